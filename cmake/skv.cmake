@@ -1,0 +1,49 @@
+# One static library per top-level folder, its sources picked up from src/,
+# its tests from tests/*_test.cpp (one test binary per library) and its
+# benchmarks from tests/*_bench.cpp.
+set(SKV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+function(skv_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE ${SKV_WARNINGS})
+    target_compile_definitions(${name} PUBLIC _GLIBCXX_ASSERTIONS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    # A library that holds no module yet still exists as a target, so that
+    # the dependency graph is in place from the start.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+function(skv_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(SKV_BUILD_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    if(tests)
+      add_executable(${name}_tests ${tests})
+      target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                                      ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_compile_options(${name}_tests PRIVATE ${SKV_WARNINGS})
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      gtest_discover_tests(${name}_tests
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        PROPERTIES ENVIRONMENT "SKV_SOURCE_DIR=${PROJECT_SOURCE_DIR};SKV_BINARY_DIR=${PROJECT_BINARY_DIR}"
+        DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+  if(SKV_BUILD_BENCHMARKS)
+    file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_bench.cpp)
+    if(benches)
+      add_executable(${name}_bench ${benches})
+      target_include_directories(${name}_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+      target_link_libraries(${name}_bench PRIVATE ${name} ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    endif()
+  endif()
+endfunction()
