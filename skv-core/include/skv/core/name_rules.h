@@ -1,0 +1,42 @@
+#pragma once
+// Small rules that many parts of the system must apply identically: which
+// addons are the game's own, the log time stamp, case-insensitive look-ups,
+// the .toc game-type words and lists the game saved as Lua tables.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "skv/core/json_value.h"
+
+namespace skv {
+
+enum class GameType { Mainline, Forever };
+
+// True for "Blizzard_..." (case-sensitive) and for exactly "middleclass".
+bool is_blizzard_addon(std::string_view name);
+
+// The current UTC time of day as HH:MM:SS.mmmZ.
+std::string format_utc_time_of_day();
+
+// The value of the first pair whose name equals the key, ASCII letters
+// compared without regard to case.
+std::optional<std::string> lookup_case_insensitive(
+    const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view key);
+
+// Whether a .toc game-type list (AllowLoadGameType, ExcludeLoadGameType)
+// names the client's game.
+bool game_type_list_matches(GameType game, std::string_view list);
+
+// A value that the game saved as a Lua list, read back as a list.
+std::vector<JsonValue> lua_list_from_json(const JsonValue& value);
+
+// Every (member, key) pair of a map of name lists: keys in byte order, each
+// key's members in list order.
+std::vector<std::pair<std::string, std::string>> pairs_of_name_lists(
+    const std::map<std::string, std::vector<std::string>>& map);
+
+}  // namespace skv

@@ -1,0 +1,123 @@
+#include "skv/core/name_rules.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace skv {
+
+namespace {
+
+// Lua 5.1 cannot return more values than its C stack limit from one call,
+// so no recorded list of returns is longer.
+constexpr std::uint64_t kMaxLuaCallValues = 8000;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_trim_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A key that reads as an unsigned decimal number: ASCII digits with an
+// optional leading '+', fitting 64 bits.
+std::optional<std::uint64_t> parse_list_index(std::string_view key) {
+    if (!key.empty() && key.front() == '+') key.remove_prefix(1);
+    if (key.empty()) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return std::nullopt;
+        std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
+        n = n * 10 + digit;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool is_blizzard_addon(std::string_view name) {
+    return name.starts_with("Blizzard_") || name == "middleclass";
+}
+
+std::string format_utc_time_of_day() {
+    auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    if (since_epoch.count() < 0) since_epoch = {};
+    auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+    long long total_seconds = nanos / 1'000'000'000;
+    long long seconds = total_seconds % 86'400;
+    long long millis = (nanos % 1'000'000'000) / 1'000'000;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%03lldZ", seconds / 3600, (seconds / 60) % 60,
+                  seconds % 60, millis);
+    return buffer;
+}
+
+std::optional<std::string> lookup_case_insensitive(
+    const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view key) {
+    for (const auto& [name, value] : pairs) {
+        if (name.size() != key.size()) continue;
+        bool equal = true;
+        for (std::size_t i = 0; i < key.size() && equal; ++i) equal = ascii_lower(name[i]) == ascii_lower(key[i]);
+        if (equal) return value;
+    }
+    return std::nullopt;
+}
+
+bool game_type_list_matches(GameType game, std::string_view list) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find_first_of(", ", start);
+        if (end == std::string_view::npos) end = list.size();
+        std::string_view token = list.substr(start, end - start);
+        while (!token.empty() && is_trim_space(token.front())) token.remove_prefix(1);
+        while (!token.empty() && is_trim_space(token.back())) token.remove_suffix(1);
+        std::string word;
+        for (char c : token) word.push_back(ascii_lower(c));
+        if (!word.empty()) {
+            if (word == "mainline") return true;
+            if (game == GameType::Mainline && word == "standard") return true;
+            if (game == GameType::Forever && (word == "forever" || word == "camelot")) return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+std::vector<JsonValue> lua_list_from_json(const JsonValue& value) {
+    switch (value.kind()) {
+        case JsonValue::Kind::Null: return {};
+        case JsonValue::Kind::Array: return value.as_array();
+        case JsonValue::Kind::Object: break;
+        default: return {value};
+    }
+    const JsonObject& object = value.as_object();
+    std::uint64_t largest_key = 0;
+    for (const auto& member : object) {
+        if (auto index = parse_list_index(member.key)) largest_key = std::max(largest_key, *index);
+    }
+    std::uint64_t count = largest_key;
+    if (const JsonValue* n = object.find("n"); n && n->kind() == JsonValue::Kind::Unsigned) count = n->as_unsigned();
+    // The count comes from saved data: an absurd "n" or a far-off key must not
+    // allocate an absurd run of nulls. No Lua call returns more values than
+    // its C stack limit, and a list never needs more slots than that or than
+    // the object has members.
+    count = std::min<std::uint64_t>(count, std::max<std::uint64_t>(kMaxLuaCallValues, object.size()));
+    std::vector<JsonValue> list(static_cast<std::size_t>(count));
+    for (const auto& member : object) {
+        auto index = parse_list_index(member.key);
+        if (!index || *index == 0 || *index > count) continue;
+        // Only the canonical spelling of i (no sign, no leading zeros) names element i.
+        if (member.key != std::to_string(*index)) continue;
+        list[static_cast<std::size_t>(*index - 1)] = member.value;
+    }
+    return list;
+}
+
+std::vector<std::pair<std::string, std::string>> pairs_of_name_lists(
+    const std::map<std::string, std::vector<std::string>>& map) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& [key, members] : map) {
+        for (const auto& member : members) pairs.emplace_back(member, key);
+    }
+    return pairs;
+}
+
+}  // namespace skv
