@@ -1,0 +1,633 @@
+#pragma once
+// Records read from and written to JSON under one set of rules. A record
+// declares its name and its fields once:
+//
+//   struct AuraEntry {
+//       std::uint32_t spell_id = 0;
+//       std::string name;
+//       bool is_helpful = false;
+//       static constexpr std::string_view kJsonName = "AuraEntry";
+//       static auto json_fields() {
+//           return std::tuple{json_required("spell_id", &AuraEntry::spell_id), ...};
+//       }
+//   };
+//
+// and then reads from JSON text (object or array form, with positions),
+// from a JSON value (the companion import), and writes its object form.
+// A field's kind follows from its C++ type; JsonKind<T> may be specialised
+// for a type with rules of its own.
+//
+// A record may set `static constexpr bool kJsonOmitAbsent = true` to leave
+// absent optional members out when written instead of writing null.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
+#include "skv/core/json_writer.h"
+
+namespace skv {
+
+template <class T, class Enable = void>
+struct JsonKind;
+
+enum class JsonPresence { Required, Defaulted };
+
+template <class R, class T>
+struct JsonField {
+    using Record = R;
+    using Type = T;
+
+    std::string_view key;
+    T R::*member;
+    JsonPresence presence;
+    // A null value reads as an empty list or map instead of a type error.
+    bool null_as_empty = false;
+    // What a missing key gives, when it differs from the default record's value.
+    std::optional<T> when_missing;
+
+    JsonField null_empty() const {
+        JsonField copy = *this;
+        copy.null_as_empty = true;
+        return copy;
+    }
+    JsonField missing(T value) const {
+        JsonField copy = *this;
+        copy.when_missing = std::move(value);
+        return copy;
+    }
+};
+
+template <class R, class T>
+JsonField<R, T> json_required(std::string_view key, T R::*member) {
+    return JsonField<R, T>{key, member, JsonPresence::Required};
+}
+
+template <class R, class T>
+JsonField<R, T> json_defaulted(std::string_view key, T R::*member) {
+    return JsonField<R, T>{key, member, JsonPresence::Defaulted};
+}
+
+template <class T>
+concept JsonRecordType = requires {
+    T::kJsonName;
+    T::json_fields();
+};
+
+// Enumerations written by their names: specialise JsonEnumNames<E> with
+// `static constexpr std::string_view kName` and
+// `static constexpr std::array<std::pair<E, std::string_view>, N> kValues`.
+template <class E>
+struct JsonEnumNames;
+
+template <class E>
+concept JsonEnumType = std::is_enum_v<E> && requires {
+    JsonEnumNames<E>::kValues;
+};
+
+// ---- reading and writing entry points -------------------------------------
+
+// Reads one value of kind T from a whole text: the nesting budget starts at
+// 128 and only white space may follow the value.
+template <class T>
+JsonResult<T> read_json_text(std::string_view text) {
+    JsonTextReader reader(text);
+    T value = SKV_TRY(JsonKind<T>::read(reader));
+    SKV_TRY(reader.expect_end());
+    return value;
+}
+
+template <class T>
+JsonResult<T> read_json_value(const JsonValue& value) {
+    return JsonKind<T>::read(value);
+}
+
+template <class T>
+void write_json(JsonWriter& writer, const T& value) {
+    JsonKind<T>::write(writer, value);
+}
+
+template <class T>
+std::string write_json_pretty(const T& value) {
+    JsonWriter writer;
+    JsonKind<T>::write(writer, value);
+    return writer.take();
+}
+
+// ---- scalar kinds -----------------------------------------------------------
+
+template <>
+struct JsonKind<std::string> {
+    static std::string expected() { return "a string"; }
+    static JsonResult<std::string> read(JsonTextReader& reader);
+    static JsonResult<std::string> read(const JsonValue& value);
+    static void write(JsonWriter& writer, const std::string& value) { writer.write_string(value); }
+};
+
+template <>
+struct JsonKind<bool> {
+    static std::string expected() { return "a boolean"; }
+    static JsonResult<bool> read(JsonTextReader& reader);
+    static JsonResult<bool> read(const JsonValue& value);
+    static void write(JsonWriter& writer, bool value) { writer.write_bool(value); }
+};
+
+template <>
+struct JsonKind<double> {
+    static std::string expected() { return "f64"; }
+    static JsonResult<double> read(JsonTextReader& reader);
+    static JsonResult<double> read(const JsonValue& value);
+    static void write(JsonWriter& writer, double value) { writer.write_float(value); }
+};
+
+template <>
+struct JsonKind<JsonValue> {
+    static std::string expected() { return "any valid JSON value"; }
+    static JsonResult<JsonValue> read(JsonTextReader& reader) { return reader.read_value(); }
+    static JsonResult<JsonValue> read(const JsonValue& value) { return value; }
+    static void write(JsonWriter& writer, const JsonValue& value) { writer.write_value(value); }
+};
+
+namespace json_detail {
+
+template <class I>
+constexpr std::string_view integer_name() {
+    constexpr bool is_signed = std::is_signed_v<I>;
+    switch (sizeof(I)) {
+        case 1: return is_signed ? "i8" : "u8";
+        case 2: return is_signed ? "i16" : "u16";
+        case 4: return is_signed ? "i32" : "u32";
+        default: return is_signed ? "i64" : "u64";
+    }
+}
+
+// Reads an integer of the given range; the width's name is the expected text.
+JsonResult<std::int64_t> read_signed(JsonTextReader& reader, std::int64_t min, std::int64_t max,
+                                     std::string_view name);
+JsonResult<std::int64_t> read_signed(const JsonValue& value, std::int64_t min, std::int64_t max,
+                                     std::string_view name);
+JsonResult<std::uint64_t> read_unsigned(JsonTextReader& reader, std::uint64_t max, std::string_view name);
+JsonResult<std::uint64_t> read_unsigned(const JsonValue& value, std::uint64_t max, std::string_view name);
+
+// Whether a null comes next (white space skipped); consumes it when so.
+JsonResult<bool> take_null(JsonTextReader& reader);
+
+JsonError invalid_length(std::size_t position, std::string_view record, std::size_t fields);
+JsonError missing_field(std::string_view key);
+JsonError duplicate_field(std::string_view key);
+JsonError unknown_variant(std::string_view found, const std::vector<std::string_view>& names);
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class R>
+constexpr bool omit_absent() {
+    if constexpr (requires { R::kJsonOmitAbsent; }) return R::kJsonOmitAbsent;
+    else return false;
+}
+
+}  // namespace json_detail
+
+template <class I>
+struct JsonKind<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>>> {
+    static std::string expected() { return std::string(json_detail::integer_name<I>()); }
+    static JsonResult<I> read(JsonTextReader& reader) { return convert(json_read(reader)); }
+    static JsonResult<I> read(const JsonValue& value) { return convert(json_read(value)); }
+    static void write(JsonWriter& writer, I value) {
+        if constexpr (std::is_signed_v<I>) writer.write_signed(value);
+        else writer.write_unsigned(value);
+    }
+
+private:
+    template <class Source>
+    static auto json_read(Source& source) {
+        if constexpr (std::is_signed_v<I>) {
+            return json_detail::read_signed(source, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(),
+                                            json_detail::integer_name<I>());
+        } else {
+            return json_detail::read_unsigned(source, std::numeric_limits<I>::max(), json_detail::integer_name<I>());
+        }
+    }
+    template <class Wide>
+    static JsonResult<I> convert(JsonResult<Wide> wide) {
+        if (!wide) return unexpected(std::move(wide).error());
+        return static_cast<I>(*wide);
+    }
+};
+
+// ---- compound kinds ---------------------------------------------------------
+
+template <class T>
+struct JsonKind<std::optional<T>> {
+    static std::string expected() { return JsonKind<T>::expected(); }
+    static JsonResult<std::optional<T>> read(JsonTextReader& reader) {
+        if (SKV_TRY(json_detail::take_null(reader))) return std::optional<T>();
+        return std::optional<T>(SKV_TRY(JsonKind<T>::read(reader)));
+    }
+    static JsonResult<std::optional<T>> read(const JsonValue& value) {
+        if (value.is_null()) return std::optional<T>();
+        return std::optional<T>(SKV_TRY(JsonKind<T>::read(value)));
+    }
+    static void write(JsonWriter& writer, const std::optional<T>& value) {
+        if (value) JsonKind<T>::write(writer, *value);
+        else writer.write_null();
+    }
+};
+
+namespace json_detail {
+
+// Reads the elements of an array into `add`, or the type error "a sequence".
+template <class T, class Add>
+JsonResult<void> read_elements(JsonTextReader& reader, Add&& add) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+    if (*c != '[') return unexpected(reader.invalid_type_here("a sequence"));
+    SKV_TRY(reader.enter_container());
+    reader.advance();
+    for (bool first = true; SKV_TRY(reader.next_array_element(first)); first = false) {
+        add(SKV_TRY(JsonKind<T>::read(reader)));
+    }
+    reader.advance();
+    reader.leave_container();
+    return {};
+}
+
+template <class T, class Add>
+JsonResult<void> read_elements(const JsonValue& value, Add&& add) {
+    if (!value.is_array()) return unexpected(json_invalid_type(json_found_text(value), "a sequence"));
+    for (const JsonValue& element : value.as_array()) add(SKV_TRY(JsonKind<T>::read(element)));
+    return {};
+}
+
+template <class T, class Add>
+JsonResult<void> read_members(JsonTextReader& reader, Add&& add) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+    if (*c != '{') return unexpected(reader.invalid_type_here("a map"));
+    SKV_TRY(reader.enter_container());
+    reader.advance();
+    for (bool first = true; SKV_TRY(reader.next_object_member(first)); first = false) {
+        std::string key = SKV_TRY(reader.parse_string());
+        SKV_TRY(reader.expect_colon());
+        add(std::move(key), SKV_TRY(JsonKind<T>::read(reader)));
+    }
+    reader.advance();
+    reader.leave_container();
+    return {};
+}
+
+template <class T, class Add>
+JsonResult<void> read_members(const JsonValue& value, Add&& add) {
+    if (!value.is_object()) return unexpected(json_invalid_type(json_found_text(value), "a map"));
+    for (const JsonMember& member : value.as_object()) add(member.key, SKV_TRY(JsonKind<T>::read(member.value)));
+    return {};
+}
+
+}  // namespace json_detail
+
+template <class T>
+struct JsonKind<std::vector<T>> {
+    static std::string expected() { return "a sequence"; }
+    template <class Source>
+    static JsonResult<std::vector<T>> read(Source& source) {
+        std::vector<T> list;
+        SKV_TRY(json_detail::read_elements<T>(source, [&](T&& element) { list.push_back(std::move(element)); }));
+        return list;
+    }
+    static JsonResult<std::vector<T>> read(const JsonValue& value) {
+        std::vector<T> list;
+        SKV_TRY(json_detail::read_elements<T>(value, [&](T&& element) { list.push_back(std::move(element)); }));
+        return list;
+    }
+    static void write(JsonWriter& writer, const std::vector<T>& list) {
+        writer.begin_array();
+        for (const T& element : list) JsonKind<T>::write(writer, element);
+        writer.end_array();
+    }
+};
+
+template <class T>
+struct JsonKind<std::set<T>> {
+    static std::string expected() { return "a sequence"; }
+    template <class Source>
+    static JsonResult<std::set<T>> read(Source& source) {
+        std::set<T> set;
+        SKV_TRY(json_detail::read_elements<T>(source, [&](T&& element) { set.insert(std::move(element)); }));
+        return set;
+    }
+    static JsonResult<std::set<T>> read(const JsonValue& value) {
+        std::set<T> set;
+        SKV_TRY(json_detail::read_elements<T>(value, [&](T&& element) { set.insert(std::move(element)); }));
+        return set;
+    }
+    static void write(JsonWriter& writer, const std::set<T>& set) {
+        writer.begin_array();
+        for (const T& element : set) JsonKind<T>::write(writer, element);
+        writer.end_array();
+    }
+};
+
+// Maps keep their entries in ascending byte order of the keys; a key that
+// comes twice keeps its later value.
+template <class T>
+struct JsonKind<std::map<std::string, T>> {
+    static std::string expected() { return "a map"; }
+    template <class Source>
+    static JsonResult<std::map<std::string, T>> read(Source& source) {
+        std::map<std::string, T> map;
+        SKV_TRY(json_detail::read_members<T>(
+            source, [&](std::string key, T&& value) { map.insert_or_assign(std::move(key), std::move(value)); }));
+        return map;
+    }
+    static JsonResult<std::map<std::string, T>> read(const JsonValue& value) {
+        std::map<std::string, T> map;
+        SKV_TRY(json_detail::read_members<T>(
+            value, [&](std::string key, T&& element) { map.insert_or_assign(std::move(key), std::move(element)); }));
+        return map;
+    }
+    static void write(JsonWriter& writer, const std::map<std::string, T>& map) {
+        writer.begin_object();
+        for (const auto& [key, value] : map) {
+            writer.key(key);
+            JsonKind<T>::write(writer, value);
+        }
+        writer.end_object();
+    }
+};
+
+template <JsonEnumType E>
+struct JsonKind<E> {
+    static std::string expected() { return "enum " + std::string(JsonEnumNames<E>::kName); }
+    static JsonResult<E> read(JsonTextReader& reader) {
+        std::optional<char> c = reader.peek_after_whitespace();
+        if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+        if (*c != '"') return unexpected(reader.error_here("expected value"));
+        std::string name = SKV_TRY(reader.parse_string());
+        auto found = by_name(name);
+        if (!found) return unexpected(reader.error_after(std::move(found).error().message));
+        return *found;
+    }
+    static JsonResult<E> read(const JsonValue& value) {
+        if (!value.is_string()) return unexpected(json_invalid_type(json_found_text(value), "string or map"));
+        return by_name(value.as_string());
+    }
+    static void write(JsonWriter& writer, E value) {
+        for (const auto& [candidate, name] : JsonEnumNames<E>::kValues) {
+            if (candidate == value) {
+                writer.write_string(name);
+                return;
+            }
+        }
+        writer.write_null();
+    }
+
+private:
+    static JsonResult<E> by_name(std::string_view name) {
+        std::vector<std::string_view> names;
+        for (const auto& [candidate, candidate_name] : JsonEnumNames<E>::kValues) {
+            if (candidate_name == name) return candidate;
+            names.push_back(candidate_name);
+        }
+        return unexpected(json_detail::unknown_variant(name, names));
+    }
+};
+
+// ---- records ----------------------------------------------------------------
+
+template <JsonRecordType R>
+struct JsonKind<R> {
+    static std::string expected() { return "struct " + std::string(R::kJsonName); }
+
+    static JsonResult<R> read(JsonTextReader& reader) {
+        std::optional<char> c = reader.peek_after_whitespace();
+        if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+        if (*c == '{') return read_object(reader);
+        if (*c == '[') return read_array(reader);
+        return unexpected(reader.invalid_type_here(expected()));
+    }
+
+    static JsonResult<R> read(const JsonValue& value) {
+        if (value.is_object()) return read_object(value.as_object());
+        if (value.is_array()) return read_array(value.as_array());
+        return unexpected(json_invalid_type(json_found_text(value), expected()));
+    }
+
+    static void write(JsonWriter& writer, const R& record) {
+        writer.begin_object();
+        std::apply([&](const auto&... field) { (write_field(writer, record, field), ...); }, fields());
+        writer.end_object();
+    }
+
+private:
+    static const auto& fields() {
+        static const auto kFields = R::json_fields();
+        return kFields;
+    }
+    static constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(R::json_fields())>>;
+
+    template <class F>
+    static void write_field(JsonWriter& writer, const R& record, const F& field) {
+        using T = typename F::Type;
+        const T& value = record.*(field.member);
+        if constexpr (json_detail::IsOptional<T>::value) {
+            if (!value && json_detail::omit_absent<R>()) return;
+        }
+        writer.key(field.key);
+        JsonKind<T>::write(writer, value);
+    }
+
+    template <class F, class Source>
+    static JsonResult<void> read_field(Source& source, R& record, const F& field) {
+        using T = typename F::Type;
+        if (field.null_as_empty) {
+            bool is_null = false;
+            if constexpr (std::is_same_v<Source, JsonTextReader>) is_null = SKV_TRY(json_detail::take_null(source));
+            else is_null = source.is_null();
+            if (is_null) {
+                record.*(field.member) = T{};
+                return {};
+            }
+        }
+        record.*(field.member) = SKV_TRY(JsonKind<T>::read(source));
+        return {};
+    }
+
+    // Calls `visit(field, index)` for the field with this key; false when none has it.
+    template <class Visit>
+    static bool visit_field(std::string_view key, Visit&& visit) {
+        std::size_t index = 0;
+        return std::apply(
+            [&](const auto&... field) {
+                return ((field.key == key ? (visit(field, index), true) : (++index, false)) || ...);
+            },
+            fields());
+    }
+
+    // Missing keys after the object closed: the first required one in
+    // declaration order is the error; the others take their defaults.
+    static JsonResult<void> finish_missing(R& record, const std::array<bool, kCount>& seen) {
+        std::optional<JsonError> error;
+        std::size_t index = 0;
+        std::apply(
+            [&](const auto&... field) {
+                ((error ? void() : fill_missing(record, field, seen[index], error), ++index), ...);
+            },
+            fields());
+        if (error) return unexpected(std::move(*error));
+        return {};
+    }
+
+    template <class F>
+    static void fill_missing(R& record, const F& field, bool seen, std::optional<JsonError>& error) {
+        if (seen) return;
+        if (field.presence == JsonPresence::Required) error = json_detail::missing_field(field.key);
+        else if (field.when_missing) record.*(field.member) = *field.when_missing;
+    }
+
+    static JsonResult<R> read_object(JsonTextReader& reader) {
+        SKV_TRY(reader.enter_container());
+        reader.advance();
+        R record{};
+        std::array<bool, kCount> seen{};
+        for (bool first = true; SKV_TRY(reader.next_object_member(first)); first = false) {
+            std::string key = SKV_TRY(reader.parse_string());
+            reader.skip_whitespace();
+            std::optional<JsonError> error;
+            bool declared = visit_field(key, [&](const auto& field, std::size_t index) {
+                if (seen[index]) {
+                    error = reader.error_after(json_detail::duplicate_field(field.key).message);
+                    return;
+                }
+                seen[index] = true;
+                auto colon = reader.expect_colon();
+                if (!colon) {
+                    error = std::move(colon).error();
+                    return;
+                }
+                auto read = read_field(reader, record, field);
+                if (!read) error = std::move(read).error();
+            });
+            if (error) return unexpected(std::move(*error));
+            if (!declared) {
+                SKV_TRY(reader.expect_colon());
+                SKV_TRY(reader.skip_value());
+            }
+        }
+        reader.advance();
+        reader.leave_container();
+        auto missing = finish_missing(record, seen);
+        if (!missing) return unexpected(reader.error_after(std::move(missing).error().message));
+        return record;
+    }
+
+    static JsonResult<R> read_array(JsonTextReader& reader) {
+        SKV_TRY(reader.enter_container());
+        reader.advance();
+        R record{};
+        std::optional<JsonError> error;
+        bool ended = false;
+        bool first = true;
+        std::size_t index = 0;
+        auto step = [&](const auto& field) {
+            if (error) return;
+            if (!ended) {
+                auto more = reader.next_array_element(first);
+                if (!more) {
+                    error = std::move(more).error();
+                    return;
+                }
+                if (*more) {
+                    first = false;
+                    auto read = read_field(reader, record, field);
+                    if (!read) error = std::move(read).error();
+                    ++index;
+                    return;
+                }
+                ended = true;
+                reader.advance();  // the closing bracket
+            }
+            if (field.presence == JsonPresence::Required) {
+                error = reader.error_after(json_detail::invalid_length(index, R::kJsonName, kCount).message);
+            } else if (field.when_missing) {
+                record.*(field.member) = *field.when_missing;
+            }
+            ++index;
+        };
+        std::apply([&](const auto&... field) { (step(field), ...); }, fields());
+        if (error) return unexpected(std::move(*error));
+        if (!ended) SKV_TRY(close_full_array(reader));
+        reader.leave_container();
+        return record;
+    }
+
+    // Every field had its element: the array must close right here.
+    static JsonResult<void> close_full_array(JsonTextReader& reader) {
+        std::optional<char> c = reader.peek_after_whitespace();
+        if (!c) return unexpected(reader.error_eof("EOF while parsing a list"));
+        if (*c == ']') {
+            reader.advance();
+            return {};
+        }
+        if (*c == ',') {
+            reader.advance();
+            std::optional<char> next = reader.peek_after_whitespace();
+            if (next && *next == ']') return unexpected(reader.error_here("trailing comma"));
+        }
+        return unexpected(reader.error_here("trailing characters"));
+    }
+
+    static JsonResult<R> read_object(const JsonObject& object) {
+        R record{};
+        std::array<bool, kCount> seen{};
+        for (const JsonMember& member : object) {
+            std::optional<JsonError> error;
+            visit_field(member.key, [&](const auto& field, std::size_t index) {
+                seen[index] = true;
+                auto read = read_field(member.value, record, field);
+                if (!read) error = std::move(read).error();
+            });
+            if (error) return unexpected(std::move(*error));
+        }
+        SKV_TRY(finish_missing(record, seen));
+        return record;
+    }
+
+    static JsonResult<R> read_array(const JsonArray& array) {
+        R record{};
+        std::optional<JsonError> error;
+        std::size_t index = 0;
+        auto step = [&](const auto& field) {
+            if (error) return;
+            if (index < array.size()) {
+                auto read = read_field(array[index], record, field);
+                if (!read) error = std::move(read).error();
+            } else if (field.presence == JsonPresence::Required) {
+                error = json_detail::invalid_length(index, R::kJsonName, kCount);
+            } else if (field.when_missing) {
+                record.*(field.member) = *field.when_missing;
+            }
+            ++index;
+        };
+        std::apply([&](const auto&... field) { (step(field), ...); }, fields());
+        if (error) return unexpected(std::move(*error));
+        if (array.size() > kCount) {
+            return unexpected(JsonError{"invalid length " + std::to_string(array.size()) +
+                                        ", expected fewer elements in array"});
+        }
+        return record;
+    }
+};
+
+}  // namespace skv
