@@ -144,16 +144,23 @@ JsonError missing_field(std::string_view key) { return JsonError{"missing field 
 JsonError duplicate_field(std::string_view key) { return JsonError{"duplicate field `" + std::string(key) + "`"}; }
 
 JsonError unknown_variant(std::string_view found, const std::vector<std::string_view>& names) {
-    std::string message = "unknown variant `" + std::string(found) + "`, expected ";
-    if (names.empty()) return JsonError{message + "no variants"};
-    if (names.size() == 1) return JsonError{message + "`" + std::string(names[0]) + "`"};
-    if (names.size() == 2) {
-        return JsonError{message + "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`"};
-    }
-    message += "one of ";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) message += ", ";
-        message += "`" + std::string(names[i]) + "`";
+    std::string message = "unknown variant `";
+    message.append(found).append("`, expected ");
+    auto quoted = [&](std::string_view name) { message.append("`").append(name).append("`"); };
+    if (names.empty()) {
+        message.append("no variants");
+    } else if (names.size() == 1) {
+        quoted(names[0]);
+    } else if (names.size() == 2) {
+        quoted(names[0]);
+        message.append(" or ");
+        quoted(names[1]);
+    } else {
+        message.append("one of ");
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) message.append(", ");
+            quoted(names[i]);
+        }
     }
     return JsonError{message};
 }
