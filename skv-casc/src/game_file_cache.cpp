@@ -84,7 +84,7 @@ std::optional<std::string> CachedInstallFiles::read_game_file(std::string_view p
     auto bytes = storage_->read_file_by_path(path);
     if (bytes) {
         value = text_of_file(*bytes);
-    } else if (bytes.error().transient) {
+    } else if (bytes.error() == GameFileReadFailure::Transient) {
         // Remembering a passing failure as a missing file would hide the file
         // for the life of this cache and, through files.bin, in later runs.
         return std::nullopt;

@@ -16,22 +16,21 @@ namespace {
 class FakeStorage final : public GameFileSource {
 public:
     std::map<std::string, std::string> files;  // by normalised path
-    std::map<std::string, GameFileReadError> failures;
+    std::map<std::string, GameFileReadFailure> failures;
     mutable std::mutex lock;
     mutable std::vector<std::string> reads;
     mutable std::vector<std::string> lookups;
 
     void add(std::string_view path, std::string_view bytes) { files[normalize_game_path(path)] = bytes; }
 
-    Result<std::vector<std::uint8_t>, GameFileReadError> read_file_by_path(std::string_view path) const override {
+    Result<std::vector<std::uint8_t>, GameFileReadFailure> read_file_by_path(std::string_view path) const override {
         std::lock_guard guard(lock);
         reads.emplace_back(path);
         const std::string key = normalize_game_path(path);
         if (auto failure = failures.find(key); failure != failures.end()) return unexpected(failure->second);
         auto it = files.find(key);
         if (it == files.end()) {
-            return unexpected(GameFileReadError{false, "'" + std::string(path) +
-                                                           "' is not in the root manifest (unknown or unnamed file)"});
+            return unexpected(GameFileReadFailure::Undeliverable);
         }
         return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
     }
@@ -80,8 +79,7 @@ TEST(GameFileCache, RemembersFilesTheStorageCannotDeliver) {
 TEST(GameFileCache, DoesNotRememberTransientReadFailures) {
     CacheFixture f;
     f.storage->add("Interface/FrameXML/Busy.lua", "ok");
-    f.storage->failures[normalize_game_path("Interface/FrameXML/Busy.lua")] =
-        GameFileReadError{true, "I/O error reading 'data.004': sharing violation"};
+    f.storage->failures[normalize_game_path("Interface/FrameXML/Busy.lua")] = GameFileReadFailure::Transient;
     EXPECT_EQ(f.cache.read_game_file("Interface/FrameXML/Busy.lua"), std::nullopt);
     EXPECT_EQ(f.cache.take_file_cache_if_dirty(), std::nullopt);
 

@@ -151,6 +151,8 @@ TEST(InstallDiscovery, BuildInfoRowReadsFirstActiveRowOfProduct) {
         {"typed header, blanks around cells, inactive row skipped",
          header + " eu | 0 | aa | 1.0 | wow \r\n\n   \r\n eu | 1 | bb | 2.0 | wow \r\n", "wow",
          BuildInfoRow{"2.0", "wow", "bb"}},
+        {"Unicode white space is trimmed too", header + "eu|1|aa|\u00A02.0\u3000|\u2003wow\t\n", "wow",
+         BuildInfoRow{"2.0", "wow", "aa"}},
         {"empty build key is absent", header + "eu|1||3.0|wowt\n", "wowt", BuildInfoRow{"3.0", "wowt", std::nullopt}},
         {"row too short for build key", "Version|Product|Active|Build Key\n4.0|wow|1\n", "wow",
          BuildInfoRow{"4.0", "wow", std::nullopt}},

@@ -25,10 +25,7 @@ namespace skv {
 // (not named by the root manifest, not in the local index, encrypted, ...)
 // stays so for the life of the storage; a transient failure (an I/O error
 // while the game updates its archives, say) may pass on the next read.
-struct GameFileReadError {
-    bool transient = false;
-    std::string text;  // the storage's display sentence
-};
+enum class GameFileReadFailure { Undeliverable, Transient };
 
 // What the cache reads game files from: the client's opened storage, which
 // matches game paths without regard to letter case or slash direction.
@@ -36,7 +33,7 @@ struct GameFileReadError {
 class GameFileSource {
 public:
     virtual ~GameFileSource() = default;
-    virtual Result<std::vector<std::uint8_t>, GameFileReadError> read_file_by_path(std::string_view game_path) const = 0;
+    virtual Result<std::vector<std::uint8_t>, GameFileReadFailure> read_file_by_path(std::string_view game_path) const = 0;
     // Whether the root manifest names the path; reads no file data.
     virtual bool has_file_path(std::string_view game_path) const = 0;
 };
