@@ -1,0 +1,110 @@
+#pragma once
+// One Lua 5.1 state with the standard libraries, an allocator that counts
+// (and can cap) what the state holds, and a watchdog that turns a script
+// running past its deadline into an ordinary Lua error.
+//
+// Debian's Lua is built as C: lua_error longjmps over C++ frames. Native
+// functions therefore go through the trampolines of host_function.h. The
+// memory cap is enforced only while Lua code runs inside protected_call and
+// no native body is running: a refusal anywhere else would raise outside a
+// protected call (Lua's panic) or longjmp out of live C++ objects.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "skv/core/result.h"
+
+struct lua_State;
+
+namespace skv::lua {
+
+// A Lua error as text: the message Lua gave, with its position.
+struct LuaError {
+    std::string message;
+    std::string text() const { return message; }
+};
+
+template <class T>
+using LuaResult = Result<T, LuaError>;
+
+class LuaVm {
+public:
+    // The default budgets for outside code: far beyond what a sane addon
+    // needs at load, short enough that a runaway loop does not freeze the
+    // program.
+    static constexpr std::size_t kDefaultMemoryLimit = std::size_t{2} << 30;
+    static constexpr std::chrono::milliseconds kDefaultScriptBudget{10'000};
+
+    // A fresh state with every standard library of Lua 5.1 open.
+    static std::unique_ptr<LuaVm> create();
+    ~LuaVm();
+    LuaVm(const LuaVm&) = delete;
+    LuaVm& operator=(const LuaVm&) = delete;
+
+    lua_State* state() const { return state_; }
+
+    // Bytes the state holds now.
+    std::size_t memory_bytes() const { return allocated_; }
+    void set_memory_limit(std::size_t bytes) { memory_limit_ = bytes; }
+    std::size_t memory_limit() const { return memory_limit_; }
+
+    // The LuaVm that owns a state (for trampolines and hooks).
+    static LuaVm* from_state(lua_State* L);
+
+    // Whether allocations beyond the cap are refused now; returns the
+    // previous setting so that scopes can nest.
+    bool set_limit_enforced(bool enforced) {
+        bool previous = limit_enforced_;
+        limit_enforced_ = enforced;
+        return previous;
+    }
+
+    // Deadline of the outermost guarded call; nested guards keep the earliest.
+    std::optional<std::chrono::steady_clock::time_point> deadline() const { return deadline_; }
+
+private:
+    friend class ScriptDeadline;
+    LuaVm() = default;
+    static void* allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new_size);
+    void arm_hook();
+    void disarm_hook();
+
+    lua_State* state_ = nullptr;
+    std::size_t allocated_ = 0;
+    std::size_t memory_limit_ = kDefaultMemoryLimit;
+    bool limit_enforced_ = false;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
+
+// Arms the watchdog for the life of the guard: Lua code that runs past the
+// deadline fails with "Script ran longer than N ms and was stopped." at the
+// next instruction-count check.
+class ScriptDeadline {
+public:
+    ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget = LuaVm::kDefaultScriptBudget);
+    ~ScriptDeadline();
+    ScriptDeadline(const ScriptDeadline&) = delete;
+    ScriptDeadline& operator=(const ScriptDeadline&) = delete;
+
+private:
+    LuaVm& vm_;
+    std::optional<std::chrono::steady_clock::time_point> previous_;
+};
+
+// Compiles outside text as text only: a chunk whose first byte is 0x1B (a
+// precompiled binary) is refused. On success the function is on the stack.
+LuaResult<void> load_text_chunk(lua_State* L, std::string_view source, const std::string& chunk_name);
+
+// Calls the function below `nargs` arguments on the stack in protected mode,
+// leaving `nresults` results (LUA_MULTRET allowed). The error text is Lua's
+// message; the stack is left as lua_pcall leaves it minus the error value.
+LuaResult<void> protected_call(lua_State* L, int nargs, int nresults);
+
+// Describes the value at `index` as an error message: strings and numbers as
+// text, anything else by its type.
+std::string error_text_at(lua_State* L, int index);
+
+}  // namespace skv::lua

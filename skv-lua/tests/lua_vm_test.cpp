@@ -1,0 +1,108 @@
+#include "skv/lua/lua_vm.h"
+
+#include <gtest/gtest.h>
+#include <lua5.1/lua.hpp>
+
+#include <stdexcept>
+
+#include "skv/lua/chunk_cache.h"
+#include "skv/lua/host_function.h"
+
+namespace skv::lua {
+namespace {
+
+// Runs Lua text in protected mode under a deadline and returns the error
+// text, or "ok".
+std::string run(LuaVm& vm, const std::string& code, std::chrono::milliseconds budget = std::chrono::seconds(5)) {
+    lua_State* L = vm.state();
+    auto loaded = load_text_chunk(L, code, "=test");
+    if (!loaded) return loaded.error().text();
+    ScriptDeadline deadline(vm, budget);
+    auto called = protected_call(L, 0, 0);
+    return called ? "ok" : called.error().text();
+}
+
+TEST(LuaVm, HostFunctionsReturnValuesAndRaiseTheirErrors) {
+    auto vm = LuaVm::create();
+    lua_State* L = vm->state();
+    register_host_function(L, "__host_add", [](lua_State* L) -> HostResult {
+        lua_pushnumber(L, lua_tonumber(L, 1) + lua_tonumber(L, 2));
+        return 1;
+    });
+    register_host_function(L, "__host_fail", [](lua_State*) -> HostResult {
+        return unexpected(std::string("Frame 'Foo' does not exist."));
+    });
+    register_host_function(L, "__host_throw", [](lua_State*) -> HostResult { throw std::runtime_error("boom"); });
+    EXPECT_EQ(run(*vm, "assert(__host_add(2, 3) == 5)"), "ok");
+    EXPECT_EQ(run(*vm, "__host_fail()"), "Frame 'Foo' does not exist.");
+    EXPECT_EQ(run(*vm, "local ok, e = pcall(__host_throw) assert(not ok and e == 'boom')"), "ok");
+}
+
+TEST(LuaVm, StopsARunawayLoopAtItsDeadline) {
+    auto vm = LuaVm::create();
+    auto start = std::chrono::steady_clock::now();
+    std::string error = run(*vm, "while true do end", std::chrono::milliseconds(50));
+    EXPECT_NE(error.find("time limit"), std::string::npos) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Coroutines made during the run inherit the watchdog.
+    error = run(*vm, "coroutine.wrap(function() while true do end end)()", std::chrono::milliseconds(50));
+    EXPECT_NE(error.find("time limit"), std::string::npos) << error;
+    // Without a deadline the same state runs normally again.
+    EXPECT_EQ(run(*vm, "local n = 0 for i = 1, 100000 do n = n + i end"), "ok");
+}
+
+TEST(LuaVm, CapsMemoryOnlyWhileLuaCodeRuns) {
+    auto vm = LuaVm::create();
+    vm->set_memory_limit(vm->memory_bytes() + (4u << 20));
+    std::string error = run(*vm, "local t = {} for i = 1, 1e8 do t[i] = ('x'):rep(64) .. i end");
+    EXPECT_NE(error.find("memory limit"), std::string::npos) << error;
+    lua_gc(vm->state(), LUA_GCCOLLECT, 0);
+    EXPECT_EQ(run(*vm, "local s = ('y'):rep(1000)"), "ok");
+    // A native body's own pushes are never refused.
+    register_host_function(vm->state(), "__host_big", [](lua_State* L) -> HostResult {
+        std::string big(8u << 20, 'z');
+        lua_pushlstring(L, big.data(), big.size());
+        return 1;
+    });
+    EXPECT_EQ(run(*vm, "local s = __host_big() assert(#s == 8 * 1024 * 1024)"), "ok");
+}
+
+TEST(LuaVm, RefusesPrecompiledChunksFromOutside) {
+    auto vm = LuaVm::create();
+    auto result = load_text_chunk(vm->state(), std::string("\x1BLua\x51", 5), "@Evil/evil.lua");
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().text().find("@Evil/evil.lua"), std::string::npos);
+    EXPECT_EQ(run(*vm, "assert(loadstring('return 1'))"), "ok");
+}
+
+TEST(ChunkCache, CompilesOnceAndKeepsLineNumbers) {
+    ChunkCache cache;
+    const std::string source = "local x = 1\nerror('line two')\n";
+    for (int state = 0; state < 3; ++state) {
+        auto vm = LuaVm::create();
+        ASSERT_TRUE(run_named_chunk(vm->state(), cache, "@A/a.lua", source));
+        auto called = protected_call(vm->state(), 0, 0);
+        ASSERT_FALSE(called);
+        EXPECT_EQ(called.error().text(), "A/a.lua:2: line two");
+    }
+    EXPECT_EQ(cache.stats().misses, 1u);
+    EXPECT_EQ(cache.stats().hits, 2u);
+
+    auto vm = LuaVm::create();
+    ASSERT_TRUE(run_named_chunk(vm->state(), cache, "@A/a.lua", "return 2"));
+    EXPECT_EQ(cache.stats().misses, 2u);
+    auto broken = run_named_chunk(vm->state(), cache, "@A/b.lua", "local = 3");
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().text().rfind("syntax error: A/b.lua:1:", 0), 0u) << broken.error().text();
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_FALSE(run_named_chunk(vm->state(), cache, "@A/c.lua", "\x1B"));
+}
+
+TEST(ChunkCache, SourceHashChangesWithTheSource) {
+    EXPECT_NE(source_hash(""), source_hash("a"));
+    EXPECT_NE(source_hash("abcdefg"), source_hash("abcdefh"));
+    EXPECT_EQ(source_hash("same text"), source_hash("same text"));
+}
+
+}  // namespace
+}  // namespace skv::lua
