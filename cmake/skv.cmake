@@ -47,3 +47,26 @@ function(skv_tests name)
     endif()
   endif()
 endfunction()
+
+# Embeds text files into `target`: each FILES entry is symbol=relative/path,
+# and the symbol becomes an `extern const std::string_view` in `namespace`.
+function(skv_embed_text target namespace)
+  set(inputs "")
+  set(depends "")
+  foreach(entry IN LISTS ARGN)
+    string(FIND "${entry}" "=" eq)
+    string(SUBSTRING "${entry}" 0 ${eq} symbol)
+    math(EXPR path_start "${eq} + 1")
+    string(SUBSTRING "${entry}" ${path_start} -1 path)
+    list(APPEND inputs "${symbol}=${CMAKE_CURRENT_SOURCE_DIR}/${path}")
+    list(APPEND depends "${CMAKE_CURRENT_SOURCE_DIR}/${path}")
+  endforeach()
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded.cpp")
+  string(REPLACE ";" "\\;" inputs_arg "${inputs}")
+  add_custom_command(OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DNAMESPACE=${namespace} "-DINPUTS=${inputs_arg}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding Lua sources into ${target}")
+  target_sources(${target} PRIVATE "${output}")
+endfunction()

@@ -1,0 +1,67 @@
+-- Runs a compiled chunk under xpcall and, when it raises, walks the stack at
+-- the point of the error: every frame with its locals and upvalues, so the
+-- developer sees which value was nil. Receives the debug library (the host
+-- keeps it after the bootstrap removes the global), the chunk and the
+-- chunk's own arguments.
+local debuglib, chunk = ...
+local argc = select("#", ...) - 2
+local args = { select(3, ...) }
+local inspector_source = debuglib.getinfo(1, "S").source
+
+local function format_value(value)
+  local formatter = rawget(_G, "__SKV_FormatValue")
+  if type(formatter) == "function" then
+    local ok, text = pcall(formatter, value)
+    if ok and type(text) == "string" then return text end
+  end
+  return tostring(value)
+end
+
+local frames = {}
+
+local function handler(err)
+  local level = 2
+  while true do
+    local info = debuglib.getinfo(level, "nSluf")
+    if not info then break end
+    if info.source ~= inspector_source then
+      local frame = {
+        source = info.short_src or "[C]",
+        line = (info.currentline and info.currentline >= 0) and info.currentline or 0,
+        name = info.name or (info.what == "main" and "main chunk" or "anonymous"),
+        locals = {},
+        upvalues = {},
+      }
+      if info.what == "C" then frame.source = "[C]" end
+      local i = 1
+      while true do
+        local name, value = debuglib.getlocal(level, i)
+        if not name then break end
+        if name:sub(1, 1) ~= "(" then
+          frame.locals[#frame.locals + 1] = {
+            name = name, ltype = type(value), val = format_value(value), is_nil = value == nil,
+          }
+        end
+        i = i + 1
+      end
+      if info.func then
+        local u = 1
+        while true do
+          local name, value = debuglib.getupvalue(info.func, u)
+          if not name then break end
+          frame.upvalues[#frame.upvalues + 1] = { name = name, ltype = type(value), val = format_value(value) }
+          u = u + 1
+        end
+      end
+      frames[#frames + 1] = frame
+    end
+    level = level + 1
+  end
+  return tostring(err)
+end
+
+local results = { xpcall(function() return chunk(unpack(args, 1, argc)) end, handler) }
+if results[1] then
+  return true, "", frames, results[2]
+end
+return false, results[2], frames
