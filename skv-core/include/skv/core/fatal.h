@@ -1,0 +1,18 @@
+#pragma once
+// The one road for faults the program cannot go on from (a poisoned lock, a
+// bootstrap that does not run): the handler that the application installs
+// writes the crash state; then the process stops.
+
+#include <functional>
+#include <string_view>
+
+namespace skv {
+
+using FatalHandler = std::function<void(std::string_view message)>;
+
+// Replaces the handler run before the process stops; returns the old one.
+FatalHandler set_fatal_handler(FatalHandler handler);
+
+[[noreturn]] void fatal(std::string_view message);
+
+}  // namespace skv
