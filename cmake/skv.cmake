@@ -1,7 +1,7 @@
 # One static library per top-level folder, its sources picked up from src/,
 # its tests from tests/*_test.cpp (one test binary per library) and its
 # benchmarks from tests/*_bench.cpp.
-set(SKV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+set(SKV_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
 function(skv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
