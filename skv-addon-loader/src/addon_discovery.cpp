@@ -163,7 +163,7 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
     candidates.push_back(std::string(name) + ".toc");
 
     for (const auto& candidate : candidates) {
-        std::filesystem::path toc_path = source.resolve(folder, candidate);
+        std::filesystem::path toc_path = source.resolve({}, (folder / candidate).generic_string());
         std::optional<std::string> text = source.read_text(toc_path);
         if (!text) continue;
         AddonEntry entry = make_entry(parse_toc(*text, std::string(name), toc_path, folder, forever),
