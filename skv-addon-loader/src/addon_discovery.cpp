@@ -24,8 +24,12 @@ std::optional<std::filesystem::path> find_candidate(const CaseInsensitivePaths& 
     return existing(std::string(base) + ".toc");
 }
 
+// The last component of a path, trailing separators aside ("Work/" names
+// the folder Work), when it is an ordinary name in valid UTF-8.
 std::optional<std::string> utf8_file_name(const std::filesystem::path& path) {
-    std::string name = path.filename().string();
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    std::string name = std::filesystem::path(text).filename().string();
     if (name.empty() || name == "." || name == ".." || !unicode::is_valid_utf8(name)) return std::nullopt;
     return name;
 }

@@ -2,25 +2,16 @@
 
 #include <algorithm>
 
+#include "ascii_text.h"
 #include "unicode_text.h"
 
 namespace skv {
 
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
-
 // The companion addon records the real game; in the client's own folder it
 // must never run inside the emulation.
-bool is_companion_addon(std::string_view name) { return equals_ignoring_ascii_case(name, "SKV_Companion"); }
+bool is_companion_addon(std::string_view name) { return ascii::equals_ignoring_case(name, "SKV_Companion"); }
 
 bool enabled_by_loadout(const AddonEntry& entry, const LoadoutInEffect& loadout) {
     switch (loadout.kind) {
@@ -34,7 +25,7 @@ bool enabled_by_loadout(const AddonEntry& entry, const LoadoutInEffect& loadout)
         case LoadoutInEffect::Kind::Saved:
             if (!loadout.saved_addons) return false;
             return std::any_of(loadout.saved_addons->begin(), loadout.saved_addons->end(),
-                               [&](const std::string& name) { return equals_ignoring_ascii_case(name, entry.name); });
+                               [&](const std::string& name) { return ascii::equals_ignoring_case(name, entry.name); });
     }
     return false;
 }

@@ -2,23 +2,11 @@
 
 #include <algorithm>
 
+#include "ascii_text.h"
+
 namespace skv {
 
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
 
 // Dependencies the game gives its own addons without naming them in the .toc.
 std::vector<std::string_view> implied_dependencies(const AddonEntry& entry) {
@@ -48,7 +36,7 @@ std::optional<std::string> state_of(const AddonRegistry& registry, const AddonEn
         if (!reaches) return "INTERFACE_VERSION";
     }
     for (const auto& name : entry.required_deps) {
-        if (starts_with_ignoring_ascii_case(name, "blizzard_")) continue;
+        if (ascii::starts_with_ignoring_case(name, "blizzard_")) continue;
         const AddonEntry* dependency = find_addon(registry, name);
         if (!dependency) return "DEP_MISSING";
         if (!dependency->enabled) return "DEP_DISABLED";
@@ -73,7 +61,7 @@ bool keep_for_startup(const AddonEntry& entry) {
 const AddonEntry* find_addon(const AddonRegistry& registry, std::string_view name) {
     if (const AddonEntry* exact = entry_by_key(registry, name)) return exact;
     for (const auto& [key, entry] : registry.addons) {
-        if (equals_ignoring_ascii_case(entry.name, name)) return &entry;
+        if (ascii::equals_ignoring_case(entry.name, name)) return &entry;
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "ascii_text.h"
 #include "file_io.h"
 #include "skv/core/name_rules.h"
 #include "unicode_text.h"
@@ -15,15 +16,6 @@ constexpr std::array<std::string_view, 2> kStandardSuffixes = {"_Standard", "_Ma
 constexpr std::array<std::string_view, 3> kForeverSuffixes = {"_Forever", "_Camelot", "_Mainline"};
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
 
 GameType game_type_of(bool forever) { return forever ? GameType::Forever : GameType::Mainline; }
 
@@ -42,7 +34,7 @@ std::vector<std::string> name_list(std::string_view value) {
     return names;
 }
 
-bool toc_flag(std::string_view value) { return value == "1" || equals_ignoring_ascii_case(value, "true"); }
+bool toc_flag(std::string_view value) { return value == "1" || ascii::equals_ignoring_case(value, "true"); }
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -95,9 +87,9 @@ void apply_directive(AddonToc& toc, std::string_view key, std::string value, boo
     } else if (key == "OnlyBetaAndPTR") {
         toc.only_beta_and_ptr = toc_flag(value);
     } else if (key == "DefaultState") {
-        toc.default_enabled = !equals_ignoring_ascii_case(value, "disabled");
+        toc.default_enabled = !ascii::equals_ignoring_case(value, "disabled");
     } else if (key == "AllowLoad") {
-        if (equals_ignoring_ascii_case(value, "glue")) toc.allow_load = false;
+        if (ascii::equals_ignoring_case(value, "glue")) toc.allow_load = false;
     } else if (key == "AllowLoadGameType") {
         if (!game_type_list_matches(game_type_of(forever), value)) toc.allow_load = false;
     } else if (key == "ExcludeLoadGameType") {
@@ -183,7 +175,7 @@ Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& t
         name = folder_name;
     } else {
         std::string_view base = strip_flavour_suffix(stem, forever);
-        name = equals_ignoring_ascii_case(base, folder_name) ? folder_name : std::string(base);
+        name = ascii::equals_ignoring_case(base, folder_name) ? folder_name : std::string(base);
     }
 
     auto bytes = read_file_bytes(toc_path);
@@ -233,7 +225,7 @@ TocCondition eval_toc_condition(std::string_view content, bool forever) {
         std::string_view piece = unicode::trim(rest.substr(start, end - start));
         if (!piece.empty()) {
             std::string lowered(piece);
-            for (char& c : lowered) c = ascii_lower(c);
+            for (char& c : lowered) c = ascii::to_lower(c);
             arguments.push_back(std::move(lowered));
         }
         start = end + 1;

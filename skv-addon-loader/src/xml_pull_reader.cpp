@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ascii_text.h"
 #include "unicode_text.h"
 
 namespace skv::xml {
@@ -34,16 +35,6 @@ Fault structure_fault(std::size_t position, std::string text) {
 
 std::size_t find_from(std::string_view text, std::string_view needle, std::size_t from) {
     return from > text.size() ? std::string_view::npos : text.find(needle, from);
-}
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != prefix[i]) return false;
-    }
-    return true;
 }
 
 void append_code_point(std::string& out, char32_t c) {
@@ -139,7 +130,7 @@ Result<Event, Fault> PullReader::read_bang(std::size_t start) {
         position_ = end + 3;
         return make_event(EventKind::CData, start, {}, document_.substr(start + 9, end - start - 9), start + 9);
     }
-    if (starts_with_ignoring_ascii_case(rest.substr(2), "DOCTYPE")) {
+    if (ascii::starts_with_ignoring_case(rest.substr(2), "DOCTYPE")) {
         // The internal subset may hold markup of its own; the declaration
         // ends at the bracket that balances its opening one.
         std::size_t depth = 1;

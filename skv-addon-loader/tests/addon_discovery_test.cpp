@@ -38,6 +38,8 @@ TEST(AddonDiscovery, PicksTheFlavourTocOfAFolder) {
 TEST(AddonDiscovery, FolderWithoutTocOrReadableListingHasNone) {
     testing::TempFolder temp;
     EXPECT_EQ(find_flavour_toc(temp.path() / "Missing", false), std::nullopt);
+    temp.write("Slash/Slash.toc");
+    EXPECT_EQ(file_name_of(find_flavour_toc(temp.path().string() + "/Slash/", false)), "Slash.toc");
     EXPECT_EQ(find_flavour_toc(temp.make_folder("Empty"), false), std::nullopt);
     temp.make_folder("Dirs/Dirs.toc");
     temp.write("Dirs/sub.toc/x");
