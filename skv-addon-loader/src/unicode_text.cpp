@@ -4,7 +4,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
-#include <vector>
+#include <algorithm>
 
 namespace skv::unicode {
 
@@ -42,25 +42,42 @@ std::string to_utf8(std::u16string_view wide) {
     return text;
 }
 
-bool is_white_space_at_start(std::string_view text, std::size_t& length) {
+// Decodes the character at the start of a window of at most four bytes, so
+// that ICU's 32-bit offsets never see the length of a whole file. Answers the
+// code point, negative for an invalid sequence, and its length in bytes.
+UChar32 decode_at(std::string_view text, std::size_t offset, std::size_t& length) {
+    std::string_view window = text.substr(offset, 4);
     int32_t i = 0;
     UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(window.data()), i, static_cast<int32_t>(window.size()), c);
     length = static_cast<std::size_t>(i);
-    return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+    return c;
 }
+
+// The same for the character that ends the text.
+UChar32 decode_last(std::string_view text, std::size_t& length) {
+    std::string_view window = text.substr(text.size() - std::min<std::size_t>(text.size(), 4));
+    int32_t i = static_cast<int32_t>(window.size());
+    UChar32 c = 0;
+    U8_PREV(reinterpret_cast<const uint8_t*>(window.data()), 0, i, c);
+    length = window.size() - static_cast<std::size_t>(i);
+    return c;
+}
+
+bool is_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
-    if (is_ascii(text)) return true;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t length = static_cast<int32_t>(text.size());
-    if (static_cast<std::size_t>(length) != text.size()) return false;
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
+        std::size_t length = 0;
+        if (decode_at(text, offset, length) < 0) return false;
+        offset += length;
     }
     return true;
 }
@@ -76,7 +93,16 @@ void append_utf8_lossy(std::string& out, std::string_view text) {
         out.append(text);
         return;
     }
-    out += to_utf8(to_utf16(text));
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        std::size_t length = 0;
+        if (decode_at(text, offset, length) < 0) {
+            out.append("\xEF\xBF\xBD");
+        } else {
+            out.append(text.substr(offset, length));
+        }
+        offset += length;
+    }
 }
 
 std::string to_lower_full(std::string_view text) {
@@ -110,7 +136,7 @@ std::string to_lower_full(std::string_view text) {
 std::string_view trim_start(std::string_view text) {
     while (!text.empty()) {
         std::size_t length = 0;
-        if (!is_white_space_at_start(text, length)) break;
+        if (!is_white_space(decode_at(text, 0, length))) break;
         text.remove_prefix(length);
     }
     return text;
@@ -118,12 +144,9 @@ std::string_view trim_start(std::string_view text) {
 
 std::string_view trim_end(std::string_view text) {
     while (!text.empty()) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-        int32_t i = static_cast<int32_t>(text.size());
-        UChar32 c = 0;
-        U8_PREV(bytes, 0, i, c);
-        if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) break;
-        text.remove_suffix(text.size() - static_cast<std::size_t>(i));
+        std::size_t length = 0;
+        if (!is_white_space(decode_last(text, length))) break;
+        text.remove_suffix(length);
     }
     return text;
 }
@@ -131,10 +154,9 @@ std::string_view trim_end(std::string_view text) {
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 std::size_t next_char_offset(std::string_view text, std::size_t offset) {
-    int32_t i = static_cast<int32_t>(offset);
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
-    return static_cast<std::size_t>(i);
+    std::size_t length = 0;
+    decode_at(text, offset, length);
+    return offset + length;
 }
 
 }  // namespace skv::unicode
