@@ -136,23 +136,23 @@ void reset_path_cache(CaseInsensitivePaths& paths) {
     paths.listings_.clear();
 }
 
-CachedInstallFiles::CachedInstallFiles(ReadGameFile read_game_file, GameFileExists game_file_exists, bool forever,
+InstallAddonFileSource::InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists, bool forever,
                                        bool beta_or_ptr)
     : read_game_file_(std::move(read_game_file)),
       game_file_exists_(std::move(game_file_exists)),
       forever_(forever),
       beta_or_ptr_(beta_or_ptr) {}
 
-std::filesystem::path CachedInstallFiles::resolve(const std::filesystem::path& root,
+std::filesystem::path InstallAddonFileSource::resolve(const std::filesystem::path& root,
                                                   std::string_view relative) const {
     return normalising_join(root, relative);
 }
 
-std::optional<std::string> CachedInstallFiles::read_text(const std::filesystem::path& path) const {
+std::optional<std::string> InstallAddonFileSource::read_text(const std::filesystem::path& path) const {
     return read_game_file_(path.string());
 }
 
-bool CachedInstallFiles::exists(const std::filesystem::path& path) const { return game_file_exists_(path.string()); }
+bool InstallAddonFileSource::exists(const std::filesystem::path& path) const { return game_file_exists_(path.string()); }
 
 std::filesystem::path normalising_join(const std::filesystem::path& root, std::string_view relative) {
     std::filesystem::path current = root;

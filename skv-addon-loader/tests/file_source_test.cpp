@@ -118,14 +118,14 @@ TEST(FileSource, DescribesItsListings) {
     (void)paths.resolve(temp.path(), "a.lua");
     EXPECT_EQ(paths.debug_description(), "CaseInsensitivePaths { listings: {\"" + temp.path().string() +
                                              "\": DirListing { exact: {\"A.lua\"}, folded: {\"a.lua\": \"A.lua\"} }} }");
-    CachedInstallFiles install(nullptr, nullptr, true, false);
-    EXPECT_EQ(install.debug_description(), "CachedInstallFiles");
+    InstallAddonFileSource install(nullptr, nullptr, true, false);
+    EXPECT_EQ(install.debug_description(), "InstallAddonFileSource");
     EXPECT_FALSE(paths.is_forever() || paths.is_beta_or_ptr());
 }
 
 TEST(FileSource, InstallSourceAnswersThroughTheGameFileCache) {
     std::vector<std::string> asked;
-    CachedInstallFiles install(
+    InstallAddonFileSource install(
         [&](std::string_view path) -> std::optional<std::string> {
             asked.emplace_back(path);
             if (path == "Interface/AddOns/A/A.toc") return std::string("## Title: A");

@@ -77,15 +77,15 @@ void reset_path_cache(CaseInsensitivePaths& paths);
 
 // The addon files of the mounted client install. The install's file cache
 // folds letter case itself, so resolve only joins and normalises the path.
-class CachedInstallFiles final : public AddonFileSource {
+class InstallAddonFileSource final : public AddonFileSource {
 public:
     using ReadGameFile = std::function<std::optional<std::string>(std::string_view path)>;
     using GameFileExists = std::function<bool(std::string_view path)>;
 
-    CachedInstallFiles(ReadGameFile read_game_file, GameFileExists game_file_exists, bool forever,
+    InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists, bool forever,
                        bool beta_or_ptr);
 
-    std::string debug_description() const override { return "CachedInstallFiles"; }
+    std::string debug_description() const override { return "InstallAddonFileSource"; }
     std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override;
     std::optional<std::string> read_text(const std::filesystem::path& path) const override;
     bool exists(const std::filesystem::path& path) const override;
