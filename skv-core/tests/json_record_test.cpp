@@ -273,6 +273,34 @@ TEST(JsonRecord, ReadsEnumerationsByName) {
     EXPECT_EQ(write_json_pretty(Speed::Paused), "\"Paused\"");
 }
 
+TEST(JsonRecord, ReadsEnumerationVariantAsSingleKeyObject) {
+    struct Case { std::string text; std::string error; };
+    const Case cases[] = {
+        {R"({"Quarter":null})", ""},
+        {R"( { "Quarter" : null } )", ""},
+        {R"({"quarter":null})",
+         "unknown variant `quarter`, expected one of `Normal`, `Quarter`, `Paused` at line 1 column 10"},
+        {R"({"Quarter":1})", "invalid type: integer `1`, expected unit at line 1 column 12"},
+        {R"({"Quarter":null,"Paused":null})", "expected value at line 1 column 16"},
+        {R"({})", "expected value at line 1 column 2"},
+        {R"({"Quarter":null)", "EOF while parsing an object at line 1 column 15"},
+    };
+    for (const Case& c : cases) {
+        auto result = read_json_text<Speed>(c.text);
+        EXPECT_EQ(result ? "" : result.error().text(), c.error) << c.text;
+        if (result) {
+            EXPECT_EQ(*result, Speed::Quarter);
+        }
+    }
+    auto value = parse_json_text(R"({"Paused":null})");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*read_json_value<Speed>(*value), Speed::Paused);
+    EXPECT_EQ(read_json_value<Speed>(*parse_json_text(R"({"Paused":null,"Normal":null})")).error().text(),
+              "invalid value: map, expected map with a single key");
+    EXPECT_EQ(read_json_value<Speed>(*parse_json_text(R"({"Paused":true})")).error().text(),
+              "invalid type: boolean `true`, expected unit");
+}
+
 TEST(JsonWriter, WritesNumbersInTheirForms) {
     struct Case { double value; const char* text; };
     for (const Case& c : {Case{3.0, "3.0"}, Case{1e-6, "1e-6"}, Case{1e16, "1e+16"}, Case{0.00001, "0.00001"},

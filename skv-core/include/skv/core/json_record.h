@@ -373,13 +373,19 @@ struct JsonKind<E> {
     static JsonResult<E> read(JsonTextReader& reader) {
         std::optional<char> c = reader.peek_after_whitespace();
         if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+        if (*c == '{') return read_tagged(reader);
         if (*c != '"') return unexpected(reader.error_here("expected value"));
-        std::string name = SKV_TRY(reader.parse_string());
-        auto found = by_name(name);
-        if (!found) return unexpected(reader.error_after(std::move(found).error().message));
-        return *found;
+        return read_name(reader);
     }
     static JsonResult<E> read(const JsonValue& value) {
+        if (value.is_object()) {
+            const JsonObject& object = value.as_object();
+            if (object.size() != 1) return unexpected(json_invalid_value("map", "map with a single key"));
+            E variant = SKV_TRY(by_name(object.begin()->key));
+            const JsonValue& data = object.begin()->value;
+            if (!data.is_null()) return unexpected(json_invalid_type(json_found_text(data), "unit"));
+            return variant;
+        }
         if (!value.is_string()) return unexpected(json_invalid_type(json_found_text(value), "string or map"));
         return by_name(value.as_string());
     }
@@ -394,6 +400,35 @@ struct JsonKind<E> {
     }
 
 private:
+    static JsonResult<E> read_name(JsonTextReader& reader) {
+        std::string name = SKV_TRY(reader.parse_string());
+        auto found = by_name(name);
+        if (!found) return unexpected(reader.error_after(std::move(found).error().message));
+        return *found;
+    }
+
+    // A variant may also come as an object whose only key names it and whose
+    // value is null ({"Quarter": null}).
+    static JsonResult<E> read_tagged(JsonTextReader& reader) {
+        SKV_TRY(reader.enter_container());
+        reader.advance();
+        std::optional<char> c = reader.peek_after_whitespace();
+        if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+        if (*c != '"') return unexpected(reader.invalid_type_here("variant identifier"));
+        E variant = SKV_TRY(read_name(reader));
+        SKV_TRY(reader.expect_colon());
+        c = reader.peek_after_whitespace();
+        if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+        if (*c != 'n') return unexpected(reader.invalid_type_here("unit"));
+        SKV_TRY(reader.parse_ident("null"));
+        c = reader.peek_after_whitespace();
+        if (!c) return unexpected(reader.error_eof("EOF while parsing an object"));
+        if (*c != '}') return unexpected(reader.error_here("expected value"));
+        reader.advance();
+        reader.leave_container();
+        return variant;
+    }
+
     static JsonResult<E> by_name(std::string_view name) {
         std::vector<std::string_view> names;
         for (const auto& [candidate, candidate_name] : JsonEnumNames<E>::kValues) {
