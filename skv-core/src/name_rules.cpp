@@ -1,8 +1,11 @@
 #include "skv/core/name_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+
+#include "skv/core/world_records.h"
 
 namespace skv {
 
@@ -31,7 +34,64 @@ std::optional<std::uint64_t> parse_list_index(std::string_view key) {
     return n;
 }
 
+// The Unicode White_Space characters.
+bool is_unicode_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+// The length in bytes of the UTF-8 sequence at `at` and its character; a
+// byte that starts no well-formed sequence counts alone, as no character.
+std::pair<std::size_t, std::optional<char32_t>> next_utf8(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    if (lead < 0x80) return {1, lead};
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (length == 0 || at + length > text.size()) return {1, std::nullopt};
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {1, std::nullopt};
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {1, std::nullopt};
+    return {length, c};
+}
+
+bool is_blank(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        auto [length, c] = next_utf8(text, at);
+        if (!c || !is_unicode_white_space(*c)) return false;
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string format_player_full_name(const FakePlayer& player, std::string_view default_realm) {
+    std::string_view realm = is_blank(player.realm) ? default_realm : std::string_view(player.realm);
+    std::string full = player.name + "-";
+    for (std::size_t at = 0; at < realm.size();) {
+        auto [length, c] = next_utf8(realm, at);
+        bool dropped = c && (*c == '-' || is_unicode_white_space(*c));
+        if (!dropped) full.append(realm.substr(at, length));
+        at += length;
+    }
+    return full;
+}
+
+std::string format_item_link(const LootRollEntry& roll) {
+    static constexpr std::array<const char*, 7> kQualityColours = {"9d9d9d", "ffffff", "1eff00", "0070dd",
+                                                                   "a335ee", "ff8000", "e6cc80"};
+    const char* colour = roll.quality < kQualityColours.size() ? kQualityColours[roll.quality] : "00ccff";
+    return "|cff" + std::string(colour) + "|Hitem:" + std::to_string(roll.item_id) + "|h[" + roll.item_name +
+           "]|h|r";
+}
 
 bool is_blizzard_addon(std::string_view name) {
     return name.starts_with("Blizzard_") || name == "middleclass";
