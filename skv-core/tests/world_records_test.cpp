@@ -1,5 +1,7 @@
 #include "skv/core/world_records.h"
 
+#include "skv/core/display_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,7 +221,7 @@ TEST(DisplaySettings, WritesTheSinglePrecisionScaleInItsShortestDigits) {
     };
     for (const Case& c : {Case{1.0f, "1.0"}, Case{0.1f, "0.1"}, Case{1e20f, "1e+20"}, Case{-2.5e-7f, "-2.5e-7"},
                           Case{16777216.0f, "16777216.0"}, Case{std::nanf(""), "null"}}) {
-        EXPECT_EQ(format_json_float32(c.value), c.text) << c.value;
+        EXPECT_EQ(write_json_pretty(c.value), c.text) << c.value;
     }
     // Any JSON number reads; one beyond single precision becomes infinite.
     auto whole = read_json_text<DisplaySettings>(R"({"physical_width":1,"physical_height":2,"ui_scale":1})");

@@ -1,8 +1,9 @@
 #pragma once
 // The smaller records of the simulated world: units and their auras, the
 // boss encounter, loot rolls, mail, bags, the auction house, latencies,
-// simulated other players and the group size, plus the simulated display.
-// Each is plain data read and written under the shared record rules.
+// simulated other players and the group size. Each is plain data read and
+// written under the shared record rules. The simulated display,
+// DisplaySettings, has a header of its own (display_settings.h).
 
 #include <array>
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include "skv/core/json_float32.h"
 #include "skv/core/json_record.h"
 
 namespace skv {
@@ -229,21 +229,6 @@ std::uint32_t group_size_of(GroupComposition composition);
 // The variant named exactly (case-sensitive) by the text, or the variant
 // error that lists the four names.
 JsonResult<GroupComposition> parse_group_composition(std::string_view name);
-
-// The simulated screen, kept by the settings under "display".
-struct DisplaySettings {
-    std::uint32_t physical_width = 1920;
-    std::uint32_t physical_height = 1080;
-    float ui_scale = 768.0f / 1080.0f;
-
-    static constexpr std::string_view kJsonName = "DisplaySettings";
-    static auto json_fields() {
-        return std::tuple{json_required("physical_width", &DisplaySettings::physical_width),
-                          json_required("physical_height", &DisplaySettings::physical_height),
-                          json_required("ui_scale", &DisplaySettings::ui_scale)};
-    }
-    bool operator==(const DisplaySettings&) const = default;
-};
 
 // --- bag slot counts: exactly six unsigned 32-bit numbers -------------------
 
