@@ -23,32 +23,45 @@ bool keeps_in_stem(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
+// Profile names and the texts shown to the user are UTF-8; paths are
+// converted explicitly so that no narrow code page takes part.
+std::string utf8_of(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path profile_file(const std::filesystem::path& folder, std::string_view stem) {
+    std::string file_name = std::string(stem) + std::string(kExtension);
+    return folder / std::u8string(file_name.begin(), file_name.end());
+}
+
 std::string system_message(int error) { return std::generic_category().message(error); }
 
 ProfileError make_error(ProfileErrorKind kind, const std::filesystem::path& path, std::string detail = {}) {
-    return ProfileError{kind, path.string(), std::move(detail)};
+    return ProfileError{kind, utf8_of(path), std::move(detail)};
 }
 
 // The bytes go to a temporary file beside the target first; only a
 // complete file is renamed over the earlier profile.
 ProfileResult<void> write_file_replacing(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path temporary = path.parent_path() / ("." + path.filename().string() + ".tmp");
-    int error = 0;
-    {
-        errno = 0;
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (out) out.close();
-        if (!out) error = errno != 0 ? errno : EIO;
-    }
-    std::error_code ec;
-    if (error != 0) {
-        std::filesystem::remove(temporary, ec);
+    std::filesystem::path temporary_name = ".";
+    temporary_name += path.filename();
+    temporary_name += ".tmp";
+    std::filesystem::path temporary = path.parent_path() / temporary_name;
+    std::error_code ignored;
+    errno = 0;
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return unexpected(make_error(ProfileErrorKind::Write, path, system_message(errno != 0 ? errno : EIO)));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        int error = errno != 0 ? errno : EIO;
+        std::filesystem::remove(temporary, ignored);
         return unexpected(make_error(ProfileErrorKind::Write, path, system_message(error)));
     }
+    std::error_code ec;
     std::filesystem::rename(temporary, path, ec);
     if (ec) {
-        std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         return unexpected(make_error(ProfileErrorKind::Write, path, ec.message()));
     }
@@ -82,11 +95,11 @@ bool is_plain_file_name(std::string_view name) {
 // which the stem rule alone would never find.
 std::filesystem::path profile_path_for_load(const std::filesystem::path& folder, std::string_view name) {
     if (is_plain_file_name(name)) {
-        std::filesystem::path listed = folder / (std::string(name) + std::string(kExtension));
+        std::filesystem::path listed = profile_file(folder, name);
         std::error_code ec;
         if (std::filesystem::is_regular_file(listed, ec)) return listed;
     }
-    return folder / (profile_file_stem(name) + std::string(kExtension));
+    return profile_file(folder, profile_file_stem(name));
 }
 
 }  // namespace
@@ -124,7 +137,7 @@ ProfileResult<std::filesystem::path> save_scenario_profile(const EngineWorldStat
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return unexpected(make_error(ProfileErrorKind::CreateFolder, folder, ec.message()));
-    std::filesystem::path path = folder / (profile_file_stem(name) + std::string(kExtension));
+    std::filesystem::path path = profile_file(folder, profile_file_stem(name));
     SKV_TRY(write_file_replacing(path, engine_world_state_json(state)));
     return path;
 }
@@ -138,7 +151,7 @@ std::vector<std::string> list_scenario_profiles_at(const std::filesystem::path& 
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        std::string file_name = it->path().filename().string();
+        std::string file_name = utf8_of(it->path().filename());
         std::size_t dot = file_name.rfind('.');
         // A name such as ".json" has no extension: its dot only hides the file.
         if (dot == std::string::npos || dot == 0) continue;

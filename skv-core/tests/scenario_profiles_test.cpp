@@ -103,6 +103,7 @@ TEST_F(ScenarioProfiles, FailedSaveKeepsTheEarlierFile) {
         << failed.error().text();
     EXPECT_EQ(read_file(folder_ / "Raid.json"), before);
     EXPECT_EQ(load_scenario_profile(folder_, "Raid")->money_copper, 1u);
+    EXPECT_TRUE(fs::is_directory(folder_ / ".Raid.json.tmp"));
 }
 
 TEST_F(ScenarioProfiles, SaveReportsAFolderThatCannotBeMade) {
@@ -171,6 +172,10 @@ TEST_F(ScenarioProfiles, LoadRefusesWhatIsNotOneWorldState) {
     auto missing = load_scenario_profile(folder_, "nothing");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().kind, ProfileErrorKind::NotFound);
+    fs::create_directories(folder_ / "dir.json");
+    auto folder = load_scenario_profile(folder_, "dir");
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().kind, ProfileErrorKind::Read) << folder.error().text();
 }
 
 }  // namespace

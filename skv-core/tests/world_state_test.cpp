@@ -209,6 +209,14 @@ TEST(EngineWorldState, MissingRequiredMembersAreNamedInFieldOrder) {
     EXPECT_EQ(only_last.error().message, "missing field `in_combat_lockdown`");
 }
 
+TEST(EngineWorldState, StubOverridesKeepTheLastValueOfARepeatedKey) {
+    auto world = deserialize_engine_world_state(
+        required_members(R"("api_stub_overrides":{"GetTime":"1","Frame:Show":"nil","GetTime":"2"})"));
+    ASSERT_TRUE(world) << world.error().text();
+    EXPECT_EQ(world->api_stub_overrides,
+              (std::map<std::string, std::string>{{"GetTime", "2"}, {"Frame:Show", "nil"}}));
+}
+
 TEST(EngineWorldState, ClockSpeedReadsFromNameOrSingleKeyObject) {
     for (const char* speed : {R"("simulation_clock_speed":"Quarter")", R"("simulation_clock_speed":{"Quarter":null})"}) {
         auto world = deserialize_engine_world_state(required_members(speed));
