@@ -251,6 +251,35 @@ TEST(CharacterRecord, WritesTheWorldStateMemberByteForByte) {
     EXPECT_EQ(world_with_character(std::nullopt), "{\n  \"character\": null\n}");
 }
 
+TEST(CharacterRecord, RecordedReturnsKeepTheirNumberKindsThroughText) {
+    const char* calls = R"({"F":{"b":[1,1.0,-2,1e16,0.00001,{"z":null,"A":[true]}],"a":{"1":"x","n":2}}})";
+    auto read = read_json_text<CharacterRecord>(minimal_with(std::string(R"("calls":)") + calls));
+    ASSERT_TRUE(read) << read.error().text();
+    JsonWriter writer;
+    JsonKind<RecordedCalls>::write(writer, read->calls);
+    EXPECT_EQ(writer.take(), R"({
+  "F": {
+    "a": [
+      "x",
+      null
+    ],
+    "b": [
+      1,
+      1.0,
+      -2,
+      1e+16,
+      0.00001,
+      {
+        "A": [
+          true
+        ],
+        "z": null
+      }
+    ]
+  }
+})");
+}
+
 TEST(CharacterRecord, WritesPresentOptionalsAndLeavesAbsentOnesOut) {
     CharacterRecord character = example_character();
     character.calls = {};

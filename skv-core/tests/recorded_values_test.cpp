@@ -131,7 +131,7 @@ TEST(RecordedRecords, RefuseShortArraysMissingKeysAndNulls) {
     struct Case { std::string text; std::string error; };
     auto display = [](std::string_view t) { return outcome(deserialize_recorded_display(json(t))); };
     auto locale = [](std::string_view t) { return outcome(deserialize_recorded_locale(json(t))); };
-    auto spec = [](std::string_view t) { return outcome(deserialize_recorded_specialization(json(t))); };
+    auto specialization = [](std::string_view t) { return outcome(deserialize_recorded_specialization(json(t))); };
     auto category = [](std::string_view t) { return outcome(deserialize_recorded_diminish_category(json(t))); };
 
     EXPECT_EQ(display("[1,2,3]"), "invalid length 3, expected struct RecordedDisplay with 4 elements");
@@ -148,10 +148,10 @@ TEST(RecordedRecords, RefuseShortArraysMissingKeysAndNulls) {
     EXPECT_EQ(locale(R"({"localeId":4294967296,"localeName":"x"})"),
               "invalid value: integer `4294967296`, expected u32");
 
-    EXPECT_EQ(spec(R"({"id":1,"recommended":null})"), "invalid type: null, expected a boolean");
-    EXPECT_EQ(spec("[]"), "invalid length 0, expected struct RecordedSpecialization with 5 elements");
-    EXPECT_EQ(spec("[1,false,false,null,null,1]"), "invalid length 6, expected fewer elements in array");
-    EXPECT_EQ(spec(R"({"allowedForBoost":0,"id":1})"), "invalid type: integer `0`, expected a boolean");
+    EXPECT_EQ(specialization(R"({"id":1,"recommended":null})"), "invalid type: null, expected a boolean");
+    EXPECT_EQ(specialization("[]"), "invalid length 0, expected struct RecordedSpecialization with 5 elements");
+    EXPECT_EQ(specialization("[1,false,false,null,null,1]"), "invalid length 6, expected fewer elements in array");
+    EXPECT_EQ(specialization(R"({"allowedForBoost":0,"id":1})"), "invalid type: integer `0`, expected a boolean");
 
     EXPECT_EQ(category("[1]"), "invalid length 1, expected struct RecordedDiminishCategory with 3 elements");
     EXPECT_EQ(category(R"({"category":1})"), "missing field `name`");

@@ -1,0 +1,13 @@
+#include "skv/core/recorded_bindings.h"
+
+namespace skv {
+
+JsonResult<KeyBindingsPayload> deserialize_key_bindings_payload(const JsonValue& value) {
+    return read_json_value<KeyBindingsPayload>(value);
+}
+
+JsonResult<RecordedBindings> deserialize_recorded_bindings(const JsonValue& value) {
+    return read_json_value<RecordedBindings>(value);
+}
+
+}  // namespace skv
