@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -10,6 +11,10 @@ namespace skv {
 namespace {
 
 constexpr std::size_t kInflateBufferBytes = 32 * 1024;
+
+// Deflate never expands more than about 1,032 to 1; a claimed decoded size
+// beyond that is not believed when reserving.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 std::uint32_t be32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
@@ -22,7 +27,8 @@ std::string zlib_error_text(const z_stream& stream, int code) {
 }
 
 Result<void, CascError> inflate_chunk(ByteView payload, std::uint32_t decompressed_size, Bytes& out) {
-    if (out.size() + decompressed_size <= kMaxBlteOutputBytes) out.reserve(out.size() + decompressed_size);
+    const std::uint64_t plausible = std::min<std::uint64_t>(decompressed_size, payload.size() * kMaxInflateRatio);
+    if (out.size() + plausible <= kMaxBlteOutputBytes) out.reserve(out.size() + static_cast<std::size_t>(plausible));
     z_stream stream{};
     int code = inflateInit(&stream);
     if (code != Z_OK) return unexpected(CascError::zlib(zlib_error_text(stream, code)));
@@ -130,7 +136,7 @@ Result<Bytes, CascError> decode_container(ByteView container, bool zero_fill, in
     // The sum is only a claim of the file; it may reserve no more than the
     // output may ever hold.
     if (total > kMaxBlteOutputBytes) return unexpected(CascError::bad_container_header());
-    out.reserve(static_cast<std::size_t>(total));
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total, container.size() * kMaxInflateRatio)));
 
     std::size_t offset = header_size;
     for (std::size_t i = 0; i < count; ++i) {

@@ -35,12 +35,34 @@ void put_le64(Bytes& out, std::uint64_t v) {
 }
 void put_bytes(Bytes& out, ByteView bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
+// One deflate state per thread, reset for every chunk: a fresh state per
+// chunk costs a quarter of a megabyte of allocation each time.
+class Deflater {
+public:
+    Deflater() { deflateInit(&stream_, Z_DEFAULT_COMPRESSION); }
+    ~Deflater() { deflateEnd(&stream_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    Bytes compress(ByteView bytes) {
+        deflateReset(&stream_);
+        Bytes out(deflateBound(&stream_, static_cast<uLong>(bytes.size())));
+        stream_.next_in = const_cast<Bytef*>(bytes.data());
+        stream_.avail_in = static_cast<uInt>(bytes.size());
+        stream_.next_out = out.data();
+        stream_.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream_, Z_FINISH);
+        out.resize(out.size() - stream_.avail_out);
+        return out;
+    }
+
+private:
+    z_stream stream_{};
+};
+
 Bytes zlib_compress(ByteView bytes) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    Bytes out(size);
-    compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION);
-    out.resize(size);
-    return out;
+    thread_local Deflater deflater;
+    return deflater.compress(bytes);
 }
 
 std::string key_hex(const Key16& key) { return hex_lower(key); }

@@ -42,6 +42,8 @@ Result<Bytes, CascError> read_file_range(const std::filesystem::path& path, std:
                                          std::uint64_t size) {
     FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file) return unexpected(casc_io_error(path, errno));
+    // Reads go straight into the block's buffer, not through stdio's.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     if (fseeko(file.get(), 0, SEEK_END) != 0) return unexpected(casc_io_error(path, errno));
     const off_t end = ftello(file.get());
     if (end < 0) return unexpected(casc_io_error(path, errno));

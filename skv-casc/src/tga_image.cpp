@@ -121,6 +121,12 @@ Result<TgaImage, std::string> decode_tga(ByteView bytes) {
     }
 
     const std::size_t pixel_bytes = (h.pixel_bits + 7) / 8;
+    // The pixel data must be able to fill the image before the image is
+    // allocated: plain data needs every pixel, run-length data at least one
+    // packet per 128 pixels.
+    const std::uint64_t left = pos > bytes.size() ? 0 : bytes.size() - pos;
+    const std::uint64_t least = rle ? (pixel_count + 127) / 128 * (1 + pixel_bytes) : pixel_count * pixel_bytes;
+    if (left < least) return unexpected(std::string("TGA pixel data is truncated"));
     Bytes stored(static_cast<std::size_t>(pixel_count) * 4);
     auto emit = [&](const std::uint8_t* p, std::uint8_t* out) -> bool {
         if (mapped) {

@@ -185,6 +185,13 @@ TEST(Tga, RefusesOtherFilesAndHugeImages) {
     auto truncated = decode_texture(tga(2, 4, 4, 32, 0, Bytes(10, 0)));
     ASSERT_FALSE(truncated);
     EXPECT_EQ(truncated.error().text().rfind("Unsupported or corrupt texture: not a BLP2 or TGA file (", 0), 0u);
+    // The largest allowed image with no pixel data is refused before its
+    // buffer would be made.
+    for (std::uint8_t type : {2, 10}) {
+        auto empty = decode_texture(tga(type, 8192, 8192, 32, 0, {}));
+        ASSERT_FALSE(empty);
+        EXPECT_EQ(empty.error().text(), "Unsupported or corrupt texture: not a BLP2 or TGA file (TGA pixel data is truncated)");
+    }
     auto huge = decode_texture(tga(2, 9000, 1, 32, 0, {}));
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error().text(), "Unsupported or corrupt texture: TGA is 9000x1");
