@@ -21,8 +21,9 @@ Bytes zlib_of(const Bytes& bytes) {
 }
 
 Bytes chunk_of(char mode, const Bytes& payload) {
-    Bytes chunk = {std::uint8_t(mode)};
-    chunk.insert(chunk.end(), payload.begin(), payload.end());
+    Bytes chunk(payload.size() + 1);
+    chunk[0] = std::uint8_t(mode);
+    std::copy(payload.begin(), payload.end(), chunk.begin() + 1);
     return chunk;
 }
 

@@ -21,11 +21,6 @@ void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::filesystem::path config_path(const BuiltCascInstall& built) {
     const std::string& key = built.build_key;
     return built.data_folder / "config" / key.substr(0, 2) / key.substr(2, 2) / key;
