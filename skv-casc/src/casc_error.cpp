@@ -119,12 +119,13 @@ CascError casc_io_error(const std::filesystem::path& path, int errno_value) {
     return CascError::io(path.string(), std::strerror(errno_value));
 }
 
-bool casc_error_means_missing_file(const CascError& error) {
+bool casc_error_is_undeliverable(const CascError& error) {
     switch (error.kind) {
         case CascErrorKind::PathNotInRoot:
         case CascErrorKind::FileDataIdNotInRoot:
         case CascErrorKind::ContentKeyNotInEncoding:
         case CascErrorKind::EncodingKeyNotIndexed:
+        case CascErrorKind::EncryptedBlock:
             return true;
         default:
             return false;

@@ -70,10 +70,12 @@ std::optional<TextureRef> parse_texture_ref(std::string_view text) {
 
     std::string_view digits = text;
     if (digits.front() == '+') digits.remove_prefix(1);
-    if (!digits.empty() && digits.size() <= 10 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         std::uint64_t value = 0;
-        for (char c : digits) value = value * 10 + std::uint64_t(c - '0');
+        for (char c : digits) {
+            value = value * 10 + std::uint64_t(c - '0');
+            if (value > UINT32_MAX) break;
+        }
         if (value <= UINT32_MAX) return TextureRef::of_file_data_id(static_cast<std::uint32_t>(value));
     }
     std::string path(text);

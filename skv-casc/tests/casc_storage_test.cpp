@@ -109,7 +109,7 @@ TEST_F(CascStorageTest, ReportsUnknownPathsIdsAndKeys) {
     EXPECT_EQ(read_data_block(*storage, ekey, false).error().text(),
               "Encoding key a0a1a2a3a4a5a6a7a8a9aaabacadaeaf is not in the local CASC index (file not downloaded?)");
     EXPECT_EQ(read_data_block(*storage, ByteView(ekey).first(8), false).error().kind, CascErrorKind::BadContainerHeader);
-    EXPECT_TRUE(casc_error_means_missing_file(path.error()));
+    EXPECT_TRUE(casc_error_is_undeliverable(path.error()));
 }
 
 TEST_F(CascStorageTest, ReadsEveryLayoutAcrossSeveralArchives) {
@@ -346,7 +346,7 @@ TEST_F(CascStorageTest, BlockSizesAreCheckedAgainstTheArchive) {
     auto read = read_file_by_path(*storage, "Interface/FrameXML/Foo.lua");
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind, CascErrorKind::Io);
-    EXPECT_FALSE(casc_error_means_missing_file(read.error()));
+    EXPECT_FALSE(casc_error_is_undeliverable(read.error()));
     const std::string archive = (built.data_folder / "data" / "data.000").string();
     EXPECT_EQ(read.error().text().rfind("I/O error reading '" + archive + "': ", 0), 0u) << read.error().text();
 
@@ -372,8 +372,10 @@ TEST_F(CascStorageTest, ShortBlocksAndEncryptedChunks) {
     auto by_id = read_file_by_id(*storage, 21);
     ASSERT_TRUE(by_id) << by_id.error().text();
     EXPECT_EQ(*by_id, (Bytes{'W', 'D', 'C', '5', 0, 0, 0, 0, 0, 0, 0, 0, 'e', 'n', 'd'}));
-    EXPECT_EQ(read_file_by_path(*storage, "dbfilesclient/hotfix.db2").error().text(),
-              "BLTE block is encrypted with TACT key CEFA; SKV has no decryption keys");
+    auto by_path = read_file_by_path(*storage, "dbfilesclient/hotfix.db2");
+    ASSERT_FALSE(by_path);
+    EXPECT_EQ(by_path.error().text(), "BLTE block is encrypted with TACT key CEFA; SKV has no decryption keys");
+    EXPECT_TRUE(casc_error_is_undeliverable(by_path.error()));
 }
 
 TEST_F(CascStorageTest, MissingIndexFolderOrIndexFiles) {

@@ -45,7 +45,8 @@ TEST(TextureRef, ParsesIdsAndPaths) {
     for (const Case& c : {Case{"  12345 ", TextureRef::of_file_data_id(12345)}, Case{"+5", TextureRef::of_file_data_id(5)},
                           Case{"4294967295", TextureRef::of_file_data_id(4294967295u)},
                           Case{"4294967296", TextureRef::of_path("4294967296")},
-                          Case{"00000000000000000007", TextureRef::of_path("00000000000000000007")},
+                          Case{"00000000000000000007", TextureRef::of_file_data_id(7)},
+                          Case{"99999999999999999999999", TextureRef::of_path("99999999999999999999999")},
                           Case{"-5", TextureRef::of_path("-5")}, Case{"+", TextureRef::of_path("+")},
                           Case{"Interface/Buttons/Foo", TextureRef::of_path("Interface\\Buttons\\Foo")},
                           Case{" \t ", std::nullopt}, Case{"", std::nullopt}}) {

@@ -78,11 +78,12 @@ struct CascError {
 CascError casc_io_error(const std::filesystem::path& path, const std::error_code& error);
 CascError casc_io_error(const std::filesystem::path& path, int errno_value);
 
-// True only for the errors that say the storage does not hold the file (an
-// unknown path, FileDataID, content key or encoding key). I/O, BLTE and zlib
-// failures are not among them: a cache must not remember them as a missing
-// file, since the next read may well succeed.
-bool casc_error_means_missing_file(const CascError& error);
+// True for the errors that stay true for the life of the storage: the file
+// is not named by the root manifest, its keys are not in the encoding table
+// or the local index, or it is encrypted. I/O errors and damaged blocks
+// (which an update of the game's archives may cause for a moment) are not
+// among them, so a cache must not remember them as a missing file.
+bool casc_error_is_undeliverable(const CascError& error);
 
 // Lower-case hexadecimal, two digits per byte in stored order: how content
 // and encoding keys appear in messages.
