@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
-#include <memory>
 
 #include "skv/casc/blte.h"
 #include "skv/casc/casc_reader.h"
@@ -23,11 +22,6 @@ constexpr std::uint32_t kRootNoNameHashes = 0x10000000;
 constexpr std::uint32_t kRootSkipContent = 0x80;
 constexpr std::uint32_t kLocaleEnUs = 0x2;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
@@ -40,24 +34,23 @@ std::uint64_t le64(const std::uint8_t* p) { return std::uint64_t(le32(p)) | std:
 // so that a size taken from an index never allocates more than is there.
 Result<Bytes, CascError> read_file_range(const std::filesystem::path& path, std::optional<std::uint64_t> offset,
                                          std::uint64_t size) {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) return unexpected(casc_io_error(path, errno));
-    // Reads go straight into the block's buffer, not through stdio's.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    if (fseeko(file.get(), 0, SEEK_END) != 0) return unexpected(casc_io_error(path, errno));
-    const off_t end = ftello(file.get());
-    if (end < 0) return unexpected(casc_io_error(path, errno));
-    const std::uint64_t file_size = static_cast<std::uint64_t>(end);
+    std::ifstream file;
+    // Reads go straight into the block's buffer, not through the stream's.
+    file.rdbuf()->pubsetbuf(nullptr, 0);
+    errno = 0;
+    file.open(path, std::ios::binary);
+    if (!file) return unexpected(casc_io_error(path, errno != 0 ? errno : ENOENT));
+    std::error_code ec;
+    const std::uint64_t file_size = std::filesystem::file_size(path, ec);
+    if (ec) return unexpected(casc_io_error(path, ec));
     const std::uint64_t start = offset.value_or(0);
     if (!offset) size = file_size;
     if (start > file_size || file_size - start < size)
         return unexpected(CascError::io(path.string(), "the file ends before the requested bytes"));
-    if (fseeko(file.get(), static_cast<off_t>(start), SEEK_SET) != 0) return unexpected(casc_io_error(path, errno));
     Bytes bytes(static_cast<std::size_t>(size), 0);
-    if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        if (std::ferror(file.get())) return unexpected(casc_io_error(path, errno));
-        return unexpected(CascError::io(path.string(), "unexpected end of file"));
-    }
+    file.seekg(static_cast<std::streamoff>(start));
+    if (size > 0) file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (!file) return unexpected(casc_io_error(path, errno != 0 ? errno : EIO));
     return bytes;
 }
 
