@@ -136,7 +136,6 @@ Result<void, CascError> parse_index_file(ByteView file, std::vector<IndexEntry>&
     if (entries_size != 0 && kIndexHeaderBytes + std::uint64_t(entries_size) < file.size())
         end = kIndexHeaderBytes + entries_size;
     const std::size_t count = (end - kIndexHeaderBytes) / kIndexEntryBytes;
-    entries.reserve(entries.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = file.data() + kIndexHeaderBytes + i * kIndexEntryBytes;
         IndexEntry entry;
@@ -344,6 +343,15 @@ Result<CascStorage, CascError> open_casc_storage(const std::filesystem::path& da
     storage.data_dir = data_folder / "data";
     std::map<std::string, IdxFile> buckets = SKV_TRY(newest_index_files(storage.data_dir));
     if (buckets.empty()) return unexpected(CascError::missing_casc_data(storage.data_dir.string()));
+    // One reservation for all buckets; growing file by file would copy the
+    // list once per bucket.
+    std::uint64_t expected_entries = 0;
+    for (const auto& [bucket, idx] : buckets) {
+        std::error_code ec;
+        const std::uint64_t size = std::filesystem::file_size(idx.path, ec);
+        if (!ec && size > kIndexHeaderBytes) expected_entries += (size - kIndexHeaderBytes) / kIndexEntryBytes;
+    }
+    storage.index.reserve(static_cast<std::size_t>(expected_entries));
     for (const auto& [bucket, idx] : buckets) {
         Bytes file = SKV_TRY(read_whole_file(idx.path));
         SKV_TRY(parse_index_file(file, storage.index));
