@@ -281,14 +281,14 @@ Bytes encrypted_chunk_payload(ByteView key_name) {
     return payload;
 }
 
-Bytes encode_blte_chunks(const std::vector<BlteChunkSpec>& chunks) {
+Bytes encode_blte_chunks(const std::vector<BlteChunk>& chunks) {
     Bytes out = {'B', 'L', 'T', 'E'};
     put_be32(out, static_cast<std::uint32_t>(12 + 24 * chunks.size()));
     out.push_back(0x0F);
     out.push_back(std::uint8_t(chunks.size() >> 16));
     out.push_back(std::uint8_t(chunks.size() >> 8));
     out.push_back(std::uint8_t(chunks.size()));
-    for (const BlteChunkSpec& c : chunks) {
+    for (const BlteChunk& c : chunks) {
         Bytes chunk;
         chunk.push_back(std::uint8_t(c.mode));
         put_bytes(chunk, c.payload);
@@ -296,7 +296,7 @@ Bytes encode_blte_chunks(const std::vector<BlteChunkSpec>& chunks) {
         put_be32(out, c.decompressed_size);
         put_bytes(out, md5(chunk));
     }
-    for (const BlteChunkSpec& c : chunks) {
+    for (const BlteChunk& c : chunks) {
         out.push_back(std::uint8_t(c.mode));
         put_bytes(out, c.payload);
     }
@@ -310,16 +310,16 @@ Bytes encode_blte(ByteView bytes, BlteLayout layout, std::size_t chunk_size) {
         return out;
     }
     if (layout == BlteLayout::Nested) {
-        BlteChunkSpec nested{'F', encode_blte(bytes, BlteLayout::Zlib, chunk_size),
+        BlteChunk nested{'F', encode_blte(bytes, BlteLayout::Zlib, chunk_size),
                              static_cast<std::uint32_t>(bytes.size())};
         return encode_blte_chunks({nested});
     }
-    std::vector<BlteChunkSpec> chunks;
+    std::vector<BlteChunk> chunks;
     std::size_t offset = 0;
     do {
         const ByteView piece = bytes.subspan(offset, std::min(chunk_size, bytes.size() - offset));
         const bool zlib = layout == BlteLayout::Zlib || (layout == BlteLayout::Mixed && chunks.size() % 2 == 1);
-        BlteChunkSpec chunk;
+        BlteChunk chunk;
         chunk.mode = zlib ? 'Z' : 'N';
         chunk.payload = zlib ? zlib_compress(piece) : Bytes(piece.begin(), piece.end());
         chunk.decompressed_size = static_cast<std::uint32_t>(piece.size());

@@ -28,7 +28,7 @@ enum class BlteLayout {
 
 // One chunk of a hand-made container: its mode byte, the bytes that follow
 // the mode byte, and the decoded size the chunk table claims.
-struct BlteChunkSpec {
+struct BlteChunk {
     char mode = 'N';
     Bytes payload;
     std::uint32_t decompressed_size = 0;
@@ -40,7 +40,7 @@ Bytes encrypted_chunk_payload(ByteView key_name);
 
 Bytes encode_blte(ByteView bytes, BlteLayout layout, std::size_t chunk_size = 64 * 1024);
 // A container with a chunk table of exactly these chunks.
-Bytes encode_blte_chunks(const std::vector<BlteChunkSpec>& chunks);
+Bytes encode_blte_chunks(const std::vector<BlteChunk>& chunks);
 
 inline constexpr std::uint32_t kRootLocaleEnUs = 0x2;
 
