@@ -167,6 +167,25 @@ TEST(Tga, DecodesTheStoredOrientations) {
     EXPECT_EQ(top_down->pixels, (Bytes{3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255, 12, 11, 10, 255}));
 }
 
+TEST(Tga, DecodesColourMappedGreyAndSixteenBitPixels) {
+    // Colour map of two 24-bit entries starting at index 5; pixels 6 and 5.
+    Bytes mapped = {0, 1, 1, 5, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0x20, 1, 2, 3, 4, 5, 6, 6, 5};
+    auto colours = decode_texture(mapped);
+    ASSERT_TRUE(colours) << colours.error().text();
+    EXPECT_EQ(colours->pixels, (Bytes{6, 5, 4, 255, 3, 2, 1, 255}));
+    mapped.back() = 7;  // outside the map
+    EXPECT_EQ(decode_texture(mapped).error().kind, CascErrorKind::BadTexture);
+
+    auto grey = decode_texture(tga(3, 2, 1, 8, 0x20, {0, 200}));
+    ASSERT_TRUE(grey);
+    EXPECT_EQ(grey->pixels, (Bytes{0, 0, 0, 255, 200, 200, 200, 255}));
+
+    // A5R5G5B5 with one alpha bit: pure red with the bit set, then blue without.
+    auto sixteen = decode_texture(tga(2, 2, 1, 16, 0x21, {0x00, 0xFC, 0x1F, 0x00}));
+    ASSERT_TRUE(sixteen);
+    EXPECT_EQ(sixteen->pixels, (Bytes{255, 0, 0, 255, 0, 0, 255, 0}));
+}
+
 TEST(Tga, DecodesRunLengthPixelsWithAlpha) {
     // A run of three copies of one pixel, then one literal pixel.
     const Bytes data = {0x82, 10, 20, 30, 40, 0x00, 50, 60, 70, 80};
