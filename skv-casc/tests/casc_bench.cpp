@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <cstring>
 #include <random>
@@ -86,16 +87,21 @@ double status_mib(const char* field) {
 void BM_OpenStorage(benchmark::State& state) {
     Install& inst = install();
     std::size_t entries = 0;
+    double held_mib = 0;
     for (auto _ : state) {
+        const double before = status_mib("VmRSS:");
         auto storage = open_casc_storage(inst.built.data_folder, inst.built.build_key);
         if (!storage) {
             state.SkipWithError(storage.error().text().c_str());
             return;
         }
         entries = storage->index.size();
+        held_mib = std::max(held_mib, status_mib("VmRSS:") - before);
         benchmark::DoNotOptimize(storage);
     }
     state.counters["index_entries"] = static_cast<double>(entries);
+    // Resident memory that one open storage adds to the process.
+    state.counters["storage_rss_MiB"] = held_mib;
     state.counters["peak_rss_MiB"] = status_mib("VmHWM:");
 }
 BENCHMARK(BM_OpenStorage)->Unit(benchmark::kMillisecond)->Iterations(5);
