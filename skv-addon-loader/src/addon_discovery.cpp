@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 

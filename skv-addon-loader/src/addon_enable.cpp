@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ascii_text.h"
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "file_io.h"
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 

@@ -6,7 +6,7 @@
 #include "ascii_text.h"
 #include "file_io.h"
 #include "skv/core/name_rules.h"
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 

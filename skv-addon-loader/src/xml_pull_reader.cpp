@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "ascii_text.h"
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv::xml {
 

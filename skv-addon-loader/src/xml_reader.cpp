@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 #include "xml_pull_reader.h"
 
 namespace skv {

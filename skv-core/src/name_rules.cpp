@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "skv/core/unicode_text.h"
+
 #include "skv/core/world_records.h"
 #include "utf8_scan.h"
 
@@ -17,8 +19,6 @@ namespace {
 constexpr std::uint64_t kMaxLuaCallValues = 8000;
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool is_trim_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // A key that reads as an unsigned decimal number: ASCII digits with an
 // optional leading '+', fitting 64 bits.
@@ -107,8 +107,7 @@ bool game_type_list_matches(GameType game, std::string_view list) {
         std::size_t end = list.find_first_of(", ", start);
         if (end == std::string_view::npos) end = list.size();
         std::string_view token = list.substr(start, end - start);
-        while (!token.empty() && is_trim_space(token.front())) token.remove_prefix(1);
-        while (!token.empty() && is_trim_space(token.back())) token.remove_suffix(1);
+        token = unicode::trim(token);
         std::string word;
         for (char c : token) word.push_back(ascii_lower(c));
         if (!word.empty()) {

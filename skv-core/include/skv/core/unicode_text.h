@@ -1,6 +1,7 @@
 #pragma once
-// The Unicode rules that addon files are read by. Private to the addon
-// loader; the ICU headers stay behind this file.
+// The Unicode rules that addon files, CVar names and game texts are read
+// by: White_Space trimming, full lower-casing and U+FFFD for broken UTF-8.
+// The ICU headers stay behind this file.
 
 #include <string>
 #include <string_view>
