@@ -1,8 +1,14 @@
 #include "skv/core/name_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+
+#include "skv/core/unicode_text.h"
+
+#include "skv/core/world_records.h"
+#include "utf8_scan.h"
 
 namespace skv {
 
@@ -13,8 +19,6 @@ namespace {
 constexpr std::uint64_t kMaxLuaCallValues = 8000;
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool is_trim_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // A key that reads as an unsigned decimal number: ASCII digits with an
 // optional leading '+', fitting 64 bits.
@@ -31,7 +35,43 @@ std::optional<std::uint64_t> parse_list_index(std::string_view key) {
     return n;
 }
 
+// The Unicode White_Space characters.
+bool is_unicode_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+bool is_blank(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        auto [length, c] = next_utf8(text, at);
+        if (!c || !is_unicode_white_space(*c)) return false;
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string format_player_full_name(const FakePlayer& player, std::string_view default_realm) {
+    std::string_view realm = is_blank(player.realm) ? default_realm : std::string_view(player.realm);
+    std::string full = player.name + "-";
+    for (std::size_t at = 0; at < realm.size();) {
+        auto [length, c] = next_utf8(realm, at);
+        bool dropped = c && (*c == '-' || is_unicode_white_space(*c));
+        if (!dropped) full.append(realm.substr(at, length));
+        at += length;
+    }
+    return full;
+}
+
+std::string format_item_link(const LootRollEntry& roll) {
+    static constexpr std::array<const char*, 7> kQualityColours = {"9d9d9d", "ffffff", "1eff00", "0070dd",
+                                                                   "a335ee", "ff8000", "e6cc80"};
+    const char* colour = roll.quality < kQualityColours.size() ? kQualityColours[roll.quality] : "00ccff";
+    return "|cff" + std::string(colour) + "|Hitem:" + std::to_string(roll.item_id) + "|h[" + roll.item_name +
+           "]|h|r";
+}
 
 bool is_blizzard_addon(std::string_view name) {
     return name.starts_with("Blizzard_") || name == "middleclass";
@@ -67,8 +107,7 @@ bool game_type_list_matches(GameType game, std::string_view list) {
         std::size_t end = list.find_first_of(", ", start);
         if (end == std::string_view::npos) end = list.size();
         std::string_view token = list.substr(start, end - start);
-        while (!token.empty() && is_trim_space(token.front())) token.remove_prefix(1);
-        while (!token.empty() && is_trim_space(token.back())) token.remove_suffix(1);
+        token = unicode::trim(token);
         std::string word;
         for (char c : token) word.push_back(ascii_lower(c));
         if (!word.empty()) {

@@ -1,5 +1,7 @@
 #include "skv/core/name_rules.h"
 
+#include "skv/core/world_records.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -72,6 +74,40 @@ TEST(NameRules, PairsNameListsByKeyThenListOrder) {
     std::vector<std::pair<std::string, std::string>> expected = {{"y", "a"}, {"z", "a"}, {"x", "b"}};
     EXPECT_EQ(pairs_of_name_lists(map), expected);
     EXPECT_TRUE(pairs_of_name_lists({}).empty());
+}
+
+TEST(NameRules, FullNameOfASimulatedPlayerCleansTheRealm) {
+    struct Case { std::string realm; std::string default_realm; std::string full; };
+    const Case cases[] = {
+        {"Old Harbor", "Skarvel", "Ana-OldHarbor"},
+        {"", "Stone Vale", "Ana-StoneVale"},
+        {"   ", "Stone Vale", "Ana-StoneVale"},
+        {"\t\xC2\xA0\xE3\x80\x80", "Stone Vale", "Ana-StoneVale"},  // tab, no-break and ideographic spaces
+        {"Ash-Vale Nord", "Skarvel", "Ana-AshValeNord"},
+        {"Aegwynn\xE2\x80\x8A\xE2\x80\xAF\xC2\x85x", "", "Ana-Aegwynnx"},  // hair, narrow no-break, next line
+        {"Kil'jaeden \xC3\x9C", "", "Ana-Kil'jaeden\xC3\x9C"},
+        {"\xE2\x80\x8Bzero", "", "Ana-\xE2\x80\x8Bzero"},  // a zero-width space is no white space
+        {"---", "Skarvel", "Ana-"},
+        {"a\xFFb", "", "Ana-a\xFFb"},
+    };
+    for (const Case& c : cases) {
+        FakePlayer player = new_fake_player("Ana", c.realm, "MAGE");
+        EXPECT_EQ(format_player_full_name(player, c.default_realm), c.full) << c.realm;
+    }
+    EXPECT_EQ(format_player_full_name(new_fake_player(" A-b ", "R", "MAGE"), ""), " A-b -R");
+}
+
+TEST(NameRules, ItemLinkTakesTheColourOfTheQuality) {
+    LootRollEntry roll;
+    roll.item_id = 19019;
+    roll.item_name = "Thunderfury";
+    struct Case { std::uint8_t quality; const char* colour; };
+    for (const Case& c : {Case{0, "9d9d9d"}, Case{1, "ffffff"}, Case{2, "1eff00"}, Case{3, "0070dd"},
+                          Case{4, "a335ee"}, Case{5, "ff8000"}, Case{6, "e6cc80"}, Case{7, "00ccff"},
+                          Case{9, "00ccff"}, Case{255, "00ccff"}}) {
+        roll.quality = c.quality;
+        EXPECT_EQ(format_item_link(roll), "|cff" + std::string(c.colour) + "|Hitem:19019|h[Thunderfury]|h|r");
+    }
 }
 
 }  // namespace

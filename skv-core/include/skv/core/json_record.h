@@ -41,7 +41,10 @@ namespace skv {
 template <class T, class Enable = void>
 struct JsonKind;
 
-enum class JsonPresence { Required, Defaulted };
+// Required: the key and the array element must be there. Defaulted: either may
+// be missing. KeyOptional: a missing key takes the default, but the array
+// form must still hold the element (null allowed when the type is optional).
+enum class JsonPresence { Required, Defaulted, KeyOptional };
 
 template <class R, class T>
 struct JsonField {
@@ -78,6 +81,11 @@ JsonField<R, T> json_defaulted(std::string_view key, T R::*member) {
     return JsonField<R, T>{key, member, JsonPresence::Defaulted, false, std::nullopt};
 }
 
+template <class R, class T>
+JsonField<R, T> json_key_optional(std::string_view key, T R::*member) {
+    return JsonField<R, T>{key, member, JsonPresence::KeyOptional};
+}
+
 template <class T>
 concept JsonRecordType = requires {
     T::kJsonName;
@@ -86,7 +94,10 @@ concept JsonRecordType = requires {
 
 // Enumerations written by their names: specialise JsonEnumNames<E> with
 // `static constexpr std::string_view kName` and
-// `static constexpr std::array<std::pair<E, std::string_view>, N> kValues`.
+// `static constexpr std::array<std::pair<E, std::string_view>, N> kValues`,
+// and optionally `kAliases` (same shape) for older names that still read but
+// are never written. A value reads from its name as a string, or from an
+// object whose single key is the name and whose value is null.
 template <class E>
 struct JsonEnumNames;
 
@@ -150,6 +161,16 @@ struct JsonKind<double> {
     static void write(JsonWriter& writer, double value) { writer.write_float(value); }
 };
 
+// 32-bit floats read as a 64-bit number rounded to 32 bits: a number too
+// large for 32 bits reads as an infinity, which the owner's checks judge.
+template <>
+struct JsonKind<float> {
+    static std::string expected() { return "f32"; }
+    static JsonResult<float> read(JsonTextReader& reader);
+    static JsonResult<float> read(const JsonValue& value);
+    static void write(JsonWriter& writer, float value) { writer.write_float32(value); }
+};
+
 template <>
 struct JsonKind<JsonValue> {
     static std::string expected() { return "any valid JSON value"; }
@@ -186,6 +207,13 @@ JsonError invalid_length(std::size_t position, std::string_view record, std::siz
 JsonError missing_field(std::string_view key);
 JsonError duplicate_field(std::string_view key);
 JsonError unknown_variant(std::string_view found, const std::vector<std::string_view>& names);
+
+// The long form of an enumeration value, {"Name": value}: opens the object at
+// the current '{' and reads the name; the caller checks the name, reads the
+// colon and the value, and then closes the object, where only white space may
+// come before the closing brace.
+JsonResult<std::string> open_variant_object(JsonTextReader& reader);
+JsonResult<void> close_variant_object(JsonTextReader& reader);
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -373,6 +401,15 @@ struct JsonKind<E> {
     static JsonResult<E> read(JsonTextReader& reader) {
         std::optional<char> c = reader.peek_after_whitespace();
         if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+        if (*c == '{') {
+            std::string name = SKV_TRY(json_detail::open_variant_object(reader));
+            auto found = by_name(name);
+            if (!found) return unexpected(reader.error_after(std::move(found).error().message));
+            SKV_TRY(reader.expect_colon());
+            if (!SKV_TRY(json_detail::take_null(reader))) return unexpected(reader.invalid_type_here("unit"));
+            SKV_TRY(json_detail::close_variant_object(reader));
+            return *found;
+        }
         if (*c != '"') return unexpected(reader.error_here("expected value"));
         std::string name = SKV_TRY(reader.parse_string());
         auto found = by_name(name);
@@ -380,6 +417,14 @@ struct JsonKind<E> {
         return *found;
     }
     static JsonResult<E> read(const JsonValue& value) {
+        if (value.is_object()) {
+            const JsonObject& object = value.as_object();
+            if (object.size() != 1) return unexpected(json_invalid_value("map", "map with a single key"));
+            const JsonMember& member = *object.begin();
+            E found = SKV_TRY(by_name(member.key));
+            if (!member.value.is_null()) return unexpected(json_invalid_type(json_found_text(member.value), "unit"));
+            return found;
+        }
         if (!value.is_string()) return unexpected(json_invalid_type(json_found_text(value), "string or map"));
         return by_name(value.as_string());
     }
@@ -396,6 +441,12 @@ struct JsonKind<E> {
 private:
     static JsonResult<E> by_name(std::string_view name) {
         std::vector<std::string_view> names;
+        if constexpr (requires { JsonEnumNames<E>::kAliases; }) {
+            for (const auto& [candidate, alias] : JsonEnumNames<E>::kAliases) {
+                if (alias == name) return candidate;
+                names.push_back(alias);
+            }
+        }
         for (const auto& [candidate, candidate_name] : JsonEnumNames<E>::kValues) {
             if (candidate_name == name) return candidate;
             names.push_back(candidate_name);
@@ -558,7 +609,7 @@ private:
                 ended = true;
                 reader.advance();  // the closing bracket
             }
-            if (field.presence == JsonPresence::Required) {
+            if (field.presence != JsonPresence::Defaulted) {
                 error = reader.error_after(json_detail::invalid_length(index, R::kJsonName, kCount).message);
             } else if (field.when_missing) {
                 record.*(field.member) = *field.when_missing;
@@ -613,7 +664,7 @@ private:
             if (index < array.size()) {
                 auto read = read_field(array[index], record, field);
                 if (!read) error = std::move(read).error();
-            } else if (field.presence == JsonPresence::Required) {
+            } else if (field.presence != JsonPresence::Defaulted) {
                 error = json_detail::invalid_length(index, R::kJsonName, kCount);
             } else if (field.when_missing) {
                 record.*(field.member) = *field.when_missing;

@@ -16,11 +16,23 @@ namespace skv {
 
 enum class GameType { Mainline, Forever };
 
+struct FakePlayer;
+struct LootRollEntry;
+
 // True for "Blizzard_..." (case-sensitive) and for exactly "middleclass".
 bool is_blizzard_addon(std::string_view name);
 
 // The current UTC time of day as HH:MM:SS.mmmZ.
 std::string format_utc_time_of_day();
+
+// "{name}-{realm}" by which chat and look-ups address a simulated player:
+// the player's realm, or the default realm when that is blank, without its
+// white space and hyphens ("Old Harbor" gives "OldHarbor").
+std::string format_player_full_name(const FakePlayer& player, std::string_view default_realm);
+
+// The game's item link for a loot roll's item, coloured by its quality:
+// "|cff{colour}|Hitem:{id}|h[{name}]|h|r".
+std::string format_item_link(const LootRollEntry& roll);
 
 // The value of the first pair whose name equals the key, ASCII letters
 // compared without regard to case.

@@ -1,0 +1,71 @@
+#pragma once
+// Which .toc of an addon folder the current client reads, and the scan of
+// the client's AddOns folder and the workspace into the addon registry.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skv/addon_loader/addon_loader_error.h"
+#include "skv/addon_loader/file_source.h"
+#include "skv/addon_loader/toc_reader.h"
+#include "skv/core/result.h"
+
+namespace skv {
+
+// Where an entry came from. Values below Installed are workspace addons.
+enum class AddonOrigin {
+    Workspace = 0,
+    // A workspace addon in a folder named like an installed addon, which it
+    // replaces.
+    WorkspaceOverride = 1,
+    Installed = 2,
+    Blizzard = 4,
+};
+
+struct AddonEntry : AddonToc {
+    bool enabled = false;
+    AddonOrigin origin = AddonOrigin::Installed;
+    // Nothing when the addon may load, else the reason why it does not.
+    std::optional<std::string> load_state;
+};
+
+struct AddonRegistry {
+    // Keyed by the entry's name, in byte order of the names.
+    std::map<std::string, AddonEntry> addons;
+    // Folder names of workspace addons that replaced an installed addon.
+    std::vector<std::string> overridden_installed;
+    // Set by the Blizzard load lists to the client install's file source.
+    std::shared_ptr<AddonFileSource> install_source;
+    bool forever = false;
+};
+
+// The .toc that the current client reads from the folder, or nothing. Every
+// candidate is looked up without regard to letter case.
+std::optional<std::filesystem::path> find_flavour_toc(const std::filesystem::path& folder, bool forever);
+
+// The first existing flavour candidate of one base name, then base.toc.
+std::optional<std::filesystem::path> find_toc_for_base(const std::filesystem::path& folder, std::string_view base,
+                                                       bool forever);
+
+// The folder's entries whose extension is exactly "toc".
+std::vector<std::filesystem::path> toc_files_in(const std::filesystem::path& folder);
+
+// Scans the client's AddOns folder and the workspace (either may be absent).
+Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
+    const std::optional<std::filesystem::path>& client_addons_folder,
+    const std::optional<std::filesystem::path>& workspace_folder, bool forever);
+
+// The entry of a Blizzard UI addon read from the install by name, or nothing
+// when the install has no .toc for it.
+std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::string_view name);
+
+// Enabled entries that are not Blizzard's.
+std::size_t count_enabled_addons(const AddonRegistry& registry);
+
+}  // namespace skv

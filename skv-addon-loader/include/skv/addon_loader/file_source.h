@@ -1,0 +1,110 @@
+#pragma once
+// How the loader finds addon files. Addons are written for a client whose
+// file system ignores letter case, so no addon file is opened by the path as
+// written: an AddonFileSource turns a root folder plus a relative path into
+// the path of the file, and reads and tests files through the same source.
+//
+// A relative path never leaves its root: ".." climbs only over components
+// that the same relative path added, so a .toc or XML file cannot reach
+// outside its addon's folder.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "skv/addon_loader/channel.h"
+
+namespace skv {
+
+class AddonFileSource {
+public:
+    virtual ~AddonFileSource() = default;
+
+    virtual std::string debug_description() const = 0;
+    // Never fails: a file that exists in any letter case comes back with the
+    // case found; anything else comes back as written, and the following
+    // read_text or exists reports the absence.
+    virtual std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const = 0;
+    // The file's text without leading byte-order marks, or nothing.
+    virtual std::optional<std::string> read_text(const std::filesystem::path& path) const = 0;
+    virtual bool exists(const std::filesystem::path& path) const = 0;
+    virtual bool is_forever() const = 0;
+    virtual bool is_beta_or_ptr() const = 0;
+};
+
+// The names of one directory as they were when it was first listed.
+struct DirListing {
+    std::unordered_set<std::string> exact;
+    // Folded form to the name on disk; the first entry of the enumeration
+    // keeps a folded form that several names share.
+    std::unordered_map<std::string, std::string> folded;
+};
+
+std::string describe_dir_listing(const DirListing& listing);
+
+// Addon files in folders on disk, each directory listed once per cache
+// lifetime. Safe to share between threads.
+class CaseInsensitivePaths final : public AddonFileSource {
+public:
+    std::string debug_description() const override;
+    std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override;
+    std::optional<std::string> read_text(const std::filesystem::path& path) const override;
+    bool exists(const std::filesystem::path& path) const override;
+    bool is_forever() const override { return false; }
+    bool is_beta_or_ptr() const override { return false; }
+
+private:
+    friend void reset_path_cache(CaseInsensitivePaths& paths);
+    std::shared_ptr<const DirListing> listing_of(const std::filesystem::path& directory) const;
+
+    mutable std::mutex listings_mutex_;
+    mutable std::map<std::filesystem::path, std::shared_ptr<const DirListing>> listings_;
+};
+
+std::filesystem::path resolve_case_insensitive_path(const CaseInsensitivePaths& paths,
+                                                    const std::filesystem::path& root, std::string_view relative);
+
+// Forgets every listing; files added or renamed since are seen again.
+void reset_path_cache(CaseInsensitivePaths& paths);
+
+// The addon files of the mounted client install. The install's file cache
+// folds letter case itself, so resolve only joins and normalises the path.
+class InstallAddonFileSource final : public AddonFileSource {
+public:
+    using ReadGameFile = std::function<std::optional<std::string>(std::string_view path)>;
+    using GameFileExists = std::function<bool(std::string_view path)>;
+
+    InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists, bool forever,
+                       bool beta_or_ptr);
+
+    std::string debug_description() const override { return "InstallAddonFileSource"; }
+    std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override;
+    std::optional<std::string> read_text(const std::filesystem::path& path) const override;
+    bool exists(const std::filesystem::path& path) const override;
+    bool is_forever() const override { return forever_; }
+    bool is_beta_or_ptr() const override { return beta_or_ptr_; }
+
+private:
+    ReadGameFile read_game_file_;
+    GameFileExists game_file_exists_;
+    bool forever_;
+    bool beta_or_ptr_;
+};
+
+// The root joined with the relative path split at "/" and "\", empty and "."
+// parts skipped and ".." removing the last part it added.
+std::filesystem::path normalising_join(const std::filesystem::path& root, std::string_view relative);
+
+// Every change notice waiting on the workspace watcher's channel, each path
+// once, in order of first arrival. Never blocks.
+std::vector<std::filesystem::path> drain_changed_paths(ChannelReceiver<std::filesystem::path>& changes);
+
+}  // namespace skv

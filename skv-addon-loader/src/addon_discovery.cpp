@@ -1,0 +1,188 @@
+#include "skv/addon_loader/addon_discovery.h"
+
+#include <algorithm>
+
+#include "skv/core/unicode_text.h"
+
+namespace skv {
+
+namespace {
+
+std::optional<std::filesystem::path> find_candidate(const CaseInsensitivePaths& paths,
+                                                    const std::filesystem::path& folder, std::string_view base,
+                                                    bool forever) {
+    auto existing = [&](const std::string& file_name) -> std::optional<std::filesystem::path> {
+        std::filesystem::path candidate = paths.resolve(folder, file_name);
+        if (paths.exists(candidate)) return candidate;
+        return std::nullopt;
+    };
+    for (std::string_view suffix : flavour_toc_suffixes(forever)) {
+        std::string file_name(base);
+        file_name.append(suffix).append(".toc");
+        if (auto found = existing(file_name)) return found;
+    }
+    return existing(std::string(base) + ".toc");
+}
+
+// The last component of a path, trailing separators aside ("Work/" names
+// the folder Work), when it is an ordinary name in valid UTF-8.
+std::optional<std::string> utf8_file_name(const std::filesystem::path& path) {
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    std::string name = std::filesystem::path(text).filename().string();
+    if (name.empty() || name == "." || name == ".." || !unicode::is_valid_utf8(name)) return std::nullopt;
+    return name;
+}
+
+bool is_folder(const std::filesystem::directory_entry& entry) {
+    std::error_code error;
+    return entry.is_directory(error) && !error;
+}
+
+// The sub-folders of a folder in enumeration order, or the listing's error.
+Result<std::vector<std::filesystem::path>, AddonLoaderError> sub_folders(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    if (error) return unexpected(AddonLoaderError::io(error.message()));
+    std::vector<std::filesystem::path> folders;
+    for (std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+        if (error) return unexpected(AddonLoaderError::io(error.message()));
+        if (is_folder(*it)) folders.push_back(it->path());
+    }
+    if (error) return unexpected(AddonLoaderError::io(error.message()));
+    return folders;
+}
+
+bool can_report_on(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(path, error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
+AddonEntry make_entry(AddonToc toc, AddonOrigin origin, bool enabled) {
+    AddonEntry entry;
+    static_cast<AddonToc&>(entry) = std::move(toc);
+    entry.origin = origin;
+    entry.enabled = enabled;
+    return entry;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> find_toc_for_base(const std::filesystem::path& folder, std::string_view base,
+                                                       bool forever) {
+    CaseInsensitivePaths paths;
+    return find_candidate(paths, folder, base, forever);
+}
+
+std::vector<std::filesystem::path> toc_files_in(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> tocs;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    if (error) return tocs;
+    for (std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        if (it->path().extension() == ".toc") tocs.push_back(it->path());
+    }
+    return tocs;
+}
+
+std::optional<std::filesystem::path> find_flavour_toc(const std::filesystem::path& folder, bool forever) {
+    std::optional<std::string> base = utf8_file_name(folder);
+    if (!base) return std::nullopt;
+    CaseInsensitivePaths paths;
+    if (auto found = find_candidate(paths, folder, *base, forever)) return found;
+
+    std::vector<std::filesystem::path> tocs = toc_files_in(folder);
+    if (tocs.empty()) return std::nullopt;
+    const std::filesystem::path& shortest =
+        *std::min_element(tocs.begin(), tocs.end(), [](const auto& a, const auto& b) {
+            if (a.native().size() != b.native().size()) return a.native().size() < b.native().size();
+            return a < b;
+        });
+    std::string stem = shortest.stem().string();
+    if (stem.empty() || !unicode::is_valid_utf8(stem)) return std::nullopt;
+    if (auto found = find_candidate(paths, folder, strip_flavour_suffix(stem, forever), forever)) return found;
+    return shortest;
+}
+
+Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
+    const std::optional<std::filesystem::path>& client_addons_folder,
+    const std::optional<std::filesystem::path>& workspace_folder, bool forever) {
+    AddonRegistry registry;
+    registry.forever = forever;
+
+    if (client_addons_folder && can_report_on(*client_addons_folder)) {
+        for (const auto& folder : SKV_TRY(sub_folders(*client_addons_folder))) {
+            std::optional<std::filesystem::path> toc_path = find_flavour_toc(folder, forever);
+            if (!toc_path) continue;
+            auto toc = read_addon_toc(*toc_path, forever);
+            if (!toc) continue;
+            std::string name = toc->name;
+            registry.addons.insert_or_assign(std::move(name),
+                                             make_entry(std::move(*toc), AddonOrigin::Installed, false));
+        }
+    }
+
+    if (!workspace_folder || !can_report_on(*workspace_folder)) return registry;
+
+    if (std::optional<std::filesystem::path> toc_path = find_flavour_toc(*workspace_folder, forever)) {
+        AddonToc toc = SKV_TRY(read_addon_toc(*toc_path, forever));
+        std::string name = toc.name;
+        if (registry.addons.contains(name)) registry.overridden_installed.push_back(name);
+        registry.addons.insert_or_assign(std::move(name), make_entry(std::move(toc), AddonOrigin::Workspace, true));
+        return registry;
+    }
+
+    for (const auto& folder : SKV_TRY(sub_folders(*workspace_folder))) {
+        std::optional<std::filesystem::path> toc_path = find_flavour_toc(folder, forever);
+        if (!toc_path) continue;
+        std::string folder_name = utf8_file_name(folder).value_or("WorkspaceAddon");
+        AddonOrigin origin = AddonOrigin::Workspace;
+        if (registry.addons.contains(folder_name)) {
+            registry.overridden_installed.push_back(folder_name);
+            origin = AddonOrigin::WorkspaceOverride;
+        }
+        auto toc = read_addon_toc(*toc_path, forever);
+        if (!toc) continue;
+        std::string name = toc->name;
+        registry.addons.insert_or_assign(std::move(name), make_entry(std::move(*toc), origin, true));
+    }
+    return registry;
+}
+
+std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::string_view name) {
+    // Addon code can ask for any name; one that is not a single folder name
+    // would reach outside the install's AddOns folder.
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    bool forever = source.is_forever();
+    std::filesystem::path folder = std::filesystem::path("Interface") / "AddOns" / std::string(name);
+
+    std::vector<std::string> candidates;
+    for (std::string_view suffix : flavour_toc_suffixes(forever)) {
+        candidates.push_back(std::string(name).append(suffix).append(".toc"));
+    }
+    candidates.push_back(std::string(name) + ".toc");
+
+    for (const auto& candidate : candidates) {
+        std::filesystem::path toc_path = source.resolve({}, (folder / candidate).generic_string());
+        std::optional<std::string> text = source.read_text(toc_path);
+        if (!text) continue;
+        AddonEntry entry = make_entry(parse_toc(*text, std::string(name), toc_path, folder, forever),
+                                      AddonOrigin::Blizzard, false);
+        if (entry.only_beta_and_ptr && !source.is_beta_or_ptr()) entry.allow_load = false;
+        entry.enabled = entry.allow_load;
+        return entry;
+    }
+    return std::nullopt;
+}
+
+std::size_t count_enabled_addons(const AddonRegistry& registry) {
+    return static_cast<std::size_t>(std::count_if(registry.addons.begin(), registry.addons.end(), [](const auto& item) {
+        return item.second.enabled && item.second.origin != AddonOrigin::Blizzard;
+    }));
+}
+
+}  // namespace skv

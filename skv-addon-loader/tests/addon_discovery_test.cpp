@@ -1,0 +1,201 @@
+#include "skv/addon_loader/addon_discovery.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_folder.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_name_of(const std::optional<fs::path>& path) { return path ? path->filename().string() : "(none)"; }
+
+TEST(AddonDiscovery, PicksTheFlavourTocOfAFolder) {
+    struct Case { std::vector<const char*> files; const char* folder; bool forever; const char* chosen; };
+    const Case cases[] = {
+        {{"MyAddon_Mainline.toc", "MyAddon.toc"}, "MyAddon", false, "MyAddon_Mainline.toc"},
+        {{"MyAddon_Mainline.toc", "MyAddon.toc", "MyAddon_Forever.toc"}, "MyAddon", true, "MyAddon_Forever.toc"},
+        {{"MyAddon_Standard.toc", "MyAddon_Mainline.toc"}, "MyAddon", false, "MyAddon_Standard.toc"},
+        {{"MyAddon_Forever.toc"}, "MyAddon", false, "MyAddon_Forever.toc"},
+        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", false, "Bar_Standard.toc"},
+        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", true, "Bar_Mainline.toc"},
+        {{"X.TOC"}, "Y", false, "(none)"},
+        // The base-name candidate X.toc finds X.TOC whatever the file system's case rule.
+        {{"X.TOC"}, "X", false, "X.TOC"},
+        {{"myaddon_mainline.toc", "MyAddon.toc"}, "MyAddon", false, "myaddon_mainline.toc"},
+        {{"Zed.toc", "Ab.toc"}, "Foo", false, "Ab.toc"},
+        {{"readme.txt"}, "Foo", false, "(none)"},
+    };
+    for (const Case& c : cases) {
+        testing::TempFolder temp;
+        for (const char* file : c.files) temp.write(std::string(c.folder) + "/" + file, "## Title: T");
+        fs::path folder = temp.make_folder(c.folder);
+        EXPECT_EQ(file_name_of(find_flavour_toc(folder, c.forever)), c.chosen) << c.folder << " " << c.files[0];
+    }
+}
+
+TEST(AddonDiscovery, FolderWithoutTocOrReadableListingHasNone) {
+    testing::TempFolder temp;
+    EXPECT_EQ(find_flavour_toc(temp.path() / "Missing", false), std::nullopt);
+    temp.write("Slash/Slash.toc");
+    EXPECT_EQ(file_name_of(find_flavour_toc(temp.path().string() + "/Slash/", false)), "Slash.toc");
+    EXPECT_EQ(find_flavour_toc(temp.make_folder("Empty"), false), std::nullopt);
+    temp.make_folder("Dirs/Dirs.toc");
+    temp.write("Dirs/sub.toc/x");
+    std::vector<fs::path> tocs = toc_files_in(temp.path() / "Dirs");
+    EXPECT_EQ(tocs.size(), 2u);
+    EXPECT_EQ(find_toc_for_base(temp.path() / "Dirs", "Dirs", false), temp.path() / "Dirs" / "Dirs.toc");
+}
+
+class ScanFixture : public ::testing::Test {
+protected:
+    fs::path client() const { return temp.path() / "AddOns"; }
+    fs::path workspace() const { return temp.path() / "Work"; }
+    void add(const std::string& relative, std::string_view text = "## Title: T") { temp.write(relative, text); }
+
+    testing::TempFolder temp;
+};
+
+TEST_F(ScanFixture, ScansInstalledAndWorkspaceAddons) {
+    add("AddOns/MyLib/MyLib.toc");
+    add("AddOns/Other/Other_Mainline.toc", "## DefaultState: disabled");
+    add("AddOns/NoToc/readme.txt");
+    add("Work/MyLib/MyLib.toc", "## Title: Mine");
+    add("Work/Fresh/Fresh.toc");
+    add("Work/Broken/Broken.toc", "\xff");
+    add("Work/loose.lua");
+    auto registry = scan_installed_addons(client(), workspace(), false);
+    ASSERT_TRUE(registry.has_value());
+    ASSERT_EQ(registry->addons.size(), 3u);
+    const AddonEntry& lib = registry->addons.at("MyLib");
+    EXPECT_EQ(lib.origin, AddonOrigin::WorkspaceOverride);
+    EXPECT_EQ(lib.title, "Mine");
+    EXPECT_TRUE(lib.enabled);
+    EXPECT_EQ(registry->addons.at("Fresh").origin, AddonOrigin::Workspace);
+    const AddonEntry& other = registry->addons.at("Other");
+    EXPECT_EQ(other.origin, AddonOrigin::Installed);
+    EXPECT_FALSE(other.enabled);
+    EXPECT_FALSE(other.default_enabled);
+    EXPECT_FALSE(other.load_state.has_value());
+    EXPECT_EQ(registry->overridden_installed, std::vector<std::string>{"MyLib"});
+    EXPECT_EQ(registry->install_source, nullptr);
+    EXPECT_EQ(count_enabled_addons(*registry), 2u);
+}
+
+TEST_F(ScanFixture, WorkspaceThatIsOneAddon) {
+    add("AddOns/Work/Work.toc");
+    add("Work/Work.toc", "## Title: Root");
+    add("Work/Sub/Sub.toc");
+    auto registry = scan_installed_addons(client(), workspace(), false);
+    ASSERT_TRUE(registry.has_value());
+    ASSERT_EQ(registry->addons.size(), 1u);
+    EXPECT_EQ(registry->addons.at("Work").origin, AddonOrigin::Workspace);
+    EXPECT_EQ(registry->addons.at("Work").title, "Root");
+    EXPECT_TRUE(registry->addons.at("Work").enabled);
+    EXPECT_EQ(registry->overridden_installed, std::vector<std::string>{"Work"});
+}
+
+TEST_F(ScanFixture, MissingFoldersArePassedOver) {
+    add("AddOns/A/A.toc");
+    add("Work/B/B.toc");
+    auto installed_only = scan_installed_addons(client(), temp.path() / "NoWork", true);
+    ASSERT_TRUE(installed_only.has_value());
+    EXPECT_EQ(installed_only->addons.size(), 1u);
+    EXPECT_TRUE(installed_only->forever);
+    auto workspace_only = scan_installed_addons(temp.path() / "NoClient", workspace(), false);
+    ASSERT_TRUE(workspace_only.has_value());
+    EXPECT_EQ(workspace_only->addons.count("B"), 1u);
+    auto neither = scan_installed_addons(std::nullopt, std::nullopt, false);
+    ASSERT_TRUE(neither.has_value());
+    EXPECT_TRUE(neither->addons.empty());
+}
+
+TEST_F(ScanFixture, UnlistableFolderOrUnreadableRootTocIsAnError) {
+    add("AddOns", "a file, not a folder");
+    auto listing = scan_installed_addons(client(), std::nullopt, false);
+    ASSERT_FALSE(listing.has_value());
+    EXPECT_EQ(listing.error().kind, AddonLoaderError::Kind::Io);
+
+    add("Work/Work.toc", "\xC0");
+    auto root_toc = scan_installed_addons(std::nullopt, workspace(), false);
+    ASSERT_FALSE(root_toc.has_value());
+    EXPECT_EQ(root_toc.error().text(), "I/O error while reading addon files: stream did not contain valid UTF-8");
+}
+
+// An install source over a fixed set of files.
+class FakeInstall final : public AddonFileSource {
+public:
+    FakeInstall(std::map<std::string, std::string> files, bool forever, bool beta_or_ptr)
+        : files_(std::move(files)), forever_(forever), beta_or_ptr_(beta_or_ptr) {}
+    std::string debug_description() const override { return "FakeInstall"; }
+    fs::path resolve(const fs::path& root, std::string_view relative) const override {
+        return normalising_join(root, relative);
+    }
+    std::optional<std::string> read_text(const fs::path& path) const override {
+        auto found = files_.find(path.generic_string());
+        if (found == files_.end()) return std::nullopt;
+        return found->second;
+    }
+    bool exists(const fs::path& path) const override { return files_.contains(path.generic_string()); }
+    bool is_forever() const override { return forever_; }
+    bool is_beta_or_ptr() const override { return beta_or_ptr_; }
+
+private:
+    std::map<std::string, std::string> files_;
+    bool forever_;
+    bool beta_or_ptr_;
+};
+
+TEST(AddonDiscovery, ReadsBlizzardTocsFromTheInstall) {
+    std::map<std::string, std::string> files = {
+        {"Interface/AddOns/Blizzard_A/Blizzard_A.toc", "## Title: Plain\nA.lua"},
+        {"Interface/AddOns/Blizzard_A/Blizzard_A_Mainline.toc", "## Title: Mainline\nA.lua"},
+        {"Interface/AddOns/Blizzard_A/Blizzard_A_Camelot.toc", "## Title: Camelot"},
+        {"Interface/AddOns/Blizzard_Beta/Blizzard_Beta.toc", "## OnlyBetaAndPTR: 1"},
+        {"Interface/AddOns/Blizzard_Glue/Blizzard_Glue.toc", "## AllowLoad: Glue"},
+    };
+    FakeInstall retail(files, false, false);
+    auto a = load_blizzard_toc(retail, "Blizzard_A");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->title, "Mainline");
+    EXPECT_EQ(a->name, "Blizzard_A");
+    EXPECT_EQ(a->origin, AddonOrigin::Blizzard);
+    EXPECT_TRUE(a->enabled);
+    EXPECT_EQ(a->toc_path, "Interface/AddOns/Blizzard_A/Blizzard_A_Mainline.toc");
+    EXPECT_EQ(a->folder, "Interface/AddOns/Blizzard_A");
+    EXPECT_EQ(a->files, std::vector<std::string>{"A.lua"});
+
+    FakeInstall forever(files, true, false);
+    EXPECT_EQ(load_blizzard_toc(forever, "Blizzard_A")->title, "Camelot");
+
+    EXPECT_FALSE(load_blizzard_toc(retail, "Blizzard_Beta")->enabled);
+    EXPECT_FALSE(load_blizzard_toc(retail, "Blizzard_Beta")->allow_load);
+    FakeInstall beta(files, false, true);
+    EXPECT_TRUE(load_blizzard_toc(beta, "Blizzard_Beta")->enabled);
+    EXPECT_FALSE(load_blizzard_toc(beta, "Blizzard_Glue")->enabled);
+    EXPECT_EQ(load_blizzard_toc(retail, "Blizzard_Missing"), std::nullopt);
+}
+
+TEST(AddonDiscovery, BlizzardNamesStayInsideTheAddOnsFolder) {
+    FakeInstall install({{"Interface/Secret/Secret.toc", "## Title: S"}, {"Interface/AddOns/A.toc", "x"}}, false,
+                        false);
+    for (const char* name : {"../Secret", "..", "", ".", "A/../../Secret", "..\\Secret"}) {
+        EXPECT_EQ(load_blizzard_toc(install, name), std::nullopt) << name;
+    }
+}
+
+TEST(AddonDiscovery, BlizzardTocThroughFolderSourceIgnoresCase) {
+    testing::TempFolder temp;
+    temp.write("interface/addons/blizzard_x/blizzard_x.toc", "## Title: Found");
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    CaseInsensitivePaths paths;
+    auto entry = load_blizzard_toc(paths, "Blizzard_X");
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->title, "Found");
+}
+
+}  // namespace
+}  // namespace skv

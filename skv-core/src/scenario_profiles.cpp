@@ -1,0 +1,179 @@
+#include "skv/core/scenario_profiles.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "utf8_scan.h"
+
+namespace skv {
+
+namespace {
+
+constexpr std::string_view kExtension = ".json";
+
+bool keeps_in_stem(char32_t c) {
+    if (c == '-' || c == '_') return true;
+    auto code = static_cast<UChar32>(c);
+    if (u_hasBinaryProperty(code, UCHAR_ALPHABETIC)) return true;
+    std::int8_t type = u_charType(code);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// Profile names and the texts shown to the user are UTF-8; paths are
+// converted explicitly so that no narrow code page takes part.
+std::string utf8_of(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path profile_file(const std::filesystem::path& folder, std::string_view stem) {
+    std::string file_name = std::string(stem) + std::string(kExtension);
+    return folder / std::u8string(file_name.begin(), file_name.end());
+}
+
+std::string system_message(int error) { return std::generic_category().message(error); }
+
+ProfileError make_error(ProfileErrorKind kind, const std::filesystem::path& path, std::string detail = {}) {
+    return ProfileError{kind, utf8_of(path), std::move(detail)};
+}
+
+// The bytes go to a temporary file beside the target first; only a
+// complete file is renamed over the earlier profile.
+ProfileResult<void> write_file_replacing(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::path temporary_name = ".";
+    temporary_name += path.filename();
+    temporary_name += ".tmp";
+    std::filesystem::path temporary = path.parent_path() / temporary_name;
+    std::error_code ignored;
+    errno = 0;
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return unexpected(make_error(ProfileErrorKind::Write, path, system_message(errno != 0 ? errno : EIO)));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        int error = errno != 0 ? errno : EIO;
+        std::filesystem::remove(temporary, ignored);
+        return unexpected(make_error(ProfileErrorKind::Write, path, system_message(error)));
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ignored);
+        return unexpected(make_error(ProfileErrorKind::Write, path, ec.message()));
+    }
+    return {};
+}
+
+ProfileResult<std::string> read_whole_file(const std::filesystem::path& path) {
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        int error = errno != 0 ? errno : EIO;
+        if (error == ENOENT) return unexpected(make_error(ProfileErrorKind::NotFound, path));
+        return unexpected(make_error(ProfileErrorKind::Read, path, system_message(error)));
+    }
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return unexpected(make_error(ProfileErrorKind::Read, path, system_message(errno != 0 ? errno : EIO)));
+    return bytes;
+}
+
+// A name that can stand as a file name by itself: no folder part, nothing
+// that climbs out of the profiles folder.
+bool is_plain_file_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos && is_valid_utf8(name);
+}
+
+// The file a profile name loads from. A name that the list shows may be the
+// stem of a file put there by hand ("wave.final" of "wave.final.json"),
+// which the stem rule alone would never find.
+std::filesystem::path profile_path_for_load(const std::filesystem::path& folder, std::string_view name) {
+    if (is_plain_file_name(name)) {
+        std::filesystem::path listed = profile_file(folder, name);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(listed, ec)) return listed;
+    }
+    return profile_file(folder, profile_file_stem(name));
+}
+
+}  // namespace
+
+std::string ProfileError::text() const {
+    switch (kind) {
+        case ProfileErrorKind::CreateFolder:
+            return "Could not create the profiles folder '" + path + "': " + detail + ".";
+        case ProfileErrorKind::Write:
+            return "Could not write the scenario profile '" + path + "': " + detail + ".";
+        case ProfileErrorKind::NotFound:
+            return "The scenario profile '" + path + "' does not exist.";
+        case ProfileErrorKind::Read:
+            return "Could not read the scenario profile '" + path + "': " + detail + ".";
+        case ProfileErrorKind::InvalidData:
+            return "The scenario profile '" + path + "' is not a valid world state: " + detail + ".";
+    }
+    return "The scenario profile '" + path + "' failed.";
+}
+
+std::string profile_file_stem(std::string_view name) {
+    std::string stem;
+    for (std::size_t at = 0; at < name.size();) {
+        auto [length, c] = next_utf8(name, at);
+        if (c && keeps_in_stem(*c)) stem.append(name.substr(at, length));
+        at += length;
+    }
+    if (stem.empty()) return "custom_profile";
+    return stem;
+}
+
+ProfileResult<std::filesystem::path> save_scenario_profile(const EngineWorldState& state,
+                                                           const std::filesystem::path& folder,
+                                                           std::string_view name) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return unexpected(make_error(ProfileErrorKind::CreateFolder, folder, ec.message()));
+    std::filesystem::path path = profile_file(folder, profile_file_stem(name));
+    SKV_TRY(write_file_replacing(path, engine_world_state_json(state)));
+    return path;
+}
+
+std::vector<std::string> list_scenario_profiles(std::filesystem::path folder) {
+    return list_scenario_profiles_at(folder);
+}
+
+std::vector<std::string> list_scenario_profiles_at(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::string file_name = utf8_of(it->path().filename());
+        std::size_t dot = file_name.rfind('.');
+        // A name such as ".json" has no extension: its dot only hides the file.
+        if (dot == std::string::npos || dot == 0) continue;
+        if (std::string_view(file_name).substr(dot) != kExtension || !is_valid_utf8(file_name)) continue;
+        // Only files are listed, so that every listed name loads.
+        std::error_code file_ec;
+        if (!it->is_regular_file(file_ec)) continue;
+        names.push_back(file_name.substr(0, dot));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ProfileResult<EngineWorldState> load_scenario_profile(const std::filesystem::path& folder, std::string_view name) {
+    std::filesystem::path path = profile_path_for_load(folder, name);
+    std::string text = SKV_TRY(read_whole_file(path));
+    if (!is_valid_utf8(text)) {
+        return unexpected(make_error(ProfileErrorKind::InvalidData, path, "the file is not UTF-8 text"));
+    }
+    auto state = deserialize_engine_world_state(text);
+    if (!state) return unexpected(make_error(ProfileErrorKind::InvalidData, path, state.error().text()));
+    return std::move(*state);
+}
+
+}  // namespace skv

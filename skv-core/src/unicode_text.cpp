@@ -1,0 +1,162 @@
+#include "skv/core/unicode_text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace skv::unicode {
+
+namespace {
+
+bool is_ascii(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) return false;
+    }
+    return true;
+}
+
+// UTF-8 to UTF-16, each invalid sequence becoming U+FFFD.
+std::u16string to_utf16(std::string_view text) {
+    std::u16string wide(text.size() + 1, u'\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(wide.data()), static_cast<int32_t>(wide.size()), &length,
+                         text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return u"\uFFFD";
+    wide.resize(static_cast<std::size_t>(length));
+    return wide;
+}
+
+std::string to_utf8(std::u16string_view wide) {
+    // Each UTF-16 unit gives at most three bytes.
+    std::string text(wide.size() * 3 + 1, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length,
+                       reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()), 0xFFFD,
+                       nullptr, &status);
+    if (U_FAILURE(status)) return "\xEF\xBF\xBD";
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// Decodes the character at the start of a window of at most four bytes, so
+// that ICU's 32-bit offsets never see the length of a whole file. Answers the
+// code point, negative for an invalid sequence, and its length in bytes.
+UChar32 decode_at(std::string_view text, std::size_t offset, std::size_t& length) {
+    std::string_view window = text.substr(offset, 4);
+    int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(window.data()), i, static_cast<int32_t>(window.size()), c);
+    length = static_cast<std::size_t>(i);
+    return c;
+}
+
+// The same for the character that ends the text.
+UChar32 decode_last(std::string_view text, std::size_t& length) {
+    std::string_view window = text.substr(text.size() - std::min<std::size_t>(text.size(), 4));
+    int32_t i = static_cast<int32_t>(window.size());
+    UChar32 c = 0;
+    U8_PREV(reinterpret_cast<const uint8_t*>(window.data()), 0, i, c);
+    length = window.size() - static_cast<std::size_t>(i);
+    return c;
+}
+
+bool is_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
+        std::size_t length = 0;
+        if (decode_at(text, offset, length) < 0) return false;
+        offset += length;
+    }
+    return true;
+}
+
+std::string utf8_lossy(std::string_view text) {
+    std::string out;
+    append_utf8_lossy(out, text);
+    return out;
+}
+
+void append_utf8_lossy(std::string& out, std::string_view text) {
+    if (is_valid_utf8(text)) {
+        out.append(text);
+        return;
+    }
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        std::size_t length = 0;
+        if (decode_at(text, offset, length) < 0) {
+            out.append("\xEF\xBF\xBD");
+        } else {
+            out.append(text.substr(offset, length));
+        }
+        offset += length;
+    }
+}
+
+std::string to_lower_full(std::string_view text) {
+    if (is_ascii(text)) {
+        std::string lower(text);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return lower;
+    }
+    std::u16string wide = to_utf16(text);
+    // Lower-casing can lengthen a string (U+0130 gives two units); retry once
+    // with the size that ICU asks for.
+    std::u16string lower(wide.size() + 8, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strToLower(reinterpret_cast<UChar*>(lower.data()), static_cast<int32_t>(lower.size()),
+                                  reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()),
+                                  "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        lower.assign(static_cast<std::size_t>(length) + 1, u'\0');
+        status = U_ZERO_ERROR;
+        length = u_strToLower(reinterpret_cast<UChar*>(lower.data()), static_cast<int32_t>(lower.size()),
+                              reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()), "",
+                              &status);
+    }
+    if (U_FAILURE(status)) return to_utf8(wide);
+    lower.resize(static_cast<std::size_t>(length));
+    return to_utf8(lower);
+}
+
+std::string_view trim_start(std::string_view text) {
+    while (!text.empty()) {
+        std::size_t length = 0;
+        if (!is_white_space(decode_at(text, 0, length))) break;
+        text.remove_prefix(length);
+    }
+    return text;
+}
+
+std::string_view trim_end(std::string_view text) {
+    while (!text.empty()) {
+        std::size_t length = 0;
+        if (!is_white_space(decode_last(text, length))) break;
+        text.remove_suffix(length);
+    }
+    return text;
+}
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+std::size_t next_char_offset(std::string_view text, std::size_t offset) {
+    std::size_t length = 0;
+    decode_at(text, offset, length);
+    return offset + length;
+}
+
+}  // namespace skv::unicode
