@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "skv/core/unicode_text.h"
 #include "skv/lua/lua_vm.h"
 
 namespace skv::lua {
@@ -94,7 +95,7 @@ Result<std::string, std::string> string_arg(lua_State* L, int index) {
     const char* data = lua_tolstring(L, -1, &length);
     std::string text(data, length);
     lua_pop(L, 1);
-    if (!is_valid_utf8(text)) return unexpected(conversion_error(index, "string", "String", "invalid UTF-8"));
+    if (!unicode::is_valid_utf8(text)) return unexpected(conversion_error(index, "string", "String", "invalid UTF-8"));
     return text;
 }
 
@@ -121,7 +122,7 @@ std::optional<std::string> string_field(lua_State* L, int table_index, const cha
         std::size_t length = 0;
         const char* data = lua_tolstring(L, -1, &length);
         std::string value(data, length);
-        if (is_valid_utf8(value)) text = std::move(value);
+        if (unicode::is_valid_utf8(value)) text = std::move(value);
     }
     lua_pop(L, 1);
     return text;
@@ -140,26 +141,6 @@ bool bool_field(lua_State* L, int table_index, const char* key) {
     bool truth = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
     return truth;
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        std::uint32_t code = length == 1 ? c : c & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace skv::lua

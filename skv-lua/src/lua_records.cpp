@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "skv/core/json_text_reader.h"
+#include "skv/core/unicode_text.h"
 #include "skv/lua/host_args.h"
 
 namespace skv::lua {
@@ -171,7 +172,7 @@ std::string out_of_range(std::int64_t value, std::string_view expected) {
 TableResult LuaKind<std::string>::read(lua_State* L, int index, std::string& out, table_io::ReadingSet&) {
     if (table_io::kind_at(L, index) != table_io::Kind::String) return unexpected(table_io::wrong_kind(L, index, "a string"));
     std::string text = table_io::string_at(L, index);
-    if (!is_valid_utf8(text)) return unexpected(std::string("invalid value: byte array, expected a string"));
+    if (!unicode::is_valid_utf8(text)) return unexpected(std::string("invalid value: byte array, expected a string"));
     out = std::move(text);
     return {};
 }

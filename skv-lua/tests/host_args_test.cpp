@@ -95,12 +95,5 @@ TEST_F(HostArgs, ReadsListsOfTablesUpToTheFirstHole) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
-TEST(Utf8, TellsValidFromInvalid) {
-    EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
-    for (std::string bad : {"\xFF", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF4\x90\x80\x80"}) {
-        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
-    }
-}
-
 }  // namespace
 }  // namespace skv::lua

@@ -64,8 +64,6 @@ bool bool_field(lua_State* L, int table_index, const char* key);
 template <class Row>
 void for_each_table_entry(lua_State* L, int table_index, Row&& row);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace skv::lua
 
 #include "skv/lua/host_args_inl.h"
