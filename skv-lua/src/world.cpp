@@ -1,0 +1,198 @@
+#include "skv/lua/world.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <algorithm>
+
+#include "skv/core/fatal.h"
+#include "skv/core/unicode_text.h"
+
+namespace skv::lua {
+
+namespace {
+
+// The chunk name under which the host runs its one-line snippets: a source
+// location, the form the bootstrap counts as host code.
+constexpr const char* kHostSnippetChunk = "=world.cpp:1:1";
+
+std::uint32_t memory_kb(const LuaVm& vm) { return static_cast<std::uint32_t>(vm.memory_bytes() / 1024); }
+
+std::unique_ptr<LuaVm> new_lua_state() {
+    auto vm = LuaVm::create();
+    if (!vm) fatal("Could not create a Lua state: out of memory.");
+    return vm;
+}
+
+void run_snippet(LuaVm& vm, std::string_view code) {
+    if (!load_text_chunk(vm.state(), code, kHostSnippetChunk)) return;
+    ScriptDeadline deadline(vm);
+    (void)protected_call(vm.state(), 0, 0);
+}
+
+}  // namespace
+
+World::World(std::string bootstrap_source)
+    : bootstrap_source_(std::move(bootstrap_source)), vm_(new_lua_state()),
+      clock_origin_(std::chrono::steady_clock::now()),
+      slash_aliases_{{"/reload", "ReloadUI()"}, {"/rl", "ReloadUI()"}, {"/fstack", "FrameStackTooltip_Toggle()"}} {
+    setup_world_vm(EngineWorldState{});
+    refresh_vm_memory();
+    // Nothing the first state's set-up printed or warned reaches the application.
+    stores_.queues.log_records.take();
+    stores_.queues.printed_lines.take();
+}
+
+void World::refresh_vm_memory() { vm_memory_kb_ = memory_kb(*vm_); }
+
+void World::setup_world_vm(const EngineWorldState& world_state) {
+    lua_State* L = vm_->state();
+    lua_pushboolean(L, blizzard_ui_ ? 1 : 0);
+    lua_setglobal(L, "__SKV_BLIZZARD_UI");
+    lua_pushstring(L, client_flavour_ == ClientFlavour::Forever ? "forever" : "retail");
+    lua_setglobal(L, "__SKV_CLIENT_FLAVOR");
+
+    register_diagnostic_functions(L, stores_.queues, clock_origin_);
+
+    // The bootstrap removes the global; the host's inspectors keep it here.
+    lua_getglobal(L, "debug");
+    lua_setfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
+
+    auto compiled = run_named_chunk(L, chunk_cache_, "SKV_Bootstrap.lua", bootstrap_source_);
+    if (!compiled) fatal("SKV_Bootstrap.lua failed to execute: " + compiled.error().text());
+    {
+        ScriptDeadline deadline(*vm_);
+        auto ran = protected_call(L, 0, 0);
+        if (!ran) fatal("SKV_Bootstrap.lua failed to execute: " + ran.error().text());
+    }
+    apply_documented_stubs();
+    fill_enum_tables();
+    (void)world_state;  // mirrored into __SKV_WORLD_STATE once the bootstrap's world-state table exists
+}
+
+void World::apply_documented_stubs() { run_snippet(*vm_, "__SKV_ApplyDocumentedStubs()"); }
+
+void World::fill_enum_tables() {
+    // Recorded global strings fill only the globals the bootstrap left nil.
+    lua_State* L = vm_->state();
+    auto strings = stores_.recorded_global_strings.copy();
+    for (const auto& [name, text] : strings) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        bool unset = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!unset) continue;
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushlstring(L, text.data(), text.size());
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+}
+
+double World::hot_reload_vm(const EngineWorldState& world_state) {
+    auto start = std::chrono::steady_clock::now();
+    auto fresh = new_lua_state();
+    lua_gc(vm_->state(), LUA_GCCOLLECT, 0);
+    vm_ = std::move(fresh);
+    ++vm_generation_;
+    conflicts_.clear();
+    per_state_values_.clear();
+    setup_world_vm(world_state);
+    refresh_vm_memory();
+    vm_reload_ms_ = elapsed_ms(std::chrono::steady_clock::now() - start);
+    record_cpu_sample("VM Hot-Reload", vm_reload_ms_, 0);
+    return vm_reload_ms_;
+}
+
+std::optional<std::string> World::run_debug_chunk(std::string_view source, const std::string& chunk_name) {
+    ScriptDeadline deadline(*vm_);
+    return lua::run_debug_chunk(*vm_, last_crash_, source, chunk_name);
+}
+
+void World::collect_pending_conflicts() {
+    auto pending = stores_.queues.conflicts.take();
+    conflicts_.insert(conflicts_.end(), std::make_move_iterator(pending.begin()),
+                      std::make_move_iterator(pending.end()));
+}
+
+std::optional<std::string> World::lookup_cvar(std::string_view name) const {
+    std::string key = unicode::to_lower_full(name);
+    for (const RwStore<TextMap>* store :
+         {&stores_.session_cvars, &stores_.imported_cvars, &stores_.recorded_cvar_defaults}) {
+        auto value = store->read([&](const TextMap& map) -> std::optional<std::string> {
+            auto it = map.find(key);
+            if (it == map.end()) return std::nullopt;
+            return it->second;
+        });
+        if (value) return value;
+    }
+    return std::nullopt;
+}
+
+void World::set_session_cvar_value(std::string_view name, std::string value) {
+    std::string key = unicode::to_lower_full(name);
+    stores_.session_cvars.write([&](TextMap& map) { map.insert_or_assign(std::move(key), std::move(value)); });
+}
+
+void World::set_imported_cvars(TextMap cvars) {
+    stores_.imported_cvars.replace(std::move(cvars));
+    stores_.session_cvars.replace({});
+}
+
+void World::set_recorded_cvar_defaults(const TextMap& defaults) {
+    // The given map is in byte order of the names, so of two names that are
+    // equal once lower-cased, the small-letter one comes last and wins.
+    TextMap lowered;
+    for (const auto& [name, value] : defaults) lowered.insert_or_assign(unicode::to_lower_full(name), value);
+    stores_.recorded_cvar_defaults.replace(std::move(lowered));
+}
+
+void World::set_edit_mode_state(EditModeState state) {
+    stores_.edit_mode.write([&](EditModeStore& store) {
+        store.state = std::move(state);
+        store.dirty = false;
+    });
+}
+
+std::optional<EditModeState> World::take_dirty_edit_mode_state() {
+    return stores_.edit_mode.write([](EditModeStore& store) -> std::optional<EditModeState> {
+        if (!store.dirty) return std::nullopt;
+        store.dirty = false;
+        return store.state;
+    });
+}
+
+std::size_t World::set_documented_global_functions(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& functions) {
+    std::unordered_map<std::string, std::vector<std::string>> map;
+    map.reserve(functions.size());
+    for (const auto& [name, defaults] : functions) map.insert_or_assign(name, defaults);
+    std::size_t count = map.size();
+    stores_.api_docs.write([&](ApiDocStore& docs) { docs.global_functions = std::move(map); });
+    apply_documented_stubs();
+    return count;
+}
+
+std::size_t World::set_documented_enums(const std::map<std::string, std::map<std::string, double>>& enums) {
+    auto copy = enums;
+    stores_.api_docs.write([&](ApiDocStore& docs) { docs.enums = std::move(copy); });
+    apply_documented_stubs();
+    return enums.size();
+}
+
+std::size_t World::set_documented_constants(const std::vector<DocumentedConstant>& constants) {
+    auto copy = constants;
+    stores_.api_docs.write([&](ApiDocStore& docs) { docs.constants = std::move(copy); });
+    apply_documented_stubs();
+    return constants.size();
+}
+
+void World::set_documented_events(const std::vector<std::string>& events) {
+    std::set<std::string> set(events.begin(), events.end());
+    stores_.api_docs.write([&](ApiDocStore& docs) { docs.events = std::move(set); });
+}
+
+void World::set_undefined_doc_types(const std::vector<std::string>& types) {
+    std::set<std::string> set(types.begin(), types.end());
+    stores_.api_docs.write([&](ApiDocStore& docs) { docs.undefined_types = std::move(set); });
+}
+
+}  // namespace skv::lua
