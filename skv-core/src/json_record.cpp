@@ -1,5 +1,8 @@
 #include "skv/core/json_record.h"
 
+#include <cmath>
+#include <limits>
+
 namespace skv {
 
 namespace {
@@ -50,6 +53,32 @@ JsonResult<double> JsonKind<double>::read(JsonTextReader& reader) {
 JsonResult<double> JsonKind<double>::read(const JsonValue& value) {
     if (!value.is_number()) return unexpected(json_invalid_type(json_found_text(value), expected()));
     return value.as_number();
+}
+
+namespace {
+
+float round_to_float(double value) {
+    // Rounding to nearest: from the midpoint between the largest float and
+    // 2^128 on, the value is out of range and becomes an infinity.
+    constexpr double kOverflow = 0x1.ffffffp127;
+    if (value >= kOverflow) return std::numeric_limits<float>::infinity();
+    if (value <= -kOverflow) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+}  // namespace
+
+JsonResult<float> JsonKind<float>::read(JsonTextReader& reader) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+    if (!starts_number(*c)) return unexpected(reader.invalid_type_here(expected()));
+    JsonNumber number = SKV_TRY(reader.parse_number());
+    return round_to_float(std::visit([](auto n) { return static_cast<double>(n); }, number));
+}
+
+JsonResult<float> JsonKind<float>::read(const JsonValue& value) {
+    if (!value.is_number()) return unexpected(json_invalid_type(json_found_text(value), expected()));
+    return round_to_float(value.as_number());
 }
 
 namespace json_detail {
@@ -156,6 +185,26 @@ JsonError unknown_variant(std::string_view found, const std::vector<std::string_
         message += "`" + std::string(names[i]) + "`";
     }
     return JsonError{message};
+}
+
+JsonResult<std::string> open_variant_object(JsonTextReader& reader) {
+    SKV_TRY(reader.enter_container());
+    reader.advance();
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+    if (*c != '"') return unexpected(reader.invalid_type_here("variant identifier"));
+    std::string name = SKV_TRY(reader.parse_string());
+    SKV_TRY(reader.expect_colon());
+    return name;
+}
+
+JsonResult<void> close_variant_object(JsonTextReader& reader) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing an object"));
+    if (*c != '}') return unexpected(reader.error_after("expected value"));
+    reader.advance();
+    reader.leave_container();
+    return {};
 }
 
 }  // namespace json_detail

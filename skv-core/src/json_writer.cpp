@@ -134,17 +134,12 @@ void JsonWriter::write_value(const JsonValue& value) {
     }
 }
 
-std::string format_json_float(double value) {
-    if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";
+namespace {
+
+// Lays out shortest round-trip digits given in scientific form (d[.ddd]e[+-]XX).
+std::string layout_float_digits(std::string_view sci, bool negative) {
     std::string out;
-    if (value < 0) {
-        out.push_back('-');
-        value = -value;
-    }
-    // Shortest round-trip digits in scientific form: d[.ddd]e[+-]XX.
-    char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (negative) out.push_back('-');
     std::size_t e_pos = sci.find('e');
     std::string digits;
     for (char c : sci.substr(0, e_pos)) {
@@ -178,6 +173,31 @@ std::string format_json_float(double value) {
     out.push_back(exponent < 0 ? '-' : '+');
     out.append(std::to_string(exponent < 0 ? -exponent : exponent));
     return out;
+}
+
+}  // namespace
+
+std::string format_json_float(double value) {
+    if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";
+    char buffer[40];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    return layout_float_digits(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), value < 0);
+}
+
+std::string format_json_float32(float value) {
+    if (value == 0.0f) return std::signbit(value) ? "-0.0" : "0.0";
+    char buffer[40];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    return layout_float_digits(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), value < 0);
+}
+
+void JsonWriter::write_float32(float value) {
+    if (!std::isfinite(value)) {
+        write_null();
+        return;
+    }
+    before_value();
+    out_.append(format_json_float32(value));
 }
 
 }  // namespace skv

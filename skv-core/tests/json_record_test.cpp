@@ -67,6 +67,7 @@ struct Settings {
 };
 
 enum class Speed { Normal, Quarter, Paused };
+enum class Tab { CombatLoot, UnitsGroup };
 
 struct Plain {
     std::optional<std::int32_t> style;
@@ -85,6 +86,14 @@ struct JsonEnumNames<Speed> {
     static constexpr std::string_view kName = "SimulationClockSpeed";
     static constexpr std::array<std::pair<Speed, std::string_view>, 3> kValues = {
         {{Speed::Normal, "Normal"}, {Speed::Quarter, "Quarter"}, {Speed::Paused, "Paused"}}};
+};
+
+template <>
+struct JsonEnumNames<Tab> {
+    static constexpr std::string_view kName = "ScenarioTab";
+    static constexpr std::array<std::pair<Tab, std::string_view>, 2> kValues = {
+        {{Tab::CombatLoot, "CombatLoot"}, {Tab::UnitsGroup, "UnitsGroup"}}};
+    static constexpr std::array<std::pair<Tab, std::string_view>, 1> kAliases = {{{Tab::CombatLoot, "CombatBossLoot"}}};
 };
 
 namespace {
@@ -271,6 +280,55 @@ TEST(JsonRecord, ReadsEnumerationsByName) {
     EXPECT_EQ(read_json_text<Speed>("\"Fast\"").error().text(),
               "unknown variant `Fast`, expected one of `Normal`, `Quarter`, `Paused` at line 1 column 6");
     EXPECT_EQ(write_json_pretty(Speed::Paused), "\"Paused\"");
+}
+
+TEST(JsonRecord, ReadsEnumerationsInTheLongFormAndByOlderNames) {
+    EXPECT_EQ(*read_json_text<Speed>(R"( { "Paused" : null } )"), Speed::Paused);
+    EXPECT_EQ(*read_json_text<Tab>(R"("CombatBossLoot")"), Tab::CombatLoot);
+    EXPECT_EQ(*read_json_text<Tab>(R"({"CombatBossLoot":null})"), Tab::CombatLoot);
+    EXPECT_EQ(write_json_pretty(Tab::CombatLoot), "\"CombatLoot\"");
+
+    struct Case { const char* text; const char* error; };
+    for (const Case& c : {
+             Case{R"({"Paused":1})", "invalid type: integer `1`, expected unit at line 1 column 11"},
+             Case{R"({"Paused":null,"Normal":null})", "expected value at line 1 column 14"},
+             Case{R"({})", "expected value at line 1 column 2"},
+             Case{R"({"Paused":null)", "EOF while parsing an object at line 1 column 14"},
+             Case{R"("")", "unknown variant ``, expected one of `Normal`, `Quarter`, `Paused` at line 1 column 2"},
+             Case{"1", "expected value at line 1 column 1"},
+             Case{"[]", "expected value at line 1 column 1"},
+         }) {
+        auto result = read_json_text<Speed>(c.text);
+        ASSERT_FALSE(result) << c.text;
+        EXPECT_EQ(result.error().text(), c.error) << c.text;
+    }
+    EXPECT_EQ(read_json_text<Tab>(R"("Combat")").error().text(),
+              "unknown variant `Combat`, expected one of `CombatBossLoot`, `CombatLoot`, `UnitsGroup` at line 1 "
+              "column 8");
+
+    auto value = parse_json_text(R"({"Quarter":null})");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*read_json_value<Speed>(*value), Speed::Quarter);
+    auto two = parse_json_text(R"({"Quarter":null,"Paused":null})");
+    ASSERT_TRUE(two);
+    EXPECT_FALSE(read_json_value<Speed>(*two));
+}
+
+TEST(JsonRecord, ReadsAndWrites32BitFloats) {
+    EXPECT_EQ(*read_json_text<float>("268"), 268.0f);
+    EXPECT_EQ(*read_json_text<float>("0.7111111"), 768.0f / 1080.0f);
+    EXPECT_TRUE(std::isinf(*read_json_text<float>("1e39")));
+    EXPECT_TRUE(std::isinf(*read_json_text<float>("-1e300")));
+    EXPECT_EQ(*read_json_text<float>("3.4028235e38"), std::numeric_limits<float>::max());
+    EXPECT_EQ(read_json_text<float>("\"1\"").error().text(),
+              "invalid type: string \"1\", expected f32 at line 1 column 3");
+
+    struct Case { float value; const char* text; };
+    for (const Case& c : {Case{268.0f, "268.0"}, Case{768.0f / 1080.0f, "0.7111111"}, Case{1.2f, "1.2"},
+                          Case{0.1f, "0.1"}, Case{-1.5f, "-1.5"}, Case{1e20f, "1e+20"}}) {
+        EXPECT_EQ(write_json_pretty(c.value), c.text);
+    }
+    EXPECT_EQ(write_json_pretty(std::numeric_limits<float>::infinity()), "null");
 }
 
 TEST(JsonWriter, WritesNumbersInTheirForms) {

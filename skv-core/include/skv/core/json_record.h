@@ -86,7 +86,10 @@ concept JsonRecordType = requires {
 
 // Enumerations written by their names: specialise JsonEnumNames<E> with
 // `static constexpr std::string_view kName` and
-// `static constexpr std::array<std::pair<E, std::string_view>, N> kValues`.
+// `static constexpr std::array<std::pair<E, std::string_view>, N> kValues`,
+// and optionally `kAliases` (same shape) for older names that still read but
+// are never written. A value reads from its name as a string, or from an
+// object whose single key is the name and whose value is null.
 template <class E>
 struct JsonEnumNames;
 
@@ -150,6 +153,16 @@ struct JsonKind<double> {
     static void write(JsonWriter& writer, double value) { writer.write_float(value); }
 };
 
+// 32-bit floats read as a 64-bit number rounded to 32 bits: a number too
+// large for 32 bits reads as an infinity, which the owner's checks judge.
+template <>
+struct JsonKind<float> {
+    static std::string expected() { return "f32"; }
+    static JsonResult<float> read(JsonTextReader& reader);
+    static JsonResult<float> read(const JsonValue& value);
+    static void write(JsonWriter& writer, float value) { writer.write_float32(value); }
+};
+
 template <>
 struct JsonKind<JsonValue> {
     static std::string expected() { return "any valid JSON value"; }
@@ -186,6 +199,13 @@ JsonError invalid_length(std::size_t position, std::string_view record, std::siz
 JsonError missing_field(std::string_view key);
 JsonError duplicate_field(std::string_view key);
 JsonError unknown_variant(std::string_view found, const std::vector<std::string_view>& names);
+
+// The long form of an enumeration value, {"Name": value}: opens the object at
+// the current '{' and reads the name and the colon; the caller reads the
+// value and then closes the object, where only white space may come before
+// the closing brace.
+JsonResult<std::string> open_variant_object(JsonTextReader& reader);
+JsonResult<void> close_variant_object(JsonTextReader& reader);
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -373,6 +393,14 @@ struct JsonKind<E> {
     static JsonResult<E> read(JsonTextReader& reader) {
         std::optional<char> c = reader.peek_after_whitespace();
         if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+        if (*c == '{') {
+            std::string name = SKV_TRY(json_detail::open_variant_object(reader));
+            auto found = by_name(name);
+            if (!found) return unexpected(reader.error_after(std::move(found).error().message));
+            if (!SKV_TRY(json_detail::take_null(reader))) return unexpected(reader.invalid_type_here("unit"));
+            SKV_TRY(json_detail::close_variant_object(reader));
+            return *found;
+        }
         if (*c != '"') return unexpected(reader.error_here("expected value"));
         std::string name = SKV_TRY(reader.parse_string());
         auto found = by_name(name);
@@ -380,6 +408,14 @@ struct JsonKind<E> {
         return *found;
     }
     static JsonResult<E> read(const JsonValue& value) {
+        if (value.is_object()) {
+            const JsonObject& object = value.as_object();
+            if (object.size() != 1) return unexpected(json_invalid_value("map", "map with a single key"));
+            const JsonMember& member = *object.begin();
+            E found = SKV_TRY(by_name(member.key));
+            if (!member.value.is_null()) return unexpected(json_invalid_type(json_found_text(member.value), "unit"));
+            return found;
+        }
         if (!value.is_string()) return unexpected(json_invalid_type(json_found_text(value), "string or map"));
         return by_name(value.as_string());
     }
@@ -396,6 +432,12 @@ struct JsonKind<E> {
 private:
     static JsonResult<E> by_name(std::string_view name) {
         std::vector<std::string_view> names;
+        if constexpr (requires { JsonEnumNames<E>::kAliases; }) {
+            for (const auto& [candidate, alias] : JsonEnumNames<E>::kAliases) {
+                if (alias == name) return candidate;
+                names.push_back(alias);
+            }
+        }
         for (const auto& [candidate, candidate_name] : JsonEnumNames<E>::kValues) {
             if (candidate_name == name) return candidate;
             names.push_back(candidate_name);

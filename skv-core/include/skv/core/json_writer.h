@@ -28,6 +28,8 @@ public:
     void write_signed(std::int64_t value);
     // NaN and the infinities are written as null.
     void write_float(double value);
+    // A 32-bit float in the shortest digits that read back to the same 32-bit value.
+    void write_float32(float value);
     void write_string(std::string_view value);
     // Object members in ascending byte order of their keys.
     void write_value(const JsonValue& value);
@@ -55,5 +57,7 @@ private:
 // plain notation for exponents -5 to 15 and exponent notation otherwise
 // (1.0, 0.00001, 1e-6, 1e+16, -0.0).
 std::string format_json_float(double value);
+// The same layout for a finite 32-bit float: 268.0 for 268, 0.7111111 for 768/1080.
+std::string format_json_float32(float value);
 
 }  // namespace skv
