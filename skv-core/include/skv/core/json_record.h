@@ -41,7 +41,10 @@ namespace skv {
 template <class T, class Enable = void>
 struct JsonKind;
 
-enum class JsonPresence { Required, Defaulted };
+// Required: the key and the array element must be there. Defaulted: either may
+// be missing. KeyOptional: a missing key takes the default, but the array
+// form must still hold the element (null allowed when the type is optional).
+enum class JsonPresence { Required, Defaulted, KeyOptional };
 
 template <class R, class T>
 struct JsonField {
@@ -76,6 +79,11 @@ JsonField<R, T> json_required(std::string_view key, T R::*member) {
 template <class R, class T>
 JsonField<R, T> json_defaulted(std::string_view key, T R::*member) {
     return JsonField<R, T>{key, member, JsonPresence::Defaulted};
+}
+
+template <class R, class T>
+JsonField<R, T> json_key_optional(std::string_view key, T R::*member) {
+    return JsonField<R, T>{key, member, JsonPresence::KeyOptional};
 }
 
 template <class T>
@@ -600,7 +608,7 @@ private:
                 ended = true;
                 reader.advance();  // the closing bracket
             }
-            if (field.presence == JsonPresence::Required) {
+            if (field.presence != JsonPresence::Defaulted) {
                 error = reader.error_after(json_detail::invalid_length(index, R::kJsonName, kCount).message);
             } else if (field.when_missing) {
                 record.*(field.member) = *field.when_missing;
@@ -655,7 +663,7 @@ private:
             if (index < array.size()) {
                 auto read = read_field(array[index], record, field);
                 if (!read) error = std::move(read).error();
-            } else if (field.presence == JsonPresence::Required) {
+            } else if (field.presence != JsonPresence::Defaulted) {
                 error = json_detail::invalid_length(index, R::kJsonName, kCount);
             } else if (field.when_missing) {
                 record.*(field.member) = *field.when_missing;
