@@ -66,6 +66,7 @@ JsonResult<TranscriptEntry> JsonKind<TranscriptEntry>::read(JsonTextReader& read
     std::string name = SKV_TRY(json_detail::open_variant_object(reader));
     auto kind = deserialize_transcript_entry_kind(name);
     if (!kind) return unexpected(reader.error_after(std::move(kind).error().message));
+    SKV_TRY(reader.expect_colon());
     TranscriptEntry entry = SKV_TRY(read_entry_data(*kind, reader));
     SKV_TRY(json_detail::close_variant_object(reader));
     return entry;

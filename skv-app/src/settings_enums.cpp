@@ -60,6 +60,7 @@ JsonResult<LoadoutChoice> JsonKind<LoadoutChoice>::read(JsonTextReader& reader) 
     std::string name = SKV_TRY(json_detail::open_variant_object(reader));
     auto kind = loadout_kind(name);
     if (!kind) return unexpected(reader.error_after(std::move(kind).error().message));
+    SKV_TRY(reader.expect_colon());
     LoadoutChoice choice{*kind, {}};
     if (*kind == Kind::Saved) {
         choice.saved_name = SKV_TRY(JsonKind<std::string>::read(reader));

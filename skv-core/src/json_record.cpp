@@ -193,9 +193,7 @@ JsonResult<std::string> open_variant_object(JsonTextReader& reader) {
     std::optional<char> c = reader.peek_after_whitespace();
     if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
     if (*c != '"') return unexpected(reader.invalid_type_here("variant identifier"));
-    std::string name = SKV_TRY(reader.parse_string());
-    SKV_TRY(reader.expect_colon());
-    return name;
+    return reader.parse_string();
 }
 
 JsonResult<void> close_variant_object(JsonTextReader& reader) {

@@ -209,9 +209,9 @@ JsonError duplicate_field(std::string_view key);
 JsonError unknown_variant(std::string_view found, const std::vector<std::string_view>& names);
 
 // The long form of an enumeration value, {"Name": value}: opens the object at
-// the current '{' and reads the name and the colon; the caller reads the
-// value and then closes the object, where only white space may come before
-// the closing brace.
+// the current '{' and reads the name; the caller checks the name, reads the
+// colon and the value, and then closes the object, where only white space may
+// come before the closing brace.
 JsonResult<std::string> open_variant_object(JsonTextReader& reader);
 JsonResult<void> close_variant_object(JsonTextReader& reader);
 
@@ -405,6 +405,7 @@ struct JsonKind<E> {
             std::string name = SKV_TRY(json_detail::open_variant_object(reader));
             auto found = by_name(name);
             if (!found) return unexpected(reader.error_after(std::move(found).error().message));
+            SKV_TRY(reader.expect_colon());
             if (!SKV_TRY(json_detail::take_null(reader))) return unexpected(reader.invalid_type_here("unit"));
             SKV_TRY(json_detail::close_variant_object(reader));
             return *found;
