@@ -424,7 +424,13 @@ std::size_t paint_dot_grid(ImDrawList* painter, Rect rect, Vec2 origin, float sp
     const double j0 = std::ceil((rect.min.y - origin.y) / step), j1 = std::floor((rect.max.y - origin.y) / step);
     if (i1 < i0 || j1 < j0) return 0;
     const double columns = i1 - i0 + 1, rows = j1 - j0 + 1;
-    if (columns * rows > static_cast<double>(kMaxGridDots)) return 0;
+    // Without a renderer that takes vertex offsets, one draw list holds at
+    // most 65,536 vertices; a grid that doesn't fit is left out whole.
+    std::size_t room = kMaxGridDots;
+    if ((painter->Flags & ImDrawListFlags_AllowVtxOffset) == 0) {
+        room = painter->_VtxCurrentIdx >= 0xFFFF ? 0 : (0xFFFF - painter->_VtxCurrentIdx) / 4;
+    }
+    if (columns * rows > static_cast<double>(room)) return 0;
 
     const ImU32 packed = colour.packed();
     const std::size_t total = static_cast<std::size_t>(columns * rows);

@@ -65,7 +65,6 @@ TEST_F(ThemeTest, BuildsEveryFamilyAtItsSizes) {
     // Sixteen megabytes as the renderer's RGBA texture, not more.
     EXPECT_LE(width_, 2048);
     EXPECT_LE(height_, 2048);
-    std::cout << "font atlas " << width_ << " x " << height_ << "\n";
 }
 
 TEST_F(ThemeTest, TextFamiliesFallBackToIconsThenToolkitFont) {
