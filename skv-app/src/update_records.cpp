@@ -1,5 +1,8 @@
 #include "skv/app/update_records.h"
 
+#include <algorithm>
+#include <system_error>
+
 #include <fmt/format.h>
 
 namespace skv {
@@ -62,30 +65,76 @@ bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >
 
 }  // namespace
 
-bool is_semver_version(std::string_view text) {
+std::optional<Semver> parse_semver(std::string_view text) {
     text = trim_white_space(text);
     while (!text.empty() && (text[0] == 'v' || text[0] == 'V')) text.remove_prefix(1);
+    Semver version;
     const auto plus = text.find('+');
     if (plus != std::string_view::npos) {
-        if (!is_identifier_list(text.substr(plus + 1), false)) return false;
+        if (!is_identifier_list(text.substr(plus + 1), false)) return std::nullopt;
+        version.build = std::string(text.substr(plus + 1));
         text = text.substr(0, plus);
     }
     const auto dash = text.find('-');
     if (dash != std::string_view::npos) {
-        if (!is_identifier_list(text.substr(dash + 1), true)) return false;
+        const std::string_view pre = text.substr(dash + 1);
+        if (!is_identifier_list(pre, true)) return std::nullopt;
+        for (std::size_t start = 0;;) {
+            const auto dot = pre.find('.', start);
+            version.pre_release.emplace_back(pre.substr(start, dot == std::string_view::npos ? dot : dot - start));
+            if (dot == std::string_view::npos) break;
+            start = dot + 1;
+        }
         text = text.substr(0, dash);
     }
-    std::size_t parts = 0;
-    std::size_t start = 0;
-    while (true) {
+    std::uint64_t* parts[] = {&version.major, &version.minor, &version.patch};
+    std::size_t index = 0;
+    for (std::size_t start = 0;; ++index) {
         const auto dot = text.find('.', start);
-        const auto part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (!is_numeric_part(part) || part.size() > 19) return false;
-        ++parts;
+        const auto part = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (index >= 3 || !is_numeric_part(part) || part.size() > 19) return std::nullopt;
+        std::uint64_t value = 0;
+        for (char c : part) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        *parts[index] = value;
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
-    return parts == 3;
+    if (index != 2) return std::nullopt;
+    return version;
+}
+
+bool is_semver_version(std::string_view text) { return parse_semver(text).has_value(); }
+
+int compare_semver(const Semver& a, const Semver& b) {
+    auto three_way = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    if (int c = three_way(a.major, b.major)) return c;
+    if (int c = three_way(a.minor, b.minor)) return c;
+    if (int c = three_way(a.patch, b.patch)) return c;
+    // A pre-release comes before its release.
+    if (a.pre_release.empty() || b.pre_release.empty()) {
+        return three_way(a.pre_release.empty() ? 1 : 0, b.pre_release.empty() ? 1 : 0);
+    }
+    for (std::size_t i = 0; i < a.pre_release.size() && i < b.pre_release.size(); ++i) {
+        const std::string& x = a.pre_release[i];
+        const std::string& y = b.pre_release[i];
+        const bool x_numeric = std::all_of(x.begin(), x.end(), is_digit);
+        const bool y_numeric = std::all_of(y.begin(), y.end(), is_digit);
+        if (x_numeric && y_numeric) {
+            if (int c = three_way(x.size(), y.size())) return c;
+            if (int c = three_way(x, y)) return c;
+        } else if (x_numeric != y_numeric) {
+            return x_numeric ? -1 : 1;
+        } else if (int c = three_way(x, y)) {
+            return c;
+        }
+    }
+    return three_way(a.pre_release.size(), b.pre_release.size());
+}
+
+bool version_is_newer(std::string_view a, std::string_view b) {
+    const auto x = parse_semver(a);
+    const auto y = parse_semver(b);
+    return x && y && compare_semver(*x, *y) > 0;
 }
 
 std::string check_update_manifest(const UpdateManifest& manifest) {
@@ -102,6 +151,38 @@ std::string check_update_manifest(const UpdateManifest& manifest) {
     for (char c : manifest.sha256) hex = hex && is_hex_digit(c);
     if (!hex) return "the manifest's SHA-256 isn't 64 hex digits";
     return {};
+}
+
+Result<void, FileError> write_pending_update_file(const std::filesystem::path& updates_folder,
+                                                  const PendingInstall& pending) {
+    return write_file_atomically(updates_folder / kPendingUpdateFileName, serialize_pending_install(pending));
+}
+
+std::optional<TakenPendingUpdate> take_pending_update(const std::filesystem::path& updates_folder,
+                                                      std::string_view running_version) {
+    const auto path = updates_folder / kPendingUpdateFileName;
+    auto text = read_text_file(path);
+    if (!text) {
+        // Bytes that aren't UTF-8 still make a record to take away.
+        if (text.error().kind == FileErrorKind::NotUtf8) {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+        return std::nullopt;
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    auto record = deserialize_pending_install(*text);
+    if (!record) return std::nullopt;
+
+    TakenPendingUpdate taken;
+    taken.installed = !version_is_newer(record->version, running_version);
+    taken.log_line = taken.installed
+                         ? fmt::format("Updated to SKV {}.", running_version)
+                         : fmt::format("The update to SKV {} didn't install; this is still {}. The installer's log is {}.",
+                                       record->version, running_version, record->log);
+    taken.record = std::move(*record);
+    return taken;
 }
 
 }  // namespace skv

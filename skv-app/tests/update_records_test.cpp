@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_folder.h"
+
 namespace skv {
 namespace {
 
@@ -73,6 +75,48 @@ TEST(UpdateRecords, WritesPendingInstallAndReadsItBack) {
     EXPECT_EQ(*deserialize_pending_install(text), pending);
     EXPECT_EQ(serialize_release_notes({"1.0.0", "", ""}),
               "{\n  \"version\": \"1.0.0\",\n  \"released\": \"\",\n  \"notes\": \"\"\n}");
+}
+
+TEST(UpdateRecords, ComparesSemanticVersions) {
+    struct Case { const char* a; const char* b; bool newer; };
+    for (const Case& c : {Case{"1.2.4", "1.2.3", true}, Case{"v1.10.0", "1.9.9", true}, Case{"1.2.3", "1.2.3", false},
+                          Case{"1.2.3", "1.2.3-beta", true}, Case{"1.2.3-beta.11", "1.2.3-beta.2", true},
+                          Case{"1.2.3-beta", "1.2.3-alpha.9", true}, Case{"1.2.3-alpha.beta", "1.2.3-alpha.1", true},
+                          Case{"1.2.3-alpha.1", "1.2.3-alpha", true}, Case{"1.2.3+b", "1.2.3+a", false},
+                          Case{"2.0.0", "garbage", false}, Case{"garbage", "1.0.0", false}}) {
+        EXPECT_EQ(version_is_newer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
+    }
+    for (const char* bad : {"1.2", "1.2.3.4", "1..3", "1.2.3-", "1.2.3-01", "1.2.3+", "a.b.c", ""}) {
+        EXPECT_FALSE(is_semver_version(bad)) << bad;
+    }
+}
+
+TEST(UpdateRecords, TakesThePendingRecordOnce) {
+    testing::TempFolder folder;
+    const auto updates = folder.path() / "updates";
+    const PendingInstall pending{"1.3.0", {{"1.3.0", "", "Fixes."}}, "C:\\SKV\\updates\\install.log"};
+    struct Case { const char* running; bool installed; std::string line; };
+    const Case cases[] = {
+        {"1.3.0", true, "Updated to SKV 1.3.0."},
+        {"1.4.0", true, "Updated to SKV 1.4.0."},
+        {"1.2.0", false,
+         "The update to SKV 1.3.0 didn't install; this is still 1.2.0. The installer's log is " + pending.log + "."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(write_pending_update_file(updates, pending));
+        auto taken = take_pending_update(updates, c.running);
+        ASSERT_TRUE(taken) << c.running;
+        EXPECT_EQ(taken->installed, c.installed) << c.running;
+        EXPECT_EQ(taken->log_line, c.line);
+        EXPECT_EQ(taken->record, pending);
+        EXPECT_FALSE(std::filesystem::exists(updates / "pending_update.json"));
+        EXPECT_FALSE(take_pending_update(updates, c.running));
+    }
+    for (const char* content : {"", "{\"version\":", "\xFF\xFE"}) {
+        folder.write("updates/pending_update.json", content);
+        EXPECT_FALSE(take_pending_update(updates, "1.0.0"));
+        EXPECT_FALSE(std::filesystem::exists(updates / "pending_update.json")) << content;
+    }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 // a downloaded installer starts.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "skv/app/record_files.h"
 #include "skv/core/json_record.h"
 
 namespace skv {
@@ -74,12 +77,45 @@ std::string serialize_release_notes(const ReleaseNotes& notes);
 inline constexpr std::uint64_t kManifestDownloadLimit = 1'048'576;
 inline constexpr std::uint64_t kInstallerSizeLimit = 1'073'741'824;
 
-// Whether the text is a semantic version (2.0.0 grammar) once white space and
-// leading "v" or "V" letters are removed.
+// A semantic version (2.0.0 grammar); build metadata is kept but plays no
+// part in precedence.
+struct Semver {
+    std::uint64_t major = 0, minor = 0, patch = 0;
+    std::vector<std::string> pre_release;
+    std::string build;
+};
+
+// The version once white space and leading "v" or "V" letters are removed.
+std::optional<Semver> parse_semver(std::string_view text);
 bool is_semver_version(std::string_view text);
+// Precedence: negative, zero or positive as a is older than, as old as or newer than b.
+int compare_semver(const Semver& a, const Semver& b);
+// True only when both parse and a is newer than b.
+bool version_is_newer(std::string_view a, std::string_view b);
 
 // The field checks of a manifest read from verified bytes, in their order;
 // the first failure's sentence, or an empty text when every field passes.
 std::string check_update_manifest(const UpdateManifest& manifest);
+
+// ---- the pending-install file ------------------------------------------------
+
+inline constexpr std::string_view kPendingUpdateFileName = "pending_update.json";
+
+// Writes "pending_update.json" into the updates folder.
+Result<void, FileError> write_pending_update_file(const std::filesystem::path& updates_folder,
+                                                  const PendingInstall& pending);
+
+struct TakenPendingUpdate {
+    PendingInstall record;
+    // False when the record names a version newer than the running one.
+    bool installed = true;
+    // The dev-log line that reports the outcome.
+    std::string log_line;
+};
+
+// Reads and removes "pending_update.json" (removed whatever it holds, so a
+// record is taken at most once); nothing when it can't be read or parsed.
+std::optional<TakenPendingUpdate> take_pending_update(const std::filesystem::path& updates_folder,
+                                                      std::string_view running_version);
 
 }  // namespace skv

@@ -73,17 +73,17 @@ struct JsonField {
 
 template <class R, class T>
 JsonField<R, T> json_required(std::string_view key, T R::*member) {
-    return JsonField<R, T>{key, member, JsonPresence::Required};
+    return JsonField<R, T>{key, member, JsonPresence::Required, false, std::nullopt};
 }
 
 template <class R, class T>
 JsonField<R, T> json_defaulted(std::string_view key, T R::*member) {
-    return JsonField<R, T>{key, member, JsonPresence::Defaulted};
+    return JsonField<R, T>{key, member, JsonPresence::Defaulted, false, std::nullopt};
 }
 
 template <class R, class T>
 JsonField<R, T> json_key_optional(std::string_view key, T R::*member) {
-    return JsonField<R, T>{key, member, JsonPresence::KeyOptional};
+    return JsonField<R, T>{key, member, JsonPresence::KeyOptional, false, std::nullopt};
 }
 
 template <class T>
