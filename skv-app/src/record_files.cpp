@@ -16,6 +16,7 @@ std::string FileError::text() const {
     switch (kind) {
         case FileErrorKind::NotFound: return fmt::format("The file '{}' doesn't exist.", shown);
         case FileErrorKind::Read: return fmt::format("Couldn't read '{}': {}.", shown, reason);
+        case FileErrorKind::TooLarge: return fmt::format("The file '{}' is too large to read ({}).", shown, reason);
         case FileErrorKind::NotUtf8: return fmt::format("The file '{}' isn't valid UTF-8 text.", shown);
         case FileErrorKind::CreateFolder: return fmt::format("Couldn't create the folder '{}': {}.", shown, reason);
         case FileErrorKind::Write: return fmt::format("Couldn't write '{}': {}.", shown, reason);
@@ -63,7 +64,7 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
-Result<std::string, FileError> read_text_file(const std::filesystem::path& path) {
+Result<std::string, FileError> read_text_file(const std::filesystem::path& path, std::uintmax_t max_size) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
@@ -75,7 +76,15 @@ Result<std::string, FileError> read_text_file(const std::filesystem::path& path)
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) return unexpected(FileError{FileErrorKind::Read, path, std::strerror(errno)});
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read up to one byte past the limit, so that a file growing meanwhile is caught too.
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > max_size) {
+            return unexpected(FileError{FileErrorKind::TooLarge, path, fmt::format("more than {} bytes", max_size)});
+        }
+    }
     if (in.bad()) return unexpected(FileError{FileErrorKind::Read, path, std::strerror(errno)});
     if (!is_valid_utf8(text)) return unexpected(FileError{FileErrorKind::NotUtf8, path, "stream did not contain valid UTF-8"});
     return text;

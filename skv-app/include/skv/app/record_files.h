@@ -3,6 +3,7 @@
 // A file is always written to a temporary sibling first and then renamed over
 // the old one, so that a crash never leaves half a file behind.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 
 namespace skv {
 
-enum class FileErrorKind { NotFound, Read, NotUtf8, CreateFolder, Write, Rename, Remove, List };
+enum class FileErrorKind { NotFound, Read, TooLarge, NotUtf8, CreateFolder, Write, Rename, Remove, List };
 
 struct FileError {
     FileErrorKind kind = FileErrorKind::Read;
@@ -24,9 +25,14 @@ struct FileError {
     std::string text() const;
 };
 
+// The records the application keeps are small; a file past this size is
+// refused rather than read into memory whole.
+inline constexpr std::uintmax_t kMaxRecordFileSize = std::uintmax_t{64} << 20;
+
 // The whole file as UTF-8 text; NotFound when it doesn't exist, NotUtf8 when
-// its bytes aren't valid UTF-8.
-Result<std::string, FileError> read_text_file(const std::filesystem::path& path);
+// its bytes aren't valid UTF-8, TooLarge past `max_size` bytes.
+Result<std::string, FileError> read_text_file(const std::filesystem::path& path,
+                                              std::uintmax_t max_size = kMaxRecordFileSize);
 
 // Writes the text to `path` through the temporary file `temp_path` in the
 // same folder, creating missing parent folders first.
