@@ -51,6 +51,9 @@ UChar32 decode_utf8(std::string_view text, std::size_t& at) {
         code = (code << 6) | (cc & 0x3F);
     }
     at += extra + 1;
+    // Overlong forms and surrogates would let a kept character hide in other bytes.
+    static constexpr UChar32 kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
     return code;
 }
 

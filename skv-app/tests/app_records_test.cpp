@@ -49,7 +49,7 @@ TEST(AppRecords, SanitizesLoadoutFileNames) {
     for (const Case& c : {Case{"Raid: night", "Raid_ night.json"}, Case{"a (b)-c.d_e", "a (b)-c.d_e.json"},
                           Case{"  Raid  ", "Raid.json"}, Case{"Raid", "Raid.json"}, Case{"../x/y", ".._x_y.json"},
                           Case{"Çà 漢字 ٣", "Çà 漢字 ٣.json"}, Case{"tab\there", "tab_here.json"},
-                          Case{"a\xFF" "b", "a_b.json"}, Case{"", ".json"}}) {
+                          Case{"a\xFF" "b", "a_b.json"}, Case{"a\xC1\xA1", "a_.json"}, Case{"", ".json"}}) {
         EXPECT_EQ(sanitize_file_name(c.name), c.file) << c.name;
     }
 }
