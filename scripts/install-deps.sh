@@ -18,6 +18,9 @@ packages=(
   libsodium-dev
   zlib1g-dev
   libicu-dev
+  libimgui-dev
+  libglfw3-dev
+  libgl-dev
 )
 
 missing=()

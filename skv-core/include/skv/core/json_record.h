@@ -57,7 +57,7 @@ struct JsonField {
     // A null value reads as an empty list or map instead of a type error.
     bool null_as_empty = false;
     // What a missing key gives, when it differs from the default record's value.
-    std::optional<T> when_missing;
+    std::optional<T> when_missing{};
 
     JsonField null_empty() const {
         JsonField copy = *this;
@@ -79,6 +79,11 @@ JsonField<R, T> json_required(std::string_view key, T R::*member) {
 template <class R, class T>
 JsonField<R, T> json_defaulted(std::string_view key, T R::*member) {
     return JsonField<R, T>{key, member, JsonPresence::Defaulted, false, std::nullopt};
+}
+
+template <class R, class T>
+JsonField<R, T> json_key_optional(std::string_view key, T R::*member) {
+    return JsonField<R, T>{key, member, JsonPresence::KeyOptional};
 }
 
 template <class R, class T>

@@ -1,0 +1,232 @@
+#include "skv/app/themed_widgets.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace skv {
+namespace {
+
+// Runs widgets inside real toolkit frames on the CPU: the theme's atlas is
+// built, frames are begun, drawn into a window and rendered to draw lists,
+// and no window system or GL context is needed.
+class WidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = ImGui::CreateContext();
+        setup_theme(context_);
+        ImGui::SetCurrentContext(context_);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(800, 600);
+        io.IniFilename = nullptr;
+        // As the OpenGL 3 renderer declares: draw lists may pass 65,536 vertices.
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    }
+    void TearDown() override { ImGui::DestroyContext(context_); }
+
+    // One frame with the pointer at `mouse`, the left button held or not.
+    void frame(const std::function<void()>& draw, ImVec2 mouse = ImVec2(-1, -1), bool pressed = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = mouse;
+        io.MouseDown[0] = pressed;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 400));
+        ImGui::Begin("test", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        draw();
+        ImGui::End();
+        ImGui::Render();
+    }
+
+    // Presses and releases the left button at `at` over two frames.
+    void click(const std::function<void()>& draw, ImVec2 at) {
+        frame(draw, at, false);
+        frame(draw, at, true);
+        frame(draw, at, false);
+    }
+
+    ImGuiContext* context_ = nullptr;
+};
+
+TEST(ThemedWidgets, ButtonWidthIsMinimumOrContentPlusPadding) {
+    const ButtonStyle primary = primary_button_style();
+    EXPECT_EQ(styled_button_width(40, primary.padding, 120), 120);
+    EXPECT_EQ(styled_button_width(110, primary.padding, 120), 132);
+    EXPECT_EQ(styled_button_width(110, primary.padding, std::numeric_limits<float>::quiet_NaN()), 132);
+    EXPECT_EQ(primary.height, 28);
+    EXPECT_EQ(primary.corner_radius, 4);
+    EXPECT_EQ(primary.fill, palette::kAccent);
+    EXPECT_EQ(primary.label_font, (FontId{FontFamily::PlexSansSemibold, 12.5f}));
+    EXPECT_EQ(primary.icon_font, (FontId{FontFamily::PhosphorFill, 14.0f}));
+}
+
+TEST(ThemedWidgets, FillSegmentsShareTheWidthOrKeepTheirOwn) {
+    struct Case { std::vector<float> natural; float available; std::vector<float> widths; };
+    const Case cases[] = {
+        {{40, 40, 40}, 200, {190.0f / 3, 190.0f / 3, 190.0f / 3}},
+        {{100, 40, 40}, 200, {100 + 10.0f / 3, 40 + 10.0f / 3, 40 + 10.0f / 3}},
+        {{100, 100}, 50, {100, 100}},
+        {{10}, 0, {10}},
+        {{}, 100, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> widths = fill_segment_widths(c.natural, c.available);
+        ASSERT_EQ(widths.size(), c.widths.size());
+        for (std::size_t i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.widths[i], 1e-4) << i;
+    }
+}
+
+TEST_F(WidgetTest, TextJobsUpperCaseAndSpaceLetters) {
+    const FontId font{FontFamily::SairaSemibold, 11.5f};
+    const TextJob job = styled_text_job("Addons", font, palette::kMutedText, 0.1f);
+    ASSERT_EQ(job.sections.size(), 1u);
+    EXPECT_EQ(job.sections[0].text, "ADDONS");
+    EXPECT_FLOAT_EQ(job.sections[0].letter_spacing, 1.15f);
+    TextJob plain = job;
+    plain.sections[0].letter_spacing = 0;
+    EXPECT_NEAR(text_job_size(job).x, text_job_size(plain).x + 5 * 1.15f, 1e-3);
+    EXPECT_EQ(to_upper_text("straße éa"), "STRASSE ÉA");
+
+    const TextJob both = icon_label_job(kIconCheck, {FontFamily::PhosphorFill, 14}, "Run", {FontFamily::Proportional, 12.5f},
+                                        palette::kText);
+    ASSERT_EQ(both.sections.size(), 2u);
+    EXPECT_EQ(both.sections[1].leading_space, 5);
+    EXPECT_EQ(text_job_size(both).y, 14);
+    EXPECT_EQ(icon_label_job("", {}, "Run", {}, palette::kText).sections.size(), 1u);
+    EXPECT_EQ(icon_label_job("", {}, "Run", {}, palette::kText).sections[0].leading_space, 0);
+}
+
+TEST_F(WidgetTest, StyledButtonTakesItsWidthAndClicks) {
+    const ButtonStyle primary = primary_button_style();
+    const TextJob content = icon_label_job("", primary.icon_font, "Install", primary.label_font, primary.text);
+    Response short_button, long_button;
+    int clicks = 0;
+    auto draw = [&] {
+        short_button = styled_button("", "Install", primary, 120);
+        long_button = styled_button("", "Install", primary, 10);
+        clicks += short_button.clicked ? 1 : 0;
+    };
+    frame(draw);
+    EXPECT_EQ(short_button.rect.width(), 120);
+    EXPECT_EQ(short_button.rect.height(), 28);
+    EXPECT_NEAR(long_button.rect.width(), text_job_size(content).x + 22, 1e-3);
+
+    const ImVec2 centre((short_button.rect.min.x + short_button.rect.max.x) / 2,
+                        (short_button.rect.min.y + short_button.rect.max.y) / 2);
+    click(draw, centre);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(short_button.hovered);
+    EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
+}
+
+TEST_F(WidgetTest, SwitchAndSquareFlipOnClick) {
+    bool on = false, square = true;
+    Response switch_response, square_response;
+    auto draw = [&] {
+        switch_response = styled_checkbox(on, "Hot reload");
+        square_response = checkbox_square(square);
+    };
+    frame(draw);
+    EXPECT_EQ(switch_response.rect.height(), 18);
+    EXPECT_GT(switch_response.rect.width(), 38);
+    EXPECT_EQ(square_response.rect.width(), 14);
+    EXPECT_EQ(square_response.rect.height(), 14);
+
+    click(draw, ImVec2(switch_response.rect.min.x + 5, switch_response.rect.min.y + 9));
+    EXPECT_TRUE(on);
+    click(draw, ImVec2(square_response.rect.min.x + 7, square_response.rect.min.y + 7));
+    EXPECT_FALSE(square);
+
+    bool alone = false;
+    Response bare;
+    frame([&] { bare = styled_checkbox(alone, ""); });
+    EXPECT_EQ(bare.rect.width(), 30);
+}
+
+TEST_F(WidgetTest, SegmentedControlSelectsTheClickedSegment) {
+    const std::vector<Segment> segments = {{"Game UI", "", "The game screen"}, {"Split", "", ""}, {"Code", "", ""}};
+    std::optional<std::size_t> selected;
+    Response response;
+    auto draw = [&] {
+        response = segmented_control(segments, selected, {FontFamily::Proportional, 12.5f},
+                                     {FontFamily::Proportional, 14}, 60);
+    };
+    frame(draw);
+    EXPECT_EQ(response.rect.height(), 30);
+    EXPECT_NEAR(response.rect.width(), 3 * 60 + 2 * 2 + 6, 1e-3);
+
+    click(draw, ImVec2(response.rect.min.x + 3 + 60 + 2 + 30, response.rect.min.y + 15));
+    EXPECT_EQ(selected, 1u);
+
+    Response filled;
+    frame([&] {
+        filled = segmented_control_fill(segments, selected, {FontFamily::Proportional, 12.5f},
+                                        {FontFamily::Proportional, 14});
+    });
+    EXPECT_NEAR(filled.rect.width(), ImGui::GetStyle().WindowPadding.x * -2 + 400, 1.0);
+}
+
+TEST_F(WidgetTest, TextEditGrowsItsString) {
+    std::string text = "ab";
+    Response edit;
+    auto draw = [&] { edit = themed_text_edit(text, "Filter"); };
+    click(draw, ImVec2(50, 15));
+    ImGui::GetIO().AddInputCharactersUTF8("cdefghijklmnopqrstuvwxyz0123456789");
+    frame(draw, ImVec2(50, 15));
+    EXPECT_EQ(text, "abcdefghijklmnopqrstuvwxyz0123456789");
+    EXPECT_TRUE(edit.changed);
+}
+
+TEST_F(WidgetTest, SectionHeadingReportsItsIconButton) {
+    bool clicked = false;
+    Response label;
+    auto draw = [&] {
+        clicked = section_heading("Addons", kIconCheck, "Rescan") || clicked;
+        label = section_label("Addons");
+    };
+    frame(draw);
+    const float row_right = 400 - ImGui::GetStyle().WindowPadding.x;
+    EXPECT_FALSE(clicked);
+    click(draw, ImVec2(row_right - 20, ImGui::GetStyle().WindowPadding.y + 18));
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(label.rect.height(), 11.5f);
+}
+
+TEST_F(WidgetTest, DotGridPaintsInsideRectAndClip) {
+    std::size_t dots = 0, sparse = 0, huge = 0, offset = 0;
+    frame([&] {
+        // The foreground list clips to the display, 800 x 600.
+        ImDrawList* painter = ImGui::GetForegroundDrawList();
+        dots = paint_dot_grid(painter, {{0, 0}, {100, 50}}, {0, 0}, 10, palette::kBorder);
+        sparse = paint_dot_grid(painter, {{0, 0}, {100, 50}}, {0, 0}, 3, palette::kBorder);
+        offset = paint_dot_grid(painter, {{0, 0}, {100, 50}}, {5, 5}, 10, palette::kBorder);
+        huge = paint_dot_grid(painter, {{-1e9f, -1e9f}, {1e9f, 1e9f}}, {0, 0}, 4, palette::kBorder);
+        EXPECT_EQ(paint_dot_grid(painter, {{0, 0}, {0, 50}}, {0, 0}, 10, palette::kBorder), 0u);
+        EXPECT_EQ(paint_dot_grid(painter, {{0, 0}, {100, 50}}, {0, 0}, std::nanf(""), palette::kBorder), 0u);
+    });
+    EXPECT_EQ(dots, 11u * 6u);
+    EXPECT_EQ(sparse, 0u);
+    EXPECT_EQ(offset, 10u * 5u);
+    // Only the display is painted, in several batches of vertices.
+    EXPECT_EQ(huge, 201u * 151u);
+
+    // A renderer limited to 16-bit indices gets no grid that overflows them.
+    ImGui::GetIO().BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
+    frame([&] {
+        ImDrawList* painter = ImGui::GetForegroundDrawList();
+        huge = paint_dot_grid(painter, {{0, 0}, {800, 600}}, {0, 0}, 4, palette::kBorder);
+        dots = paint_dot_grid(painter, {{0, 0}, {100, 50}}, {0, 0}, 10, palette::kBorder);
+    });
+    EXPECT_EQ(huge, 0u);
+    EXPECT_EQ(dots, 66u);
+}
+
+}  // namespace
+}  // namespace skv
