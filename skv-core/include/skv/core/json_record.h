@@ -83,12 +83,7 @@ JsonField<R, T> json_defaulted(std::string_view key, T R::*member) {
 
 template <class R, class T>
 JsonField<R, T> json_key_optional(std::string_view key, T R::*member) {
-    return JsonField<R, T>{key, member, JsonPresence::KeyOptional};
-}
-
-template <class R, class T>
-JsonField<R, T> json_key_optional(std::string_view key, T R::*member) {
-    return JsonField<R, T>{key, member, JsonPresence::KeyOptional};
+    return JsonField<R, T>{key, member, JsonPresence::KeyOptional, false, std::nullopt};
 }
 
 template <class T>
