@@ -89,6 +89,41 @@ std::optional<std::string_view> find_item_subclass_name(const Db2GameCatalog& ca
     return std::string_view(found->second);
 }
 
+// ---- Achievements ----
+
+std::optional<std::uint32_t> pick_single_root(const std::unordered_map<std::uint32_t, AchievementRootCounts>& counts,
+                                              AchievementRootCount tested) {
+    std::optional<std::uint32_t> found;
+    for (const auto& [root, count] : counts) {
+        const std::uint64_t flagged = tested == AchievementRootCount::Guild ? count.guild : count.counter;
+        if (flagged * 2 <= count.total) continue;
+        if (found) return std::nullopt;
+        found = root;
+    }
+    return found;
+}
+
+AchievementRoots achievement_roots(const Db2GameCatalog& catalog) {
+    constexpr int kMaxChainSteps = 16;
+    std::unordered_map<std::uint32_t, AchievementRootCounts> counts;
+    for (const auto& [id, achievement] : catalog.achievements) {
+        std::uint32_t root = achievement.category;
+        if (!catalog.achievement_categories.empty()) {
+            for (int step = 0; step < kMaxChainSteps; ++step) {
+                const auto category = catalog.achievement_categories.find(root);
+                if (category == catalog.achievement_categories.end() || category->second.parent <= 0) break;
+                root = static_cast<std::uint32_t>(category->second.parent);
+            }
+        }
+        AchievementRootCounts& count = counts[root];
+        ++count.total;
+        if ((achievement.flags & 0x4000u) != 0) ++count.guild;
+        if ((achievement.flags & 0x1u) != 0) ++count.counter;
+    }
+    return AchievementRoots{pick_single_root(counts, AchievementRootCount::Guild),
+                            pick_single_root(counts, AchievementRootCount::Counter)};
+}
+
 // ---- Maps ----
 
 const UiMapArtInfo* find_ui_map_art(const Db2GameCatalog& catalog, std::uint32_t map_id) {

@@ -82,6 +82,50 @@ TEST(ItemClassLookup, FindsNamesByClassAndSubclass) {
     EXPECT_EQ(find_item_subclass_name(catalog, 15, 2), std::nullopt);
 }
 
+// ---- Achievements ----
+
+AchievementInfo achievement(std::uint32_t id, std::uint32_t category, std::uint32_t flags) {
+    AchievementInfo info;
+    info.id = id;
+    info.category = category;
+    info.flags = flags;
+    return info;
+}
+
+TEST(AchievementRoots, GuildRootNeedsAMajorityAtOneRootOnly) {
+    Db2GameCatalog catalog;
+    catalog.achievement_categories[1] = AchievementCategoryInfo{1, -1, "R1", 0};
+    catalog.achievement_categories[2] = AchievementCategoryInfo{2, 0, "R2", 0};
+    catalog.achievement_categories[11] = AchievementCategoryInfo{11, 1, "Child of R1", 0};
+    catalog.achievement_categories[12] = AchievementCategoryInfo{12, 11, "Grandchild of R1", 0};
+    auto add = [&catalog](std::uint32_t category, std::uint32_t flags) {
+        const auto id = static_cast<std::uint32_t>(catalog.achievements.size() + 1);
+        catalog.achievements[id] = achievement(id, category, flags);
+    };
+    // R1: 10 achievements, 6 guild (spread over its subtree); R2: 10, 5 guild.
+    for (int i = 0; i < 10; ++i) add(i % 2 ? 12 : 1, i < 6 ? 0x4000 : 0);
+    for (int i = 0; i < 10; ++i) add(2, i < 5 ? 0x4000 : 0);
+    // Statistics are a majority at two roots: 40 (a missing category) and R2.
+    add(40, 0x1);
+    for (int i = 0; i < 11; ++i) add(2, 0x1);
+
+    const AchievementRoots roots = achievement_roots(catalog);
+    EXPECT_EQ(roots.guild, 1u);
+    EXPECT_EQ(roots.statistics, std::nullopt);
+    EXPECT_EQ(achievement_roots(Db2GameCatalog{}).guild, std::nullopt);
+}
+
+TEST(AchievementRoots, CyclicCategoryChainStopsAfterSixteenSteps) {
+    Db2GameCatalog catalog;
+    // 1 -> 2 -> 3 -> 1: sixteen steps from 1 end at category 2.
+    catalog.achievement_categories[1] = AchievementCategoryInfo{1, 2, "A", 0};
+    catalog.achievement_categories[2] = AchievementCategoryInfo{2, 3, "B", 0};
+    catalog.achievement_categories[3] = AchievementCategoryInfo{3, 1, "C", 0};
+    catalog.achievements[1] = achievement(1, 1, 0x1);
+
+    EXPECT_EQ(achievement_roots(catalog).statistics, 2u);
+}
+
 // ---- Maps ----
 
 TEST(MapLookup, MapArtNeedsBothTheMapsArtIdAndTheArt) {

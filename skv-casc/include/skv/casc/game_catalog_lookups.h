@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,32 @@ std::optional<CatalogSpellInfo> find_spell_info(const Db2GameCatalog& catalog, s
 std::optional<std::string_view> find_item_class_name(const Db2GameCatalog& catalog, std::int32_t class_id);
 std::optional<std::string_view> find_item_subclass_name(const Db2GameCatalog& catalog, std::int32_t class_id,
                                                         std::int32_t subclass_id);
+
+// ---- Achievements ----
+
+// Achievement counts under one root of the category tree.
+struct AchievementRootCounts {
+    std::uint64_t total = 0;
+    std::uint64_t guild = 0;    // flags bit 0x4000
+    std::uint64_t counter = 0;  // flags bit 0x1: statistics
+};
+
+enum class AchievementRootCount { Guild, Counter };
+
+// The one root whose tested count is more than half of its achievements;
+// none when no root or more than one qualifies.
+std::optional<std::uint32_t> pick_single_root(const std::unordered_map<std::uint32_t, AchievementRootCounts>& counts,
+                                              AchievementRootCount tested);
+
+struct AchievementRoots {
+    std::optional<std::uint32_t> guild;
+    std::optional<std::uint32_t> statistics;
+};
+
+// The roots of the category tree that hold the guild achievements and the
+// statistics. Each category chain is followed at most 16 steps, so parent
+// links that form a cycle cannot hang it.
+AchievementRoots achievement_roots(const Db2GameCatalog& catalog);
 
 // ---- Maps ----
 
