@@ -6,6 +6,7 @@
 
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/recorded_callbacks.h"
 
 namespace skv::lua {
 
@@ -52,6 +53,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     lua_setglobal(L, "__SKV_CLIENT_FLAVOR");
 
     register_diagnostic_functions(L, stores_.queues, clock_origin_);
+    register_recorded_callbacks(L, stores_);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
     lua_getglobal(L, "debug");
