@@ -6,6 +6,7 @@
 
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/doc_callbacks.h"
 #include "skv/lua/recorded_callbacks.h"
 
 namespace skv::lua {
@@ -53,7 +54,9 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     lua_setglobal(L, "__SKV_CLIENT_FLAVOR");
 
     register_diagnostic_functions(L, stores_.queues, clock_origin_);
+    register_doc_callbacks(L, stores_);
     register_recorded_callbacks(L, stores_);
+    register_error_frame_switch(L, stores_);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
     lua_getglobal(L, "debug");
@@ -173,7 +176,7 @@ std::size_t World::set_documented_global_functions(
     return count;
 }
 
-std::size_t World::set_documented_enums(const std::map<std::string, std::map<std::string, double>>& enums) {
+std::size_t World::set_documented_enums(const std::map<std::string, std::map<std::string, std::int64_t>>& enums) {
     auto copy = enums;
     stores_.api_docs.write([&](ApiDocStore& docs) { docs.enums = std::move(copy); });
     apply_documented_stubs();
@@ -185,6 +188,25 @@ std::size_t World::set_documented_constants(const std::vector<DocumentedConstant
     stores_.api_docs.write([&](ApiDocStore& docs) { docs.constants = std::move(copy); });
     apply_documented_stubs();
     return constants.size();
+}
+
+std::size_t World::install_api_documentation(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& signatures) {
+    std::unordered_map<std::string, std::vector<std::string>> map;
+    map.reserve(signatures.size());
+    std::set<std::string> namespaces;
+    for (const auto& [name, defaults] : signatures) {
+        if (auto dot = name.find('.'); dot != std::string::npos) namespaces.insert(name.substr(0, dot));
+        map.insert_or_assign(name, defaults);
+    }
+    std::size_t count = map.size();
+    stores_.api_docs.write([&](ApiDocStore& docs) {
+        docs.signatures = std::move(map);
+        docs.namespaces = std::move(namespaces);
+        docs.authoritative = true;
+    });
+    apply_documented_stubs();
+    return count;
 }
 
 void World::set_documented_events(const std::vector<std::string>& events) {

@@ -48,7 +48,7 @@ struct ApiDocStore {
     std::unordered_map<std::string, std::vector<std::string>> global_functions;
     std::unordered_map<std::string, std::vector<std::string>> widget_methods;
     std::set<std::string> namespaces;
-    std::map<std::string, std::map<std::string, double>> enums;
+    std::map<std::string, std::map<std::string, std::int64_t>> enums;
     std::set<std::string> events;
     std::set<std::string> undefined_types;
     bool authoritative = false;
@@ -173,10 +173,17 @@ public:
 
     std::size_t set_documented_global_functions(
         const std::vector<std::pair<std::string, std::vector<std::string>>>& functions);
-    std::size_t set_documented_enums(const std::map<std::string, std::map<std::string, double>>& enums);
+    std::size_t set_documented_enums(const std::map<std::string, std::map<std::string, std::int64_t>>& enums);
     std::size_t set_documented_constants(const std::vector<DocumentedConstant>& constants);
     void set_documented_events(const std::vector<std::string>& events);
     void set_undefined_doc_types(const std::vector<std::string>& types);
+    // Empties the documentation store; `authoritative` is false again.
+    void reset_api_documentation() { stores_.api_docs.replace({}); }
+    // The documented functions by full name ("C_Map.GetMapInfo", or the bare
+    // name without a namespace): fills the namespaces, makes the store
+    // authoritative and reruns the stub pass. Returns how many were stored.
+    std::size_t install_api_documentation(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& signatures);
 
     // Reruns the bootstrap's documented-stub pass in the current state; its
     // error is dropped.
