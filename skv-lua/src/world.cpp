@@ -59,8 +59,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     register_error_frame_switch(L, stores_);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
-    lua_getglobal(L, "debug");
-    lua_setfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
+    keep_debug_library(L);
 
     auto compiled = run_named_chunk(L, chunk_cache_, "SKV_Bootstrap.lua", bootstrap_source_);
     if (!compiled) fatal("SKV_Bootstrap.lua failed to execute: " + compiled.error().text());
