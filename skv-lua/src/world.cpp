@@ -189,21 +189,20 @@ std::size_t World::set_documented_constants(const std::vector<DocumentedConstant
     return constants.size();
 }
 
-std::size_t World::install_api_documentation(
-    const std::vector<std::pair<std::string, std::vector<std::string>>>& signatures) {
-    std::unordered_map<std::string, std::vector<std::string>> map;
-    map.reserve(signatures.size());
-    std::set<std::string> namespaces;
-    for (const auto& [name, defaults] : signatures) {
-        if (auto dot = name.find('.'); dot != std::string::npos) namespaces.insert(name.substr(0, dot));
-        map.insert_or_assign(name, defaults);
+std::size_t World::install_api_documentation(const std::vector<DocumentedFunction>& functions) {
+    ApiDocStore docs;
+    docs.authoritative = true;
+    docs.signatures.reserve(functions.size());
+    for (const DocumentedFunction& function : functions) {
+        std::string full_name = function.name;
+        if (function.namespace_name) {
+            docs.namespaces.insert(*function.namespace_name);
+            full_name = *function.namespace_name + "." + function.name;
+        }
+        docs.signatures.insert_or_assign(std::move(full_name), function.default_returns);
     }
-    std::size_t count = map.size();
-    stores_.api_docs.write([&](ApiDocStore& docs) {
-        docs.signatures = std::move(map);
-        docs.namespaces = std::move(namespaces);
-        docs.authoritative = true;
-    });
+    std::size_t count = docs.signatures.size();
+    stores_.api_docs.replace(std::move(docs));
     apply_documented_stubs();
     return count;
 }

@@ -42,6 +42,13 @@ struct DocumentedConstant {
     bool operator==(const DocumentedConstant&) const = default;
 };
 
+// A documented function as the mounted install delivers it.
+struct DocumentedFunction {
+    std::string name;
+    std::vector<std::string> default_returns;
+    std::optional<std::string> namespace_name;
+};
+
 struct ApiDocStore {
     std::vector<DocumentedConstant> constants;
     std::unordered_map<std::string, std::vector<std::string>> signatures;
@@ -179,11 +186,10 @@ public:
     void set_undefined_doc_types(const std::vector<std::string>& types);
     // Empties the documentation store; `authoritative` is false again.
     void reset_api_documentation() { stores_.api_docs.replace({}); }
-    // The documented functions by full name ("C_Map.GetMapInfo", or the bare
-    // name without a namespace): fills the namespaces, makes the store
-    // authoritative and reruns the stub pass. Returns how many were stored.
-    std::size_t install_api_documentation(
-        const std::vector<std::pair<std::string, std::vector<std::string>>>& signatures);
+    // Replaces the store with the documented functions, keyed by full name
+    // (namespace, ".", name; the bare name without a namespace), makes it
+    // authoritative and reruns the stub pass. Returns how many names it holds.
+    std::size_t install_api_documentation(const std::vector<DocumentedFunction>& functions);
 
     // Reruns the bootstrap's documented-stub pass in the current state; its
     // error is dropped.
