@@ -27,7 +27,7 @@ local function handler(err)
     if info.source ~= inspector_source then
       local frame = {
         source = info.short_src or "[C]",
-        line = (info.currentline and info.currentline >= 0) and info.currentline or 0,
+        line = info.currentline or 0,
         name = info.name or (info.what == "main" and "main chunk" or "anonymous"),
         locals = {},
         upvalues = {},

@@ -6,6 +6,8 @@
 
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/doc_callbacks.h"
+#include "skv/lua/recorded_callbacks.h"
 
 namespace skv::lua {
 
@@ -52,10 +54,12 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     lua_setglobal(L, "__SKV_CLIENT_FLAVOR");
 
     register_diagnostic_functions(L, stores_.queues, clock_origin_);
+    register_doc_callbacks(L, stores_);
+    register_recorded_callbacks(L, stores_);
+    register_error_frame_switch(L, stores_);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
-    lua_getglobal(L, "debug");
-    lua_setfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
+    keep_debug_library(L);
 
     auto compiled = run_named_chunk(L, chunk_cache_, "SKV_Bootstrap.lua", bootstrap_source_);
     if (!compiled) fatal("SKV_Bootstrap.lua failed to execute: " + compiled.error().text());
@@ -171,7 +175,7 @@ std::size_t World::set_documented_global_functions(
     return count;
 }
 
-std::size_t World::set_documented_enums(const std::map<std::string, std::map<std::string, double>>& enums) {
+std::size_t World::set_documented_enums(const std::map<std::string, std::map<std::string, std::int64_t>>& enums) {
     auto copy = enums;
     stores_.api_docs.write([&](ApiDocStore& docs) { docs.enums = std::move(copy); });
     apply_documented_stubs();
@@ -183,6 +187,24 @@ std::size_t World::set_documented_constants(const std::vector<DocumentedConstant
     stores_.api_docs.write([&](ApiDocStore& docs) { docs.constants = std::move(copy); });
     apply_documented_stubs();
     return constants.size();
+}
+
+std::size_t World::install_api_documentation(const std::vector<DocumentedFunction>& functions) {
+    ApiDocStore docs;
+    docs.authoritative = true;
+    docs.signatures.reserve(functions.size());
+    for (const DocumentedFunction& function : functions) {
+        std::string full_name = function.name;
+        if (function.namespace_name) {
+            docs.namespaces.insert(*function.namespace_name);
+            full_name = *function.namespace_name + "." + function.name;
+        }
+        docs.signatures.insert_or_assign(std::move(full_name), function.default_returns);
+    }
+    std::size_t count = docs.signatures.size();
+    stores_.api_docs.replace(std::move(docs));
+    apply_documented_stubs();
+    return count;
 }
 
 void World::set_documented_events(const std::vector<std::string>& events) {

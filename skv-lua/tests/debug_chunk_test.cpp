@@ -16,6 +16,7 @@ ProcessRollWinner(1, "Ana", 4)
 
 TEST(DebugChunk, CapturesTheStackAndMarksTheNilCause) {
     auto vm = LuaVm::create();
+    keep_debug_library(vm->state());
     CapturedCrash crash;
     auto error = run_debug_chunk(*vm, crash, kSampleCrash, "SKV_SampleCrash.lua");
     ASSERT_TRUE(error);
@@ -40,11 +41,12 @@ TEST(DebugChunk, CapturesTheStackAndMarksTheNilCause) {
     ASSERT_EQ(main.locals.size(), 2u);
     EXPECT_EQ(main.locals[0].name, "SampleDB");
     EXPECT_EQ(main.locals[1].name, "ProcessRollWinner");
-    EXPECT_EQ(main.note, "Captured live from C Lua 5.1 VM via debug.getlocal");
+    EXPECT_EQ(main.context, "Captured live from C Lua 5.1 VM via debug.getlocal");
 }
 
 TEST(DebugChunk, LeavesTheLastCrashAloneOnSuccessOrSyntaxError) {
     auto vm = LuaVm::create();
+    keep_debug_library(vm->state());
     CapturedCrash crash;
     ASSERT_TRUE(run_debug_chunk(*vm, crash, "error({})", "T.lua"));
     EXPECT_EQ(crash.error_message->rfind("table: ", 0), 0u);
@@ -59,6 +61,7 @@ TEST(DebugChunk, LeavesTheLastCrashAloneOnSuccessOrSyntaxError) {
 
 TEST(DebugChunk, NilLocalNotNamedInTheErrorIsNotMarked) {
     auto vm = LuaVm::create();
+    keep_debug_library(vm->state());
     CapturedCrash crash;
     ASSERT_TRUE(run_debug_chunk(*vm, crash, "local unused\nerror('boom')", "N.lua"));
     ASSERT_FALSE(crash.frames.empty());

@@ -10,6 +10,8 @@
 
 #include "skv/lua/lua_vm.h"
 
+struct lua_State;
+
 namespace skv::lua {
 
 struct CapturedVariable {
@@ -21,11 +23,14 @@ struct CapturedVariable {
 };
 
 struct CapturedFrame {
-    std::uint32_t index = 0;
+    std::uint64_t index = 0;
     std::string source;
+    // -1 for a C function.
     std::int64_t line = 0;
     std::string function_name;
-    std::string note;
+    // What was running: "Error while {addon} was loading {path}" for an addon
+    // file, a fixed note for the debug chunk runner.
+    std::string context;
     std::vector<CapturedVariable> locals;
     std::vector<CapturedVariable> upvalues;
 };
@@ -40,15 +45,27 @@ struct CapturedCrash {
 // bootstrap removes the global.
 inline constexpr const char* kDebugLibraryKey = "skv_debug_lib";
 
+// Keeps the global `debug` under kDebugLibraryKey in the registry.
+void keep_debug_library(lua_State* L);
+
 // Compiles `source` as "@" + name and runs it under the crash inspector.
 // Returns nothing when it ran, or the error text when it failed to compile
 // (crash left alone) or raised (crash replaced with the captured stack).
 std::optional<std::string> run_debug_chunk(LuaVm& vm, CapturedCrash& crash, std::string_view source,
                                            const std::string& chunk_name);
 
-// With the compiled chunk on top of the stack (popped), runs it under the
-// inspector. On failure fills `frames` and returns the error text; nothing
-// on success or when the inspector itself could not run.
-std::optional<std::string> inspect_chunk_call(LuaVm& vm, std::vector<CapturedFrame>& frames);
+// What running a chunk under the inspector gave.
+struct InspectedCall {
+    bool ok = false;
+    std::string error;                  // when not ok
+    std::vector<CapturedFrame> frames;  // when not ok
+};
+
+// With the compiled chunk on top of the stack (popped) and `args` values
+// above it (popped), runs the chunk with those arguments under the
+// inspector. When ok and `keep_result`, the chunk's first result is left on
+// the stack. Nothing when the inspector itself could not run. Each frame
+// gets `context`.
+std::optional<InspectedCall> inspect_chunk_call(LuaVm& vm, int args, const std::string& context, bool keep_result);
 
 }  // namespace skv::lua

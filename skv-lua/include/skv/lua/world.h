@@ -42,13 +42,20 @@ struct DocumentedConstant {
     bool operator==(const DocumentedConstant&) const = default;
 };
 
+// A documented function as the mounted install delivers it.
+struct DocumentedFunction {
+    std::string name;
+    std::vector<std::string> default_returns;
+    std::optional<std::string> namespace_name;
+};
+
 struct ApiDocStore {
     std::vector<DocumentedConstant> constants;
     std::unordered_map<std::string, std::vector<std::string>> signatures;
     std::unordered_map<std::string, std::vector<std::string>> global_functions;
     std::unordered_map<std::string, std::vector<std::string>> widget_methods;
     std::set<std::string> namespaces;
-    std::map<std::string, std::map<std::string, double>> enums;
+    std::map<std::string, std::map<std::string, std::int64_t>> enums;
     std::set<std::string> events;
     std::set<std::string> undefined_types;
     bool authoritative = false;
@@ -173,10 +180,16 @@ public:
 
     std::size_t set_documented_global_functions(
         const std::vector<std::pair<std::string, std::vector<std::string>>>& functions);
-    std::size_t set_documented_enums(const std::map<std::string, std::map<std::string, double>>& enums);
+    std::size_t set_documented_enums(const std::map<std::string, std::map<std::string, std::int64_t>>& enums);
     std::size_t set_documented_constants(const std::vector<DocumentedConstant>& constants);
     void set_documented_events(const std::vector<std::string>& events);
     void set_undefined_doc_types(const std::vector<std::string>& types);
+    // Empties the documentation store; `authoritative` is false again.
+    void reset_api_documentation() { stores_.api_docs.replace({}); }
+    // Replaces the store with the documented functions, keyed by full name
+    // (namespace, ".", name; the bare name without a namespace), makes it
+    // authoritative and reruns the stub pass. Returns how many names it holds.
+    std::size_t install_api_documentation(const std::vector<DocumentedFunction>& functions);
 
     // Reruns the bootstrap's documented-stub pass in the current state; its
     // error is dropped.

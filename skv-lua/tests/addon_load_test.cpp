@@ -1,0 +1,122 @@
+#include "skv/lua/addon_load.h"
+
+#include <gtest/gtest.h>
+#include <lua5.1/lua.hpp>
+
+#include "skv/lua/world.h"
+
+namespace skv::lua {
+namespace {
+
+// Stand-ins for the bootstrap's loader hooks: they record what the host asked.
+constexpr const char* kBootstrap = R"(
+EVENTS, MODULES, XML = {}, {}, {}
+__SKV_ADDON_CPU_MS, __SKV_ADDON_MEM_KB, __SKV_FRAMES = {}, {}, {}
+function __SKV_ApplyDocumentedStubs() end
+function __SKV_MarkAddOnLoaded(name, loaded) return name ~= "OnlyBootstrap" end
+function __SKV_FireEvent(event, name) EVENTS[#EVENTS + 1] = event .. ":" .. name end
+function __SKV_NoteModule(path, value) MODULES[path] = value end
+function __SKV_LoadXml(path, elements)
+  XML[#XML + 1] = path .. ":" .. #elements
+  if elements[1] == "bad" then error("bad element") end
+end
+function __SKV_FramesOfLoad(name, before) return { { name = name .. "Frame" } } end
+)";
+
+std::string evaluate(World& world, const std::string& expression) {
+    lua_State* L = world.state();
+    if (!load_text_chunk(L, "return tostring(" + expression + ")", "=t")) return "bad test";
+    auto result = protected_call(L, 0, 1);
+    if (!result) return result.error().text();
+    std::string text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return text;
+}
+
+TEST(AddonLoad, AFailingFileKeepsWhatItDidAndTheLoadGoesOn) {
+    World world(kBootstrap);
+    auto context = begin_addon_load(world, "A");
+    ASSERT_TRUE(context);
+    std::string failing;
+    for (int line = 1; line < 10; ++line) failing += "G" + std::to_string(line) + " = " + std::to_string(line) + "\n";
+    failing += "local itemLink\nlocal n = itemLink.name\n";
+    run_addon_lua_file(world, *context, "A/a.lua", failing);
+    run_addon_lua_file(world, *context, "A/b.lua", "local name, ns = ...\nns.seen = name\nreturn { ok = true }\n");
+    run_addon_lua_file(world, *context, "A/c.lua", "local = 1");
+    std::vector<std::string> frames_read;
+    auto errors = finish_addon_load(world, std::move(*context), [&](lua_State* L, int list) {
+        lua_rawgeti(L, list, 1);
+        lua_getfield(L, -1, "name");
+        frames_read.push_back(lua_tostring(L, -1));
+        lua_pop(L, 2);
+    });
+
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("Runtime error loading A/a.lua: A/a.lua:11: attempt to index local 'itemLink'", 0), 0u)
+        << errors[0];
+    EXPECT_EQ(errors[1].rfind("Syntax error in A/c.lua: syntax error: A/c.lua:1:", 0), 0u) << errors[1];
+    EXPECT_EQ(evaluate(world, "G9"), "9");
+    EXPECT_EQ(evaluate(world, "MODULES['A/b.lua'].ok"), "true");
+    EXPECT_EQ(evaluate(world, "EVENTS[1]"), "ADDON_LOADED:A");
+    EXPECT_EQ(evaluate(world, "__SKV_CURRENT_LOADING_ADDON"), "nil");
+    EXPECT_EQ(frames_read, std::vector<std::string>{"AFrame"});
+    EXPECT_EQ(world.cpu_samples().samples().at("AddOn Load: A").calls, 1u);
+    EXPECT_GE(std::stod(evaluate(world, "__SKV_ADDON_MEM_KB.A")), 0.0);
+
+    const CapturedCrash& crash = world.last_crash();
+    ASSERT_FALSE(crash.frames.empty());
+    EXPECT_EQ(crash.frames[0].context, "Error while A was loading A/a.lua");
+    EXPECT_EQ(crash.frames[0].function_name, "main chunk");
+    bool marked = false;
+    for (const CapturedVariable& local : crash.frames[0].locals) {
+        if (local.name == "itemLink") marked = local.value.rfind("nil <-- Crash Cause (", 0) == 0;
+    }
+    EXPECT_TRUE(marked);
+}
+
+TEST(AddonLoad, ErrorRaisedThroughErrorHasTheCFunctionInnermost) {
+    World world(kBootstrap);
+    auto context = begin_addon_load(world, "B");
+    run_addon_lua_file(world, *context, "B/b.lua", "error('boom')");
+    finish_addon_load(world, std::move(*context));
+    ASSERT_GE(world.last_crash().frames.size(), 2u);
+    EXPECT_EQ(world.last_crash().frames[0].source, "[C]");
+    EXPECT_EQ(world.last_crash().frames[0].line, -1);
+    EXPECT_EQ(world.last_crash().frames[1].source, "B/b.lua");
+}
+
+TEST(AddonLoad, XmlFilesGoToTheLoaderAndTheirErrorsCarryATraceback) {
+    World world(kBootstrap);
+    auto context = begin_addon_load(world, "Blizzard_X");
+    auto push = [](std::vector<const char*> items) {
+        return [items](lua_State* L) -> LuaResult<void> {
+            lua_createtable(L, static_cast<int>(items.size()), 0);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                lua_pushstring(L, items[i]);
+                lua_rawseti(L, -2, static_cast<int>(i + 1));
+            }
+            return {};
+        };
+    };
+    run_addon_xml_file(world, *context, "X/ok.xml", push({"a", "b"}));
+    run_addon_xml_file(world, *context, "X/bad.xml", push({"bad"}));
+    auto errors = finish_addon_load(world, std::move(*context));
+    EXPECT_EQ(evaluate(world, "XML[1]"), "X/ok.xml:2");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Runtime error loading X/bad.xml: runtime error: ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("stack traceback"), std::string::npos) << errors[0];
+}
+
+TEST(AddonLoad, OnlyBootstrapFilesRanMeansNoAddonLoadedAndNamesAreQuoted) {
+    World world(kBootstrap);
+    auto context = begin_addon_load(world, "OnlyBootstrap");
+    finish_addon_load(world, std::move(*context));
+    EXPECT_EQ(evaluate(world, "#EVENTS"), "0");
+    auto odd = begin_addon_load(world, "Odd\"Name\\");
+    finish_addon_load(world, std::move(*odd));
+    EXPECT_EQ(evaluate(world, "EVENTS[1]"), "ADDON_LOADED:Odd\"Name\\");
+    EXPECT_EQ(quote_lua_string("a\"b\\c"), "\"a\\\"b\\\\c\"");
+}
+
+}  // namespace
+}  // namespace skv::lua
