@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include "unicode_text.h"
@@ -36,6 +37,26 @@ void append_char(std::string& out, UChar32 c) {
     out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
+// The character's own full lower-case mapping, without the context of its
+// neighbours (so a capital I with a dot above becomes two characters).
+void append_lower(std::string& out, UChar32 c) {
+    UChar unit[2];
+    int32_t length = 0;
+    U16_APPEND_UNSAFE(unit, length, c);
+    UChar lower[8];
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t lower_length = u_strToLower(lower, 8, unit, length, "", &status);
+    if (U_FAILURE(status)) {
+        append_char(out, u_tolower(c));
+        return;
+    }
+    for (int32_t i = 0; i < lower_length;) {
+        UChar32 mapped = 0;
+        U16_NEXT(lower, i, lower_length, mapped);
+        append_char(out, mapped);
+    }
+}
+
 }  // namespace
 
 std::string folder_name_key(std::string_view text) {
@@ -44,7 +65,7 @@ std::string folder_name_key(std::string_view text) {
         UChar32 c = next_char(text, offset);
         if (c < 0) c = 0xFFFD;
         if (is_white_space(c)) continue;
-        append_char(key, u_tolower(c));
+        append_lower(key, c);
     }
     return key;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace skv {
@@ -9,7 +10,7 @@ namespace {
 
 TEST(Channel, DisconnectsWhenTheLastSenderIsGoneAndTheQueueIsEmpty) {
     auto [sender, receiver] = make_channel<int>();
-    std::optional<ChannelSender<int>> copy(sender);
+    auto copy = std::make_unique<ChannelSender<int>>(sender);
     EXPECT_TRUE(sender.send(1));
     { auto gone = std::move(sender); }
     EXPECT_FALSE(receiver.disconnected());

@@ -22,6 +22,7 @@ TEST(WtfFolder, NamesMatchIgnoringWhiteSpaceAndCase) {
     EXPECT_TRUE(names_match("Mary Jane", "maryjane"));
     EXPECT_TRUE(names_match("Ælfric", "ælfric"));
     EXPECT_TRUE(names_match("Argent\u00A0Dawn", "ArgentDawn"));
+    EXPECT_TRUE(names_match("İstanbul", "i̇stanbul"));
     EXPECT_FALSE(names_match("Mary", "MaryJane"));
 }
 
@@ -79,6 +80,10 @@ TEST(WtfFolder, ReadsSetLines) {
                                                 {"shared", "account"}};
     EXPECT_EQ(cvars, expected);
     EXPECT_TRUE(read_install_cvars(client.path() / "nothing").empty());
+
+    // A file that isn't UTF-8 contributes nothing.
+    client.write("WTF/Account/B/config-cache.wtf", "SET shared \"\xff\"\n");
+    EXPECT_EQ(read_install_cvars(client.path()).at("shared"), "account");
 }
 
 TEST(WtfFolder, FindsAccountSavedVariablesOnly) {

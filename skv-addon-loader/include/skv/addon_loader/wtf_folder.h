@@ -26,6 +26,13 @@ std::vector<std::filesystem::path> sorted_sub_folders(const std::filesystem::pat
 // The account folders of WTF\Account, in sorted order.
 std::vector<std::filesystem::path> wtf_account_folders(const std::filesystem::path& client_folder);
 
+// The WTF text files are a few kilobytes; a larger one is not read.
+inline constexpr std::size_t kMaxWtfFileBytes = std::size_t{64} << 20;
+
+// A WTF file's text, or nothing when it is missing, unreadable, larger than
+// kMaxWtfFileBytes or not UTF-8. For the caches whose readers take text.
+std::optional<std::string> read_wtf_text(const std::filesystem::path& path);
+
 // Whether a file exists and is not a directory (links followed).
 bool wtf_file_present(const std::filesystem::path& path);
 
