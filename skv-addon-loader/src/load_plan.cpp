@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
+#include <iterator>
+#include <utility>
 
 #include "ascii_text.h"
 #include "skv/addon_loader/load_order.h"
@@ -175,10 +176,6 @@ void add_test_files(const AddonEntry& entry, const AddonFileSource& source, Addo
     for (const fs::path& file : files) walk_addon_file(entry, source, file, plan, 0, "skv_tests");
 }
 
-std::optional<AddonEntry> read_blizzard_entry(const AddonFileSource& source, std::string_view name) {
-    return load_blizzard_toc(source, name);
-}
-
 }  // namespace
 
 std::string addon_file_label(const AddonEntry& entry, const fs::path& path) {
@@ -240,7 +237,7 @@ std::vector<std::string> register_blizzard_addons(AddonRegistry& registry, std::
         if (registry.addons.contains(name) || std::find(missing.begin(), missing.end(), name) != missing.end()) {
             continue;
         }
-        std::optional<AddonEntry> entry = read_blizzard_entry(*source, name);
+        std::optional<AddonEntry> entry = load_blizzard_toc(*source, name);
         if (!entry) {
             missing.push_back(std::move(name));
             continue;
@@ -260,7 +257,7 @@ std::vector<std::string> register_blizzard_addons_without_dependencies(AddonRegi
     for (const std::string& name : names) {
         if (registry.addons.contains(name)) continue;
         std::optional<AddonEntry> entry;
-        if (registry.install_source) entry = read_blizzard_entry(*registry.install_source, name);
+        if (registry.install_source) entry = load_blizzard_toc(*registry.install_source, name);
         if (!entry) {
             missing.push_back(name);
             continue;
@@ -272,7 +269,7 @@ std::vector<std::string> register_blizzard_addons_without_dependencies(AddonRegi
 
 std::optional<AddonLoadPlan> plan_blizzard_addon(const AddonFileSource& source, std::string_view name,
                                                  bool leave_out_bootstrap_files) {
-    std::optional<AddonEntry> entry = read_blizzard_entry(source, name);
+    std::optional<AddonEntry> entry = load_blizzard_toc(source, name);
     if (!entry) return std::nullopt;
     entry->load_on_demand = false;
     if (leave_out_bootstrap_files) drop_bootstrap_files(entry->files, entry->bootstrap_files);

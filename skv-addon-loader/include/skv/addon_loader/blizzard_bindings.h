@@ -4,11 +4,11 @@
 // definitions of the client's game type, and the (binding, attribute) pairs
 // of such a tree.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-#include <optional>
 
 #include "skv/addon_loader/file_source.h"
 #include "skv/addon_loader/xml_reader.h"
