@@ -1,8 +1,11 @@
 #pragma once
 // An unbounded channel between threads: any number of senders, one receiver
-// that polls without blocking. Sending fails once the receiver is gone;
-// receiving finds nothing once the queue is empty.
+// that polls without blocking or waits. Sending fails once the receiver is
+// gone; receiving finds nothing once the queue is empty, and the channel is
+// disconnected once every sender is gone and the queue is empty.
 
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -16,8 +19,10 @@ namespace channel_detail {
 template <class T>
 struct Shared {
     std::mutex mutex;
+    std::condition_variable changed;
     std::deque<T> queue;
     bool receiver_alive = true;
+    std::size_t senders = 0;
 };
 
 }  // namespace channel_detail
@@ -25,13 +30,29 @@ struct Shared {
 template <class T>
 class ChannelSender {
 public:
-    explicit ChannelSender(std::shared_ptr<channel_detail::Shared<T>> shared) : shared_(std::move(shared)) {}
+    explicit ChannelSender(std::shared_ptr<channel_detail::Shared<T>> shared) : shared_(std::move(shared)) {
+        std::lock_guard lock(shared_->mutex);
+        ++shared_->senders;
+    }
+    ChannelSender(const ChannelSender& other) : ChannelSender(other.shared_) {}
+    ChannelSender(ChannelSender&& other) noexcept = default;
+    ChannelSender& operator=(ChannelSender other) noexcept {
+        std::swap(shared_, other.shared_);
+        return *this;
+    }
+    ~ChannelSender() {
+        if (!shared_) return;
+        std::lock_guard lock(shared_->mutex);
+        --shared_->senders;
+        shared_->changed.notify_all();
+    }
 
     // False when the receiving end is gone; the value is then dropped.
     bool send(T value) {
         std::lock_guard lock(shared_->mutex);
         if (!shared_->receiver_alive) return false;
         shared_->queue.push_back(std::move(value));
+        shared_->changed.notify_all();
         return true;
     }
 
@@ -59,6 +80,22 @@ public:
         T value = std::move(shared_->queue.front());
         shared_->queue.pop_front();
         return value;
+    }
+
+    // Waits for the next value; nothing once the channel is disconnected.
+    std::optional<T> receive() {
+        std::unique_lock lock(shared_->mutex);
+        shared_->changed.wait(lock, [&] { return !shared_->queue.empty() || shared_->senders == 0; });
+        if (shared_->queue.empty()) return std::nullopt;
+        T value = std::move(shared_->queue.front());
+        shared_->queue.pop_front();
+        return value;
+    }
+
+    // Every sender is gone and nothing is left to receive.
+    bool disconnected() const {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->senders == 0 && shared_->queue.empty();
     }
 
 private:

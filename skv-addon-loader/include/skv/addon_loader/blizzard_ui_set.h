@@ -1,0 +1,75 @@
+#pragma once
+// Which of Blizzard's own UI code comes from the mounted install. With the
+// setting that loads Blizzard's UI on, the Blizzard UI set is registered as
+// addons and loads like any other. Without it a few pieces that addons lean
+// on still come from the install and load at once, before any addon: the
+// project constants, the shared table and nine-slice utilities, the secure
+// templates and the restricted environment. This module reads and plans
+// those pieces; the load runs them in the order of its functions.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skv/addon_loader/addon_discovery.h"
+#include "skv/addon_loader/blizzard_bindings.h"
+#include "skv/addon_loader/load_plan.h"
+
+namespace skv {
+
+// The game's own addons that load at start (113, and three more for the
+// forever client), and those that load on demand (81, and two more).
+std::vector<std::string> blizzard_core_addons(bool forever);
+std::vector<std::string> blizzard_on_demand_addons(bool forever);
+
+struct BlizzardUiSetRegistration {
+    // The core list's missing names first, then the on-demand list's.
+    std::vector<std::string> missing;
+    // A plain notice naming the missing addons, when there are any.
+    std::optional<std::string> notice;
+};
+
+// Adds the core list with its dependencies and the on-demand list without
+// them; the registry's install source becomes the given one.
+BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std::shared_ptr<AddonFileSource> install,
+                                                   bool forever);
+
+// The shared utility files, relative to the install's AddOns folder, in the
+// order they run.
+inline constexpr std::array<std::string_view, 3> kSharedUtilityFiles = {
+    "Blizzard_SharedXMLBase/TableUtil.lua",
+    "Blizzard_SharedXML/NineSlice.lua",
+    "Blizzard_SharedXML/Mainline/NineSliceLayouts.lua",
+};
+
+// What one piece of the install contributes: what to load, and a plain
+// notice when part of it is missing.
+struct InstallPiecePlans {
+    std::vector<AddonLoadPlan> plans;
+    std::optional<std::string> notice;
+};
+
+// Blizzard_ProjectConstants from its .toc; the plan's errors and then its
+// load's errors become Blizzard UI errors.
+InstallPiecePlans plan_project_constants(const AddonFileSource& install);
+
+struct SharedUtilities {
+    // All three files, or none when any is missing.
+    std::vector<BlizzardUiFile> files;
+    std::optional<std::string> notice;
+};
+
+SharedUtilities read_shared_utilities(const AddonFileSource& install);
+
+// The secure templates (as the addon Blizzard_FrameXML) and the restricted
+// environment, in that order, with one notice for everything that is missing
+// or broken.
+InstallPiecePlans plan_secure_environment(const AddonFileSource& install);
+
+// An error of a Blizzard UI piece as the Blizzard UI errors keep it.
+std::string blizzard_ui_error(std::string_view text);
+
+}  // namespace skv

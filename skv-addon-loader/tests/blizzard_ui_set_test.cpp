@@ -1,0 +1,113 @@
+#include "skv/addon_loader/blizzard_ui_set.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fake_install.h"
+
+namespace skv {
+namespace {
+
+using testing::FakeInstall;
+
+TEST(BlizzardUiSet, ListsTheGamesAddonsForTheClient) {
+    std::vector<std::string> core = blizzard_core_addons(false);
+    std::vector<std::string> on_demand = blizzard_on_demand_addons(false);
+    EXPECT_EQ(core.size(), 113u);
+    EXPECT_EQ(on_demand.size(), 81u);
+    EXPECT_EQ(core.front(), "Blizzard_UIParent");
+    EXPECT_EQ(core.back(), "Blizzard_ZoneAbility");
+    EXPECT_EQ(on_demand.front(), "Blizzard_AchievementUI");
+    EXPECT_EQ(on_demand.back(), "Blizzard_WowSurveyUI");
+    EXPECT_EQ(std::set<std::string>(core.begin(), core.end()).size(), core.size());
+
+    std::vector<std::string> forever_core = blizzard_core_addons(true);
+    std::vector<std::string> forever_on_demand = blizzard_on_demand_addons(true);
+    EXPECT_EQ(std::vector<std::string>(forever_core.end() - 3, forever_core.end()),
+              (std::vector<std::string>{"Blizzard_Statistics", "Blizzard_HardcoreUI", "Blizzard_QuestTimer"}));
+    EXPECT_EQ(std::vector<std::string>(forever_on_demand.end() - 2, forever_on_demand.end()),
+              (std::vector<std::string>{"Blizzard_GroupFinder_VanillaStyle", "Blizzard_LegacySystem"}));
+}
+
+TEST(BlizzardUiSet, NamesTheCoreListsMissingAddonsFirst) {
+    auto install = std::make_shared<FakeInstall>();
+    install->add("Interface/AddOns/Blizzard_UIParent/Blizzard_UIParent.toc", "## RequiredDeps: Blizzard_Extra\n")
+        .add("Interface/AddOns/Blizzard_Extra/Blizzard_Extra.toc", "")
+        .add("Interface/AddOns/Blizzard_Calendar/Blizzard_Calendar.toc", "## LoadOnDemand: 1\n");
+    AddonRegistry registry;
+    BlizzardUiSetRegistration registration = register_blizzard_ui_set(registry, install, false);
+    EXPECT_EQ(registry.addons.size(), 3u);
+    EXPECT_EQ(registry.install_source, install);
+    ASSERT_EQ(registration.missing.size(), 112u + 80u);
+    EXPECT_EQ(registration.missing.front(), "Blizzard_UnitFrame");
+    EXPECT_EQ(registration.missing[112], "Blizzard_AchievementUI");
+    ASSERT_TRUE(registration.notice);
+    EXPECT_TRUE(registration.notice->starts_with("Blizzard UI: the install has no Blizzard_UnitFrame, Blizzard_ActionBar, "))
+        << *registration.notice;
+    EXPECT_TRUE(registration.notice->ends_with(", Blizzard_WowSurveyUI addon(s); they aren't loaded."));
+}
+
+TEST(InstallUtilities, PlansTheProjectConstants) {
+    FakeInstall install;
+    InstallPiecePlans none = plan_project_constants(install);
+    EXPECT_TRUE(none.plans.empty());
+    EXPECT_EQ(none.notice, "The install has no Blizzard_ProjectConstants; the WOW_PROJECT_* constants aren't defined.");
+
+    install.add("Interface/AddOns/Blizzard_ProjectConstants/Blizzard_ProjectConstants.toc", "Constants.lua\n")
+        .add("Interface/AddOns/Blizzard_ProjectConstants/Constants.lua", "WOW_PROJECT_MAINLINE = 1");
+    InstallPiecePlans some = plan_project_constants(install);
+    EXPECT_FALSE(some.notice);
+    ASSERT_EQ(some.plans.size(), 1u);
+    EXPECT_EQ(some.plans[0].steps.at(0).code, "WOW_PROJECT_MAINLINE = 1");
+}
+
+TEST(InstallUtilities, RunsNoSharedUtilityUnlessAllAreThere) {
+    FakeInstall install;
+    install.add("Interface/AddOns/Blizzard_SharedXMLBase/TableUtil.lua", "table()")
+        .add("Interface/AddOns/Blizzard_SharedXML/Mainline/NineSliceLayouts.lua", "layouts()");
+    SharedUtilities partial = read_shared_utilities(install);
+    EXPECT_TRUE(partial.files.empty());
+    EXPECT_EQ(partial.notice,
+              "The install has no Blizzard_SharedXML/NineSlice.lua; CopyTable and NineSliceUtil stay SKV's.");
+
+    install.add("Interface/AddOns/Blizzard_SharedXML/NineSlice.lua", "nine()");
+    SharedUtilities all = read_shared_utilities(install);
+    EXPECT_FALSE(all.notice);
+    ASSERT_EQ(all.files.size(), 3u);
+    EXPECT_EQ(all.files[0].path, "Blizzard_SharedXMLBase/TableUtil.lua");
+    EXPECT_EQ(all.files[1].text, "nine()");
+}
+
+TEST(InstallUtilities, PlansTheSecureEnvironmentAndNamesEveryProblemOnce) {
+    FakeInstall broken;
+    broken.add("Interface/AddOns/Blizzard_FrameXML/SecureTemplatesBase.xml", "<Ui><Frame></Ui>");
+    InstallPiecePlans nothing = plan_secure_environment(broken);
+    EXPECT_TRUE(nothing.plans.empty());
+    ASSERT_TRUE(nothing.notice);
+    EXPECT_TRUE(nothing.notice->starts_with("XML error in Blizzard_FrameXML/SecureTemplatesBase.xml:1: "))
+        << *nothing.notice;
+    EXPECT_TRUE(nothing.notice->ends_with(
+        "; The install has no Blizzard_RestrictedAddOnEnvironment; state drivers and secure handlers stay noisy "
+        "stand-ins."))
+        << *nothing.notice;
+
+    FakeInstall install;
+    install.add("Interface/AddOns/Blizzard_FrameXML/SecureTemplatesBase.xml",
+                "<Ui><Button name=\"SecureActionButtonTemplate\" virtual=\"true\"/><Frame/></Ui>")
+        .add("Interface/AddOns/Blizzard_RestrictedAddOnEnvironment/Blizzard_RestrictedAddOnEnvironment.toc",
+             "Restricted.lua\n")
+        .add("Interface/AddOns/Blizzard_RestrictedAddOnEnvironment/Restricted.lua", "restricted()");
+    InstallPiecePlans plans = plan_secure_environment(install);
+    EXPECT_FALSE(plans.notice);
+    ASSERT_EQ(plans.plans.size(), 2u);
+    EXPECT_EQ(plans.plans[0].addon, "Blizzard_FrameXML");
+    ASSERT_EQ(plans.plans[0].steps.size(), 1u);
+    EXPECT_EQ(plans.plans[0].steps[0].file, "Blizzard_FrameXML/SecureTemplatesBase.xml");
+    EXPECT_EQ(plans.plans[0].steps[0].elements.size(), 2u);
+    EXPECT_EQ(plans.plans[1].addon, "Blizzard_RestrictedAddOnEnvironment");
+    EXPECT_EQ(blizzard_ui_error("boom"), "[Blizzard UI] boom");
+}
+
+}  // namespace
+}  // namespace skv

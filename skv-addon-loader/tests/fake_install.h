@@ -1,0 +1,54 @@
+#pragma once
+// An install file source held in memory: files by path, letter case and
+// separators ignored as the install's file cache ignores them.
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <string>
+
+#include "skv/addon_loader/file_source.h"
+
+namespace skv::testing {
+
+class FakeInstall final : public AddonFileSource {
+public:
+    explicit FakeInstall(bool forever = false) : forever_(forever) {}
+
+    // Adds a file under its path relative to the install, e.g.
+    // "Interface/AddOns/Blizzard_Foo/Blizzard_Foo.toc".
+    FakeInstall& add(const std::string& path, std::string text) {
+        files_[key(path)] = std::move(text);
+        return *this;
+    }
+
+    std::string debug_description() const override { return "FakeInstall"; }
+    std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override {
+        return normalising_join(root, relative);
+    }
+    std::optional<std::string> read_text(const std::filesystem::path& path) const override {
+        ++reads;
+        auto found = files_.find(key(path.string()));
+        if (found == files_.end()) return std::nullopt;
+        return found->second;
+    }
+    bool exists(const std::filesystem::path& path) const override { return files_.contains(key(path.string())); }
+    bool is_forever() const override { return forever_; }
+    bool is_beta_or_ptr() const override { return false; }
+
+    mutable std::atomic<int> reads{0};
+
+private:
+    static std::string key(std::string path) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        for (char& c : path) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return path;
+    }
+
+    std::map<std::string, std::string> files_;
+    bool forever_;
+};
+
+}  // namespace skv::testing

@@ -1,0 +1,286 @@
+#include "skv/addon_loader/load_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "fake_install.h"
+#include "temp_folder.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeInstall;
+using testing::TempFolder;
+
+// Writes <name>/<name>.toc with the lines and reads it into an entry.
+AddonEntry disk_entry(const TempFolder& root, const std::string& name, const std::string& toc_lines,
+                      AddonOrigin origin = AddonOrigin::Installed) {
+    fs::path toc = root.write(name + "/" + name + ".toc", "## Interface: 110200\n" + toc_lines);
+    auto read = read_addon_toc(toc, false);
+    EXPECT_TRUE(read);
+    AddonEntry entry;
+    static_cast<AddonToc&>(entry) = std::move(*read);
+    entry.origin = origin;
+    entry.enabled = true;
+    return entry;
+}
+
+// Each step as "lua <file>" or "xml <file> <tags>".
+std::vector<std::string> describe(const AddonLoadPlan& plan) {
+    std::vector<std::string> steps;
+    for (const LoadStep& step : plan.steps) {
+        if (step.kind == LoadStep::Kind::Lua) {
+            steps.push_back("lua " + step.file);
+            continue;
+        }
+        std::string tags;
+        for (const XmlElement& element : step.elements) tags += (tags.empty() ? "" : ",") + element.tag;
+        steps.push_back("xml " + step.file + " " + tags);
+    }
+    return steps;
+}
+
+AddonLoadPlan plan_of(const AddonEntry& entry) {
+    auto plan = build_load_plan(entry, nullptr);
+    EXPECT_TRUE(plan);
+    return plan.value_or(AddonLoadPlan{});
+}
+
+TEST(LoadPlan, ScriptsSplitTheRootsChildrenIntoSteps) {
+    TempFolder root;
+    root.write("MyAddon/Main.xml",
+               "<Ui>\n<Frame name=\"A\"/>\n<Script file=\"a.lua\"/>\n<Frame name=\"B\">"
+               "<Scripts><Script>nested()</Script></Scripts></Frame>\n<Frame name=\"C\"/>\n"
+               "<Script>  \n </Script>\n<Include/>\n</Ui>");
+    root.write("MyAddon/a.lua", "print(1)");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Main.xml\n"));
+    EXPECT_EQ(describe(plan), (std::vector<std::string>{"xml MyAddon/Main.xml Frame", "lua MyAddon/a.lua",
+                                                        "xml MyAddon/Main.xml Frame,Frame"}));
+    EXPECT_EQ(plan.steps[1].code, "print(1)");
+    EXPECT_TRUE(plan.errors.empty());
+    EXPECT_TRUE(plan.missing.empty());
+    EXPECT_EQ(plan.addon, "MyAddon");
+}
+
+TEST(LoadPlan, ScriptBodiesKeepTheirXmlLineNumbers) {
+    TempFolder root;
+    std::string xml = "<Ui>";
+    xml.append(38, '\n');
+    xml += "<Script file=\"first.lua\">  body()\n</Script></Ui>";
+    root.write("MyAddon/Main.xml", xml);
+    root.write("MyAddon/first.lua", "first()");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Main.xml\n"));
+    ASSERT_EQ(describe(plan), (std::vector<std::string>{"lua MyAddon/first.lua", "lua MyAddon/Main.xml"}));
+    EXPECT_EQ(plan.steps[1].code, std::string(38, '\n') + "  body()\n");
+}
+
+TEST(LoadPlan, ResolvesIncludesBesideTheFileThenInTheAddonFolder) {
+    TempFolder root;
+    root.write("MyAddon/Frames/Main.xml", "<Ui>\n<Include file=\"Sub\\Inner.xml\"/>\n</Ui>");
+    AddonEntry entry = disk_entry(root, "MyAddon", "Frames\\Main.xml\n");
+
+    AddonLoadPlan missing = plan_of(entry);
+    ASSERT_EQ(missing.missing.size(), 1u);
+    EXPECT_EQ(missing.missing[0].first, "MyAddon/Frames/Main.xml:2");
+    EXPECT_EQ(missing.missing[0].second, "Couldn't open MyAddon/Frames/Sub/Inner.xml");
+
+    root.write("MyAddon/Sub/Inner.xml", "<Ui><Frame name=\"Outer\"/></Ui>");
+    EXPECT_EQ(describe(plan_of(entry)), std::vector<std::string>{"xml MyAddon/Sub/Inner.xml Frame"});
+
+    root.write("MyAddon/Frames/sub/INNER.xml", "<Ui><Texture name=\"Beside\"/></Ui>");
+    EXPECT_EQ(describe(plan_of(entry)), std::vector<std::string>{"xml MyAddon/Frames/sub/INNER.xml Texture"});
+}
+
+TEST(LoadPlan, ResolvesInterfaceAddOnsPaths) {
+    TempFolder root;
+    root.write("OtherAddon/Lib.lua", "other()");
+    root.write("MyAddon/Lib.lua", "own()");
+    root.write("MyAddon/Main.xml",
+               "<Ui><Script file=\"Interface\\AddOns\\OtherAddon\\Lib.lua\"/>"
+               "<Script file=\"interface/addons/myaddon/Lib.lua\"/>"
+               "<Script file=\"Interface/AddOns/OtherAddon/Lib.lua\"/></Ui>");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Main.xml\n"));
+    ASSERT_EQ(plan.steps.size(), 3u);
+    EXPECT_EQ(plan.steps[0].code, "other()");
+    EXPECT_EQ(plan.steps[0].file, (root.path() / "OtherAddon" / "Lib.lua").string());
+    EXPECT_EQ(plan.steps[1].code, "own()");
+    EXPECT_EQ(plan.steps[1].file, "MyAddon/Lib.lua");
+    EXPECT_EQ(plan.steps[2].code, "other()");
+}
+
+TEST(LoadPlan, ReportsWrongRootsAndXmlErrors) {
+    TempFolder root;
+    root.write("MyAddon/Keys.xml", "<Bindings><Binding name=\"X\"/></Bindings>");
+    root.write("MyAddon/Broken.xml", "<Ui><Frame></Ui>");
+    root.write("MyAddon/Bindings.xml", "<Ui/>");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Keys.xml\nBroken.xml\n"));
+    EXPECT_TRUE(plan.steps.empty());
+    ASSERT_EQ(plan.errors.size(), 3u);
+    EXPECT_EQ(plan.errors[0], "XML error in MyAddon/Keys.xml: the root element is <Bindings>, not <Ui>");
+    EXPECT_TRUE(plan.errors[1].starts_with("XML error in MyAddon/Broken.xml:1: ")) << plan.errors[1];
+    EXPECT_EQ(plan.errors[2], "XML error in MyAddon/Bindings.xml: the root element is <Ui>, not <Bindings>");
+}
+
+TEST(LoadPlan, AppendsBindingsXmlInAnyLetterCase) {
+    TempFolder root;
+    root.write("MyAddon/a.lua", "");
+    root.write("MyAddon/BINDINGS.XML", "<bindings><Binding name=\"X\"/></bindings>");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "a.lua\n"));
+    EXPECT_EQ(describe(plan),
+              (std::vector<std::string>{"lua MyAddon/a.lua", "xml MyAddon/Bindings.xml bindings"}));
+}
+
+TEST(LoadPlan, TakesExtensionsInAnyCaseAndReportsUnreadableFiles) {
+    TempFolder root;
+    root.write("MyAddon/Code.LUA", "code()");
+    root.write("MyAddon/Frames.Xml", "<UI><Frame/></UI>");
+    root.write("MyAddon/notes.txt", "notes");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Code.LUA\nFrames.Xml\nnotes.txt\nmissing.txt\n"));
+    EXPECT_EQ(describe(plan), (std::vector<std::string>{"lua MyAddon/Code.LUA", "xml MyAddon/Frames.Xml Frame"}));
+    ASSERT_EQ(plan.missing.size(), 1u);
+    EXPECT_EQ(plan.missing[0], (std::pair<std::string, std::string>{"MyAddon/MyAddon.toc",
+                                                                    "Couldn't open MyAddon/missing.txt"}));
+}
+
+TEST(LoadPlan, AddsTestFilesOfWorkspaceAddonsOnly) {
+    TempFolder root;
+    root.write("MyAddon/skv_tests/b_test.lua", "b()");
+    root.write("MyAddon/skv_tests/A_test.LUA", "a()");
+    root.write("MyAddon/skv_tests/readme.md", "");
+    root.write("MyAddon/skv_tests/deeper/c_test.lua", "c()");
+    const std::vector<std::string> expected{"lua MyAddon/skv_tests/A_test.LUA", "lua MyAddon/skv_tests/b_test.lua"};
+    EXPECT_EQ(describe(plan_of(disk_entry(root, "MyAddon", "", AddonOrigin::Workspace))), expected);
+    EXPECT_EQ(describe(plan_of(disk_entry(root, "MyAddon", "", AddonOrigin::WorkspaceOverride))), expected);
+    EXPECT_TRUE(plan_of(disk_entry(root, "MyAddon", "", AddonOrigin::Installed)).steps.empty());
+}
+
+TEST(LoadPlan, ReadsAFileThatIncludesItselfOnce) {
+    TempFolder root;
+    root.write("MyAddon/Self.xml", "<Ui>\n<Frame/>\n<Include file=\"self.xml\"/>\n</Ui>");
+    root.write("MyAddon/A.xml", "<Ui><Frame name=\"A\"/>\n<Include file=\"B.xml\"/></Ui>");
+    root.write("MyAddon/B.xml", "<Ui><Frame name=\"B\"/>\n<Include file=\"A.xml\"/></Ui>");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Self.xml\nA.xml\n"));
+    EXPECT_EQ(describe(plan), (std::vector<std::string>{"xml MyAddon/Self.xml Frame", "xml MyAddon/A.xml Frame",
+                                                        "xml MyAddon/B.xml Frame"}));
+    ASSERT_EQ(plan.errors.size(), 2u);
+    EXPECT_EQ(plan.errors[0],
+              "XML error in MyAddon/Self.xml:3: MyAddon/Self.xml includes itself (it is already being read), "
+              "so it isn't read again");
+    EXPECT_EQ(plan.errors[1],
+              "XML error in MyAddon/B.xml:2: MyAddon/A.xml includes itself (it is already being read), "
+              "so it isn't read again");
+}
+
+TEST(LoadPlan, ReadsAFileIncludedTwiceWithoutACycleTwice) {
+    TempFolder root;
+    root.write("MyAddon/Main.xml", "<Ui><Include file=\"Common.xml\"/><Include file=\"Common.xml\"/></Ui>");
+    root.write("MyAddon/Common.xml", "<Ui><Frame/></Ui>");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Main.xml\nCommon.xml\n"));
+    EXPECT_EQ(plan.steps.size(), 3u);
+    EXPECT_TRUE(plan.errors.empty());
+}
+
+TEST(LoadPlan, BoundsIncludesThatMultiplyAtEveryLevel) {
+    // Each level includes the next one twice: 2^30 walks without a bound.
+    TempFolder root;
+    for (int level = 0; level < 30; ++level) {
+        root.write("MyAddon/L" + std::to_string(level) + ".xml",
+                   "<Ui><Include file=\"L" + std::to_string(level + 1) + ".xml\"/><Include file=\"L" +
+                       std::to_string(level + 1) + ".xml\"/></Ui>");
+    }
+    root.write("MyAddon/L30.xml", "<Ui><Frame/></Ui>");
+    auto started = std::chrono::steady_clock::now();
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "L0.xml\n"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    ASSERT_EQ(plan.errors.size(), 1u);
+    EXPECT_NE(plan.errors[0].find("more than 20000 files"), std::string::npos) << plan.errors[0];
+}
+
+TEST(LoadPlan, PassesOverFilesNestedDeeperThanTheLimit) {
+    TempFolder root;
+    for (int level = 0; level < 40; ++level) {
+        root.write("MyAddon/L" + std::to_string(level) + ".xml",
+                   "<Ui><Frame/><Include file=\"L" + std::to_string(level + 1) + ".xml\"/></Ui>");
+    }
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "L0.xml\n"));
+    EXPECT_EQ(plan.steps.size(), kMaxIncludeDepth + 1);
+    EXPECT_TRUE(plan.errors.empty());
+    EXPECT_TRUE(plan.missing.empty());
+}
+
+FakeInstall& blizzard_addon(FakeInstall& install, const std::string& name, const std::string& toc_lines) {
+    return install.add("Interface/AddOns/" + name + "/" + name + ".toc", toc_lines);
+}
+
+std::shared_ptr<FakeInstall> small_install() {
+    auto install = std::make_shared<FakeInstall>();
+    blizzard_addon(*install, "Blizzard_A", "## RequiredDeps: Blizzard_B, Blizzard_Gone\n## OptionalDeps: Blizzard_C\na.lua\n");
+    blizzard_addon(*install, "Blizzard_B", "## RequiredDeps: Blizzard_Gone\nb.lua\n");
+    blizzard_addon(*install, "Blizzard_C", "c.lua\n");
+    blizzard_addon(*install, "Blizzard_D", "d.lua\n");
+    blizzard_addon(*install, "Blizzard_Lod",
+                   "## LoadOnDemand: 1\n## RequiredDeps: Blizzard_D\n[Bootstrap]boot.lua\nmain.lua\n");
+    install->add("Interface/AddOns/Blizzard_A/a.lua", "a()")
+        .add("Interface/AddOns/Blizzard_B/b.lua", "b()")
+        .add("Interface/AddOns/Blizzard_Lod/boot.lua", "boot()")
+        .add("Interface/AddOns/Blizzard_Lod/main.lua", "main()")
+        .add("Interface/AddOns/Blizzard_Lod/Bindings.xml", "<Bindings/>");
+    return install;
+}
+
+TEST(BlizzardAddons, RegistersDependenciesDepthFirstAndEachMissingNameOnce) {
+    auto install = small_install();
+    AddonRegistry registry;
+    const std::vector<std::string> names{"Blizzard_A", "Blizzard_D", "Blizzard_Nope"};
+    std::vector<std::string> missing = register_blizzard_addons(registry, install, names);
+    EXPECT_EQ(missing, (std::vector<std::string>{"Blizzard_Gone", "Blizzard_Nope"}));
+    EXPECT_EQ(registry.addons.size(), 4u);
+    EXPECT_EQ(registry.install_source, install);
+    EXPECT_EQ(registry.addons.at("Blizzard_C").origin, AddonOrigin::Blizzard);
+
+    // Without following dependencies: names already missing count again.
+    const std::vector<std::string> more{"Blizzard_Lod", "Blizzard_A", "Blizzard_Gone"};
+    EXPECT_EQ(register_blizzard_addons_without_dependencies(registry, more),
+              std::vector<std::string>{"Blizzard_Gone"});
+    EXPECT_TRUE(registry.addons.contains("Blizzard_Lod"));
+
+    AddonRegistry no_source;
+    EXPECT_EQ(register_blizzard_addons_without_dependencies(no_source, more), more);
+}
+
+TEST(BlizzardAddons, PlansLoadOnDemandAddons) {
+    auto install = small_install();
+    AddonRegistry registry;
+    const std::vector<std::string> names{"Blizzard_Lod"};
+    (void)register_blizzard_addons(registry, install, names);
+
+    // At start only the bootstrap files; no Bindings.xml for Blizzard addons.
+    auto at_start = plan_registered_addon(registry, "Blizzard_Lod");
+    ASSERT_TRUE(at_start);
+    EXPECT_EQ(describe(*at_start), std::vector<std::string>{"lua Blizzard_Lod/boot.lua"});
+    EXPECT_EQ(at_start->origin, AddonOrigin::Blizzard);
+
+    auto full = plan_blizzard_addon(*install, "Blizzard_Lod", false);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(describe(*full), (std::vector<std::string>{"lua Blizzard_Lod/boot.lua", "lua Blizzard_Lod/main.lua"}));
+    auto rest = plan_blizzard_addon(*install, "Blizzard_Lod", true);
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(describe(*rest), std::vector<std::string>{"lua Blizzard_Lod/main.lua"});
+    EXPECT_FALSE(plan_blizzard_addon(*install, "Blizzard_Nope", false));
+
+    EXPECT_EQ(on_demand_load_order(install, "Blizzard_A"),
+              (std::vector<std::string>{"Blizzard_B", "Blizzard_C", "Blizzard_A"}));
+    EXPECT_EQ(on_demand_load_order(install, "Blizzard_Nope"), std::nullopt);
+
+    registry.addons.at("Blizzard_Lod").enabled = false;
+    EXPECT_FALSE(plan_registered_addon(registry, "Blizzard_Lod"));
+    EXPECT_FALSE(plan_registered_addon(registry, "blizzard_lod"));
+    registry.install_source.reset();
+    registry.addons.at("Blizzard_D").load_state.reset();
+    EXPECT_FALSE(plan_registered_addon(registry, "Blizzard_D"));
+}
+
+}  // namespace
+}  // namespace skv
