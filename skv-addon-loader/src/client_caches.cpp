@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "ascii_text.h"
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 #include "skv/addon_loader/wtf_folder.h"
 #include "wtf_lines.h"
 #include "wtf_text.h"

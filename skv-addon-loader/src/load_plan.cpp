@@ -8,7 +8,7 @@
 
 #include "ascii_text.h"
 #include "skv/addon_loader/load_order.h"
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 

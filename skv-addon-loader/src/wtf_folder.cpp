@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "file_io.h"
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 #include "wtf_lines.h"
 #include "wtf_text.h"
 

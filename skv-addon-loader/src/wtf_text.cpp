@@ -5,7 +5,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
-#include "unicode_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv::wtf_text {
 
