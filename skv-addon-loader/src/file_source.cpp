@@ -112,7 +112,10 @@ std::filesystem::path CaseInsensitivePaths::resolve(const std::filesystem::path&
 }
 
 std::optional<std::string> CaseInsensitivePaths::read_text(const std::filesystem::path& path) const {
-    auto bytes = read_file_bytes(path);
+    // An addon file is source text; anything larger (or a link to an endless
+    // device) is not read.
+    constexpr std::size_t kMaxAddonFileBytes = std::size_t{256} << 20;
+    auto bytes = read_file_bytes_at_most(path, kMaxAddonFileBytes);
     if (!bytes || !unicode::is_valid_utf8(*bytes)) return std::nullopt;
     std::string_view text = *bytes;
     std::size_t marks = 0;

@@ -178,7 +178,9 @@ Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& t
         name = ascii::equals_ignoring_case(base, folder_name) ? folder_name : std::string(base);
     }
 
-    auto bytes = read_file_bytes(toc_path);
+    // A .toc is a few kilobytes; a huge file (or a link to a device) is refused unread.
+    constexpr std::size_t kMaxTocBytes = std::size_t{16} << 20;
+    auto bytes = read_file_bytes_at_most(toc_path, kMaxTocBytes);
     if (!bytes) return unexpected(AddonLoaderError::io(bytes.error().message()));
     if (!unicode::is_valid_utf8(*bytes)) return unexpected(AddonLoaderError::io("stream did not contain valid UTF-8"));
     return parse_toc(*bytes, std::move(name), toc_path, std::move(folder), forever);
