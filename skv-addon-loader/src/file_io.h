@@ -10,11 +10,9 @@
 
 namespace skv {
 
-// The file's bytes, or the operating system's error.
-Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path);
-
-// The same, refusing with EFBIG a file of more than max_bytes bytes before
-// reading it (and again when it grows while being read).
+// The file's bytes, or the operating system's error; a file of more than
+// max_bytes bytes is refused with EFBIG before it is read (and again when it
+// grows while being read).
 Result<std::string, std::error_code> read_file_bytes_at_most(const std::filesystem::path& path,
                                                              std::size_t max_bytes);
 
