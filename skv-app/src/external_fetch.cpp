@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kSvnFileLimit = 10000;
+// Folders hold no bytes, so the file and byte limits alone would let a
+// server answer with an endless tree of empty folders.
+constexpr std::size_t kSvnFolderLimit = 10000;
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool ends_with(std::string_view text, std::string_view suffix) {
@@ -327,6 +330,7 @@ Result<CacheEntry, std::string> fetch_svn(const ExternalRef& external, const Res
     std::string base_path = strip_trailing_slashes(std::string_view(resolved.locator).substr(origin.size()));
     std::vector<std::pair<std::string, fs::path>> work{{resolved.locator + "/", files}};
     std::size_t file_count = 0;
+    std::size_t folder_count = 0;
     std::uint64_t total = 0;
     bool externals_flag = false;
     while (!work.empty()) {
@@ -351,6 +355,8 @@ Result<CacheEntry, std::string> fetch_svn(const ExternalRef& external, const Res
                 continue;
             if (entry.externals) externals_flag = true;
             if (entry.collection) {
+                if (++folder_count > kSvnFolderLimit)
+                    return unexpected(fmt::format("it holds more than {} folders", kSvnFolderLimit));
                 work.emplace_back(origin + p + "/", local / name);
                 continue;
             }

@@ -171,10 +171,13 @@ Result<std::string, std::string> run_git(const std::optional<std::filesystem::pa
     std::optional<std::string> working;
     if (folder) working = folder->string();
     // No credential prompts, and only the usual transports: `ext::` and
-    // other helpers would let an address run commands.
+    // other helpers would let an address run commands. Submodules named by
+    // a fetched repository may not reach into local folders of this machine.
+    bool submodules = !arguments.empty() && arguments.front() == "submodule";
     platform::ChildOutcome outcome = platform::run_child(
         "git", arguments, working,
-        {{"GIT_TERMINAL_PROMPT", "0"}, {"GIT_ALLOW_PROTOCOL", "file:git:http:https:ssh"}});
+        {{"GIT_TERMINAL_PROMPT", "0"},
+         {"GIT_ALLOW_PROTOCOL", submodules ? "git:http:https:ssh" : "file:git:http:https:ssh"}});
     if (outcome.start == platform::ChildOutcome::Start::NotFound)
         return unexpected(fmt::format(
             "it's a git repository, and git isn't installed. Install git ({}) and package again.", kGitDownloadPage));

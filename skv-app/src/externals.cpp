@@ -186,6 +186,18 @@ ExternalRef classify_external(const PkgmetaExternal& external) {
     return ref;
 }
 
+std::vector<ExternalRef> externals_to_fetch(const fs::path& addon_folder, const Pkgmeta& pkgmeta) {
+    std::vector<ExternalRef> refs;
+    for (const PkgmetaExternal& external : pkgmeta.externals) {
+        std::error_code ec;
+        if (is_contained_relative_path(external.path) &&
+            fs::exists(fs::symlink_status(addon_folder / external.path, ec)))
+            continue;
+        refs.push_back(classify_external(external));
+    }
+    return refs;
+}
+
 // ---- records and shared operations ----------------------------------------
 
 FetchedExternal fetched_external_of_entry(const CacheEntry& entry, const std::string& path,

@@ -534,3 +534,42 @@ TEST(ZipExternalsTest, MissingSubFolderFails) {
 
 }  // namespace
 }  // namespace skv
+
+namespace skv {
+namespace {
+
+TEST(CacheEntryTest, ReadsFetchedJsonLeniently) {
+    test::TempDir entry;
+    fs::create_directories(entry / "files/Lib");
+    const std::string required =
+        "\"url\": \"u\", \"version\": \"v\", \"revision\": \"r\", \"ignore\": [], \"plain_copy\": [], "
+        "\"plain\": false, \"fetched_at\": 5";
+    test::write_file(entry / "fetched.json", "{" + required + ", \"subdir\": \"Lib\", \"tag\": null, \"extra\": 1}");
+    auto read = read_cache_entry(entry.path());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->hash, "");
+    EXPECT_EQ(read->timestamp, 0u);
+    EXPECT_FALSE(read->tag.has_value());
+    EXPECT_EQ(fetched_external_of_entry(*read, "Libs/L", entry.path(), "cache", std::nullopt).files,
+              entry / "files/Lib");
+    for (const std::string& broken :
+         {"{" + required + ", \"subdir\": \"\", \"url\": \"again\"}",
+          std::string("{\"url\": \"u\", \"version\": \"v\", \"revision\": \"r\", \"subdir\": \"\", \"ignore\": [], "
+                      "\"plain_copy\": [], \"fetched_at\": 5}"),
+          "{" + required + ", \"subdir\": \"../../..\"}", "{" + required + ", \"subdir\": \"Missing\"}"}) {
+        test::write_file(entry / "fetched.json", broken);
+        EXPECT_FALSE(read_cache_entry(entry.path()).has_value()) << broken;
+    }
+}
+
+TEST(CacheEntryTest, ListsOnlyTheExternalsTheAddonLacks) {
+    test::TempDir addon;
+    test::write_file(addon / "Libs/Have/x.lua", "x");
+    Pkgmeta meta = read_pkgmeta("externals:\n  Libs/Have: https://a\n  Libs/Need: https://b\n").value();
+    std::vector<ExternalRef> refs = externals_to_fetch(addon.path(), meta);
+    ASSERT_EQ(refs.size(), 1u);
+    EXPECT_EQ(refs[0].path, "Libs/Need");
+}
+
+}  // namespace
+}  // namespace skv

@@ -46,6 +46,11 @@ struct ExternalRef {
 
 ExternalRef classify_external(const PkgmetaExternal& external);
 
+// The `.pkgmeta` externals whose path the addon's folder lacks (neither a
+// folder nor a file), classified, in `.pkgmeta` order: what a packaging run
+// fetches before it calls `package_addon`.
+std::vector<ExternalRef> externals_to_fetch(const std::filesystem::path& addon_folder, const Pkgmeta& pkgmeta);
+
 // ---- records ----------------------------------------------------------------
 
 struct ResolvedExternal {
