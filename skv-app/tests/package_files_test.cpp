@@ -63,7 +63,9 @@ TEST(PackageFilesTest, PatternsMatchLikeThePackagerExpects) {
     for (const Case& c : cases) {
         std::optional<std::string> hit = first_matching_pattern({c.pattern}, c.path);
         EXPECT_EQ(hit.has_value(), c.matches) << c.pattern << " vs " << c.path;
-        if (hit) EXPECT_EQ(*hit, c.pattern);
+        if (hit) {
+            EXPECT_EQ(*hit, c.pattern);
+        }
     }
 }
 

@@ -25,9 +25,9 @@ bool found_on_path(const std::string& program) {
     while (start <= dirs.size()) {
         std::size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        // An empty entry of the search path means the current folder.
+        std::string candidate = (end > start ? dirs.substr(start, end - start) : std::string(".")) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
         start = end + 1;
     }
     return false;
