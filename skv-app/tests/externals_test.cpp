@@ -517,6 +517,21 @@ TEST(ZipExternalsTest, FetchesArchivesAndFallsBackWhenOutOfReach) {
                                 server.base() + "/lib.zip isn't there (HTTP 404)");
 }
 
+TEST(ExternalRequestTest, BodiesOverTheCapAreRefusedNotCut) {
+    test::HttpTestServer server;
+    server.route("GET", "/big", {200, std::string(kExternalSizeCap + 1, 'x')});
+    server.route("PROPFIND", "/dav/", {207, "<multistatus/>"});
+    auto big = external_request("GET", server.base() + "/big", std::nullopt);
+    ASSERT_FALSE(big.has_value());
+    EXPECT_EQ(big.error(), "the answer from " + server.base() + "/big is larger than 256 MB");
+    auto dav = external_request("PROPFIND", server.base() + "/dav/", std::string("1"));
+    ASSERT_TRUE(dav.has_value()) << dav.error();
+    EXPECT_EQ(dav->status, 207);
+    EXPECT_EQ(server.requests().back(), "PROPFIND /dav/ depth=1");
+    auto file = external_request("GET", "file:///etc/hostname", std::nullopt);
+    EXPECT_FALSE(file.has_value());
+}
+
 TEST(ZipExternalsTest, MissingSubFolderFails) {
     test::HttpTestServer server;
     server.route("GET", "/a.zip", {200, write_zip({{"top.lua", "x"}, {"Dir/a.lua", "y"}}, 0)});

@@ -97,13 +97,17 @@ private:
         }
         std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Length: " +
                            std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
-        std::string whole = head + answer.body;
+        if (send_all(client, head)) send_all(client, answer.body);
+    }
+
+    static bool send_all(int client, const std::string& data) {
         std::size_t sent = 0;
-        while (sent < whole.size()) {
-            ssize_t n = send(client, whole.data() + sent, whole.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
+        while (sent < data.size()) {
+            ssize_t n = send(client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
             sent += static_cast<std::size_t>(n);
         }
+        return true;
     }
 
     int listener_ = -1;
