@@ -254,6 +254,24 @@ TEST_F(PackageTest, PkgmetaValuesCannotLeadOutOfTheAddonFolder) {
                   "manual-changelog names ../secret.txt, which isn't in the addon's folder"}));
 }
 
+TEST_F(PackageTest, ChangelogSourcesAndTocsWithoutInterface) {
+    write("MyAddon.toc", "## Title: X\n");
+    PackageOptions o = options();
+    o.changelog = "  \n ";
+    auto none = package(o);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->changelog_source, "none");
+    EXPECT_EQ(none->tocs, (std::vector<TextPair>{{"MyAddon/MyAddon.toc", "(no ## Interface)"}}));
+    o.changelog = " Fixed things \n";
+    EXPECT_EQ(package(o)->changelog, "Fixed things");
+    write(".pkgmeta", "manual-changelog:\n  filename: CHANGES.md\n  markup-type: markdown\n");
+    write("CHANGES.md", "# 1.2\r\n- a\r\n");
+    auto manual = package(o);
+    ASSERT_TRUE(manual.has_value());
+    EXPECT_EQ(manual->changelog, "# 1.2\n- a\n");
+    EXPECT_EQ(manual->changelog_source, "CHANGES.md (markdown)");
+}
+
 TEST(PackageNameTest, FiltersZipNameCharacters) {
     EXPECT_EQ(filter_package_name_chars("My Addon"), "My_Addon");
     EXPECT_EQ(filter_package_name_chars("1.2/beta"), "1.2_beta");
