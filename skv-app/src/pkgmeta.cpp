@@ -36,6 +36,10 @@ struct PkgmetaValue {
 
 using ParseResult = Result<PkgmetaValue, std::string>;
 
+// Maps nest by indentation alone; a library's `.pkgmeta` comes from the
+// network, so the nesting (and with it the reader's recursion) is bounded.
+constexpr std::size_t kMaxNesting = 256;
+
 // Cuts the comment off one physical line: a '#' after white space and
 // outside quotes starts it. A quote flips its flag wherever it stands.
 std::string_view strip_comment(std::string_view line) {
@@ -81,7 +85,9 @@ std::optional<std::size_t> key_colon(std::string_view text) {
 }
 
 ParseResult parse_pkgmeta_block(const std::vector<PkgmetaLine>& lines, std::size_t& position,
-                                std::size_t indentation) {
+                                std::size_t indentation, std::size_t depth = 0) {
+    if (depth > kMaxNesting)
+        return unexpected(fmt::format("line {}: nested more than {} levels deep", lines[position].number, kMaxNesting));
     PkgmetaValue block;
     if (position < lines.size() && is_list_line(lines[position].text)) {
         block.kind = PkgmetaValue::Kind::List;
@@ -113,9 +119,9 @@ ParseResult parse_pkgmeta_block(const std::vector<PkgmetaLine>& lines, std::size
         } else if (position < lines.size()) {
             const PkgmetaLine& next = lines[position];
             if (next.indentation > indentation) {
-                value = SKV_TRY(parse_pkgmeta_block(lines, position, next.indentation));
+                value = SKV_TRY(parse_pkgmeta_block(lines, position, next.indentation, depth + 1));
             } else if (next.indentation == indentation && is_list_line(next.text)) {
-                value = SKV_TRY(parse_pkgmeta_block(lines, position, indentation));
+                value = SKV_TRY(parse_pkgmeta_block(lines, position, indentation, depth + 1));
             }
         }
         block.entries.push_back(std::make_unique<PkgmetaEntry>(std::move(key), std::move(value)));

@@ -126,6 +126,17 @@ TEST(PkgmetaTest, ExternalsAndTheirWarnings) {
                              }));
 }
 
+TEST(PkgmetaTest, DeepNestingIsAnErrorNotACrash) {
+    std::string text;
+    for (int level = 0; level < 5000; ++level) text += std::string(static_cast<std::size_t>(level), ' ') + "k:\n";
+    auto result = read_pkgmeta(text);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "line 258: nested more than 256 levels deep");
+    std::string shallow;
+    for (int level = 0; level < 200; ++level) shallow += std::string(static_cast<std::size_t>(level), ' ') + "k:\n";
+    EXPECT_TRUE(read_pkgmeta(shallow).has_value());
+}
+
 TEST(PkgmetaTest, UnquotesScalars) {
     EXPECT_EQ(unquote_yaml_scalar("  \"a\\\"b\\\\c\"  "), "a\"b\\c");
     EXPECT_EQ(unquote_yaml_scalar("'it''s'"), "it's");
