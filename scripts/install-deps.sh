@@ -17,6 +17,7 @@ packages=(
   nlohmann-json3-dev
   libsodium-dev
   zlib1g-dev
+  libcurl4-openssl-dev
   libicu-dev
   libimgui-dev
   libglfw3-dev

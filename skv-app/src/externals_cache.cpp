@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "skv/app/externals.h"
+
 namespace skv {
 
 JsonResult<CacheEntry> deserialize_cache_entry(std::string_view text) { return read_json_text<CacheEntry>(text); }
@@ -17,6 +19,11 @@ std::optional<CacheEntry> read_cache_entry(const std::filesystem::path& cache_fo
     if (!entry) return std::nullopt;
     std::error_code ec;
     if (!std::filesystem::is_directory(cache_folder / kCacheFilesFolderName, ec)) return std::nullopt;
+    // The entry's subdir comes from the file; it must name a folder inside "files".
+    if (!entry->subdir.empty()) {
+        if (!is_contained_relative_path(entry->subdir)) return std::nullopt;
+        if (!std::filesystem::is_directory(cache_folder / kCacheFilesFolderName / entry->subdir, ec)) return std::nullopt;
+    }
     return std::move(*entry);
 }
 

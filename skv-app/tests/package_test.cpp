@@ -1,0 +1,283 @@
+#include "skv/app/app_records.h"
+#include "skv/app/package.h"
+
+#include <gtest/gtest.h>
+
+#include "skv/app/externals.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> zip_contents(const fs::path& zip) {
+    auto members = read_zip_members(test::read_file(zip));
+    EXPECT_TRUE(members.has_value());
+    std::map<std::string, std::string> out;
+    if (members)
+        for (const ZipMember& member : *members) out[member.name] = member.data;
+    return out;
+}
+
+std::vector<std::string> zip_names(const fs::path& zip) {
+    auto members = read_zip_members(test::read_file(zip));
+    std::vector<std::string> out;
+    if (members)
+        for (const ZipMember& member : *members) out.push_back(member.name);
+    return out;
+}
+
+class PackageTest : public ::testing::Test {
+protected:
+    fs::path addon() const { return root_ / "MyAddon"; }
+    fs::path out() const { return root_ / "out"; }
+
+    void write(const std::string& path, const std::string& content) { test::write_file(addon() / path, content); }
+
+    PackageOptions options(std::string version = "1.2.0") const {
+        PackageOptions o;
+        o.version = std::move(version);
+        o.output_folder = out();
+        o.build_time = 1'700'000'000;
+        o.release_type = ReleaseType::Release;
+        return o;
+    }
+
+    Result<PackageResult, std::string> package(const PackageOptions& o) { return package_addon(addon(), "MyAddon", o); }
+
+    test::TempDir root_;
+};
+
+TEST_F(PackageTest, PackagesAFixtureTheSameWayTwice) {
+    write(".pkgmeta",
+          "package-as: MyAddon\n"
+          "enable-nolib-creation: yes\n"
+          "ignore:\n  - Docs\n"
+          "externals:\n  Libs/LibStub: https://example.com/libstub\n");
+    write("MyAddon.toc",
+          "## Interface: 110200\n## Version: @project-version@\n#@no-lib-strip@\nLibs\\LibStub\\LibStub.lua\n"
+          "#@end-no-lib-strip@\nCore.lua\n");
+    write("Core.lua", "local v = \"@project-version@\"\r\n--@debug@\nprint(v)\n--@end-debug@\nreturn v");
+    write("Libs/LibStub/LibStub.lua", "LibStub = {}\n");
+    write("Docs/notes.md", "x");
+    write("skv_tests/util.lua", "x");
+    write("README.md", "Version @project-version@\n");
+    write("art.tga", std::string("\x00\x01\r\n\x02", 5));
+
+    auto first = package(options());
+    ASSERT_TRUE(first.has_value()) << first.error();
+    std::string first_bytes = test::read_file(first->zip.path);
+    // A second run at another time, with newer file times on disk.
+    fs::last_write_time(addon() / "Core.lua", fs::file_time_type::clock::now());
+    PackageOptions later = options();
+    later.build_time = 1'800'000'000;
+    auto second = package(later);
+    ASSERT_TRUE(second.has_value()) << second.error();
+    EXPECT_EQ(test::read_file(second->zip.path), first_bytes);
+    EXPECT_EQ(second->zip.sha256, first->zip.sha256);
+    EXPECT_EQ(first->zip.sha256, sha256_hex(first_bytes));
+    EXPECT_EQ(first->zip.path, (out() / "MyAddon-1.2.0.zip").string());
+
+    auto files = zip_contents(first->zip.path);
+    EXPECT_EQ(zip_names(first->zip.path),
+              (std::vector<std::string>{"MyAddon/Core.lua", "MyAddon/Libs/LibStub/LibStub.lua", "MyAddon/MyAddon.toc",
+                                        "MyAddon/README.md", "MyAddon/art.tga"}));
+    EXPECT_EQ(files["MyAddon/Core.lua"],
+              "local v = \"1.2.0\"\r\n--[==[@debug@\r\nprint(v)\r\n--@end-debug@]==]\r\nreturn v\r\n");
+    EXPECT_EQ(files["MyAddon/README.md"], "Version 1.2.0\r\n");
+    EXPECT_EQ(files["MyAddon/art.tga"], std::string("\x00\x01\r\n\x02", 5));
+    EXPECT_EQ(first->left_out,
+              (std::vector<TextPair>{{"Docs/notes.md", ".pkgmeta ignores `Docs`"},
+                                     {"skv_tests/util.lua", "SKV's tests: the game never loads them"}}));
+    EXPECT_EQ(first->substituted, (std::map<std::string, std::uint64_t>{{"@project-version@", 3}}));
+    EXPECT_EQ(first->tocs, (std::vector<TextPair>{{"MyAddon/MyAddon.toc", "110200"}}));
+    ASSERT_EQ(first->externals.size(), 1u);
+    EXPECT_EQ(first->externals[0].from, "workspace");
+    EXPECT_FALSE(first->externals[0].version.has_value());
+    EXPECT_TRUE(first->pkgmeta);
+
+    // The -nolib zip leaves the library out and strips its load lines.
+    ASSERT_TRUE(first->nolib.has_value());
+    EXPECT_EQ(first->nolib->path, (out() / "MyAddon-1.2.0-nolib.zip").string());
+    auto nolib = zip_contents(first->nolib->path);
+    EXPECT_EQ(nolib.count("MyAddon/Libs/LibStub/LibStub.lua"), 0u);
+    EXPECT_EQ(nolib["MyAddon/MyAddon.toc"],
+              "## Interface: 110200\r\n## Version: 1.2.0\r\n#@no-lib-strip@\r\n#Libs\\LibStub\\LibStub.lua\r\n"
+              "#@end-no-lib-strip@\r\nCore.lua\r\n");
+    EXPECT_EQ(nolib["MyAddon/Core.lua"], files["MyAddon/Core.lua"]);
+
+    // The record beside the zip is the result's JSON.
+    std::string record = test::read_file(out() / "MyAddon-1.2.0.package.json");
+    EXPECT_EQ(record, write_package_json(*second).value());
+    EXPECT_NE(record.find("\"release_type\": \"release\""), std::string::npos);
+    EXPECT_NE(record.find("\"warnings\": []"), std::string::npos);
+    EXPECT_EQ(record.find("staged_files"), std::string::npos);
+    auto value = serialize_package_result(*second);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->as_object().begin()->key, "changelog");
+}
+
+TEST_F(PackageTest, FolderWithoutPkgmetaUsesTheAddonName) {
+    write("Core.lua", "x");
+    auto result = package(options("  2.0 (test) "));
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_FALSE(result->pkgmeta);
+    EXPECT_EQ(result->version, "2.0 (test)");
+    EXPECT_EQ(fs::path(result->zip.path).filename(), "MyAddon-2.0__test_.zip");
+    EXPECT_FALSE(result->nolib.has_value());
+    EXPECT_EQ(result->changelog_source, "none");
+    EXPECT_NE(test::read_file(out() / "MyAddon-2.0__test_.package.json").find("\"nolib\": null"), std::string::npos);
+}
+
+TEST_F(PackageTest, ReportsErrorsInStepOrder) {
+    write("Core.lua", "x");
+    EXPECT_EQ(package(options("   ")).error(), "The package needs a version: type one, or tag the commit in git.");
+    write(".pkgmeta", "- a\n");
+    EXPECT_EQ(package(options("   ")).error(), ".pkgmeta: the file is a list; .pkgmeta is a map of keys");
+    write(".pkgmeta", "externals:\n  Libs/Missing:\n    tag: 1.0\n");
+    EXPECT_EQ(package(options()).error(),
+              "The external Libs/Missing (no url) isn't in the addon's folder, and SKV didn't fetch it: package "
+              "again to fetch it, or put the library there.");
+    write(".pkgmeta", "ignore: Core.lua\n");
+    EXPECT_EQ(package(options()).error(), "Nothing to package: every file in the addon's folder was left out.");
+}
+
+TEST_F(PackageTest, OutputFolderInsideTheAddonIsNotPackaged) {
+    write("Core.lua", "x");
+    PackageOptions o = options();
+    o.output_folder = addon() / "releases";
+    ASSERT_TRUE(package(o).has_value());
+    auto again = package(o);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->files.size(), 1u);
+}
+
+TEST_F(PackageTest, GitUntrackedFilesAreLeftOutButExternalCopiesStay) {
+    write(".pkgmeta", "externals:\n  Libs/LibStub: https://example.com/libstub\n");
+    write("Core.lua", "x = \"@project-abbreviated-hash@ @file-author@\"");
+    test::git(addon(), {"init", "-q"});
+    test::commit_all(addon(), "first");
+    write("Scratch.lua", "x");
+    write("Libs/LibStub/LibStub.lua", "x");
+    auto result = package(options());
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->left_out, (std::vector<TextPair>{{"Scratch.lua", "git doesn't track it"}}));
+    auto files = zip_contents(result->zip.path);
+    EXPECT_EQ(files.count("MyAddon/Libs/LibStub/LibStub.lua"), 1u);
+    std::string hash = test::git(addon(), {"rev-parse", "--short=7", "HEAD"});
+    EXPECT_EQ(files["MyAddon/Core.lua"], "x = \"" + hash + " Dev\"\r\n");
+    EXPECT_EQ(result->changelog, "- first");
+    EXPECT_EQ(result->changelog_source, "the commits since the last tag");
+}
+
+TEST_F(PackageTest, UnreplacedGitKeywordsAreReported) {
+    write("Core.lua", "x = \"@file-hash@ @project-hash@\"");
+    auto result = package(options());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->warnings,
+              (std::vector<std::string>{
+                  "@file-hash@ wasn't replaced in 1 file(s): it needs git, and the addon isn't in a git repository",
+                  "@project-hash@ wasn't replaced in 1 file(s): it needs git, and the addon isn't in a git "
+                  "repository"}));
+}
+
+TEST_F(PackageTest, MoveFoldersTakesTheLongestSourceAndStemsFollowZipName) {
+    write(".pkgmeta", "move-folders:\n  MyAddon/Modules: M\n  MyAddon/Modules/Foo: Foo\n");
+    write("Modules/Foo/x.lua", "x");
+    write("Modules/Bar/y.lua", "y");
+    PackageOptions o = options();
+    o.zip_name = "Release.zip";
+    auto result = package(o);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(zip_names(out() / "Release.zip"), (std::vector<std::string>{"Foo/x.lua", "M/Bar/y.lua"}));
+    EXPECT_TRUE(fs::exists(out() / "Release.package.json"));
+}
+
+TEST_F(PackageTest, WarnsAboutBlizzardFilesAndClientBlocks) {
+    write("Blizzard_Tools/a.lua", "x");
+    write("blizzard_x.lua", "x");
+    write("Blizzard.lua", "--@retail@\nx\n--@end-retail@");
+    write("Notes.md", "@retail@");
+    auto result = package(options());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->warnings,
+              (std::vector<std::string>{
+                  "SKV makes one zip for every client, so it leaves the client blocks (@retail@, @version-…@) as "
+                  "written in Blizzard.lua",
+                  "MyAddon/Blizzard_Tools/a.lua looks like Blizzard's own file: SKV's zips never ship Blizzard's code",
+                  "MyAddon/blizzard_x.lua looks like Blizzard's own file: SKV's zips never ship Blizzard's code"}));
+}
+
+TEST_F(PackageTest, FetchedLibrariesUseTheirOwnVersionAndRules) {
+    write(".pkgmeta", "enable-nolib-creation: yes\nexternals:\n  Libs/Lib: https://example.com/lib\n");
+    write("Core.lua", "x");
+    test::TempDir cache;
+    test::write_file(cache / "files/Lib.lua", "v = \"@project-version@ @project-hash@\"\n");
+    test::write_file(cache / "files/tests/t.lua", "x");
+    FetchedExternal fetched;
+    fetched.path = "Libs/Lib";
+    fetched.url = "https://example.com/lib";
+    fetched.version = "3.1";
+    fetched.source = "cache";
+    fetched.files = cache / "files";
+    fetched.ignore = {"tests"};
+    fetched.note = "a note";
+    PackageOptions o = options();
+    o.fetched_externals = {fetched};
+    auto result = package(o);
+    ASSERT_TRUE(result.has_value()) << result.error();
+    auto files = zip_contents(result->zip.path);
+    EXPECT_EQ(files["MyAddon/Libs/Lib/Lib.lua"], "v = \"3.1 @project-hash@\"\r\n");
+    EXPECT_EQ(result->left_out,
+              (std::vector<TextPair>{{"Libs/Lib/tests/t.lua", "the library's own .pkgmeta ignores `tests`"}}));
+    EXPECT_EQ(result->externals[0].from, "cache");
+    EXPECT_EQ(result->externals[0].version, "3.1");
+    EXPECT_EQ(result->warnings, std::vector<std::string>{"a note"});
+    EXPECT_EQ(zip_names(result->nolib->path), std::vector<std::string>{"MyAddon/Core.lua"});
+}
+
+TEST_F(PackageTest, PkgmetaValuesCannotLeadOutOfTheAddonFolder) {
+    write("Core.lua", "x");
+    test::write_file(root_ / "secret.txt", "secret");
+    write(".pkgmeta", "externals:\n  ../outside: https://example.com/x\n");
+    EXPECT_EQ(package(options()).error(),
+              "The external '../outside' would be packaged outside the addon's folder: its path can't be empty, "
+              "absolute or hold '..'.");
+    write(".pkgmeta", "manual-changelog: ../secret.txt\nmove-folders:\n  MyAddon: ../../escape\n");
+    auto result = package(options());
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->changelog, "");
+    EXPECT_EQ(zip_names(result->zip.path), std::vector<std::string>{"MyAddon/Core.lua"});
+    EXPECT_EQ(result->warnings,
+              (std::vector<std::string>{
+                  "move-folders: 'MyAddon' moves files to '../../escape', outside the zip's folders, so SKV ignores it",
+                  "manual-changelog names ../secret.txt, which isn't in the addon's folder"}));
+}
+
+TEST_F(PackageTest, ChangelogSourcesAndTocsWithoutInterface) {
+    write("MyAddon.toc", "## Title: X\n");
+    PackageOptions o = options();
+    o.changelog = "  \n ";
+    auto none = package(o);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->changelog_source, "none");
+    EXPECT_EQ(none->tocs, (std::vector<TextPair>{{"MyAddon/MyAddon.toc", "(no ## Interface)"}}));
+    o.changelog = " Fixed things \n";
+    EXPECT_EQ(package(o)->changelog, "Fixed things");
+    write(".pkgmeta", "manual-changelog:\n  filename: CHANGES.md\n  markup-type: markdown\n");
+    write("CHANGES.md", "# 1.2\r\n- a\r\n");
+    auto manual = package(o);
+    ASSERT_TRUE(manual.has_value());
+    EXPECT_EQ(manual->changelog, "# 1.2\n- a\n");
+    EXPECT_EQ(manual->changelog_source, "CHANGES.md (markdown)");
+}
+
+TEST(PackageNameTest, FiltersZipNameCharacters) {
+    EXPECT_EQ(filter_package_name_chars("My Addon"), "My_Addon");
+    EXPECT_EQ(filter_package_name_chars("1.2/beta"), "1.2_beta");
+    EXPECT_EQ(filter_package_name_chars("é!"), "_!");
+}
+
+}  // namespace
+}  // namespace skv

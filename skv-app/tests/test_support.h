@@ -1,0 +1,81 @@
+#pragma once
+// Temporary folders, files and git repositories built by the tests.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+
+namespace skv::test {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        static std::atomic<int> counter{0};
+        path_ = fs::temp_directory_path() /
+                ("skv-app-test-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& part) const { return path_ / part; }
+
+private:
+    fs::path path_;
+};
+
+inline void write_file(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// Runs git with a fixed author and dates, failing the test when git fails.
+inline std::string git(const fs::path& folder, std::vector<std::string> arguments,
+                       const std::string& date = "2024-03-01T12:00:00Z") {
+    std::vector<std::string> full{"-c", "init.defaultBranch=main", "-c", "protocol.file.allow=always"};
+    full.insert(full.end(), arguments.begin(), arguments.end());
+    platform::ChildOutcome outcome = platform::run_child(
+        "git", full, folder.string(),
+        {{"GIT_AUTHOR_NAME", "Dev"},
+         {"GIT_AUTHOR_EMAIL", "dev@example.com"},
+         {"GIT_COMMITTER_NAME", "Dev"},
+         {"GIT_COMMITTER_EMAIL", "dev@example.com"},
+         {"GIT_AUTHOR_DATE", date},
+         {"GIT_COMMITTER_DATE", date}});
+    EXPECT_EQ(outcome.exit_code, 0) << "git failed: " << outcome.err;
+    std::string out = outcome.out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+inline void commit_all(const fs::path& folder, const std::string& subject,
+                       const std::string& date = "2024-03-01T12:00:00Z") {
+    git(folder, {"add", "-A"}, date);
+    git(folder, {"commit", "-q", "--allow-empty", "-m", subject}, date);
+}
+
+}  // namespace skv::test
