@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "skv/casc/game_catalog.h"
 #include "skv/core/display_settings.h"
 #include "skv/core/edit_mode.h"
 #include "skv/core/recorded_calls.h"
@@ -86,8 +87,13 @@ struct EditModeStore {
 
 using TextMap = std::map<std::string, std::string>;
 
+using SharedGameCatalog = std::shared_ptr<const Db2GameCatalog>;
+
 struct WorldStores {
     RwStore<ApiDocStore> api_docs;
+    // Replaced whole when a mounted install is applied; host functions read
+    // the catalog that is current at each call and never keep it.
+    RwStore<SharedGameCatalog> game_catalog{std::make_shared<const Db2GameCatalog>()};
     DiagnosticQueues queues;
     RwStore<DisplaySettings> display_metrics;
     RwStore<TextMap> imported_cvars;
@@ -168,6 +174,8 @@ public:
     void collect_pending_conflicts();
 
     // Store accessors and setters.
+    void set_game_catalog(SharedGameCatalog catalog) { stores_.game_catalog.replace(std::move(catalog)); }
+    SharedGameCatalog clone_game_catalog() const { return stores_.game_catalog.copy(); }
     std::optional<std::string> lookup_cvar(std::string_view name) const;
     DisplaySettings get_display_metrics() const { return stores_.display_metrics.copy(); }
     void set_display_metrics(const DisplaySettings& display) { stores_.display_metrics.replace(display); }
