@@ -18,6 +18,8 @@ packages=(
   libsodium-dev
   zlib1g-dev
   libicu-dev
+  libfreetype-dev
+  fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,136 @@
+#pragma once
+// Anchor resolution: the anchors, sizes, scales and engine placements of
+// frames turned into screen rectangles, and the dependency order of a whole
+// store. Resolution asks a node source for each frame's layout data; the
+// store is one source, and the Lua side's live frame tables can be another,
+// so that both answer with the same rules.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "skv/core/result.h"
+#include "skv/frame_engine/frame_record.h"
+#include "skv/frame_engine/frame_store.h"
+#include "skv/frame_engine/text_layout.h"
+
+namespace skv {
+
+struct LayoutRect {
+    // A point of the frame itself: its first applied anchor's own point; for
+    // a line the start; otherwise the centre.
+    float anchor_x = 0.0f;
+    float anchor_y = 0.0f;
+    // The point of the relative frame the first applied anchor refers to; for
+    // a line the end; otherwise the centre.
+    float target_x = 0.0f;
+    float target_y = 0.0f;
+    // UI units, y growing downwards from the top of the screen.
+    float left = 0.0f;
+    float top = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    // The frame's effective scale.
+    float scale = 1.0f;
+};
+
+struct AnchorError {
+    enum class Kind { AnchorCycleDetected, MissingAnchorTarget };
+
+    Kind kind = Kind::AnchorCycleDetected;
+    std::string frame;
+
+    static AnchorError cycle(std::string frame) { return {Kind::AnchorCycleDetected, std::move(frame)}; }
+    static AnchorError missing_target(std::string frame) { return {Kind::MissingAnchorTarget, std::move(frame)}; }
+
+    std::string text() const;
+    bool operator==(const AnchorError&) const = default;
+};
+
+struct LayoutResult {
+    // In the order they were found.
+    std::vector<AnchorError> errors;
+    // Only the requested frames that resolved.
+    std::map<std::string, LayoutRect, std::less<>> rects;
+};
+
+// Layout's copy of one record.
+struct LayoutNode {
+    std::vector<Anchor> anchors;
+    std::optional<std::string> parent;
+    float width = 0.0f;
+    float height = 0.0f;
+    float scale = 1.0f;
+    bool ignore_parent_scale = false;
+    std::optional<Placement> placement;
+    std::optional<Insets> clamp_insets;
+    // A font string's non-empty text, with its style.
+    std::optional<std::string> text;
+    TextStyle text_style;
+    // Hidden and collapsing: counts as a point for the frames anchored to it.
+    bool collapsed = false;
+};
+
+// What layout reads of a record.
+LayoutNode layout_node_from_record(const FrameRecord& record);
+
+// Where a pass gets its nodes; asked at most once per name and pass.
+class LayoutNodeSource {
+public:
+    virtual ~LayoutNodeSource() = default;
+    // Nothing when the source has no frame of that name.
+    virtual std::optional<LayoutNode> layout_node(const std::string& name) = 0;
+};
+
+// The store as a node source; it must outlive the pass and not change.
+class StoreNodeSource final : public LayoutNodeSource {
+public:
+    explicit StoreNodeSource(const FrameLayoutDag& store) : store_(store) {}
+    std::optional<LayoutNode> layout_node(const std::string& name) override;
+
+private:
+    const FrameLayoutDag& store_;
+};
+
+// The state of one layout call.
+struct LayoutPass {
+    std::vector<AnchorError> errors;
+    std::unique_ptr<LayoutNodeSource> source;
+    std::unordered_map<std::string, std::optional<LayoutNode>> node_memo;
+    std::unordered_map<std::string, std::optional<LayoutRect>> rect_memo;
+    std::unordered_map<std::string, float> scale_memo;
+    std::unordered_set<std::string> visiting;
+    // None: the font-free estimate.
+    TextMeasurer* measurer = nullptr;
+    float screen_width = 0.0f;
+    float screen_height = 0.0f;
+};
+
+LayoutPass new_layout_pass(const FrameLayoutDag& store, float screen_width, float screen_height);
+LayoutPass new_layout_pass(std::unique_ptr<LayoutNodeSource> source, float screen_width, float screen_height);
+
+// The frame's rectangle, or nothing when it cannot be placed. Dependencies
+// are resolved with a stack of our own, so anchor chains of any length
+// cannot exhaust the thread's stack.
+std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, const std::string& name);
+
+// The rectangles of the named frames; names the store lacks are dropped.
+LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
+                           TextMeasurer* measurer, const std::set<std::string, std::less<>>& names);
+
+// Every frame name ordered after the frames it is anchored to, or the first
+// anchor cycle or missing anchor target.
+Result<std::vector<std::string>, AnchorError> layout_all_frames(const FrameLayoutDag& store);
+
+// Whether the anchors fix the width (a left-column and a right-column point)
+// and the height (a top-row and a bottom-row point).
+std::pair<bool, bool> anchor_stretch_axes(const FrameRecord& record);
+
+}  // namespace skv
