@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace skv {
 
@@ -10,31 +11,44 @@ namespace {
 
 constexpr std::string_view kUIParent = "UIParent";
 
-const LayoutNode* node_of(LayoutPass& pass, const std::string& name) {
-    auto it = pass.node_memo.find(name);
-    if (it == pass.node_memo.end()) it = pass.node_memo.emplace(name, pass.source->layout_node(name)).first;
-    return it->second ? &*it->second : nullptr;
+LayoutFrameState& state_of(LayoutPass& pass, std::string_view name) {
+    auto it = pass.frames.find(name);
+    if (it == pass.frames.end()) {
+        it = pass.frames.emplace(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple()).first;
+    }
+    return it->second;
 }
 
-float effective_scale(LayoutPass& pass, const std::string& name) {
-    if (auto it = pass.scale_memo.find(name); it != pass.scale_memo.end()) return it->second;
+const LayoutNode* node_of(LayoutPass& pass, LayoutFrameState& state, std::string_view name) {
+    if (!state.node_read) {
+        state.node_read = true;
+        state.node = pass.source->layout_node(name);
+    }
+    return state.node ? &*state.node : nullptr;
+}
+
+const LayoutNode* node_of(LayoutPass& pass, std::string_view name) { return node_of(pass, state_of(pass, name), name); }
+
+float effective_scale(LayoutPass& pass, LayoutFrameState& state, const LayoutNode& own, std::string_view name) {
+    if (state.scale_known) return state.scale;
     float scale = 1.0f;
-    const std::string* current = &name;
+    std::string_view current = name;
     for (int walked = 0; walked < kMaxParentWalk; ++walked) {
-        if (*current == kUIParent) break;
-        const LayoutNode* node = node_of(pass, *current);
+        if (current == kUIParent) break;
+        const LayoutNode* node = walked == 0 ? &own : node_of(pass, current);
         if (node == nullptr) break;
         if (node->scale > 0.0f) scale *= node->scale;
-        if (node->ignore_parent_scale || !node->parent) break;
-        current = &*node->parent;
+        if (node->ignore_parent_scale || node->parent == nullptr) break;
+        current = *node->parent;
     }
-    pass.scale_memo.emplace(name, scale);
+    state.scale_known = true;
+    state.scale = scale;
     return scale;
 }
 
 TextSize measure_node_text(LayoutPass& pass, const LayoutNode& node, std::optional<float> wrap_width) {
-    if (pass.measurer != nullptr) return pass.measurer->measure(*node.text, node.text_style, wrap_width);
-    return estimate_text_size(*node.text, node.text_style, wrap_width);
+    if (pass.measurer != nullptr) return pass.measurer->measure(*node.text, *node.text_style, wrap_width);
+    return estimate_text_size(*node.text, *node.text_style, wrap_width);
 }
 
 LayoutRect centred(const ScreenRect& rect, float scale) {
@@ -90,7 +104,8 @@ LayoutRect single_target_rect(const Placement& placement, const LayoutRect& r, f
 struct ResolveTask {
     enum class Stage { Start, FirstTarget, SecondTarget, Anchors };
 
-    std::string name;
+    std::string_view name;
+    LayoutFrameState* state = nullptr;
     const LayoutNode* node = nullptr;
     float s = 1.0f;
     float w = 0.0f;
@@ -106,6 +121,12 @@ struct ResolveTask {
     ScreenPoint target_point;
 };
 
+// A rectangle the resolver found, with the memo entry of its frame.
+struct Resolved {
+    std::optional<LayoutRect> rect;
+    LayoutFrameState* state = nullptr;
+};
+
 // What a task asks for next: a frame's rectangle, or nothing more because
 // its own answer is ready.
 struct TaskStep {
@@ -113,15 +134,15 @@ struct TaskStep {
     std::optional<LayoutRect> answer;
 };
 
-void apply_anchor(LayoutPass& pass, ResolveTask& task, const Anchor& anchor,
-                  const std::optional<LayoutRect>& relative) {
+void apply_anchor(LayoutPass& pass, ResolveTask& task, const Anchor& anchor, const Resolved& resolved) {
+    const std::optional<LayoutRect>& relative = resolved.rect;
     if (!relative) {
-        if (anchor.relative_to != kUIParent && node_of(pass, anchor.relative_to) == nullptr) {
+        if (anchor.relative_to != kUIParent && node_of(pass, *resolved.state, anchor.relative_to) == nullptr) {
             pass.errors.push_back(AnchorError::missing_target(anchor.relative_to));
         }
         return;
     }
-    const LayoutNode* relative_node = node_of(pass, anchor.relative_to);
+    const LayoutNode* relative_node = node_of(pass, *resolved.state, anchor.relative_to);
     ScreenPoint reference = (relative_node != nullptr && relative_node->collapsed)
                                 ? ScreenPoint{relative->anchor_x, relative->anchor_y}
                                 : anchor_point_position(screen_rect_of(*relative), anchor.relative_point);
@@ -169,7 +190,7 @@ std::optional<LayoutRect> finish_anchors(LayoutPass& pass, ResolveTask& task) {
     LayoutRect rect;
     std::tie(rect.left, rect.width) = axis_extent(task.left, task.h_centre, task.right, task.w);
     float h = task.h;
-    if (node.text && !(node.height > 0.0f)) {
+    if (node.text != nullptr && !(node.height > 0.0f)) {
         h = measure_node_text(pass, node, rect.width / std::max(s, 0.000001f)).height * s;
     }
     std::tie(rect.top, rect.height) = axis_extent(task.top, task.v_centre, task.bottom, h);
@@ -196,20 +217,20 @@ std::optional<LayoutRect> finish_anchors(LayoutPass& pass, ResolveTask& task) {
 
 // Runs the task until it needs another frame's rectangle or has its own.
 // incoming carries the rectangle it asked for last.
-TaskStep advance(LayoutPass& pass, ResolveTask& task, const std::optional<LayoutRect>* incoming) {
+TaskStep advance(LayoutPass& pass, ResolveTask& task, const Resolved* incoming) {
     using Stage = ResolveTask::Stage;
     const LayoutNode& node = *task.node;
     while (true) {
         switch (task.stage) {
             case Stage::Start:
-                if (node.placement) {
+                if (node.placement != nullptr) {
                     task.stage = Stage::FirstTarget;
                     return {&placement_target(*node.placement), std::nullopt};
                 }
                 task.stage = Stage::Anchors;
                 break;
             case Stage::FirstTarget: {
-                const std::optional<LayoutRect> target = *incoming;
+                const std::optional<LayoutRect> target = incoming->rect;
                 incoming = nullptr;
                 if (const auto* line = std::get_if<LinePlacement>(&*node.placement)) {
                     if (target) {
@@ -224,7 +245,7 @@ TaskStep advance(LayoutPass& pass, ResolveTask& task, const std::optional<Layout
                 break;
             }
             case Stage::SecondTarget: {
-                const std::optional<LayoutRect> target = *incoming;
+                const std::optional<LayoutRect> target = incoming->rect;
                 incoming = nullptr;
                 if (target) {
                     const auto& line = std::get<LinePlacement>(*node.placement);
@@ -243,7 +264,7 @@ TaskStep advance(LayoutPass& pass, ResolveTask& task, const std::optional<Layout
                 while (task.anchor < node.anchors.size()) {
                     const Anchor& anchor = node.anchors[task.anchor];
                     if (anchor.relative_to == task.name) {
-                        pass.errors.push_back(AnchorError::cycle(task.name));
+                        pass.errors.push_back(AnchorError::cycle(std::string(task.name)));
                         ++task.anchor;
                         continue;
                     }
@@ -257,33 +278,40 @@ TaskStep advance(LayoutPass& pass, ResolveTask& task, const std::optional<Layout
 
 // The first steps of resolving a name: an answer that needs no work, or a
 // new task on the stack.
-std::optional<std::optional<LayoutRect>> begin_resolve(LayoutPass& pass, const std::string& name,
-                                                       std::vector<ResolveTask>& stack) {
-    if (auto it = pass.rect_memo.find(name); it != pass.rect_memo.end()) return it->second;
+// The first steps of resolving a name: an answer that needs no work, or a
+// new task on the stack (then nothing).
+std::optional<Resolved> begin_resolve(LayoutPass& pass, std::string_view name, std::vector<ResolveTask>& stack) {
+    auto it = pass.frames.find(name);
+    if (it == pass.frames.end()) {
+        it = pass.frames.emplace(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple()).first;
+    }
+    LayoutFrameState& state = it->second;
+    if (state.rect_known) return Resolved{state.rect, &state};
     if (name == kUIParent) {
-        const LayoutRect screen = centred({0.0f, 0.0f, pass.screen_width, pass.screen_height}, 1.0f);
-        pass.rect_memo.emplace(name, screen);
-        return std::optional<LayoutRect>(screen);
+        state.rect_known = true;
+        state.rect = centred({0.0f, 0.0f, pass.screen_width, pass.screen_height}, 1.0f);
+        return Resolved{state.rect, &state};
     }
-    if (pass.visiting.count(name) != 0) {
-        pass.errors.push_back(AnchorError::cycle(name));
-        return std::optional<LayoutRect>();
+    if (state.visiting) {
+        pass.errors.push_back(AnchorError::cycle(std::string(name)));
+        return Resolved{std::nullopt, &state};
     }
-    const LayoutNode* node = node_of(pass, name);
+    const LayoutNode* node = node_of(pass, state, name);
     if (node == nullptr) {
-        pass.rect_memo.emplace(name, std::nullopt);
-        return std::optional<LayoutRect>();
+        state.rect_known = true;
+        return Resolved{std::nullopt, &state};
     }
-    pass.visiting.insert(name);
+    state.visiting = true;
     ResolveTask task;
-    task.name = name;
+    task.name = it->first;
+    task.state = &state;
     task.node = node;
-    task.s = effective_scale(pass, name);
+    task.s = effective_scale(pass, state, *node, name);
     TextSize text_size;
-    if (node->text) text_size = measure_node_text(pass, *node, std::nullopt);
+    if (node->text != nullptr) text_size = measure_node_text(pass, *node, std::nullopt);
     task.w = std::max(node->width > 0.0f ? node->width : text_size.width, 0.0f) * task.s;
     task.h = std::max(node->height > 0.0f ? node->height : text_size.height, 0.0f) * task.s;
-    stack.push_back(std::move(task));
+    stack.push_back(task);
     return std::nullopt;
 }
 
@@ -300,24 +328,43 @@ std::string AnchorError::text() const {
 }
 
 LayoutNode layout_node_from_record(const FrameRecord& record) {
+    static const TextStyle kDefaultStyle;
     LayoutNode node;
     node.anchors = record.anchors;
-    node.parent = record.parent;
+    node.parent = record.parent ? &*record.parent : nullptr;
     node.width = record.width;
     node.height = record.height;
     node.scale = record.scale;
     node.ignore_parent_scale = record.ignore_parent_scale;
-    node.placement = record.placement;
+    node.placement = record.placement ? &*record.placement : nullptr;
     node.clamp_insets = record.clamp_insets;
     if (record.frame_type == FrameType::FontString && record.text && !record.text->empty()) {
-        node.text = record.text;
-        node.text_style = record.text_style.value_or(TextStyle{});
+        node.text = &*record.text;
+        node.text_style = record.text_style ? &*record.text_style : &kDefaultStyle;
     }
     node.collapsed = record.collapses_layout && !record.shown;
     return node;
 }
 
-std::optional<LayoutNode> StoreNodeSource::layout_node(const std::string& name) {
+LayoutNode layout_node_from_geometry(const FrameGeometry& geometry) {
+    LayoutNode node;
+    node.anchors = geometry.anchors;
+    node.parent = geometry.parent ? &*geometry.parent : nullptr;
+    node.width = geometry.width;
+    node.height = geometry.height;
+    node.scale = geometry.scale;
+    node.ignore_parent_scale = geometry.ignore_parent_scale;
+    node.placement = geometry.placement ? &*geometry.placement : nullptr;
+    node.clamp_insets = geometry.clamp_insets;
+    if (geometry.text && !geometry.text->empty()) {
+        node.text = &*geometry.text;
+        node.text_style = &geometry.text_style;
+    }
+    node.collapsed = geometry.collapsed;
+    return node;
+}
+
+std::optional<LayoutNode> StoreNodeSource::layout_node(std::string_view name) {
     const FrameRecord* record = store_.find(name);
     if (record == nullptr) return std::nullopt;
     return layout_node_from_record(*record);
@@ -335,39 +382,42 @@ LayoutPass new_layout_pass(const FrameLayoutDag& store, float screen_width, floa
     return new_layout_pass(std::make_unique<StoreNodeSource>(store), screen_width, screen_height);
 }
 
-std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, const std::string& name) {
+std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, std::string_view name) {
     std::vector<ResolveTask> stack;
-    if (auto immediate = begin_resolve(pass, name, stack)) return *immediate;
+    if (auto immediate = begin_resolve(pass, name, stack)) return immediate->rect;
 
-    std::optional<LayoutRect> incoming;
+    Resolved incoming;
     bool has_incoming = false;
     while (!stack.empty()) {
         TaskStep step = advance(pass, stack.back(), has_incoming ? &incoming : nullptr);
         has_incoming = false;
         if (step.needs == nullptr) {
-            ResolveTask& done = stack.back();
-            pass.visiting.erase(done.name);
-            pass.rect_memo.insert_or_assign(done.name, step.answer);
-            incoming = std::move(step.answer);
+            LayoutFrameState& done = *stack.back().state;
+            done.visiting = false;
+            done.rect_known = true;
+            done.rect = step.answer;
+            incoming = Resolved{step.answer, &done};
             has_incoming = true;
             stack.pop_back();
             continue;
         }
-        // The needed name lives in the task's node, which the node memo keeps
-        // in place while the stack grows.
-        const std::string needed = *step.needs;
-        if (auto immediate = begin_resolve(pass, needed, stack)) {
-            incoming = std::move(*immediate);
+        // The needed name lives in the node source's data, which stays put
+        // while the stack grows.
+        if (auto immediate = begin_resolve(pass, *step.needs, stack)) {
+            incoming = *immediate;
             has_incoming = true;
         }
     }
-    return incoming;
+    return incoming.rect;
 }
 
 LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
                            TextMeasurer* measurer, const std::set<std::string, std::less<>>& names) {
     LayoutPass pass = new_layout_pass(store, screen_width, screen_height);
     pass.measurer = measurer;
+    // Anchor chains can pull in much of the store; sizing the memo once
+    // spares the rehashes.
+    pass.frames.reserve(std::min(store.frames().size(), names.size() * 16));
     LayoutResult result;
     for (const std::string& name : names) {
         if (store.find(name) == nullptr) continue;
@@ -386,7 +436,7 @@ Result<std::vector<std::string>, AnchorError> layout_all_frames(const FrameLayou
         std::size_t anchor;
     };
     std::vector<Visit> stack;
-    for (const auto& [name, record] : store.frames) {
+    for (const auto& [name, record] : store.frames()) {
         if (done.count(name) != 0) continue;
         visiting.insert(name);
         stack.push_back({&record, 0});

@@ -4,19 +4,92 @@
 
 namespace skv {
 
+FrameLayoutDag::FrameLayoutDag(const FrameLayoutDag& other)
+    : selected(other.selected), builtin_frames(other.builtin_frames), frames_(other.frames_) {
+    rebuild_index();
+}
+
+FrameLayoutDag& FrameLayoutDag::operator=(const FrameLayoutDag& other) {
+    if (this == &other) return *this;
+    selected = other.selected;
+    builtin_frames = other.builtin_frames;
+    frames_ = other.frames_;
+    rebuild_index();
+    return *this;
+}
+
+FrameLayoutDag::FrameLayoutDag(FrameLayoutDag&& other) noexcept
+    : selected(std::move(other.selected)),
+      builtin_frames(std::move(other.builtin_frames)),
+      frames_(std::move(other.frames_)),
+      index_(std::move(other.index_)) {
+    other.frames_.clear();
+    other.index_.clear();
+}
+
+FrameLayoutDag& FrameLayoutDag::operator=(FrameLayoutDag&& other) noexcept {
+    if (this == &other) return *this;
+    selected = std::move(other.selected);
+    builtin_frames = std::move(other.builtin_frames);
+    frames_ = std::move(other.frames_);
+    index_ = std::move(other.index_);
+    other.frames_.clear();
+    other.index_.clear();
+    return *this;
+}
+
+void FrameLayoutDag::rebuild_index() {
+    index_.clear();
+    for (auto& entry : frames_) index_insert(&entry);
+}
+
+void FrameLayoutDag::index_insert(FrameMap::value_type* entry) {
+    // At most half full, so probes stay short.
+    if ((frames_.size() + 1) * 2 > index_.size()) {
+        std::vector<IndexSlot> old = std::move(index_);
+        index_.assign(std::max<std::size_t>(64, old.size() * 2), IndexSlot{});
+        for (const IndexSlot& slot : old) {
+            if (slot.entry == nullptr) continue;
+            std::size_t at = slot.hash & (index_.size() - 1);
+            while (index_[at].entry != nullptr) at = (at + 1) & (index_.size() - 1);
+            index_[at] = slot;
+        }
+    }
+    const std::size_t hash = NameHash()(entry->first);
+    std::size_t at = hash & (index_.size() - 1);
+    while (index_[at].entry != nullptr) at = (at + 1) & (index_.size() - 1);
+    index_[at] = IndexSlot{hash, entry};
+}
+
+FrameMap::value_type* FrameLayoutDag::index_find(std::string_view name) const {
+    if (index_.empty()) return nullptr;
+    const std::size_t hash = NameHash()(name);
+    for (std::size_t at = hash & (index_.size() - 1);; at = (at + 1) & (index_.size() - 1)) {
+        const IndexSlot& slot = index_[at];
+        if (slot.entry == nullptr) return nullptr;
+        if (slot.hash == hash && slot.entry->first == name) return slot.entry;
+    }
+}
+
 const FrameRecord* FrameLayoutDag::find(std::string_view name) const {
-    auto it = frames.find(name);
-    return it == frames.end() ? nullptr : &it->second;
+    FrameMap::value_type* entry = index_find(name);
+    return entry == nullptr ? nullptr : &entry->second;
 }
 
 FrameRecord* FrameLayoutDag::find(std::string_view name) {
-    auto it = frames.find(name);
-    return it == frames.end() ? nullptr : &it->second;
+    FrameMap::value_type* entry = index_find(name);
+    return entry == nullptr ? nullptr : &entry->second;
 }
 
 FrameRecord& FrameLayoutDag::upsert(FrameRecord record) {
+    if (FrameRecord* existing = find(record.name)) {
+        *existing = std::move(record);
+        return *existing;
+    }
     std::string key = record.name;
-    return frames.insert_or_assign(std::move(key), std::move(record)).first->second;
+    auto [it, inserted] = frames_.emplace(std::move(key), std::move(record));
+    index_insert(&*it);
+    return it->second;
 }
 
 bool frame_is_shown(const FrameLayoutDag& store, std::string_view name) {
@@ -38,7 +111,7 @@ bool frame_is_shown_memo(const FrameLayoutDag& store, std::string_view name, Sho
     std::string_view current = name;
     bool answer = true;
     for (int depth = 0;; ++depth) {
-        if (auto it = memo.find(std::string(current)); it != memo.end()) {
+        if (auto it = memo.find(current); it != memo.end()) {
             answer = it->second;
             break;
         }
@@ -63,7 +136,7 @@ bool frame_is_shown_memo(const FrameLayoutDag& store, std::string_view name, Sho
 }
 
 float effective_alpha(const FrameLayoutDag& store, std::string_view name) {
-    if (store.frames.empty()) return 1.0f;
+    if (store.frames().empty()) return 1.0f;
     float alpha = 1.0f;
     std::string_view current = name;
     for (int walked = 0; walked < kMaxParentWalk; ++walked) {
@@ -85,7 +158,7 @@ const FrameRecord& owning_frame(const FrameLayoutDag& store, const FrameRecord& 
 
 std::vector<const FrameRecord*> frame_children(const FrameLayoutDag& store, std::string_view name) {
     std::vector<const FrameRecord*> children;
-    for (const auto& [key, record] : store.frames) {
+    for (const auto& [key, record] : store.frames()) {
         if (record.shown && record.parent && *record.parent == name) children.push_back(&record);
     }
     return children;

@@ -73,7 +73,7 @@ FrameLayoutDag bootstrap_standard_ui() {
         if (frame.anchor) record.anchors.push_back(*frame.anchor);
         store.upsert(std::move(record));
     }
-    for (const auto& [name, record] : store.frames) store.builtin_frames.push_back(name);
+    for (const auto& [name, record] : store.frames()) store.builtin_frames.push_back(name);
     return store;
 }
 
@@ -81,7 +81,7 @@ FrameLayoutDag reset_standard_ui_frames() {
     FrameLayoutDag full = bootstrap_standard_ui();
     FrameLayoutDag store;
     store.selected = full.selected;
-    FrameRecord root = std::move(full.frames.at("UIParent"));
+    FrameRecord root = *full.find("UIParent");
     root.events.clear();
     root.scripts.clear();
     root.source = "Engine";

@@ -21,12 +21,12 @@ TEST(FrameStoreTest, LookupIsExactAndIterationIsInByteOrder) {
     EXPECT_NE(store.find("B"), nullptr);
     EXPECT_EQ(store.find("A"), nullptr);
     std::string order;
-    for (const auto& [name, record] : store.frames) order += name;
+    for (const auto& [name, record] : store.frames()) order += name;
     EXPECT_EQ(order, "Bab");
 
     FrameRecord replacement = new_frame_record("a", FrameType::Button, std::nullopt);
     store.upsert(replacement);
-    EXPECT_EQ(store.frames.size(), 3u);
+    EXPECT_EQ(store.frames().size(), 3u);
     EXPECT_EQ(store.find("a")->frame_type, FrameType::Button);
 }
 

@@ -73,7 +73,7 @@ TEST(StandardUiTest, ResetStoreKeepsOnlyABareUIParent) {
     FrameLayoutDag store = reset_standard_ui_frames();
     EXPECT_EQ(store.selected, "UIParent");
     EXPECT_EQ(store.builtin_frames, std::vector<std::string>{"UIParent"});
-    ASSERT_EQ(store.frames.size(), 1u);
+    ASSERT_EQ(store.frames().size(), 1u);
     const FrameRecord& root = *store.find("UIParent");
     EXPECT_TRUE(root.events.empty());
     EXPECT_TRUE(root.scripts.empty());

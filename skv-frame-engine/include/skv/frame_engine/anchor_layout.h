@@ -7,12 +7,13 @@
 
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,8 +62,9 @@ struct LayoutResult {
     std::map<std::string, LayoutRect, std::less<>> rects;
 };
 
-// Layout's copy of one record.
-struct LayoutNode {
+// The geometry of one frame as a node source that has no record to point
+// into (the Lua side's frame tables) keeps it for the length of a pass.
+struct FrameGeometry {
     std::vector<Anchor> anchors;
     std::optional<std::string> parent;
     float width = 0.0f;
@@ -78,35 +80,79 @@ struct LayoutNode {
     bool collapsed = false;
 };
 
-// What layout reads of a record.
-LayoutNode layout_node_from_record(const FrameRecord& record);
+// What layout reads of one frame, taken once per name and pass. It points
+// into data that its node source keeps unchanged while the pass lives, so a
+// pass over thousands of frames copies no anchors, names or texts.
+struct LayoutNode {
+    std::span<const Anchor> anchors;
+    // Null when the frame has no parent.
+    const std::string* parent = nullptr;
+    float width = 0.0f;
+    float height = 0.0f;
+    float scale = 1.0f;
+    bool ignore_parent_scale = false;
+    const Placement* placement = nullptr;
+    std::optional<Insets> clamp_insets;
+    // Null unless the frame is a font string with a non-empty text.
+    const std::string* text = nullptr;
+    const TextStyle* text_style = nullptr;
+    bool collapsed = false;
+};
 
-// Where a pass gets its nodes; asked at most once per name and pass.
+// A record's node: the text only of a font string with a non-empty text, the
+// default style when it has none.
+LayoutNode layout_node_from_record(const FrameRecord& record);
+LayoutNode layout_node_from_geometry(const FrameGeometry& geometry);
+
+// Where a pass gets its nodes; asked at most once per name and pass. The
+// data a node points into must stay unchanged while the source lives.
 class LayoutNodeSource {
 public:
     virtual ~LayoutNodeSource() = default;
     // Nothing when the source has no frame of that name.
-    virtual std::optional<LayoutNode> layout_node(const std::string& name) = 0;
+    virtual std::optional<LayoutNode> layout_node(std::string_view name) = 0;
 };
 
-// The store as a node source; it must outlive the pass and not change.
+// The store as a node source; the store must outlive the pass and not change.
 class StoreNodeSource final : public LayoutNodeSource {
 public:
     explicit StoreNodeSource(const FrameLayoutDag& store) : store_(store) {}
-    std::optional<LayoutNode> layout_node(const std::string& name) override;
+    std::optional<LayoutNode> layout_node(std::string_view name) override;
 
 private:
     const FrameLayoutDag& store_;
 };
 
-// The state of one layout call.
+// One name's memos within a pass.
+struct LayoutFrameState {
+    // The node memo: read = the source was asked; node absent = no frame.
+    bool node_read = false;
+    std::optional<LayoutNode> node;
+    // The rect memo, negative answers included.
+    bool rect_known = false;
+    std::optional<LayoutRect> rect;
+    // The scale memo.
+    bool scale_known = false;
+    float scale = 1.0f;
+    // Resolution in progress.
+    bool visiting = false;
+};
+
+// The state of one layout call. Its memos live in an arena of the pass that
+// is released whole when the pass ends: a pass meets every frame of a long
+// anchor chain, and single allocations and frees of that many entries cost
+// more than the layout itself.
 struct LayoutPass {
+    LayoutPass() = default;
+    LayoutPass(LayoutPass&&) = default;
+    LayoutPass& operator=(LayoutPass&&) = delete;
+
     std::vector<AnchorError> errors;
     std::unique_ptr<LayoutNodeSource> source;
-    std::unordered_map<std::string, std::optional<LayoutNode>> node_memo;
-    std::unordered_map<std::string, std::optional<LayoutRect>> rect_memo;
-    std::unordered_map<std::string, float> scale_memo;
-    std::unordered_set<std::string> visiting;
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    // Every name the pass has met, with its memos. Entries never move, so the
+    // resolver may hold on to them while the map grows.
+    std::pmr::unordered_map<std::pmr::string, LayoutFrameState, NameHash, std::equal_to<>> frames{arena.get()};
     // None: the font-free estimate.
     TextMeasurer* measurer = nullptr;
     float screen_width = 0.0f;
@@ -119,7 +165,7 @@ LayoutPass new_layout_pass(std::unique_ptr<LayoutNodeSource> source, float scree
 // The frame's rectangle, or nothing when it cannot be placed. Dependencies
 // are resolved with a stack of our own, so anchor chains of any length
 // cannot exhaust the thread's stack.
-std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, const std::string& name);
+std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, std::string_view name);
 
 // The rectangles of the named frames; names the store lacks are dropped.
 LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
