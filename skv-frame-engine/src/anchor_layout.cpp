@@ -11,13 +11,7 @@ namespace {
 
 constexpr std::string_view kUIParent = "UIParent";
 
-LayoutFrameState& state_of(LayoutPass& pass, std::string_view name) {
-    auto it = pass.frames.find(name);
-    if (it == pass.frames.end()) {
-        it = pass.frames.emplace(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple()).first;
-    }
-    return it->second;
-}
+LayoutFrameState& state_of(LayoutPass& pass, std::string_view name) { return pass.frames.at(name); }
 
 const LayoutNode* node_of(LayoutPass& pass, LayoutFrameState& state, std::string_view name) {
     if (!state.node_read) {
@@ -281,11 +275,7 @@ TaskStep advance(LayoutPass& pass, ResolveTask& task, const Resolved* incoming) 
 // The first steps of resolving a name: an answer that needs no work, or a
 // new task on the stack (then nothing).
 std::optional<Resolved> begin_resolve(LayoutPass& pass, std::string_view name, std::vector<ResolveTask>& stack) {
-    auto it = pass.frames.find(name);
-    if (it == pass.frames.end()) {
-        it = pass.frames.emplace(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple()).first;
-    }
-    LayoutFrameState& state = it->second;
+    LayoutFrameState& state = pass.frames.at(name);
     if (state.rect_known) return Resolved{state.rect, &state};
     if (name == kUIParent) {
         state.rect_known = true;
@@ -303,7 +293,7 @@ std::optional<Resolved> begin_resolve(LayoutPass& pass, std::string_view name, s
     }
     state.visiting = true;
     ResolveTask task;
-    task.name = it->first;
+    task.name = state.name;
     task.state = &state;
     task.node = node;
     task.s = effective_scale(pass, state, *node, name);
@@ -316,6 +306,55 @@ std::optional<Resolved> begin_resolve(LayoutPass& pass, std::string_view name, s
 }
 
 }  // namespace
+
+LayoutFrameState& LayoutMemo::at(std::string_view name) {
+    const std::size_t hash = NameHash()(name);
+    if (!slots_.empty()) {
+        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[at];
+            if (slot.state == nullptr) break;
+            if (slot.hash == hash && slot.state->name == name) return *slot.state;
+        }
+    }
+    if ((size_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(64, slots_.size() * 2));
+    std::pmr::polymorphic_allocator<> allocator(arena_);
+    char* stored = allocator.allocate_object<char>(name.size() == 0 ? 1 : name.size());
+    std::copy(name.begin(), name.end(), stored);
+    auto* state = allocator.new_object<LayoutFrameState>();
+    state->name = std::string_view(stored, name.size());
+    std::size_t at = hash & (slots_.size() - 1);
+    while (slots_[at].state != nullptr) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = Slot{hash, state};
+    ++size_;
+    return *state;
+}
+
+LayoutFrameState* LayoutMemo::find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = NameHash()(name);
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[at];
+        if (slot.state == nullptr) return nullptr;
+        if (slot.hash == hash && slot.state->name == name) return slot.state;
+    }
+}
+
+void LayoutMemo::reserve(std::size_t count) {
+    std::size_t capacity = 64;
+    while (capacity < count * 2) capacity *= 2;
+    if (capacity > slots_.size()) grow(capacity);
+}
+
+void LayoutMemo::grow(std::size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    for (const Slot& slot : old) {
+        if (slot.state == nullptr) continue;
+        std::size_t at = slot.hash & (capacity - 1);
+        while (slots_[at].state != nullptr) at = (at + 1) & (capacity - 1);
+        slots_[at] = slot;
+    }
+}
 
 std::string AnchorError::text() const {
     switch (kind) {

@@ -15,19 +15,32 @@ std::string_view style_font_path(const TextStyle& style) {
 
 }  // namespace
 
-std::string normalize_font_path(std::string_view path) {
-    std::string key(path);
+namespace {
+
+void normalize_font_path_into(std::string& key, std::string_view path) {
+    key.assign(path);
     for (char& c : key) {
         if (c == '/') c = '\\';
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
+}
+
+}  // namespace
+
+std::string normalize_font_path(std::string_view path) {
+    std::string key;
+    normalize_font_path_into(key, path);
     return key;
 }
 
-std::size_t FontStore::MeasureKeyHash::operator()(const MeasureKey& key) const {
-    std::size_t hash = std::hash<std::string>()(key.text);
+FontStore::MeasureKeyView FontStore::view_of(const MeasureKey& key) {
+    return {key.font, key.size_bits, key.spacing_bits, key.word_wrap, key.max_lines, key.wrap_width_bits, key.text};
+}
+
+std::size_t FontStore::MeasureKeyHash::operator()(const MeasureKeyView& key) const {
+    std::size_t hash = std::hash<std::string_view>()(key.text);
     const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
-    mix(std::hash<std::string>()(key.font));
+    mix(std::hash<std::string_view>()(key.font));
     mix(key.size_bits);
     mix(key.spacing_bits);
     mix(key.word_wrap ? 1 : 0);
@@ -88,17 +101,20 @@ FontChain FontStore::fonts_for_style(const TextStyle& style) {
 TextMeasure FontStore::measure_text_cached(std::string_view text, const TextStyle& style,
                                            std::optional<float> wrap_width) {
     if (text.empty()) return TextMeasure{std::make_shared<const std::vector<std::size_t>>(), 0.0f, 0.0f, 0};
-    MeasureKey key{normalize_font_path(style_font_path(style)),
-                   float_bits(style.font_size),
-                   float_bits(style.spacing),
-                   style.word_wrap,
-                   style.max_lines,
-                   wrap_width ? std::optional<std::uint32_t>(float_bits(*wrap_width)) : std::nullopt,
-                   std::string(text)};
+    normalize_font_path_into(key_font_, style_font_path(style));
+    const MeasureKeyView key{key_font_,
+                             float_bits(style.font_size),
+                             float_bits(style.spacing),
+                             style.word_wrap,
+                             style.max_lines,
+                             wrap_width ? std::optional<std::uint32_t>(float_bits(*wrap_width)) : std::nullopt,
+                             text};
     if (auto it = measures_.find(key); it != measures_.end()) return it->second;
     TextMeasure measure = measure_text(fonts_for_style(style), text, style, wrap_width);
     if (measures_.size() >= kMeasureCacheLimit) measures_.clear();
-    measures_.emplace(std::move(key), measure);
+    measures_.emplace(MeasureKey{key_font_, key.size_bits, key.spacing_bits, key.word_wrap, key.max_lines,
+                                 key.wrap_width_bits, std::string(text)},
+                      measure);
     return measure;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <map>
 #include <string>
 
 namespace skv {
@@ -325,6 +326,60 @@ TEST(AnchorLayoutTest, AllFramesComeAfterTheFramesTheyAnchorTo) {
     auto missing = layout_all_frames(no_root);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error(), AnchorError::missing_target("UIParent"));
+}
+
+// Frames kept as geometry, the way the Lua side's frame tables are read,
+// counting how often the pass asks for each.
+class GeometrySource : public LayoutNodeSource {
+public:
+    explicit GeometrySource(std::map<std::string, FrameGeometry, std::less<>> frames, std::map<std::string, int>& asks)
+        : frames_(std::move(frames)), asks_(asks) {}
+    std::optional<LayoutNode> layout_node(std::string_view name) override {
+        ++asks_[std::string(name)];
+        auto it = frames_.find(name);
+        if (it == frames_.end()) return std::nullopt;
+        return layout_node_from_geometry(it->second);
+    }
+
+private:
+    std::map<std::string, FrameGeometry, std::less<>> frames_;
+    std::map<std::string, int>& asks_;
+};
+
+TEST(AnchorLayoutTest, OtherNodeSourcesResolveByTheSameRulesAndAreAskedOncePerName) {
+    FrameGeometry box;
+    box.parent = "UIParent";
+    box.width = 100;
+    box.height = 50;
+    box.scale = 2;
+    box.anchors.push_back(Anchor{AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft, 10, -20});
+    FrameGeometry label;
+    label.parent = "Box";
+    label.text = "abcd";
+    label.anchors.push_back(Anchor{AnchorPoint::Left, "Box", AnchorPoint::Left, 0, 0});
+    label.anchors.push_back(Anchor{AnchorPoint::Right, "Box", AnchorPoint::Right, 0, 0});
+    FrameGeometry ghost;
+    ghost.anchors.push_back(Anchor{AnchorPoint::Center, "Nobody", AnchorPoint::Center, 0, 0});
+
+    std::map<std::string, int> asks;
+    LayoutPass pass = new_layout_pass(
+        std::make_unique<GeometrySource>(
+            std::map<std::string, FrameGeometry, std::less<>>{{"Box", box}, {"Label", label}, {"Ghost", ghost}}, asks),
+        1365.333f, 768.0f);
+    const auto rect = resolve_frame_rect(pass, "Label");
+    ASSERT_TRUE(rect.has_value());
+    EXPECT_FLOAT_EQ(rect->left, 20);
+    EXPECT_FLOAT_EQ(rect->width, 200);
+    EXPECT_FLOAT_EQ(rect->scale, 2);
+    // "abcd" estimated at size 12 is 24 wide: no wrap at 100, one line of 12.
+    EXPECT_FLOAT_EQ(rect->height, 24);
+    const auto box_rect = resolve_frame_rect(pass, "Box");
+    ASSERT_TRUE(box_rect.has_value());
+    EXPECT_FLOAT_EQ(box_rect->top, 40);
+    EXPECT_FALSE(resolve_frame_rect(pass, "Ghost").has_value());
+    EXPECT_FALSE(resolve_frame_rect(pass, "Ghost").has_value());
+    EXPECT_EQ(pass.errors, std::vector<AnchorError>{AnchorError::missing_target("Nobody")});
+    for (const auto& [name, count] : asks) EXPECT_EQ(count, 1) << name;
 }
 
 TEST(AnchorLayoutTest, StretchAxesNeedOppositePoints) {

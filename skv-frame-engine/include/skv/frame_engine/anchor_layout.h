@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -125,6 +124,8 @@ private:
 
 // One name's memos within a pass.
 struct LayoutFrameState {
+    // The name, kept in the pass's arena.
+    std::string_view name;
     // The node memo: read = the source was asked; node absent = no frame.
     bool node_read = false;
     std::optional<LayoutNode> node;
@@ -138,10 +139,36 @@ struct LayoutFrameState {
     bool visiting = false;
 };
 
+// The memos of a pass by name: a flat open-addressed table over entries in
+// the pass's arena. A pass meets every frame of a long anchor chain, so this
+// is the hottest table of a drawn frame; entries never move, and the
+// resolver holds on to them while the table grows.
+class LayoutMemo {
+public:
+    explicit LayoutMemo(std::pmr::memory_resource* arena) : arena_(arena) {}
+
+    // The entry of the name, made empty when the name is new.
+    LayoutFrameState& at(std::string_view name);
+    LayoutFrameState* find(std::string_view name) const;
+    std::size_t size() const { return size_; }
+    void reserve(std::size_t count);
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        LayoutFrameState* state = nullptr;
+    };
+
+    void grow(std::size_t capacity);
+
+    std::pmr::memory_resource* arena_;
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
 // The state of one layout call. Its memos live in an arena of the pass that
-// is released whole when the pass ends: a pass meets every frame of a long
-// anchor chain, and single allocations and frees of that many entries cost
-// more than the layout itself.
+// is released whole when the pass ends: single allocations and frees of tens
+// of thousands of entries would cost more than the layout itself.
 struct LayoutPass {
     LayoutPass() = default;
     LayoutPass(LayoutPass&&) = default;
@@ -150,9 +177,8 @@ struct LayoutPass {
     std::vector<AnchorError> errors;
     std::unique_ptr<LayoutNodeSource> source;
     std::unique_ptr<std::pmr::monotonic_buffer_resource> arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
-    // Every name the pass has met, with its memos. Entries never move, so the
-    // resolver may hold on to them while the map grows.
-    std::pmr::unordered_map<std::pmr::string, LayoutFrameState, NameHash, std::equal_to<>> frames{arena.get()};
+    // The node, rect and scale memos and the in-progress marks, by name.
+    LayoutMemo frames{arena.get()};
     // None: the font-free estimate.
     TextMeasurer* measurer = nullptr;
     float screen_width = 0.0f;

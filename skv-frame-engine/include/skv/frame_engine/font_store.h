@@ -76,17 +76,41 @@ private:
         std::uint32_t max_lines = 0;
         std::optional<std::uint32_t> wrap_width_bits;
         std::string text;
-
-        bool operator==(const MeasureKey&) const = default;
     };
+    // The same key over borrowed text, so that a cache hit copies nothing.
+    struct MeasureKeyView {
+        std::string_view font;
+        std::uint32_t size_bits = 0;
+        std::uint32_t spacing_bits = 0;
+        bool word_wrap = true;
+        std::uint32_t max_lines = 0;
+        std::optional<std::uint32_t> wrap_width_bits;
+        std::string_view text;
+
+        bool operator==(const MeasureKeyView&) const = default;
+    };
+    static MeasureKeyView view_of(const MeasureKey& key);
     struct MeasureKeyHash {
-        std::size_t operator()(const MeasureKey& key) const;
+        using is_transparent = void;
+        std::size_t operator()(const MeasureKeyView& key) const;
+        std::size_t operator()(const MeasureKey& key) const { return (*this)(view_of(key)); }
+    };
+    struct MeasureKeyEqual {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return as_view(a) == as_view(b);
+        }
+        static MeasureKeyView as_view(const MeasureKeyView& key) { return key; }
+        static MeasureKeyView as_view(const MeasureKey& key) { return view_of(key); }
     };
 
     std::shared_ptr<const AssetFileReader> source_;
     std::unordered_map<std::string, Result<LoadedFont, std::string>> fonts_;
     std::vector<FontFaceHandle> fallbacks_;
-    std::unordered_map<MeasureKey, TextMeasure, MeasureKeyHash> measures_;
+    std::unordered_map<MeasureKey, TextMeasure, MeasureKeyHash, MeasureKeyEqual> measures_;
+    // The normalised font path of the key being looked up, reused.
+    std::string key_font_;
 };
 
 }  // namespace skv
