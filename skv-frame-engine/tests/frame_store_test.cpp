@@ -30,6 +30,29 @@ TEST(FrameStoreTest, LookupIsExactAndIterationIsInByteOrder) {
     EXPECT_EQ(store.find("a")->frame_type, FrameType::Button);
 }
 
+TEST(FrameStoreTest, CopiesAndMovesLookUpTheirOwnRecords) {
+    FrameLayoutDag original;
+    for (int i = 0; i < 200; ++i) add(original, fmt::format("F{}", i), std::nullopt);
+    FrameLayoutDag copy = original;
+    copy.find("F7")->width = 5.0f;
+    EXPECT_EQ(original.find("F7")->width, 0.0f);
+    EXPECT_EQ(copy.find("F7")->width, 5.0f);
+
+    FrameLayoutDag assigned;
+    add(assigned, "Old", std::nullopt);
+    assigned = copy;
+    EXPECT_EQ(assigned.find("Old"), nullptr);
+    EXPECT_EQ(assigned.find("F7")->width, 5.0f);
+    EXPECT_NE(assigned.find("F7"), copy.find("F7"));
+
+    FrameLayoutDag moved = std::move(copy);
+    EXPECT_EQ(moved.find("F7")->width, 5.0f);
+    EXPECT_EQ(moved.find("F199")->name, "F199");
+    EXPECT_EQ(moved.frames().size(), 200u);
+    add(moved, "F200", std::nullopt);
+    EXPECT_NE(moved.find("F200"), nullptr);
+}
+
 TEST(FrameStoreTest, ShownFollowsTheParentChainUpToUIParent) {
     FrameLayoutDag store;
     add(store, "UIParent", "Above").shown = true;
