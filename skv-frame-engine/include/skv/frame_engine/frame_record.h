@@ -212,12 +212,9 @@ struct FrameRecord {
     std::string name;
     FrameType frame_type = FrameType::Frame;
     std::optional<std::string> parent;
-    // file:line of the definition that made the frame.
-    std::string source;
-    std::optional<std::string> addon;
-    std::uint64_t creation_index = 0;
 
-    // Geometry.
+    // Geometry, first after the name: layout reads these for every frame
+    // of a pass, and keeping them together keeps that to a few cache lines.
     std::vector<Anchor> anchors;
     // 0 = not set.
     float width = 0.0f;
@@ -227,11 +224,17 @@ struct FrameRecord {
     std::optional<Placement> placement;
     // Present exactly when the frame is clamped to the screen.
     std::optional<Insets> clamp_insets;
-    Insets hit_insets = {0.0f, 0.0f, 0.0f, 0.0f};
     bool collapses_layout = false;
-
-    // Visibility, order and transparency.
     bool shown = true;
+    Insets hit_insets = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    // Identity, continued.
+    // file:line of the definition that made the frame.
+    std::string source;
+    std::optional<std::string> addon;
+    std::uint64_t creation_index = 0;
+
+    // Visibility, order and transparency (shown is above).
     FrameStrata strata = FrameStrata::Medium;
     std::uint32_t level = 1;
     DrawLayer draw_layer = DrawLayer::Artwork;
