@@ -48,16 +48,16 @@ std::optional<float> parse_float_field(const std::vector<std::string_view>& fiel
     return value;
 }
 
-std::vector<std::string_view> split_fields(std::string_view spec) {
+std::vector<std::string_view> split_fields(std::string_view text) {
     std::vector<std::string_view> fields;
     std::size_t start = 0;
     while (true) {
-        const std::size_t colon = spec.find(':', start);
+        const std::size_t colon = text.find(':', start);
         if (colon == std::string_view::npos) {
-            fields.push_back(spec.substr(start));
+            fields.push_back(text.substr(start));
             return fields;
         }
-        fields.push_back(spec.substr(start, colon - start));
+        fields.push_back(text.substr(start, colon - start));
         start = colon + 1;
     }
 }
@@ -191,9 +191,9 @@ private:
         const std::string_view closer = kind == InlineImage::Kind::Texture ? "|t" : "|a";
         const std::size_t close = text_.find(closer, pos + 2);
         if (close == std::string_view::npos) return text_.size();
-        std::string_view spec = text_.substr(pos + 2, close - pos - 2);
-        if (kind == InlineImage::Kind::Atlas && !spec.empty() && spec.front() == ':') spec.remove_prefix(1);
-        const std::vector<std::string_view> fields = split_fields(spec);
+        std::string_view inner = text_.substr(pos + 2, close - pos - 2);
+        if (kind == InlineImage::Kind::Atlas && !inner.empty() && inner.front() == ':') inner.remove_prefix(1);
+        const std::vector<std::string_view> fields = split_fields(inner);
         const std::string_view path = utf8::trim_white_space(fields[0]);
         if (path.empty()) return close + 2;
 

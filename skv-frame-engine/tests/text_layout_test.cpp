@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/frame_engine/text_markup.h"
+
 namespace skv {
 namespace {
 
@@ -88,6 +90,21 @@ TEST(TextLayoutTest, ImagesAdvanceByWidthThenHeightThenSize) {
     EXPECT_FLOAT_EQ(estimate_text_size("|TInterface\\Icons\\X:0:0|t", style_of(14), std::nullopt).width, 14);
     EXPECT_FLOAT_EQ(estimate_text_size("|TInterface\\Icons\\X:20:0|t", style_of(14), std::nullopt).width, 20);
     EXPECT_FLOAT_EQ(estimate_text_size("|TInterface\\Icons\\X:20:8|t", style_of(14), std::nullopt).width, 8);
+}
+
+TEST(TextLayoutTest, BrokenUtf8CountsOneCharacterPerBadByte) {
+    // Links and glyphs must number characters alike even in broken text.
+    const std::string text = "a\xff\xe2\x82|Hl|hb|h";
+    EXPECT_FLOAT_EQ(estimate_text_size(text, style_of(10), std::nullopt).width, 25);
+    const TextLayout layout = layout_text_lines({}, text, 10, 0);
+    ASSERT_EQ(layout.lines.size(), 1u);
+    ASSERT_EQ(layout.lines[0].size(), 5u);
+    EXPECT_EQ(layout.lines[0][1].character, U'\uFFFD');
+    EXPECT_EQ(layout.lines[0][4].char_index, 4u);
+    const auto links = parse_text_links(text);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].start, 4u);
+    EXPECT_EQ(links[0].end, 5u);
 }
 
 TEST(TextLayoutTest, HitTestFindsTheCharacterUnderThePoint) {
