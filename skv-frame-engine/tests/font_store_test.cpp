@@ -198,6 +198,18 @@ TEST_F(FontStoreTest, WrappedMeasureKeepsTheUnwrappedWidth) {
     ASSERT_TRUE(hit.has_value());
 }
 
+TEST(FontStoreWithoutSourceTest, MeasuresWithTheEstimate) {
+    FontStore store;
+    TextStyle style;
+    style.font_size = 10;
+    const TextSize size = store.measure_text_size("abcd", style, std::nullopt);
+    EXPECT_FLOAT_EQ(size.width, 20.0f);
+    EXPECT_FLOAT_EQ(size.height, 10.0f);
+    EXPECT_EQ(size.lines, 1u);
+    const TextSize wrapped = store.measure_text_size("aaa bbb", style, 25.0f);
+    EXPECT_EQ(wrapped.lines, 2u);
+}
+
 TEST(FontFaceTest, RefusesBytesThatAreNoFont) {
     EXPECT_FALSE(FontFace::parse(std::make_shared<const std::vector<std::uint8_t>>()).has_value());
     EXPECT_FALSE(
