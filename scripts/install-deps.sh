@@ -22,6 +22,8 @@ packages=(
   libimgui-dev
   libglfw3-dev
   libgl-dev
+  libfreetype-dev
+  fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,515 @@
+#include "skv/frame_engine/anchor_layout.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace skv {
+
+namespace {
+
+constexpr std::string_view kUIParent = "UIParent";
+
+LayoutFrameState& state_of(LayoutPass& pass, std::string_view name) { return pass.frames.at(name); }
+
+const LayoutNode* node_of(LayoutPass& pass, LayoutFrameState& state, std::string_view name) {
+    if (!state.node_read) {
+        state.node_read = true;
+        state.node = pass.source->layout_node(name);
+    }
+    return state.node ? &*state.node : nullptr;
+}
+
+const LayoutNode* node_of(LayoutPass& pass, std::string_view name) { return node_of(pass, state_of(pass, name), name); }
+
+float effective_scale(LayoutPass& pass, LayoutFrameState& state, const LayoutNode& own, std::string_view name) {
+    if (state.scale_known) return state.scale;
+    float scale = 1.0f;
+    std::string_view current = name;
+    for (int walked = 0; walked < kMaxParentWalk; ++walked) {
+        if (current == kUIParent) break;
+        const LayoutNode* node = walked == 0 ? &own : node_of(pass, current);
+        if (node == nullptr) break;
+        if (node->scale > 0.0f) scale *= node->scale;
+        if (node->ignore_parent_scale || node->parent == nullptr) break;
+        current = *node->parent;
+    }
+    state.scale_known = true;
+    state.scale = scale;
+    return scale;
+}
+
+TextSize measure_node_text(LayoutPass& pass, const LayoutNode& node, std::optional<float> wrap_width) {
+    if (pass.measurer != nullptr) return pass.measurer->measure(*node.text, *node.text_style, wrap_width);
+    return estimate_text_size(*node.text, *node.text_style, wrap_width);
+}
+
+LayoutRect centred(const ScreenRect& rect, float scale) {
+    const float cx = rect.left + rect.width / 2.0f;
+    const float cy = rect.top + rect.height / 2.0f;
+    return LayoutRect{cx, cy, cx, cy, rect.left, rect.top, rect.width, rect.height, scale};
+}
+
+ScreenRect screen_rect_of(const LayoutRect& rect) { return {rect.left, rect.top, rect.width, rect.height}; }
+
+const std::string& placement_target(const Placement& placement) {
+    return std::visit([](const auto& p) -> const std::string& { return p.target; }, placement);
+}
+
+LayoutRect line_rect(const LinePlacement& line, const LayoutRect& from, const LayoutRect& to, float s) {
+    ScreenPoint start = anchor_point_position(screen_rect_of(from), line.point);
+    start.x += line.a * s;
+    start.y -= line.b * s;
+    ScreenPoint end = anchor_point_position(screen_rect_of(to), line.point2);
+    end.x += line.c * s;
+    end.y -= line.d * s;
+    const float half = std::max(line.thickness, 0.0f) * s / 2.0f;
+    const float left = std::min(start.x, end.x) - half;
+    const float top = std::min(start.y, end.y) - half;
+    const float width = std::max(start.x, end.x) + half - left;
+    const float height = std::max(start.y, end.y) + half - top;
+    return LayoutRect{start.x, start.y, end.x, end.y, left, top, width, height, s};
+}
+
+// Scroll, bar and thumb placements, which depend on one target.
+LayoutRect single_target_rect(const Placement& placement, const LayoutRect& r, float s, float w, float h) {
+    if (const auto* scroll = std::get_if<ScrollPlacement>(&placement)) {
+        return centred({r.left - scroll->a * s, r.top - scroll->b * s, w, h}, s);
+    }
+    if (const auto* bar = std::get_if<BarPlacement>(&placement)) {
+        const float f = std::clamp(bar->fraction, 0.0f, 1.0f);
+        if (!bar->vertical && !bar->reverse) return centred({r.left, r.top, r.width * f, r.height}, s);
+        if (!bar->vertical) return centred({r.left + r.width * (1.0f - f), r.top, r.width * f, r.height}, s);
+        if (!bar->reverse) return centred({r.left, r.top + r.height * (1.0f - f), r.width, r.height * f}, s);
+        return centred({r.left, r.top, r.width, r.height * f}, s);
+    }
+    const auto& thumb = std::get<ThumbPlacement>(placement);
+    const float f = std::clamp(thumb.fraction, 0.0f, 1.0f);
+    if (!thumb.vertical) {
+        return centred({r.left + f * std::max(r.width - w, 0.0f), r.top + (r.height - h) / 2.0f, w, h}, s);
+    }
+    return centred({r.left + (r.width - w) / 2.0f, r.top + f * std::max(r.height - h, 0.0f), w, h}, s);
+}
+
+// One frame whose resolution waits for the frames it depends on. The
+// resolver keeps these on a stack of its own instead of recursing, so a
+// chain of any length costs heap, not thread stack.
+struct ResolveTask {
+    enum class Stage { Start, FirstTarget, SecondTarget, Anchors };
+
+    std::string_view name;
+    LayoutFrameState* state = nullptr;
+    const LayoutNode* node = nullptr;
+    float s = 1.0f;
+    float w = 0.0f;
+    float h = 0.0f;
+    Stage stage = Stage::Start;
+    std::optional<LayoutRect> first_target;
+    std::size_t anchor = 0;
+    bool awaiting_anchor = false;
+
+    std::optional<float> left, h_centre, right, top, v_centre, bottom;
+    bool applied = false;
+    ScreenPoint anchor_point;
+    ScreenPoint target_point;
+};
+
+// A rectangle the resolver found, with the memo entry of its frame.
+struct Resolved {
+    std::optional<LayoutRect> rect;
+    LayoutFrameState* state = nullptr;
+};
+
+// What a task asks for next: a frame's rectangle, or nothing more because
+// its own answer is ready.
+struct TaskStep {
+    const std::string* needs = nullptr;
+    std::optional<LayoutRect> answer;
+};
+
+void apply_anchor(LayoutPass& pass, ResolveTask& task, const Anchor& anchor, const Resolved& resolved) {
+    const std::optional<LayoutRect>& relative = resolved.rect;
+    if (!relative) {
+        if (anchor.relative_to != kUIParent && node_of(pass, *resolved.state, anchor.relative_to) == nullptr) {
+            pass.errors.push_back(AnchorError::missing_target(anchor.relative_to));
+        }
+        return;
+    }
+    const LayoutNode* relative_node = node_of(pass, *resolved.state, anchor.relative_to);
+    ScreenPoint reference = (relative_node != nullptr && relative_node->collapsed)
+                                ? ScreenPoint{relative->anchor_x, relative->anchor_y}
+                                : anchor_point_position(screen_rect_of(*relative), anchor.relative_point);
+    const float px = reference.x + anchor.x * task.s;
+    const float py = reference.y - anchor.y * task.s;
+    const int index = static_cast<int>(anchor.point);
+    switch (index % 3) {
+        case 0: task.left = px; break;
+        case 1: task.h_centre = px; break;
+        default: task.right = px; break;
+    }
+    switch (index / 3) {
+        case 0: task.top = py; break;
+        case 1: task.v_centre = py; break;
+        default: task.bottom = py; break;
+    }
+    if (!task.applied) {
+        task.applied = true;
+        task.anchor_point = {px, py};
+        task.target_point = reference;
+    }
+}
+
+// Position and extent along one axis from its three slots.
+std::pair<float, float> axis_extent(const std::optional<float>& near, const std::optional<float>& centre,
+                                    const std::optional<float>& far, float size) {
+    if (near && far) return {*near, *far - *near};
+    if (near) return {*near, size};
+    if (far) return {*far - size, size};
+    return {centre.value_or(0.0f) - size / 2.0f, size};
+}
+
+// The shift that brings the clamp rectangle's far edge inside the screen,
+// unless that pushes its near edge off the other side.
+float clamp_shift(float near, float far, float screen) {
+    float shift = far > screen ? screen - far : 0.0f;
+    if (near + shift < 0.0f) shift = -near;
+    return shift;
+}
+
+std::optional<LayoutRect> finish_anchors(LayoutPass& pass, ResolveTask& task) {
+    if (!task.applied) return std::nullopt;
+    const LayoutNode& node = *task.node;
+    const float s = task.s;
+    LayoutRect rect;
+    std::tie(rect.left, rect.width) = axis_extent(task.left, task.h_centre, task.right, task.w);
+    float h = task.h;
+    if (node.text != nullptr && !(node.height > 0.0f)) {
+        h = measure_node_text(pass, node, rect.width / std::max(s, 0.000001f)).height * s;
+    }
+    std::tie(rect.top, rect.height) = axis_extent(task.top, task.v_centre, task.bottom, h);
+    rect.width = std::max(rect.width, 0.0f);
+    rect.height = std::max(rect.height, 0.0f);
+    rect.anchor_x = task.anchor_point.x;
+    rect.anchor_y = task.anchor_point.y;
+    rect.target_x = task.target_point.x;
+    rect.target_y = task.target_point.y;
+    rect.scale = s;
+    if (node.clamp_insets) {
+        const Insets& insets = *node.clamp_insets;
+        const float shift_x = clamp_shift(rect.left + insets[0] * s, rect.left + rect.width + insets[1] * s,
+                                          pass.screen_width);
+        const float shift_y = clamp_shift(rect.top - insets[2] * s, rect.top + rect.height - insets[3] * s,
+                                          pass.screen_height);
+        rect.left += shift_x;
+        rect.anchor_x += shift_x;
+        rect.top += shift_y;
+        rect.anchor_y += shift_y;
+    }
+    return rect;
+}
+
+// Runs the task until it needs another frame's rectangle or has its own.
+// incoming carries the rectangle it asked for last.
+TaskStep advance(LayoutPass& pass, ResolveTask& task, const Resolved* incoming) {
+    using Stage = ResolveTask::Stage;
+    const LayoutNode& node = *task.node;
+    while (true) {
+        switch (task.stage) {
+            case Stage::Start:
+                if (node.placement != nullptr) {
+                    task.stage = Stage::FirstTarget;
+                    return {&placement_target(*node.placement), std::nullopt};
+                }
+                task.stage = Stage::Anchors;
+                break;
+            case Stage::FirstTarget: {
+                const std::optional<LayoutRect> target = incoming->rect;
+                incoming = nullptr;
+                if (const auto* line = std::get_if<LinePlacement>(&*node.placement)) {
+                    if (target) {
+                        task.first_target = target;
+                        task.stage = Stage::SecondTarget;
+                        return {&line->target2, std::nullopt};
+                    }
+                } else if (target) {
+                    return {nullptr, single_target_rect(*node.placement, *target, task.s, task.w, task.h)};
+                }
+                task.stage = Stage::Anchors;
+                break;
+            }
+            case Stage::SecondTarget: {
+                const std::optional<LayoutRect> target = incoming->rect;
+                incoming = nullptr;
+                if (target) {
+                    const auto& line = std::get<LinePlacement>(*node.placement);
+                    return {nullptr, line_rect(line, *task.first_target, *target, task.s)};
+                }
+                task.stage = Stage::Anchors;
+                break;
+            }
+            case Stage::Anchors:
+                if (task.awaiting_anchor) {
+                    task.awaiting_anchor = false;
+                    apply_anchor(pass, task, node.anchors[task.anchor], *incoming);
+                    incoming = nullptr;
+                    ++task.anchor;
+                }
+                while (task.anchor < node.anchors.size()) {
+                    const Anchor& anchor = node.anchors[task.anchor];
+                    if (anchor.relative_to == task.name) {
+                        pass.errors.push_back(AnchorError::cycle(std::string(task.name)));
+                        ++task.anchor;
+                        continue;
+                    }
+                    task.awaiting_anchor = true;
+                    return {&anchor.relative_to, std::nullopt};
+                }
+                return {nullptr, finish_anchors(pass, task)};
+        }
+    }
+}
+
+// The first steps of resolving a name: an answer that needs no work, or a
+// new task on the stack.
+// The first steps of resolving a name: an answer that needs no work, or a
+// new task on the stack (then nothing).
+std::optional<Resolved> begin_resolve(LayoutPass& pass, std::string_view name, std::vector<ResolveTask>& stack) {
+    LayoutFrameState& state = pass.frames.at(name);
+    if (state.rect_known) return Resolved{state.rect, &state};
+    if (name == kUIParent) {
+        state.rect_known = true;
+        state.rect = centred({0.0f, 0.0f, pass.screen_width, pass.screen_height}, 1.0f);
+        return Resolved{state.rect, &state};
+    }
+    if (state.visiting) {
+        pass.errors.push_back(AnchorError::cycle(std::string(name)));
+        return Resolved{std::nullopt, &state};
+    }
+    const LayoutNode* node = node_of(pass, state, name);
+    if (node == nullptr) {
+        state.rect_known = true;
+        return Resolved{std::nullopt, &state};
+    }
+    state.visiting = true;
+    ResolveTask task;
+    task.name = state.name;
+    task.state = &state;
+    task.node = node;
+    task.s = effective_scale(pass, state, *node, name);
+    TextSize text_size;
+    if (node->text != nullptr) text_size = measure_node_text(pass, *node, std::nullopt);
+    task.w = std::max(node->width > 0.0f ? node->width : text_size.width, 0.0f) * task.s;
+    task.h = std::max(node->height > 0.0f ? node->height : text_size.height, 0.0f) * task.s;
+    stack.push_back(task);
+    return std::nullopt;
+}
+
+}  // namespace
+
+LayoutFrameState& LayoutMemo::at(std::string_view name) {
+    const std::size_t hash = NameHash()(name);
+    if (!slots_.empty()) {
+        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[at];
+            if (slot.state == nullptr) break;
+            if (slot.hash == hash && slot.state->name == name) return *slot.state;
+        }
+    }
+    if ((size_ + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(64, slots_.size() * 2));
+    std::pmr::polymorphic_allocator<> allocator(arena_);
+    char* stored = allocator.allocate_object<char>(name.size() == 0 ? 1 : name.size());
+    std::copy(name.begin(), name.end(), stored);
+    auto* state = allocator.new_object<LayoutFrameState>();
+    state->name = std::string_view(stored, name.size());
+    std::size_t at = hash & (slots_.size() - 1);
+    while (slots_[at].state != nullptr) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = Slot{hash, state};
+    ++size_;
+    return *state;
+}
+
+LayoutFrameState* LayoutMemo::find(std::string_view name) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = NameHash()(name);
+    for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[at];
+        if (slot.state == nullptr) return nullptr;
+        if (slot.hash == hash && slot.state->name == name) return slot.state;
+    }
+}
+
+void LayoutMemo::reserve(std::size_t count) {
+    std::size_t capacity = 64;
+    while (capacity < count * 2) capacity *= 2;
+    if (capacity > slots_.size()) grow(capacity);
+}
+
+void LayoutMemo::grow(std::size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    for (const Slot& slot : old) {
+        if (slot.state == nullptr) continue;
+        std::size_t at = slot.hash & (capacity - 1);
+        while (slots_[at].state != nullptr) at = (at + 1) & (capacity - 1);
+        slots_[at] = slot;
+    }
+}
+
+std::string AnchorError::text() const {
+    switch (kind) {
+        case Kind::AnchorCycleDetected:
+            return fmt::format("Circular SetPoint anchor dependency detected involving frame '{}'", frame);
+        case Kind::MissingAnchorTarget:
+            return fmt::format("Referenced anchor parent frame '{}' does not exist", frame);
+    }
+    return frame;
+}
+
+LayoutNode layout_node_from_record(const FrameRecord& record) {
+    static const TextStyle kDefaultStyle;
+    LayoutNode node;
+    node.anchors = record.anchors;
+    node.parent = record.parent ? &*record.parent : nullptr;
+    node.width = record.width;
+    node.height = record.height;
+    node.scale = record.scale;
+    node.ignore_parent_scale = record.ignore_parent_scale;
+    node.placement = record.placement ? &*record.placement : nullptr;
+    node.clamp_insets = record.clamp_insets;
+    if (record.frame_type == FrameType::FontString && record.text && !record.text->empty()) {
+        node.text = &*record.text;
+        node.text_style = record.text_style ? &*record.text_style : &kDefaultStyle;
+    }
+    node.collapsed = record.collapses_layout && !record.shown;
+    return node;
+}
+
+LayoutNode layout_node_from_geometry(const FrameGeometry& geometry) {
+    LayoutNode node;
+    node.anchors = geometry.anchors;
+    node.parent = geometry.parent ? &*geometry.parent : nullptr;
+    node.width = geometry.width;
+    node.height = geometry.height;
+    node.scale = geometry.scale;
+    node.ignore_parent_scale = geometry.ignore_parent_scale;
+    node.placement = geometry.placement ? &*geometry.placement : nullptr;
+    node.clamp_insets = geometry.clamp_insets;
+    if (geometry.text && !geometry.text->empty()) {
+        node.text = &*geometry.text;
+        node.text_style = &geometry.text_style;
+    }
+    node.collapsed = geometry.collapsed;
+    return node;
+}
+
+std::optional<LayoutNode> StoreNodeSource::layout_node(std::string_view name) {
+    const FrameRecord* record = store_.find(name);
+    if (record == nullptr) return std::nullopt;
+    return layout_node_from_record(*record);
+}
+
+LayoutPass new_layout_pass(std::unique_ptr<LayoutNodeSource> source, float screen_width, float screen_height) {
+    LayoutPass pass;
+    pass.source = std::move(source);
+    pass.screen_width = screen_width;
+    pass.screen_height = screen_height;
+    return pass;
+}
+
+LayoutPass new_layout_pass(const FrameLayoutDag& store, float screen_width, float screen_height) {
+    return new_layout_pass(std::make_unique<StoreNodeSource>(store), screen_width, screen_height);
+}
+
+std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, std::string_view name) {
+    std::vector<ResolveTask> stack;
+    if (auto immediate = begin_resolve(pass, name, stack)) return immediate->rect;
+
+    Resolved incoming;
+    bool has_incoming = false;
+    while (!stack.empty()) {
+        TaskStep step = advance(pass, stack.back(), has_incoming ? &incoming : nullptr);
+        has_incoming = false;
+        if (step.needs == nullptr) {
+            LayoutFrameState& done = *stack.back().state;
+            done.visiting = false;
+            done.rect_known = true;
+            done.rect = step.answer;
+            incoming = Resolved{step.answer, &done};
+            has_incoming = true;
+            stack.pop_back();
+            continue;
+        }
+        // The needed name lives in the node source's data, which stays put
+        // while the stack grows.
+        if (auto immediate = begin_resolve(pass, *step.needs, stack)) {
+            incoming = *immediate;
+            has_incoming = true;
+        }
+    }
+    return incoming.rect;
+}
+
+LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
+                           TextMeasurer* measurer, const std::set<std::string, std::less<>>& names) {
+    LayoutPass pass = new_layout_pass(store, screen_width, screen_height);
+    pass.measurer = measurer;
+    // Anchor chains can pull in much of the store; sizing the memo once
+    // spares the rehashes.
+    pass.frames.reserve(std::min(store.frames().size(), names.size() * 16));
+    LayoutResult result;
+    for (const std::string& name : names) {
+        if (store.find(name) == nullptr) continue;
+        if (auto rect = resolve_frame_rect(pass, name)) result.rects.emplace(name, *rect);
+    }
+    result.errors = std::move(pass.errors);
+    return result;
+}
+
+Result<std::vector<std::string>, AnchorError> layout_all_frames(const FrameLayoutDag& store) {
+    std::unordered_set<std::string_view> done;
+    std::unordered_set<std::string_view> visiting;
+    std::vector<std::string> order;
+    struct Visit {
+        const FrameRecord* record;
+        std::size_t anchor;
+    };
+    std::vector<Visit> stack;
+    for (const auto& [name, record] : store.frames()) {
+        if (done.count(name) != 0) continue;
+        visiting.insert(name);
+        stack.push_back({&record, 0});
+        while (!stack.empty()) {
+            Visit& top = stack.back();
+            if (top.anchor < top.record->anchors.size()) {
+                const std::string& relative = top.record->anchors[top.anchor++].relative_to;
+                const FrameRecord* target = store.find(relative);
+                if (target == nullptr) return unexpected(AnchorError::missing_target(relative));
+                if (visiting.count(target->name) != 0) return unexpected(AnchorError::cycle(target->name));
+                if (done.count(target->name) != 0) continue;
+                visiting.insert(target->name);
+                stack.push_back({target, 0});
+                continue;
+            }
+            visiting.erase(top.record->name);
+            done.insert(top.record->name);
+            order.push_back(top.record->name);
+            stack.pop_back();
+        }
+    }
+    return order;
+}
+
+std::pair<bool, bool> anchor_stretch_axes(const FrameRecord& record) {
+    bool left = false, right = false, top = false, bottom = false;
+    for (const Anchor& anchor : record.anchors) {
+        const int index = static_cast<int>(anchor.point);
+        left |= index % 3 == 0;
+        right |= index % 3 == 2;
+        top |= index / 3 == 0;
+        bottom |= index / 3 == 2;
+    }
+    return {left && right, top && bottom};
+}
+
+}  // namespace skv

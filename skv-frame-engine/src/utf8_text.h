@@ -1,0 +1,28 @@
+#pragma once
+// The few Unicode rules the frame engine's text code needs: decoding UTF-8
+// one scalar value at a time and the White_Space property. Private to the
+// frame engine.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace skv::utf8 {
+
+// Decodes the scalar value that begins at offset and moves offset past it.
+// An invalid or truncated sequence gives U+FFFD and consumes one byte, so a
+// walk always advances.
+char32_t decode_next(std::string_view text, std::size_t& offset);
+
+void append(std::string& out, char32_t ch);
+
+// Unicode's White_Space property.
+bool is_white_space(char32_t ch);
+
+// The text without White_Space characters at its ends.
+std::string_view trim_white_space(std::string_view text);
+
+// Whether the byte begins a character (is not a continuation byte).
+inline bool begins_char(unsigned char byte) { return (byte & 0xC0) != 0x80; }
+
+}  // namespace skv::utf8

@@ -1,0 +1,140 @@
+#include "skv/frame_engine/frame_store.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace skv {
+namespace {
+
+FrameRecord& add(FrameLayoutDag& store, const std::string& name, std::optional<std::string> parent,
+                 FrameType type = FrameType::Frame) {
+    return store.upsert(new_frame_record(name, type, std::move(parent)));
+}
+
+TEST(FrameStoreTest, LookupIsExactAndIterationIsInByteOrder) {
+    FrameLayoutDag store;
+    add(store, "b", std::nullopt);
+    add(store, "B", std::nullopt);
+    add(store, "a", std::nullopt);
+    EXPECT_NE(store.find("B"), nullptr);
+    EXPECT_EQ(store.find("A"), nullptr);
+    std::string order;
+    for (const auto& [name, record] : store.frames()) order += name;
+    EXPECT_EQ(order, "Bab");
+
+    FrameRecord replacement = new_frame_record("a", FrameType::Button, std::nullopt);
+    store.upsert(replacement);
+    EXPECT_EQ(store.frames().size(), 3u);
+    EXPECT_EQ(store.find("a")->frame_type, FrameType::Button);
+}
+
+TEST(FrameStoreTest, CopiesAndMovesLookUpTheirOwnRecords) {
+    FrameLayoutDag original;
+    for (int i = 0; i < 200; ++i) add(original, fmt::format("F{}", i), std::nullopt);
+    FrameLayoutDag copy = original;
+    copy.find("F7")->width = 5.0f;
+    EXPECT_EQ(original.find("F7")->width, 0.0f);
+    EXPECT_EQ(copy.find("F7")->width, 5.0f);
+
+    FrameLayoutDag assigned;
+    add(assigned, "Old", std::nullopt);
+    assigned = copy;
+    EXPECT_EQ(assigned.find("Old"), nullptr);
+    EXPECT_EQ(assigned.find("F7")->width, 5.0f);
+    EXPECT_NE(assigned.find("F7"), copy.find("F7"));
+
+    FrameLayoutDag moved = std::move(copy);
+    EXPECT_EQ(moved.find("F7")->width, 5.0f);
+    EXPECT_EQ(moved.find("F199")->name, "F199");
+    EXPECT_EQ(moved.frames().size(), 200u);
+    add(moved, "F200", std::nullopt);
+    EXPECT_NE(moved.find("F200"), nullptr);
+}
+
+TEST(FrameStoreTest, ShownFollowsTheParentChainUpToUIParent) {
+    FrameLayoutDag store;
+    add(store, "UIParent", "Above").shown = true;
+    add(store, "Above", std::nullopt).shown = false;
+    add(store, "Hidden", "UIParent").shown = false;
+    add(store, "Child", "Hidden");
+    add(store, "Orphan", "Missing");
+    add(store, "Top", "UIParent");
+
+    EXPECT_FALSE(frame_is_shown(store, "Child"));
+    EXPECT_TRUE(frame_is_shown(store, "Orphan"));
+    EXPECT_TRUE(frame_is_shown(store, "Top"));  // nothing above UIParent counts
+    EXPECT_TRUE(frame_is_shown(store, "Nope"));
+
+    ShownMemo memo;
+    EXPECT_FALSE(frame_is_shown_memo(store, "Child", memo));
+    EXPECT_FALSE(memo.at("Hidden"));
+    EXPECT_FALSE(memo.at("Child"));
+    EXPECT_TRUE(frame_is_shown_memo(store, "Top", memo));
+    EXPECT_TRUE(memo.at("UIParent"));
+    EXPECT_TRUE(frame_is_shown_memo(store, "Orphan", memo));
+}
+
+TEST(FrameStoreTest, LongChainsAreJudgedAfterSixtyFourFrames) {
+    // F0 -> F1 -> ... -> F69, with F69 hidden: the walk gives up before it.
+    FrameLayoutDag store;
+    for (int i = 0; i < 70; ++i) add(store, fmt::format("F{}", i), fmt::format("F{}", i + 1));
+    store.find("F69")->shown = false;
+    EXPECT_TRUE(frame_is_shown(store, "F0"));
+    EXPECT_FALSE(frame_is_shown(store, "F10"));
+
+    ShownMemo memo;
+    EXPECT_TRUE(frame_is_shown_memo(store, "F0", memo));
+
+    // A parent cycle ends too.
+    FrameLayoutDag cycle;
+    add(cycle, "A", "B");
+    add(cycle, "B", "A");
+    EXPECT_TRUE(frame_is_shown(cycle, "A"));
+    ShownMemo cycle_memo;
+    EXPECT_TRUE(frame_is_shown_memo(cycle, "A", cycle_memo));
+}
+
+TEST(FrameStoreTest, EffectiveAlphaClampsAndStopsWhereParentAlphaIsIgnored) {
+    FrameLayoutDag empty;
+    EXPECT_EQ(effective_alpha(empty, "X"), 1.0f);
+
+    FrameLayoutDag store;
+    add(store, "UIParent", "Above").alpha = 0.5f;
+    add(store, "Above", std::nullopt).alpha = 0.1f;
+    add(store, "Parent", "UIParent").alpha = 2.0f;
+    add(store, "Frame", "Parent").alpha = 0.5f;
+    EXPECT_FLOAT_EQ(effective_alpha(store, "Frame"), 0.25f);
+    store.find("Frame")->ignore_parent_alpha = true;
+    EXPECT_FLOAT_EQ(effective_alpha(store, "Frame"), 0.5f);
+    store.find("Parent")->alpha = -1.0f;
+    EXPECT_FLOAT_EQ(effective_alpha(store, "Parent"), 0.0f);
+}
+
+TEST(FrameStoreTest, RegionsAreOwnedByTheirParentFrame) {
+    FrameLayoutDag store;
+    add(store, "Frame", std::nullopt);
+    const FrameRecord& texture = add(store, "Tex", "Frame", FrameType::Texture);
+    const FrameRecord& lost = add(store, "Lost", "Gone", FrameType::FontString);
+    const FrameRecord& child = add(store, "Child", "Frame", FrameType::Button);
+    EXPECT_EQ(owning_frame(store, texture).name, "Frame");
+    EXPECT_EQ(owning_frame(store, lost).name, "Lost");
+    EXPECT_EQ(owning_frame(store, child).name, "Child");
+}
+
+TEST(FrameStoreTest, ChildrenListOnlyShownChildrenInNameOrder) {
+    FrameLayoutDag store;
+    add(store, "P", std::nullopt);
+    add(store, "Zed", "P");
+    add(store, "Alpha", "P");
+    add(store, "Hidden", "P").shown = false;
+    add(store, "Other", "Q");
+    const auto children = frame_children(store, "P");
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0]->name, "Alpha");
+    EXPECT_EQ(children[1]->name, "Zed");
+}
+
+}  // namespace
+}  // namespace skv
