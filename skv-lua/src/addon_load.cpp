@@ -85,6 +85,19 @@ int traceback_handler(lua_State* L) {
     return 1;
 }
 
+// Runs the compiled file with a plain protected call; its error's text, if any.
+std::optional<std::string> run_without_inspector(World& world, const AddonLoadContext& context, const std::string& path,
+                                                 std::string_view source) {
+    lua_State* L = world.state();
+    if (!run_named_chunk(L, world.chunk_cache(), "@" + path, source)) return std::nullopt;
+    lua_pushlstring(L, context.addon_name.data(), context.addon_name.size());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, context.namespace_ref);
+    ScriptDeadline deadline(world.vm());
+    auto ran = protected_call(L, 2, 0);
+    if (!ran) return ran.error().text();
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string quote_lua_string(std::string_view text) {
@@ -150,6 +163,10 @@ void run_addon_lua_file(World& world, AddonLoadContext& context, const std::stri
                 crash.error_message = call->error;
                 if (!call->frames.empty()) crash.frames = std::move(call->frames);
                 context.errors.push_back("Runtime error loading " + path + ": " + call->error);
+            } else if (auto error = run_without_inspector(world, context, path, source)) {
+                // The inspector could not run (it fails before the file does):
+                // the file still runs, and its failure is still reported.
+                context.errors.push_back("Runtime error loading " + path + ": " + *error);
             }
         }
         context.memory_kb += heap.growth_kb();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include "skv/lua/debug_chunk.h"
 #include "skv/lua/world.h"
 
 namespace skv::lua {
@@ -116,6 +117,25 @@ TEST(AddonLoad, OnlyBootstrapFilesRanMeansNoAddonLoadedAndNamesAreQuoted) {
     finish_addon_load(world, std::move(*odd));
     EXPECT_EQ(evaluate(world, "EVENTS[1]"), "ADDON_LOADED:Odd\"Name\\");
     EXPECT_EQ(quote_lua_string("a\"b\\c"), "\"a\\\"b\\\\c\"");
+}
+
+}  // namespace
+}  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+TEST(AddonLoad, AFileStillFailsLoudlyWhenTheInspectorCannotRun) {
+    World world(kBootstrap);
+    // Without the debug library the inspector fails before the file runs.
+    lua_pushnil(world.state());
+    lua_setfield(world.state(), LUA_REGISTRYINDEX, kDebugLibraryKey);
+    auto context = begin_addon_load(world, "C");
+    run_addon_lua_file(world, *context, "C/c.lua", "RAN = true\nerror('late')");
+    auto errors = finish_addon_load(world, std::move(*context));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Runtime error loading C/c.lua: C/c.lua:2: late");
+    EXPECT_EQ(evaluate(world, "RAN"), "true");
 }
 
 }  // namespace
