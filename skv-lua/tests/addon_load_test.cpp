@@ -1,6 +1,8 @@
 #include "skv/lua/addon_load.h"
 
 #include <gtest/gtest.h>
+
+#include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
 #include "skv/lua/debug_chunk.h"
@@ -8,6 +10,8 @@
 
 namespace skv::lua {
 namespace {
+
+using test::evaluate;
 
 // Stand-ins for the bootstrap's loader hooks: they record what the host asked.
 constexpr const char* kBootstrap = R"(
@@ -23,16 +27,6 @@ function __SKV_LoadXml(path, elements)
 end
 function __SKV_FramesOfLoad(name, before) return { { name = name .. "Frame" } } end
 )";
-
-std::string evaluate(World& world, const std::string& expression) {
-    lua_State* L = world.state();
-    if (!load_text_chunk(L, "return tostring(" + expression + ")", "=t")) return "bad test";
-    auto result = protected_call(L, 0, 1);
-    if (!result) return result.error().text();
-    std::string text = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return text;
-}
 
 TEST(AddonLoad, AFailingFileKeepsWhatItDidAndTheLoadGoesOn) {
     World world(kBootstrap);
@@ -56,13 +50,13 @@ TEST(AddonLoad, AFailingFileKeepsWhatItDidAndTheLoadGoesOn) {
     EXPECT_EQ(errors[0].rfind("Runtime error loading A/a.lua: A/a.lua:11: attempt to index local 'itemLink'", 0), 0u)
         << errors[0];
     EXPECT_EQ(errors[1].rfind("Syntax error in A/c.lua: syntax error: A/c.lua:1:", 0), 0u) << errors[1];
-    EXPECT_EQ(evaluate(world, "G9"), "9");
-    EXPECT_EQ(evaluate(world, "MODULES['A/b.lua'].ok"), "true");
-    EXPECT_EQ(evaluate(world, "EVENTS[1]"), "ADDON_LOADED:A");
-    EXPECT_EQ(evaluate(world, "__SKV_CURRENT_LOADING_ADDON"), "nil");
+    EXPECT_EQ(evaluate(world.vm(), "G9"), "9");
+    EXPECT_EQ(evaluate(world.vm(), "MODULES['A/b.lua'].ok"), "true");
+    EXPECT_EQ(evaluate(world.vm(), "EVENTS[1]"), "ADDON_LOADED:A");
+    EXPECT_EQ(evaluate(world.vm(), "__SKV_CURRENT_LOADING_ADDON"), "nil");
     EXPECT_EQ(frames_read, std::vector<std::string>{"AFrame"});
     EXPECT_EQ(world.cpu_samples().samples().at("AddOn Load: A").calls, 1u);
-    EXPECT_GE(std::stod(evaluate(world, "__SKV_ADDON_MEM_KB.A")), 0.0);
+    EXPECT_GE(std::stod(evaluate(world.vm(), "__SKV_ADDON_MEM_KB.A")), 0.0);
 
     const CapturedCrash& crash = world.last_crash();
     ASSERT_FALSE(crash.frames.empty());
@@ -102,7 +96,7 @@ TEST(AddonLoad, XmlFilesGoToTheLoaderAndTheirErrorsCarryATraceback) {
     run_addon_xml_file(world, *context, "X/ok.xml", push({"a", "b"}));
     run_addon_xml_file(world, *context, "X/bad.xml", push({"bad"}));
     auto errors = finish_addon_load(world, std::move(*context));
-    EXPECT_EQ(evaluate(world, "XML[1]"), "X/ok.xml:2");
+    EXPECT_EQ(evaluate(world.vm(), "XML[1]"), "X/ok.xml:2");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Runtime error loading X/bad.xml: runtime error: ", 0), 0u) << errors[0];
     EXPECT_NE(errors[0].find("stack traceback"), std::string::npos) << errors[0];
@@ -112,10 +106,10 @@ TEST(AddonLoad, OnlyBootstrapFilesRanMeansNoAddonLoadedAndNamesAreQuoted) {
     World world(kBootstrap);
     auto context = begin_addon_load(world, "OnlyBootstrap");
     finish_addon_load(world, std::move(*context));
-    EXPECT_EQ(evaluate(world, "#EVENTS"), "0");
+    EXPECT_EQ(evaluate(world.vm(), "#EVENTS"), "0");
     auto odd = begin_addon_load(world, "Odd\"Name\\");
     finish_addon_load(world, std::move(*odd));
-    EXPECT_EQ(evaluate(world, "EVENTS[1]"), "ADDON_LOADED:Odd\"Name\\");
+    EXPECT_EQ(evaluate(world.vm(), "EVENTS[1]"), "ADDON_LOADED:Odd\"Name\\");
     EXPECT_EQ(quote_lua_string("a\"b\\c"), "\"a\\\"b\\\\c\"");
 }
 
@@ -135,7 +129,7 @@ TEST(AddonLoad, AFileStillFailsLoudlyWhenTheInspectorCannotRun) {
     auto errors = finish_addon_load(world, std::move(*context));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Runtime error loading C/c.lua: C/c.lua:2: late");
-    EXPECT_EQ(evaluate(world, "RAN"), "true");
+    EXPECT_EQ(evaluate(world.vm(), "RAN"), "true");
 }
 
 }  // namespace

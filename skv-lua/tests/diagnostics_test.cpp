@@ -1,6 +1,8 @@
 #include "skv/lua/diagnostics.h"
 
 #include <gtest/gtest.h>
+
+#include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
 #include "skv/lua/lua_vm.h"
@@ -14,12 +16,7 @@ protected:
         vm_ = LuaVm::create();
         register_diagnostic_functions(vm_->state(), queues_, std::chrono::steady_clock::now());
     }
-    std::string run(const std::string& code) {
-        lua_State* L = vm_->state();
-        if (!load_text_chunk(L, code, "=t")) return "bad test";
-        auto result = protected_call(L, 0, 0);
-        return result ? "ok" : result.error().text();
-    }
+    std::string run(const std::string& code) { return test::run_lua(*vm_, code); }
     std::unique_ptr<LuaVm> vm_;
     DiagnosticQueues queues_;
 };

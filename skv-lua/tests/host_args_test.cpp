@@ -1,6 +1,8 @@
 #include "skv/lua/host_args.h"
 
 #include <gtest/gtest.h>
+
+#include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
 #include "skv/lua/host_function.h"
@@ -9,16 +11,7 @@
 namespace skv::lua {
 namespace {
 
-// Calls `call` (Lua text) and returns "value" or the error text.
-std::string evaluate(LuaVm& vm, const std::string& call) {
-    lua_State* L = vm.state();
-    if (!load_text_chunk(L, "return tostring(" + call + ")", "=t")) return "bad test";
-    auto result = protected_call(L, 0, 1);
-    if (!result) return result.error().text();
-    std::string text = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return text;
-}
+using test::evaluate;
 
 class HostArgs : public ::testing::Test {
 protected:

@@ -1,12 +1,16 @@
 #include "skv/lua/login_sequence.h"
 
 #include <gtest/gtest.h>
+
+#include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
 #include "skv/lua/world.h"
 
 namespace skv::lua {
 namespace {
+
+using test::evaluate;
 
 constexpr const char* kBootstrap = R"(
 FIRED = {}
@@ -23,16 +27,6 @@ function __SKV_MarkAddOnLoaded() return true end
 function __SKV_RegisterNineSliceTemplates() NINE_SLICE = true end
 )";
 
-std::string evaluate(World& world, const std::string& expression) {
-    lua_State* L = world.state();
-    if (!load_text_chunk(L, "return tostring(" + expression + ")", "=t")) return "bad test";
-    auto result = protected_call(L, 0, 1);
-    if (!result) return result.error().text();
-    std::string text = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return text;
-}
-
 TEST(LoginSequence, AppliesSavedVariablesInNameOrder) {
     World world(kBootstrap);
     apply_saved_variables(world, {{"B", "{ n = 1 }"},
@@ -40,14 +34,14 @@ TEST(LoginSequence, AppliesSavedVariablesInNameOrder) {
                                   {"Blank", "   "},
                                   {"Name", "Name2 = 1"},
                                   {"Spaced", "  Spaced  =  7  "}});
-    EXPECT_EQ(evaluate(world, "B.n"), "1");
-    EXPECT_EQ(evaluate(world, "a.n"), "2");
-    EXPECT_EQ(evaluate(world, "Blank"), "nil");
-    EXPECT_EQ(evaluate(world, "Name"), "nil");
-    EXPECT_EQ(evaluate(world, "Name2"), "nil");
-    EXPECT_EQ(evaluate(world, "Spaced"), "7");
+    EXPECT_EQ(evaluate(world.vm(), "B.n"), "1");
+    EXPECT_EQ(evaluate(world.vm(), "a.n"), "2");
+    EXPECT_EQ(evaluate(world.vm(), "Blank"), "nil");
+    EXPECT_EQ(evaluate(world.vm(), "Name"), "nil");
+    EXPECT_EQ(evaluate(world.vm(), "Name2"), "nil");
+    EXPECT_EQ(evaluate(world.vm(), "Spaced"), "7");
     apply_saved_variables(world, {{"Evil", std::string("\x1BLua")}});
-    EXPECT_EQ(evaluate(world, "Evil"), "nil");
+    EXPECT_EQ(evaluate(world.vm(), "Evil"), "nil");
 }
 
 TEST(LoginSequence, FiresTheLoginEventsInTheClientsOrder) {
@@ -55,7 +49,7 @@ TEST(LoginSequence, FiresTheLoginEventsInTheClientsOrder) {
     fire_login_events(world, EngineWorldState{});
     std::vector<std::string> fired;
     for (int i = 1;; ++i) {
-        std::string entry = evaluate(world, "FIRED[" + std::to_string(i) + "]");
+        std::string entry = evaluate(world.vm(), "FIRED[" + std::to_string(i) + "]");
         if (entry == "nil") break;
         fired.push_back(entry);
     }
@@ -75,7 +69,7 @@ TEST(LoginSequence, InstallUtilitiesAndDocumentation) {
     auto errors = load_install_utilities(world, {{"Blizzard_SharedXMLBase/TableUtil.lua", "TableUtil = {}"},
                                                  {"Blizzard_SharedXML/NineSlice.lua", "error('x')"}});
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(evaluate(world, "TableUtil ~= nil and NINE_SLICE"), "true");
+    EXPECT_EQ(evaluate(world.vm(), "TableUtil ~= nil and NINE_SLICE"), "true");
 
     EXPECT_EQ(world.install_api_documentation({{"GetMapInfo", {"nil"}, "C_Map"},
                                                {"GetMapInfo", {"{}"}, "C_Map"},

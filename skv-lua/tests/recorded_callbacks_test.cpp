@@ -1,6 +1,8 @@
 #include "skv/lua/recorded_callbacks.h"
 
 #include <gtest/gtest.h>
+
+#include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
 #include "skv/core/json_text_reader.h"
@@ -15,13 +17,7 @@ protected:
         vm_ = LuaVm::create();
         register_recorded_callbacks(vm_->state(), stores_);
     }
-    // Runs Lua assertions; "ok" or the error.
-    std::string check(const std::string& code) {
-        lua_State* L = vm_->state();
-        if (!load_text_chunk(L, code, "=t")) return "bad test";
-        auto result = protected_call(L, 0, 0);
-        return result ? "ok" : result.error().text();
-    }
+    std::string check(const std::string& code) { return test::run_lua(*vm_, code); }
     std::unique_ptr<LuaVm> vm_;
     WorldStores stores_;
 };

@@ -1,10 +1,14 @@
 #include "skv/lua/world.h"
 
 #include <gtest/gtest.h>
+
+#include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
 namespace skv::lua {
 namespace {
+
+using test::evaluate;
 
 // A small stand-in for the bootstrap: prints and warns during set-up, and
 // defines the hooks the host calls.
@@ -16,16 +20,6 @@ STUB_PASSES = (STUB_PASSES or 0)
 function __SKV_ApplyDocumentedStubs() STUB_PASSES = STUB_PASSES + 1 end
 debug = nil
 )";
-
-std::string evaluate(World& world, const std::string& expression) {
-    lua_State* L = world.state();
-    if (!load_text_chunk(L, "return tostring(" + expression + ")", "=t")) return "bad test";
-    auto result = protected_call(L, 0, 1);
-    if (!result) return result.error().text();
-    std::string text = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return text;
-}
 
 TEST(World, StartsWithItsDefaults) {
     World world(kBootstrap);
@@ -45,17 +39,17 @@ TEST(World, StartsWithItsDefaults) {
                                                                          {"/fstack", "FrameStackTooltip_Toggle()"}}));
     EXPECT_TRUE(world.take_pending_log_records().empty());
     EXPECT_TRUE(world.take_printed_lines().empty());
-    EXPECT_EQ(evaluate(world, "__SKV_BLIZZARD_UI"), "false");
-    EXPECT_EQ(evaluate(world, "__SKV_CLIENT_FLAVOR"), "retail");
-    EXPECT_EQ(evaluate(world, "STUB_PASSES"), "1");
-    EXPECT_EQ(evaluate(world, "debug"), "nil");
+    EXPECT_EQ(evaluate(world.vm(), "__SKV_BLIZZARD_UI"), "false");
+    EXPECT_EQ(evaluate(world.vm(), "__SKV_CLIENT_FLAVOR"), "retail");
+    EXPECT_EQ(evaluate(world.vm(), "STUB_PASSES"), "1");
+    EXPECT_EQ(evaluate(world.vm(), "debug"), "nil");
 }
 
 TEST(World, HotReloadKeepsStoresAndTheCompiledBootstrap) {
     World world(kBootstrap);
     world.set_session_cvar_value("CheckAddonVersion", "0");
-    ASSERT_EQ(evaluate(world, "__host_precise_ms() >= 0"), "true");
-    double before = std::stod(evaluate(world, "__host_precise_ms()"));
+    ASSERT_EQ(evaluate(world.vm(), "__host_precise_ms() >= 0"), "true");
+    double before = std::stod(evaluate(world.vm(), "__host_precise_ms()"));
     world.set_blizzard_ui(true);
     world.set_client_flavour(ClientFlavour::Forever);
     for (int i = 0; i < 3; ++i) world.hot_reload_vm(EngineWorldState{});
@@ -65,9 +59,9 @@ TEST(World, HotReloadKeepsStoresAndTheCompiledBootstrap) {
     EXPECT_EQ(world.chunk_cache().stats().hits, 3u);
     EXPECT_EQ(world.cpu_samples().samples().at("VM Hot-Reload").calls, 3u);
     EXPECT_EQ(world.lookup_cvar("checkaddonversion"), "0");
-    EXPECT_GT(std::stod(evaluate(world, "__host_precise_ms()")), before);
-    EXPECT_EQ(evaluate(world, "__SKV_BLIZZARD_UI"), "true");
-    EXPECT_EQ(evaluate(world, "__SKV_CLIENT_FLAVOR"), "forever");
+    EXPECT_GT(std::stod(evaluate(world.vm(), "__host_precise_ms()")), before);
+    EXPECT_EQ(evaluate(world.vm(), "__SKV_BLIZZARD_UI"), "true");
+    EXPECT_EQ(evaluate(world.vm(), "__SKV_CLIENT_FLAVOR"), "forever");
     // After a hot reload the set-up's lines stay for the next pump.
     EXPECT_EQ(world.take_printed_lines().size(), 3u);
 }
@@ -90,7 +84,7 @@ TEST(World, DocumentationSettersCountAndRerunTheStubPass) {
     World world(kBootstrap);
     EXPECT_EQ(world.set_documented_global_functions({{"GetTime", {"0"}}, {"GetTime", {"1"}}}), 1u);
     EXPECT_EQ(world.set_documented_enums({}), 0u);
-    EXPECT_EQ(evaluate(world, "STUB_PASSES"), "3");
+    EXPECT_EQ(evaluate(world.vm(), "STUB_PASSES"), "3");
     auto defaults = world.stores().api_docs.read([](const ApiDocStore& docs) { return docs.global_functions.at("GetTime"); });
     EXPECT_EQ(defaults, std::vector<std::string>{"1"});
 }
@@ -98,10 +92,10 @@ TEST(World, DocumentationSettersCountAndRerunTheStubPass) {
 TEST(World, RecordedGlobalStringsFillOnlyUnsetGlobalsOfTheNextState) {
     World world(kBootstrap);
     world.stores().recorded_global_strings.replace({{"SOME_TEXT", "hello"}, {"print", "shadow?"}});
-    EXPECT_EQ(evaluate(world, "SOME_TEXT"), "nil");
+    EXPECT_EQ(evaluate(world.vm(), "SOME_TEXT"), "nil");
     world.hot_reload_vm(EngineWorldState{});
-    EXPECT_EQ(evaluate(world, "SOME_TEXT"), "hello");
-    EXPECT_EQ(evaluate(world, "type(print)"), "function");
+    EXPECT_EQ(evaluate(world.vm(), "SOME_TEXT"), "hello");
+    EXPECT_EQ(evaluate(world.vm(), "type(print)"), "function");
 }
 
 TEST(WorldDeathTest, BrokenBootstrapStopsTheProgram) {
