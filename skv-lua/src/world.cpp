@@ -3,6 +3,8 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
@@ -129,6 +131,35 @@ std::optional<std::string> World::lookup_cvar(std::string_view name) const {
         if (value) return value;
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The fewest plain decimal digits that read back as the same 32-bit float.
+std::string plain_float32(float value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+void World::set_display_metrics(const DisplaySettings& display) {
+    stores_.display_metrics.replace(display);
+    float scale = std::isnan(display.ui_scale) ? 0.01f : std::max(display.ui_scale, 0.01f);
+    float ui_height = 768.0f / scale;
+    float width = display.physical_width == 0 ? 1.0f : static_cast<float>(display.physical_width);
+    float height = display.physical_height == 0 ? 1.0f : static_cast<float>(display.physical_height);
+    float ui_width = (width / height) * ui_height;
+    run_snippet(*vm_, "if UIParent then UIParent._width, UIParent._height, UIParent._scale = " + plain_float32(ui_width) +
+                          ", " + plain_float32(ui_height) + ", " + plain_float32(display.ui_scale) + " end");
+}
+
+void World::set_chat_settings(std::optional<ChatSettings> settings) {
+    ChatSettingsStore store;
+    store.loaded = settings.has_value();
+    if (settings) store.settings = std::move(*settings);
+    stores_.chat_settings.replace(std::move(store));
 }
 
 void World::set_session_cvar_value(std::string_view name, std::string value) {

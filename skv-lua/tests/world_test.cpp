@@ -104,3 +104,33 @@ TEST(WorldDeathTest, BrokenBootstrapStopsTheProgram) {
 
 }  // namespace
 }  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+TEST(World, DisplayMetricsReachUIParentsCachedSize) {
+    World world(std::string(kBootstrap) + "UIParent = {}\n");
+    struct Case { std::uint32_t width, height; float scale; const char* expected; };
+    for (const Case& c : {Case{1024, 768, 1.0f, "1024 768 1"}, Case{0, 0, 1.0f, "768 768 1"},
+                          Case{1920, 1080, 0.0f, "136533.33 76800 0"}, Case{2560, 1440, 0.64f, "2133.3333 1200 0.64"}}) {
+        world.set_display_metrics(DisplaySettings{c.width, c.height, c.scale});
+        EXPECT_EQ(evaluate(world.vm(), "UIParent._width .. ' ' .. UIParent._height .. ' ' .. UIParent._scale"), c.expected);
+        EXPECT_EQ(world.get_display_metrics().physical_width, c.width);
+    }
+}
+
+TEST(World, ChatSettingsAndEditModeStoresKeepTheirFlags) {
+    World world(kBootstrap);
+    world.set_chat_settings(std::nullopt);
+    EXPECT_FALSE(world.stores().chat_settings.copy().loaded);
+    world.set_chat_settings(ChatSettings{});
+    EXPECT_TRUE(world.stores().chat_settings.copy().loaded);
+    world.set_edit_mode_state(EditModeState{});
+    EXPECT_EQ(world.take_dirty_edit_mode_state(), std::nullopt);
+    world.stores().edit_mode.write([](EditModeStore& store) { store.dirty = true; });
+    EXPECT_TRUE(world.take_dirty_edit_mode_state());
+    EXPECT_EQ(world.take_dirty_edit_mode_state(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace skv::lua

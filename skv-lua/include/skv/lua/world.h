@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "skv/casc/game_catalog.h"
+#include "skv/core/chat_settings.h"
 #include "skv/core/display_settings.h"
 #include "skv/core/edit_mode.h"
 #include "skv/core/recorded_calls.h"
@@ -80,6 +81,12 @@ struct PlayerBindings {
     std::uint32_t binding_set = 1;                              // 1 account, 2 character
 };
 
+struct ChatSettingsStore {
+    ChatSettings settings;
+    // Whether the settings came from the install.
+    bool loaded = false;
+};
+
 struct EditModeStore {
     EditModeState state;
     bool dirty = false;
@@ -119,6 +126,7 @@ struct WorldStores {
     RwStore<std::optional<std::string>> client_version;
     FlagStore show_blizzard_error_frame;
     RwStore<EditModeStore> edit_mode;
+    RwStore<ChatSettingsStore> chat_settings;
 };
 
 class World {
@@ -174,15 +182,31 @@ public:
     void collect_pending_conflicts();
 
     // Store accessors and setters.
-    void set_game_catalog(SharedGameCatalog catalog) { stores_.game_catalog.replace(std::move(catalog)); }
+    // Replaces the catalog, then refreshes the globals that come from it.
+    void set_game_catalog(SharedGameCatalog catalog) {
+        stores_.game_catalog.replace(std::move(catalog));
+        fill_enum_tables();
+    }
     SharedGameCatalog clone_game_catalog() const { return stores_.game_catalog.copy(); }
     std::optional<std::string> lookup_cvar(std::string_view name) const;
     DisplaySettings get_display_metrics() const { return stores_.display_metrics.copy(); }
-    void set_display_metrics(const DisplaySettings& display) { stores_.display_metrics.replace(display); }
+    // Stores the display and brings UIParent's cached size up to date.
+    void set_display_metrics(const DisplaySettings& display);
     void set_session_cvar_value(std::string_view name, std::string value);
     void set_imported_cvars(TextMap cvars);
     void set_recorded_cvar_defaults(const TextMap& defaults);
     void set_script_errors_frame_shown(bool shown) { stores_.show_blizzard_error_frame.set(shown); }
+    void set_client_target(std::optional<std::string> target) { stores_.client_target.replace(std::move(target)); }
+    void set_client_version(std::optional<std::string> version) { stores_.client_version.replace(std::move(version)); }
+    std::optional<std::string> read_client_version() const { return stores_.client_version.copy(); }
+    void set_recorded_locales(std::vector<RecordedLocale> locales, std::vector<RecordedLocale> all_locales) {
+        stores_.recorded_locales.replace(RecordedLocales{std::move(locales), std::move(all_locales)});
+    }
+    // With none, the lists are empty and the settings count as not loaded.
+    void set_chat_settings(std::optional<ChatSettings> settings);
+    std::uint64_t documented_api_count() const {
+        return stores_.api_docs.read([](const ApiDocStore& docs) { return docs.signatures.size(); });
+    }
     void set_edit_mode_state(EditModeState state);
     std::optional<EditModeState> take_dirty_edit_mode_state();
 
