@@ -15,10 +15,18 @@ constexpr int kInstructionsPerCheck = 10'000;
 
 void deadline_hook(lua_State* L, lua_Debug*) {
     LuaVm* vm = LuaVm::from_state(L);
-    if (!vm || !vm->deadline()) return;
-    if (std::chrono::steady_clock::now() < *vm->deadline()) return;
-    // Raised from Lua's own hook: no C++ frame of ours lies between here and
-    // the protected call that catches it.
+    if (!vm || !vm->deadline() || std::chrono::steady_clock::now() < *vm->deadline()) {
+        // Back to the cheap check once the overrun is over.
+        if (lua_gethookcount(L) != kInstructionsPerCheck) {
+            lua_sethook(L, deadline_hook, LUA_MASKCOUNT, kInstructionsPerCheck);
+        }
+        return;
+    }
+    // Past the deadline every instruction raises, so code that catches the
+    // error with pcall cannot run on: the error climbs out through every
+    // protected call to the host's. Raised from Lua's own hook: no C++
+    // frame of ours lies between here and the protected call that catches it.
+    lua_sethook(L, deadline_hook, LUA_MASKCOUNT, 1);
     luaL_error(L, "Script ran past its time limit and was stopped (an endless loop?).");
 }
 
@@ -65,7 +73,12 @@ ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget) : vm
     if (!vm_.deadline_ || deadline < *vm_.deadline_) vm_.deadline_ = deadline;
 }
 
-ScriptDeadline::~ScriptDeadline() { vm_.deadline_ = previous_; }
+ScriptDeadline::~ScriptDeadline() {
+    vm_.deadline_ = previous_;
+    if (lua_gethookcount(vm_.state()) != kInstructionsPerCheck) {
+        lua_sethook(vm_.state(), deadline_hook, LUA_MASKCOUNT, kInstructionsPerCheck);
+    }
+}
 
 LuaResult<void> load_text_chunk(lua_State* L, std::string_view source, const std::string& chunk_name) {
     if (!source.empty() && static_cast<unsigned char>(source.front()) == 0x1B) {

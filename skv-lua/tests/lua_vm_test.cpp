@@ -47,6 +47,13 @@ TEST(LuaVm, StopsARunawayLoopAtItsDeadline) {
     // Coroutines made during the run inherit the watchdog.
     error = run(*vm, "coroutine.wrap(function() while true do end end)()", std::chrono::milliseconds(50));
     EXPECT_NE(error.find("time limit"), std::string::npos) << error;
+    // Catching the error does not let the loop go on.
+    error = run(*vm, "while true do pcall(function() while true do end end) end", std::chrono::milliseconds(50));
+    EXPECT_NE(error.find("time limit"), std::string::npos) << error;
+    error = run(*vm, "local co = coroutine.create(function() while true do end end) "
+                     "while true do coroutine.resume(co) co = coroutine.create(function() while true do end end) end",
+                std::chrono::milliseconds(50));
+    EXPECT_NE(error.find("time limit"), std::string::npos) << error;
     // Without a deadline the same state runs normally again.
     EXPECT_EQ(run(*vm, "local n = 0 for i = 1, 100000 do n = n + i end"), "ok");
 }
