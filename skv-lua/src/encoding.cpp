@@ -45,6 +45,7 @@ int window_bits(CompressionMethod method) {
 std::string zlib_message(const z_stream& stream, int status) {
     if (stream.msg) return stream.msg;
     switch (status) {
+        case Z_NEED_DICT: return "the stream needs a preset dictionary";
         case Z_MEM_ERROR: return "out of memory";
         case Z_STREAM_ERROR: return "invalid stream state";
         case Z_DATA_ERROR: return "invalid compressed data";

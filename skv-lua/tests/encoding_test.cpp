@@ -89,6 +89,8 @@ TEST(Encoding, CompressesAndDecompressesEveryMethod) {
         {"call('decompress', 'x', -1)", "error: invalid compression method -1"},
         {"call('decompress', 'not zlib data', 1)", "error: DecompressString failed: incorrect header check"},
         {"call('decompress', 'not gzip data', 2)", "error: DecompressString failed: incorrect header check"},
+        {"call('decompress', frombytes('78bb062c0215cb00110ae5f9453929001a0b045d'), 1)",
+         "error: DecompressString failed: the stream needs a preset dictionary"},
         {"call('decompress', '', 0)",
          "error: DecompressString failed: the compressed data ends before the end of its stream"},
         {"call('decompress', string.sub(call('compress', source, 1, 0), 1, -3), 1)",

@@ -44,8 +44,8 @@ struct ApiDocs {
 };
 
 // The documentation files come from the install, so they run under the same
-// budgets as addon code: each file (and the reading of what it handed over)
-// gets its own time budget, and the state its memory cap.
+// budgets as addon code: each file gets its own time budget, the reading of
+// what they handed over one more, and the state has a memory cap.
 struct ApiDocLimits {
     std::size_t memory_bytes = LuaVm::kDefaultMemoryLimit;
     std::chrono::milliseconds script_budget = LuaVm::kDefaultScriptBudget;
