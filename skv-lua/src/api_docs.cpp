@@ -15,10 +15,12 @@ namespace {
 
 // Libraries the documentation files have no use for. The file and chunk
 // loaders go too: the files come from outside, and a loaded binary chunk
-// could break the interpreter.
-constexpr const char* kRemovedGlobals[] = {"string",  "table",  "math",     "os",         "io",
-                                           "debug",   "package", "require", "module",     "dofile",
-                                           "loadfile", "load",  "loadstring"};
+// could break the interpreter. So do the ways of catching an error
+// (pcall, xpcall, coroutines): a file that caught the time limit's error
+// could loop on past it.
+constexpr const char* kRemovedGlobals[] = {"string",   "table", "math",       "os",     "io",     "debug",
+                                           "package",  "require", "module",   "dofile", "loadfile", "load",
+                                           "loadstring", "pcall", "xpcall", "coroutine"};
 
 constexpr const char* kProxyEvents[] = {"__index", "__call", "__add", "__sub", "__mul",
                                         "__div",   "__mod",  "__pow", "__unm", "__concat"};

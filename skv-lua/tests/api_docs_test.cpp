@@ -100,7 +100,7 @@ if Enum.A < 3 then end
 )"},
         {"Syntax.lua", "local = 1"},
         {"Binary.lua", "\x1bLua\x51"},
-        {"Libraries.lua", "assert(string == Enum) assert(dofile == loadfile) assert(('x').upper == nil)"},
+        {"Libraries.lua", "assert(string == Enum) assert(dofile == pcall) assert(('x').upper == nil)"},
         {"After.lua", R"(APIDocumentation:AddDocumentationTable({ Events = { { LiteralName = "AFTER" } } }))"},
     });
     ASSERT_EQ(docs.errors.size(), 4u);
@@ -119,7 +119,7 @@ TEST(ApiDocs, RunawayFilesAreStoppedByTheBudgets) {
     ApiDocLimits limits{16u << 20, std::chrono::milliseconds(1000)};
     ApiDocs docs = collect(
         {
-            {"Loop.lua", "while true do end"},
+            {"Loop.lua", "while true do pcall(function() while true do end end) end"},
             {"Hog.lua", "local s = 'x' for _ = 1, 40 do s = s .. s end"},
             {"Tricky.lua", R"(APIDocumentation:AddDocumentationTable(setmetatable({},
                 { __index = function() while true do end end })))"},
