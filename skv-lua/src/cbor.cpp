@@ -242,7 +242,11 @@ Result<void, std::string> CborReader::read_value(int depth) {
             case 21: lua_pushboolean(L_, 1); return {};
             case 22:
             case 23: lua_pushnil(L_); return {};
-            case 25: lua_pushnumber(L_, half_to_double(static_cast<std::uint16_t>(SKV_TRY(read_big_endian(2))))); return {};
+            case 25: {
+                auto bits = static_cast<std::uint16_t>(SKV_TRY(read_big_endian(2)));
+                lua_pushnumber(L_, half_to_double(bits));
+                return {};
+            }
             case 26: {
                 auto bits = static_cast<std::uint32_t>(SKV_TRY(read_big_endian(4)));
                 float single = 0;

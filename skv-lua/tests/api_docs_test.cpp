@@ -59,10 +59,12 @@ APIDocumentation:AddDocumentationTable(Spell)
     EXPECT_TRUE(docs.functions.contains("Bare"));
     EXPECT_TRUE(docs.functions.at("Bare").arguments.empty());
     EXPECT_TRUE(docs.functions.contains("C_Other.Elsewhere"));
-    EXPECT_EQ(docs.events, (std::map<std::string, std::vector<ApiParam>>{{"SPELL_UPDATED", {{"id", "number", false}}}}));
+    EXPECT_EQ(docs.events,
+              (std::map<std::string, std::vector<ApiParam>>{{"SPELL_UPDATED", {{"id", "number", false}}}}));
     EXPECT_EQ(docs.structures,
               (std::map<std::string, std::vector<ApiParam>>{{"SpellInfo", {{"iconID", "fileID", true}}}}));
-    EXPECT_EQ(docs.constants, (std::map<std::string, std::string>{{"SpellConsts.MAX", "number"}, {"SpellConsts.NOTYPE", ""}}));
+    EXPECT_EQ(docs.constants,
+              (std::map<std::string, std::string>{{"SpellConsts.MAX", "number"}, {"SpellConsts.NOTYPE", ""}}));
     using Values = std::map<std::string, std::optional<std::int64_t>>;
     EXPECT_EQ(docs.enums.at("SpellKind"), (Values{{"A", std::nullopt},
                                                  {"B", 5},
@@ -104,7 +106,8 @@ if Enum.A < 3 then end
         {"After.lua", R"(APIDocumentation:AddDocumentationTable({ Events = { { LiteralName = "AFTER" } } }))"},
     });
     ASSERT_EQ(docs.errors.size(), 4u);
-    EXPECT_EQ(docs.errors[0].rfind("Compare.lua: [string \"Compare.lua\"]:3: attempt to compare", 0), 0u) << docs.errors[0];
+    EXPECT_EQ(docs.errors[0].rfind("Compare.lua: [string \"Compare.lua\"]:3: attempt to compare", 0), 0u)
+        << docs.errors[0];
     EXPECT_EQ(docs.errors[1].rfind("Syntax.lua: [string \"Syntax.lua\"]:1:", 0), 0u) << docs.errors[1];
     EXPECT_EQ(docs.errors[2], "Binary.lua: precompiled binary chunks are not loaded");
     EXPECT_EQ(docs.errors[3].rfind("Libraries.lua: ", 0), 0u) << docs.errors[3];
