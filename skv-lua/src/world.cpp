@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iostream>
 
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/doc_callbacks.h"
+#include "skv/lua/encoding.h"
 #include "skv/lua/recorded_callbacks.h"
 
 namespace skv::lua {
@@ -55,6 +57,9 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     lua_pushstring(L, client_flavour_ == ClientFlavour::Forever ? "forever" : "retail");
     lua_setglobal(L, "__SKV_CLIENT_FLAVOR");
 
+    if (auto encoding = register_encoding_functions(L); !encoding) {
+        std::cerr << "C_EncodingUtil's callbacks failed to register: " << encoding.error() << '\n';
+    }
     register_diagnostic_functions(L, stores_.queues, clock_origin_);
     register_doc_callbacks(L, stores_);
     register_recorded_callbacks(L, stores_);
