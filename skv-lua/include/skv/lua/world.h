@@ -119,6 +119,10 @@ struct WorldStores {
     RwStore<std::optional<std::string>> client_version;
     FlagStore show_blizzard_error_frame;
     RwStore<EditModeStore> edit_mode;
+    // The install's binding list: (command or "HEADER_" + header, category).
+    RwStore<std::vector<std::pair<std::string, std::string>>> binding_commands;
+    // (command, binding context name) in the bindings file's order.
+    RwStore<std::vector<std::pair<std::string, std::string>>> binding_contexts;
 };
 
 class World {
