@@ -695,5 +695,30 @@ TEST_F(GameDataCallbacks, AnswersAchievementsAndTheirRoots) {
               "ok");
 }
 
+// ---- Registration in a World ----
+
+std::string evaluate(World& world, const std::string& expression) {
+    lua_State* L = world.state();
+    if (!load_text_chunk(L, "return tostring(" + expression + ")", "=t")) return "bad test";
+    auto result = protected_call(L, 0, 1);
+    if (!result) return result.error().text();
+    std::string text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return text;
+}
+
+TEST(GameDataCallbacksInWorld, ReadTheCatalogCurrentAtEachCallAcrossReloads) {
+    World world("__SKV_EVENT_CPU_MS, __SKV_EVENT_CPU_CALLS = {}, {}");
+    EXPECT_EQ(evaluate(world, "__host_currency_info(1)"), "false");
+    Db2GameCatalog catalog;
+    catalog.currencies[1] = CurrencyTypeInfo{.name = "Honor"};
+    world.set_game_catalog(std::make_shared<const Db2GameCatalog>(catalog));
+    EXPECT_EQ(evaluate(world, "__host_currency_info(1).name"), "Honor");
+    world.hot_reload_vm(EngineWorldState{});
+    EXPECT_EQ(evaluate(world, "__host_currency_info(1).name"), "Honor");
+    world.stores().player_bindings.replace(PlayerBindings{{}, 2});
+    EXPECT_EQ(evaluate(world, "select(2, __host_player_bindings())"), "2");
+}
+
 }  // namespace
 }  // namespace skv::lua
