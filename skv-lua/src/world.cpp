@@ -11,6 +11,7 @@
 #include "skv/core/unicode_text.h"
 #include "skv/lua/doc_callbacks.h"
 #include "skv/lua/encoding.h"
+#include "skv/lua/game_data_callbacks.h"
 #include "skv/lua/recorded_callbacks.h"
 
 namespace skv::lua {
@@ -64,6 +65,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     register_doc_callbacks(L, stores_);
     register_recorded_callbacks(L, stores_);
     register_error_frame_switch(L, stores_);
+    register_game_data_callbacks(L, stores_);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);

@@ -127,6 +127,10 @@ struct WorldStores {
     FlagStore show_blizzard_error_frame;
     RwStore<EditModeStore> edit_mode;
     RwStore<ChatSettingsStore> chat_settings;
+    // The install's binding list: (command or "HEADER_" + header, category).
+    RwStore<std::vector<std::pair<std::string, std::string>>> binding_commands;
+    // (command, binding context name) in the bindings file's order.
+    RwStore<std::vector<std::pair<std::string, std::string>>> binding_contexts;
 };
 
 class World {
@@ -201,6 +205,21 @@ public:
     std::optional<std::string> read_client_version() const { return stores_.client_version.copy(); }
     void set_recorded_locales(std::vector<RecordedLocale> locales, std::vector<RecordedLocale> all_locales) {
         stores_.recorded_locales.replace(RecordedLocales{std::move(locales), std::move(all_locales)});
+    }
+    void set_binding_commands(std::vector<std::pair<std::string, std::string>> commands) {
+        stores_.binding_commands.replace(std::move(commands));
+    }
+    void set_binding_contexts(std::vector<std::pair<std::string, std::string>> contexts) {
+        stores_.binding_contexts.replace(std::move(contexts));
+    }
+    void set_modified_clicks(std::vector<std::pair<std::string, std::string>> clicks) {
+        stores_.modified_clicks.replace(std::move(clicks));
+    }
+    void set_custom_binding_types(std::vector<std::pair<std::string, std::string>> types) {
+        stores_.custom_binding_types.replace(std::move(types));
+    }
+    void set_blizzard_binding_bodies(std::vector<BlizzardBindingBody> bodies) {
+        stores_.blizzard_binding_bodies.replace(std::move(bodies));
     }
     // With none, the lists are empty and the settings count as not loaded.
     void set_chat_settings(std::optional<ChatSettings> settings);
