@@ -86,6 +86,7 @@ do
       while true do
         local piece = chunk()
         if piece == nil or piece == "" then break end
+        if type(piece) ~= "string" then return nil, "reader function must return a string" end
         pieces[#pieces + 1] = piece
       end
       chunk = table.concat(pieces)

@@ -116,7 +116,8 @@ do
   end
   function C_SKV.AdvanceTime(seconds, step)
     seconds, step = tonumber(seconds), tonumber(step or 1 / 30)
-    if not seconds or seconds < 0 or not step or step <= 0 then
+    -- Infinite or NaN amounts would tick forever.
+    if not seconds or not (seconds >= 0) or seconds == math.huge or not step or not (step > 0) then
       error("Usage: C_SKV.AdvanceTime(seconds [, step]): seconds 0 or more, step above 0", 2)
     end
     if rawget(_G, "__SKV_ADVANCING_TIME") then

@@ -86,3 +86,40 @@ TEST_F(BootstrapSandbox, CallerLocationSkipsOwnCodeAndUsesTheTailSite) {
 
 }  // namespace
 }  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+// Stand-ins for the host's encoding callbacks, defined before the bootstrap
+// runs, as the VM set-up registers the real ones.
+constexpr const char* kEncodingHosts = R"(
+function __host_encoding_encode_hex(s) return true, "hex:" .. s end
+function __host_encoding_decode_hex(s) if s == "bad" then return true, nil end return false, "corrupt " .. s end
+function __host_encoding_serialize_json(v, ignore) return true, tostring(ignore) end
+)";
+
+TEST(BootstrapEncoding, WrappersCheckArgumentsAndRaiseAtTheAddonLine) {
+    World world{std::string(kEncodingHosts) + std::string(bootstrap_source())};
+    std::vector<testing::Case> cases = {
+        {"return C_EncodingUtil.EncodeHex(12)", "hex:12"},
+        {"C_EncodingUtil.EncodeHex({})", "error: A/x.lua:1: bad argument #1 to 'EncodeHex' (string expected, got table)"},
+        {"return select('#', C_EncodingUtil.DecodeHex('bad'))", "0"},
+        {"C_EncodingUtil.DecodeHex('zz')", "error: A/x.lua:1: corrupt zz"},
+        {"return C_EncodingUtil.SerializeJSON({}, { ignoreSerializationErrors = true })", "true"},
+        {"return C_EncodingUtil.SerializeJSON({}, { ignoreSerializationErrors = 1 })", "false"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(testing::run_lua(world, c.expression, "@A/x.lua"), c.expected) << c.expression;
+}
+
+TEST(BootstrapHardening, AdvanceTimeRefusesEndlessAmountsAndLoadRefusesNonTextPieces) {
+    World world{std::string(bootstrap_source())};
+    EXPECT_EQ(testing::run_lua(world, "C_SKV.AdvanceTime(math.huge)", "@A/x.lua"),
+              "error: A/x.lua:1: Usage: C_SKV.AdvanceTime(seconds [, step]): seconds 0 or more, step above 0");
+    EXPECT_EQ(testing::run_lua(world, "C_SKV.AdvanceTime(0 / 0)", "@A/x.lua"),
+              "error: A/x.lua:1: Usage: C_SKV.AdvanceTime(seconds [, step]): seconds 0 or more, step above 0");
+    EXPECT_EQ(testing::run_lua(world, "return select(2, load(function() return {} end))"),
+              "reader function must return a string");
+}
+
+}  // namespace
+}  // namespace skv::lua
