@@ -47,6 +47,8 @@ do
     "GetPvpTalentInfoByID", "ResetSetMerchantFilter", "AcceptTrade", "OfferPetition", "TurnInGuildCharter",
     "VehicleAimUpStart", "VehicleAimUpStop", "VehicleAimDownStart", "VehicleAimDownStop" })
 
+  local docDefaults = __SKV_DOC_DEFAULTS
+
   __SKV_BLIZZARD_GLOBALS = rawget(_G, "__SKV_BLIZZARD_GLOBALS") or {}
   -- No pet is simulated.
   __SKV_BLIZZARD_GLOBALS.GetPetExperience = function() return 0, 0 end
@@ -100,7 +102,7 @@ do
 
   local function defaultsFor(namespace, name)
     local full = namespace and (namespace .. "." .. name) or name
-    local defaults = __SKV_DOC_DEFAULTS[full]
+    local defaults = docDefaults[full]
     if defaults then return defaults end
     if namespace then return callHost("__host_doc_defaults", full) end
     return callHost("__host_doc_global_defaults", name)
@@ -159,7 +161,7 @@ do
   end
 
   local function hasNamespaceDefaults(full)
-    return __SKV_DOC_DEFAULTS[full] ~= nil or callHost("__host_doc_defaults", full) ~= nil
+    return docDefaults[full] ~= nil or callHost("__host_doc_defaults", full) ~= nil
   end
 
   namespaceIndex = function(namespace, documentedOnly)

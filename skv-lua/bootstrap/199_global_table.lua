@@ -9,6 +9,9 @@ do
     return fn(...)
   end
 
+  -- Held here so that addon code clearing the globals cannot break the look-up.
+  local secureEnvironment, blizzardGlobals = __SKV_SECURE_ENVIRONMENT, __SKV_BLIZZARD_GLOBALS
+  local docDefaults = __SKV_DOC_DEFAULTS
   local globalStubs = {}
   local undocumented = {}
   function __SKV_ResetGlobalStubMisses()
@@ -45,9 +48,9 @@ do
     if (name:find("^LE_") or name:find("^NUM_LE_")) and blizzard() then
       return __SKV_Placeholder(name, "a placeholder (Blizzard's UI uses this engine constant; the install doesn't define it)")
     end
-    local secure = rawget(__SKV_SECURE_ENVIRONMENT, name)
+    local secure = rawget(secureEnvironment, name)
     if secure ~= nil and blizzard() then return secure end
-    local blizzardGlobal = rawget(__SKV_BLIZZARD_GLOBALS, name)
+    local blizzardGlobal = rawget(blizzardGlobals, name)
     if blizzardGlobal ~= nil and blizzard() then return blizzardGlobal end
     if name:sub(1, 2) == "C_" then
       if name == "C_MapInternal" then return nil end
@@ -63,7 +66,7 @@ do
     if undocumented[name] then return nil end
     local stub = globalStubs[name]
     if not stub then
-      if callHost("__host_doc_global_defaults", name) ~= nil or __SKV_DOC_DEFAULTS[name] ~= nil then
+      if callHost("__host_doc_global_defaults", name) ~= nil or docDefaults[name] ~= nil then
         stub = __SKV_MakeAutoStub(nil, name)
         globalStubs[name] = stub
       end

@@ -181,3 +181,16 @@ TEST_F(BootstrapRegistry, EngineValuesArePlaceholders) {
 
 }  // namespace
 }  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+TEST(BootstrapGlobalTable, SurvivesAddonsClearingTheBootstrapsTables) {
+    World world{std::string(bootstrap_source())};
+    testing::run_lua(world, "__SKV_DOC_DEFAULTS = nil __SKV_SECURE_ENVIRONMENT = nil __SKV_BLIZZARD_GLOBALS = nil");
+    EXPECT_EQ(testing::run_lua(world, "return tostring(SomethingUnknown)", "@Blizzard_X/x.lua"), "nil");
+    EXPECT_EQ(testing::run_lua(world, "return GetStatistic(1)", "@A/x.lua"), "0");
+}
+
+}  // namespace
+}  // namespace skv::lua
