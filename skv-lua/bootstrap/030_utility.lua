@@ -203,6 +203,7 @@ do
 
   function strtrim(str, chars)
     str = tostring(str or "")
+    if chars == "" then return str end
     local class = charClass(chars or blanks)
     str = str:gsub("^" .. class .. "+", ""):gsub(class .. "+$", "")
     return str
@@ -244,9 +245,11 @@ do
     return a < b and -1 or 1
   end
   function string.ltrim(str, chars)
+    if chars == "" then return tostring(str or "") end
     return (tostring(str or ""):gsub("^" .. charClass(chars or blanks) .. "+", ""))
   end
   function string.rtrim(str, chars)
+    if chars == "" then return tostring(str or "") end
     return (tostring(str or ""):gsub(charClass(chars or blanks) .. "+$", ""))
   end
   function string.contains(str, sub)

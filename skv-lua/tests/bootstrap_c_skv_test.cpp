@@ -171,6 +171,14 @@ TEST_F(BootstrapCSkv, TaintAndSecureCalls) {
     EXPECT_EQ(run_lua(world, "securecall(function() forceinsecure() end) return tostring(issecure())", "=host.cpp:1:1"),
               "true");
     EXPECT_EQ(run_lua(world, "return tostring(__SKV_SecureBoundary(issecure))", "@A/x.lua"), "true");
+    // A handler that secure code set on an addon's frame runs through the boundary.
+    run_lua(world, "function SecureHandler(self) HANDLER_SECURE = issecure() end", "@Blizzard_Thing/Template.lua");
+    run_lua(world, R"(
+        local frame = { _addon = "A", _scripts = { OnEvent = SecureHandler } }
+        __SKV_NoteScriptTaint(frame, SecureHandler, true)
+        __SKV_RegisterEventFrame(frame, "SECURE_PING"))", "@A/x.lua");
+    run_lua(world, "C_SKV.FireEvent('SECURE_PING')", "@A/x.lua");
+    EXPECT_EQ(evaluate(world, "HANDLER_SECURE"), "true");
     EXPECT_EQ(run_lua(world, "local n = 5 for i = 1, 1 do R = debuglocals(1) end return R", "@A/x.lua"), "n = 5\ni = 1");
 }
 

@@ -180,3 +180,15 @@ TEST_F(BootstrapUtility, WorldStateDefaults) {
 
 }  // namespace
 }  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+TEST(BootstrapUtilityEdges, EmptyCharacterSetsTrimNothing) {
+    World world{std::string(bootstrap_source())};
+    EXPECT_EQ(testing::evaluate(world, "strtrim(' a ', '') .. '|' .. string.ltrim(' a', '') .. '|' .. strsplit('', 'a,b')"),
+              " a | a|a,b");
+}
+
+}  // namespace
+}  // namespace skv::lua
