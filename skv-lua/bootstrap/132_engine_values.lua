@@ -84,7 +84,7 @@ do
   applyDocumentedEnums = function()
     for enumName, fields in pairs(callHost("__host_doc_enums") or {}) do
       local entry = Enum[enumName]
-      if type(entry) ~= "table" or getmetatable(entry) ~= nil then
+      if type(entry) ~= "table" then
         entry = {}
         rawset(Enum, enumName, entry)
       end
