@@ -1,13 +1,25 @@
 # Turns text files into a C++ source that holds them as string views, so the
 # program carries its Lua sources without pasting them into literals by hand.
 # Run as a script: cmake -DOUTPUT=... -DNAMESPACE=... -DINPUTS="name=path;..." -P embed.cmake
+# A path that names a folder embeds its .lua files joined in file-name order,
+# a line feed after each, as one text.
 set(content "// Generated at build time from the Lua sources; do not edit.\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
 foreach(entry IN LISTS INPUTS)
   string(FIND "${entry}" "=" eq)
   string(SUBSTRING "${entry}" 0 ${eq} symbol)
   math(EXPR path_start "${eq} + 1")
   string(SUBSTRING "${entry}" ${path_start} -1 path)
-  file(READ "${path}" hex HEX)
+  if(IS_DIRECTORY "${path}")
+    file(GLOB parts "${path}/*.lua")
+    list(SORT parts)
+    set(hex "")
+    foreach(part IN LISTS parts)
+      file(READ "${part}" part_hex HEX)
+      string(APPEND hex "${part_hex}0a")
+    endforeach()
+  else()
+    file(READ "${path}" hex HEX)
+  endif()
   string(LENGTH "${hex}" hex_length)
   math(EXPR byte_count "${hex_length} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")

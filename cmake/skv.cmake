@@ -50,6 +50,7 @@ endfunction()
 
 # Embeds text files into `target`: each FILES entry is symbol=relative/path,
 # and the symbol becomes an `extern const std::string_view` in `namespace`.
+# A path naming a folder embeds its .lua files joined in file-name order.
 function(skv_embed_text target namespace)
   set(inputs "")
   set(depends "")
@@ -59,7 +60,12 @@ function(skv_embed_text target namespace)
     math(EXPR path_start "${eq} + 1")
     string(SUBSTRING "${entry}" ${path_start} -1 path)
     list(APPEND inputs "${symbol}=${CMAKE_CURRENT_SOURCE_DIR}/${path}")
-    list(APPEND depends "${CMAKE_CURRENT_SOURCE_DIR}/${path}")
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${path}")
+      file(GLOB parts CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${path}/*.lua")
+      list(APPEND depends ${parts})
+    else()
+      list(APPEND depends "${CMAKE_CURRENT_SOURCE_DIR}/${path}")
+    endif()
   endforeach()
   set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded.cpp")
   string(REPLACE ";" "\\;" inputs_arg "${inputs}")

@@ -1,0 +1,165 @@
+-- Section 1: the sandbox, the calendar and clocks, and where a call came from.
+do
+  __debug = debug
+  BOOTSTRAP_SOURCE = __debug.getinfo(1, "S").source
+
+  local osDate, osTime = nil, nil
+  if os then
+    osDate, osTime = os.date, os.time
+    date, time, difftime = os.date, os.time, os.difftime
+  end
+
+  local function localDate()
+    if osDate then return osDate("*t") end
+    return { year = 1970, month = 1, day = 1, wday = 5, hour = 0, min = 0 }
+  end
+
+  -- The realm clock is the machine clock; time zones are not simulated.
+  function GetGameTime()
+    local t = localDate()
+    return t.hour, t.min
+  end
+  GetLocalGameTime = GetGameTime
+
+  function GetServerTime()
+    return osTime and osTime() or 0
+  end
+
+  C_DateAndTime = {
+    GetCurrentCalendarTime = function()
+      local t = localDate()
+      return { year = t.year, month = t.month, monthDay = t.day, weekday = t.wday, hour = t.hour, minute = t.min }
+    end,
+  }
+
+  -- Month records are worked out by hand: os.time does not reach years
+  -- before 1970 on every platform.
+  local monthOffsets = { 0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4 }
+  local function monthRecord(month, year)
+    year = year + math.floor((month - 1) / 12)
+    month = ((month - 1) % 12) + 1
+    local leap = (year % 4 == 0 and year % 100 ~= 0) or year % 400 == 0
+    local days = 31
+    if month == 2 then
+      days = leap and 29 or 28
+    elseif month == 4 or month == 6 or month == 9 or month == 11 then
+      days = 30
+    end
+    local y = month <= 2 and year - 1 or year
+    local weekday = ((y + math.floor(y / 4) - math.floor(y / 100) + math.floor(y / 400) + monthOffsets[month] + 1) % 7) + 1
+    return { month = month, year = year, numDays = days, firstWeekday = weekday }
+  end
+
+  local viewedMonth, viewedYear
+  C_Calendar = rawget(_G, "C_Calendar") or {}
+  function C_Calendar.GetMonthInfo(offset)
+    if not viewedMonth then
+      local t = localDate()
+      viewedMonth, viewedYear = t.month, t.year
+    end
+    if type(offset) ~= "number" then offset = 0 end
+    return monthRecord(viewedMonth + offset, viewedYear)
+  end
+  function C_Calendar.SetMonth(offset)
+    local record = C_Calendar.GetMonthInfo(offset)
+    viewedMonth, viewedYear = record.month, record.year
+  end
+  function C_Calendar.SetAbsMonth(month, year)
+    if type(month) ~= "number" then month = 1 end
+    if type(year) ~= "number" then year = C_Calendar.GetMonthInfo().year end
+    local record = monthRecord(month, year)
+    viewedMonth, viewedYear = record.month, record.year
+  end
+
+  -- The stock interpreter has no bytecode verifier: a crafted binary chunk
+  -- could corrupt the VM, so only text is ever compiled.
+  local stockLoadstring = loadstring
+  function loadstring(chunk, chunkName)
+    if type(chunk) == "string" and chunk:byte(1) == 27 then
+      return nil, "binary chunks are not allowed"
+    end
+    return stockLoadstring(chunk, chunkName)
+  end
+  function load(chunk, chunkName)
+    if type(chunk) == "function" then
+      local pieces = {}
+      while true do
+        local piece = chunk()
+        if piece == nil or piece == "" then break end
+        if type(piece) ~= "string" then return nil, "reader function must return a string" end
+        pieces[#pieces + 1] = piece
+      end
+      chunk = table.concat(pieces)
+    end
+    return loadstring(chunk, chunkName)
+  end
+
+  os, io, debug, package, require, module, loadfile, dofile = nil, nil, nil, nil, nil, nil, nil, nil
+  string.dump = nil
+
+  -- Own code: the bootstrap, the host's inspectors and runner, the key-press
+  -- chunk and the host's snippets, named after a source location (a file, a
+  -- line and a column), which no addon file (always "@" + path) can be.
+  isSkvSource = function(source)
+    if source == BOOTSTRAP_SOURCE or source == "=SKV_CrashInspector" or source == "=SKV_TestRunner"
+        or source == "SKV_KeyPress" then
+      return true
+    end
+    return type(source) == "string" and source:sub(1, 1) ~= "@" and source:find(":%d+:%d+$") ~= nil
+  end
+
+  function __SKV_SourceName(info)
+    local source = info.source or ""
+    local first = source:sub(1, 1)
+    if first == "@" or first == "=" then return source:sub(2) end
+    return info.short_src or source
+  end
+
+  local function locationOf(info)
+    local line = info.currentline
+    if not line or line < 1 then line = 1 end
+    return __SKV_SourceName(info) .. ":" .. line
+  end
+
+  function __SKV_CallerLocation(fallback, tailSite)
+    local own
+    local level = 3
+    while true do
+      local info = __debug.getinfo(level, "Sl")
+      if not info then break end
+      if info.what == "tail" then
+        -- Lua 5.1 keeps no frame for the caller of a tail call.
+        if tailSite then return tailSite end
+      elseif info.what ~= "C" then
+        if not isSkvSource(info.source) then return locationOf(info) end
+        if info.source == BOOTSTRAP_SOURCE and not own then own = locationOf(info) end
+      end
+      level = level + 1
+    end
+    local xml = rawget(_G, "__SKV_XmlLocation")
+    if xml then return xml end
+    return own or fallback
+  end
+
+  function __SKV_IsBlizzardAddon(name)
+    return type(name) == "string" and (name:sub(1, 9) == "Blizzard_" or name == "middleclass")
+  end
+
+  function __SKV_CalledFromBlizzard()
+    return __SKV_CallerLocation(""):sub(1, 9) == "Blizzard_"
+  end
+
+  local stubSites = setmetatable({}, { __mode = "k" })
+  function __SKV_NoteStubLookup(stub)
+    stubSites[stub] = __SKV_CallerLocation()
+  end
+  function __SKV_StubLookupSite(stub)
+    return stubSites[stub]
+  end
+
+  -- Not 0: addons that treat a zero time as "never" would misbehave.
+  __SKV_CLOCK_TIME = 1000.0
+  function GetTime()
+    return __SKV_CLOCK_TIME
+  end
+end

@@ -1,0 +1,424 @@
+-- Section 3: mixins, hooks, and the client's table, string and math utilities.
+do
+  tinsert, tremove, foreach, foreachi, getn, sort =
+    table.insert, table.remove, table.foreach, table.foreachi, table.getn, table.sort
+  exp, frexp, ldexp, log10, sqrt, PI = math.exp, math.frexp, math.ldexp, math.log10, math.sqrt, math.pi
+  strbyte, strchar, strfind, gmatch, strlen, strlower, strmatch, strrep, strrev, strsub, strupper =
+    string.byte, string.char, string.find, string.gmatch, string.len, string.lower, string.match,
+    string.rep, string.reverse, string.sub, string.upper
+
+  RAID_CLASS_COLORS = {
+    PALADIN = { r = 0.96, g = 0.55, b = 0.73, colorStr = "fff48cba" },
+    MAGE = { r = 0.25, g = 0.78, b = 0.92, colorStr = "ff3fc7eb" },
+    WARRIOR = { r = 0.78, g = 0.61, b = 0.43, colorStr = "ffc69b6d" },
+  }
+
+  -- Mixins and callbacks.
+  function Mixin(object, ...)
+    for i = 1, select("#", ...) do
+      local mixin = select(i, ...)
+      if type(mixin) == "table" then
+        for k, v in pairs(mixin) do object[k] = v end
+      end
+    end
+    return object
+  end
+  function CreateFromMixins(...)
+    return Mixin({}, ...)
+  end
+  function CreateAndInitFromMixin(mixin, ...)
+    local object = CreateFromMixins(mixin)
+    if object.Init then object:Init(...) end
+    return object
+  end
+  function __SKV_DocMixin(name, object)
+    local mixin = rawget(_G, name)
+    if type(mixin) == "table" then
+      for k, v in pairs(mixin) do object[k] = v end
+    end
+    return object
+  end
+
+  CallbackRegistryMixin = {
+    OnLoad = function(self)
+      if not self._callbacks then self._callbacks = {} end
+    end,
+    GenerateCallbackEvents = function(self, events)
+      if not self.Event then self.Event = {} end
+      for _, name in ipairs(events or {}) do self.Event[name] = name end
+    end,
+    RegisterCallback = function(self, event, func, owner)
+      if not self._callbacks then self._callbacks = {} end
+      local byOwner = self._callbacks[event]
+      if not byOwner then
+        byOwner = {}
+        self._callbacks[event] = byOwner
+      end
+      byOwner[owner == nil and tostring(func) or owner] = func
+    end,
+    UnregisterCallback = function(self, event, owner)
+      local byOwner = self._callbacks and self._callbacks[event]
+      if byOwner and owner ~= nil then byOwner[owner] = nil end
+    end,
+    TriggerEvent = function(self, event, ...)
+      local byOwner = self._callbacks and self._callbacks[event]
+      if not byOwner then return end
+      for owner, func in pairs(byOwner) do
+        if type(owner) == "table" then func(owner, ...) else func(...) end
+      end
+    end,
+  }
+
+  -- Hooks. A hook made by an addon runs as that addon even when Blizzard's
+  -- code calls the hooked function.
+  function hooksecurefunc(a, b, c)
+    local tbl, name, hook
+    if type(a) == "table" then
+      tbl, name, hook = a, b, c
+    else
+      tbl, name, hook = _G, a, b
+    end
+    local previous = rawget(tbl, name)
+    local addon = __SKV_CurrentAddon and __SKV_CurrentAddon() or nil
+    if __SKV_IsBlizzardAddon(addon) then addon = nil end
+    rawset(tbl, name, function(...)
+      local r1, r2, r3, r4
+      if previous then r1, r2, r3, r4 = previous(...) end
+      if addon then __SKV_RunCharged(addon, hook, ...) else hook(...) end
+      return r1, r2, r3, r4
+    end)
+  end
+
+  function issecurevariable()
+    return false, "SKV_Sandbox"
+  end
+
+  function RegisterStaticConstants(t)
+    local recorded = __host_recorded_static_constants and __host_recorded_static_constants()
+    if type(recorded) == "table" then
+      if type(t) == "table" then
+        for k, v in pairs(recorded) do t[k] = v end
+      end
+      return
+    end
+    __host_unimplemented_api_warn("RegisterStaticConstants", __SKV_CallerLocation("Console:1"), "{ ... }",
+      "nothing (the engine's static constants aren't in the install; the companion addon records them)")
+  end
+
+  -- Table utilities.
+  function wipe(t)
+    if type(t) ~= "table" then return t end
+    for k in pairs(t) do t[k] = nil end
+    return t
+  end
+  function tContains(t, item)
+    if type(t) ~= "table" then return false end
+    for _, v in pairs(t) do
+      if v == item then return true end
+    end
+    return false
+  end
+  function table.count(t)
+    local n = 0
+    for _ in pairs(t) do n = n + 1 end
+    return n
+  end
+  table.contains = tContains
+  function table.indexof(t, value)
+    for i = 1, #t do
+      if t[i] == value then return i end
+    end
+  end
+  function table.create()
+    return {}
+  end
+  function table.keys(t)
+    local keys = {}
+    for k in pairs(t) do keys[#keys + 1] = k end
+    return keys
+  end
+  function table.values(t)
+    local values = {}
+    for _, v in pairs(t) do values[#values + 1] = v end
+    return values
+  end
+  function table.isempty(t)
+    return next(t) == nil
+  end
+  function table.getcountinfo(t)
+    local all, whole, largest = 0, 0, 0
+    for k in pairs(t) do
+      all = all + 1
+      if type(k) == "number" and k >= 1 and k == math.floor(k) then
+        whole = whole + 1
+        if k > largest then largest = k end
+      end
+    end
+    return all, whole, largest
+  end
+  function table.removeunordered(t, index)
+    local n = #t
+    index = index or n
+    if index < 1 or index > n then return nil end
+    local value = t[index]
+    t[index] = t[n]
+    t[n] = nil
+    return value
+  end
+  function table.removevalue(t, value)
+    local n, write, removed = #t, 1, 0
+    for read = 1, n do
+      local v = t[read]
+      if v == value then
+        removed = removed + 1
+      else
+        t[write] = v
+        write = write + 1
+      end
+    end
+    for i = write, n do t[i] = nil end
+    return removed
+  end
+
+  -- Plain Lua cannot lock existing keys: a frozen table only refuses new ones.
+  local frozen = setmetatable({}, { __mode = "k" })
+  local frozenMeta = {
+    __newindex = function() error("attempted to modify a frozen table", 2) end,
+    __metatable = false,
+  }
+  function table.freeze(t)
+    frozen[t] = true
+    if getmetatable(t) == nil then setmetatable(t, frozenMeta) end
+    return t
+  end
+  function table.isfrozen(t)
+    return frozen[t] == true
+  end
+
+  -- String utilities.
+  local function charClass(chars)
+    return "[" .. (chars:gsub("[%^%]%-%%]", "%%%0")) .. "]"
+  end
+  local blanks = " \t\r\n"
+
+  function strtrim(str, chars)
+    str = tostring(str or "")
+    if chars == "" then return str end
+    local class = charClass(chars or blanks)
+    str = str:gsub("^" .. class .. "+", ""):gsub(class .. "+$", "")
+    return str
+  end
+  function strsplit(delimiters, str, pieces)
+    str = tostring(str or "")
+    delimiters = tostring(delimiters or "")
+    if delimiters == "" then return str end
+    local class = charClass(delimiters)
+    local limit = tonumber(pieces)
+    local fields, start = {}, 1
+    while not limit or #fields < limit - 1 do
+      local at = str:find(class, start)
+      if not at then break end
+      fields[#fields + 1] = str:sub(start, at - 1)
+      start = at + 1
+    end
+    fields[#fields + 1] = str:sub(start)
+    return unpack(fields, 1, #fields)
+  end
+  function strjoin(delimiter, ...)
+    return table.concat({ ... }, delimiter or "")
+  end
+  local function tostringEach(n, first, ...)
+    if n == 0 then return end
+    return tostring(first), tostringEach(n - 1, ...)
+  end
+  function tostringall(...)
+    return tostringEach(select("#", ...), ...)
+  end
+  function strlenutf8(str)
+    str = tostring(str or "")
+    local _, continuation = str:gsub("[\128-\191]", "")
+    return #str - continuation
+  end
+  function strcmputf8i(a, b)
+    a, b = string.lower(tostring(a or "")), string.lower(tostring(b or ""))
+    if a == b then return 0 end
+    return a < b and -1 or 1
+  end
+  function string.ltrim(str, chars)
+    if chars == "" then return tostring(str or "") end
+    return (tostring(str or ""):gsub("^" .. charClass(chars or blanks) .. "+", ""))
+  end
+  function string.rtrim(str, chars)
+    if chars == "" then return tostring(str or "") end
+    return (tostring(str or ""):gsub(charClass(chars or blanks) .. "+$", ""))
+  end
+  function string.contains(str, sub)
+    return string.find(str, sub, 1, true) ~= nil
+  end
+  function string.startswith(str, prefix)
+    return str:sub(1, #prefix) == prefix
+  end
+  function string.endswith(str, suffix)
+    return suffix == "" or str:sub(-#suffix) == suffix
+  end
+  string.trim, string.split, string.join, table.wipe = strtrim, strsplit, strjoin, wipe
+
+  -- Math utilities.
+  function math.clamp(v, lo, hi) return math.min(math.max(v, lo), hi) end
+  function math.saturate(v) return math.clamp(v, 0, 1) end
+  function math.isnan(v) return v ~= v end
+  function math.isinf(v) return v == math.huge or v == -math.huge end
+  function math.isfinite(v) return v == v and v ~= math.huge and v ~= -math.huge end
+  function math.lerp(a, b, t) return a + (b - a) * t end
+  function math.normalize(v, lo, hi) return (v - lo) / (hi - lo) end
+  function math.remap(v, smin, smax, dmin, dmax) return dmin + (v - smin) / (smax - smin) * (dmax - dmin) end
+  function math.round(v, places)
+    local m = 10 ^ (places or 0)
+    if v >= 0 then return math.floor(v * m + 0.5) / m end
+    return -math.floor(-v * m + 0.5) / m
+  end
+  function math.sign(v)
+    if v > 0 then return 1 elseif v < 0 then return -1 end
+    return 0
+  end
+  function math.wrap(v, lo, hi) return lo + ((v - lo) % (hi - lo)) end
+
+  -- string.format accepts the client's %F and positional (%2$s) forms.
+  local conversionTail = "[-+ #0]*%d*%.?%d*%a"
+  local function rewriteUpperF(fmt)
+    return (fmt:gsub("(%%+)([-+ #0]*%d*%.?%d*)F", function(percents, spec)
+      if #percents % 2 == 1 then return percents .. spec .. "f" end
+      return nil
+    end))
+  end
+  local function pickPositional(fmt, ...)
+    local args, out, picked, count = { ... }, {}, {}, 0
+    local nextArg, i, len = 1, 1, #fmt
+    while i <= len do
+      local at = fmt:find("%", i, true)
+      if not at then
+        out[#out + 1] = fmt:sub(i)
+        break
+      end
+      out[#out + 1] = fmt:sub(i, at - 1)
+      if fmt:sub(at + 1, at + 1) == "%" then
+        out[#out + 1] = "%%"
+        i = at + 2
+      else
+        local _, last, index, spec = fmt:find("^%%(%d+)%$(" .. conversionTail .. ")", at)
+        if not last then
+          _, last, spec = fmt:find("^%%(" .. conversionTail .. ")", at)
+        end
+        if not last then
+          -- Not a conversion: the rest goes to the stock formatter, which rejects it.
+          out[#out + 1] = fmt:sub(at)
+          break
+        end
+        count = count + 1
+        if index then
+          picked[count] = args[tonumber(index)]
+        else
+          picked[count] = args[nextArg]
+          nextArg = nextArg + 1
+        end
+        out[#out + 1] = "%" .. spec
+        i = last + 1
+      end
+    end
+    return table.concat(out), picked, count
+  end
+  local function formatError(message)
+    return (tostring(message):gsub("to '%?'", "to 'format'", 1))
+  end
+  function string.format(fmt, ...)
+    local ok, result
+    if type(fmt) == "string" and fmt:find("F", 1, true) then fmt = rewriteUpperF(fmt) end
+    if type(fmt) == "string" and fmt:find("%%%d+%$") then
+      local rewritten, picked, count = pickPositional(fmt, ...)
+      ok, result = pcall(stockFormat, rewritten, unpack(picked, 1, count))
+    else
+      ok, result = pcall(stockFormat, fmt, ...)
+    end
+    if not ok then error(formatError(result), 2) end
+    return result
+  end
+  format = string.format
+
+  -- Number formatting.
+  local function numberText(n)
+    if n == math.floor(n) and math.abs(n) < 2 ^ 53 then return stockFormat("%d", n) end
+    return tostring(n)
+  end
+
+  function BreakUpLargeNumbers(value)
+    value = tonumber(value) or 0
+    local sign = ""
+    if value < 0 then
+      sign, value = "-", -value
+    end
+    if value < 1000 then
+      if value == math.floor(value) then return sign .. stockFormat("%d", value) end
+      local whole = math.floor(value)
+      -- Truncated hundredths; the small nudge keeps 1.29 from reading as 1.28.
+      local hundredths = math.floor((value - whole) * 100 + 1e-7)
+      if hundredths > 99 then hundredths = 99 end
+      local separator = rawget(_G, "DECIMAL_SEPERATOR") or "."
+      return sign .. stockFormat("%d", whole) .. separator .. stockFormat("%02d", hundredths)
+    end
+    local digits = stockFormat("%.0f", math.floor(value))
+    local getCVar = rawget(_G, "GetCVar")
+    if type(getCVar) == "function" and getCVar("breakUpLargeNumbers") == "0" then return sign .. digits end
+    local separator = rawget(_G, "LARGE_NUMBER_SEPERATOR") or ","
+    local groups = {}
+    local head = #digits % 3
+    if head > 0 then groups[1] = digits:sub(1, head) end
+    for i = head + 1, #digits, 3 do groups[#groups + 1] = digits:sub(i, i + 2) end
+    return sign .. table.concat(groups, separator)
+  end
+
+  local orders = { { "FOURTH", 1e12 }, { "THIRD", 1e9 }, { "SECOND", 1e6 }, { "FIRST", 1e3 } }
+  local function defaultBreakpoints(spaced)
+    local breakpoints = {}
+    for _, order in ipairs(orders) do
+      local name = order[1] .. "_NUMBER_CAP"
+      if not (spaced and type(rawget(_G, name)) == "string") then name = name .. "_NO_SPACE" end
+      if type(rawget(_G, name)) == "string" then
+        local size = order[2]
+        breakpoints[#breakpoints + 1] = { breakpoint = size * 10, abbreviation = name, significandDivisor = size, fractionDivisor = 1 }
+        breakpoints[#breakpoints + 1] = { breakpoint = size, abbreviation = name, significandDivisor = size / 10, fractionDivisor = 10 }
+      end
+    end
+    return breakpoints
+  end
+
+  local function abbreviate(apiName, spaced, number, options)
+    local value = tonumber(number) or 0
+    local breakpoints
+    if type(options) == "table" then
+      if options.locale ~= nil or options.config ~= nil then
+        __host_unimplemented_api_warn(apiName, __SKV_CallerLocation("Console:1"), tostring(number) .. ", { ... }",
+          "the breakpoints only (SKV doesn't apply an abbreviation locale or config)")
+      end
+      if type(options.breakpointData) == "table" then breakpoints = options.breakpointData end
+    end
+    breakpoints = breakpoints or defaultBreakpoints(spaced)
+    local size = math.abs(value)
+    for _, bp in ipairs(breakpoints) do
+      if type(bp.breakpoint) == "number" and size >= bp.breakpoint then
+        local shown = math.floor(size / bp.significandDivisor) / bp.fractionDivisor
+        local abbreviation = bp.abbreviation
+        if bp.abbreviationIsGlobal ~= false then
+          abbreviation = rawget(_G, bp.abbreviation) or bp.abbreviation
+        end
+        return (value < 0 and "-" or "") .. numberText(shown) .. tostring(abbreviation)
+      end
+    end
+    return numberText(value)
+  end
+  function AbbreviateNumbers(number, options)
+    return abbreviate("AbbreviateNumbers", false, number, options)
+  end
+  function AbbreviateLargeNumbers(number, options)
+    return abbreviate("AbbreviateLargeNumbers", true, number, options)
+  end
+end

@@ -1,0 +1,152 @@
+-- Timers, timed signal maps and the tick time (C_Timer on the game clock).
+do
+  __SKV_TIMERS = {}
+  __SKV_TICK_TIME = 0
+
+  local function currentOwner()
+    return __SKV_CurrentAddon and __SKV_CurrentAddon() or nil
+  end
+
+  C_Timer = rawget(_G, "C_Timer") or {}
+
+  function C_Timer.After(duration, callback)
+    local timers = __SKV_TIMERS
+    timers[#timers + 1] = {
+      expiresAt = __SKV_CLOCK_TIME + (tonumber(duration) or 0),
+      remainingIterations = 1,
+      callback = callback,
+      cancelled = false,
+      owner = currentOwner(),
+    }
+  end
+
+  local tickerMethods = {
+    Cancel = function(self) self.cancelled = true end,
+    IsCancelled = function(self) return self.cancelled end,
+  }
+  function C_Timer.NewTicker(duration, callback, iterations)
+    local interval = tonumber(duration) or 0.1
+    local ticker = {
+      expiresAt = __SKV_CLOCK_TIME + interval,
+      interval = interval,
+      remainingIterations = iterations or -1,
+      callback = callback,
+      cancelled = false,
+      owner = currentOwner(),
+      Cancel = tickerMethods.Cancel,
+      IsCancelled = tickerMethods.IsCancelled,
+    }
+    local timers = __SKV_TIMERS
+    timers[#timers + 1] = ticker
+    return ticker
+  end
+  function C_Timer.NewTimer(duration, callback)
+    return C_Timer.NewTicker(duration, callback, 1)
+  end
+
+  -- Runs the timers that are due; records appended by callbacks wait for the
+  -- next tick, so a timer that re-arms itself cannot keep the pass going.
+  function __SKV_TickTimers()
+    local timers = __SKV_TIMERS
+    local count = #timers
+    for i = 1, count do
+      local timer = timers[i]
+      if not timer.cancelled and timer.remainingIterations ~= 0 and __SKV_CLOCK_TIME >= timer.expiresAt then
+        __SKV_SafeDispatchFor(timer.owner, timer.callback, timer)
+        if timer.remainingIterations > 0 then timer.remainingIterations = timer.remainingIterations - 1 end
+        if timer.interval and timer.remainingIterations ~= 0 then
+          timer.expiresAt = __SKV_CLOCK_TIME + timer.interval
+        else
+          timer.cancelled = true
+        end
+      end
+    end
+    local kept = {}
+    for i = 1, #timers do
+      local timer = timers[i]
+      if not timer.cancelled and timer.remainingIterations ~= 0 then kept[#kept + 1] = timer end
+    end
+    __SKV_TIMERS = kept
+  end
+
+  -- Timed signal maps: only maps holding at least one key are looked at.
+  local activeMaps = {}
+  local signalMapMethods = {}
+  function signalMapMethods:SignalAt(key, at)
+    self._signals[key] = at
+    activeMaps[self] = true
+  end
+  function signalMapMethods:SignalAfter(key, seconds)
+    self:SignalAt(key, __SKV_CLOCK_TIME + seconds)
+  end
+  function signalMapMethods:CancelSignal(key)
+    self._signals[key] = nil
+    if next(self._signals) == nil then activeMaps[self] = nil end
+  end
+  function signalMapMethods:CancelAllSignals()
+    self._signals = {}
+    activeMaps[self] = nil
+  end
+  function signalMapMethods:GetNextSignal()
+    local bestKey, bestTime
+    for key, at in pairs(self._signals) do
+      if bestTime == nil or at < bestTime or (at == bestTime and key < bestKey) then
+        bestKey, bestTime = key, at
+      end
+    end
+    if bestTime ~= nil then return bestKey, bestTime end
+  end
+  function signalMapMethods:GetSignalCount()
+    local n = 0
+    for _ in pairs(self._signals) do n = n + 1 end
+    return n
+  end
+  function signalMapMethods:GetSignalTime(key)
+    return self._signals[key]
+  end
+  function signalMapMethods:HasSignal(key)
+    return self._signals[key] ~= nil
+  end
+
+  function C_Timer.NewTimedSignalMap(callback)
+    local map = { _signals = {}, _callback = callback, _owner = currentOwner() }
+    for name, method in pairs(signalMapMethods) do map[name] = method end
+    return map
+  end
+
+  function __SKV_TickSignalMaps()
+    local due = {}
+    for map in pairs(activeMaps) do
+      for key, at in pairs(map._signals) do
+        if at <= __SKV_CLOCK_TIME then due[#due + 1] = { map = map, key = key, at = at } end
+      end
+    end
+    table.sort(due, function(a, b)
+      if a.at ~= b.at then return a.at < b.at end
+      return a.key < b.key
+    end)
+    for _, signal in ipairs(due) do
+      local map = signal.map
+      if map._signals[signal.key] == signal.at then
+        map:CancelSignal(signal.key)
+        __SKV_SafeDispatchFor(map._owner, map._callback, signal.key)
+      end
+    end
+    return #due
+  end
+
+  function __SKV_SignalMapsWork()
+    local nearest
+    for map in pairs(activeMaps) do
+      for _, at in pairs(map._signals) do
+        local wait = math.max(0, at - __SKV_CLOCK_TIME)
+        if nearest == nil or wait < nearest then nearest = wait end
+      end
+    end
+    return nearest
+  end
+
+  function GetTickTime()
+    return __SKV_TICK_TIME
+  end
+end

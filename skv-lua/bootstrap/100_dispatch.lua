@@ -1,0 +1,275 @@
+-- Section 10, first part: the registries this section keeps, xpcall with
+-- arguments, the dispatch that charges addon code to its addon, the error
+-- handler chain, secure calls and the secret-value substitutes.
+do
+  __SKV_REGISTERED_TESTS = {}
+  __SKV_TEST_HOOKS = { before = {}, after = {} }
+  __SKV_ADDON_CPU_MS = {}
+  __SKV_ADDON_MEM_KB = {}
+  __SKV_EVENT_CPU_MS = {}
+  __SKV_EVENT_CPU_CALLS = {}
+
+  local stockXpcall = xpcall
+  function xpcall(f, handler, ...)
+    local n = select("#", ...)
+    if n == 0 then return stockXpcall(f, handler) end
+    local args = { ... }
+    return stockXpcall(function() return f(unpack(args, 1, n)) end, handler)
+  end
+
+  -- The traceback and source of the latest error, taken where it was raised.
+  local lastErrorTraceback, lastErrorOrigin, lastErrorValue
+  -- Called by message handlers: level 3 is the function that raised.
+  local function captureTraceback(err)
+    lastErrorTraceback = __debug.traceback("", 3)
+    lastErrorOrigin = nil
+    lastErrorValue = err
+    for level = 3, 64 do
+      local info = __debug.getinfo(level, "S")
+      if not info then break end
+      if info.what ~= "C" and info.what ~= "tail" and not string.find(info.source or "", "SKV_Bootstrap", 1, true) then
+        lastErrorOrigin = info.source
+        break
+      end
+    end
+    return err
+  end
+  -- A nested dispatch raises the same error again: keep the first capture,
+  -- which shows where it really happened.
+  captureOnce = function(err)
+    if not (lastErrorTraceback and rawequal(lastErrorValue, err)) then captureTraceback(err) end
+    return err
+  end
+
+  runCharged = function(addon, fn, ...)
+    if not addon then return fn(...) end
+    local savedAddon, savedForced = activeHandlerAddon, __SKV_TAINT.forced
+    activeHandlerAddon = addon
+    local start = __host_precise_ms()
+    local ok, err = xpcall(fn, captureOnce, ...)
+    local cpu = __SKV_ADDON_CPU_MS
+    cpu[addon] = (cpu[addon] or 0) + (__host_precise_ms() - start)
+    activeHandlerAddon, __SKV_TAINT.forced = savedAddon, savedForced
+    if not ok then error(err, 0) end
+  end
+  __SKV_RunCharged = runCharged
+
+  local function handlersOf(frame)
+    return type(frame) == "table" and rawget(frame, "_secureHandlers") or nil
+  end
+
+  runAttributed = function(frame, handler, ...)
+    local secure = handlersOf(frame)
+    if secure and secure[handler] then
+      return runCharged(rawget(frame, "_addon"), __SKV_SecureBoundary, handler, frame, ...)
+    end
+    return runCharged(rawget(frame, "_addon"), handler, frame, ...)
+  end
+
+  function __SKV_CurrentAddon()
+    local loading = rawget(_G, "__SKV_CURRENT_LOADING_ADDON")
+    if loading ~= nil then return loading end
+    return activeHandlerAddon
+  end
+
+  -- Error handlers.
+  local function defaultErrorHandler(msg)
+    local traceback = lastErrorTraceback or __debug.traceback("", 2)
+    local origin = lastErrorOrigin
+    local blizzard = type(origin) == "string" and (origin:find("^@?Blizzard_") or origin:find("^@?middleclass/"))
+    lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil
+    __host_lua_error((blizzard and "[Blizzard UI] " or "") .. tostring(msg) .. traceback)
+    return msg
+  end
+  local currentErrorHandler = defaultErrorHandler
+  local blizzardErrorHandler = false
+  local errorCallstackHeight
+
+  reportScriptError = function(err)
+    local gaveDefault = false
+    -- Blizzard's script-errors window replaces the handler; the dev log keeps hearing.
+    if blizzardErrorHandler and currentErrorHandler ~= defaultErrorHandler then
+      local traceback, origin, value = lastErrorTraceback, lastErrorOrigin, lastErrorValue
+      defaultErrorHandler(err)
+      lastErrorTraceback, lastErrorOrigin, lastErrorValue = traceback, origin, value
+      gaveDefault = true
+    end
+    if not pcall(currentErrorHandler, err) and not gaveDefault then defaultErrorHandler(err) end
+    lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil
+  end
+
+  function __SKV_SafeDispatchFor(addon, fn, ...)
+    local ok, err = xpcall(runCharged, function(e)
+      if not lastErrorTraceback then captureTraceback(e) end
+      if not lastErrorOrigin and addon then lastErrorOrigin = "@" .. tostring(addon) end
+      return e
+    end, addon, fn, ...)
+    if not ok then reportScriptError(err) end
+    return ok
+  end
+
+  safeDispatch = function(frame, handler, ...)
+    if type(frame) ~= "table" then return __SKV_SafeDispatchFor(nil, handler, ...) end
+    local secure = handlersOf(frame)
+    if secure and secure[handler] then
+      return __SKV_SafeDispatchFor(rawget(frame, "_addon"), __SKV_SecureBoundary, handler, frame, ...)
+    end
+    return __SKV_SafeDispatchFor(rawget(frame, "_addon"), handler, frame, ...)
+  end
+
+  function geterrorhandler()
+    return currentErrorHandler
+  end
+  function seterrorhandler(handler)
+    if type(handler) ~= "function" then error("Usage: seterrorhandler(errfunc)", 2) end
+    currentErrorHandler = handler
+    blizzardErrorHandler = __SKV_IsBlizzardAddon(__SKV_CurrentAddon())
+  end
+
+  function debugstack(start)
+    return __debug.traceback("", (tonumber(start) or 1) + 1)
+  end
+  function debuglocals(level)
+    -- Under pcall the look-up runs one level further down: pcall, debuglocals, caller.
+    local target = (tonumber(level) or 1) + 2
+    local lines, index = {}, 1
+    while true do
+      local ok, name, value = pcall(__debug.getlocal, target, index)
+      if not ok or name == nil then break end
+      if name:sub(1, 1) ~= "(" then lines[#lines + 1] = name .. " = " .. tostring(value) end
+      index = index + 1
+    end
+    return table.concat(lines, "\n")
+  end
+
+  -- Secure calls: the callee's forceinsecure and its errors never reach the caller.
+  local function finishSecureCall(saved, ok, ...)
+    __SKV_TAINT.forced = saved
+    if ok then return ... end
+    reportScriptError((...))
+    errorCallstackHeight = nil
+  end
+  local function secureRun(fn, ...)
+    return finishSecureCall(__SKV_TAINT.forced, xpcall(fn, function(e)
+      if not lastErrorTraceback then captureTraceback(e) end
+      return e
+    end, ...))
+  end
+
+  function securecall(fn, ...)
+    if type(fn) == "string" then fn = _G[fn] end
+    if type(fn) ~= "function" then error("Usage: securecall(function or name, ...)", 2) end
+    return secureRun(fn, ...)
+  end
+  function securecallfunction(fn, ...)
+    if type(fn) ~= "function" then error("Usage: securecallfunction(function, ...)", 2) end
+    return secureRun(fn, ...)
+  end
+  function securecallmethod(object, method, ...)
+    local fn = type(object) == "table" and rawget(object, method) or nil
+    if type(fn) ~= "function" then error("Usage: securecallmethod(object, method, ...)", 2) end
+    return secureRun(fn, object, ...)
+  end
+  function secureexecuterange(tbl, fn, ...)
+    for k, v in pairs(tbl) do securecall(fn, k, v, ...) end
+  end
+  function CreateSecureDelegate(fn)
+    if type(fn) ~= "function" then error("Usage: CreateSecureDelegate(luaFunction)", 2) end
+    return function(...) return securecallfunction(fn, ...) end
+  end
+  function GetCurrentEnvironment()
+    return getfenv(2)
+  end
+  function GetCallstackHeight()
+    local height = 0
+    while __debug.getinfo(height + 2, "l") do height = height + 1 end
+    return height
+  end
+  function SetErrorCallstackHeight(height)
+    errorCallstackHeight = height
+  end
+  function GetErrorCallstackHeight()
+    return errorCallstackHeight
+  end
+  function AddSourceLocationExclude() end
+
+  -- No restricted API hands out secret values here: everything is ordinary.
+  local function no() return false end
+  local function yes() return true end
+  local function nothing() end
+  local function same(...) return ... end
+  issecretvalue, issecrettable, hasanysecretvalues = no, no, no
+  canaccessvalue, canaccesstable, canaccessallvalues, canaccesssecrets = yes, yes, yes, yes
+  dropsecretaccess, settablesecurity = nothing, nothing
+  scrubsecretvalues, secretwrap, secretunwrap = same, same, same
+
+  C_Secrets = rawget(_G, "C_Secrets") or {}
+  for _, name in ipairs({ "HasSecretRestrictions", "ShouldActionCooldownBeSecret", "ShouldAurasBeSecret",
+    "ShouldCooldownsBeSecret", "ShouldSpellAuraBeSecret", "ShouldSpellBookItemCooldownBeSecret",
+    "ShouldSpellCooldownBeSecret", "ShouldTotemSlotBeSecret", "ShouldTotemSpellBeSecret",
+    "ShouldUnitAuraIndexBeSecret", "ShouldUnitAuraInstanceBeSecret", "ShouldUnitAuraSlotBeSecret",
+    "ShouldUnitComparisonBeSecret", "ShouldUnitHealthMaxBeSecret", "ShouldUnitIdentityBeSecret",
+    "ShouldUnitPowerBeSecret", "ShouldUnitPowerMaxBeSecret", "ShouldUnitSpellCastBeSecret",
+    "ShouldUnitSpellCastingBeSecret", "ShouldUnitStatsBeSecret", "ShouldUnitThreatStateBeSecret",
+    "ShouldUnitThreatValuesBeSecret" }) do
+    C_Secrets[name] = no
+  end
+  C_Secrets.CanCompareUnitTokens = yes
+
+  C_CombatLog = rawget(_G, "C_CombatLog") or {}
+  function C_CombatLog.ApplyFilterSettings(settings)
+    __SKV_COMBAT_LOG_FILTER = settings
+  end
+  C_CombatLog.RefilterEntries = nothing
+  function C_CombatLog.DoesObjectMatchFilter(mask, flags)
+    if type(mask) ~= "number" or type(flags) ~= "number" then return false end
+    local shared = bit.band(mask, flags)
+    if bit.band(shared, 0xF) ~= 0 and bit.band(shared, 0xF0) ~= 0 and bit.band(shared, 0x300) ~= 0
+        and bit.band(shared, 0xFC00) ~= 0 then
+      return true
+    end
+    return bit.band(shared, 0xFFFF0000) ~= 0
+  end
+
+  C_LossOfControl = rawget(_G, "C_LossOfControl") or {}
+  C_LossOfControl.GetActiveLossOfControlData = nothing
+  C_LossOfControl.GetActiveLossOfControlDataByUnit = nothing
+  C_LossOfControl.GetActiveLossOfControlDataCount = function() return 0 end
+  C_LossOfControl.GetActiveLossOfControlDataCountByUnit = function() return 0 end
+
+  local function scrubEach(n, first, ...)
+    if n == 0 then return end
+    local kind = type(first)
+    if kind ~= "string" and kind ~= "number" and kind ~= "boolean" then first = nil end
+    return first, scrubEach(n - 1, ...)
+  end
+  function scrub(...)
+    return scrubEach(select("#", ...), ...)
+  end
+  local function mapEach(fn, n, first, ...)
+    if n == 0 then return end
+    return (fn(first)), mapEach(fn, n - 1, ...)
+  end
+  function mapvalues(fn, ...)
+    return mapEach(fn, select("#", ...), ...)
+  end
+  function securecopy(value)
+    local copies = {}
+    local function copy(v)
+      if type(v) ~= "table" then return v end
+      if copies[v] then return copies[v] end
+      local result = {}
+      copies[v] = result
+      for k, item in pairs(v) do result[copy(k)] = copy(item) end
+      return result
+    end
+    return copy(value)
+  end
+
+  function debugprofilestart()
+    __SKV_PROFILER_START = __host_precise_ms()
+  end
+  function debugprofilestop()
+    return __host_precise_ms() - (rawget(_G, "__SKV_PROFILER_START") or 0)
+  end
+end

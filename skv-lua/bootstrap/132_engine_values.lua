@@ -1,0 +1,227 @@
+-- Section 13: engine values. Enumerations, constants, LE_ names and the
+-- project ID come from the documentation and the companion's recordings;
+-- where neither knows a value that exists, a placeholder that fails loudly
+-- stands in for it instead of a made-up number.
+do
+  local function callHost(name, ...)
+    local fn = rawget(_G, name)
+    if type(fn) ~= "function" then return nil end
+    return fn(...)
+  end
+
+  local placeholders = {}
+  local placeholderNames = setmetatable({}, { __mode = "k" })
+  local placeholderMeta = {
+    __tostring = function(self) return "<" .. placeholderNames[self] .. ": no value in the install>" end,
+    __newindex = function(self) error("attempt to change <" .. placeholderNames[self] .. ": no value in the install>", 2) end,
+    __metatable = "SKV placeholder",
+  }
+  local function placeholderOf(fullName)
+    local object = placeholders[fullName]
+    if not object then
+      object = {}
+      placeholderNames[object] = fullName
+      setmetatable(object, placeholderMeta)
+      placeholders[fullName] = object
+    end
+    return object
+  end
+  function __SKV_Placeholder(fullName, reason)
+    __host_unimplemented_api_warn(fullName, __SKV_CallerLocation("Console:1"), "", reason)
+    return placeholderOf(fullName)
+  end
+
+  local function placeholderTable(prefix, reason)
+    return setmetatable({}, {
+      __index = function(_, key)
+        if type(key) ~= "string" then return nil end
+        return __SKV_Placeholder(prefix .. "." .. key, reason)
+      end,
+    })
+  end
+
+  Enum = rawget(_G, "Enum") or {}
+  setmetatable(Enum, {
+    __index = function(tbl, name)
+      if type(name) ~= "string" then return nil end
+      local recorded = callHost("__host_recorded_enum", name)
+      if type(recorded) == "table" then
+        rawset(tbl, name, recorded)
+        return recorded
+      end
+      local placeholder
+      if callHost("__host_doc_type_undefined", name) then
+        placeholder = placeholderTable("Enum." .. name, "a placeholder (the docs don't list this enum's values)")
+      elseif __SKV_CalledFromBlizzard() then
+        placeholder = placeholderTable("Enum." .. name, "a placeholder (Blizzard's UI uses this enum; the docs don't mention it)")
+      else
+        return nil
+      end
+      rawset(tbl, name, placeholder)
+      return placeholder
+    end,
+  })
+
+  Constants = rawget(_G, "Constants") or {}
+  setmetatable(Constants, {
+    __index = function(tbl, name)
+      if type(name) ~= "string" then return nil end
+      local recorded = callHost("__host_recorded_constant_table", name)
+      if type(recorded) == "table" then
+        rawset(tbl, name, recorded)
+        return recorded
+      end
+      if __SKV_CalledFromBlizzard() then
+        local placeholder = placeholderTable("Constants." .. name,
+          "a placeholder (Blizzard's UI uses these constants; the docs don't mention them)")
+        rawset(tbl, name, placeholder)
+        return placeholder
+      end
+      return nil
+    end,
+  })
+
+  applyDocumentedEnums = function()
+    for enumName, fields in pairs(callHost("__host_doc_enums") or {}) do
+      local entry = Enum[enumName]
+      if type(entry) ~= "table" then
+        entry = {}
+        rawset(Enum, enumName, entry)
+      end
+      for field, number in pairs(fields) do rawset(entry, field, number) end
+    end
+  end
+
+  -- Variant tables (QuestLogConstsMainline, PetConsts_PostCata) serve their base name too.
+  local eraWords = { "Mainline", "Camelot", "Standard", "Classic", "Vanilla", "TBC", "Wrath", "Cata", "Mists" }
+  local function baseName(name)
+    local changed = true
+    while changed do
+      changed = false
+      for _, word in ipairs(eraWords) do
+        for _, suffix in ipairs({ "Post" .. word, "Pre" .. word, word }) do
+          if #name > #suffix and name:sub(-#suffix) == suffix then
+            name = name:sub(1, -#suffix - 1):gsub("_$", "")
+            changed = true
+            break
+          end
+        end
+        if changed then break end
+      end
+    end
+    return name
+  end
+
+  local missingReason = "a placeholder (its documented value is an engine global the install doesn't define)"
+  applyDocumentedConstants = function()
+    local pending = callHost("__host_doc_constants") or {}
+    local progressed = true
+    while progressed and #pending > 0 do
+      progressed = false
+      local still = {}
+      for _, constant in ipairs(pending) do
+        local tableName, name, valueType, source = constant[1], constant[2], constant[3], constant[4]
+        local fn = loadstring("return " .. tostring(source), "=Constants." .. tostring(tableName) .. "." .. tostring(name))
+        local ok, value = false, nil
+        if fn then ok, value = pcall(fn) end
+        if ok and type(value) == "string" then
+          local enum = rawget(Enum, valueType)
+          if type(enum) == "table" and getmetatable(enum) == nil then value = enum[value] end
+        end
+        if ok and value ~= nil then
+          local target = Constants[tableName]
+          if type(target) ~= "table" then
+            target = {}
+            rawset(Constants, tableName, target)
+          end
+          rawset(target, name, value)
+          progressed = true
+        else
+          still[#still + 1] = constant
+        end
+      end
+      pending = still
+    end
+    local recordedTables = {}
+    for _, constant in ipairs(pending) do
+      local tableName, name = constant[1], constant[2]
+      local target = rawget(Constants, tableName)
+      if type(target) ~= "table" then
+        target = {}
+        rawset(Constants, tableName, target)
+      end
+      if recordedTables[tableName] == nil then
+        recordedTables[tableName] = callHost("__host_recorded_constant_table", tableName) or false
+      end
+      local recorded = recordedTables[tableName]
+      if recorded and recorded[name] ~= nil then
+        rawset(target, name, recorded[name])
+      else
+        local meta = getmetatable(target)
+        if meta == nil then
+          local missing = {}
+          meta = {
+            __missing = missing,
+            __index = function(_, key)
+              if missing[key] then return __SKV_Placeholder("Constants." .. tableName .. "." .. key, missingReason) end
+            end,
+          }
+          setmetatable(target, meta)
+        end
+        -- A table that already carries another kind of metatable (a placeholder
+        -- table) keeps it: its look-up already answers with placeholders.
+        if type(meta) == "table" and type(meta.__missing) == "table" then meta.__missing[name] = true end
+      end
+    end
+    for name, variant in pairs(Constants) do
+      if type(name) == "string" and type(variant) == "table" then
+        local base = baseName(name)
+        if base ~= name then
+          local target = rawget(Constants, base)
+          if type(target) ~= "table" then
+            target = {}
+            rawset(Constants, base, target)
+          end
+          for k, v in pairs(variant) do
+            if rawget(target, k) == nil then rawset(target, k, v) end
+          end
+        end
+      end
+    end
+  end
+
+  -- What the engine gives Blizzard's secure environment.
+  local function withBlizzardOnly(name, entries)
+    local only = __SKV_BlizzardOnlyNamespace(name)
+    return setmetatable(entries, { __index = only })
+  end
+  local function nothing() end
+  __SKV_SECURE_ENVIRONMENT = {
+    GetGlobalEnvironment = function() return _G end,
+    loadstring_untainted = function(...) return loadstring(...) end,
+    secretunwrap = function(...) return ... end,
+    C_StoreSecure = withBlizzardOnly("C_StoreSecure", {
+      IsAvailable = function() return false end,
+      HasPurchaseInProgress = function() return false end,
+      GetPurchaseList = nothing,
+      GetFailureInfo = function() return nil end,
+      GetCurrencyInfo = function() return nil end,
+    }),
+    C_WowTokenSecure = withBlizzardOnly("C_WowTokenSecure", { CancelRedeem = nothing }),
+    C_AuthChallenge = withBlizzardOnly("C_AuthChallenge", { SetFrame = nothing }),
+    C_UnitAurasPrivate = withBlizzardOnly("C_UnitAurasPrivate", {
+      AddPrivateAuraUpdateCallback = nothing,
+      RemovePrivateAuraUpdateCallback = nothing,
+      SetPrivateAuraAnchorAddedCallback = nothing,
+      SetPrivateAuraAnchorRemovedCallback = nothing,
+      SetPrivateRaidBossMessageCallback = nothing,
+      SetPrivateWarningTextFrame = nothing,
+      GetAllPrivateAuraInstanceIDs = function() return {} end,
+      GetPrivateAuraAnchors = function() return {} end,
+    }),
+  }
+  local accountServices = __SKV_BlizzardOnlyNamespace("C_AccountServices")
+  rawset(accountServices, "RequestPreferredPlaySettings", function() return false end)
+  rawset(accountServices, "GetPreferredPlaySettings", function() return false, 0, 0, 0, 0, 0 end)
+
+end

@@ -1,0 +1,121 @@
+-- Section 13, last step: the global table's metatable. Its look-up serves the
+-- engine values, Blizzard-only globals, C_ namespaces and documented global
+-- stubs; its store audits the new globals an addon creates while its files
+-- load. It is set last so the bootstrap's own globals are never audited.
+do
+  local function callHost(name, ...)
+    local fn = rawget(_G, name)
+    if type(fn) ~= "function" then return nil end
+    return fn(...)
+  end
+
+  -- Held here so that addon code clearing the globals cannot break the look-up.
+  local secureEnvironment, blizzardGlobals = __SKV_SECURE_ENVIRONMENT, __SKV_BLIZZARD_GLOBALS
+  local docDefaults = __SKV_DOC_DEFAULTS
+  local globalStubs = {}
+  local undocumented = {}
+  function __SKV_ResetGlobalStubMisses()
+    undocumented = {}
+  end
+
+  local function recordedConstant(name)
+    return callHost("__host_recorded_engine_constant", name)
+  end
+
+  local function lookup(_, name)
+    if type(name) ~= "string" then return nil end
+    if name:find("^LE_[%u%d_]+$") or name:find("^NUM_LE_[%u%d_]+$") then
+      local value = recordedConstant(name)
+      if value ~= nil then return value end
+    end
+    if name:find("^WOW_PROJECT_[%u%d_]+$") then
+      local value = recordedConstant(name)
+      if value ~= nil then return value end
+      -- Addons branch on the project ID first: every reader gets the placeholder.
+      if name == "WOW_PROJECT_ID" then
+        return __SKV_Placeholder(name, "a placeholder (the engine's project ID isn't in the install; record it with the companion addon)")
+      end
+    end
+    local errSuffix = name:match("^LE_GAME_ERR_(.+)$")
+    if errSuffix and type(rawget(_G, "ERR_" .. errSuffix)) == "string" then
+      return __SKV_Placeholder(name, "a placeholder (the engine's game error index isn't in the install)")
+    end
+    local fromBlizzard
+    local function blizzard()
+      if fromBlizzard == nil then fromBlizzard = __SKV_CalledFromBlizzard() end
+      return fromBlizzard
+    end
+    if (name:find("^LE_") or name:find("^NUM_LE_")) and blizzard() then
+      return __SKV_Placeholder(name, "a placeholder (Blizzard's UI uses this engine constant; the install doesn't define it)")
+    end
+    local secure = rawget(secureEnvironment, name)
+    if secure ~= nil and blizzard() then return secure end
+    local blizzardGlobal = rawget(blizzardGlobals, name)
+    if blizzardGlobal ~= nil and blizzard() then return blizzardGlobal end
+    if name:sub(1, 2) == "C_" then
+      if name == "C_MapInternal" then return nil end
+      if callHost("__host_docs_authoritative") == true and not callHost("__host_doc_namespace", name) then
+        if name == "C_Reveal" then return nil end
+        if blizzard() then return __SKV_BlizzardOnlyNamespace(name) end
+        return nil
+      end
+      local ns = setmetatable({}, { __index = namespaceIndex(name, false) })
+      rawset(_G, name, ns)
+      return ns
+    end
+    if undocumented[name] then return nil end
+    local stub = globalStubs[name]
+    if not stub then
+      if callHost("__host_doc_global_defaults", name) ~= nil or docDefaults[name] ~= nil then
+        stub = __SKV_MakeAutoStub(nil, name)
+        globalStubs[name] = stub
+      end
+    end
+    if stub then
+      __SKV_NoteStubLookup(stub)
+      return stub
+    end
+    undocumented[name] = true
+    return nil
+  end
+
+  -- Per assigning function, its global-store sites ("line:name"), or false
+  -- when its code could not be read.
+  local storeSites = setmetatable({}, { __mode = "k" })
+  local function sitesOf(fn)
+    local sites = storeSites[fn]
+    if sites == nil then
+      local ok, result = pcall(__host_setglobal_sites, fn)
+      sites = ok and type(result) == "table" and result or false
+      storeSites[fn] = sites
+    end
+    return sites
+  end
+
+  local function store(tbl, name, value)
+    local addon = rawget(_G, "__SKV_CURRENT_LOADING_ADDON")
+    -- Blizzard's UI defines the client's globals; only addons pollute.
+    if addon ~= nil and not __SKV_IsBlizzardAddon(addon) and type(name) == "string"
+        and name:sub(1, 6) ~= "SLASH_" and name:sub(1, 2) ~= "__" and name ~= addon then
+      local info = __debug.getinfo(2, "Slf")
+      local location
+      if info and info.what ~= "C" and info.source then
+        local line = info.currentline
+        if not line or line < 1 then line = 1 end
+        location = __SKV_SourceName(info) .. ":" .. line
+      else
+        location = tostring(addon) .. ":1"
+      end
+      local kind = " (Missing 'local' keyword)"
+      if info and info.what ~= "C" and info.func and info.currentline and info.currentline > 0 then
+        local sites = sitesOf(info.func)
+        if sites and not sites[info.currentline .. ":" .. name] then kind = " (set through _G: a global on purpose)" end
+      end
+      __host_record_conflict("GLOBAL_POLLUTION", "_G[\"" .. name .. "\"]", nil, tostring(addon), "", location .. kind)
+    end
+    rawset(tbl, name, value)
+    if name == "DEFAULT_CHAT_FRAME" then __SKV_MirrorChatFrame(value) end
+  end
+
+  setmetatable(_G, { __index = lookup, __newindex = store })
+end

@@ -1,0 +1,12 @@
+#pragma once
+// The bootstrap program that rebuilds the game's Lua environment in every
+// fresh Lua state: the files of skv-lua/bootstrap/ joined in file-name order
+// at build time, run by the World as the one chunk "SKV_Bootstrap.lua".
+
+#include <string_view>
+
+namespace skv::lua {
+
+std::string_view bootstrap_source();
+
+}  // namespace skv::lua

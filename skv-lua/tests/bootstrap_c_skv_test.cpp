@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "bootstrap_test_support.h"
+#include "skv/lua/addon_load.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::Case;
+using testing::evaluate;
+using testing::run_lua;
+
+class BootstrapCSkv : public ::testing::Test {
+protected:
+    World world{std::string(bootstrap_source())};
+
+    std::vector<std::string> load_addon(const std::string& name,
+                                        const std::vector<std::pair<std::string, std::string>>& files) {
+        auto context = begin_addon_load(world, name);
+        if (!context) return context.error();
+        for (const auto& [path, source] : files) run_addon_lua_file(world, *context, path, source);
+        return finish_addon_load(world, std::move(*context));
+    }
+
+    std::vector<std::string> lua_errors() {
+        std::vector<std::string> errors;
+        for (auto& record : world.take_pending_log_records()) {
+            if (std::holds_alternative<DevLogCategory::LuaError>(record.category.value)) errors.push_back(record.message);
+        }
+        return errors;
+    }
+};
+
+TEST_F(BootstrapCSkv, ADuplicateTestNameNamesTheFirstFile) {
+    auto first = load_addon("A", {{"A/t.lua", "C_SKV.RegisterTest('x', function() end)"}});
+    EXPECT_TRUE(first.empty());
+    auto second = load_addon("B", {{"B/t.lua", "C_SKV.RegisterTest('x', function() end)"}});
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0].find("B/t.lua:1: C_SKV.RegisterTest: a test named \"x\" is already registered (in A/t.lua)"),
+              std::string::npos)
+        << second[0];
+    EXPECT_EQ(evaluate(world, "#__SKV_REGISTERED_TESTS"), "1");
+    EXPECT_EQ(evaluate(world, "__SKV_REGISTERED_TESTS[1].file"), "A/t.lua");
+}
+
+TEST_F(BootstrapCSkv, RegistrationMisuse) {
+    std::vector<Case> cases = {
+        {"C_SKV.RegisterTest('', function() end)", "Usage: C_SKV.RegisterTest(name, fn): the name must be a non-empty string"},
+        {"C_SKV.RegisterTest('n')", "Usage: C_SKV.RegisterTest(name, fn): the test \"n\" has no function"},
+        {"C_SKV.BeforeEach(1)", "Usage: C_SKV.BeforeEach(fn)"},
+        {"C_SKV.AdvanceTime(-1)", "Usage: C_SKV.AdvanceTime(seconds [, step]): seconds 0 or more, step above 0"},
+        {"C_SKV.AdvanceTime(1, 0)", "Usage: C_SKV.AdvanceTime(seconds [, step]): seconds 0 or more, step above 0"},
+        {"C_SKV.SetWorld({})", "C_SKV.SetWorld: the world can only be changed while SKV runs the tests"},
+        {"C_SKV.LoadScenario('x')", "C_SKV.LoadScenario: a scenario can only be loaded while SKV runs the tests"},
+        {"C_SKV.FireEvent('')", "Usage: C_SKV.FireEvent(event, ...)"},
+        {"__SKV_RUNNING_TEST = 'outer' C_SKV.RegisterTest('inner', print)",
+         "C_SKV.RegisterTest: a test can't register tests (\"inner\" from the test \"outer\")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run_lua(world, c.expression, "@A/t.lua"), "error: A/t.lua:1: " + c.expected) << c.expression;
+    }
+}
+
+TEST_F(BootstrapCSkv, Assertions) {
+    std::vector<Case> cases = {
+        {"C_SKV.Assert(false)", "error: A/t.lua:1: C_SKV.Assert failed: assertion failed"},
+        {"C_SKV.Assert(nil, 'why')", "error: A/t.lua:1: C_SKV.Assert failed: why"},
+        {"return tostring(C_SKV.AssertEquals({ a = { 1 } }, { a = { 1 } }))", "true"},
+        {"local a, b = {}, {} a.me = a b.me = b return tostring(C_SKV.AssertEquals(a, b))", "true"},
+        {"C_SKV.AssertEquals({ 1 }, { 1, 2 }, 'm')", "error: A/t.lua:1: C_SKV.AssertEquals failed: m: expected { 1 = 1, 2 = 2 }, got { 1 = 1 }"},
+        {"C_SKV.AssertEquals({ 1, 2 }, { 1 })", "error: A/t.lua:1: C_SKV.AssertEquals failed: expected { 1 = 1 }, got { 1 = 1, 2 = 2 }"},
+        {"C_SKV.AssertError(function() end)", "error: A/t.lua:1: C_SKV.AssertError failed: the function didn't raise an error"},
+        {"return C_SKV.AssertError(function() error('a.b', 0) end, 'a.b')", "a.b"},
+        {"C_SKV.AssertError(function() error('abc', 0) end, '^b')", "error: A/t.lua:1: C_SKV.AssertError failed: the error \"abc\" doesn't match \"^b\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_lua(world, c.expression, "@A/t.lua"), c.expected) << c.expression;
+}
+
+TEST_F(BootstrapCSkv, DumpReturnsWhatItLogs) {
+    world.take_pending_log_records();
+    EXPECT_EQ(run_lua(world, "return C_SKV.Dump({ 1 })"), "{ 1 = 1 }");
+    auto records = world.take_pending_log_records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "[Dump] { 1 = 1 }");
+}
+
+TEST_F(BootstrapCSkv, AdvanceTimeTicksInSteps) {
+    run_lua(world, R"(
+        TICKS = {}
+        local tick = __SKV_TickSimulation
+        __SKV_TickSimulation = function(dt) TICKS[#TICKS + 1] = dt tick(dt) end)");
+    EXPECT_EQ(run_lua(world, "return C_SKV.AdvanceTime(0.25)"), "0.25");
+    EXPECT_EQ(evaluate(world, "#TICKS"), "8");
+    EXPECT_EQ(evaluate(world, "math.abs(TICKS[8] - (0.25 - 7 / 30)) < 1e-9"), "true");
+    EXPECT_EQ(evaluate(world, "math.abs(GetTime() - 1000.25) < 1e-9"), "true");
+    run_lua(world, "TICKS = {}");
+    run_lua(world, "C_SKV.AdvanceTime(0.1)");
+    EXPECT_EQ(evaluate(world, "#TICKS"), "3");
+}
+
+TEST_F(BootstrapCSkv, AdvanceTimeRefusesToNestAndAlwaysClearsItsFlag) {
+    run_lua(world, "C_Timer.After(0, function() NESTED = select(2, pcall(C_SKV.AdvanceTime, 1)) end)");
+    run_lua(world, "C_SKV.AdvanceTime(0.1)");
+    EXPECT_EQ(evaluate(world, "NESTED"), "C_SKV.AdvanceTime: time is already advancing (called from a script it ran)");
+    run_lua(world, "local tick = __SKV_TickSimulation __SKV_TickSimulation = function() error('boom', 0) end");
+    EXPECT_EQ(run_lua(world, "C_SKV.AdvanceTime(1)"), "error: boom");
+    EXPECT_EQ(evaluate(world, "__SKV_ADVANCING_TIME"), "nil");
+}
+
+TEST_F(BootstrapCSkv, SetWorldGoesThroughTheTestWorld) {
+    run_lua(world, "__SKV_TEST_WORLD = function(op, value) LAST_OP = op return false, 'no such key' end");
+    EXPECT_EQ(run_lua(world, "C_SKV.SetWorld({ x = 1 })", "@A/t.lua"), "error: A/t.lua:1: C_SKV.SetWorld: no such key");
+    EXPECT_EQ(evaluate(world, "LAST_OP"), "set");
+}
+
+TEST_F(BootstrapCSkv, AnEventHandlerErrorIsReportedOnceAndTheNextFrameStillHearsTheEvent) {
+    lua_errors();
+    run_lua(world, R"(
+        HEARD = {}
+        local a = { _addon = "A", _scripts = { OnEvent = function(self, event) error("handler broke") end } }
+        local b = { _addon = "B", _scripts = { OnEvent = function(self, event, x) HEARD[#HEARD + 1] = event .. x end } }
+        __SKV_RegisterEventFrame(a, "PING")
+        __SKV_RegisterEventFrame(b, "PING"))", "@A/Frames.lua");
+    run_lua(world, "C_SKV.FireEvent('PING', 1)");
+    EXPECT_EQ(evaluate(world, "table.concat(HEARD, ',')"), "PING1");
+    auto errors = lua_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("A/Frames.lua:3: handler broke\nstack traceback:", 0), 0u) << errors[0];
+    run_lua(world, "C_SKV.FireEvent('PING', 2)");
+    EXPECT_EQ(evaluate(world, "table.concat(HEARD, ',')"), "PING1,PING2");
+    EXPECT_EQ(lua_errors().size(), 1u);
+}
+
+TEST_F(BootstrapCSkv, ErrorHandlersFollowWhoInstalledThem) {
+    lua_errors();
+    run_lua(world, R"(
+        SEEN = {}
+        __SKV_CURRENT_LOADING_ADDON = "Blizzard_ScriptErrors"
+        seterrorhandler(function(e) SEEN[#SEEN + 1] = e end)
+        __SKV_CURRENT_LOADING_ADDON = nil)");
+    run_lua(world, "__SKV_SafeDispatchFor('A', function() error('one', 0) end)");
+    EXPECT_EQ(lua_errors().size(), 1u);
+    EXPECT_EQ(evaluate(world, "#SEEN"), "1");
+    run_lua(world, "__SKV_CURRENT_LOADING_ADDON = 'A' seterrorhandler(function(e) SEEN[#SEEN + 1] = e end) __SKV_CURRENT_LOADING_ADDON = nil");
+    run_lua(world, "__SKV_SafeDispatchFor('A', function() error('two', 0) end)");
+    EXPECT_EQ(lua_errors().size(), 0u);
+    EXPECT_EQ(evaluate(world, "#SEEN"), "2");
+    run_lua(world, "seterrorhandler(function(e) error('handler fails') end)");
+    run_lua(world, "__SKV_SafeDispatchFor('A', function() error('three', 0) end)");
+    EXPECT_EQ(lua_errors().size(), 1u);
+    EXPECT_EQ(run_lua(world, "seterrorhandler(1)", "@A/x.lua"), "error: A/x.lua:1: Usage: seterrorhandler(errfunc)");
+}
+
+TEST_F(BootstrapCSkv, TaintAndSecureCalls) {
+    std::vector<Case> cases = {
+        {"return (function(...) return select('#', ...) end)(select(2, xpcall(function(...) return ... end, print, 1, nil, 3)))", "3"},
+        {"return select(2, xpcall(function(a, b, c) return tostring(b) end, print, 1, nil, 3))", "nil"},
+        {"return tostring(issecure())", "false"},
+        {"return select('#', scrub('s', {}, nil))", "3"},
+        {"return tostring(select(2, scrub('s', {}, nil)))", "nil"},
+        {"local t = {} t.self = t local c = securecopy(t) return tostring(c.self == c and c ~= t)", "true"},
+        {"function SecureTarget(a) return a + 1 end return securecall('SecureTarget', 1)", "2"},
+        {"return select('#', securecall(function() error('x') end))", "0"},
+        {"securecall(42)", "error: A/x.lua:1: Usage: securecall(function or name, ...)"},
+        {"return tostring(C_CombatLog.DoesObjectMatchFilter(0x0511, 0x0511))", "true"},
+        {"return tostring(C_Secrets.ShouldAurasBeSecret())", "false"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run_lua(world, c.expression, "@A/x.lua"), c.expected) << c.expression;
+    run_lua(world, "function BlizzProbe() return issecure() end", "@Blizzard_Thing/Probe.lua");
+    EXPECT_EQ(run_lua(world, "return tostring(BlizzProbe())", "=host.cpp:1:1"), "true");
+    EXPECT_EQ(run_lua(world, "securecall(function() forceinsecure() end) return tostring(issecure())", "=host.cpp:1:1"),
+              "true");
+    EXPECT_EQ(run_lua(world, "return tostring(__SKV_SecureBoundary(issecure))", "@A/x.lua"), "true");
+    // A handler that secure code set on an addon's frame runs through the boundary.
+    run_lua(world, "function SecureHandler(self) HANDLER_SECURE = issecure() end", "@Blizzard_Thing/Template.lua");
+    run_lua(world, R"(
+        local frame = { _addon = "A", _scripts = { OnEvent = SecureHandler } }
+        __SKV_NoteScriptTaint(frame, SecureHandler, true)
+        __SKV_RegisterEventFrame(frame, "SECURE_PING"))", "@A/x.lua");
+    run_lua(world, "C_SKV.FireEvent('SECURE_PING')", "@A/x.lua");
+    EXPECT_EQ(evaluate(world, "HANDLER_SECURE"), "true");
+    EXPECT_EQ(run_lua(world, "local n = 5 for i = 1, 1 do R = debuglocals(1) end return R", "@A/x.lua"), "n = 5\ni = 1");
+}
+
+TEST_F(BootstrapCSkv, CpuAndMemoryFigures) {
+    EXPECT_EQ(evaluate(world, "GetAddOnCPUUsage('Nobody')"), "0");
+    EXPECT_EQ(evaluate(world, "C_AddOnProfiler.GetApplicationMetric()"), "0");
+    run_lua(world, R"(
+        local function spin() local t = __host_precise_ms() while __host_precise_ms() - t < 2 do end end
+        __SKV_SafeDispatchFor("A", spin)
+        __SKV_SafeDispatchFor("Blizzard_X", spin)
+        __SKV_ADDON_MEM_KB.A = 12)");
+    EXPECT_EQ(evaluate(world, "GetAddOnCPUUsage('A') >= 2"), "true");
+    EXPECT_EQ(evaluate(world, "C_AddOnProfiler.GetOverallMetric() == GetAddOnCPUUsage('A')"), "true");
+    EXPECT_EQ(evaluate(world, "C_AddOnProfiler.GetApplicationMetric() > C_AddOnProfiler.GetOverallMetric()"), "true");
+    run_lua(world, "ResetCPUUsage()");
+    EXPECT_EQ(evaluate(world, "GetAddOnCPUUsage('A')"), "0");
+    EXPECT_EQ(evaluate(world, "GetAddOnMemoryUsage('A')"), "12");
+    world.record_cpu_sample("Event: PLAYER_LOGIN", 3.5, 0);
+    EXPECT_EQ(run_lua(world, "local ms, calls = GetEventCPUUsage('PLAYER_LOGIN') return ms .. '/' .. calls"), "3.5/1");
+}
+
+}  // namespace
+}  // namespace skv::lua

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "bootstrap_test_support.h"
+#include "skv/lua/addon_load.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::Case;
+using testing::evaluate;
+using testing::run_lua;
+
+class BootstrapRegistry : public ::testing::Test {
+protected:
+    World world{std::string(bootstrap_source())};
+
+    std::vector<std::string> load_addon(const std::string& name,
+                                        const std::vector<std::pair<std::string, std::string>>& files) {
+        auto context = begin_addon_load(world, name);
+        if (!context) return context.error();
+        for (const auto& [path, source] : files) run_addon_lua_file(world, *context, path, source);
+        return finish_addon_load(world, std::move(*context));
+    }
+
+    std::vector<std::string> finding_details() {
+        std::vector<std::string> details;
+        for (const auto& record : world.conflicts()) {
+            std::visit(
+                [&](const auto& finding) {
+                    using F = std::decay_t<decltype(finding)>;
+                    if constexpr (std::is_same_v<F, ConflictFinding::SilentHashMismatch>) {
+                        details.push_back("HASH_MISMATCH " + finding.offending_addon);
+                    } else if constexpr (std::is_same_v<F, ConflictFinding::GlobalPollution>) {
+                        details.push_back("GLOBAL_POLLUTION " + record.symbol_or_library + " " + finding.source_location);
+                    } else {
+                        details.push_back("UPGRADE " + record.active_winner_addon);
+                    }
+                },
+                record.finding.value);
+        }
+        return details;
+    }
+};
+
+TEST_F(BootstrapRegistry, SameLibraryMinorFromTwoAddonsIsOneHashMismatch) {
+    load_addon("A", {{"A/Lib.lua", "A_LIB = LibStub:NewLibrary('LibX-1.0', 1)"}});
+    load_addon("B", {{"B/Lib.lua", "B_LIB = LibStub:NewLibrary('LibX-1.0', 1)\nB_AGAIN = LibStub:NewLibrary('LibX-1.0', 1)"}});
+    EXPECT_EQ(evaluate(world, "type(A_LIB)"), "table");
+    EXPECT_EQ(evaluate(world, "B_LIB"), "nil");
+    std::vector<std::string> details;
+    for (const auto& d : finding_details()) {
+        if (d.rfind("HASH_MISMATCH", 0) == 0) details.push_back(d);
+    }
+    EXPECT_EQ(details, (std::vector<std::string>{"HASH_MISMATCH B registered identical minor v1 after A",
+                                                 "HASH_MISMATCH B registered identical minor v1 after A"}))
+        << "the second registration of B reports against A, which still owns the copy";
+}
+
+TEST_F(BootstrapRegistry, UpgradesKeepTheTableAndOlderCopiesStepAside) {
+    EXPECT_EQ(run_lua(world, R"(
+        __SKV_CURRENT_LOADING_ADDON = "A"
+        local first = LibStub:NewLibrary("LibY-1.0", "$Revision: 12 $")
+        __SKV_CURRENT_LOADING_ADDON = "B"
+        local second, old = LibStub:NewLibrary("LibY-1.0", 13)
+        local older = LibStub:NewLibrary("LibY-1.0", 5)
+        local same = LibStub:NewLibrary("LibY-1.0", 13)
+        __SKV_CURRENT_LOADING_ADDON = nil
+        local lib, minor = LibStub("LibY-1.0")
+        return tostring(first == second) .. old .. tostring(older) .. tostring(same) .. minor .. LibStub.minor)"),
+              "true12nilnil132");
+    world.collect_pending_conflicts();
+    ASSERT_EQ(world.conflicts().size(), 1u);
+    EXPECT_EQ(world.conflicts()[0].active_winner_addon, "B (Upgraded v12 -> v13)");
+    EXPECT_EQ(world.conflicts()[0].shadowed_addons, (std::vector<std::string>{"A (v12)"}));
+    EXPECT_EQ(run_lua(world, "return tostring(LibStub('Missing', true))"), "nil");
+    EXPECT_EQ(run_lua(world, "LibStub('Missing')", "@A/x.lua"), "error: A/x.lua:1: Cannot find a library instance of Missing");
+    EXPECT_NE(run_lua(world, "LibStub:NewLibrary('LibZ', 'none')").find("Minor version must either be a number or contain a number."),
+              std::string::npos);
+}
+
+TEST_F(BootstrapRegistry, AShimStepsAsideForARealLibrary) {
+    EXPECT_EQ(run_lua(world, R"(
+        __SKV_LIB_SHIMS["LibS"] = { lib = { shim = true }, minor = 99 }
+        local shim = LibStub("LibS")
+        local real, old = LibStub:NewLibrary("LibS", 1)
+        return tostring(shim.shim) .. tostring(real.shim) .. tostring(old) .. LibStub.owners.LibS)"),
+              "truenilnilUnknownAddon");
+}
+
+TEST_F(BootstrapRegistry, ANewGlobalWithoutLocalIsGlobalPollution) {
+    load_addon("A", {{"A/Core.lua", "Foo = 1\nlocal ok = 1\n_G.Bar = 2\nA = {}\nSLASH_A1 = '/a'\n__x = 1\nprint = print\n"}});
+    run_lua(world, "AfterLoad = 1");
+    EXPECT_EQ(finding_details(),
+              (std::vector<std::string>{"GLOBAL_POLLUTION _G[\"Foo\"] A/Core.lua:1 (Missing 'local' keyword)",
+                                        "GLOBAL_POLLUTION _G[\"Bar\"] A/Core.lua:3 (set through _G: a global on purpose)"}));
+    EXPECT_EQ(world.conflicts()[0].active_winner_addon, "A");
+}
+
+TEST_F(BootstrapRegistry, AddonRegistryAndCAddOns) {
+    run_lua(world, R"(
+        __SKV_RegisterAddOnMeta("Mine", "My Addon", "2.0", "notes", false, true, true)
+        __SKV_RegisterAddOnMeta("Blizzard_Thing", nil, nil, nil, true, true, false)
+        __SKV_RegisterAddOnMeta("Off", nil, nil, nil, false, false, false))");
+    std::vector<Case> cases = {
+        {"C_AddOns.GetNumAddOns()", "2"},
+        {"select(2, C_AddOns.GetAddOnInfo(1))", "My Addon"},
+        {"select(5, C_AddOns.GetAddOnInfo('Nope'))", "MISSING"},
+        {"select(5, C_AddOns.GetAddOnInfo('Off'))", "DISABLED"},
+        {"C_AddOns.GetAddOnMetadata('Mine', 'Version')", "2.0"},
+        {"C_AddOns.GetAddOnMetadata('Mine', 'Author')", "Skarvel Dev Team"},
+        {"C_AddOns.IsAddOnLoaded('Mine')", "true"},
+        {"C_AddOns.GetAddOnEnableState('Off')", "0"},
+        {"__SKV_MarkAddOnLoaded('Blizzard_Thing', true)", "false"},
+        {"C_AddOns.IsAddOnLoaded('Blizzard_Thing')", "false"},
+        {"select(2, C_AddOns.LoadAddOn('Blizzard_Thing'))", "NOT_AVAILABLE"},
+        {"select(2, C_AddOns.LoadAddOn('Off'))", "DISABLED"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(evaluate(world, c.expression), c.expected) << c.expression;
+    world.take_pending_log_records();
+    run_lua(world, "C_AddOns.LoadAddOn('Blizzard_Thing')");
+    EXPECT_TRUE(world.take_pending_log_records().empty()) << "the unavailable warning is given once";
+
+    run_lua(world, "C_AddOns.EnableAddOn('Off') C_AddOns.ResetAddOns()");
+    EXPECT_EQ(evaluate(world, "C_AddOns.GetAddOnEnableState('Off')"), "0");
+    EXPECT_EQ(evaluate(world, "__SKV_ADDON_ENABLE_CHANGES.Off"), "nil");
+    run_lua(world, "C_AddOns.EnableAddOn('Off') C_AddOns.SaveAddOns() C_AddOns.ResetAddOns()");
+    EXPECT_EQ(evaluate(world, "__SKV_ADDON_ENABLE_CHANGES.Off"), "true");
+}
+
+TEST_F(BootstrapRegistry, InterfaceVersionIsTheClosestAtOrBelowTheClient) {
+    run_lua(world, "__SKV_RegisterAddOnMeta('I') __SKV_SetAddOnInterface('I', { 120105, 110207 })");
+    world.stores().client_version.replace(std::string("12.1.5"));
+    EXPECT_EQ(evaluate(world, "C_AddOns.GetAddOnInterfaceVersion('I')"), "120105");
+    world.stores().client_version.replace(std::string("11.2.7"));
+    EXPECT_EQ(evaluate(world, "C_AddOns.GetAddOnInterfaceVersion('I')"), "110207");
+    run_lua(world, "__SKV_SetAddOnInterface('I', { 130000 })");
+    world.take_pending_log_records();
+    EXPECT_EQ(evaluate(world, "C_AddOns.GetAddOnInterfaceVersion('I')"), "130000");
+    EXPECT_EQ(world.take_pending_log_records().size(), 1u);
+}
+
+TEST_F(BootstrapRegistry, ModulesAndImport) {
+    run_lua(world, "__SKV_NoteModule('@Blizzard_Gamepad/SecureHelper.lua', 'helper')");
+    EXPECT_EQ(run_lua(world, "local helper = __SKV_BLIZZARD_GLOBALS.import('.SecureHelper')\nreturn helper", "@Blizzard_Gamepad/File.lua"), "helper");
+    EXPECT_EQ(run_lua(world, "__SKV_BLIZZARD_GLOBALS.import('nope')", "@A/x.lua"), "error: A/x.lua:1: import: no module 'nope' has loaded");
+}
+
+TEST_F(BootstrapRegistry, DocumentedStubsAnswerAndWarn) {
+    world.take_pending_log_records();
+    EXPECT_EQ(run_lua(world, "\nlocal info = C_PerksActivities.GetPerksActivitiesInfo()\nreturn #info.activities", "@A/x.lua"), "0");
+    auto records = world.take_pending_log_records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message.rfind("A/x.lua:2 called auto-stubbed C_PerksActivities.GetPerksActivitiesInfo() -> returned ", 0), 0u)
+        << records[0].message;
+    run_lua(world, "__SKV_WORLD_STATE.apiOverrides['C_PerksActivities.GetPerksActivitiesInfo'] = '7'");
+    EXPECT_EQ(run_lua(world, "return C_PerksActivities.GetPerksActivitiesInfo()", "@A/x.lua"), "7");
+    records = world.take_pending_log_records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].message.find("7 (User Override)"), std::string::npos);
+    // A tail call keeps the line of the return statement.
+    EXPECT_EQ(run_lua(world, "function TailProbe()\n  return GetStatistic(1)\nend", "@A/tail.lua"), "nil");
+    EXPECT_EQ(run_lua(world, "return (TailProbe())", "@A/x.lua"), "0");
+    records = world.take_pending_log_records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message.rfind("A/tail.lua:2 called auto-stubbed GetStatistic(1)", 0), 0u) << records[0].message;
+    EXPECT_EQ(evaluate(world, "getmetatable(C_SKV)"), "nil");
+    EXPECT_EQ(evaluate(world, "C_SKV.Misspelt"), "nil");
+}
+
+TEST_F(BootstrapRegistry, EngineValuesArePlaceholders) {
+    EXPECT_EQ(run_lua(world, "return tostring(Enum.VasServiceType)", "@A/x.lua"), "nil");
+    EXPECT_EQ(run_lua(world, "return tostring(Enum.VasServiceType.Foo)", "@Blizzard_X/x.lua"),
+              "<Enum.VasServiceType.Foo: no value in the install>");
+    EXPECT_EQ(run_lua(world, "return type(Enum.VasServiceType)", "@A/x.lua"), "table");
+    EXPECT_NE(run_lua(world, "return WOW_PROJECT_ID < 1", "@A/x.lua").find("error: A/x.lua:1: attempt to compare"),
+              std::string::npos);
+    run_lua(world, "ERR_FOO = 'foo'");
+    EXPECT_EQ(run_lua(world, "return tostring(LE_GAME_ERR_FOO)", "@A/x.lua"), "<LE_GAME_ERR_FOO: no value in the install>");
+    EXPECT_EQ(run_lua(world, "return tostring(LE_GAME_ERR_BAR)", "@A/x.lua"), "nil");
+}
+
+}  // namespace
+}  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+TEST(BootstrapGlobalTable, SurvivesAddonsClearingTheBootstrapsTables) {
+    World world{std::string(bootstrap_source())};
+    testing::run_lua(world, "__SKV_DOC_DEFAULTS = nil __SKV_SECURE_ENVIRONMENT = nil __SKV_BLIZZARD_GLOBALS = nil");
+    EXPECT_EQ(testing::run_lua(world, "return tostring(SomethingUnknown)", "@Blizzard_X/x.lua"), "nil");
+    EXPECT_EQ(testing::run_lua(world, "return GetStatistic(1)", "@A/x.lua"), "0");
+}
+
+}  // namespace
+}  // namespace skv::lua

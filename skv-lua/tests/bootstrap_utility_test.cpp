@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "bootstrap_test_support.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::Case;
+using testing::evaluate;
+using testing::run_lua;
+
+class BootstrapUtility : public ::testing::Test {
+protected:
+    World world{std::string(bootstrap_source())};
+
+    void expect_cases(const std::vector<Case>& cases) {
+        for (const auto& c : cases) EXPECT_EQ(evaluate(world, c.expression), c.expected) << c.expression;
+    }
+};
+
+TEST_F(BootstrapUtility, MathAndTableHelpers) {
+    expect_cases({
+        {"sin(90)", "1"},
+        {"atan2(1, 1)", "45"},
+        {"math.round(-2.5)", "-3"},
+        {"math.round(1.005, 1)", "1"},
+        {"math.wrap(-1, 0, 10)", "9"},
+        {"(function() local t = { 1, 'x', 2, 'x', 'x', 3 } local n = table.removevalue(t, 'x') return n .. ':' .. table.concat(t, ',') .. ':' .. #t end)()",
+         "3:1,2,3:3"},
+        {"(function() local t = { 'a', 'b', 'c' } local v = table.removeunordered(t, 1) return v .. table.concat(t) end)()", "acb"},
+        {"table.removeunordered({ 1 }, 5)", "nil"},
+        {"select(3, table.getcountinfo({ 1, 2, [7] = 3, x = 1 }))", "7"},
+        {"pcall(function() table.freeze({}).x = 1 end)", "false"},
+        {"select(2, pcall(function() table.freeze({}).x = 1 end)):match('attempted to modify a frozen table') ~= nil", "true"},
+        {"table.isfrozen(table.freeze({}))", "true"},
+        {"tContains({ 'a' }, 'a') and not tContains(nil, 'a')", "true"},
+    });
+}
+
+TEST_F(BootstrapUtility, StringHelpers) {
+    expect_cases({
+        {"select('#', strsplit(',', 'a,,b'))", "3"},
+        {"select(2, strsplit(',', 'a,,b'))", ""},
+        {"select(2, strsplit(',', 'a,b,c', 2))", "b,c"},
+        {"select('#', strsplit(',', 'a,b,c', 2))", "2"},
+        {"strsplit('-]', 'a]b-c')", "a"},
+        {"strtrim('  x \\n')", "x"},
+        {"strtrim('xxaxx', 'x')", "a"},
+        {"strjoin('-', 'a', 'b')", "a-b"},
+        {"select('#', tostringall(1, nil, true))", "3"},
+        {"strlenutf8('h\\195\\169')", "2"},
+        {"strcmputf8i('ABC', 'abc')", "0"},
+        {"string.endswith('abc', '')", "true"},
+        {"string.contains('a.c', '.')", "true"},
+        {"issecurevariable('x')", "false"},
+        {"select(2, issecurevariable('x'))", "SKV_Sandbox"},
+    });
+}
+
+TEST_F(BootstrapUtility, FormatAcceptsTheClientsForms) {
+    expect_cases({
+        {"format('%.2F', 1.5)", "1.50"},
+        {"format('%%F')", "%F"},
+        {"format('%2$s %1$s', 'a', 'b')", "b a"},
+        {"format('%2$s %s', 'a', 'b')", "b a"},
+        {"format('%d%%', 5)", "5%"},
+    });
+    std::string error = run_lua(world, "\nlocal x = format('%y', 1)", "@A/Core.lua");
+    EXPECT_NE(error.find("A/Core.lua:2:"), std::string::npos) << error;
+    EXPECT_NE(error.find("'format'"), std::string::npos) << error;
+    std::string bad_argument = run_lua(world, "local x = format('%d', 'x')", "@A/Core.lua");
+    EXPECT_NE(bad_argument.find("A/Core.lua:1: bad argument #2 to 'format'"), std::string::npos) << bad_argument;
+}
+
+TEST_F(BootstrapUtility, NumberFormatting) {
+    expect_cases({
+        {"BreakUpLargeNumbers(1234567)", "1,234,567"},
+        {"BreakUpLargeNumbers(999.999)", "999.99"},
+        {"BreakUpLargeNumbers(-1500.7)", "-1,500"},
+        {"BreakUpLargeNumbers(1.29)", "1.29"},
+        {"BreakUpLargeNumbers('x')", "0"},
+        {"AbbreviateNumbers(1234)", "1234"},
+    });
+    run_lua(world, "FIRST_NUMBER_CAP_NO_SPACE = 'K'");
+    expect_cases({
+        {"AbbreviateNumbers(1234)", "1.2K"},
+        {"AbbreviateNumbers(12345)", "12K"},
+        {"AbbreviateNumbers(-12345)", "-12K"},
+        {"AbbreviateNumbers(999)", "999"},
+    });
+}
+
+TEST_F(BootstrapUtility, BitLibraryOnUnsignedWords) {
+    expect_cases({
+        {"bit.band(-1, 255)", "255"},
+        {"bit.bnot(0)", "4294967295"},
+        {"bit.lshift(1, 32)", "1"},
+        {"bit.lshift(1, 31)", "2147483648"},
+        {"bit.rshift(256, 4)", "16"},
+        {"bit.arshift(2147483648, 1)", "3221225472"},
+        {"bit.arshift(4, 1)", "2"},
+        {"bit.bor(1, 2, 4)", "7"},
+        {"bit.bxor(5, 3)", "6"},
+        {"bit.band(7)", "7"},
+        {"bit.mod(-7, 3)", "-1"},
+    });
+}
+
+TEST_F(BootstrapUtility, MixinsAndCallbacks) {
+    EXPECT_EQ(run_lua(world, R"(
+        local o = CreateAndInitFromMixin({ Init = function(self, v) self.v = v end, x = 1 }, 5)
+        local seen = {}
+        local r = CreateFromMixins(CallbackRegistryMixin)
+        r:OnLoad()
+        r:GenerateCallbackEvents({ "Ping" })
+        local owner = {}
+        r:RegisterCallback(r.Event.Ping, function(self, a) seen[#seen + 1] = (self == owner) and a end, owner)
+        r:TriggerEvent("Ping", "p")
+        r:UnregisterCallback("Ping", owner)
+        r:TriggerEvent("Ping", "q")
+        return o.v .. o.x .. tostring(seen[1]) .. #seen)"),
+              "51p1");
+}
+
+TEST_F(BootstrapUtility, HooksRunAfterTheOriginalAndKeepItsResults) {
+    EXPECT_EQ(run_lua(world, R"(
+        local order = {}
+        function Target(a) order[#order + 1] = "t" .. a return a * 2, "x" end
+        hooksecurefunc("Target", function(a) order[#order + 1] = "h" .. a end)
+        local t = { M = function() return 1 end }
+        hooksecurefunc(t, "M", function() order[#order + 1] = "m" end)
+        local r1, r2 = Target(3)
+        t.M()
+        return table.concat(order, ",") .. "|" .. r1 .. r2)"),
+              "t3,h3,m|6x");
+}
+
+TEST_F(BootstrapUtility, AHookMadeByAnAddonRunsAsThatAddon) {
+    run_lua(world, "function BlizzardThing() end");
+    run_lua(world, R"(
+        __SKV_CURRENT_LOADING_ADDON = "MyAddon"
+        hooksecurefunc("BlizzardThing", function()
+          HOOK_ADDON = __SKV_CurrentAddon()
+          HOOK_SECURE = issecure()
+          local t = __host_precise_ms() while __host_precise_ms() - t < 2 do end
+        end)
+        __SKV_CURRENT_LOADING_ADDON = nil)");
+    run_lua(world, "BlizzardThing()", "=host.cpp:1:1");
+    EXPECT_EQ(evaluate(world, "HOOK_ADDON"), "MyAddon");
+    EXPECT_EQ(evaluate(world, "HOOK_SECURE"), "false");
+    EXPECT_EQ(evaluate(world, "GetAddOnCPUUsage('MyAddon') >= 2"), "true");
+}
+
+TEST_F(BootstrapUtility, PrintAndTheMinimalChatFrame) {
+    world.take_printed_lines();
+    run_lua(world, "print(1, nil, true) DEFAULT_CHAT_FRAME:AddMessage(5)");
+    EXPECT_EQ(world.take_printed_lines(), (std::vector<std::string>{"1 nil true", "5"}));
+    EXPECT_EQ(evaluate(world, "ChatFrame1 == DEFAULT_CHAT_FRAME"), "true");
+    EXPECT_EQ(evaluate(world, "__SKV_ChatNotice('hi', 1, 1, 1)"), "false");
+}
+
+TEST_F(BootstrapUtility, MirrorsANewDefaultChatFrameOnce) {
+    world.take_printed_lines();
+    run_lua(world, R"(
+        SHOWN = {}
+        local frame = { AddMessage = function(self, text) SHOWN[#SHOWN + 1] = text end }
+        DEFAULT_CHAT_FRAME = nil
+        DEFAULT_CHAT_FRAME = frame
+        DEFAULT_CHAT_FRAME = frame
+        frame:AddMessage("line"))");
+    EXPECT_EQ(world.take_printed_lines(), (std::vector<std::string>{"line"}));
+    EXPECT_EQ(evaluate(world, "#SHOWN"), "1");
+}
+
+TEST_F(BootstrapUtility, WorldStateDefaults) {
+    EXPECT_EQ(evaluate(world, "C_SKV.GetState().groupSize"), "1");
+    EXPECT_EQ(evaluate(world, "C_SKV.GetState().inCombat"), "false");
+    EXPECT_EQ(evaluate(world, "__SKV_WORLD_STATE.money"), "0");
+}
+
+}  // namespace
+}  // namespace skv::lua
+
+namespace skv::lua {
+namespace {
+
+TEST(BootstrapUtilityEdges, EmptyCharacterSetsTrimNothing) {
+    World world{std::string(bootstrap_source())};
+    EXPECT_EQ(testing::evaluate(world, "strtrim(' a ', '') .. '|' .. string.ltrim(' a', '') .. '|' .. strsplit('', 'a,b')"),
+              " a | a|a,b");
+}
+
+}  // namespace
+}  // namespace skv::lua
