@@ -23,6 +23,7 @@
 #include "skv/core/recorded_calls.h"
 #include "skv/core/recorded_values.h"
 #include "skv/core/world_state.h"
+#include "skv/frame_engine/font_store.h"
 #include "skv/lua/chunk_cache.h"
 #include "skv/lua/cpu_samples.h"
 #include "skv/lua/debug_chunk.h"
@@ -119,6 +120,10 @@ struct WorldStores {
     RwStore<std::optional<std::string>> client_version;
     FlagStore show_blizzard_error_frame;
     RwStore<EditModeStore> edit_mode;
+    // The fonts and text measurements of the frame engine, shared with the
+    // application's game screen. Measuring fills its caches, so every use
+    // takes the write lock: it is a mutex in effect.
+    RwStore<FontStore> font_cache;
 };
 
 class World {
