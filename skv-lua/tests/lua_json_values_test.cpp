@@ -37,18 +37,29 @@ std::string LuaJsonValues::compact(const JsonValue& value) {
         case JsonValue::Kind::Unsigned: return std::to_string(value.as_unsigned());
         case JsonValue::Kind::Signed: return std::to_string(value.as_signed());
         case JsonValue::Kind::Float: return format_json_float(value.as_float());
-        case JsonValue::Kind::String: return "\"" + value.as_string() + "\"";
+        case JsonValue::Kind::String: {
+            std::string text(1, '"');
+            text.append(value.as_string()).push_back('"');
+            return text;
+        }
         case JsonValue::Kind::Array: {
-            std::string text = "[";
-            for (const JsonValue& item : value.as_array()) text += (text.size() > 1 ? "," : "") + compact(item);
-            return text + "]";
+            std::string text(1, '[');
+            for (const JsonValue& item : value.as_array()) {
+                if (text.size() > 1) text.push_back(',');
+                text.append(compact(item));
+            }
+            text.push_back(']');
+            return text;
         }
         case JsonValue::Kind::Object: {
-            std::string text = "{";
+            std::string text(1, '{');
             for (const JsonMember& member : value.as_object()) {
-                text += (text.size() > 1 ? "," : "") + ("\"" + member.key + "\":") + compact(member.value);
+                if (text.size() > 1) text.push_back(',');
+                text.append(compact(JsonValue(member.key))).push_back(':');
+                text.append(compact(member.value));
             }
-            return text + "}";
+            text.push_back('}');
+            return text;
         }
     }
     return "?";
