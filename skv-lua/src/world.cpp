@@ -12,6 +12,7 @@
 #include "skv/lua/doc_callbacks.h"
 #include "skv/lua/encoding.h"
 #include "skv/lua/game_data_callbacks.h"
+#include "skv/lua/frame_callbacks.h"
 #include "skv/lua/recorded_callbacks.h"
 
 namespace skv::lua {
@@ -66,6 +67,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     register_recorded_callbacks(L, stores_);
     register_error_frame_switch(L, stores_);
     register_game_data_callbacks(L, stores_);
+    register_frame_callbacks(L, stores_);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);
@@ -175,7 +177,11 @@ void World::set_session_cvar_value(std::string_view name, std::string value) {
 }
 
 void World::set_imported_cvars(TextMap cvars) {
-    stores_.imported_cvars.replace(std::move(cvars));
+    // Looked up lower-cased; of two names equal once lower-cased, the later
+    // in the map's order wins.
+    TextMap lowered;
+    for (auto& [name, value] : cvars) lowered.insert_or_assign(unicode::to_lower_full(name), std::move(value));
+    stores_.imported_cvars.replace(std::move(lowered));
     stores_.session_cvars.replace({});
 }
 

@@ -24,6 +24,7 @@
 #include "skv/core/recorded_calls.h"
 #include "skv/core/recorded_values.h"
 #include "skv/core/world_state.h"
+#include "skv/frame_engine/font_store.h"
 #include "skv/lua/chunk_cache.h"
 #include "skv/lua/cpu_samples.h"
 #include "skv/lua/debug_chunk.h"
@@ -131,6 +132,10 @@ struct WorldStores {
     RwStore<std::vector<std::pair<std::string, std::string>>> binding_commands;
     // (command, binding context name) in the bindings file's order.
     RwStore<std::vector<std::pair<std::string, std::string>>> binding_contexts;
+    // The fonts and text measurements of the frame engine, shared with the
+    // application's game screen. Measuring fills its caches, so every use
+    // takes the write lock: it is a mutex in effect.
+    RwStore<FontStore> font_cache;
 };
 
 class World {

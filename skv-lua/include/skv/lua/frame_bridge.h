@@ -1,0 +1,60 @@
+#pragma once
+// The one road from the Lua world's frame tables to the frame engine's
+// store: a frame table is read key by key into the record of the same frame
+// id, created when the store lacks it. The frame engine never looks into
+// Lua itself; it lays out and draws what the bridge copied.
+//
+// The bridge never fails: a missing or unusable value takes its field's
+// default, a table without a usable id is skipped, and an error raised by
+// the snapshot or placement function leaves the frame without a widget or
+// a placement.
+
+#include <optional>
+#include <string>
+
+#include "skv/frame_engine/anchor_layout.h"
+#include "skv/frame_engine/frame_record.h"
+#include "skv/frame_engine/frame_store.h"
+
+struct lua_State;
+
+namespace skv::lua {
+
+class World;
+
+// The Lua functions a read may call, as stack indices of the calling
+// code's frame; 0 = none.
+struct BridgeFunctions {
+    int snapshot = 0;
+    int placement = 0;
+};
+
+struct FontStringText {
+    std::string text;
+    TextStyle style;
+};
+
+// A font string's non-empty text with its style: present when `_type` is
+// "FontString" in any letter case and `_text` a non-empty string.
+std::optional<FontStringText> read_font_string_text(lua_State* L, int table);
+
+// The geometry part of a frame table: what layout reads of it. Calls the
+// placement function (a stack index, 0 = none) with the table.
+FrameGeometry read_frame_geometry(lua_State* L, int table, int placement);
+
+// Copies one frame table into its record. With `hidden_geometry_only`, a
+// hidden frame the store already holds gets only its geometry refreshed
+// and the snapshot function is not called.
+void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
+                      bool hidden_geometry_only);
+
+// Copies every frame the Lua world has created (`__SKV_FRAMES`, in creation
+// order) into the store.
+void sync_frames_from_lua(World& world, FrameLayoutDag& store);
+
+// Looks up `__SKV_WidgetSnapshot` and `__SKV_PlacementOf` (raw globals) and
+// pushes each that is a function; returns their indices. The caller pops
+// what was pushed (the stack top before the call).
+BridgeFunctions push_bridge_functions(lua_State* L);
+
+}  // namespace skv::lua

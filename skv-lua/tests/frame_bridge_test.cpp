@@ -1,0 +1,265 @@
+#include "skv/lua/frame_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include "frame_test_world.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::kFrameBootstrap;
+using testing::push_lua_value;
+using testing::run_lua;
+
+// Reads the frame table that the Lua expression makes, with the snapshot
+// and placement functions the world defines.
+void read_expression(World& world, FrameLayoutDag& store, const std::string& expression, bool hidden_only = false) {
+    lua_State* L = world.state();
+    int top = lua_gettop(L);
+    push_lua_value(world, expression);
+    int table = lua_gettop(L);
+    BridgeFunctions functions = push_bridge_functions(L);
+    read_frame_table(store, L, table, functions, hidden_only);
+    lua_settop(L, top);
+}
+
+FrameRecord read_one(const std::string& expression, const std::string& setup = "") {
+    World world(kFrameBootstrap);
+    EXPECT_EQ(run_lua(world, setup), "");
+    FrameLayoutDag store;
+    read_expression(world, store, expression);
+    const FrameRecord* record = store.find("F");
+    EXPECT_NE(record, nullptr) << expression;
+    return record ? *record : FrameRecord{};
+}
+
+TEST(FrameBridge, SkipsTablesWithoutAUsableId) {
+    World world(kFrameBootstrap);
+    FrameLayoutDag store;
+    for (const char* table : {"{ _dagId = '' }", "{ _dagId = {} }", "{}", "{ _dagId = '\\255' }"}) {
+        read_expression(world, store, table);
+    }
+    EXPECT_TRUE(store.frames().empty());
+}
+
+TEST(FrameBridge, ReadsValuesByTheirRules) {
+    struct Case {
+        const char* table;
+        void (*check)(const FrameRecord&);
+    };
+    const Case cases[] = {
+        {"{ _dagId = 'F', _level = 2.5, _subLevel = 200 }",
+         [](const FrameRecord& r) {
+             EXPECT_EQ(r.level, 1u);
+             EXPECT_EQ(r.sub_level, 0);
+             EXPECT_EQ(r.creation_index, 0u);
+             EXPECT_EQ(r.source, "LuaRuntime:1");
+             EXPECT_EQ(r.strata, FrameStrata::Medium);
+             EXPECT_TRUE(r.shown);
+             EXPECT_FALSE(r.text_style);
+         }},
+        {"{ _dagId = 'F', _level = -1, _subLevel = '-3', _creationIndex = '7', _width = '12.5', _strata = 'dialog' }",
+         [](const FrameRecord& r) {
+             EXPECT_EQ(r.level, 1u);
+             EXPECT_EQ(r.sub_level, -3);
+             EXPECT_EQ(r.creation_index, 7u);
+             EXPECT_EQ(r.width, 12.5f);
+             EXPECT_EQ(r.strata, FrameStrata::Dialog);
+         }},
+        {"{ _dagId = 'F', _texture = '', _atlas = 'coin' }",
+         [](const FrameRecord& r) { EXPECT_EQ(std::get<TextureAtlas>(*r.texture).name, "coin"); }},
+        {"{ _dagId = 'F', _texture = '', _atlas = '', _colorTexture = { 1, 0, 0 } }",
+         [](const FrameRecord& r) { EXPECT_EQ(std::get<TextureColor>(*r.texture).color, (Color{1, 0, 0, 1})); }},
+        {"{ _dagId = 'F', _animTexOffset = { 0.25, 0 } }",
+         [](const FrameRecord& r) { EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0.25f, 1.25f, 0, 1})); }},
+        {"{ _dagId = 'F', _texCoord = { 0.5, 1, 0, 1 }, _animTexCoord = { 0, 0.5, 0, 0.5 } }",
+         [](const FrameRecord& r) { EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0, 0.5f, 0, 0.5f})); }},
+        {"{ _dagId = 'F', _gradient = { 'HORIZONTAL', { 1, 0, 0, 1 }, { 0, 0, 1, 1 } } }",
+         [](const FrameRecord& r) {
+             Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+             EXPECT_EQ(r.gradient, (std::array<Color, 4>{red, blue, red, blue}));
+         }},
+        {"{ _dagId = 'F', _gradient = { 'VERTICAL', { 1, 0, 0, 1 }, { 0, 0, 1, 1 } } }",
+         [](const FrameRecord& r) {
+             Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+             EXPECT_EQ(r.gradient, (std::array<Color, 4>{blue, blue, red, red}));
+         }},
+        {"{ _dagId = 'F', _gradient = { 'VERTICAL', { 1, 0, 0, 1 } } }",
+         [](const FrameRecord& r) { EXPECT_FALSE(r.gradient); }},
+        {"{ _dagId = 'F', _desaturation = 2 }", [](const FrameRecord& r) { EXPECT_EQ(r.desaturation, 1.0f); }},
+        {"{ _dagId = 'F', _desaturated = true }", [](const FrameRecord& r) { EXPECT_EQ(r.desaturation, 1.0f); }},
+        {"{ _dagId = 'F', _blendMode = 'add' }", [](const FrameRecord& r) { EXPECT_TRUE(r.additive_blend); }},
+        {"{ _dagId = 'F', _blendMode = 'BLEND' }", [](const FrameRecord& r) { EXPECT_FALSE(r.additive_blend); }},
+        {"{ _dagId = 'F', backdropInfo = { bgFile = 'x' } }", [](const FrameRecord& r) { EXPECT_FALSE(r.backdrop); }},
+        {"{ _dagId = 'F', _backdropApplied = true, _backdropColor = { 0, 0, 0 },"
+         " backdropInfo = { bgFile = 'bg', edgeFile = '', insets = { left = 2, bottom = 3 } } }",
+         [](const FrameRecord& r) {
+             ASSERT_TRUE(r.backdrop);
+             EXPECT_EQ(r.backdrop->bg_file, "bg");
+             EXPECT_FALSE(r.backdrop->edge_file);
+             EXPECT_EQ(r.backdrop->insets, (Insets{2, 0, 0, 3}));
+             EXPECT_EQ(r.backdrop->backdrop_color, (Color{0, 0, 0, 1}));
+             EXPECT_TRUE(r.backdrop->tile_edge);
+         }},
+        {"{ _dagId = 'F', _events = { PLAYER_LOGIN = true, ADDON_LOADED = false, [1] = true },"
+         " _scripts = { OnShow = print, OnClick = false } }",
+         [](const FrameRecord& r) {
+             EXPECT_EQ(r.events, std::vector<std::string>{"PLAYER_LOGIN"});
+             EXPECT_EQ(r.scripts, (std::vector<std::string>{"OnClick", "OnShow"}));
+         }},
+        {"{ _dagId = 'F', _parent = 'P', _points = { { point = 'TOPLEFT' }, 'junk', { point = 'LEFT', relativeTo = 'X',"
+         " relativePoint = 'RIGHT', x = 3, y = '-4' } } }",
+         [](const FrameRecord& r) {
+             ASSERT_EQ(r.anchors.size(), 2u);
+             EXPECT_EQ(r.anchors[0].relative_to, "P");
+             EXPECT_EQ(r.anchors[0].relative_point, AnchorPoint::TopLeft);
+             EXPECT_EQ(r.anchors[1].relative_to, "X");
+             EXPECT_EQ(r.anchors[1].relative_point, AnchorPoint::Right);
+             EXPECT_EQ(r.anchors[1].y, -4.0f);
+             EXPECT_EQ(r.parent, "P");
+         }},
+        {"{ _dagId = 'F', _points = { {} } }",
+         [](const FrameRecord& r) {
+             EXPECT_EQ(r.anchors.at(0).relative_to, "UIParent");
+             EXPECT_EQ(r.anchors.at(0).point, AnchorPoint::Center);
+         }},
+        {"{ _dagId = 'F', _type = 'EditBox', _font = { 'Fonts\\\\ARIALN.TTF', 10, 'OUTLINE' }, _textScale = 2,"
+         " _text = 'hi', _maxLines = 2.5 }",
+         [](const FrameRecord& r) {
+             ASSERT_TRUE(r.text_style);
+             EXPECT_EQ(r.text_style->font_path, "Fonts\\ARIALN.TTF");
+             EXPECT_EQ(r.text_style->font_size, 20.0f);
+             EXPECT_EQ(r.text_style->font_flags, "OUTLINE");
+             EXPECT_EQ(r.text_style->justify_h, JustifyH::Left);
+             EXPECT_EQ(r.text_style->max_lines, 0u);
+             EXPECT_EQ(r.text, "hi");
+         }},
+        {"{ _dagId = 'F', _type = 'Texture', _font = { '', -1 } }",
+         [](const FrameRecord& r) {
+             ASSERT_TRUE(r.text_style);
+             EXPECT_FALSE(r.text_style->font_path);
+             EXPECT_EQ(r.text_style->font_size, 12.0f);
+             EXPECT_EQ(r.text_style->justify_h, JustifyH::Center);
+         }},
+        {"{ _dagId = 'F', _alpha = 0.5, _animAlpha = 0.25, _rotation = 1, _animRotation = 0.5, _rotationPivot = { 0 },"
+         " _alphaGradient = { -1, 2 }, _animRadialPercent = 0.3, _sbMin = 0, _sbMax = 10 }",
+         [](const FrameRecord& r) {
+             EXPECT_EQ(r.alpha, 0.25f);
+             EXPECT_EQ(r.rotation, 1.5f);
+             EXPECT_EQ(r.rotation_pivot, (std::array<float, 2>{0, 0.5f}));
+             EXPECT_EQ(r.alpha_gradient, (std::array<float, 4>{0, 2, 0, 0}));
+             ASSERT_TRUE(r.radial);
+             EXPECT_EQ(r.radial->percent, 0.3f);
+             EXPECT_FALSE(r.radial->end_offset);
+             EXPECT_FALSE(r.status_bar);
+         }},
+        {"{ _dagId = 'F', _masks = { { _dagId = 'M1' }, { _dagId = 5 }, 'x', { _dagId = 'M2' } }, _wrapH = 'REPEAT',"
+         " _clamped = true, _clampInsets = { 1, 2 }, _animTransform = { scaleX = 2, originPoint = 'TOP' } }",
+         [](const FrameRecord& r) {
+             EXPECT_EQ(r.mask_ids, (std::vector<std::string>{"M1", "M2"}));
+             EXPECT_EQ(r.wrap_h, WrapMode::Repeat);
+             EXPECT_EQ(r.wrap_v, WrapMode::Clamp);
+             EXPECT_EQ(r.clamp_insets, (Insets{1, 2, 0, 0}));
+             ASSERT_TRUE(r.anim_transform);
+             EXPECT_EQ(r.anim_transform->scale_x, 2.0f);
+             EXPECT_EQ(r.anim_transform->scale_y, 1.0f);
+             EXPECT_EQ(r.anim_transform->origin_point, AnchorPoint::Top);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        c.check(read_one(c.table));
+    }
+}
+
+TEST(FrameBridge, ReadsWidgetSnapshotsAndPlacements) {
+    const std::string setup = R"(
+function __SKV_WidgetSnapshot(t) return t.snap end
+function __SKV_PlacementOf(t) if t.boom then error("boom") end return t.place end
+)";
+    EXPECT_FALSE(read_one("{ _dagId = 'F', snap = { kind = 'editbox' } }", setup).widget);
+    auto box = read_one("{ _dagId = 'F', snap = { kind = 'EditBox', highlightFrom = 3, highlightTo = 3, text = 'ab',"
+                        " cursor = 2 } }",
+                        setup);
+    ASSERT_TRUE(box.widget);
+    const auto& edit = std::get<EditBoxState>(*box.widget);
+    EXPECT_FALSE(edit.highlight);
+    EXPECT_EQ(edit.text, "ab");
+    EXPECT_EQ(edit.cursor, 2u);
+    EXPECT_EQ(edit.highlight_color, (Color{1, 1, 1, 0.35f}));
+
+    auto scroll = read_one("{ _dagId = 'F', snap = { kind = 'ScrollBox', total = 3, rows = { { id = 'a', click = 1 },"
+                           " 'skip', { text = 't' } } } }",
+                           setup);
+    const auto& rows = std::get<ScrollBoxState>(*scroll.widget).rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].click);
+    EXPECT_EQ(rows[1].text, "t");
+
+    EXPECT_FALSE(read_one("{ _dagId = 'F', place = { kind = 'line', target = 'A' } }", setup).placement);
+    EXPECT_FALSE(read_one("{ _dagId = 'F', boom = true, snap = { kind = 'Slider' } }", setup).placement);
+    auto line = read_one("{ _dagId = 'F', place = { kind = 'line', target = 'A', target2 = 'B', point2 = 'TOP' } }", setup);
+    ASSERT_TRUE(line.placement);
+    EXPECT_EQ(std::get<LinePlacement>(*line.placement).point2, AnchorPoint::Top);
+    EXPECT_EQ(std::get<LinePlacement>(*line.placement).thickness, 1.0f);
+    auto bar = read_one("{ _dagId = 'F', place = { kind = 'bar', target = 'A', a = 0.5, reverse = true } }", setup);
+    EXPECT_EQ(std::get<BarPlacement>(*bar.placement).fraction, 0.5f);
+    EXPECT_TRUE(std::get<BarPlacement>(*bar.placement).reverse);
+}
+
+TEST(FrameBridge, RereadReplacesFieldsButKeepsNameSourceAndAddon) {
+    World world(kFrameBootstrap);
+    FrameLayoutDag store;
+    read_expression(world, store, "{ _dagId = 'F', _source = 'a.lua:3', _addon = 'A', _alpha = 0.5, _texture = 'x' }");
+    read_expression(world, store, "{ _dagId = 'F', _source = 'b.lua:9' }");
+    const FrameRecord& record = *store.find("F");
+    EXPECT_EQ(record.source, "a.lua:3");
+    EXPECT_EQ(record.addon, "A");
+    EXPECT_EQ(record.alpha, 1.0f);
+    EXPECT_FALSE(record.texture);
+}
+
+TEST(FrameBridge, HiddenRefreshTouchesOnlyGeometry) {
+    World world(kFrameBootstrap);
+    FrameLayoutDag store;
+    read_expression(world, store, "{ _dagId = 'F', _type = 'FontString', _text = 'a', _alpha = 0.5, _texture = 'x' }");
+    read_expression(world, store,
+                    "{ _dagId = 'F', _type = 'FontString', _shown = false, _alpha = 0.1, _width = 7,"
+                    " _points = { { relativeTo = 'Z' } } }",
+                    true);
+    const FrameRecord& known = *store.find("F");
+    EXPECT_FALSE(known.shown);
+    EXPECT_EQ(known.alpha, 0.5f);
+    EXPECT_TRUE(known.texture);
+    EXPECT_EQ(known.width, 7.0f);
+    EXPECT_EQ(known.anchors.at(0).relative_to, "Z");
+    EXPECT_FALSE(known.text);
+
+    // A hidden frame new to the store is read in full.
+    read_expression(world, store, "{ _dagId = 'G', _shown = false, _alpha = 0.1 }", true);
+    EXPECT_EQ(store.find("G")->alpha, 0.1f);
+}
+
+TEST(FrameBridge, SyncCopiesEveryFrameInCreationOrder) {
+    World world(kFrameBootstrap);
+    FrameLayoutDag store;
+    sync_frames_from_lua(world, store);
+    EXPECT_TRUE(store.frames().empty());
+    ASSERT_EQ(run_lua(world, R"(
+MakeFrame({ _dagId = "A", _width = 1 })
+__SKV_FRAMES[#__SKV_FRAMES + 1] = "not a table"
+MakeFrame({ _dagId = "B" })
+MakeFrame({ _dagId = "A", _width = 2 })
+__SKV_FRAMES[10] = { _dagId = "AfterAGap" }
+)"),
+              "");
+    sync_frames_from_lua(world, store);
+    EXPECT_EQ(store.frames().size(), 2u);
+    EXPECT_EQ(store.find("A")->width, 2.0f);
+    EXPECT_EQ(run_lua(world, "__SKV_FRAMES = 5"), "");
+    sync_frames_from_lua(world, store);
+    EXPECT_EQ(store.frames().size(), 2u);
+}
+
+}  // namespace
+}  // namespace skv::lua
