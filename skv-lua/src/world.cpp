@@ -7,6 +7,7 @@
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/doc_callbacks.h"
+#include "skv/lua/on_demand_callbacks.h"
 #include "skv/lua/recorded_callbacks.h"
 
 namespace skv::lua {
@@ -56,6 +57,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     register_diagnostic_functions(L, stores_.queues, clock_origin_);
     register_doc_callbacks(L, stores_);
     register_recorded_callbacks(L, stores_);
+    register_on_demand_callbacks(L, stores_);
     register_error_frame_switch(L, stores_);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
