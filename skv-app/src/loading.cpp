@@ -503,7 +503,7 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
                                  "({:.1f}ms) without them on disk.",
                                  folder, job.vm_rebuild_ms));
             if (app.hooks.chat_notice) {
-                app.hooks.chat_notice("[System]: UI Reloaded (/reload). SavedVariables could NOT be written to disk.");
+                app.hooks.chat_notice("[System]: UI Reloaded (/reload). The SavedVariables could not be saved to disk.");
             }
         }
         break;
