@@ -6,6 +6,7 @@
 
 #include "loading_fixture.h"
 #include "skv/addon_loader/addon_discovery.h"
+#include "skv/addon_loader/blizzard_ui_set.h"
 #include "temp_folder.h"
 
 namespace skv {
@@ -155,6 +156,36 @@ TEST_F(LoadPipeline, EmptyInstallNamesTheMissingBlizzardAddonsAndTheWorkspaceSti
     EXPECT_EQ(evaluate(world, "B_SAW_A"), "A");
     // Without Blizzard's UI the stand-in environment asks the install for its pieces.
     EXPECT_NE(line_starting("The install has no Blizzard_ProjectConstants;"), nullptr);
+}
+
+TEST_F(LoadPipeline, BlizzardAddonsOfTheInstallLoadFirstAndReportTheirErrorsApart) {
+    two_addon_workspace();
+    std::string core = blizzard_core_addons(false).front();
+    std::string on_demand = blizzard_on_demand_addons(false).front();
+    auto storage = std::make_shared<MemoryGameFiles>();
+    storage->add("Interface/AddOns/" + core + "/" + core + ".toc", "Core.lua\n");
+    storage->add("Interface/AddOns/" + core + "/Core.lua", "CORE_BEFORE_A = (A_ARGS == nil) error('core broke')");
+    storage->add("Interface/AddOns/" + on_demand + "/" + on_demand + ".toc", "## LoadOnDemand: 1\nPanel.lua\n");
+    storage->add("Interface/AddOns/" + on_demand + "/Panel.lua", "PANEL = 1");
+    app.install = testing::mounted_install(storage);
+    app.job = make_hot_reload_job("Install mounted");
+    run_load_to_completion(app);
+    EXPECT_TRUE(world.blizzard_ui());
+    EXPECT_EQ(evaluate(world, "__SKV_BLIZZARD_UI"), "true");
+    EXPECT_EQ(evaluate(world, "CORE_BEFORE_A"), "true");
+    ASSERT_EQ(app.blizzard_ui_errors.size(), 1u);
+    EXPECT_TRUE(app.blizzard_ui_errors[0].starts_with("[Blizzard UI] ")) << app.blizzard_ui_errors[0];
+    EXPECT_TRUE(app.load_errors.empty());
+    EXPECT_EQ(evaluate(world, "table.concat(__host_on_demand_order('" + core + "'), ',')"), core);
+    EXPECT_NE(line_starting("Loaded 3 addon(s)"), nullptr);
+
+    // The next load takes the Blizzard plan from the cache and plans the workspace afresh.
+    auto cached = app.plan_cache->plans.at(core);
+    add("B/B.lua", "B_SAW_A = 'changed'");
+    app.job = make_hot_reload_job("Again");
+    run_load_to_completion(app);
+    EXPECT_EQ(app.plan_cache->plans.at(core), cached);
+    EXPECT_EQ(evaluate(world, "B_SAW_A"), "changed");
 }
 
 TEST_F(LoadPipeline, WithoutAnInstallNothingOfBlizzardsIsAskedFor) {
