@@ -132,6 +132,23 @@ TEST_F(LoadPipeline, EachCallDoesOneUnitOfWork) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(LoadPipeline, PlanNotYetBuiltAnswersWaitAndTheLoadGoesOnLater) {
+    // A large XML file keeps the worker busy long after the first call.
+    std::string xml = "<Ui>";
+    while (xml.size() < 4'000'000) xml += "<Frame name=\"F\"><Size x=\"1\" y=\"2\"/></Frame>";
+    add("A/A.toc", "Big.xml\n");
+    add("A/Big.xml", xml + "</Ui>");
+    scan();
+    app.job = make_hot_reload_job("Test");
+    ASSERT_EQ(load_addons(app, false), LoadPoll::More);
+    EXPECT_EQ(load_addons(app, false), LoadPoll::Wait);
+    ASSERT_TRUE(app.job);
+    EXPECT_EQ(app.job->next, 0u);
+    run_load_to_completion(app);
+    EXPECT_NE(line_starting("Loaded 1 addon(s)"), nullptr);
+    EXPECT_EQ(evaluate(world, "XML[1]"), "A/Big.xml:" + std::to_string((xml.size() - 4) / 43));
+}
+
 TEST_F(LoadPipeline, WindowDriverStopsAtTheBudget) {
     two_addon_workspace();
     app.job = make_hot_reload_job("Test");
