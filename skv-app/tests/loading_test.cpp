@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "loading_fixture.h"
 #include "skv/addon_loader/addon_discovery.h"
@@ -116,9 +117,11 @@ TEST_F(LoadPipeline, EachCallDoesOneUnitOfWork) {
     // (stage, next, step within the addon) after each call.
     std::vector<std::tuple<LoadStage, std::size_t, std::size_t>> seen;
     LoadPoll poll;
-    int calls = 0;
-    while ((poll = load_addons(app, false)) != LoadPoll::Done && ++calls < 100000) {
-        if (poll == LoadPoll::Wait) continue;
+    while ((poll = load_addons(app, false)) != LoadPoll::Done) {
+        if (poll == LoadPoll::Wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         const LoadJob& job = *app.job;
         seen.emplace_back(job.stage, job.next, job.cursor ? job.cursor->next_step + 1 : 0);
     }
@@ -154,8 +157,14 @@ TEST_F(LoadPipeline, WindowDriverStopsAtTheBudget) {
     app.job = make_hot_reload_job("Test");
     // A zero budget lets exactly one unit run per frame.
     int frames = 0;
-    while (app.job && ++frames < 100000) step_load_within(app, std::chrono::nanoseconds{0});
-    EXPECT_GE(frames, 11);
+    while (app.job) {
+        if (step_load_within(app, std::chrono::nanoseconds{0}) == LoadPoll::Wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        ++frames;
+    }
+    EXPECT_EQ(frames, 11);
     EXPECT_NE(line_starting("Loaded 2 addon(s)"), nullptr);
 }
 
