@@ -189,6 +189,9 @@ struct AppLoadState {
 // plan is awaited; without, a plan not yet built answers Wait.
 LoadPoll load_addons(AppLoadState& app, bool run_to_completion);
 
+// What one window frame may spend on a load.
+inline constexpr std::chrono::nanoseconds kLoadFrameBudget{16'000'000};
+
 // The window's driver: steps the job until it is done, waits for a plan or
 // the budget has passed (checked after each unit). Answers the last poll.
 LoadPoll step_load_within(AppLoadState& app, std::chrono::nanoseconds budget);
