@@ -13,6 +13,7 @@
 #include "skv/lua/encoding.h"
 #include "skv/lua/game_data_callbacks.h"
 #include "skv/lua/frame_callbacks.h"
+#include "skv/lua/on_demand_callbacks.h"
 #include "skv/lua/recorded_callbacks.h"
 
 namespace skv::lua {
@@ -65,6 +66,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     register_diagnostic_functions(L, stores_.queues, clock_origin_);
     register_doc_callbacks(L, stores_);
     register_recorded_callbacks(L, stores_);
+    register_on_demand_callbacks(L, stores_);
     register_error_frame_switch(L, stores_);
     register_game_data_callbacks(L, stores_);
     register_frame_callbacks(L, stores_);

@@ -32,6 +32,10 @@
 #include "skv/lua/lua_vm.h"
 #include "skv/lua/world_store.h"
 
+namespace skv {
+class OnDemandPlanner;
+}
+
 namespace skv::lua {
 
 enum class ClientFlavour { Retail, Forever };
@@ -125,6 +129,8 @@ struct WorldStores {
     RwStore<std::vector<BlizzardBindingBody>> blizzard_binding_bodies;
     RwStore<PlayerBindings> player_bindings;
     RwStore<std::optional<std::string>> client_version;
+    // The planner of Blizzard's load-on-demand addons; set by every load.
+    RwStore<std::shared_ptr<const OnDemandPlanner>> on_demand_planner;
     FlagStore show_blizzard_error_frame;
     RwStore<EditModeStore> edit_mode;
     RwStore<ChatSettingsStore> chat_settings;

@@ -1,0 +1,415 @@
+#include "skv/app/loading.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "loading_fixture.h"
+#include "skv/addon_loader/addon_discovery.h"
+#include "skv/addon_loader/blizzard_ui_set.h"
+#include "temp_folder.h"
+
+namespace skv {
+namespace {
+
+using testing::evaluate;
+using testing::kStandInBootstrap;
+using testing::MemoryGameFiles;
+using testing::TempFolder;
+
+class LoadPipeline : public ::testing::Test {
+protected:
+    TempFolder temp;
+    lua::World world{kStandInBootstrap};
+    AppLoadState app{world};
+    std::vector<std::string> notices;
+
+    void SetUp() override {
+        app.loadout_choice = LoadoutChoice::all();
+        app.hooks.chat_notice = [this](const std::string& text) { notices.push_back(text); };
+        app.saved_variables_folder = temp.path() / "SavedVariables";
+    }
+
+    void add(const std::string& path, std::string_view text) { temp.write("Work/" + path, text); }
+
+    void scan() {
+        auto registry = scan_installed_addons(std::nullopt, temp.path() / "Work", false);
+        ASSERT_TRUE(registry.has_value());
+        app.registry = std::move(*registry);
+    }
+
+    void two_addon_workspace() {
+        add("A/A.toc", "## Title: Alpha\nA.lua\nMissing.lua\nFrames.xml\n");
+        add("A/A.lua", "A_ARGS = select(1, ...)");
+        add("A/Frames.xml", "<Ui><Frame name=\"One\"/><Frame name=\"Two\"/></Ui>");
+        add("B/B.toc", "## Dependencies: A\nB.lua\n");
+        add("B/B.lua", "B_SAW_A = A_ARGS");
+        scan();
+    }
+
+    std::vector<std::string> lines_of_kind(std::uint8_t kind) const {
+        std::vector<std::string> texts;
+        for (const auto& line : app.dev_log) {
+            if (line.kind == kind) texts.push_back(line.text);
+        }
+        return texts;
+    }
+
+    const LoadLogLine* line_starting(std::string_view prefix) const {
+        for (const auto& line : app.dev_log) {
+            if (line.text.starts_with(prefix)) return &line;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(LoadPipeline, NoJobIsDoneWithoutEffect) {
+    EXPECT_EQ(load_addons(app, true), LoadPoll::Done);
+    EXPECT_TRUE(app.dev_log.empty());
+    EXPECT_EQ(world.vm_generation(), 1u);
+}
+
+TEST_F(LoadPipeline, LoadsTheWorkspaceInDependencyOrderAndLogsTheSummary) {
+    two_addon_workspace();
+    app.job = make_hot_reload_job("Hotkey (Ctrl+R)");
+    run_load_to_completion(app);
+    EXPECT_FALSE(app.job);
+    EXPECT_EQ(world.vm_generation(), 2u);
+    EXPECT_EQ(evaluate(world, "B_SAW_A"), "A");
+    EXPECT_EQ(evaluate(world, "table.concat(XML, ',')"), "A/Frames.xml:2");
+    EXPECT_EQ(evaluate(world, "table.concat(EVENTS, ',')"),
+              "ADDON_LOADED:A,ADDON_LOADED:B,VARIABLES_LOADED,PLAYER_LOGIN,EDIT_MODE_LAYOUTS_UPDATED,"
+              "PLAYER_ENTERING_WORLD:true,SETTINGS_LOADED,DISPLAY_SIZE_CHANGED,UI_SCALE_CHANGED");
+    EXPECT_EQ(evaluate(world, "table.concat(META, ',')"), "A+,B+");
+
+    const LoadLogLine* missing = line_starting("A/A.toc: ");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->text, "A/A.toc: Couldn't open A/Missing.lua");
+    EXPECT_EQ(missing->kind, 8);
+    EXPECT_EQ(missing->location, std::optional<std::string>("A/A.toc"));
+
+    const LoadLogLine* summary = line_starting("Loaded ");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->kind, 0);
+    EXPECT_TRUE(summary->text.starts_with("Loaded 2 addon(s) in ")) << summary->text;
+    for (const char* part : {": new runtime ", ", load plans ", " (on a worker; waited ", "), addon files ",
+                             ", login events ", ", frame sync ", "; slowest: "}) {
+        EXPECT_NE(summary->text.find(part), std::string::npos) << part << " in " << summary->text;
+    }
+    EXPECT_EQ(app.last_summary, summary->text);
+    ASSERT_TRUE(app.last_timings);
+    EXPECT_EQ(app.last_timings->addons, 2u);
+    ASSERT_TRUE(app.last_timings->slowest_addon);
+
+    auto rebuilt = lines_of_kind(2);
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_TRUE(rebuilt[0].starts_with("Hotkey (Ctrl+R) -> Rebuilt Lua 5.1 VM & Frame DAG in ")) << rebuilt[0];
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].starts_with("[SKV]: Hot-reloaded A in ")) << notices[0];
+    EXPECT_EQ(lines_of_kind(1).front(), "Loadout 'All installed': 2 addon(s) load.");
+    EXPECT_TRUE(lines_of_kind(7).empty());
+}
+
+TEST_F(LoadPipeline, EachCallDoesOneUnitOfWork) {
+    two_addon_workspace();
+    app.job = make_hot_reload_job("Test");
+    // (stage, next, step within the addon) after each call.
+    std::vector<std::tuple<LoadStage, std::size_t, std::size_t>> seen;
+    LoadPoll poll;
+    while ((poll = load_addons(app, false)) != LoadPoll::Done) {
+        if (poll == LoadPoll::Wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        const LoadJob& job = *app.job;
+        seen.emplace_back(job.stage, job.next, job.cursor ? job.cursor->next_step + 1 : 0);
+    }
+    // A: open, A.lua, Frames.xml, finish; B: open, B.lua, finish.
+    std::vector<std::tuple<LoadStage, std::size_t, std::size_t>> expected = {
+        {LoadStage::Addons, 0, 0},      {LoadStage::Addons, 0, 1}, {LoadStage::Addons, 0, 2},
+        {LoadStage::Addons, 0, 3},      {LoadStage::Addons, 1, 0}, {LoadStage::Addons, 1, 1},
+        {LoadStage::Addons, 1, 2},      {LoadStage::Addons, 2, 0}, {LoadStage::LoginEvents, 2, 0},
+        {LoadStage::FrameSync, 2, 0},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(LoadPipeline, PlanNotYetBuiltAnswersWaitAndTheLoadGoesOnLater) {
+    // A large XML file keeps the worker busy long after the first call.
+    std::string xml = "<Ui>";
+    while (xml.size() < 4'000'000) xml += "<Frame name=\"F\"><Size x=\"1\" y=\"2\"/></Frame>";
+    add("A/A.toc", "Big.xml\n");
+    add("A/Big.xml", xml + "</Ui>");
+    scan();
+    app.job = make_hot_reload_job("Test");
+    ASSERT_EQ(load_addons(app, false), LoadPoll::More);
+    EXPECT_EQ(load_addons(app, false), LoadPoll::Wait);
+    ASSERT_TRUE(app.job);
+    EXPECT_EQ(app.job->next, 0u);
+    run_load_to_completion(app);
+    EXPECT_NE(line_starting("Loaded 1 addon(s)"), nullptr);
+    EXPECT_EQ(evaluate(world, "XML[1]"), "A/Big.xml:" + std::to_string((xml.size() - 4) / 43));
+}
+
+TEST_F(LoadPipeline, WindowDriverStopsAtTheBudget) {
+    two_addon_workspace();
+    app.job = make_hot_reload_job("Test");
+    // A zero budget lets exactly one unit run per frame.
+    int frames = 0;
+    while (app.job) {
+        if (step_load_within(app, std::chrono::nanoseconds{0}) == LoadPoll::Wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        ++frames;
+    }
+    EXPECT_EQ(frames, 11);
+    EXPECT_NE(line_starting("Loaded 2 addon(s)"), nullptr);
+}
+
+TEST_F(LoadPipeline, EmptyInstallNamesTheMissingBlizzardAddonsAndTheWorkspaceStillLoads) {
+    two_addon_workspace();
+    app.install = testing::mounted_install(std::make_shared<MemoryGameFiles>());
+    app.job = make_hot_reload_job("Install mounted");
+    run_load_to_completion(app);
+    const LoadLogLine* notice = line_starting("Blizzard UI: the install has no ");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text.ends_with(" addon(s); they aren't loaded.")) << notice->text;
+    EXPECT_NE(notice->text.find("Blizzard_UIParent"), std::string::npos);
+    EXPECT_FALSE(world.blizzard_ui());
+    EXPECT_NE(line_starting("Loaded 2 addon(s)"), nullptr);
+    EXPECT_EQ(evaluate(world, "B_SAW_A"), "A");
+    // Without Blizzard's UI the stand-in environment asks the install for its pieces.
+    EXPECT_NE(line_starting("The install has no Blizzard_ProjectConstants;"), nullptr);
+}
+
+TEST_F(LoadPipeline, BlizzardAddonsOfTheInstallLoadFirstAndReportTheirErrorsApart) {
+    two_addon_workspace();
+    std::string core = blizzard_core_addons(false).front();
+    std::string on_demand = blizzard_on_demand_addons(false).front();
+    auto storage = std::make_shared<MemoryGameFiles>();
+    storage->add("Interface/AddOns/" + core + "/" + core + ".toc", "Core.lua\n");
+    storage->add("Interface/AddOns/" + core + "/Core.lua", "CORE_BEFORE_A = (A_ARGS == nil) error('core broke')");
+    storage->add("Interface/AddOns/" + on_demand + "/" + on_demand + ".toc", "## LoadOnDemand: 1\nPanel.lua\n");
+    storage->add("Interface/AddOns/" + on_demand + "/Panel.lua", "PANEL = 1");
+    app.install = testing::mounted_install(storage);
+    app.job = make_hot_reload_job("Install mounted");
+    run_load_to_completion(app);
+    EXPECT_TRUE(world.blizzard_ui());
+    EXPECT_EQ(evaluate(world, "__SKV_BLIZZARD_UI"), "true");
+    EXPECT_EQ(evaluate(world, "CORE_BEFORE_A"), "true");
+    ASSERT_EQ(app.blizzard_ui_errors.size(), 1u);
+    EXPECT_TRUE(app.blizzard_ui_errors[0].starts_with("[Blizzard UI] ")) << app.blizzard_ui_errors[0];
+    EXPECT_TRUE(app.load_errors.empty());
+    EXPECT_EQ(evaluate(world, "table.concat(__host_on_demand_order('" + core + "'), ',')"), core);
+    EXPECT_NE(line_starting("Loaded 3 addon(s)"), nullptr);
+
+    // The next load takes the Blizzard plan from the cache and plans the workspace afresh.
+    auto cached = app.plan_cache->plans.at(core);
+    add("B/B.lua", "B_SAW_A = 'changed'");
+    app.job = make_hot_reload_job("Again");
+    run_load_to_completion(app);
+    EXPECT_EQ(app.plan_cache->plans.at(core), cached);
+    EXPECT_EQ(evaluate(world, "B_SAW_A"), "changed");
+}
+
+TEST_F(LoadPipeline, WithoutAnInstallNothingOfBlizzardsIsAskedFor) {
+    two_addon_workspace();
+    app.job = make_hot_reload_job("Test");
+    run_load_to_completion(app);
+    EXPECT_EQ(line_starting("Blizzard UI:"), nullptr);
+    EXPECT_EQ(line_starting("The install has no"), nullptr);
+    EXPECT_EQ(evaluate(world, "tostring(__host_on_demand_order('Blizzard_X'))"), "nil");
+}
+
+TEST_F(LoadPipeline, CancelFinishesTheCurrentAddonAndLogsInWithTheRest) {
+    for (char c = 'A'; c <= 'H'; ++c) {
+        std::string name(1, c);
+        add(name + "/" + name + ".toc", name + ".lua\n");
+        add(name + "/" + name + ".lua", "LAST = '" + name + "'");
+    }
+    scan();
+    app.job = make_hot_reload_job("Test");
+    while (app.job && app.job->next == 0) load_addons(app, true);
+    app.job->cancel = true;
+    run_load_to_completion(app);
+    EXPECT_EQ(evaluate(world, "LAST"), "A");
+    EXPECT_NE(evaluate(world, "table.concat(EVENTS, ',')").find("PLAYER_LOGIN"), std::string::npos);
+    EXPECT_NE(line_starting("Loaded 1 addon(s)"), nullptr);
+    EXPECT_NE(line_starting("The load was cancelled: 7 addon(s) didn't load (B, C, D, E, F, and 2 more)."), nullptr);
+    EXPECT_EQ(app.last_timings->addons, 1u);
+}
+
+TEST_F(LoadPipeline, FirstLoadKeepsTheStateAndTellsNothingOfAReload) {
+    two_addon_workspace();
+    app.job = make_first_load_job();
+    run_load_to_completion(app);
+    EXPECT_EQ(world.vm_generation(), 1u);
+    EXPECT_TRUE(lines_of_kind(2).empty());
+    EXPECT_TRUE(notices.empty());
+    EXPECT_NE(line_starting("Loaded 2 addon(s)"), nullptr);
+}
+
+TEST_F(LoadPipeline, FullReloadReportsTheSavedVariablesFlushOnlyWhenItWasWritten) {
+    two_addon_workspace();
+    app.job = make_full_reload_job(3);
+    run_load_to_completion(app);
+    std::string folder = (temp.path() / "SavedVariables").string();
+    EXPECT_NE(line_starting("Flushed 3 SavedVariables file(s) to " + folder + " and executed full WoW /reload ("),
+              nullptr);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "[System]: UI Reloaded (/reload). SavedVariables written to disk.");
+
+    notices.clear();
+    app.dev_log.clear();
+    app.job = make_full_reload_job(std::nullopt);
+    run_load_to_completion(app);
+    EXPECT_EQ(line_starting("Flushed"), nullptr);
+    const LoadLogLine* failed = line_starting("Could not write the SavedVariables files to " + folder);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->kind, 7);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].find("written to disk."), std::string::npos) << notices[0];
+}
+
+TEST_F(LoadPipeline, FailedFilesCacheWriteIsRetriedAtTheNextLoad) {
+    two_addon_workspace();
+    auto storage = std::make_shared<MemoryGameFiles>();
+    storage->add("Interface/AddOns/Blizzard_ProjectConstants/Blizzard_ProjectConstants.toc", "Constants.lua\n");
+    storage->add("Interface/AddOns/Blizzard_ProjectConstants/Constants.lua", "WOW_PROJECT_MAINLINE = 1");
+    app.install = testing::mounted_install(storage);
+    app.load_blizzard_ui = false;
+    std::vector<std::size_t> writes;
+    bool fail = true;
+    app.install->write_files_cache = [&](const GameFileMap& entries) -> Result<std::uint64_t, std::string> {
+        writes.push_back(entries.size());
+        if (fail) return unexpected(std::string("Couldn't write 'files.bin': disk full."));
+        return 2 * 1048576;
+    };
+    app.job = make_hot_reload_job("Install mounted");
+    run_load_to_completion(app);
+    EXPECT_EQ(evaluate(world, "WOW_PROJECT_MAINLINE"), "1");
+    ASSERT_EQ(writes.size(), 1u);
+    const LoadLogLine* failed = line_starting("Could not save the install files to the game data cache: ");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->kind, 7);
+
+    fail = false;
+    app.dev_log.clear();
+    app.job = make_hot_reload_job("Again");
+    run_load_to_completion(app);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1], writes[0]);
+    const LoadLogLine* saved = line_starting("Saved ");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->text.find(" install files to the game data cache (2.0 MB) in ") != std::string::npos)
+        << saved->text;
+
+    app.job = make_hot_reload_job("Unchanged");
+    run_load_to_completion(app);
+    EXPECT_EQ(writes.size(), 2u);
+}
+
+TEST_F(LoadPipeline, EnableChangesOfAddonCodeAreKeptForTheRun) {
+    two_addon_workspace();
+    app.job = make_hot_reload_job("Test");
+    run_load_to_completion(app);
+    evaluate(world, "(function() __SKV_ADDON_ENABLE_CHANGES.Other = false return 1 end)()");
+    app.dev_log.clear();
+    app.job = make_hot_reload_job("Test");
+    run_load_to_completion(app);
+    EXPECT_EQ(app.run_enable_changes, (std::map<std::string, bool>{{"Other", false}}));
+    const LoadLogLine* line = line_starting("An addon disabled Other this session: ");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->kind, 1);
+}
+
+TEST_F(LoadPipeline, CheckAddonVersionDecidesWhetherOutOfDateAddonsLoad) {
+    add("Old/Old.toc", "## Interface: 10000\nOld.lua\n");
+    add("Old/Old.lua", "OLD = true");
+    world.stores().client_version.replace(std::string("11.0.2.56421"));
+    struct Case {
+        std::optional<std::string> cvar;
+        bool loads;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {" 1 ", false, "; out of date addons don't load."},
+        {"0", true, "; out of date addons load."},
+        {"yes", true, "; out of date addons load."},
+        {std::nullopt, true,
+         "; out of date addons load (the checkAddonVersion CVar has no value: record the CVar defaults with the "
+         "companion addon)."},
+    };
+    for (const Case& c : cases) {
+        scan();
+        if (c.cvar) world.set_session_cvar_value("checkAddonVersion", *c.cvar);
+        else world.stores().session_cvars.replace({});
+        app.dev_log.clear();
+        app.job = make_hot_reload_job("Test");
+        run_load_to_completion(app);
+        EXPECT_EQ(evaluate(world, "OLD"), c.loads ? "true" : "nil") << c.tail;
+        const LoadLogLine* loadout = line_starting("Loadout ");
+        ASSERT_NE(loadout, nullptr);
+        EXPECT_TRUE(loadout->text.ends_with(c.tail)) << loadout->text;
+    }
+}
+
+TEST_F(LoadPipeline, CharacterLoadoutWithoutACharacterLoadsTheWorkspaceAndSaysWhy) {
+    two_addon_workspace();
+    app.loadout_choice = LoadoutChoice::character();
+    app.job = make_hot_reload_job("Test");
+    run_load_to_completion(app);
+    auto loadout_lines = lines_of_kind(1);
+    ASSERT_GE(loadout_lines.size(), 2u);
+    EXPECT_EQ(loadout_lines[0], "Loadout 'Character': 2 addon(s) load.");
+    EXPECT_EQ(loadout_lines[1],
+              "No character is picked (Scenarios \u2192 Units & Group), so only the workspace addon loads.");
+    EXPECT_EQ(app.loadout_outcome.label, "Character");
+}
+
+TEST_F(LoadPipeline, UnknownSavedLoadoutIsNoted) {
+    two_addon_workspace();
+    app.loadouts_folder = temp.path() / "loadouts";
+    temp.write("loadouts/raid.JSON", R"({"name": "Raid", "addons": ["A"]})");
+    app.loadout_choice = LoadoutChoice::saved("Dungeon");
+    app.job = make_hot_reload_job("Test");
+    run_load_to_completion(app);
+    ASSERT_EQ(app.saved_loadouts.size(), 1u);
+    EXPECT_EQ(app.saved_loadouts[0].name, "Raid");
+    EXPECT_NE(line_starting("The saved loadout 'Dungeon' doesn't exist for this client: only the workspace addon "
+                            "loads."),
+              nullptr);
+}
+
+TEST_F(LoadPipeline, InterfaceWithPartsThatArentNumbersIsNamed) {
+    add("A/A.toc", "## Interface: 110200 110205\nA.lua\n");
+    add("A/A.lua", "");
+    scan();
+    app.job = make_hot_reload_job("Test");
+    run_load_to_completion(app);
+    EXPECT_NE(line_starting("A's ## Interface (110200 110205) has a part that isn't a number: '110200 110205'."),
+              nullptr);
+}
+
+TEST(ParseDottedVersion, ReadsTheInterfaceNumber) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"12.0.5.64814", "120005"}, {"11.2.7", "110207"}, {"+1.+2.+3", "10203"},
+        {"11.2", std::nullopt},     {"a.b.c", std::nullopt}, {"1..2", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parse_dotted_version(text), expected) << text;
+}
+
+TEST(WorkspaceAddonName, FirstWorkspaceAddonElseWorkspace) {
+    AddonRegistry registry;
+    EXPECT_EQ(workspace_addon_name(registry), "workspace");
+    registry.addons["Zed"].origin = AddonOrigin::Workspace;
+    registry.addons["Alpha"].origin = AddonOrigin::Installed;
+    registry.addons["Mid"].origin = AddonOrigin::WorkspaceOverride;
+    EXPECT_EQ(workspace_addon_name(registry), "Mid");
+}
+
+}  // namespace
+}  // namespace skv

@@ -1,0 +1,102 @@
+#include "skv/lua/on_demand_callbacks.h"
+
+#include <gtest/gtest.h>
+#include <lua5.1/lua.hpp>
+
+#include <map>
+
+#include "skv/addon_loader/loading_worker.h"
+#include "skv/lua/world.h"
+
+namespace skv::lua {
+namespace {
+
+constexpr const char* kBootstrap = R"(
+__SKV_EVENT_CPU_MS, __SKV_EVENT_CPU_CALLS = {}, {}
+function __SKV_ApplyDocumentedStubs() end
+)";
+
+std::string key_of(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return path;
+}
+
+std::shared_ptr<AddonFileSource> install_of(std::map<std::string, std::string> files) {
+    auto shared = std::make_shared<std::map<std::string, std::string>>();
+    for (auto& [path, text] : files) (*shared)[key_of(path)] = std::move(text);
+    return std::make_shared<InstallAddonFileSource>(
+        [shared](std::string_view path) -> std::optional<std::string> {
+            auto found = shared->find(key_of(std::string(path)));
+            if (found == shared->end()) return std::nullopt;
+            return found->second;
+        },
+        [shared](std::string_view path) { return shared->contains(key_of(std::string(path))); }, false, false);
+}
+
+std::string evaluate(World& world, const std::string& code) {
+    lua_State* L = world.state();
+    if (!load_text_chunk(L, code, "=t")) return "bad test";
+    auto result = protected_call(L, 0, 1);
+    if (!result) return result.error().text();
+    std::string text = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    return text;
+}
+
+TEST(OnDemandCallbacks, AnswerNilWithoutAPlanner) {
+    World world(kBootstrap);
+    EXPECT_EQ(evaluate(world, "return tostring(__host_on_demand_order('Blizzard_X'))"), "nil");
+    EXPECT_EQ(evaluate(world, "return select('#', __host_on_demand_steps('Blizzard_X')) .. tostring(__host_on_demand_steps('Blizzard_X'))"),
+              "2nil");
+    EXPECT_EQ(evaluate(world, "return select(2, pcall(__host_on_demand_order, {}))"),
+              "bad argument #1: error converting Lua table to String (expected string or number)");
+}
+
+class WithPlanner : public ::testing::Test {
+protected:
+    World world{kBootstrap};
+    void SetUp() override {
+        auto install = install_of({
+            {"Interface/AddOns/Blizzard_Dep/Blizzard_Dep.toc", "## Title: Dep\nDep.lua\n"},
+            {"Interface/AddOns/Blizzard_Dep/Dep.lua", "DEP = 1"},
+            {"Interface/AddOns/Blizzard_Panel/Blizzard_Panel.toc",
+             "## Dependencies: Blizzard_Dep\n[Bootstrap]Boot.lua\nPanel.lua\nPanel.xml\n"},
+            {"Interface/AddOns/Blizzard_Panel/Boot.lua", "BOOT = 1"},
+            {"Interface/AddOns/Blizzard_Panel/Panel.lua", "PANEL = 1"},
+            {"Interface/AddOns/Blizzard_Panel/Panel.xml", "<Ui><Frame Name=\"P\"/><Broken></Ui>"},
+        });
+        set_on_demand_load_data(world, std::make_shared<const OnDemandPlanner>(install));
+    }
+};
+
+TEST_F(WithPlanner, OrderListsDependenciesFirst) {
+    EXPECT_EQ(evaluate(world, "return table.concat(__host_on_demand_order('Blizzard_Panel'), ',')"),
+              "Blizzard_Dep,Blizzard_Panel");
+    EXPECT_EQ(evaluate(world, "return tostring(__host_on_demand_order('Blizzard_Missing'))"), "nil");
+}
+
+TEST_F(WithPlanner, StepsCarryLuaAndXmlFormsAndTheProblems) {
+    EXPECT_EQ(evaluate(world, R"(
+        local steps, problems = __host_on_demand_steps('Blizzard_Dep')
+        return #steps .. steps[1].kind .. steps[1].name .. steps[1].code .. #problems)"),
+              "1luaBlizzard_Dep/Dep.luaDEP = 10");
+    // A number counts as true: the bootstrap file is left out.
+    std::string kinds = evaluate(world, R"(
+        local steps = __host_on_demand_steps('Blizzard_Panel', 0)
+        local out = {}
+        for i, s in ipairs(steps) do out[i] = s.kind .. ':' .. (s.name or s.file) end
+        return table.concat(out, ','))");
+    EXPECT_EQ(kinds.find("Boot.lua"), std::string::npos) << kinds;
+    EXPECT_NE(evaluate(world, R"(
+        local steps = __host_on_demand_steps('Blizzard_Panel')
+        return steps[1].name)").find("Boot.lua"), std::string::npos);
+    EXPECT_EQ(evaluate(world, R"(
+        local steps, problems = __host_on_demand_steps('Blizzard_Panel', false)
+        return tostring(#problems > 0))"), "true");
+}
+
+}  // namespace
+}  // namespace skv::lua
