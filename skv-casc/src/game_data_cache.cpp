@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include <unistd.h>
@@ -24,7 +25,8 @@ namespace {
 // The whole file, at most as many bytes as its size said when it was opened:
 // that size is the decoding budget, so no length inside the file can make the
 // decoder take more room than the file itself.
-Result<Bytes, std::string> read_cache_bytes(const fs::path& path) {
+Result<Bytes, std::string> read_cache_bytes(const fs::path& path,
+                                            std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max()) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         const int error = errno;
@@ -35,7 +37,7 @@ Result<Bytes, std::string> read_cache_bytes(const fs::path& path) {
     const std::uintmax_t size = fs::file_size(path, ec);
     Bytes bytes;
     if (!ec) {
-        bytes.resize(static_cast<std::size_t>(size));
+        bytes.resize(static_cast<std::size_t>(std::min(size, limit)));
         std::size_t filled = 0;
         while (filled < bytes.size()) {
             const std::size_t chunk = std::min<std::size_t>(8192, bytes.size() - filled);
@@ -168,7 +170,15 @@ Result<std::uint64_t, std::string> write_mount_cache(const GameCacheTarget& targ
 }
 
 Result<CacheKey, std::string> read_cache_key_header(const fs::path& path) {
-    const Bytes bytes = SKV_TRY(read_cache_bytes(path));
+    // The listing reads only the start of a file that may hold a whole
+    // catalog; a key longer than that start is read again from the whole file.
+    constexpr std::uintmax_t kHeaderPrefix = 64 * 1024;
+    Bytes bytes = SKV_TRY(read_cache_bytes(path, kHeaderPrefix));
+    if (bytes.size() == kHeaderPrefix) {
+        CatalogReader prefix(bytes);
+        if (auto key = deserialize_cache_key(prefix)) return std::move(*key);
+        bytes = SKV_TRY(read_cache_bytes(path));
+    }
     CatalogReader reader(bytes);
     auto key = deserialize_cache_key(reader);
     if (!key) return unexpected(fmt::format("its header doesn't decode ({})", key.error().detail()));

@@ -205,6 +205,12 @@ TEST(GameDataCache, ListsCacheFoldersWithTheirKeysAndSizes) {
     EXPECT_EQ(entries[1].size, 3u);
     EXPECT_EQ(entries[2].name, "ptr");
     EXPECT_EQ(entries[2].key, (CacheKey{23, "ptr", "2", ""}));
+
+    // A key longer than the start the listing reads first is still found.
+    const CacheKey long_key{23, "xptr", std::string(100000, '9'), ""};
+    ASSERT_TRUE(write_files_cache({root / "xptr", long_key}, "files.bin", {}));
+    EXPECT_EQ(read_cache_key_header(root / "xptr" / "files.bin").value(), long_key);
+    EXPECT_EQ(list_game_caches(root).back().key, long_key);
 }
 
 TEST(GameDataCache, QualifiedNamesAndPathComponents) {
