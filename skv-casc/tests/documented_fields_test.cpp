@@ -1,5 +1,6 @@
 #include "skv/casc/documented_fields.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace skv {
@@ -44,8 +45,8 @@ DocumentationLookups sample_lookups() {
                                    field_of(R"({ Type = "number" })")};
     lookups.structures["Node"] = {field_of(R"({ Name = "next", Type = "Node" })")};
     for (int i = 1; i <= 5; ++i) {
-        const std::string next = i < 5 ? "L" + std::to_string(i + 1) : "number";
-        lookups.structures["L" + std::to_string(i)] = {field_of("{ Name = \"v\", Type = \"" + next + "\" }")};
+        const std::string next = i < 5 ? fmt::format("L{}", i + 1) : std::string("number");
+        lookups.structures[fmt::format("L{}", i)] = {field_of(fmt::format("{{ Name = \"v\", Type = \"{}\" }}", next))};
     }
     return lookups;
 }
