@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <map>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -12,6 +13,9 @@
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "skv/casc/api_documentation_records.h"
+#include "skv/casc/game_data_cache.h"
 
 namespace skv {
 
@@ -102,6 +106,11 @@ SKV_CATALOG_FIELDS(TransmogSlotInfo, r.id, r.slot, r.transmog_type, r.collection
                    r.inventory_slot_id, r.flags, r.other_slot)
 SKV_CATALOG_FIELDS(ProfessionInfo, r.profession, r.skill_line)
 SKV_CATALOG_FIELDS(BattlePetAbilityInfo, r.name, r.icon, r.pet_type)
+SKV_CATALOG_FIELDS(DocumentedApiSignature, r.namespace_name, r.function_name, r.return_defaults)
+SKV_CATALOG_FIELDS(DocumentedConstant, r.table, r.name, r.value_type, r.value)
+SKV_CATALOG_FIELDS(ApiDocumentationLoad, r.signatures, r.widget_methods, r.global_functions, r.enums, r.constants,
+                   r.events, r.undefined_types, r.files_read, r.failures)
+SKV_CATALOG_FIELDS(CacheKey, r.format, r.target, r.version, r.build_key)
 SKV_CATALOG_FIELDS(Db2GameCatalog, r.atlases, r.items, r.spell_names, r.spell_misc, r.spell_cast_times,
                    r.spell_ranges, r.item_classes, r.item_subclasses, r.encounters, r.achievement_categories,
                    r.achievements, r.journal_tiers, r.journal_instances, r.journal_encounters, r.journal_sections,
@@ -140,6 +149,9 @@ template <class T>
 struct IsMap : std::false_type {};
 template <class K, class V, class H>
 struct IsMap<std::unordered_map<K, V, H>> : std::true_type {};
+// Ordered maps are written in ascending key order.
+template <class K, class V>
+struct IsMap<std::map<K, V>> : std::true_type {};
 
 template <class T>
 concept TupleLike = requires { std::tuple_size<T>::value; };
@@ -256,7 +268,7 @@ bool take(CatalogReader& reader, T& value) {
         std::size_t count = 0;
         if (!reader.read_count(count)) return false;
         value.clear();
-        value.reserve(reservation<typename T::value_type>(count));
+        if constexpr (requires { value.reserve(count); }) value.reserve(reservation<typename T::value_type>(count));
         for (std::size_t i = 0; i < count; ++i) {
             typename T::key_type key{};
             typename T::mapped_type mapped{};
@@ -321,6 +333,14 @@ std::string CatalogDecodeError::text() const {
         case Kind::BadUtf8: what = "a text is not valid UTF-8"; break;
     }
     return fmt::format("The stored game catalog does not decode at byte {}: {}.", offset, what);
+}
+
+std::string CatalogDecodeError::detail() const {
+    const std::string sentence = text();
+    // The sentence without its subject and full stop, for reasons that
+    // already name the file.
+    constexpr std::string_view kSubject = "The stored game catalog does not decode ";
+    return sentence.substr(kSubject.size(), sentence.size() - kSubject.size() - 1);
 }
 
 void CatalogWriter::write_varint(std::uint64_t value) {
@@ -459,8 +479,15 @@ bool CatalogReader::read_string(std::string& text) {
 }
 
 bool CatalogReader::read_count(std::size_t& count) {
+    const std::size_t start = position_;
     std::uint64_t raw = 0;
     if (!read_varint(raw, std::numeric_limits<std::size_t>::max())) return false;
+    // Every element takes at least one byte, so a count above the bytes that
+    // remain is damage; it is refused before any room is taken for it.
+    if (raw > remaining()) {
+        position_ = start;
+        return fail(CatalogDecodeError::Kind::Truncated);
+    }
     count = static_cast<std::size_t>(raw);
     return true;
 }
@@ -495,6 +522,11 @@ Result<Db2GameCatalog, CatalogDecodeError> deserialize_db2_game_catalog(CatalogR
     template bool decode_catalog_value<Type>(CatalogReader&, Type&);
 
 SKV_CATALOG_VALUE(Db2GameCatalog)
+SKV_CATALOG_VALUE(ApiDocumentationLoad)
+SKV_CATALOG_VALUE(DocumentedApiSignature)
+SKV_CATALOG_VALUE(DocumentedConstant)
+SKV_CATALOG_VALUE(CacheKey)
+SKV_CATALOG_VALUE(GameFileMap)
 SKV_CATALOG_VALUE(AtlasInfo)
 SKV_CATALOG_VALUE(ItemInfo)
 SKV_CATALOG_VALUE(SpellMiscInfo)

@@ -266,10 +266,10 @@ TEST(CatalogEncoding, RefusesMalformedValues) {
         {"cut sequence", as_bool(decode<std::string>({1, 0xE2})), Kind::BadUtf8, 1},
         {"string longer than data", as_bool(decode<std::string>({5, 65})), Kind::Truncated, 1},
         {"huge list count", as_bool(decode<std::vector<std::uint32_t>>({253, 0, 0, 0, 0, 0, 0, 0, 1, 7})),
-         Kind::Truncated, 10},
+         Kind::Truncated, 0},
         {"huge map count",
          as_bool(decode<CatalogIdMap<JournalEncounterInfo>>({253, 255, 255, 255, 255, 255, 255, 255, 127})),
-         Kind::Truncated, 9},
+         Kind::Truncated, 0},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(c.outcome.has_value()) << c.what;

@@ -28,6 +28,8 @@ struct CatalogDecodeError {
     std::size_t offset = 0;
 
     std::string text() const;
+    // "at byte {offset}: {what}", for messages that name the file themselves.
+    std::string detail() const;
     bool operator==(const CatalogDecodeError&) const = default;
 };
 
@@ -86,6 +88,10 @@ void encode_catalog_value(CatalogWriter& writer, const T& value);
 // Reads one catalog value into `value`; false once the reader has failed.
 template <class T>
 bool decode_catalog_value(CatalogReader& reader, T& value);
+
+// The records of the game-data cache files share this encoding: the cache
+// key, the API documentation load and the cached install files are
+// instantiated beside the catalog's own records (game_data_cache.h).
 
 // The stored form of a whole catalog.
 std::vector<std::uint8_t> serialize_db2_game_catalog(const Db2GameCatalog& catalog);

@@ -1,0 +1,55 @@
+#pragma once
+// Where a catalog build gets the WoWDBDefs files from: a definitions folder
+// that keeps every file once fetched, and an optional download function for
+// the files it lacks.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skv/casc/bytes.h"
+#include "skv/casc/casc_error.h"
+#include "skv/casc/dbd_definition.h"
+#include "skv/core/result.h"
+
+namespace skv {
+
+class JsonValue;
+
+// Downloads one file by its path relative to the WoWDBDefs repository:
+// its contents, or the transport's error text.
+using DefinitionFetch = std::function<Result<std::string, std::string>(std::string_view relative_path)>;
+
+// One per catalog build; used by that build alone.
+struct DefinitionSource {
+    std::filesystem::path folder;
+    std::vector<std::string> downloaded;  // relative paths, in download order
+    std::map<std::string, std::vector<DbdLayout>> definitions;
+    std::set<std::string> refetched_definitions;
+    std::optional<DefinitionFetch> fetch;  // none: downloading is off
+    std::optional<std::map<std::string, std::uint32_t>> manifest;  // lower-case table name -> FileDataID
+
+    explicit DefinitionSource(std::filesystem::path definitions_folder, std::optional<DefinitionFetch> fetcher = {})
+        : folder(std::move(definitions_folder)), fetch(std::move(fetcher)) {}
+};
+
+// The table's FileDataID by the WoWDBDefs manifest. A manifest that cannot be
+// had is no error: the answer is none and the next call tries again.
+std::optional<std::uint32_t> manifest_file_data_id(DefinitionSource& source, std::string_view table_name);
+
+// The file at the relative path ('/'-separated): the kept copy unless
+// refresh is set, else a download that is then kept under the folder.
+Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::string_view relative_path,
+                                               bool refresh);
+
+// Lower-case table name -> FileDataID from the manifest's top-level array;
+// elements of any other shape are skipped and the last of a name wins.
+std::map<std::string, std::uint32_t> parse_definitions_manifest(const JsonValue& array);
+
+}  // namespace skv

@@ -1,0 +1,118 @@
+#include "skv/casc/definition_source.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <system_error>
+
+#include "install_text.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+fs::path local_path(const fs::path& folder, std::string_view relative) {
+    fs::path path = folder;
+    while (true) {
+        const std::size_t slash = relative.find('/');
+        // The paths are the program's own, but a piece never climbs out of the folder.
+        const std::string_view piece = relative.substr(0, slash);
+        if (!piece.empty() && piece != "." && piece != "..") path /= install_text::path_from_text(piece);
+        if (slash == std::string_view::npos) break;
+        relative.remove_prefix(slash + 1);
+    }
+    return path;
+}
+
+std::optional<Bytes> read_whole_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// Keeps a downloaded file; a reader of the folder sees either the old file or
+// the whole new one. Failures are the caller's to ignore.
+void keep_file(const fs::path& path, const std::string& bytes) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) return;
+    fs::path temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            fs::remove(temporary, ec);
+            return;
+        }
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) fs::remove(temporary, ec);
+}
+
+}  // namespace
+
+std::map<std::string, std::uint32_t> parse_definitions_manifest(const JsonValue& array) {
+    std::map<std::string, std::uint32_t> ids;
+    if (!array.is_array()) return ids;
+    for (const JsonValue& element : array.as_array()) {
+        if (!element.is_object()) continue;
+        const JsonValue* name = element.as_object().find("tableName");
+        const JsonValue* id = element.as_object().find("db2FileDataID");
+        if (!name || !id || !name->is_string() || id->kind() != JsonValue::Kind::Unsigned) continue;
+        ids.insert_or_assign(ascii_lower(name->as_string()), static_cast<std::uint32_t>(id->as_unsigned()));
+    }
+    return ids;
+}
+
+std::optional<std::uint32_t> manifest_file_data_id(DefinitionSource& source, std::string_view table_name) {
+    if (!source.manifest) {
+        auto bytes = fetch_definition_file(source, "manifest.json", false);
+        if (!bytes) return std::nullopt;
+        auto json = parse_json_text(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        if (!json || !json->is_array()) return std::nullopt;
+        source.manifest = parse_definitions_manifest(*json);
+    }
+    const auto found = source.manifest->find(ascii_lower(table_name));
+    if (found == source.manifest->end()) return std::nullopt;
+    return found->second;
+}
+
+Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::string_view relative_path,
+                                               bool refresh) {
+    const fs::path path = local_path(source.folder, relative_path);
+    if (!refresh) {
+        if (auto kept = read_whole_file(path)) return std::move(*kept);
+    }
+    if (!source.fetch) {
+        return unexpected(CascError::db2_definition(fmt::format("{} is not in {} and downloading is off",
+                                                                relative_path,
+                                                                install_text::path_text(source.folder))));
+    }
+    auto fetched = (*source.fetch)(relative_path);
+    if (!fetched) {
+        return unexpected(CascError::db2_definition(
+            fmt::format("downloading {} from WoWDBDefs failed: {}", relative_path, fetched.error())));
+    }
+    keep_file(path, *fetched);
+    source.downloaded.emplace_back(relative_path);
+    return Bytes(fetched->begin(), fetched->end());
+}
+
+}  // namespace skv

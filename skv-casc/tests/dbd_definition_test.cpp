@@ -1,0 +1,152 @@
+#include "skv/casc/dbd_definition.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "casc_test_support.h"
+#include "skv/casc/definition_source.h"
+#include "skv/core/json_text_reader.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+constexpr std::string_view kTwoLayouts =
+    "COLUMNS\n"
+    "int ID\n"
+    "int<Map::ID> MapID?\n"
+    "locstring Name_lang\n"
+    "float Pos\n"
+    "\n"
+    "LAYOUT 0000AAAA\n"
+    "BUILD 1.0.0.1\n"
+    "$id$ID<32>\n"
+    "MapID<u16>\n"
+    "\n"
+    "LAYOUT 0000BBBB, +CCCC\r\n"
+    "COMMENT anything\n"
+    "$noninline,id$ID<32>\n"
+    "$relation$MapID<8>\n"
+    "$custom$Pos[3]\n";
+
+TEST(DbdDefinition, ReadsColumnsAndLayoutBlocks) {
+    auto layouts = parse_dbd_definition(kTwoLayouts);
+    ASSERT_TRUE(layouts) << layouts.error().text();
+    ASSERT_EQ(layouts->size(), 2u);
+    EXPECT_EQ((*layouts)[0].layout_hashes, (std::vector<std::uint32_t>{0xAAAA}));
+    EXPECT_EQ((*layouts)[1].layout_hashes, (std::vector<std::uint32_t>{0xBBBB, 0xCCCC}));
+    const DbdField& map = (*layouts)[0].fields[1];
+    EXPECT_EQ(map.name, "MapID");
+    EXPECT_EQ(map.type, DbdColumnType::Int);
+    EXPECT_EQ(map.size_bits, 16u);
+    EXPECT_FALSE(map.is_signed);
+    const auto& second = (*layouts)[1].fields;
+    EXPECT_TRUE(second[0].id && second[0].noninline);
+    EXPECT_TRUE(second[1].relation);
+    EXPECT_TRUE(second[1].is_signed);
+    EXPECT_EQ(second[2].type, DbdColumnType::Float);
+    EXPECT_EQ(second[2].array_length, 3u);
+    EXPECT_EQ(second[2].size_bits, 0u);
+}
+
+TEST(DbdDefinition, RefusesMalformedDefinitions) {
+    const std::string head = "COLUMNS\nint ID\n\nLAYOUT 1\n";
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"COLUMNS\nint\n", "bad COLUMNS line 'int'"},
+        {"COLUMNS\ndouble<x> X\n", "unknown column type 'double'"},
+        {"COLUMNS\nint ID\n\nLAYOUT 1, zz\n", "bad layout ' zz'"},
+        {"COLUMNS\nint ID\n\nLAYOUT 123456789\n", "bad layout '123456789'"},
+        {head + "$id ID\n", "unterminated annotation in '$id ID'"},
+        {head + "ID<300>\n", "bad size in 'ID<300>'"},
+        {head + "ID<u>\n", "bad size in 'ID<u>'"},
+        {head + "ID[x]\n", "bad array length in 'ID[x]'"},
+        {head + "ID[99999999]\n", "bad array length in 'ID[99999999]'"},
+        {head + "Other\n", "column 'Other' is not declared in COLUMNS"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_dbd_definition(c.text);
+        ASSERT_FALSE(parsed.has_value()) << c.text;
+        EXPECT_EQ(parsed.error().text(), "DB2 definition problem: " + c.message);
+    }
+}
+
+struct CountingFetch {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> calls;
+};
+
+DefinitionFetch fetch_from(std::shared_ptr<CountingFetch> state) {
+    return [state](std::string_view path) -> Result<std::string, std::string> {
+        state->calls.emplace_back(path);
+        const auto found = state->files.find(std::string(path));
+        if (found == state->files.end()) return unexpected(std::string("404 Not Found"));
+        return found->second;
+    };
+}
+
+TEST(DefinitionSource, ResolvesByHashAndRefetchesOncePerTable) {
+    TempDir tmp;
+    auto state = std::make_shared<CountingFetch>();
+    state->files["definitions/Map.dbd"] = "COLUMNS\nint ID\n\nLAYOUT 1\nID<32>\n\nLAYOUT 2\n$id$ID<32>\n";
+    DefinitionSource source(tmp.path() / "dbd", fetch_from(state));
+    auto second = resolve_dbd_layout(source, "Map", 2);
+    ASSERT_TRUE(second) << second.error().text();
+    EXPECT_TRUE(second->fields[0].id);
+    EXPECT_EQ(source.downloaded, (std::vector<std::string>{"definitions/Map.dbd"}));
+    EXPECT_TRUE(fs::exists(tmp.path() / "dbd" / "definitions" / "Map.dbd"));
+
+    auto unknown = resolve_dbd_layout(source, "Map", 0xABC);
+    EXPECT_EQ(unknown.error().text(),
+              "DB2 definition problem: Map.dbd has no definition for layout 00000ABC (WoWDBDefs may not cover this "
+              "build yet)");
+    EXPECT_EQ(state->calls.size(), 2u);  // one refetch
+    EXPECT_FALSE(resolve_dbd_layout(source, "Map", 0xDEF));
+    EXPECT_EQ(state->calls.size(), 2u);  // not again for the same table
+
+    // A later build finds the kept file without downloading.
+    DefinitionSource later(tmp.path() / "dbd");
+    EXPECT_TRUE(resolve_dbd_layout(later, "Map", 1));
+    EXPECT_TRUE(later.downloaded.empty());
+}
+
+TEST(DefinitionSource, ReportsMissingFilesAndFailedDownloads) {
+    TempDir tmp;
+    DefinitionSource offline(tmp.path() / "dbd");
+    EXPECT_EQ(fetch_definition_file(offline, "definitions/ItemSparse.dbd", false).error().text(),
+              "DB2 definition problem: definitions/ItemSparse.dbd is not in " + (tmp.path() / "dbd").string() +
+                  " and downloading is off");
+    DefinitionSource online(tmp.path() / "dbd", fetch_from(std::make_shared<CountingFetch>()));
+    EXPECT_EQ(resolve_dbd_layout(online, "Item", 1).error().text(),
+              "DB2 definition problem: downloading definitions/Item.dbd from WoWDBDefs failed: 404 Not Found");
+}
+
+TEST(DefinitionSource, ManifestMapsNamesToFileDataIds) {
+    auto json = parse_json_text(
+        R"([{"tableName":"ItemSparse","db2FileDataID":1572924},{"tableName":"Neg","db2FileDataID":-1},)"
+        R"({"tableName":"Frac","db2FileDataID":1.5},{"tableName":"Map","db2FileDataID":1},)"
+        R"({"tableName":"map","db2FileDataID":2},"junk",{"db2FileDataID":3}])");
+    ASSERT_TRUE(json);
+    const auto ids = parse_definitions_manifest(*json);
+    EXPECT_EQ(ids, (std::map<std::string, std::uint32_t>{{"itemsparse", 1572924}, {"map", 2}}));
+
+    TempDir tmp;
+    auto state = std::make_shared<CountingFetch>();
+    DefinitionSource source(tmp.path() / "dbd", fetch_from(state));
+    EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), std::nullopt);  // download fails
+    state->files["manifest.json"] = R"({"not":"an array"})";
+    EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), std::nullopt);
+    std::filesystem::remove(tmp.path() / "dbd" / "manifest.json");
+    state->files["manifest.json"] = R"([{"tableName":"ItemSparse","db2FileDataID":7}])";
+    EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), 7u);
+    EXPECT_EQ(manifest_file_data_id(source, "itemsparse"), 7u);
+    EXPECT_EQ(state->calls.size(), 3u);  // each failure was tried again, the success kept
+}
+
+}  // namespace
+}  // namespace skv
