@@ -88,7 +88,7 @@ TEST(NameRules, FullNameOfASimulatedPlayerCleansTheRealm) {
         {"Kil'jaeden \xC3\x9C", "", "Ana-Kil'jaeden\xC3\x9C"},
         {"\xE2\x80\x8Bzero", "", "Ana-\xE2\x80\x8Bzero"},  // a zero-width space is no white space
         {"---", "Skarvel", "Ana-"},
-        {"a\xFFb", "", "Ana-a\xFFb"},
+        {"a\xFF" "b", "", "Ana-a\xFF" "b"},
     };
     for (const Case& c : cases) {
         FakePlayer player = new_fake_player("Ana", c.realm, "MAGE");
