@@ -1,15 +1,13 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
-namespace {
-
-constexpr const char* kUsage =
-    "Usage: skv-app [--workspace <folder>] [--client <retail|ptr|xptr|beta|forever>] "
-    "[--run-tests [--filter <text>] [--report-json <file>]] [--headless-check] "
-    "[--package | --check] [--mcp | --mcp-connect <port>]\n";
-
-}  // namespace
+#include "skv/app/main_entry.h"
 
 int main(int argc, char** argv) {
-    std::fputs(kUsage, argc > 1 ? stderr : stdout);
-    return argc > 1 ? 2 : 0;
+    std::vector<std::string> args(argv, argv + argc);
+    auto outcome = skv::main_entry(args, stdout, stderr);
+    if (outcome) return 0;
+    std::fprintf(stderr, "Error: %s\n", outcome.error().c_str());
+    return 1;
 }

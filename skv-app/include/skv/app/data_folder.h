@@ -1,0 +1,27 @@
+#pragma once
+// Where the program keeps everything between runs (the data folder), the
+// copy of an older layout's data into it, and the one way paths are shown.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace skv {
+
+// SKV_SANDBOX_DIR when set and not empty; else, outside the source checkout
+// and with APPDATA set, the folder SKV inside it; else `.skv_sandbox`.
+// Never fails; nothing is created.
+std::filesystem::path resolve_data_dir();
+
+// Whether the current folder holds the program's own source tree.
+bool is_source_checkout();
+
+// Copies files of the older layout (below `target` of the current folder)
+// into the data folder without overwriting anything; one message per
+// legacy folder that gave at least one file.
+std::vector<std::string> migrate_legacy_data(const std::filesystem::path& data_folder);
+
+// The path as text, without the Windows extended-length prefix.
+std::string display_path(const std::filesystem::path& path);
+
+}  // namespace skv

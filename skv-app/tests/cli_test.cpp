@@ -1,0 +1,174 @@
+// End-to-end runs of the built program on small fixtures.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::write_file;
+
+// SKV_BINARY_DIR when CTest gives it; else the build folder above this test
+// program's own folder.
+std::string program_path() {
+    if (const char* binary_dir = std::getenv("SKV_BINARY_DIR"); binary_dir != nullptr && *binary_dir != '\0') {
+        return std::string(binary_dir) + "/bin/skv-app";
+    }
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "skv-app").string();
+}
+
+platform::ChildOutcome run_skv(const std::vector<std::string>& arguments, const fs::path& data_folder,
+                               const fs::path& working_folder) {
+    return platform::run_child(program_path(), arguments, working_folder.string(),
+                               {{"SKV_SANDBOX_DIR", data_folder.string()}, {"SKV_MCP_TOKEN", "token"}});
+}
+
+void make_addon(const fs::path& folder) {
+    write_file(folder / "MyAddon.toc", "## Interface: 110000\n## Title: MyAddon\nCore.lua\n");
+    write_file(folder / "Core.lua", "print('hi')\n");
+}
+
+TEST(CommandLine, RefusesBadOptionsWithOneErrorLine) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::string client_keys = "(retail, ptr, xptr, beta, forever)";
+    const std::string packaging =
+        "--package and --check run on their own; --mcp, --run-tests, --headless-check, --filter, and --bug-report "
+        "don't go with them";
+    const std::vector<Case> cases = {
+        {{"--client", "Retail"}, "--client: 'Retail' is not a client target SKV knows " + client_keys},
+        {{"--client", ".."}, "--client: '..' is not a client target SKV knows " + client_keys},
+        {{"--client", ""}, "--client: '' is not a client target SKV knows " + client_keys},
+        {{"--client"}, "--client requires a client target " + client_keys},
+        {{"--filter"}, "--filter requires text: the tests whose name or file contains it run"},
+        {{"--filter", ""}, "--filter requires text: the tests whose name or file contains it run"},
+        {{"--filter", "--run-tests"}, "--filter requires text: the tests whose name or file contains it run"},
+        {{"--mcp-connect", "70000"}, "--mcp-connect requires the window's port"},
+        {{"--mcp-connect", "abc"}, "--mcp-connect requires the window's port"},
+        {{"--mcp-connect", "-1"}, "--mcp-connect requires the window's port"},
+        {{"--mcp", "--mcp-connect"}, "--mcp-connect requires the window's port"},
+        {{"--load-out-of-date", "--skip-out-of-date"},
+         "--load-out-of-date and --skip-out-of-date can't both be given"},
+        {{"--report-json"}, "--report-json requires a file path"},
+        {{"--bug-report", "--run-tests"}, "--bug-report requires a file path (the .zip to write)"},
+        {{"--loadout"}, "--loadout requires a loadout: character, all, workspace, or a saved loadout's name"},
+        {{"--workspace"}, "--workspace requires the addon's folder"},
+        {{"--workspace", "no-such-folder"}, "--workspace: no-such-folder isn't a folder"},
+        {{"--package", "--filter", "x"}, packaging},
+        {{"--check", "--run-tests"}, packaging},
+        {{"--mcp", "--report-json", "r.json"},
+         "--mcp serves the tools over stdin and stdout; --run-tests, --headless-check, --report-json, --filter, "
+         "and --bug-report don't go with it"},
+        {{"--bug-report", "r.zip"},
+         "--bug-report goes with --run-tests or --headless-check; in the app, use Help → Report a problem"},
+        {{"--filter", "x"}, "--filter goes with --run-tests"},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = run_skv(c.arguments, dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, 1) << c.message;
+        EXPECT_EQ(outcome.err, "Error: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    // Refusals happen before any work: nothing lands in the data folder.
+    EXPECT_FALSE(fs::exists(dir / "data" / "exports"));
+}
+
+TEST(CommandLine, PackagesAnAddonWithAGivenVersion) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    const auto outcome = run_skv({"--package", "--workspace", (dir / "MyAddon").string(), "--package-version",
+                                  "1.0.0", "--out", (dir / "o").string()},
+                                 dir / "data", dir.path());
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.err << outcome.start_error;
+    EXPECT_EQ(outcome.err, "");
+    const std::regex expected(
+        "Packaged MyAddon 1\\.0\\.0 \\(Alpha\\): 2 file\\(s\\), 0 left out\n"
+        "  (.*MyAddon-1\\.0\\.0\\.zip) \\([0-9.]+ (B|KB), SHA-256 [0-9a-f]{64}\\)\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(outcome.out, match, expected)) << outcome.out;
+    EXPECT_TRUE(fs::is_regular_file(match[1].str()));
+    EXPECT_EQ(fs::path(match[1].str()).parent_path(), dir / "o");
+}
+
+TEST(CommandLine, PackageGoesToTheDataFolderAndWritesTheResultFile) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    const fs::path report = dir / "reports" / "deep" / "result.json";
+    const auto outcome = run_skv({"--package", "--workspace", "MyAddon", "--package-version", "2.0",
+                                  "--release-type", "BETA", "--report-json", report.string()},
+                                 dir / "data", dir.path());
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.err << outcome.start_error;
+    EXPECT_NE(outcome.out.find("Packaged MyAddon 2.0 (Beta): 2 file(s), 0 left out\n"), std::string::npos);
+    EXPECT_NE(outcome.out.find("Wrote JSON result to " + report.string() + "\n"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(dir / "data" / "exports" / "MyAddon-2.0.zip"));
+    const std::string json = test::read_file(report);
+    EXPECT_NE(json.find("\"package\""), std::string::npos);
+    EXPECT_NE(json.find("\"release_type\": \"beta\""), std::string::npos);
+}
+
+TEST(CommandLine, OutEndingInZipInAnyCaseNamesTheArchive) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    const auto outcome = run_skv({"--package", "--workspace", "MyAddon", "--package-version", "1", "--out",
+                                  (dir / "out" / "Custom.ZIP").string()},
+                                 dir / "data", dir.path());
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.err << outcome.start_error;
+    // A zip path, not a folder: the archive lies in `out` under the given name.
+    EXPECT_FALSE(fs::is_directory(dir / "out" / "Custom.ZIP"));
+    EXPECT_NE(outcome.out.find((dir / "out").string() + "/Custom.ZIP"), std::string::npos) << outcome.out;
+}
+
+TEST(CommandLine, PackageRefusals) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    write_file(dir / "Broken" / "Broken.toc", "## Title: Broken\n");
+    write_file(dir / "Broken" / ".pkgmeta", "package-as: [unclosed\n\tignore: x\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--package"}, "--package needs the addon: pass --workspace <addon folder>, or pick a workspace in SKV"},
+        {{"--package", "--workspace", "MyAddon"},
+         "--package needs a version: tag the commit in git, or pass --package-version <version>"},
+        {{"--package", "--workspace", "MyAddon", "--package-version", "1", "--release-type", "rc"},
+         "--release-type: rc isn't alpha, beta, or release"},
+        {{"--package", "--workspace", "MyAddon", "--package-version", ""}, "--package-version requires a value"},
+        {{"--package", "--workspace", "MyAddon", "--package-version", "1", "--out"}, "--out requires a value"},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = run_skv(c.arguments, dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, 1) << c.message;
+        EXPECT_EQ(outcome.err, "Error: " + c.message + "\n");
+    }
+    const auto broken = run_skv({"--package", "--workspace", "Broken", "--package-version", "1"}, dir / "data",
+                                dir.path());
+    EXPECT_EQ(broken.exit_code, 1);
+    EXPECT_EQ(broken.err.rfind("Error: .pkgmeta: ", 0), 0u) << broken.err;
+}
+
+TEST(CommandLine, WorkspaceFromTheSettingsIsUsedWithoutTheOption) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    write_file(dir / "data" / "user_prefs.json",
+               "{\"active_workspace_path\": \"" + (dir / "MyAddon").string() + "\"}");
+    const auto outcome = run_skv({"--package", "--package-version", "3"}, dir / "data", dir.path());
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.err << outcome.start_error;
+    EXPECT_TRUE(fs::is_regular_file(dir / "data" / "exports" / "MyAddon-3.zip"));
+}
+
+}  // namespace
+}  // namespace skv

@@ -1,0 +1,132 @@
+#include "skv/app/crash_state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "skv/core/fatal.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::write_file;
+
+TEST(CrashState, ShortensLongLinesByCharacters) {
+    reset_crash_state();
+    // "[t] " is four characters: 396 more make exactly 400.
+    remember_log_line_for_crash("t", std::string(396, 'a'));
+    remember_log_line_for_crash("t", std::string(397, 'a'));
+    std::string wide;
+    for (int i = 0; i < 500; ++i) wide += "é";
+    remember_log_line_for_crash("t", wide);
+    const auto lines = crash_state_snapshot().recent_lines;
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "[t] " + std::string(396, 'a'));
+    EXPECT_EQ(lines[1], "[t] " + std::string(396, 'a') + "…");
+    std::string kept;
+    for (int i = 0; i < 396; ++i) kept += "é";
+    EXPECT_EQ(lines[2], "[t] " + kept + "…");
+}
+
+TEST(CrashState, KeepsTheLastFortyLines) {
+    reset_crash_state();
+    for (int i = 1; i <= 41; ++i) remember_log_line_for_crash("t", std::to_string(i));
+    const auto lines = crash_state_snapshot().recent_lines;
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines.front(), "[t] 2");
+    EXPECT_EQ(lines.back(), "[t] 41");
+}
+
+TEST(CrashFile, ContentFollowsTheFixedLayout) {
+    CrashStateSnapshot state{std::nullopt, "packaging", "", {"[t] one", "[t] two"}};
+    CrashInfo info{"first\r\nsecond", "", "", "frame 1\nframe 2  \n\n", 0};
+    EXPECT_EQ(format_crash_file(info, state),
+              "SKV panicked: first\n\n"
+              "Message: first\r\nsecond\n"
+              "Location: unknown\n"
+              "Thread: unnamed\n"
+              "SKV version: 0.15.0\n"
+              "Client target: none mounted\n"
+              "Doing: packaging\n"
+              "\nBacktrace:\nframe 1\nframe 2"
+              "\n\nThe last 2 dev log rows:\n[t] one\n[t] two\n");
+    EXPECT_EQ(crash_file_stamp(1700000000), "20231114-221320");
+}
+
+TEST(CrashFile, SameSecondCrashesGetNumberedNames) {
+    TempDir dir;
+    reset_crash_state();
+    install_crash_hook(dir.path());
+    CrashInfo info{"boom", "main.cpp:1:1", "main", "", 1700000000};
+    write_crash_file(info);
+    write_crash_file(info);
+    write_crash_file(info);
+    EXPECT_TRUE(fs::is_regular_file(dir / "crash" / "20231114-221320.txt"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "crash" / "20231114-221320-2.txt"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "crash" / "20231114-221320-3.txt"));
+    reset_crash_state();
+}
+
+TEST(CrashFile, NothingIsWrittenBeforeTheDataFolderIsKnown) {
+    TempDir dir;
+    reset_crash_state();
+    const fs::path old = fs::current_path();
+    fs::current_path(dir.path());
+    write_crash_file(CrashInfo{"boom", "", "", "", 0});
+    fs::current_path(old);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(CrashFileDeathTest, FatalErrorWritesTheCrashFile) {
+    TempDir dir;
+    EXPECT_DEATH(
+        {
+            install_crash_hook(dir.path());
+            set_crash_activity("running --run-tests");
+            remember_log_line_for_crash("10:00:00.000", "last line");
+            fatal("the store lock is poisoned");
+        },
+        "the store lock is poisoned");
+    const auto file = latest_unhandled_crash_file(dir / "crash");
+    ASSERT_TRUE(file.has_value());
+    const std::string text = test::read_file(*file);
+    EXPECT_EQ(crash_file_headline(*file), "SKV panicked: the store lock is poisoned");
+    EXPECT_NE(text.find("Doing: running --run-tests\n"), std::string::npos);
+    EXPECT_NE(text.find("The last 1 dev log rows:\n[10:00:00.000] last line\n"), std::string::npos);
+}
+
+TEST(CrashFolder, FindsAndMarksUnhandledFiles) {
+    TempDir dir;
+    const fs::path crash = dir / "crash";
+    write_file(crash / "20240101-000000.txt", "old\n");
+    write_file(crash / "20240101-000000.handled", "");
+    write_file(crash / "20240102-000000.txt", "newer\r\nrest");
+    write_file(crash / "20240103-000000.TXT", "capitals");
+    write_file(crash / "20240104-000000.log", "log");
+    EXPECT_EQ(latest_unhandled_crash_file(crash), crash / "20240102-000000.txt");
+    EXPECT_EQ(crash_file_headline(crash / "20240102-000000.txt"), "newer");
+    EXPECT_FALSE(crash_file_unhandled(crash / "20240104-000000.log"));
+
+    ASSERT_TRUE(mark_crash_files_handled(crash).has_value());
+    EXPECT_TRUE(fs::exists(crash / "20240102-000000.handled"));
+    EXPECT_FALSE(fs::exists(crash / "20240103-000000.handled"));
+    EXPECT_EQ(latest_unhandled_crash_file(crash), std::nullopt);
+    EXPECT_FALSE(mark_crash_files_handled(dir / "missing").has_value());
+}
+
+TEST(CrashFolder, HeadlineOfOddFiles) {
+    TempDir dir;
+    write_file(dir / "empty.txt", "");
+    write_file(dir / "one.txt", "only line");
+    write_file(dir / "lead.txt", "\nsecond");
+    EXPECT_EQ(crash_file_headline(dir / "empty.txt"), "SKV panicked");
+    EXPECT_EQ(crash_file_headline(dir / "missing.txt"), "SKV panicked");
+    EXPECT_EQ(crash_file_headline(dir / "one.txt"), "only line");
+    EXPECT_EQ(crash_file_headline(dir / "lead.txt"), "");
+}
+
+}  // namespace
+}  // namespace skv
