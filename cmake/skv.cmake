@@ -34,7 +34,7 @@ function(skv_tests name)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-        PROPERTIES ENVIRONMENT "SKV_SOURCE_DIR=${PROJECT_SOURCE_DIR};SKV_BINARY_DIR=${PROJECT_BINARY_DIR}"
+        PROPERTIES ENVIRONMENT "SKV_BINARY_DIR=${PROJECT_BINARY_DIR}"
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()

@@ -3,6 +3,7 @@
 // release type its tag implies, and the changelog since the last tag. Git
 // is the user's own `git` program, run as a child process.
 
+#include "skv/app/settings_enums.h"
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,8 +23,6 @@ struct GitState {
     std::optional<std::string> describe;
     std::uint64_t commit_time = 0;
 };
-
-enum class ReleaseType { Alpha, Beta, Release };
 
 std::string_view release_type_name(ReleaseType type);
 

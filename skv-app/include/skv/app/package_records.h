@@ -26,16 +26,6 @@ struct JsonKind<TextPair> {
     static void write(JsonWriter& writer, const TextPair& pair);
 };
 
-template <>
-struct JsonEnumNames<ReleaseType> {
-    static constexpr std::string_view kName = "ReleaseType";
-    static constexpr std::array<std::pair<ReleaseType, std::string_view>, 3> kValues{{
-        {ReleaseType::Alpha, "alpha"},
-        {ReleaseType::Beta, "beta"},
-        {ReleaseType::Release, "release"},
-    }};
-};
-
 struct ZipRecord {
     std::string path;
     std::string sha256;
