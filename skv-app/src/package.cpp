@@ -178,13 +178,24 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return out;
 }
 
-std::string zip_stem(const std::optional<std::string>& zip_name, const std::string& name, const std::string& version) {
+struct ZipNames {
+    std::string stem;
+    std::string extension = ".zip";
+};
+
+// A given zip name keeps its own extension in whatever letter case it has
+// (Custom.ZIP stays Custom.ZIP); the -nolib zip is named after its stem.
+ZipNames zip_names(const std::optional<std::string>& zip_name, const std::string& name, const std::string& version) {
     if (zip_name) {
-        std::string stem = *zip_name;
-        if (stem.size() >= 4 && stem.substr(stem.size() - 4) == ".zip") stem.resize(stem.size() - 4);
-        return stem;
+        ZipNames names{*zip_name};
+        std::string_view tail = std::string_view(names.stem).substr(names.stem.size() >= 4 ? names.stem.size() - 4 : 0);
+        if (names.stem.size() >= 4 && text::ascii_lower(tail) == ".zip") {
+            names.extension = std::string(tail);
+            names.stem.resize(names.stem.size() - 4);
+        }
+        return names;
     }
-    return filter_package_name_chars(name) + "-" + filter_package_name_chars(version);
+    return ZipNames{filter_package_name_chars(name) + "-" + filter_package_name_chars(version)};
 }
 
 }  // namespace
@@ -449,11 +460,12 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
                                       ec ? ec.message() : std::strerror(ENOTDIR)));
 
     // 18. Zips.
-    std::string stem = zip_stem(options.zip_name, name, version);
+    ZipNames zip_name = zip_names(options.zip_name, name, version);
+    const std::string& stem = zip_name.stem;
     std::vector<ZipEntry> main_entries;
     main_entries.reserve(entries.size());
     for (const PackageEntry& entry : entries) main_entries.push_back(ZipEntry{entry.zip_path, entry.bytes});
-    ZipRecord zip = SKV_TRY(write_package_zip(options.output_folder, stem + ".zip", main_entries));
+    ZipRecord zip = SKV_TRY(write_package_zip(options.output_folder, stem + zip_name.extension, main_entries));
     std::optional<ZipRecord> nolib;
     if (meta.enable_nolib_creation) {
         if (!records.empty()) {

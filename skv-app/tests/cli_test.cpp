@@ -128,7 +128,8 @@ TEST(CommandLine, OutEndingInZipInAnyCaseNamesTheArchive) {
     ASSERT_EQ(outcome.exit_code, 0) << outcome.err << outcome.start_error;
     // A zip path, not a folder: the archive lies in `out` under the given name.
     EXPECT_FALSE(fs::is_directory(dir / "out" / "Custom.ZIP"));
-    EXPECT_NE(outcome.out.find((dir / "out").string() + "/Custom.ZIP"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find((dir / "out").string() + "/Custom.ZIP "), std::string::npos) << outcome.out;
+    EXPECT_TRUE(fs::is_regular_file(dir / "out" / "Custom.ZIP"));
 }
 
 TEST(CommandLine, PackageRefusals) {
