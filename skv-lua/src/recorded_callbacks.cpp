@@ -2,75 +2,21 @@
 
 #include <lua5.1/lua.hpp>
 
-#include <charconv>
 
 #include "skv/lua/host_args.h"
 #include "skv/lua/host_function.h"
+#include "skv/lua/lua_json_values.h"
 #include "skv/lua/world.h"
 
 namespace skv::lua {
 
 namespace {
 
-constexpr int kMaxRecordedDepth = 32;
-
 void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
 void push_engine_value(lua_State* L, const EngineValue& value) {
     if (value.is_number()) lua_pushnumber(L, value.as_number());
     else push_text(L, value.as_text());
-}
-
-// An object key that is the decimal form of a signed 64-bit integer (an
-// optional sign, digits only) becomes a number key.
-std::optional<std::int64_t> integer_key(std::string_view key) {
-    std::string_view digits = key;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::string_view parse = key.front() == '+' ? key.substr(1) : key;
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(parse.data(), parse.data() + parse.size(), value);
-    if (error != std::errc() || end != parse.data() + parse.size()) return std::nullopt;
-    return value;
-}
-
-void push_recorded(lua_State* L, const JsonValue& value, int depth) {
-    if (depth > kMaxRecordedDepth) {
-        lua_pushnil(L);
-        return;
-    }
-    switch (value.kind()) {
-        case JsonValue::Kind::Null: lua_pushnil(L); break;
-        case JsonValue::Kind::Bool: lua_pushboolean(L, value.as_bool() ? 1 : 0); break;
-        case JsonValue::Kind::Unsigned:
-        case JsonValue::Kind::Signed:
-        case JsonValue::Kind::Float: lua_pushnumber(L, value.as_number()); break;
-        case JsonValue::Kind::String: push_text(L, value.as_string()); break;
-        case JsonValue::Kind::Array: {
-            const JsonArray& array = value.as_array();
-            lua_createtable(L, static_cast<int>(array.size()), 0);
-            for (std::size_t i = 0; i < array.size(); ++i) {
-                push_recorded(L, array[i], depth + 1);
-                lua_rawseti(L, -2, static_cast<int>(i + 1));
-            }
-            break;
-        }
-        case JsonValue::Kind::Object: {
-            lua_createtable(L, 0, static_cast<int>(value.as_object().size()));
-            // Members come in key-text order, so of two texts naming one
-            // number the later one wins.
-            for (const JsonMember& member : value.as_object()) {
-                if (auto number = integer_key(member.key)) lua_pushnumber(L, static_cast<double>(*number));
-                else push_text(L, member.key);
-                push_recorded(L, member.value, depth + 1);
-                lua_rawset(L, -3);
-            }
-            break;
-        }
-    }
 }
 
 template <class Store, class Answer>
@@ -125,8 +71,6 @@ HostBody answer_optional_text(Store store) {
 
 }  // namespace
 
-void push_recorded_value(lua_State* L, const JsonValue& value) { push_recorded(L, value, 1); }
-
 void register_recorded_callbacks(lua_State* L, const WorldStores& stores) {
     register_host_function(L, "__host_recorded_engine_call", [calls = stores.recorded_engine_calls](lua_State* L) -> HostResult {
         auto name = string_arg(L, 1);
@@ -149,7 +93,11 @@ void register_recorded_callbacks(lua_State* L, const WorldStores& stores) {
             lua_setfield(L, -2, "n");
             for (std::size_t i = 0; i < returns->size(); ++i) {
                 if ((*returns)[i].is_null()) continue;
-                push_recorded_value(L, (*returns)[i]);
+                auto pushed = json_to_lua_value(L, (*returns)[i]);
+                if (!pushed) {
+                    lua_pop(L, 1);
+                    return unexpected(pushed.error().text());
+                }
                 lua_rawseti(L, -2, static_cast<int>(i + 1));
             }
             return 1;

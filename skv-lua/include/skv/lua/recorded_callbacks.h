@@ -5,18 +5,11 @@
 // diminishing returns, recorded engine calls, and the mounted client's
 // target and version.
 
-#include "skv/core/json_value.h"
-
 struct lua_State;
 
 namespace skv::lua {
 
 struct WorldStores;
-
-// Pushes a recorded value: null as nil, lists and objects as new tables (an
-// object key that reads as a signed 64-bit decimal becomes a number key);
-// anything nested deeper than 32 levels as nil.
-void push_recorded_value(lua_State* L, const JsonValue& value);
 
 // Registers __host_recorded_engine_call, __host_imported_cvar,
 // __host_session_cvar, __host_set_session_cvar, __host_recorded_cvar_default,
