@@ -43,16 +43,6 @@ bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::string read_text_file(const fs::path& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok) return "";
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    ok = !in.bad();
-    return buffer.str();
-}
-
 }  // namespace
 
 std::string ExternalKind::name() const {
@@ -380,10 +370,10 @@ Result<FetchedExternal, std::string> fetch_external(const ExternalRef& external,
     if (!resolved) {
         const ResolveFailure& failure = resolved.error();
         if (!failure.out_of_reach) return fail(failure.reason);
-        bool ok = false;
-        std::string pointed = std::string(
-            text::trim(read_text_file(cache / "refs" / (pointer_name_of(external) + ".txt"), ok)));
-        if (!ok || !is_entry_name(pointed)) return fail(failure.reason);
+        auto pointer = read_text_file(cache / "refs" / (pointer_name_of(external) + ".txt"));
+        if (!pointer) return fail(failure.reason);
+        std::string pointed = std::string(text::trim(*pointer));
+        if (!is_entry_name(pointed)) return fail(failure.reason);
         std::optional<CacheEntry> entry = read_cache_entry(cache / pointed);
         if (!entry) return fail(failure.reason);
         return fetched_external_of_entry(

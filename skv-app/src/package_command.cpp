@@ -1,4 +1,5 @@
 #include "skv/app/package_command.h"
+#include "skv/app/user_prefs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -173,6 +174,12 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
         print_line(out, "Wrote JSON result to " + *command.report_json);
     }
     return {};
+}
+
+PackageSettings read_package_settings(const std::filesystem::path& data_folder) {
+    UserPrefs prefs = load_user_prefs(data_folder / kUserPrefsFileName).prefs;
+    return {std::move(prefs.active_workspace_path), std::move(prefs.retail_install_path),
+            std::move(prefs.package_out_dirs)};
 }
 
 }  // namespace skv

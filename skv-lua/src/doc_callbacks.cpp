@@ -82,7 +82,7 @@ void register_doc_callbacks(lua_State* L, const WorldStores& stores) {
             lua_createtable(L, static_cast<int>(store.constants.size()), 0);
             for (std::size_t i = 0; i < store.constants.size(); ++i) {
                 const DocumentedConstant& constant = store.constants[i];
-                push_sequence(L, {constant.table, constant.name, constant.value_type, constant.value_source});
+                push_sequence(L, {constant.table, constant.name, constant.value_type, constant.value});
                 lua_rawseti(L, -2, static_cast<int>(i + 1));
             }
         });

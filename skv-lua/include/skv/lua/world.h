@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "skv/casc/api_documentation_records.h"
 #include "skv/casc/game_catalog.h"
 #include "skv/core/chat_settings.h"
 #include "skv/core/display_settings.h"
@@ -41,14 +42,6 @@ namespace skv::lua {
 enum class ClientFlavour { Retail, Forever };
 
 // The API documentation of the mounted client, as the host functions read it.
-struct DocumentedConstant {
-    std::string table;
-    std::string name;
-    std::string value_type;
-    std::string value_source;
-    bool operator==(const DocumentedConstant&) const = default;
-};
-
 // A documented function as the mounted install delivers it.
 struct DocumentedFunction {
     std::string name;
