@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 
 #include "platform/file_explorer.h"
 #include "skv/app/app_records.h"
@@ -44,6 +45,9 @@ void append_variable(std::string& out, std::string_view kind, const lua::Capture
 
 std::vector<ErrorGroup> group_errors_by_message(const DevLog& log) {
     std::vector<ErrorGroup> groups;
+    // The views ask for the groups every frame, so a group is found by its
+    // key in one look-up rather than by a walk over the groups.
+    std::unordered_map<std::string, std::size_t> group_of;
     for (std::size_t row = 0; row < log.entries.size(); ++row) {
         const DevLogEntry& entry = log.entries[row];
         if (entry.category.kind() != DevLogCategory::Kind::LuaError) continue;
@@ -51,15 +55,15 @@ std::vector<ErrorGroup> group_errors_by_message(const DevLog& log) {
         std::string key = error_key(entry.text);
         const std::uint64_t occurrences = repeat.count + 1;
         const std::string& latest = repeat.last_at ? *repeat.last_at : entry.time;
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const ErrorGroup& g) { return g.first_line == key; });
-        if (group == groups.end()) {
+        auto [found, added] = group_of.try_emplace(key, groups.size());
+        if (added) {
             groups.push_back({std::move(key), latest, occurrences, row});
-        } else {
-            group->occurrences += occurrences;
-            group->last_at = latest;
-            group->last_row = row;
+            continue;
         }
+        ErrorGroup& group = groups[found->second];
+        group.occurrences += occurrences;
+        group.last_at = latest;
+        group.last_row = row;
     }
     std::sort(groups.begin(), groups.end(),
               [](const ErrorGroup& a, const ErrorGroup& b) { return a.last_row > b.last_row; });
