@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "skv/app/patch_report_writers.h"
 #include "skv/casc/casc_builder.h"
 #include "temp_folder.h"
 
@@ -136,6 +137,18 @@ TEST(PatchReport, ComparesTwoClientsAndFindsTheAddonsUses) {
 
     ASSERT_EQ(report->failures.size(), 1u);
     EXPECT_EQ(report->failures[0].rfind("PTR: MissingDocumentation.lua: ", 0), 0u) << report->failures[0];
+
+    const std::string markdown = write_patch_report_markdown(*report);
+    EXPECT_EQ(markdown.rfind("# API changes from Retail 11.0.7.58000 to PTR 11.1.0.59000\n\n"
+                             "6 changes. 3 of them affect Addon (1 Lua and XML files read).\n\n",
+                             0),
+              0u)
+        << markdown;
+    EXPECT_NE(markdown.find("  - Through `C_Map.GetMapInfo`\n  - `Core.lua:3`\n"), std::string::npos) << markdown;
+    EXPECT_TRUE(markdown.ends_with("since the client never loads them.\n"));
+    EXPECT_NE(write_patch_report_json(*report).find("\"uses\": [\n        {\n          \"file\": \"Core.lua\",\n"
+                                                    "          \"line\": 3\n"),
+              std::string::npos);
 }
 
 TEST(PatchReport, TheSameClientTwiceListsItsProblemsOnBothSides) {
