@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "skv/app/patch_report_writers.h"
@@ -166,6 +167,26 @@ TEST(PatchReport, TheSameClientTwiceListsItsProblemsOnBothSides) {
     auto without_addon = build_patch_report(root.string(), "retail", "ptr", std::nullopt);
     ASSERT_TRUE(without_addon);
     for (const ApiChange& change : without_addon->changes) EXPECT_TRUE(change.uses.empty() && change.through.empty());
+}
+
+TEST(PatchReport, AClientWithoutAVersionIsUnknown) {
+    TempFolder tmp;
+    const fs::path root = build_two_clients(tmp, retail_docs(), ptr_docs());
+    // The PTR row keeps its build key and product but stops before the
+    // Version column.
+    const std::string written = skv::testing::read_file(root / ".build.info");
+    const std::string row = written.substr(written.find('\n') + 1);
+    const std::size_t key_start = row.find('|', row.find('|') + 1) + 1;
+    const std::string build_key = row.substr(key_start, row.find('|', key_start) - key_start);
+    std::ofstream(root / ".build.info", std::ios::binary | std::ios::trunc)
+        << "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Product!STRING:0|Version!STRING:0\n"
+        << "us|1|" << build_key << "|wowt\n";
+
+    auto report = build_patch_report(root.string(), "retail", "ptr", std::nullopt);
+    ASSERT_TRUE(report) << report.error().text();
+    EXPECT_EQ(report->to.version, "unknown");
+    EXPECT_EQ(write_patch_report_markdown(*report).rfind("# API changes from Retail 11.0.7.58000 to PTR unknown\n", 0),
+              0u);
 }
 
 TEST(PatchReport, ReadFailuresNameTheClientAndTheInstall) {

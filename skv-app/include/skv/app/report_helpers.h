@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the problem report, the patch report, the dev log's views and
+// Small helpers the problem report, the patch report, the dev log's views and
 // the packager share: Lua errors grouped by their first line, a captured
 // crash as Markdown, report ids and ZIP names, byte sizes for people, and
 // showing a written file in the file manager.
