@@ -8,8 +8,11 @@ extern char** environ;
 namespace skv::platform {
 
 void show_file_in_file_manager(const std::filesystem::path& file) {
-    std::filesystem::path folder = file.parent_path();
-    if (folder.empty()) folder = ".";
+    // An absolute folder never begins with '-', so the opener cannot take
+    // it for an option.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
+    if (ec || folder.empty()) return;
     // The shell puts the opener in the background and ends at once, so the
     // wait below is short and the opener, left to init, leaves no zombie.
     const std::string script = "xdg-open \"$1\" >/dev/null 2>&1 </dev/null &";
