@@ -245,6 +245,9 @@ TEST(UserPrefs, WritesOnlyOnChange) {
 
     live.code_first = true;
     EXPECT_TRUE(save_user_prefs(folder.path(), live, saved).written);
+    // The default display scale, 768 / 1080, in its shortest 32-bit form.
+    EXPECT_NE(testing::read_file(folder.path() / "user_prefs.json").find("\"ui_scale\": 0.7111111\n"),
+              std::string::npos);
     EXPECT_FALSE(save_user_prefs(folder.path(), live, saved).written);
     live.code_first = false;
     EXPECT_TRUE(save_user_prefs(folder.path(), live, saved).written);
