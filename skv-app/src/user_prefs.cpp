@@ -91,13 +91,12 @@ LoadedUserPrefs load_user_prefs(const std::filesystem::path& file) {
     if (!text) {
         const FileError& error = text.error();
         if (error.kind == FileErrorKind::NotFound) return {default_user_prefs(), std::nullopt};
-        std::string warning =
-            fmt::format("Could not read {}: {}; using default preferences.", file.string(), error.reason);
-        // Bytes that aren't text are kept like bad JSON; a file that can't be
-        // opened at all can't be copied aside either.
-        const bool keep = error.kind == FileErrorKind::NotUtf8;
-        if (keep) warning += keeping_notice(file);
-        return {default_user_prefs(), std::move(warning), keep};
+        // Whatever stands at the path (bytes that aren't text, a file too
+        // large or unreadable) is moved aside like bad JSON, never written over.
+        return {default_user_prefs(),
+                fmt::format("Could not read {}: {}; using default preferences.", file.string(), error.reason) +
+                    keeping_notice(file),
+                true};
     }
     auto prefs = parse_user_prefs_text(*text);
     if (!prefs) {

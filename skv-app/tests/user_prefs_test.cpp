@@ -146,26 +146,26 @@ TEST(UserPrefs, CorrectsOutOfRangeValues) {
 
 TEST(UserPrefs, LoadWarnsAndFallsBackToDefaults) {
     TempFolder folder;
-    struct Case { std::string name; std::string content; std::string warning_start; std::string warning_end; bool keep; };
+    struct Case { std::string name; std::string content; std::string warning_start; std::string warning_end; };
     const std::string kept_later = " before the settings are next saved.";
     const Case cases[] = {
         {"invalid.json", R"({"ui_zoom_factor":"big"})", "Ignoring invalid ",
          ": invalid type: string \"big\", expected f32 at line 1 column 23; using default preferences. "
-         "The file will be kept as ", true},
+         "The file will be kept as "},
         {"latin1.json", "{\"character\":\"J\xE9r\xF4me\"}", "Could not read ",
-         "; using default preferences. The file will be kept as ", true},
-        {"folder.json/x", "", "Could not read ", "; using default preferences.", false},
+         "; using default preferences. The file will be kept as "},
+        {"folder.json/x", "", "Could not read ", "; using default preferences. The file will be kept as "},
     };
     for (const Case& c : cases) {
         folder.write(c.name, c.content);
         const auto path = folder.path() / std::filesystem::path(c.name).begin()->string();
         const LoadedUserPrefs loaded = load_user_prefs(path);
         EXPECT_EQ(loaded.prefs, default_user_prefs()) << c.name;
-        EXPECT_EQ(loaded.keep_invalid_file, c.keep) << c.name;
+        EXPECT_TRUE(loaded.keep_invalid_file) << c.name;
         ASSERT_TRUE(loaded.warning) << c.name;
         EXPECT_EQ(loaded.warning->rfind(c.warning_start + path.string() + ": ", 0), 0u) << *loaded.warning;
-        const std::string end = c.keep ? c.warning_end + path.string() + ".invalid" + kept_later : c.warning_end;
-        EXPECT_TRUE(loaded.warning->ends_with(end)) << *loaded.warning;
+        EXPECT_TRUE(loaded.warning->ends_with(c.warning_end + path.string() + ".invalid" + kept_later))
+            << *loaded.warning;
         // Loading alone never moves a file.
         EXPECT_TRUE(std::filesystem::exists(path)) << c.name;
     }
@@ -319,6 +319,15 @@ TEST(UserPrefs, KeepsAnInvalidFileBeforeTheFirstSaveOverIt) {
     live.code_first = false;
     EXPECT_TRUE(save_user_prefs(folder.path(), live, saved).written);
     EXPECT_EQ(testing::read_file(kept), invalid);
+
+    // A folder standing at the settings' path is moved aside whole.
+    TempFolder other;
+    other.write("user_prefs.json/notes.txt", "mine");
+    SavedUserPrefs from_folder = saved_user_prefs_from(load_user_prefs(other.path() / "user_prefs.json"));
+    live.split_stacked = true;
+    EXPECT_TRUE(save_user_prefs(other.path(), live, from_folder).written);
+    EXPECT_EQ(testing::read_file(other.path() / "user_prefs.json.invalid" / "notes.txt"), "mine");
+    EXPECT_EQ(load_user_prefs(other.path() / "user_prefs.json").prefs, live);
 }
 
 TEST(UserPrefs, DoesNotWriteOverAnInvalidFileItCannotKeep) {

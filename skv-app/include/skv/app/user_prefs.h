@@ -169,8 +169,8 @@ struct LoadedUserPrefs {
     UserPrefs prefs;
     // For the dev log; none when the file was read or is simply absent.
     std::optional<std::string> warning;
-    // The file holds something other than settings (bad JSON, bad UTF-8): it
-    // is moved aside before the first save over it.
+    // Something stands at the path that couldn't be used as settings (bad
+    // JSON, bad UTF-8, unreadable): it is moved aside before the first save.
     bool keep_invalid_file = false;
 };
 
