@@ -359,6 +359,49 @@ TEST(CatalogBuild, WalksOverParentLinksEndOnCycles) {
     EXPECT_EQ(world.size(), 4u);  // 10, 11, 12, 13
 }
 
+TEST(CatalogBuild, CellsOfAnotherKindTakeTheirDefaults) {
+    MiniClient client = test::mini_client();
+    const auto retype = [&](const std::string& table, const std::string& column, char kind, std::uint32_t array) {
+        for (test::MiniColumn& c : client.at(table).columns) {
+            if (c.name == column) c = test::MiniColumn{column, kind, array};
+        }
+    };
+    retype("UiMapArtStyleLayer", "MinScale", 'i', 1);
+    client.at("UiMapArtStyleLayer").rows[1]["MinScale"] = std::int64_t{5};
+    retype("UiModelSceneActor", "Position", 'f', 2);
+    retype("CurrencyTypes", "Flags", 'i', 1);
+    retype("CurrencyTypes", "WarbondTransferPercentage", 'i', 1);
+    client.at("CurrencyTypes").rows[1]["WarbondTransferPercentage"] = std::int64_t{1};
+    retype("ChrCustomizationChoice", "SwatchColor", 'i', 1);
+    retype("ChrCustomizationReq", "RaceMasks", 'i', 1);
+    retype("UiMapLink", "UiMin", 'f', 1);
+    retype("JournalEncounter", "Map", 'f', 1);
+    retype("JournalInstanceEntrance", "Position", 'f', 4);
+    retype("SpellRange", "RangeMin", 'f', 1);
+    retype("ChrSpecialization", "MasterySpellID", 'i', 1);
+    retype("ItemSparse", "Display_lang", 'i', 1);
+    const Db2GameCatalog c = build_from(client).catalog;
+    ASSERT_EQ(c.problems, std::vector<std::string>{});
+
+    EXPECT_EQ(c.ui_map_arts.at(100).layers[2].min_scale, 0.0f);
+    EXPECT_EQ(c.model_scene_actors.at(12).position, (CatalogVector3{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(c.currencies.at(1).flags, std::pair(0u, 0u));
+    EXPECT_EQ(c.currencies.at(1).transfer_percentage, 0.0f);
+    EXPECT_EQ(c.customization_options.at(10)[1].choices[0].swatch_colors, std::pair(0u, 0u));
+    EXPECT_EQ(c.customization_reqs.at(1).race_masks, std::pair(0, 0));
+    EXPECT_EQ(c.ui_map_links[1].ui_min, std::pair(0.0f, 0.0f));
+    EXPECT_EQ(c.journal_encounters.at(200).map_position, std::pair(0.0f, 0.0f));
+    // An entrance without a three-part position is neither placed nor counted.
+    EXPECT_TRUE(c.dungeon_entrances.empty());
+    EXPECT_TRUE(c.dungeon_entrances_unplaced.empty());
+    // A single range value serves both the enemy and the friendly minimum.
+    EXPECT_EQ(c.spell_ranges.at(4), (SpellRangeInfo{{5.0f, 30.0f}, {5.0f, 40.0f}}));
+    // A single mastery spell is a list of one, 0 included.
+    EXPECT_EQ(c.specializations[0].mastery_spells, (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(c.specializations[1].mastery_spells, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(c.items.at(100).name, "");
+}
+
 TEST(CatalogBuild, MissingItemSparseFailsOnlyTheItemsSection) {
     MiniClient client = test::mini_client();
     client.erase("ItemSparse");
