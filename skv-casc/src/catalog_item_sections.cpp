@@ -29,7 +29,8 @@ float pixel_edge(const Db2Table& t, std::uint32_t id, std::string_view column) {
     return float_cell(t, id, column);
 }
 
-// A pixel extent converted to unsigned 32 bits with saturation.
+// A pixel extent converted to unsigned 32 bits with saturation; a NaN (from
+// a float edge) has no extent.
 std::uint32_t saturated_extent(float difference) {
     const float extent = std::fabs(difference);
     if (!(extent > 0.0f)) return 0;
@@ -40,7 +41,8 @@ std::uint32_t saturated_extent(float difference) {
 std::uint32_t atlas_extent(const Db2Table& members, std::uint32_t id, std::string_view override_column, float from,
                            float to) {
     const auto override_value = db2_row_int(members, id, override_column);
-    if (override_value && *override_value >= 1) return static_cast<std::uint32_t>(*override_value);
+    if (override_value && *override_value >= 1)
+        return static_cast<std::uint32_t>(std::min<std::int64_t>(*override_value, std::numeric_limits<std::uint32_t>::max()));
     return saturated_extent(to - from);
 }
 
