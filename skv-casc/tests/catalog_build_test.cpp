@@ -313,6 +313,40 @@ TEST(CatalogBuild, DungeonEntrancesArePlacedOnZonesOfTheirArea) {
     EXPECT_EQ(c.ui_map_fogs[1], (UiMapFogInfo{2, 0, 0, "", "", 0.0f}));
 }
 
+TEST(CatalogBuild, DungeonEntrancesCountMapsThatCannotPlaceThem) {
+    struct Case {
+        std::string name;
+        void (*change)(MiniClient&);
+        CatalogIdMap<std::uint32_t> unplaced;
+        std::size_t placed_on_zone;
+    };
+    const std::vector<Case> cases = {
+        // Without UI maps (their section failed) no candidate is a zone.
+        {"no UI maps", [](MiniClient& c) { c.erase("UiMap"); }, {{10, 2}, {11, 1}, {12, 2}}, 0},
+        // A WMO assignment never places; the zone's plain assignment still does.
+        {"WMO assignment",
+         [](MiniClient& c) { c.at("UiMapAssignment").rows[1]["WMOGroupID"] = std::int64_t{5}; },
+         {{10, 2}, {12, 1}}, 1},
+        // A region without width holds the entrance but places nothing and
+        // records nothing; the mismatching zone then counts it.
+        {"degenerate regions",
+         [](MiniClient& c) {
+             for (std::uint32_t id : {1u, 2u})
+                 c.at("UiMapAssignment").rows[id]["Region"] = std::vector<float>{50, 0, -10, 50, 100, 10};
+         },
+         {{10, 2}, {12, 2}}, 0},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        MiniClient client = test::mini_client();
+        test_case.change(client);
+        const Db2GameCatalog c = build_from(client).catalog;
+        EXPECT_EQ(c.dungeon_entrances_unplaced, test_case.unplaced);
+        const auto zone = c.dungeon_entrances.find(11);
+        EXPECT_EQ(zone == c.dungeon_entrances.end() ? 0u : zone->second.size(), test_case.placed_on_zone);
+    }
+}
+
 TEST(CatalogBuild, JournalLootAndSlots) {
     const Db2GameCatalog& c = mini_catalog();
     const auto& loot = c.journal_loot.at(200);
@@ -448,6 +482,9 @@ TEST(CatalogBuild, LaterOpenFailuresKeepWhatTheSectionWroteBefore) {
     client.erase("ChrCustomizationReq");
     client.erase("JournalSectionXDifficulty");
     client.erase("CurrencyTypes");
+    // The hidden sections of a table whose section fails later are not counted.
+    client.erase("Item");
+    client.at("ItemSparse").encrypted_sections = 4;
     const Db2GameCatalog c = build_from(client).catalog;
     EXPECT_EQ(c.race_bits, mini_catalog().race_bits);
     EXPECT_TRUE(c.race_models.empty());
@@ -455,7 +492,6 @@ TEST(CatalogBuild, LaterOpenFailuresKeepWhatTheSectionWroteBefore) {
     EXPECT_TRUE(c.journal_tiers.empty());
     EXPECT_TRUE(c.journal_encounters.empty());
     EXPECT_EQ(c.decor_categories, mini_catalog().decor_categories);
-    // The hidden sections of the tables that did open are counted all the same.
     EXPECT_EQ(c.encrypted_sections, 3u);
 
     MiniClient no_races = test::mini_client();
@@ -499,6 +535,22 @@ TEST(CatalogBuild, TablesWithoutARootNameAreFoundThroughTheTableManifest) {
     EXPECT_EQ(lost.problems[1], "items: 'DBFilesClient\\ItemSparse.db2' is not in the root manifest (unknown or unnamed file)");
     EXPECT_EQ(lost.problems[31],
               "battle pet states: 'DBFilesClient\\BattlePetState.db2' is not in the root manifest (unknown or unnamed file)");
+}
+
+TEST(CatalogBuild, ATableTheManifestNamesButTheClientLacksReportsTheReadError) {
+    MiniClientOptions options;
+    options.unnamed = {"ChatChannels"};
+    TempDir dir;
+    auto written = test::write_mini_client(dir.path(), test::mini_client(), options);
+    ASSERT_TRUE(written);
+    test::write_text_file(written->definitions / "manifest.json",
+                          R"([{"tableName":"chatchannels","db2FileDataID":424242}])");
+    auto storage = open_casc_storage(written->install.data_folder, written->install.build_key);
+    ASSERT_TRUE(storage);
+    DefinitionSource definitions(written->definitions);
+    const Db2GameCatalog c = build_game_catalog(*storage, definitions);
+    ASSERT_EQ(c.problems.size(), 1u);
+    EXPECT_EQ(c.problems[0], "chat channels: " + CascError::file_data_id_not_in_root(424242).text());
 }
 
 TEST(CatalogBuild, DownloadsMissingDefinitionsThroughTheFetchAndKeepsThem) {
