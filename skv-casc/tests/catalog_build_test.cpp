@@ -511,6 +511,16 @@ TEST(CatalogBuild, WithoutDefinitionsOrDownloadsEverySectionFails) {
     DefinitionSource definitions(written->definitions);
     const Db2GameCatalog c = build_game_catalog(*storage, definitions);
     ASSERT_EQ(c.problems.size(), 34u);
+    std::vector<std::string> sections;
+    for (const std::string& problem : c.problems) sections.push_back(problem.substr(0, problem.find(':')));
+    EXPECT_EQ(sections,
+              (std::vector<std::string>{
+                  "atlases", "items", "spell names", "spell icons", "item classes", "encounters", "adventure guide",
+                  "achievements", "global colors", "classes", "global strings", "maps", "widget sets", "model scenes",
+                  "housing catalog", "currencies", "spell flyouts", "item kinds", "character customization",
+                  "map groups", "map overlays", "map links", "dungeon entrances", "map fog", "journal loot",
+                  "inventory slots", "transmog slots", "professions", "specializations", "languages", "chat channels",
+                  "battle pet states", "battle pet species", "battle pet abilities"}));
     EXPECT_EQ(c.problems.front(), "atlases: DB2 definition problem: definitions/UiTextureAtlas.dbd is not in " +
                                       written->definitions.string() + " and downloading is off");
     EXPECT_TRUE(c.problems.back().starts_with("battle pet abilities: DB2 definition problem: "

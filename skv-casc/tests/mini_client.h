@@ -49,12 +49,12 @@ struct MiniTable {
 
 using MiniClient = std::map<std::string, MiniTable>;
 
-inline std::vector<MiniColumn> mini_columns(std::string_view spec) {
+inline std::vector<MiniColumn> mini_columns(std::string_view declaration) {
     std::vector<MiniColumn> columns;
-    while (!spec.empty()) {
-        const std::size_t space = spec.find(' ');
-        std::string_view word = spec.substr(0, space);
-        spec = space == std::string_view::npos ? std::string_view() : spec.substr(space + 1);
+    while (!declaration.empty()) {
+        const std::size_t space = declaration.find(' ');
+        std::string_view word = declaration.substr(0, space);
+        declaration = space == std::string_view::npos ? std::string_view() : declaration.substr(space + 1);
         if (word.empty()) continue;
         MiniColumn column;
         const std::size_t colon = word.find(':');
