@@ -72,8 +72,10 @@ TEST(CatalogBuild, AtlasesTakeCoordinatesFromTheAtlasSizeAndKeepTheFirstMember) 
     EXPECT_EQ(raw->width, 2u);
     EXPECT_FALSE(raw->tiles_horizontally);
     EXPECT_TRUE(raw->tiles_vertically);
+    // Edges given the wrong way round still give a positive size.
+    EXPECT_EQ(*find_atlas_info(c, "Reversed"), (AtlasInfo{"Reversed", 5000, 64, 128, 0.25f, 0.0f, 1.0f, 0.0f}));
     EXPECT_EQ(find_atlas_info(c, "orphan"), nullptr);
-    EXPECT_EQ(c.atlases.size(), 4u);
+    EXPECT_EQ(c.atlases.size(), 5u);
 }
 
 TEST(CatalogBuild, ItemsSpellsAndItemClassesTakeTheirDefaults) {

@@ -233,7 +233,9 @@ inline MiniClient mini_client() {
                   {"CommittedLeft", 3}, {"CommittedRight", 5}, {"CommittedTop", 1}, {"CommittedBottom", 2},
                   {"CommittedFlags", 2}})
         .row(50, {{"CommittedName", "Orphan"}, {"UiTextureAtlasID", 99}})
-        .row(60, {{"UiTextureAtlasID", 1}});
+        .row(60, {{"UiTextureAtlasID", 1}})
+        .row(70, {{"CommittedName", "Reversed"}, {"UiTextureAtlasID", 1}, {"CommittedLeft", 64}, {"CommittedTop", 128},
+                  {"CommittedFlags", 1}});
     add_table(c, "UiTextureAtlasElement", "Name:s")
         .row(1, {{"Name", "Element-A"}})
         .row(2, {{"Name", ""}})
