@@ -38,10 +38,6 @@ using SectionResult = Result<void, CascError>;
 
 // ---- Cell reading rules ----
 
-inline std::optional<std::int64_t> int_cell(const Db2Table& t, std::uint32_t id, std::string_view column) {
-    return db2_row_int(t, id, column);
-}
-
 // The integer when above 0, else 0, kept as its low 32 bits.
 inline std::uint32_t clamped(const Db2Table& t, std::uint32_t id, std::string_view column) {
     const auto value = db2_row_int(t, id, column);
