@@ -38,7 +38,7 @@ TEST_F(BootstrapLootMail, RollsCountDownOnTheGameClock) {
       eq(GetLootRollItemInfo(8), nil) eq(GetLootRollItemLink(7), "|cffa335ee|Hitem:900001|h[Scenario Blade]|h|r")
       eq(table.concat(GetActiveLootRollIDs(), ","), "3,7")
       eq(C_Loot.GetLootRollDuration(7), 60000) eq(C_Loot.GetLootRollDuration(8), nil)
-      __SKV_NoteLootRollStart(7, 60000)
+      __SKV_FireEvent("START_LOOT_ROLL", 7, 60000)
       C_SKV.AdvanceTime(10, 1)
       eq(math.floor(GetLootRollTimeLeft(7) + 0.5), 50000)
       C_SKV.AdvanceTime(60, 5)
