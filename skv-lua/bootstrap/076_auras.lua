@@ -64,14 +64,22 @@ do
         "no slots (a typed aura doesn't say " .. table.concat(others, ", ") .. ")")
       return nil
     end
-    local first = (tonumber(continuationToken) or 0) + 1
-    local last = #slots
+    -- The continuation token is the last slot a call returned; the next call
+    -- goes on after it.
+    local after = tonumber(continuationToken) or 0
     local limit = tonumber(maxSlots)
-    if limit then last = math.min(last, first + limit - 1) end
-    local answer = {}
-    for i = first, last do answer[#answer + 1] = slots[i] end
+    local answer, remaining = {}, false
+    for _, slot in ipairs(slots) do
+      if slot > after then
+        if limit and #answer >= limit then
+          remaining = true
+          break
+        end
+        answer[#answer + 1] = slot
+      end
+    end
     local token = nil
-    if last >= first and last < #slots then token = last end
+    if remaining then token = answer[#answer] or after end
     return token, unpack(answer)
   end
 

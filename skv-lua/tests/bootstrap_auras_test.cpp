@@ -33,7 +33,8 @@ TEST_F(BootstrapAuras, SlotsSelectHelpfulOrHarmfulAurasInListOrder) {
       eq(joined(C_UnitAuras.GetAuraSlots("player", "harmful")), "nil,2")
       eq(joined(C_UnitAuras.GetAuraSlots("player", "HELPFUL", 1)), "1,1")
       eq(joined(C_UnitAuras.GetAuraSlots("player", "HELPFUL", 1, 1)), "nil,3")
-      eq(joined(C_UnitAuras.GetAuraSlots("player", "HELPFUL", 5, 2)), "nil")
+      eq(joined(C_UnitAuras.GetAuraSlots("player", "HELPFUL", 5, 3)), "nil")
+      eq(joined(C_UnitAuras.GetAuraSlots("player", "HELPFUL", 0)), "0")
       eq(warnCount(), 0)
       -- Words a typed aura cannot answer are reported when there are slots to filter.
       eq(joined(C_UnitAuras.GetAuraSlots("player", "HELPFUL|PLAYER CANCELABLE")), "nil")
