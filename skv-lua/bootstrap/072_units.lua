@@ -218,15 +218,16 @@ do
   end
 
   function GetText(token, gender, ordinal)
-    if ordinal ~= nil then
-      __host_unimplemented_api_warn("GetText", __SKV_CallerLocation("Console:1"),
-        argumentsText(token, gender, ordinal), tostring(rawget(_G, tostring(token))) .. " (the ordinal is ignored)")
-    end
+    local text
     if gender == 3 then
       local female = rawget(_G, tostring(token) .. "_FEMALE")
-      if type(female) == "string" then return female end
+      if type(female) == "string" then text = female end
     end
-    return rawget(_G, tostring(token))
+    if text == nil then text = rawget(_G, tostring(token)) end
+    if ordinal ~= nil then
+      return noisy("GetText", argumentsText(token, gender, ordinal), text, "the ordinal is ignored")
+    end
+    return text
   end
 
   -- Power: a unit's own power is its class's display power.

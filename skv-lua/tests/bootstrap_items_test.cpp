@@ -141,6 +141,10 @@ TEST_F(BootstrapItems, SearchFlagsAndJunkFollowTheBagState) {
       eq(table.concat(EVENTS, ";"), "INVENTORY_SEARCH_UPDATE;BAG_SLOT_FLAGS_UPDATED,1")
       eq(count(C_Container.ContainerIDToInventoryID(0)), 0)
       eq(lastWarn(), "C_Container.ContainerIDToInventoryID(0) -> nothing (not one of the bags SKV simulates)")
+      rawset(_G, "C_PaperDollInfo", { GetInventorySlotInfo = function(name) if name == "Bag0Slot" then return 31 end end })
+      eq(C_Container.ContainerIDToInventoryID(1), 31)
+      eq(count(C_Container.ContainerIDToInventoryID(5)), 0)
+      eq(lastWarn(), "C_Container.ContainerIDToInventoryID(5) -> nothing (the install has no ReagentBag0Slot)")
     )lua"),
               "ok");
 }

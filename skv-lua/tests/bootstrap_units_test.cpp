@@ -43,6 +43,10 @@ TEST_F(BootstrapUnits, SoloHasNoGroupTokens) {
       eq(UnitIsUnit("player", "player"), true) eq(UnitIsUnit("nobody", "nobody"), false)
       eq(GetNormalizedRealmName(), "ArgentDawn") eq(GetRealmName(), "Argent Dawn")
       eq(count(UnitClassBase("nobody")), 0)
+      SKV_TEST_TEXT, SKV_TEST_TEXT_FEMALE = "He", "She"
+      eq(GetText("SKV_TEST_TEXT", 2), "He") eq(GetText("SKV_TEST_TEXT", 3), "She") eq(warnCount(), 0)
+      eq(GetText("SKV_TEST_TEXT", 3, 2), "She")
+      eq(lastWarn(), "GetText(SKV_TEST_TEXT, 3, 2) -> She (the ordinal is ignored)")
     )lua"),
               "ok");
 }
