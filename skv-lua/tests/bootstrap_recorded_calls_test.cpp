@@ -91,6 +91,33 @@ TEST_F(BootstrapRecordedCalls, EngineRecordingsAnswerWithoutACharacter) {
               "ok");
 }
 
+TEST_F(BootstrapRecordedCalls, WhatTheWorldChangedWinsOverTheRecording) {
+    EXPECT_EQ(check(R"lua(
+      rawset(_G, "CreateColor", function(r, g, b, a) return { r = r, g = g, b = b, a = a, isColor = true } end)
+      rawset(_G, "C_Minimap", {})
+      rawset(_G, "C_Heirloom", {})
+      rawset(_G, "C_EncounterWarnings", {})
+      __SKV_WORLD_STATE.characterCalls = {
+        ["C_Minimap.GetTrackingInfo"] = { ["3"] = { n = 1, { name = "Herbs", active = false } } },
+        ["C_Minimap.GetTrackingFilter"] = { ["3"] = { n = 1, { filterID = 12 } } },
+        ["C_Minimap.IsFilteredOut"] = { ["12"] = { n = 1, true }, ["13"] = { n = 1, true } },
+        ["C_Heirloom.GetClassAndSpecFilters"] = { [""] = { n = 2, 0, 0 } },
+        ["C_EncounterWarnings.GetEditModeWarningInfo"] = { ["1"] = { n = 1, { color = { r = 1, g = 0.5, b = 0, a = 1 } } } },
+      }
+      __SKV_InstallCharacterCalls()
+      eq(C_Minimap.GetTrackingInfo(3).active, false) eq(C_Minimap.IsFilteredOut(12), true)
+      __SKV_TRACKING_SET = { [3] = true }
+      eq(C_Minimap.GetTrackingInfo(3).active, true)
+      eq(C_Minimap.IsFilteredOut(12), false) eq(C_Minimap.IsFilteredOut(13), true)
+      eq(joined(C_Heirloom.GetClassAndSpecFilters()), "0,0")
+      __SKV_HEIRLOOM_FILTER = { classID = 8, specID = 62 }
+      eq(joined(C_Heirloom.GetClassAndSpecFilters()), "8,62")
+      local info = C_EncounterWarnings.GetEditModeWarningInfo(1)
+      eq(info.color.isColor, true) eq(info.color.g, 0.5)
+    )lua"),
+              "ok");
+}
+
 TEST_F(BootstrapRecordedCalls, HoldPredicatesLetTheCallFallThrough) {
     EXPECT_EQ(check(R"lua(
       local defaults = true
