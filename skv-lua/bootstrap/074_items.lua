@@ -175,20 +175,39 @@ do
     if type(entry) == "table" and entry.itemID ~= nil then return entry end
     return nil
   end
-  local function freeSlots(bag)
+  -- The typed items of a bag, in slot order. Counting walks the items, not
+  -- the slots: a scenario file may give a bag any size.
+  local function occupied(bag)
     local size = bagSize(bag)
+    local bags = __SKV_WORLD_STATE.bags
+    local contents = type(bags) == "table" and bags[tonumber(bag)]
+    local found = {}
+    if size == nil or type(contents) ~= "table" then return found end
+    for slot, entry in pairs(contents) do
+      if type(slot) == "number" and slot >= 1 and slot <= size and slot % 1 == 0 and type(entry) == "table"
+          and entry.itemID ~= nil then
+        found[#found + 1] = slot
+      end
+    end
+    table.sort(found)
+    return found, contents
+  end
+  local function freeCount(bag)
+    return (bagSize(bag) or 0) - #occupied(bag)
+  end
+  local function freeSlots(bag)
+    local taken = {}
+    for _, slot in ipairs(occupied(bag)) do taken[slot] = true end
     local free = {}
-    for slot = 1, size or 0 do
-      if not itemAt(bag, slot) then free[#free + 1] = slot end
+    for slot = 1, bagSize(bag) or 0 do
+      if not taken[slot] then free[#free + 1] = slot end
     end
     return free
   end
   local function eachItem(fn)
     for bag = 0, 5 do
-      for slot = 1, bagSize(bag) or 0 do
-        local entry = itemAt(bag, slot)
-        if entry then fn(bag, slot, entry) end
-      end
+      local slots, contents = occupied(bag)
+      for _, slot in ipairs(slots) do fn(bag, slot, contents[slot]) end
     end
   end
 
@@ -268,14 +287,14 @@ do
   end
   function C_Container.GetContainerNumFreeSlots(bag)
     if bagSize(bag) == nil then return 0, nil end
-    return #freeSlots(bag), 0
+    return freeCount(bag), 0
   end
   function C_Container.GetContainerFreeSlots(bag)
     return freeSlots(bag)
   end
   function C_Container.CalculateTotalNumberOfFreeBagSlots()
     local total = 0
-    for bag = 0, 4 do total = total + #freeSlots(bag) end
+    for bag = 0, 4 do total = total + freeCount(bag) end
     return total
   end
   function C_Container.HasContainerItem(bag, slot)

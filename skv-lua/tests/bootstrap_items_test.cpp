@@ -104,6 +104,12 @@ TEST_F(BootstrapItems, BagsCountOnlySlotsWithinTheirSize) {
       eq(info.stackCount, 1) eq(info.quality, 0) eq(info.hasNoValue, false) eq(info.isFiltered, false)
       eq(C_Container.GetContainerItemInfo(0, 1), nil)
       eq(C_Container.GetContainerItemQuestInfo(1, 1).isQuestItem, false)
+      -- A huge typed bag is counted by its items, not slot by slot.
+      s.bagSizes[2] = 4000000000
+      s.bags[2] = { [3999999999] = { itemID = 2589, count = 1 } }
+      eq(joined(C_Container.GetContainerNumFreeSlots(2)), "3999999999,0")
+      eq(C_Item.GetItemCount(2589), 28)
+      s.bagSizes[2], s.bags[2] = nil, nil
       -- Item locations: a bag slot by fields or by methods; an equipment slot holds nothing.
       eq(C_Item.GetItemID({ bagID = 0, slotIndex = 2 }), 2589)
       local equipped = { IsBagAndSlot = function() return false end, GetBagAndSlot = function() end, bagID = 0, slotIndex = 2 }
