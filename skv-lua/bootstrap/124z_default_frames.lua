@@ -24,6 +24,8 @@ do
     MinimapCluster:SetFrameStrata("LOW")
   end
 
+  __SKV_FRAME_MODEL.createDefaultTooltips()
+
   function SetUIVisibility(visible)
     local parent = rawget(_G, "UIParent")
     if type(parent) ~= "table" then return end
