@@ -33,7 +33,9 @@ protected:
         int top = lua_gettop(L);
         lua_getglobal(L, "__SKV_LoadXml");
         lua_pushlstring(L, file.data(), file.size());
-        if (!xml_elements_to_lua(L, document->children)) {
+        // A Ui document hands over its children; any other root (Bindings) itself.
+        std::vector<XmlElement> elements = document->tag == "Ui" ? document->children : std::vector<XmlElement>{*document};
+        if (!xml_elements_to_lua(L, elements)) {
             lua_settop(L, top);
             return "conversion failed";
         }
