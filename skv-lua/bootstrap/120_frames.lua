@@ -70,8 +70,17 @@ do
       local lower = string.lower(key)
       widgetTypes[lower] = value
       typeMetatables[lower] = nil
+      -- The frames every addon expects are made before the widget sections
+      -- register their types: they take a type's methods as if made after it.
+      for _, object in ipairs(model.defaultObjects) do
+        if lowerType(object) == lower then
+          setmetatable(object, __SKV_TypeMetatable(rawget(object, "_type")))
+          if type(value) == "table" and type(value.onCreate) == "function" then value.onCreate(object) end
+        end
+      end
     end,
   })
+  model.defaultObjects = {}
 
   -- Documented stubs: the widget API documentation's script objects, most
   -- specific last.
@@ -245,6 +254,7 @@ do
   local function reservedName(name)
     return name:sub(1, 6) == "__SKV_" or name:sub(1, 7) == "__host_"
   end
+  model.reservedName = reservedName
   function model.setNamedGlobal(name, object, what)
     if type(name) ~= "string" or name == "" then return true end
     if reservedName(name) then

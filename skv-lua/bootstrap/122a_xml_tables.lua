@@ -309,6 +309,10 @@ do
 
   function xml.defineFont(el, ctx, name)
     if type(name) ~= "string" or name == "" then return end
+    if model.reservedName(name) then
+      warn(ctx, el, "Font name '" .. name .. "' is reserved for SKV's engine globals; the font isn't defined")
+      return
+    end
     local font = rawget(_G, name)
     if type(font) ~= "table" then
       local createFont = rawget(_G, "CreateFont")

@@ -25,6 +25,11 @@ do
   end
 
   __SKV_FRAME_MODEL.createDefaultTooltips()
+  for _, name in ipairs({ "UIParent", "WorldFrame", "PlayerFrame", "TargetFrame", "MinimapCluster", "GameTooltip",
+    "ItemRefTooltip" }) do
+    local object = rawget(_G, name)
+    if type(object) == "table" then table.insert(__SKV_FRAME_MODEL.defaultObjects, object) end
+  end
 
   function SetUIVisibility(visible)
     local parent = rawget(_G, "UIParent")

@@ -280,5 +280,37 @@ TEST_F(BootstrapFrames, PlaceholderFramesWithoutTheGamesUi) {
     });
 }
 
+TEST_F(BootstrapFrames, WidgetTypesReachObjectsMadeAfterThemAndTheDefaultFrames) {
+    expect_cases({
+        {"local before = CreateFrame('Button') __SKV_WIDGET_TYPES.Button = { methods = { Ping = function() return 'pong' end },"
+         " onCreate = function(self) self._made = true end } local after = CreateFrame('Button')"
+         " return tostring(before.Ping) .. after:Ping() .. tostring(after._made) .. PlayerFrame:Ping() .. tostring(PlayerFrame._made)",
+         "nilpongtruepongtrue"},
+        {"return tostring(rawget(getmetatable(UIParent).__index, 'Ping'))", "nil"},
+    });
+}
+
+TEST_F(BootstrapFrames, MissingMethodsFallBackToTheDocumentedStubs) {
+    expect_cases({
+        {"return tostring(CreateFrame('Frame').GetBoundsRect)", "nil"},
+        {"return type(__SKV_CreateActor(CreateFrame('ModelScene')).IsShowingFloatingProjectedTextures)", "function"},
+    });
+    world.stores().api_docs.write([](ApiDocStore& docs) {
+        docs.widget_methods["SimpleFrameAPI.GetBoundsRect"] = {"1", "2"};
+        docs.widget_methods["SimpleObjectAPI.GetDebugName"] = {"\"doc\""};
+        docs.authoritative = true;
+    });
+    world.apply_documented_stubs();
+    messages();
+    expect_cases({
+        {"local f = CreateFrame('Frame') local a, b = f:GetBoundsRect() return a .. b", "12"},
+        {"return tostring(UIParent:CreateTexture().GetBoundsRect)", "nil"},
+        {"return CreateFrame('Frame', 'XDebug'):GetDebugName()", "XDebug"},
+        {"return type(CreateFrame('AuraContainer').AnythingAtAll) .. tostring(CreateFrame('AuraContainer').lowercase)", "functionnil"},
+        {"return tostring(__SKV_CreateActor(CreateFrame('ModelScene')).IsShowingFloatingProjectedTextures)", "nil"},
+    });
+    EXPECT_TRUE(contains(messages(), "A/a.lua:1 called auto-stubbed Frame:GetBoundsRect() -> returned (1, 2)"));
+}
+
 }  // namespace
 }  // namespace skv::lua

@@ -139,6 +139,19 @@ TEST_F(BootstrapXml, TemplatesScriptsAndKeyValues) {
     EXPECT_TRUE(contains(lines, "OnClick function=\"NoSuchFunction\" isn't defined when XBroken loads; the script isn't set"));
 }
 
+TEST_F(BootstrapXml, ATemplatesParentKeyIsSetBeforeItsOnLoad) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XKeyed" virtual="true" parentKey="Foo">
+    <Scripts><OnLoad>SEEN = tostring(self:GetParent().Foo == self)</OnLoad></Scripts>
+  </Frame>
+  <Font name="__SKV_FireEvent" height="12"/>
+</Ui>)"),
+              "");
+    EXPECT_EQ(lua("local p = CreateFrame('Frame') CreateFrame('Frame', nil, p, 'XKeyed') return SEEN .. type(__SKV_FireEvent)"),
+              "truefunction");
+    EXPECT_TRUE(contains(messages(), "Font name '__SKV_FireEvent' is reserved for SKV's engine globals"));
+}
+
 TEST_F(BootstrapXml, ScriptErrorsNameTheXmlLines) {
     ASSERT_EQ(load_xml("<Ui>\n<Frame name=\"XErr\">\n<Scripts>\n<OnShow>\nerror('boom')\n</OnShow>\n</Scripts>\n</Frame>\n</Ui>"),
               "");
