@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_world_support.h"
+#include "skv/lua/frame_queries.h"
 
 namespace skv::lua {
 namespace {
@@ -270,6 +271,26 @@ TEST_F(BootstrapFrames, SyncSetsAndQueries) {
         {"__SKV_CURRENT_LOADING_ADDON = 'A' CreateFrame('Frame', 'ActionButton1') __SKV_CURRENT_LOADING_ADDON = nil local m = __SKV_FrameIdsMatching('actionbutton') return #m .. m[1][1] .. m[1][2]",
          "1ActionButton1A"},
     });
+}
+
+TEST_F(BootstrapFrames, HostFindsFramesByIdAndMovesDraggedFrames) {
+    lua("__SKV_CURRENT_LOADING_ADDON = 'Bar' local b = CreateFrame('Button', 'ActionButton1') b:CreateTexture()"
+        " __SKV_CURRENT_LOADING_ADDON = nil",
+        "=host.cpp:1:1");
+    auto matches = frame_ids_matching(world, "actionBUTTON");
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0], (FrameIdMatch{"ActionButton1", "Bar"}));
+    EXPECT_EQ(matches[1].id.rfind("ActionButton1.Texture", 0), 0u);
+    EXPECT_TRUE(frame_ids_matching(world, "no frame has this").empty());
+
+    lua("M = CreateFrame('Frame', 'Dragged', UIParent) M:SetSize(10, 10) M:SetPoint('TOPLEFT', 100, -100)"
+        " M:SetMovable(true) M:StartMoving()");
+    EXPECT_EQ(move_moving_frames(world, 5, -5), 1u);
+    EXPECT_EQ(lua("local p, r, rp, x, y = M:GetPoint() return p .. r:GetName() .. rp .. x .. ',' .. (UIParent:GetTop() - y)"
+                  " .. tostring(M:IsUserPlaced())"),
+              "TOPLEFTUIParentBOTTOMLEFT105,105true");
+    lua("__SKV_MoveMovingFrames = function() error('x') end");
+    EXPECT_EQ(move_moving_frames(world, 1, 1), 0u);
 }
 
 TEST_F(BootstrapFrames, PlaceholderFramesWithoutTheGamesUi) {
