@@ -109,11 +109,14 @@ do
     if type(events) == "table" and event ~= nil and events[event] == true then return true end
     return rawget(self, "_allEvents") == true
   end
+  -- Not tail calls: a usage error is raised at a fixed depth, the addon's line.
   function frameOnly.RegisterEventCallback(self, event, callback)
-    return __SKV_AddFrameEventCallback(self, event, callback)
+    local added = __SKV_AddFrameEventCallback(self, event, callback)
+    return added
   end
   function frameOnly.RegisterUnitEventCallback(self, event, callback, ...)
-    return __SKV_AddFrameEventCallback(self, event, callback, ...)
+    local added = __SKV_AddFrameEventCallback(self, event, callback, ...)
+    return added
   end
 
   -- Scripts.

@@ -180,6 +180,8 @@ TEST_F(BootstrapFrames, EventCallbacks) {
             return GOT .. tostring(c:IsCancelled()))",
          "0true"},
         {"RegisterEventCallback(5, print)", "error: A/a.lua:1: Usage: RegisterEventCallback(eventName, callback)"},
+        {"local f = CreateFrame('Frame')\nf:RegisterUnitEventCallback('E', 5, 'player')",
+         "error: A/a.lua:2: Usage: RegisterEventCallback(eventName, callback)"},
         {"C_FunctionContainers.CreateCallback(5)", "error: A/a.lua:1: Usage: C_FunctionContainers.CreateCallback(func)"},
         {R"(
             local f = function() GOT = 'no' end
@@ -220,6 +222,18 @@ TEST_F(BootstrapFrames, TickRunsItsStepsInOrder) {
          "3 root0.5,child,timer true"},
         {"local n = __SKV_TickSimulation(0.1) return n .. table.concat(ORDER, ',')", "2root0.5,child,timer,child,later"},
     });
+}
+
+TEST_F(BootstrapFrames, AFailingOnUpdateIsReportedAndTheNextFramesRun) {
+    lua(R"(
+        RAN = 0
+        local bad = CreateFrame('Frame', nil, UIParent) bad:SetScript('OnUpdate', function() error('tick broke') end)
+        local good = CreateFrame('Frame', nil, UIParent) good:SetScript('OnUpdate', function() RAN = RAN + 1 end))");
+    messages();
+    EXPECT_EQ(lua("local n = __SKV_TickSimulation(0.1) return n .. RAN"), "21");
+    EXPECT_EQ(count(messages(), "tick broke"), 1u);
+    EXPECT_EQ(lua("return tostring(CreateFrame('Frame'):HasScript('NotAScript')) .. tostring(CreateFrame('Frame'):HasScript(4))"),
+              "truefalse");
 }
 
 TEST_F(BootstrapFrames, OnUpdateModes) {

@@ -152,6 +152,16 @@ TEST_F(BootstrapXml, ATemplatesParentKeyIsSetBeforeItsOnLoad) {
     EXPECT_TRUE(contains(messages(), "Font name '__SKV_FireEvent' is reserved for SKV's engine globals"));
 }
 
+TEST_F(BootstrapXml, TemplateNamesMatchIgnoringCaseAndTheFirstDefinitionWins) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XCase" virtual="true"><Size x="1" y="1"/></Frame>
+  <Frame name="xcase" virtual="true"><Size x="2" y="2"/></Frame>
+  <Frame name="XCaseUser" inherits="XCASE"/>
+</Ui>)"),
+              "");
+    EXPECT_EQ(lua("return XCaseUser:GetWidth() .. CreateFrame('Frame', nil, nil, 'xCaSe'):GetWidth()"), "11");
+}
+
 TEST_F(BootstrapXml, ScriptErrorsNameTheXmlLines) {
     ASSERT_EQ(load_xml("<Ui>\n<Frame name=\"XErr\">\n<Scripts>\n<OnShow>\nerror('boom')\n</OnShow>\n</Scripts>\n</Frame>\n</Ui>"),
               "");
