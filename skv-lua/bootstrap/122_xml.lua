@@ -116,16 +116,22 @@ do
 
   -- parent, parentKey, parentArray: the element's own, else the last
   -- template of its inherits list that gives one.
-  local function inheritedAttr(el, key, depth)
+  -- Inherits lists may name a template twice at every level; the budget
+  -- keeps such a file from taking exponential time within the depth limit.
+  local templateBudget = 1024
+  xml.templateBudget = templateBudget
+  local function inheritedAttr(el, key, depth, budget)
     depth = depth or 0
+    budget = budget or { left = templateBudget }
     local own = attrOf(el, key)
     if own ~= nil then return own end
     if depth >= 32 then return nil end
     local found
     for name in eachName(attrOf(el, "inherits")) do
       local template = __SKV_XML_TEMPLATES[name]
-      if template then
-        local value = inheritedAttr(template.el, key, depth + 1)
+      if template and budget.left > 0 then
+        budget.left = budget.left - 1
+        local value = inheritedAttr(template.el, key, depth + 1, budget)
         if value ~= nil then found = value end
       end
     end
@@ -250,8 +256,9 @@ do
   end
   xml.isFontObject = isFontObject
 
-  applyTemplateList = function(object, list, ctx, el, depth)
+  applyTemplateList = function(object, list, ctx, el, depth, budget)
     depth = depth or 1
+    budget = budget or { left = templateBudget }
     for name in eachName(list) do
       if name:find("Secure", 1, true) then object._protected = true end
       local template = __SKV_XML_TEMPLATES[name]
@@ -259,14 +266,15 @@ do
       if not template and rawget(object, "_type") == "FontString" and isFontObject(fontObject) then
         if type(object.SetFontObject) == "function" then object:SetFontObject(fontObject) end
       elseif template then
-        if depth > 32 then
+        if depth > 32 or budget.left <= 0 then
           warn(ctx, el, "Template '" .. name .. "' inherits itself")
           return
         end
+        budget.left = budget.left - 1
         local sub = xml.subContext(ctx, template.file)
         if __SKV_XML_INTRINSICS[lower(name)] then sub.intrinsic = true end
         local inherits = attrOf(template.el, "inherits")
-        if inherits then applyTemplateList(object, inherits, sub, template.el, depth + 1) end
+        if inherits then applyTemplateList(object, inherits, sub, template.el, depth + 1, budget) end
         applyElement(object, template.el, sub)
       elseif __SKV_TEMPLATES[name] then
         local luaTemplate = __SKV_TEMPLATES[name]
@@ -469,11 +477,15 @@ do
     local el = template.el
     local info = { type = elementType(el) or tostring(el.tag), width = 0, height = 0, keyValues = {},
       inherits = attrOf(el, "inherits"), sourceLocation = template.file .. ":" .. tostring(el.line or 0) }
+    local budget = templateBudget
     local function visit(element, depth)
       if depth > 32 then return end
       for inherited in eachName(attrOf(element, "inherits")) do
         local t = __SKV_XML_TEMPLATES[inherited]
-        if t then visit(t.el, depth + 1) end
+        if t and budget > 0 then
+          budget = budget - 1
+          visit(t.el, depth + 1)
+        end
       end
       for i = 1, #element do
         local child = element[i]

@@ -664,17 +664,19 @@ do
     .. "flipbookframewidth flipbookframeheight curve frompercent topercent")
 
   local applyAnimation, applyGroup
-  local function templateList(object, list, ctx, el, kind, depth)
+  local function templateList(object, list, ctx, el, kind, state, depth, budget)
     depth = depth or 1
+    budget = budget or { left = xml.templateBudget }
     for name in xml.eachName(list) do
       local template = __SKV_XML_TEMPLATES[name]
       local tag = template and lower(template.el.tag)
       local fits = template and (kind == "group" and tag == "animationgroup" or kind == "animation" and __SKV_ANIM_TYPES[tag])
-      if fits and depth <= 32 then
+      if fits and depth <= 32 and budget.left > 0 then
+        budget.left = budget.left - 1
         local sub = xml.subContext(ctx, template.file)
         local inherits = attrOf(template.el, "inherits")
-        if inherits then templateList(object, inherits, sub, template.el, kind, depth + 1) end
-        if kind == "group" then applyGroup(object, template.el, sub, {}) else applyAnimation(object, template.el, sub) end
+        if inherits then templateList(object, inherits, sub, template.el, kind, state, depth + 1, budget) end
+        if kind == "group" then applyGroup(object, template.el, sub, state or {}) else applyAnimation(object, template.el, sub) end
       elseif not fits then
         if kind == "group" then
           warn(ctx, el, "AnimationGroup template '" .. name .. "' isn't loaded; the group is built without it")
@@ -803,7 +805,7 @@ do
           xml.putOnOwner(anim, group, xml.inheritedAttr(child, "parentkey"), xml.inheritedAttr(child, "parentarray"))
           rawset(anim, "_parentKey", nil)
           local inherits = attrOf(child, "inherits")
-          if inherits then templateList(anim, inherits, ctx, child, "animation") end
+          if inherits then templateList(anim, inherits, ctx, child, "animation", nil) end
           applyAnimation(anim, child, ctx)
         end
       end
@@ -831,7 +833,7 @@ do
           rawset(group, "_parentKey", nil)
           local state = {}
           local inherits = attrOf(child, "inherits")
-          if inherits then templateList(group, inherits, ctx, child, "group") end
+          if inherits then templateList(group, inherits, ctx, child, "group", state) end
           applyGroup(group, child, ctx, state)
           runGroupOnLoad(group)
           if state.autoPlay or state.paused then group:Play() end
@@ -843,11 +845,11 @@ do
 
   function __SKV_ApplyAnimationGroupTemplates(group, list, caller)
     local ctx = xml.newContext(caller or "CreateAnimationGroup")
-    xml.build(templateList, group, list, ctx, nil, "group")
+    xml.build(templateList, group, list, ctx, nil, "group", {})
     runGroupOnLoad(group)
   end
   function __SKV_ApplyAnimationTemplates(anim, list, caller)
     local ctx = xml.newContext(caller or "CreateAnimation")
-    xml.build(templateList, anim, list, ctx, nil, "animation")
+    xml.build(templateList, anim, list, ctx, nil, "animation", nil)
   end
 end

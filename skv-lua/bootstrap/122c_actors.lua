@@ -64,15 +64,17 @@ do
   setmetatable(actorMethods, { __index = model.stubLookup("modelsceneframeactor") })
   local actorMeta = { __index = actorMethods }
 
-  local function applyActorTemplates(actor, list, ctx, el, depth)
+  local function applyActorTemplates(actor, list, ctx, el, depth, budget)
     depth = depth or 1
+    budget = budget or { left = xml.templateBudget }
     for name in xml.eachName(list) do
       local template = __SKV_XML_TEMPLATES[name]
-      if template and xml.lower(template.el.tag) == "actor" and depth <= 32 then
+      if template and xml.lower(template.el.tag) == "actor" and depth <= 32 and budget.left > 0 then
+        budget.left = budget.left - 1
         local sub = xml.subContext(ctx, template.file)
         local tel = template.el
         local inherits = xml.attrOf(tel, "inherits")
-        if inherits then applyActorTemplates(actor, inherits, sub, tel, depth + 1) end
+        if inherits then applyActorTemplates(actor, inherits, sub, tel, depth + 1, budget) end
         local known = { name = true, mixin = true, securemixin = true, virtual = true, inherits = true }
         local names = type(tel.names) == "table" and tel.names or {}
         for key in pairs(type(tel.attrs) == "table" and tel.attrs or {}) do

@@ -83,6 +83,18 @@ TEST_F(BootstrapXml, ReportsWhatItDoesNotReadOncePerPlace) {
     EXPECT_EQ(count(lines, "Template 'XLoop' inherits itself"), 1u);
 }
 
+TEST_F(BootstrapXml, ATemplateNamedTwiceInItsOwnInheritsStillEnds) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XDouble" virtual="true" inherits="XDouble, XDouble" parentKey="Twice">
+    <Scripts><OnLoad>DOUBLE_LOADS = (DOUBLE_LOADS or 0) + 1</OnLoad></Scripts>
+  </Frame>
+  <Frame name="XDoubleUser" inherits="XDouble"/>
+</Ui>)"),
+              "");
+    EXPECT_EQ(count(messages(), "Template 'XDouble' inherits itself"), 1u);
+    EXPECT_EQ(lua("return DOUBLE_LOADS .. tostring(C_XMLUtil.GetTemplateInfo('XDouble') ~= nil)"), "1true");
+}
+
 TEST_F(BootstrapXml, OnLoadRunsChildrenFirstWithParentKeysInPlace) {
     ASSERT_EQ(load_xml(R"(<Ui>
   <Frame name="XParent">
