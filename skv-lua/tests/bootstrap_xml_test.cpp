@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "frame_world_support.h"
+#include "skv/lua/addon_load.h"
+#include "skv/lua/frame_bridge.h"
 
 namespace skv::lua {
 namespace {
@@ -227,6 +229,51 @@ TEST_F(BootstrapXml, ALuaErrorWhileBuildingEndsTheLoadAndRestoresState) {
     EXPECT_EQ(error, "trap sprung");
     EXPECT_EQ(lua("return tostring(XFirst ~= nil) .. tostring(XAfter) .. __SKV_XmlBuildDepth .. tostring(__SKV_XmlLocation) .. __SKV_TextChangeHold"),
               "truenil0nil0");
+}
+
+TEST_F(BootstrapXml, AnAddonLoadCopiesItsFramesIntoTheFrameStore) {
+    auto context = begin_addon_load(world, "MyAddon");
+    ASSERT_TRUE(context);
+    run_addon_lua_file(world, *context, "MyAddon/core.lua",
+                       "local f = CreateFrame('Frame', 'MyAddonFrame', UIParent) f:SetSize(30, 20) f:SetPoint('CENTER')\n"
+                       "f:RegisterEvent('ADDON_LOADED') f:SetScript('OnEvent', function(self, e, name) LOADED = name end)");
+    auto document = parse_xml_document(R"(<Ui>
+  <Button name="MyAddonButton" parent="MyAddonFrame"><Size x="5" y="6"/><Anchors><Anchor point="TOP"/></Anchors></Button>
+</Ui>)",
+                                       "MyAddon/ui.xml");
+    ASSERT_TRUE(document);
+    run_addon_xml_file(world, *context, "MyAddon/ui.xml",
+                       [&](lua_State* L) { return xml_elements_to_lua(L, document->children); });
+    FrameLayoutDag store;
+    auto errors = finish_addon_load(world, std::move(*context), [&](lua_State* L, int list) {
+        BridgeFunctions functions = push_bridge_functions(L);
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, list, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            read_frame_table(store, L, lua_gettop(L), functions, false);
+            lua_pop(L, 1);
+        }
+    });
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(lua("return LOADED"), "MyAddon");
+    const FrameRecord* frame = store.find("MyAddonFrame");
+    const FrameRecord* button = store.find("MyAddonButton");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(frame->source, "MyAddon/core.lua:1");
+    EXPECT_EQ(frame->addon, std::optional<std::string>("MyAddon"));
+    EXPECT_EQ(frame->width, 30.0f);
+    EXPECT_EQ(frame->level, 1u);
+    EXPECT_EQ(button->frame_type, FrameType::Button);
+    EXPECT_EQ(button->parent, std::optional<std::string>("MyAddonFrame"));
+    EXPECT_EQ(button->source, "MyAddon/ui.xml:2");
+    EXPECT_EQ(button->level, 2u);
+    ASSERT_EQ(button->anchors.size(), 1u);
+    EXPECT_EQ(button->anchors[0].relative_to, "MyAddonFrame");
+    EXPECT_EQ(store.find("UIParent"), nullptr) << "only the frames of the load are copied";
 }
 
 }  // namespace
