@@ -92,5 +92,27 @@ TEST_F(BootstrapBindings, AddonBindingBodiesAndKeyPresses) {
     EXPECT_TRUE(contains(lines, "[SecureAction] Key F8 -> binding command NOBODY: no bindings file defines it"));
 }
 
+TEST_F(BootstrapBindings, StartsFromThePlayersBindingsWithTheirContexts) {
+    world.stores().player_bindings.replace(PlayerBindings{{{"ctrl-h", "HOUSING_ROTATE"}, {"SPACE", "JUMP"}}, 2});
+    world.set_binding_contexts({{"HOUSING_ROTATE", "Housing"}});
+    world.set_binding_commands({{"JUMP", "Movement"}, {"HOUSING_ROTATE", "Housing"}});
+    world.hot_reload_vm(EngineWorldState{});
+    expect_cases({
+        {"return GetBindingAction('SPACE') .. '|' .. GetBindingAction('CTRL-H') .. '|' .. GetBindingAction('CTRL-H', false, 'Housing')",
+         "JUMP||HOUSING_ROTATE"},
+        {"return GetBindingKey('HOUSING_ROTATE') .. GetCurrentBindingSet() .. GetNumBindings() .. C_KeyBindings.GetBindingIndex('HOUSING_ROTATE')",
+         "CTRL-H222"},
+        {"Enum.BindingContext = { None = 0, Housing = 7 } return C_KeyBindings.GetBindingContextForAction('HOUSING_ROTATE')"
+         " .. C_KeyBindings.GetBindingContextForAction('JUMP') .. tostring(C_KeyBindings.GetBindingContextForAction('NOPE'))",
+         "70nil"},
+        {"return C_KeyBindings.GetBindingByKey('F11') .. C_KeyBindings.GetBindingByKey('space')", "NONEJUMP"},
+        {"SetBinding('CTRL-J', 'HOUSING_ROTATE') return GetBindingAction('CTRL-J', nil, 'Housing') .. '|' .. GetBindingAction('CTRL-J')",
+         "HOUSING_ROTATE|"},
+    });
+    world.install_api_documentation({DocumentedFunction{"GetBindingByKey", {"\"\""}, std::string("C_KeyBindings")}});
+    EXPECT_EQ(lua("return type(C_KeyBindings.GetBindingByKey) .. tostring(C_KeyBindings.GetBindingContextForAction)"),
+              "functionnil");
+}
+
 }  // namespace
 }  // namespace skv::lua
