@@ -446,7 +446,6 @@ do
     if scale == 0 then scale = 1 end
     return left, bottom, width, height, scale
   end
-  model.rect = rect
   function common.GetWidth(self)
     local left, _, width, _, scale = rect(self)
     if left == nil then return rawget(self, "_width") or 0 end
@@ -662,7 +661,6 @@ do
     end
     return true
   end
-  model.ancestorsShown = ancestorsShown
   local function isVisible(self)
     return rawget(self, "_shown") ~= false and ancestorsShown(self)
   end
@@ -707,7 +705,6 @@ do
     end
     walk(self, 1)
   end
-  model.eachDescendantFrame = eachDescendantFrame
 
   function frameOnly.GetFrameStrata(self)
     return rawget(self, "_strata") or "MEDIUM"

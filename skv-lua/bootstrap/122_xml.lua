@@ -35,7 +35,6 @@ do
     warned[key] = true
     __host_ui_warn(location, message)
   end
-  xml.warnAt = warnAt
   -- A report at the element's line of the context's file.
   local function warn(ctx, el, message)
     local location = ctx.file
@@ -77,7 +76,6 @@ do
   local regionTags = { texture = "Texture", fontstring = "FontString", masktexture = "MaskTexture", line = "Line" }
   local gameIntrinsics = { itembutton = "Button", dropdownbutton = "Button", eventbutton = "Button",
     containedalertframe = "Button", eventframe = "Frame", eventeditbox = "EditBox", eventscrollframe = "ScrollFrame" }
-  xml.frameTags, xml.regionTags = frameTags, regionTags
 
   -- Building runs under the build depth; the location and depth come back
   -- even when a step raises.
@@ -286,7 +284,6 @@ do
       end
     end
   end
-  xml.applyTemplateList = function(...) return applyTemplateList(...) end
 
   local skippedAttributes = { name = true, inherits = true, virtual = true, intrinsic = true, parent = true,
     parentkey = true, parentarray = true, mixin = true, securemixin = true, useatlassize = true }
@@ -334,7 +331,6 @@ do
       if setText then setText(object, state.text) end
     end
   end
-  xml.applyElement = function(...) return applyElement(...) end
 
   function xml.notRead(ctx, child, el)
     warn(ctx, child, "<" .. tostring(child.tag) .. "> in <" .. tostring(el.tag) .. "> isn't read by SKV")

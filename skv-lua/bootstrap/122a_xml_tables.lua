@@ -255,7 +255,6 @@ do
     if isTrue(monochrome) then flags = flags == "" and "MONOCHROME" or (flags .. ", MONOCHROME") end
     target:SetFont(path or currentPath, tonumber(height) or currentSize or 12, flags)
   end
-  xml.fontParts = fontParts
 
   local fontAttributes = { name = true, inherits = true, font = true, height = true, outline = true, monochrome = true,
     justifyh = true, justifyv = true, spacing = true, virtual = true, filter = true, fixedsize = true, wordwrap = true,

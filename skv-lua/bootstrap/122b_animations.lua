@@ -32,7 +32,6 @@ do
     local region = regionOf(object)
     __SKV_SafeDispatchFor(type(region) == "table" and rawget(region, "_addon") or nil, handler, object, ...)
   end
-  model.fireObjectScript = fire
 
   -- Script methods shared by groups, animations and actors.
   local scriptMethods = {}
