@@ -299,9 +299,14 @@ do
     local nextDue
     local messageWork = rawget(_G, "__SKV_MessageFramesWork")
     if type(messageWork) == "function" then
+      -- Either "a fade is running" or the seconds until the first fade starts.
       local fades, wait = messageWork()
       if fades == true then every = true end
-      if type(wait) == "number" then nextDue = wait end
+      if type(fades) == "number" then
+        nextDue = fades
+      elseif type(wait) == "number" then
+        nextDue = wait
+      end
     end
     for _, timer in ipairs(__SKV_TIMERS) do
       if not timer.cancelled and timer.remainingIterations ~= 0 then

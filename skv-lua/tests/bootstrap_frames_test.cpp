@@ -221,6 +221,9 @@ TEST_F(BootstrapFrames, TickRunsItsStepsInOrder) {
             return n .. ' ' .. table.concat(ORDER, ',') .. ' ' .. tostring(__SKV_ScheduledWork()))",
          "3 root0.5,child,timer true"},
         {"local n = __SKV_TickSimulation(0.1) return n .. table.concat(ORDER, ',')", "2root0.5,child,timer,child,later"},
+        {"for _, f in ipairs(__SKV_FRAMES) do f:SetScript('OnUpdate', nil) end C_Timer.After(2, print) C_Timer.After(5, print)"
+         " local every, due = __SKV_ScheduledWork() return tostring(every) .. ' ' .. due",
+         "false 2"},
     });
 }
 
