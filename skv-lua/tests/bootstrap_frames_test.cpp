@@ -43,6 +43,27 @@ TEST_F(BootstrapFrames, IdsNamesAndDefaults) {
     });
 }
 
+TEST_F(BootstrapFrames, ReparentingKeepsTheRootListInCreationOrder) {
+    expect_cases({
+        {R"(
+            local a, b = CreateFrame('Frame', 'RootA'), CreateFrame('Frame', 'RootB')
+            a:SetParent(UIParent)
+            local inRoots = function(f) for _, r in ipairs(__SKV_ROOT_FRAMES) do if r == f then return true end end return false end
+            local before = tostring(inRoots(a))
+            a:SetParent(nil)
+            local ids = {}
+            for _, r in ipairs(__SKV_ROOT_FRAMES) do ids[#ids + 1] = r._dagId end
+            return before .. ' ' .. table.concat(ids, ',') .. ' ' .. a._parent .. tostring(UIParent:GetNumChildren() > 0))",
+         "false UIParent,WorldFrame,RootA,RootB UIParenttrue"},
+        {"local c = CreateFrame('CheckButton') return tostring(c:IsObjectType('Button')) .. tostring(c:IsObjectType('Region'))"
+         " .. tostring(UIParent:CreateFontString():IsObjectType('TextureBase'))",
+         "truefalsefalse"},
+        {"local f = CreateFrame('Frame') local t = f:CreateTexture() local c = CreateFrame('Frame', nil, f)"
+         " return f:GetNumChildren() .. f:GetNumRegions() .. tostring((f:GetChildren()) == c) .. tostring((f:GetRegions()) == t)",
+         "11truetrue"},
+    });
+}
+
 TEST_F(BootstrapFrames, AnEngineGlobalNameIsRefused) {
     messages();
     expect_cases({
