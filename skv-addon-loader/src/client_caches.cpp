@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "ascii_text.h"
+#include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/addon_loader/wtf_folder.h"
 #include "wtf_lines.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ascii_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 

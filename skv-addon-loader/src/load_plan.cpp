@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "ascii_text.h"
+#include "skv/core/ascii_text.h"
 #include "skv/addon_loader/load_order.h"
 #include "skv/core/unicode_text.h"
 

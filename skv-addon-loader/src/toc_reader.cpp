@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "ascii_text.h"
+#include "skv/core/ascii_text.h"
 #include "file_io.h"
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"

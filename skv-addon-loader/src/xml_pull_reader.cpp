@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "ascii_text.h"
+#include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv::xml {

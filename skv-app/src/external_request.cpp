@@ -46,6 +46,11 @@ constexpr std::string_view kGitDownloadPage = "https://git-scm.com/downloads";
 
 Result<HttpReply, std::string> external_request(const std::string& method, const std::string& url,
                                                 const std::optional<std::string>& depth) {
+    return http_request(method, url, depth, std::chrono::seconds(120));
+}
+
+Result<HttpReply, std::string> http_request(const std::string& method, const std::string& url,
+                                            const std::optional<std::string>& depth, std::chrono::seconds timeout) {
     init_curl_once();
     CURL* curl = curl_easy_init();
     if (!curl) return unexpected(std::string("SKV couldn't start an HTTP request"));
@@ -55,7 +60,7 @@ Result<HttpReply, std::string> external_request(const std::string& method, const
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (method == "GET") curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);

@@ -181,7 +181,6 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
     const CliMode mode = SKV_TRY(choose_cli_mode(options));
     switch (mode) {
         case CliMode::Package: {
-            if (options.check) return unexpected(not_available("The package check (--check)"));
             set_crash_activity("packaging");
             PackageCommand command = SKV_TRY(read_package_options(args));
             command.workspace = options.workspace;

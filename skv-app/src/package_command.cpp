@@ -13,6 +13,7 @@
 #include "skv/app/externals.h"
 #include "skv/app/git_state.h"
 #include "skv/app/package.h"
+#include "skv/app/package_check.h"
 #include "skv/app/package_records.h"
 #include "skv/app/pkgmeta.h"
 #include "skv/app/record_files.h"
@@ -69,6 +70,13 @@ Result<PackageCommand, std::string> read_package_options(const std::vector<std::
     command.package_version = SKV_TRY(package_value(args, "--package-version"));
     command.release_type = SKV_TRY(package_value(args, "--release-type"));
     command.out = SKV_TRY(package_value(args, "--out"));
+    command.check = std::find(args.begin(), args.end(), "--check") != args.end();
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--loadout") {
+            command.loadout = args[i + 1];
+            break;
+        }
+    }
     return command;
 }
 
@@ -165,14 +173,32 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
     if (result.nolib) print_line(out, fmt::format("  {} (without the externals)", result.nolib->path));
     for (const auto& warning : result.warnings) print_line(out, "  WARNING: " + warning);
 
+    JsonObject document;
+    document.set("package", SKV_TRY(serialize_package_result(result)));
+
+    bool check_failed = false;
+    if (command.check) {
+        std::optional<fs::path> install_root;
+        if (!prefs.retail_install_path.empty() && fs::is_directory(prefs.retail_install_path, ec)) {
+            install_root = fs::path(prefs.retail_install_path);
+        }
+        const CheckSummary summary =
+            SKV_TRY(run_package_check(result, addon_folder, data_folder, install_root, command.loadout, out));
+        for (const auto& row : summary.targets) check_failed = check_failed || !row.success;
+        document.set("check", SKV_TRY(serialize_check_summary(summary)));
+    }
+
     if (command.report_json) {
-        JsonObject document;
-        document.set("package", SKV_TRY(serialize_package_result(result)));
-        auto written =
-            write_file_atomically(fs::path(*command.report_json), write_json_pretty(JsonValue(std::move(document))));
+        const fs::path report_path(*command.report_json);
+        if (report_path.has_parent_path()) {
+            fs::create_directories(report_path.parent_path(), ec);
+            if (ec) return unexpected("SKV couldn't create the folder of " + *command.report_json + ": " + ec.message());
+        }
+        auto written = write_file_atomically(report_path, write_json_pretty(JsonValue(std::move(document))));
         if (!written) return unexpected(written.error().text());
         print_line(out, "Wrote JSON result to " + *command.report_json);
     }
+    if (check_failed) return unexpected(std::string("the package failed its check"));
     return {};
 }
 

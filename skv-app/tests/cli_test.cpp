@@ -171,5 +171,55 @@ TEST(CommandLine, WorkspaceFromTheSettingsIsUsedWithoutTheOption) {
     EXPECT_TRUE(fs::is_regular_file(dir / "data" / "exports" / "MyAddon-3.zip"));
 }
 
+TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    const auto outcome = run_skv({"--check", "--workspace", "MyAddon", "--package-version", "1.0.0", "--out", "o"},
+                                 dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_NE(outcome.out.find("Packaged MyAddon 1.0.0 (Alpha): 2 file(s), 0 left out\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("  Not checked on Every client: no World of Warcraft install is set in SKV\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(outcome.err, "Error: the check ran on no client: no installed client is one this package is for\n");
+    EXPECT_TRUE(fs::is_regular_file(dir / "data" / "package_check" / "MyAddon" / "MyAddon.toc"));
+}
+
+// The check starts this same program per client; an addon without tests
+// fails its run, so the check fails, yet every record is written.
+TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
+    TempDir dir;
+    make_addon(dir / "MyAddon");
+    const fs::path install = dir / "wow";
+    write_file(install / ".build.info",
+               "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Version!STRING:0|Product!STRING:0\n"
+               "us|1|aa|11.0.5.1|wow\n");
+    fs::create_directories(install / "Data" / "config");
+    fs::create_directories(install / "_retail_" / "Interface" / "AddOns");
+    write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": \"" + install.string() + "\"}");
+    const fs::path report = dir / "result.json";
+    const auto outcome = run_skv({"--package", "--check", "--workspace", "MyAddon", "--package-version", "1.3.0",
+                                  "--out", "o", "--report-json", report.string()},
+                                 dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.err, "Error: the package failed its check\n");
+    for (const char* skipped : {"PTR", "Experimental PTR", "Beta", "Forever"}) {
+        EXPECT_NE(outcome.out.find(std::string("  Not checked on ") + skipped + ": not installed\n"),
+                  std::string::npos)
+            << outcome.out;
+    }
+    EXPECT_NE(outcome.out.find("Checking on Retail 11.0.5.1\u2026\n  FAIL: "), std::string::npos) << outcome.out;
+    const fs::path check_json = dir / "o" / "MyAddon-1.3.0.check.json";
+    EXPECT_NE(outcome.out.find("Wrote the check's record to o/MyAddon-1.3.0.check.json\n"), std::string::npos)
+        << outcome.out;
+    const std::string record = test::read_file(check_json);
+    EXPECT_EQ(record.rfind("{\n  \"zip\": ", 0), 0u) << record;
+    EXPECT_NE(record.find("\"loadout\": \"workspace\""), std::string::npos);
+    EXPECT_NE(record.find("\"target\": \"retail\""), std::string::npos);
+    const std::string result = test::read_file(report);
+    EXPECT_LT(result.find("\"check\""), result.find("\"package\"")) << result;
+}
+
 }  // namespace
 }  // namespace skv

@@ -68,9 +68,9 @@ private:
     std::map<std::string, std::string> files_;
 };
 
-inline MountedInstall mounted_install(std::shared_ptr<const MemoryGameFiles> storage,
+inline LoadInstall mounted_install(std::shared_ptr<const MemoryGameFiles> storage,
                                       std::filesystem::path client_folder = {}) {
-    MountedInstall install;
+    LoadInstall install;
     install.files = std::make_shared<CachedInstallFiles>(std::move(storage), "retail");
     install.addon_source = install_addon_source(install.files);
     install.client_folder = std::move(client_folder);

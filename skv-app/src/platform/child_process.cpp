@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -128,6 +129,74 @@ ChildOutcome run_child(const std::string& program, const std::vector<std::string
     }
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+RunningChild::~RunningChild() {
+    if (stderr_fd_ >= 0) close(stderr_fd_);
+    if (!reaped_) kill_and_wait();
+}
+
+int RunningChild::take_stderr_fd() {
+    const int fd = stderr_fd_;
+    stderr_fd_ = -1;
+    return fd;
+}
+
+RunningChild::State RunningChild::poll(std::string& error) {
+    if (reaped_) return State::Ended;
+    int status = 0;
+    pid_t answer;
+    do {
+        answer = waitpid(pid_, &status, WNOHANG);
+    } while (answer < 0 && errno == EINTR);
+    if (answer == 0) return State::Running;
+    if (answer < 0) {
+        error = std::strerror(errno);
+        return State::Failed;
+    }
+    reaped_ = true;
+    return State::Ended;
+}
+
+void RunningChild::kill_and_wait() {
+    if (reaped_) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+}
+
+std::unique_ptr<RunningChild> start_child(const std::string& program, const std::vector<std::string>& arguments,
+                                          std::string& error) {
+    int err_pipe[2];
+    if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+
+    std::vector<std::string> argv_text;
+    argv_text.push_back(program);
+    argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argv_text) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(err_pipe[1]);
+    if (spawned != 0) {
+        close(err_pipe[0]);
+        error = std::strerror(spawned);
+        return nullptr;
+    }
+    return std::make_unique<RunningChild>(pid, err_pipe[0]);
 }
 
 }  // namespace skv::platform

@@ -4,6 +4,7 @@
 // and the git, Subversion and zip transports.
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -116,6 +117,10 @@ using ExternalRequest = std::function<Result<HttpReply, std::string>(
 // header when given, no body. A body longer than the cap is an error.
 Result<HttpReply, std::string> external_request(const std::string& method, const std::string& url,
                                                 const std::optional<std::string>& depth);
+// One HTTP request with the given time-out for the whole request; the same
+// protocol rules and size cap as external_request.
+Result<HttpReply, std::string> http_request(const std::string& method, const std::string& url,
+                                            const std::optional<std::string>& depth, std::chrono::seconds timeout);
 
 struct DavEntry {
     std::string href;

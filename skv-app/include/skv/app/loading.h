@@ -91,7 +91,7 @@ struct LoadLogLine {
 };
 
 // The mounted client install as the load reads it.
-struct MountedInstall {
+struct LoadInstall {
     std::shared_ptr<CachedInstallFiles> files;
     // The addon loader's view of the same files.
     std::shared_ptr<AddonFileSource> addon_source;
@@ -153,7 +153,7 @@ struct AppLoadState {
     bool load_blizzard_ui = true;
     // The client target's key ("retail", "forever", ...).
     std::string client_target = "retail";
-    std::optional<MountedInstall> install;
+    std::optional<LoadInstall> install;
 
     std::vector<std::string> load_errors;
     std::size_t workspace_error_count = 0;

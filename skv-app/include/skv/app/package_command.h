@@ -22,6 +22,10 @@ struct PackageCommand {
     std::optional<std::string> package_version;
     std::optional<std::string> release_type;
     std::optional<std::string> out;
+    // `--check`: check the package after making it, on every installed
+    // client it is for, with this loadout text.
+    bool check = false;
+    std::string loadout = "workspace";
 };
 
 // The packaging values of the argument list: the value after the first

@@ -1,0 +1,203 @@
+#include "skv/casc/install_mount.h"
+
+#include <chrono>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "skv/casc/api_documentation.h"
+#include "skv/casc/casc_file_source.h"
+#include "skv/casc/client_install.h"
+#include "skv/casc/install_discovery.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMountCacheFile = "mount.bin";
+constexpr std::string_view kFilesCacheFile = "files.bin";
+
+class Stopwatch {
+public:
+    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
+    double seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+void report(const MountRequest& request, std::string_view stage) {
+    if (request.progress) request.progress(stage);
+}
+
+void log_engine(std::vector<MountLogLine>& lines, std::string text) {
+    lines.push_back({DevLogCategory::Engine{}, std::move(text)});
+}
+
+void log_error(std::vector<MountLogLine>& lines, std::string text) {
+    lines.push_back({DevLogCategory::LuaError{}, std::move(text)});
+}
+
+std::string catalog_counts(const Db2GameCatalog& catalog) {
+    return fmt::format("{} atlases, {} items, {} spell names, and {} encounters", catalog.atlases.size(),
+                       catalog.items.size(), catalog.spell_names.size(), catalog.encounters.size());
+}
+
+std::string open_status(const ClientInstall& install) {
+    return fmt::format("{} {} \u2022 CASC open", client_display_name(client_key_of_install(install)),
+                       install.version);
+}
+
+}  // namespace
+
+MountedInstall mount_install(const MountRequest& request) {
+    const std::string display_name = client_display_name(request.client_key);
+    MountedInstall mounted;
+    mounted.install_path = request.install_path;
+    mounted.client_key = request.client_key;
+    mounted.client_folder = client_dir(install_root_of(fs::path(request.install_path)), request.client_key);
+
+    auto resolved = resolve_client_install(fs::path(request.install_path), request.client_key);
+    if (!resolved) {
+        const ClientInstallError& error = resolved.error();
+        if (error.kind == ClientInstallError::Kind::ClientNotInstalled) {
+            mounted.status = display_name + " isn't installed";
+            log_error(mounted.log, fmt::format("{}. Pick another client target in Settings, or install {}; running "
+                                               "without its addons, assets, or API documentation.",
+                                               error.text(), display_name));
+        } else {
+            log_engine(mounted.log, fmt::format("No WoW client found at '{}'; running without {} addons, assets, or "
+                                                "API documentation.",
+                                                request.install_path, display_name));
+        }
+        return mounted;
+    }
+    const ClientInstall& install = *resolved;
+    mounted.client_folder = install.client_folder;
+    mounted.version = install.version;
+
+    report(request, "opening CASC storage");
+    const Stopwatch open_timer;
+    auto opened = open_casc_storage(install);
+    if (!opened) {
+        mounted.status = fmt::format("{} {} \u2022 CASC unavailable", display_name, install.version);
+        log_error(mounted.log, fmt::format("Found WoW {} at '{}', but opening its CASC storage failed: {}",
+                                           install.version, request.install_path, opened.error().text()));
+        return mounted;
+    }
+    auto storage = std::make_shared<const CascStorage>(std::move(opened).value());
+    log_engine(mounted.log,
+               fmt::format("Opened CASC storage for {} ({}) in {:.2f}s: {} enUS files, {} with known paths.",
+                           storage->build_name.value_or(install.product), install.version, open_timer.seconds(),
+                           storage->root.files.size(), storage->root.names.size()));
+
+    const CacheKey key = cache_key_for_install(install);
+    const GameCacheTarget target{request.game_cache_folder / key.target, key};
+    const std::string label = fmt::format("{} ({})", install.version, key.target);
+
+    if (key.target != request.client_key) {
+        log_engine(mounted.log,
+                   fmt::format("The install is the {} client and the workspace targets {}: its data isn't cached.",
+                               key.target, request.client_key));
+        return load_game_data(std::move(mounted), install, std::move(storage), std::nullopt, label, request);
+    }
+
+    report(request, "reading the game data cache");
+    const Stopwatch cache_timer;
+    if (auto files = read_files_cache(target, kFilesCacheFile)) {
+        mounted.cached_files = std::move(files).value();
+    } else {
+        log_engine(mounted.log, fmt::format("The Blizzard UI files of {} are read from the install as they're "
+                                            "needed: the game data cache doesn't have them, as {}.",
+                                            label, files.error()));
+    }
+    auto cached = read_mount_cache(target, kMountCacheFile);
+    if (!cached) {
+        log_engine(mounted.log, fmt::format("Reading the API documentation and DB2 tables of {} from the install: "
+                                            "the game data cache doesn't serve them, as {}.",
+                                            label, cached.error()));
+        return load_game_data(std::move(mounted), install, std::move(storage), target, label, request);
+    }
+    auto [documentation, catalog] = std::move(cached).value();
+    log_engine(mounted.log, fmt::format("Loaded the API documentation and DB2 catalog of {} from the game data cache "
+                                        "in {:.2f}s ({} cached files).",
+                                        label, cache_timer.seconds(), mounted.cached_files.size()));
+    log_engine(mounted.catalog_log,
+               fmt::format("Read {} from the game data cache ({} encrypted hotfix sections skipped).",
+                           catalog_counts(catalog), catalog.encrypted_sections));
+    mounted.api_docs = std::move(documentation);
+    mounted.catalog = std::make_shared<Db2GameCatalog>(std::move(catalog));
+    mounted.status = open_status(install);
+    mounted.storage = std::move(storage);
+    mounted.cache_target = target;
+    return mounted;
+}
+
+MountedInstall load_game_data(MountedInstall mounted, const ClientInstall& install,
+                              std::shared_ptr<const CascStorage> storage,
+                              const std::optional<GameCacheTarget>& cache_target, const std::string& label,
+                              const MountRequest& request) {
+    report(request, "reading the API documentation");
+    const Stopwatch docs_timer;
+    if (auto documentation = read_api_documentation(*storage)) {
+        log_engine(mounted.log, fmt::format("Read {} API documentation files in {:.2f}s.",
+                                            documentation->files_read, docs_timer.seconds()));
+        mounted.api_docs = std::move(documentation).value();
+    } else {
+        log_error(mounted.log, fmt::format("Could not read Blizzard_APIDocumentationGenerated: {}; using SKV's "
+                                           "built-in signatures.",
+                                           documentation.error().text()));
+    }
+
+    report(request, "reading DB2 tables");
+    DefinitionSource definitions(request.definitions_folder, request.fetch_definition);
+    const Stopwatch catalog_timer;
+    auto catalog = std::make_shared<Db2GameCatalog>(request.build_catalog ? request.build_catalog(*storage, definitions)
+                                                                          : Db2GameCatalog{});
+    if (!definitions.downloaded.empty()) {
+        std::string paths;
+        for (const std::string& path : definitions.downloaded) {
+            if (!paths.empty()) paths += ", ";
+            paths += path;
+        }
+        log_engine(mounted.catalog_log, fmt::format("Downloaded {} from WoWDBDefs ({}, CC BY-SA 4.0) into {}.", paths,
+                                                    kDefinitionsRepositoryPage, request.definitions_folder.string()));
+    }
+    log_engine(mounted.catalog_log,
+               fmt::format("Read {} from DB2 in {:.2f}s ({} encrypted hotfix sections skipped).",
+                           catalog_counts(*catalog), catalog_timer.seconds(), catalog->encrypted_sections));
+    for (const std::string& problem : catalog->problems) log_error(mounted.catalog_log, "DB2 " + problem);
+
+    if (cache_target) {
+        if (!mounted.api_docs || !catalog->problems.empty()) {
+            log_engine(mounted.catalog_log,
+                       fmt::format("The API documentation and DB2 catalog of {} aren't cached: they didn't load "
+                                   "completely, so the next mount reads them again.",
+                                   label));
+        } else {
+            report(request, "saving the game data cache");
+            const Stopwatch save_timer;
+            auto written = write_mount_cache(*cache_target, kMountCacheFile, *mounted.api_docs, *catalog);
+            if (written) {
+                log_engine(mounted.catalog_log,
+                           fmt::format("Saved the API documentation and DB2 catalog of {} to the game data cache "
+                                       "({:.1f} MB) in {:.2f}s; the next mount of this build reads them from there.",
+                                       label, static_cast<double>(*written) / 1048576.0, save_timer.seconds()));
+            } else {
+                log_error(mounted.catalog_log,
+                          fmt::format("Could not save the game data cache for {}: {}", label, written.error()));
+            }
+        }
+    }
+    mounted.catalog = std::move(catalog);
+    mounted.status = open_status(install);
+    mounted.storage = std::move(storage);
+    mounted.cache_target = cache_target;
+    return mounted;
+}
+
+}  // namespace skv

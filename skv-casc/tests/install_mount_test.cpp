@@ -1,0 +1,223 @@
+#include "skv/casc/install_mount.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "casc_test_support.h"
+#include "skv/casc/casc_builder.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::bytes_of;
+using test::TempDir;
+
+constexpr std::string_view kDocs = "Interface\\AddOns\\Blizzard_APIDocumentationGenerated\\";
+
+constexpr std::string_view kDocFile = R"(local Sys =
+{
+	Name = "Foo",
+	Type = "System",
+	Namespace = "C_Foo",
+	Functions =
+	{
+		{ Name = "Reset", Type = "Function" },
+	},
+};
+APIDocumentation:AddDocumentationTable(Sys);
+)";
+
+struct Fixture {
+    TempDir tmp;
+    fs::path root;
+    int builds = 0;
+    std::vector<std::string> stages;
+    std::vector<std::string> problems;
+    std::vector<std::string> downloads;
+
+    explicit Fixture(bool with_docs = true, CascBuildOptions options = {}) {
+        std::map<std::string, Bytes> files;
+        if (with_docs) {
+            files[std::string(kDocs) + "Blizzard_APIDocumentationGenerated.toc"] = bytes_of("FooDocumentation.lua\n");
+            files[std::string(kDocs) + "FooDocumentation.lua"] = bytes_of(kDocFile);
+        }
+        files["Interface\\FrameXML\\Other.lua"] = bytes_of("x");
+        auto built = build_casc_install(tmp.path() / "wow", casc_files_from_map(files), options);
+        EXPECT_TRUE(built) << built.error().text();
+        root = tmp.path() / "wow";
+    }
+
+    MountRequest request(std::string key = "retail") {
+        MountRequest request;
+        request.install_path = root.string();
+        request.definitions_folder = tmp.path() / "data" / "dbd";
+        request.game_cache_folder = tmp.path() / "data" / "game_cache";
+        request.client_key = std::move(key);
+        request.progress = [this](std::string_view stage) { stages.emplace_back(stage); };
+        request.build_catalog = [this](const CascStorage&, DefinitionSource& definitions) {
+            ++builds;
+            for (const auto& path : downloads) definitions.downloaded.push_back(path);
+            Db2GameCatalog catalog;
+            catalog.atlases["ui-frame"] = AtlasInfo{};
+            catalog.encrypted_sections = 2;
+            catalog.problems = problems;
+            return catalog;
+        };
+        return request;
+    }
+};
+
+std::vector<std::string> texts(const std::vector<MountLogLine>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) out.push_back(line.text);
+    return out;
+}
+
+// Durations vary; compare the lines with every "N.NNs" made fixed.
+std::vector<std::string> without_times(std::vector<std::string> lines) {
+    static const std::regex seconds("[0-9]+\\.[0-9]{2}s");
+    for (auto& line : lines) line = std::regex_replace(line, seconds, "T");
+    return lines;
+}
+
+TEST(InstallMount, FirstMountReadsTheStorageAndCachesTheSecondReadsTheCache) {
+    Fixture fx;
+    MountedInstall first = mount_install(fx.request());
+    EXPECT_EQ(first.status, "Retail 11.0.0.60000 \u2022 CASC open");
+    EXPECT_EQ(first.version, "11.0.0.60000");
+    EXPECT_EQ(first.client_folder, fx.root / "_retail_");
+    ASSERT_TRUE(first.storage);
+    ASSERT_TRUE(first.api_docs);
+    EXPECT_EQ(first.api_docs->files_read, 1u);
+    ASSERT_TRUE(first.catalog);
+    ASSERT_TRUE(first.cache_target);
+    EXPECT_EQ(first.cache_target->folder, fx.tmp.path() / "data" / "game_cache" / "retail");
+    EXPECT_EQ(without_times(texts(first.log)),
+              (std::vector<std::string>{
+                  "Opened CASC storage for WOW-60000patch11.0.0_Retail (11.0.0.60000) in T: 3 enUS files, 3 with "
+                  "known paths.",
+                  "The Blizzard UI files of 11.0.0.60000 (retail) are read from the install as they're needed: the "
+                  "game data cache doesn't have them, as there is no cache yet.",
+                  "Reading the API documentation and DB2 tables of 11.0.0.60000 (retail) from the install: the game "
+                  "data cache doesn't serve them, as there is no cache yet.",
+                  "Read 1 API documentation files in T.",
+              }));
+    const auto catalog_lines = without_times(texts(first.catalog_log));
+    ASSERT_EQ(catalog_lines.size(), 2u);
+    EXPECT_EQ(catalog_lines[0],
+              "Read 1 atlases, 0 items, 0 spell names, and 0 encounters from DB2 in T (2 encrypted hotfix sections "
+              "skipped).");
+    EXPECT_TRUE(std::regex_match(catalog_lines[1],
+                                 std::regex("Saved the API documentation and DB2 catalog of 11\\.0\\.0\\.60000 "
+                                            "\\(retail\\) to the game data cache \\([0-9]+\\.[0-9] MB\\) in T; the "
+                                            "next mount of this build reads them from there\\.")))
+        << catalog_lines[1];
+    EXPECT_EQ(fx.stages, (std::vector<std::string>{"opening CASC storage", "reading the game data cache",
+                                                   "reading the API documentation", "reading DB2 tables",
+                                                   "saving the game data cache"}));
+
+    fx.stages.clear();
+    MountedInstall second = mount_install(fx.request());
+    EXPECT_EQ(fx.builds, 1);
+    EXPECT_EQ(second.status, first.status);
+    ASSERT_TRUE(second.api_docs && second.catalog);
+    EXPECT_EQ(*second.api_docs, *first.api_docs);
+    EXPECT_EQ(second.catalog->atlases.size(), 1u);
+    const auto second_log = without_times(texts(second.log));
+    ASSERT_EQ(second_log.size(), 3u);
+    EXPECT_EQ(second_log[2],
+              "Loaded the API documentation and DB2 catalog of 11.0.0.60000 (retail) from the game data cache in T "
+              "(0 cached files).");
+    EXPECT_EQ(texts(second.catalog_log),
+              (std::vector<std::string>{"Read 1 atlases, 0 items, 0 spell names, and 0 encounters from the game data "
+                                        "cache (2 encrypted hotfix sections skipped)."}));
+    EXPECT_EQ(fx.stages, (std::vector<std::string>{"opening CASC storage", "reading the game data cache"}));
+}
+
+TEST(InstallMount, AnIncompleteLoadIsNotCached) {
+    {
+        Fixture fx;
+        fx.problems = {"items: 'DBFilesClient\\ItemSparse.db2' is not in the root manifest (unknown or unnamed file)"};
+        fx.downloads = {"definitions/Map.dbd", "definitions/UiMap.dbd"};
+        MountedInstall mounted = mount_install(fx.request());
+        const auto lines = without_times(texts(mounted.catalog_log));
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], "Downloaded definitions/Map.dbd, definitions/UiMap.dbd from WoWDBDefs "
+                            "(https://github.com/wowdev/WoWDBDefs, CC BY-SA 4.0) into " +
+                                (fx.tmp.path() / "data" / "dbd").string() + ".");
+        EXPECT_EQ(lines[2], "DB2 " + fx.problems[0]);
+        EXPECT_EQ(mounted.catalog_log[2].category.kind(), DevLogCategory::Kind::LuaError);
+        EXPECT_EQ(lines[3], "The API documentation and DB2 catalog of 11.0.0.60000 (retail) aren't cached: they "
+                            "didn't load completely, so the next mount reads them again.");
+        EXPECT_FALSE(fs::exists(fx.tmp.path() / "data" / "game_cache" / "retail" / "mount.bin"));
+        EXPECT_EQ(mounted.status, "Retail 11.0.0.60000 \u2022 CASC open");
+    }
+    {
+        Fixture fx(/*with_docs=*/false);
+        MountedInstall mounted = mount_install(fx.request());
+        EXPECT_FALSE(mounted.api_docs.has_value());
+        const auto lines = texts(mounted.log);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("Could not read Blizzard_APIDocumentationGenerated: ", 0), 0u) << lines.back();
+        EXPECT_NE(lines.back().find("; using SKV's built-in signatures."), std::string::npos);
+        EXPECT_EQ(texts(mounted.catalog_log).back(),
+                  "The API documentation and DB2 catalog of 11.0.0.60000 (retail) aren't cached: they didn't load "
+                  "completely, so the next mount reads them again.");
+        EXPECT_FALSE(fs::exists(fx.tmp.path() / "data" / "game_cache" / "retail" / "mount.bin"));
+    }
+}
+
+TEST(InstallMount, AnotherClientsInstallIsReadButNeverCached) {
+    CascBuildOptions options;
+    options.product = "wowt";
+    Fixture fx(true, options);
+    MountedInstall mounted = mount_install(fx.request("retail"));
+    const auto lines = texts(mounted.log);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "The install is the ptr client and the workspace targets retail: its data isn't cached.");
+    EXPECT_EQ(mounted.status, "PTR 11.0.0.60000 \u2022 CASC open");
+    EXPECT_FALSE(mounted.cache_target.has_value());
+    EXPECT_TRUE(mounted.catalog);
+    for (const auto& line : texts(mounted.catalog_log)) EXPECT_EQ(line.find("cached"), std::string::npos) << line;
+    EXPECT_FALSE(fs::exists(fx.tmp.path() / "data" / "game_cache"));
+}
+
+TEST(InstallMount, ResolutionAndStorageFailures) {
+    Fixture fx;
+    MountedInstall ptr = mount_install(fx.request("ptr"));
+    EXPECT_EQ(ptr.status, "PTR isn't installed");
+    ASSERT_EQ(ptr.log.size(), 1u);
+    EXPECT_EQ(ptr.log[0].category.kind(), DevLogCategory::Kind::LuaError);
+    EXPECT_EQ(ptr.log[0].text.rfind("The PTR client isn't installed in '", 0), 0u) << ptr.log[0].text;
+    EXPECT_NE(ptr.log[0].text.find(". Pick another client target in Settings, or install PTR; running without its "
+                                   "addons, assets, or API documentation."),
+              std::string::npos);
+    EXPECT_FALSE(ptr.storage);
+    EXPECT_EQ(ptr.client_folder, fx.root / "_ptr_");
+
+    MountRequest nowhere = fx.request();
+    nowhere.install_path = (fx.tmp.path() / "nothing-here").string();
+    MountedInstall none = mount_install(nowhere);
+    EXPECT_EQ(none.status, "No install mounted");
+    EXPECT_EQ(texts(none.log), (std::vector<std::string>{"No WoW client found at '" + nowhere.install_path +
+                                                         "'; running without Retail addons, assets, or API "
+                                                         "documentation."}));
+
+    // A storage whose data files are gone doesn't open.
+    fs::remove_all(fx.root / "Data" / "data");
+    MountedInstall broken = mount_install(fx.request());
+    EXPECT_EQ(broken.status, "Retail 11.0.0.60000 \u2022 CASC unavailable");
+    ASSERT_EQ(broken.log.size(), 1u);
+    EXPECT_EQ(broken.log[0].text.rfind("Found WoW 11.0.0.60000 at '" + fx.root.string() +
+                                           "', but opening its CASC storage failed: ",
+                                       0),
+              0u)
+        << broken.log[0].text;
+    EXPECT_FALSE(broken.storage);
+    EXPECT_EQ(fx.builds, 0);
+}
+
+}  // namespace
+}  // namespace skv
