@@ -23,6 +23,11 @@ packages=(
   libglfw3-dev
   libgl-dev
   libfreetype-dev
+  # The window tests draw under a virtual X server with Mesa's software OpenGL.
+  xvfb
+  xauth
+  libgl1-mesa-dri
+  libglx-mesa0
   fonts-dejavu-core
 )
 

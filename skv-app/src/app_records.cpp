@@ -1,7 +1,10 @@
 #include "skv/app/app_records.h"
 
+#include <fmt/format.h>
 #include <sodium.h>
 #include <unicode/uchar.h>
+
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -142,10 +145,41 @@ std::string sanitize_file_name(std::string_view name) {
     return out + ".json";
 }
 
-Result<std::filesystem::path, FileError> write_saved_loadout_file(const std::filesystem::path& folder,
-                                                                  const SavedLoadout& loadout) {
-    const auto path = folder / sanitize_file_name(loadout.name);
-    SKV_TRY(write_file_atomically(path, write_json_pretty(loadout)));
+std::string LoadoutSaveError::text() const {
+    switch (kind) {
+        case LoadoutSaveErrorKind::EmptyName:
+            return fmt::format("The loadout name '{}' is blank; give the loadout a name.", name);
+        case LoadoutSaveErrorKind::NameTaken:
+            return fmt::format("The loadout '{}' would be saved as '{}', which already holds the loadout '{}'; "
+                               "choose another name.",
+                               name, path.string(), other_name);
+        case LoadoutSaveErrorKind::File: break;
+    }
+    return file.text();
+}
+
+Result<std::filesystem::path, LoadoutSaveError> write_saved_loadout_file(const std::filesystem::path& folder,
+                                                                         const SavedLoadout& loadout) {
+    const std::string file_name = sanitize_file_name(loadout.name);
+    if (file_name == ".json") {
+        return unexpected(LoadoutSaveError{LoadoutSaveErrorKind::EmptyName, loadout.name, {}, {}, {}});
+    }
+    // Another loadout's file of the same name, or of a name that differs only
+    // in case (one file on the clients' file systems), is never written over.
+    const std::string folded = unicode::to_lower_full(file_name);
+    const std::string_view own_name = unicode::trim(loadout.name);
+    for (const auto& existing : files_with_extension(folder, ".json")) {
+        if (unicode::to_lower_full(existing.filename().string()) != folded) continue;
+        const std::optional<SavedLoadout> other = read_saved_loadout(existing);
+        if (other && unicode::trim(other->name) != own_name) {
+            return unexpected(
+                LoadoutSaveError{LoadoutSaveErrorKind::NameTaken, loadout.name, existing, other->name, {}});
+        }
+    }
+    const auto path = folder / file_name;
+    if (auto written = write_file_atomically(path, write_json_pretty(loadout)); !written) {
+        return unexpected(LoadoutSaveError{LoadoutSaveErrorKind::File, loadout.name, {}, {}, written.error()});
+    }
     return path;
 }
 

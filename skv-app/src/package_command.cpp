@@ -17,6 +17,7 @@
 #include "skv/app/package_records.h"
 #include "skv/app/pkgmeta.h"
 #include "skv/app/record_files.h"
+#include "skv/app/report_helpers.h"
 #include "skv/core/json_record.h"
 
 namespace skv {
@@ -58,12 +59,6 @@ void print_line(std::FILE* stream, const std::string& line) {
 }
 
 }  // namespace
-
-std::string format_byte_size(std::uint64_t bytes) {
-    if (bytes < 1024) return fmt::format("{} B", bytes);
-    if (bytes < 1048576) return fmt::format("{:.1f} KB", static_cast<double>(bytes) / 1024.0);
-    return fmt::format("{:.1f} MB", static_cast<double>(bytes) / 1048576.0);
-}
 
 Result<PackageCommand, std::string> read_package_options(const std::vector<std::string>& args) {
     PackageCommand command;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -68,18 +69,41 @@ void correct_user_prefs(UserPrefs& prefs) {
     prefs.bottom_dock_height = clamp_finite(prefs.bottom_dock_height, kDefaultDockHeight, 120.0f, 800.0f);
 }
 
+std::filesystem::path invalid_user_prefs_path(const std::filesystem::path& file) {
+    std::filesystem::path kept = file;
+    kept += kInvalidUserPrefsSuffix;
+    return kept;
+}
+
+namespace {
+
+// The notice's fixed sentence is followed by where the refused file goes, so
+// that the developer can still mend it by hand after the next save.
+std::string keeping_notice(const std::filesystem::path& file) {
+    return fmt::format(" The file will be kept as {} before the settings are next saved.",
+                       invalid_user_prefs_path(file).string());
+}
+
+}  // namespace
+
 LoadedUserPrefs load_user_prefs(const std::filesystem::path& file) {
     auto text = read_text_file(file);
     if (!text) {
         const FileError& error = text.error();
         if (error.kind == FileErrorKind::NotFound) return {default_user_prefs(), std::nullopt};
+        // Whatever stands at the path (bytes that aren't text, a file too
+        // large or unreadable) is moved aside like bad JSON, never written over.
         return {default_user_prefs(),
-                fmt::format("Could not read {}: {}; using default preferences.", file.string(), error.reason)};
+                fmt::format("Could not read {}: {}; using default preferences.", file.string(), error.reason) +
+                    keeping_notice(file),
+                true};
     }
     auto prefs = parse_user_prefs_text(*text);
     if (!prefs) {
-        return {default_user_prefs(), fmt::format("Ignoring invalid {}: {}; using default preferences.", file.string(),
-                                                  prefs.error().text())};
+        return {default_user_prefs(),
+                fmt::format("Ignoring invalid {}: {}; using default preferences.", file.string(), prefs.error().text()) +
+                    keeping_notice(file),
+                true};
     }
     correct_user_prefs(*prefs);
     return {std::move(*prefs), std::nullopt};
@@ -100,19 +124,51 @@ Result<std::string, std::string> serialize_user_prefs(const UserPrefs& prefs) {
 
 bool same_user_prefs(const UserPrefs& a, const UserPrefs& b) { return same_record(a, b); }
 
-UserPrefsSave save_user_prefs(const std::filesystem::path& data_folder, const UserPrefs& snapshot, UserPrefs& saved) {
-    if (same_user_prefs(snapshot, saved)) return {};
-    const auto path = data_folder / kUserPrefsFileName;
-    UserPrefsSave outcome;
-    auto text = serialize_user_prefs(snapshot);
-    if (!text) {
-        outcome.error_line = fmt::format("Failed to save preferences to {}: {}", path.string(), text.error());
-    } else if (auto written = write_file_atomically(path, *text); !written) {
-        outcome.error_line = fmt::format("Failed to save preferences to {}: {}", path.string(), written.error().text());
-    } else {
-        outcome.written = true;
+SavedUserPrefs saved_user_prefs_from(const LoadedUserPrefs& loaded) {
+    return {loaded.prefs, loaded.keep_invalid_file, std::nullopt};
+}
+
+namespace {
+
+// Moves the refused settings file to its ".invalid" name; a file that is
+// gone meanwhile leaves nothing to keep.
+Result<void, std::string> keep_invalid_file(const std::filesystem::path& file) {
+    const auto kept = invalid_user_prefs_path(file);
+    std::error_code ec;
+    std::filesystem::rename(file, kept, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        return unexpected(fmt::format("couldn't keep the invalid file as {}: {}", kept.string(), ec.message()));
     }
-    saved = snapshot;
+    return {};
+}
+
+}  // namespace
+
+UserPrefsSave save_user_prefs(const std::filesystem::path& data_folder, const UserPrefs& snapshot,
+                              SavedUserPrefs& saved) {
+    if (same_user_prefs(snapshot, saved.prefs)) return {};
+    const auto path = data_folder / kUserPrefsFileName;
+    std::optional<std::string> error;
+    if (auto text = serialize_user_prefs(snapshot); !text) {
+        error = text.error();
+    } else if (auto kept = saved.keep_invalid_file ? keep_invalid_file(path) : Result<void, std::string>{}; !kept) {
+        // The refused file is never written over before it is kept.
+        error = kept.error();
+    } else {
+        saved.keep_invalid_file = false;
+        if (auto written = write_file_atomically(path, *text); !written) error = written.error().text();
+    }
+    UserPrefsSave outcome;
+    if (!error) {
+        saved.prefs = snapshot;
+        saved.failure.reset();
+        outcome.written = true;
+        return outcome;
+    }
+    // The saved copy stays as it was, so the next call tries again.
+    std::string line = fmt::format("Failed to save preferences to {}: {}", path.string(), *error);
+    if (line != saved.failure) outcome.error_line = line;
+    saved.failure = std::move(line);
     return outcome;
 }
 

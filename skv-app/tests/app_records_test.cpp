@@ -71,6 +71,50 @@ TEST(AppRecords, SavesAndListsLoadouts) {
     EXPECT_EQ(listed[1].name, "Solo");
 }
 
+TEST(AppRecords, RefusesBlankAndCollidingLoadoutNames) {
+    TempFolder folder;
+    const auto loadouts = folder.path() / "loadouts" / "retail";
+    ASSERT_TRUE(write_saved_loadout_file(loadouts, SavedLoadout{"Raid: night", {"A"}}));
+
+    struct Case { std::string name; LoadoutSaveErrorKind kind; std::string text; };
+    const std::string taken = "' would be saved as '" + (loadouts / "Raid_ night.json").string() +
+                              "', which already holds the loadout 'Raid: night'; choose another name.";
+    const Case cases[] = {
+        {"", LoadoutSaveErrorKind::EmptyName, "The loadout name '' is blank; give the loadout a name."},
+        {"   ", LoadoutSaveErrorKind::EmptyName, "The loadout name '   ' is blank; give the loadout a name."},
+        {"Raid/ night", LoadoutSaveErrorKind::NameTaken, "The loadout 'Raid/ night" + taken},
+        {"Raid? night ", LoadoutSaveErrorKind::NameTaken, "The loadout 'Raid? night " + taken},
+        {"RAID: NIGHT", LoadoutSaveErrorKind::NameTaken,
+         "The loadout 'RAID: NIGHT' would be saved as '" + (loadouts / "Raid_ night.json").string() +
+             "', which already holds the loadout 'Raid: night'; choose another name."},
+    };
+    for (const Case& c : cases) {
+        auto saved = write_saved_loadout_file(loadouts, SavedLoadout{c.name, {"B"}});
+        ASSERT_FALSE(saved) << c.name;
+        EXPECT_EQ(saved.error().kind, c.kind) << c.name;
+        EXPECT_EQ(saved.error().text(), c.text);
+    }
+    EXPECT_EQ(read_saved_loadout(loadouts / "Raid_ night.json"), (SavedLoadout{"Raid: night", {"A"}}));
+    EXPECT_EQ(list_saved_loadouts(loadouts).size(), 1u);
+
+    // The same loadout saved again, even with white space at its ends, replaces its file.
+    auto again = write_saved_loadout_file(loadouts, SavedLoadout{" Raid: night ", {"C"}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(read_saved_loadout(*again), (SavedLoadout{" Raid: night ", {"C"}}));
+    // A file that holds no loadout is not another loadout's.
+    folder.write("loadouts/retail/Solo.json", "not json");
+    EXPECT_TRUE(write_saved_loadout_file(loadouts, SavedLoadout{"Solo", {}}));
+    EXPECT_EQ(list_saved_loadouts(loadouts).size(), 2u);
+
+    // A folder that can't be made gives the file error.
+    const auto blocked = folder.write("blocked", "x") / "retail";
+    auto failed = write_saved_loadout_file(blocked, SavedLoadout{"Raid", {}});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind, LoadoutSaveErrorKind::File);
+    EXPECT_EQ(failed.error().text().rfind("Couldn't create the folder '" + blocked.string() + "'", 0), 0u)
+        << failed.error().text();
+}
+
 TEST(AppRecords, CompanionMarkerRecordsVersionAndDigests) {
     EXPECT_EQ(companion_toc_version("## Title: SKV\r\n##  version :  1.4.2 \r\n"), "1.4.2");
     EXPECT_EQ(companion_toc_version("## Title: SKV\n# Version: 2\n"), "0.15.0");

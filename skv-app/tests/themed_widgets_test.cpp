@@ -3,9 +3,19 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <stb_image.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/child_process.h"
+#include "temp_folder.h"
 
 namespace skv {
 namespace {
@@ -226,6 +236,116 @@ TEST_F(WidgetTest, DotGridPaintsInsideRectAndClip) {
     });
     EXPECT_EQ(huge, 0u);
     EXPECT_EQ(dots, 66u);
+}
+
+// ---- the widgets drawn by the GPU in a real window ---------------------------
+
+// The screenshot program's folder: SKV_BINARY_DIR/bin when CTest gives it,
+// else the build folder's bin beside this test program's folder.
+std::filesystem::path screenshot_program() {
+    if (const char* binary_dir = std::getenv("SKV_BINARY_DIR"); binary_dir != nullptr && *binary_dir != '\0') {
+        return std::filesystem::path(binary_dir) / "bin" / "skv-theme-screenshot";
+    }
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "skv-theme-screenshot";
+}
+
+struct Box {
+    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    float width() const { return max_x - min_x; }
+    float height() const { return max_y - min_y; }
+};
+
+struct Pixel {
+    int r = 0, g = 0, b = 0;
+};
+
+bool near_colour(Pixel p, Rgba c) {
+    return std::abs(p.r - c.r) <= 2 && std::abs(p.g - c.g) <= 2 && std::abs(p.b - c.b) <= 2;
+}
+
+// Runs the program under a virtual X server. A machine that can't start the
+// server or an OpenGL 3.3 context fails here, loudly: the window's drawing
+// is exactly what this checks.
+TEST(ThemedWidgetsOnScreen, DrawsTheWidgetsAtTheirSizesInTheirColours) {
+    testing::TempFolder folder;
+    const auto png_path = folder.path() / "themed_widgets.png";
+    const auto run = platform::run_child(
+        "xvfb-run", {"-a", "-s", "-screen 0 1024x768x24", screenshot_program().string(), png_path.string()},
+        std::nullopt);
+    ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started)
+        << "xvfb-run can't be started (" << run.start_error << "); scripts/install-deps.sh installs it";
+    ASSERT_EQ(run.exit_code, 0) << run.err << run.out;
+
+    std::map<std::string, Box> boxes;
+    std::map<std::string, float> contents;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        if (name == "content") {
+            words >> name >> contents[name];
+        } else {
+            Box& box = boxes[name];
+            words >> box.min_x >> box.min_y >> box.max_x >> box.max_y;
+        }
+    }
+
+    // Sizes of what the draw lists hold.
+    ASSERT_EQ(contents["primary_wide"], 110);
+    EXPECT_FLOAT_EQ(boxes["primary_wide"].width(), 132);
+    EXPECT_FLOAT_EQ(boxes["primary_wide"].height(), 28);
+    EXPECT_FLOAT_EQ(boxes["primary_short"].width(), 120);
+    EXPECT_FLOAT_EQ(boxes["primary_icon"].width(), contents["primary_icon"] + 22);
+    const Box& button = boxes["primary_wide"];
+    const Box& label = boxes["primary_wide_label"];
+    EXPECT_NEAR((label.min_x + label.max_x) / 2, (button.min_x + button.max_x) / 2, 1.5);
+    EXPECT_NEAR((label.min_y + label.max_y) / 2, (button.min_y + button.max_y) / 2, 2.0);
+    for (const char* track : {"switch_on_track", "switch_off_track"}) {
+        EXPECT_FLOAT_EQ(boxes[track].width(), 30) << track;
+        EXPECT_FLOAT_EQ(boxes[track].height(), 16) << track;
+    }
+    for (const char* square : {"square_on", "square_off"}) {
+        EXPECT_FLOAT_EQ(boxes[square].width(), 14) << square;
+        EXPECT_FLOAT_EQ(boxes[square].height(), 14) << square;
+    }
+    EXPECT_FLOAT_EQ(boxes["segments_frame"].height(), 30);
+    EXPECT_FLOAT_EQ(boxes["segments_fixed"].width(), 3 * 80 + 2 * 2 + 6);
+    // 21 by 7 dots 10 apart, each 1.5 wide.
+    EXPECT_FLOAT_EQ(boxes["dot_grid"].width(), 200 + 1.5f);
+    EXPECT_FLOAT_EQ(boxes["dot_grid"].height(), 60 + 1.5f);
+
+    // The picture the GPU drew.
+    const std::string png = testing::read_file(png_path);
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),
+                                            &width, &height, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 400);
+    auto at = [&](float x, float y) {
+        const stbi_uc* p = pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                     static_cast<std::size_t>(x)) * 4;
+        return Pixel{p[0], p[1], p[2]};
+    };
+    const float middle_y = (button.min_y + button.max_y) / 2;
+    EXPECT_TRUE(near_colour(at(button.min_x + 4, middle_y), palette::kAccent));
+    EXPECT_TRUE(near_colour(at(button.min_x - 3, middle_y), palette::kPanel));
+    EXPECT_TRUE(near_colour(at(boxes["square_off"].min_x + 7, boxes["square_off"].min_y + 7), palette::kFaint));
+    EXPECT_TRUE(near_colour(at(width - 20, height - 20), palette::kPanel));
+    std::size_t painted = 0;
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Pixel p = at(static_cast<float>(x), static_cast<float>(y));
+            if (!near_colour(p, palette::kPanel)) ++painted;
+            colours.insert(static_cast<std::uint32_t>(p.r << 16 | p.g << 8 | p.b));
+        }
+    }
+    stbi_image_free(pixels);
+    EXPECT_GT(painted, static_cast<std::size_t>(width * height / 20));
+    // Anti-aliased text and shapes blend into many shades.
+    EXPECT_GT(colours.size(), 50u);
 }
 
 }  // namespace

@@ -147,23 +147,31 @@ TEST(UserPrefs, CorrectsOutOfRangeValues) {
 TEST(UserPrefs, LoadWarnsAndFallsBackToDefaults) {
     TempFolder folder;
     struct Case { std::string name; std::string content; std::string warning_start; std::string warning_end; };
+    const std::string kept_later = " before the settings are next saved.";
     const Case cases[] = {
         {"invalid.json", R"({"ui_zoom_factor":"big"})", "Ignoring invalid ",
-         ": invalid type: string \"big\", expected f32 at line 1 column 23; using default preferences."},
-        {"latin1.json", "{\"character\":\"J\xE9r\xF4me\"}", "Could not read ", "; using default preferences."},
-        {"folder.json/x", "", "Could not read ", "; using default preferences."},
+         ": invalid type: string \"big\", expected f32 at line 1 column 23; using default preferences. "
+         "The file will be kept as "},
+        {"latin1.json", "{\"character\":\"J\xE9r\xF4me\"}", "Could not read ",
+         "; using default preferences. The file will be kept as "},
+        {"folder.json/x", "", "Could not read ", "; using default preferences. The file will be kept as "},
     };
     for (const Case& c : cases) {
         folder.write(c.name, c.content);
         const auto path = folder.path() / std::filesystem::path(c.name).begin()->string();
         const LoadedUserPrefs loaded = load_user_prefs(path);
         EXPECT_EQ(loaded.prefs, default_user_prefs()) << c.name;
+        EXPECT_TRUE(loaded.keep_invalid_file) << c.name;
         ASSERT_TRUE(loaded.warning) << c.name;
         EXPECT_EQ(loaded.warning->rfind(c.warning_start + path.string() + ": ", 0), 0u) << *loaded.warning;
-        EXPECT_TRUE(loaded.warning->ends_with(c.warning_end)) << *loaded.warning;
+        EXPECT_TRUE(loaded.warning->ends_with(c.warning_end + path.string() + ".invalid" + kept_later))
+            << *loaded.warning;
+        // Loading alone never moves a file.
+        EXPECT_TRUE(std::filesystem::exists(path)) << c.name;
     }
     const LoadedUserPrefs absent = load_user_prefs(folder.path() / "missing.json");
     EXPECT_FALSE(absent.warning);
+    EXPECT_FALSE(absent.keep_invalid_file);
     EXPECT_FALSE(absent.prefs.setup_complete);
 }
 
@@ -193,13 +201,13 @@ UserPrefs changed_prefs() {
 TEST(UserPrefs, SavesAtomicallyAndReadsBackEqual) {
     TempFolder folder;
     const auto data = folder.path() / "data" / "nested";
-    UserPrefs saved = default_user_prefs();
+    SavedUserPrefs saved;
     const UserPrefs snapshot = changed_prefs();
 
     const UserPrefsSave save = save_user_prefs(data, snapshot, saved);
     EXPECT_TRUE(save.written);
     EXPECT_FALSE(save.error_line);
-    EXPECT_EQ(saved, snapshot);
+    EXPECT_EQ(saved.prefs, snapshot);
     EXPECT_FALSE(std::filesystem::exists(data / "user_prefs.json.tmp"));
 
     const LoadedUserPrefs loaded = load_user_prefs(data / "user_prefs.json");
@@ -228,40 +236,133 @@ TEST(UserPrefs, SavesAtomicallyAndReadsBackEqual) {
     EXPECT_EQ(std::count(positions.begin(), positions.end(), std::string::npos), 0);
 }
 
-TEST(UserPrefs, WritesOnlyOnChangeAndDoesNotRetryAFailure) {
+TEST(UserPrefs, WritesOnlyOnChange) {
     TempFolder folder;
-    UserPrefs saved = default_user_prefs();
+    SavedUserPrefs saved;
     UserPrefs live = default_user_prefs();
     EXPECT_FALSE(save_user_prefs(folder.path(), live, saved).written);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "user_prefs.json"));
 
     live.code_first = true;
     EXPECT_TRUE(save_user_prefs(folder.path(), live, saved).written);
+    // The default display scale, 768 / 1080, in its shortest 32-bit form.
+    EXPECT_NE(testing::read_file(folder.path() / "user_prefs.json").find("\"ui_scale\": 0.7111111\n"),
+              std::string::npos);
     EXPECT_FALSE(save_user_prefs(folder.path(), live, saved).written);
     live.code_first = false;
     EXPECT_TRUE(save_user_prefs(folder.path(), live, saved).written);
+}
 
-    // The data folder's place is taken by a file: the folder can't be made.
-    const auto blocked = folder.write("blocked", "x") / "data";
+TEST(UserPrefs, RetriesAFailedSaveAndReportsItOnce) {
+    TempFolder folder;
+    // The data folder's place is taken by a file: the folder can't be made,
+    // whatever the user's rights.
+    const auto blocker = folder.write("data", "x");
+    const auto data = folder.path() / "data" / "skarvel";
+    const auto file = data / "user_prefs.json";
+    SavedUserPrefs saved;
+    UserPrefs live = default_user_prefs();
     live.split_stacked = true;
-    const UserPrefsSave failed = save_user_prefs(blocked, live, saved);
+
+    const UserPrefsSave failed = save_user_prefs(data, live, saved);
     EXPECT_FALSE(failed.written);
     ASSERT_TRUE(failed.error_line);
-    EXPECT_EQ(failed.error_line->rfind("Failed to save preferences to " + (blocked / "user_prefs.json").string() + ": ", 0),
-              0u);
-    EXPECT_FALSE(save_user_prefs(blocked, live, saved).error_line);
-    live.split_stacked = false;
-    EXPECT_TRUE(save_user_prefs(blocked, live, saved).error_line);
+    EXPECT_EQ(failed.error_line->rfind("Failed to save preferences to " + file.string() + ": ", 0), 0u);
+    EXPECT_EQ(saved.prefs, default_user_prefs());
+
+    // The next frames try again without a second line for the same failure.
+    for (int frame = 0; frame < 3; ++frame) {
+        const UserPrefsSave again = save_user_prefs(data, live, saved);
+        EXPECT_FALSE(again.written);
+        EXPECT_FALSE(again.error_line);
+    }
+    live.code_first = true;
+    EXPECT_FALSE(save_user_prefs(data, live, saved).error_line);
+
+    // Once the folder can be made, the waiting change is written.
+    std::filesystem::remove(blocker);
+    const UserPrefsSave recovered = save_user_prefs(data, live, saved);
+    EXPECT_TRUE(recovered.written);
+    EXPECT_FALSE(recovered.error_line);
+    EXPECT_EQ(saved.prefs, live);
+    EXPECT_EQ(load_user_prefs(file).prefs, live);
+
+    // A later failure is reported again.
+    std::filesystem::remove_all(folder.path() / "data");
+    folder.write("data", "x");
+    live.code_first = false;
+    EXPECT_TRUE(save_user_prefs(data, live, saved).error_line);
+}
+
+TEST(UserPrefs, KeepsAnInvalidFileBeforeTheFirstSaveOverIt) {
+    TempFolder folder;
+    const std::string invalid = R"({"ui_zoom_factor": "big", "character": "Thrall"})";
+    const auto file = folder.write("user_prefs.json", invalid);
+    const auto kept = folder.path() / "user_prefs.json.invalid";
+
+    const LoadedUserPrefs loaded = load_user_prefs(file);
+    ASSERT_TRUE(loaded.keep_invalid_file);
+    SavedUserPrefs saved = saved_user_prefs_from(loaded);
+    UserPrefs live = loaded.prefs;
+
+    // Nothing changed, nothing written: the invalid file stays where it is.
+    EXPECT_FALSE(save_user_prefs(folder.path(), live, saved).written);
+    EXPECT_EQ(testing::read_file(file), invalid);
+    EXPECT_FALSE(std::filesystem::exists(kept));
+
+    live.code_first = true;
+    EXPECT_TRUE(save_user_prefs(folder.path(), live, saved).written);
+    EXPECT_EQ(testing::read_file(kept), invalid);
+    EXPECT_EQ(load_user_prefs(file).prefs, live);
+
+    // Later saves leave the kept copy alone.
+    live.code_first = false;
+    EXPECT_TRUE(save_user_prefs(folder.path(), live, saved).written);
+    EXPECT_EQ(testing::read_file(kept), invalid);
+
+    // A folder standing at the settings' path is moved aside whole.
+    TempFolder other;
+    other.write("user_prefs.json/notes.txt", "mine");
+    SavedUserPrefs from_folder = saved_user_prefs_from(load_user_prefs(other.path() / "user_prefs.json"));
+    live.split_stacked = true;
+    EXPECT_TRUE(save_user_prefs(other.path(), live, from_folder).written);
+    EXPECT_EQ(testing::read_file(other.path() / "user_prefs.json.invalid" / "notes.txt"), "mine");
+    EXPECT_EQ(load_user_prefs(other.path() / "user_prefs.json").prefs, live);
+}
+
+TEST(UserPrefs, DoesNotWriteOverAnInvalidFileItCannotKeep) {
+    TempFolder folder;
+    const auto file = folder.write("user_prefs.json", "{");
+    // A folder with files in it where the kept copy would go: the move fails.
+    folder.write("user_prefs.json.invalid/held", "x");
+    SavedUserPrefs saved = saved_user_prefs_from(load_user_prefs(file));
+    UserPrefs live = saved.prefs;
+    live.code_first = true;
+
+    const UserPrefsSave failed = save_user_prefs(folder.path(), live, saved);
+    EXPECT_FALSE(failed.written);
+    ASSERT_TRUE(failed.error_line);
+    EXPECT_NE(failed.error_line->find("couldn't keep the invalid file as " + file.string() + ".invalid"),
+              std::string::npos)
+        << *failed.error_line;
+    EXPECT_EQ(testing::read_file(file), "{");
+
+    std::filesystem::remove_all(folder.path() / "user_prefs.json.invalid");
+    EXPECT_TRUE(save_user_prefs(folder.path(), live, saved).written);
+    EXPECT_EQ(testing::read_file(folder.path() / "user_prefs.json.invalid"), "{");
 }
 
 TEST(UserPrefs, NonFiniteLiveValuesSaveOnceAndStayReadable) {
     TempFolder folder;
-    UserPrefs saved = default_user_prefs();
+    SavedUserPrefs saved;
     UserPrefs live = default_user_prefs();
     live.bottom_dock_height = std::numeric_limits<float>::quiet_NaN();
     live.canvas_view = CanvasView{std::numeric_limits<float>::infinity(), 0, 0};
     EXPECT_TRUE(save_user_prefs(folder.path(), live, saved).written);
     EXPECT_FALSE(save_user_prefs(folder.path(), live, saved).written);
+    const std::string text = testing::read_file(folder.path() / "user_prefs.json");
+    EXPECT_EQ(text.find("NaN"), std::string::npos);
+    EXPECT_NE(text.find("\"canvas_view\": null,"), std::string::npos);
     const LoadedUserPrefs loaded = load_user_prefs(folder.path() / "user_prefs.json");
     EXPECT_FALSE(loaded.warning);
     EXPECT_EQ(loaded.prefs.bottom_dock_height, 268.0f);

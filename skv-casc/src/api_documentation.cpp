@@ -74,9 +74,19 @@ std::optional<std::int64_t> parse_signed(std::string_view text, int base) {
 Result<DocumentationFiles, CascError> load_api_documentation(const CascStorage& storage) {
     const std::string first = std::string(kDocumentationFolder) + "Blizzard_APIDocumentationGenerated.toc";
     auto toc = read_file_by_path(storage, first);
-    if (!toc) toc = read_file_by_path(storage, std::string(kDocumentationFolder) +
-                                                   "Blizzard_APIDocumentationGenerated_Mainline.toc");
-    if (!toc) return unexpected(CascError::path_not_in_root(first));
+    if (!toc) {
+        auto mainline = read_file_by_path(storage, std::string(kDocumentationFolder) +
+                                                       "Blizzard_APIDocumentationGenerated_Mainline.toc");
+        if (!mainline) {
+            // A .toc that the storage names but can't deliver (encrypted,
+            // damaged, its archive missing) is the cause worth reporting;
+            // only when neither is named is the documentation simply absent.
+            if (toc.error().kind != CascErrorKind::PathNotInRoot) return unexpected(std::move(toc).error());
+            if (mainline.error().kind != CascErrorKind::PathNotInRoot) return unexpected(std::move(mainline).error());
+            return unexpected(CascError::path_not_in_root(first));
+        }
+        toc = std::move(mainline);
+    }
 
     DocumentationFiles result;
     const std::string toc_text = text_of(*toc);

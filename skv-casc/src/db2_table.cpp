@@ -147,14 +147,22 @@ Db2Value cell_of(const DbdField& field, std::vector<Db2Value>&& elements) {
     return list;
 }
 
-std::string string_at(const Db2Context& context, std::uint64_t raw, std::uint64_t global_record,
-                      const FieldStorage& storage, std::uint64_t element) {
-    if (raw == 0 || context.strings.empty()) return {};
+// The text a string field's offset points at. The offset counts from the
+// field's own place in the records to the text in the string block that
+// follows them, so no sound offset points before the block: such an offset
+// is damage and fails the table. One past the block reads as empty text.
+Result<std::string, CascError> string_at(const Db2Context& context, std::uint64_t raw, std::uint64_t global_record,
+                                         const FieldStorage& storage, std::uint64_t element) {
+    if (raw == 0 || context.strings.empty()) return std::string();
     const std::uint64_t record_size = context.header->record_size;
     const __int128 start = static_cast<__int128>(raw) +
                            static_cast<__int128>(global_record * record_size + storage.bit_offset / 8 + element * 4) -
                            static_cast<__int128>(context.total_records) * record_size;
-    if (start < 0 || start >= static_cast<__int128>(context.strings.size())) return {};
+    if (start < 0) {
+        return unexpected(CascError::bad_db2_file(
+            fmt::format("string offset {} of record {} points before the string block", raw, global_record)));
+    }
+    if (start >= static_cast<__int128>(context.strings.size())) return std::string();
     const std::string_view block(context.strings);
     std::string_view text = block.substr(static_cast<std::size_t>(start));
     text = text.substr(0, text.find('\0'));
@@ -236,7 +244,7 @@ Result<Db2Value, CascError> decode_inline(const Db2Context& context, std::size_t
                 break;
             case DbdColumnType::String:
             case DbdColumnType::LocString:
-                elements.emplace_back(string_at(context, value, global_record, s, i));
+                elements.emplace_back(SKV_TRY(string_at(context, value, global_record, s, i)));
                 break;
         }
     }

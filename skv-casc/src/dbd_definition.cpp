@@ -171,9 +171,16 @@ const DbdLayout* layout_with_hash(const std::vector<DbdLayout>& layouts, std::ui
 
 Result<std::vector<DbdLayout>, CascError> load_definition(DefinitionSource& source, std::string_view table_name,
                                                           bool refresh) {
-    const Bytes bytes =
-        SKV_TRY(fetch_definition_file(source, fmt::format("definitions/{}.dbd", table_name), refresh));
-    return parse_dbd_definition(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    // A definition is kept only when it reads, so that a cut-off or wrong
+    // download is never taken for the table's definition by a later run.
+    std::vector<DbdLayout> layouts;
+    const DefinitionCheck parses = [&](const Bytes& bytes) -> Result<void, CascError> {
+        layouts = SKV_TRY(
+            parse_dbd_definition(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        return {};
+    };
+    SKV_TRY(fetch_definition_file(source, fmt::format("definitions/{}.dbd", table_name), refresh, parses));
+    return layouts;
 }
 
 }  // namespace

@@ -81,13 +81,28 @@ std::map<std::string, std::uint32_t> parse_definitions_manifest(const JsonValue&
     return ids;
 }
 
+namespace {
+
+std::string_view text_of(const Bytes& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> manifest_file_data_id(DefinitionSource& source, std::string_view table_name) {
     if (!source.manifest) {
-        auto bytes = fetch_definition_file(source, "manifest.json", false);
-        if (!bytes) return std::nullopt;
-        auto json = parse_json_text(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-        if (!json || !json->is_array()) return std::nullopt;
-        source.manifest = parse_definitions_manifest(*json);
+        std::optional<JsonValue> manifest;
+        // Only a manifest that reads as a JSON array is kept, so a cut-off
+        // download is fetched again rather than read back on every run.
+        const DefinitionCheck reads_as_array = [&](const Bytes& bytes) -> Result<void, CascError> {
+            auto json = parse_json_text(text_of(bytes));
+            if (!json) return unexpected(CascError::db2_definition("manifest.json is not JSON: " + json.error().text()));
+            if (!json->is_array()) return unexpected(CascError::db2_definition("manifest.json is not a JSON array"));
+            manifest = std::move(*json);
+            return {};
+        };
+        if (!fetch_definition_file(source, "manifest.json", false, reads_as_array)) return std::nullopt;
+        source.manifest = parse_definitions_manifest(*manifest);
     }
     const auto found = source.manifest->find(ascii_lower(table_name));
     if (found == source.manifest->end()) return std::nullopt;
@@ -95,12 +110,20 @@ std::optional<std::uint32_t> manifest_file_data_id(DefinitionSource& source, std
 }
 
 Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::string_view relative_path,
-                                               bool refresh) {
+                                               bool refresh, const DefinitionCheck& check) {
     const fs::path path = local_path(source.folder, relative_path);
+    std::optional<CascError> kept_fault;
     if (!refresh) {
-        if (auto kept = read_whole_file(path)) return std::move(*kept);
+        if (auto kept = read_whole_file(path)) {
+            if (!check) return std::move(*kept);
+            auto usable = check(*kept);
+            if (usable) return std::move(*kept);
+            kept_fault = std::move(usable.error());
+        }
     }
     if (!source.fetch) {
+        // A damaged kept copy says more than "downloading is off".
+        if (kept_fault) return unexpected(std::move(*kept_fault));
         return unexpected(CascError::db2_definition(fmt::format("{} is not in {} and downloading is off",
                                                                 relative_path,
                                                                 install_text::path_text(source.folder))));
@@ -110,9 +133,11 @@ Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::st
         return unexpected(CascError::db2_definition(
             fmt::format("downloading {} from WoWDBDefs failed: {}", relative_path, fetched.error())));
     }
+    Bytes bytes(fetched->begin(), fetched->end());
+    if (check) SKV_TRY(check(bytes));
     keep_file(path, *fetched);
     source.downloaded.emplace_back(relative_path);
-    return Bytes(fetched->begin(), fetched->end());
+    return bytes;
 }
 
 }  // namespace skv

@@ -204,11 +204,20 @@ struct DocumentationInstall {
 
     DocumentationInstall(const DocumentationInstall&) = delete;
     DocumentationInstall& operator=(const DocumentationInstall&) = delete;
-    explicit DocumentationInstall(const std::map<std::string, std::string>& files) {
+    // `containers` replaces the stored container of the named files (an
+    // encrypted or broken one) while their root entries stay.
+    explicit DocumentationInstall(const std::map<std::string, std::string>& files,
+                                  const std::map<std::string, Bytes>& containers = {}) {
         std::map<std::string, Bytes> bytes;
         for (const auto& [name, text] : files) bytes[std::string(kFolder) + name] = bytes_of(text);
         bytes["Interface\\FrameXML\\Other.lua"] = bytes_of("x");
-        auto built = build_casc_install(tmp.path() / "install", casc_files_from_map(bytes));
+        std::vector<CascBuildFile> built_files = casc_files_from_map(bytes);
+        for (CascBuildFile& file : built_files) {
+            for (const auto& [name, container] : containers) {
+                if (file.path == std::string(kFolder) + name) file.container = container;
+            }
+        }
+        auto built = build_casc_install(tmp.path() / "install", built_files);
         EXPECT_TRUE(built) << built.error().text();
         auto opened = open_casc_storage(built->data_folder, built->build_key);
         EXPECT_TRUE(opened) << opened.error().text();
@@ -248,6 +257,37 @@ TEST(ApiDocumentation, MissingTocOrUnreadableFiles) {
     EXPECT_EQ(load->files_read, 0u);
     EXPECT_EQ(load->failures.size(), 2u);
     EXPECT_TRUE(load->signatures.empty() && load->enums.empty() && load->events.empty());
+}
+
+// Failures name what went wrong with the file, not only that it is missing.
+TEST(ApiDocumentation, FailuresReportTheirRealCause) {
+    const Bytes encrypted = encode_blte_chunks({{'E', encrypted_chunk_payload(Bytes{0xFA, 0xCE}), 8}});
+    const std::string encrypted_text = "BLTE block is encrypted with TACT key CEFA; SKV has no decryption keys";
+
+    DocumentationInstall locked_toc({{"Blizzard_APIDocumentationGenerated.toc", "A.lua\n"}},
+                                    {{"Blizzard_APIDocumentationGenerated.toc", encrypted}});
+    auto toc = read_api_documentation(*locked_toc.storage);
+    ASSERT_FALSE(toc.has_value());
+    EXPECT_EQ(toc.error().text(), encrypted_text);
+
+    // The first name is absent; the second is there but can't be read.
+    DocumentationInstall broken_mainline({{"Blizzard_APIDocumentationGenerated_Mainline.toc", "A.lua\n"}},
+                                         {{"Blizzard_APIDocumentationGenerated_Mainline.toc", Bytes{}}});
+    auto mainline = read_api_documentation(*broken_mainline.storage);
+    ASSERT_FALSE(mainline.has_value());
+    EXPECT_EQ(mainline.error().text(), "Invalid CASC .idx or BLTE container header");
+
+    DocumentationInstall locked_file({{"Blizzard_APIDocumentationGenerated.toc", "Locked.lua\nMissing.lua\nFoo.lua\n"},
+                                      {"Locked.lua", "x"},
+                                      {"Foo.lua", std::string(kSystemFile)}},
+                                     {{"Locked.lua", encrypted}});
+    auto load = read_api_documentation(*locked_file.storage);
+    ASSERT_TRUE(load) << load.error().text();
+    EXPECT_EQ(load->files_read, 1u);
+    const std::vector<std::pair<std::string, std::string>> failures = {
+        {"Locked.lua", encrypted_text},
+        {"Missing.lua", "'" + std::string(kFolder) + "Missing.lua' is not in the root manifest (unknown or unnamed file)"}};
+    EXPECT_EQ(load->failures, failures);
 }
 
 }  // namespace

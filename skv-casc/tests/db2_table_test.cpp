@@ -324,6 +324,36 @@ TEST(Db2Table, TruncatedAndDamagedFilesAreRefused) {
     }
 }
 
+// String offsets and bit fields come from the file; none may reach outside
+// the string block or the record, and an offset that points before the
+// block is damage rather than a text.
+TEST(Db2Table, StringOffsetsAndBitFieldsStayInsideTheirBlocks) {
+    const DbdLayout layout = layout_of(kSpellDbd);
+    Db2FileSpec spec = spell_file('4');
+    // The last text runs to the block's end without its terminating zero.
+    spec.sections[0].strings = test::bytes_of(std::string("Fireball\0Frost", 14));
+    // Record 2's name offset points far past the block.
+    test::set_u32(spec.sections[0].records[2], 4, 0xFFFFFFF0);
+    // Flags read as 16 bits starting 8 bits before the record's end.
+    spec.fields[2] = {static_cast<std::uint16_t>(kSpellRecordSize * 8 - 8), 16, 0, 1};
+    spec.sections[0].records[1][kSpellRecordSize - 1] = 0xAB;
+    auto table = parse_db2(write_db2(spec), layout, {"Name_lang", "Flags"});
+    ASSERT_TRUE(table) << table.error().text();
+    EXPECT_EQ(db2_row_str(*table, 9, "Name_lang"), "Frost");
+    EXPECT_EQ(db2_row_str(*table, 12, "Name_lang"), "");
+    // The byte past the record's end reads as zero.
+    EXPECT_EQ(db2_row_int(*table, 9, "Flags"), 0xAB);
+    EXPECT_EQ(db2_row_int(*table, 7, "Flags"), 0x40);  // the high byte of its last float, 3.0
+
+    // Record 1's name offset (1) would start 1 + 22 + 4 - 66 bytes into the block.
+    test::set_u32(spec.sections[0].records[1], 4, 1);
+    auto before = parse_db2(write_db2(spec), layout, {"Name_lang"});
+    ASSERT_FALSE(before);
+    EXPECT_EQ(before.error().text(), "Invalid DB2 file: string offset 1 of record 1 points before the string block");
+    // A column that isn't asked for isn't decoded, so its damage doesn't matter.
+    EXPECT_TRUE(parse_db2(write_db2(spec), layout, {"ID", "Flags"}));
+}
+
 TEST(Db2Table, OpensATableOutOfASyntheticInstall) {
     test::TempDir tmp;
     std::vector<CascBuildFile> files(1);

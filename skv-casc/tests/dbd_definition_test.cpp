@@ -141,11 +141,52 @@ TEST(DefinitionSource, ManifestMapsNamesToFileDataIds) {
     EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), std::nullopt);  // download fails
     state->files["manifest.json"] = R"({"not":"an array"})";
     EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), std::nullopt);
-    std::filesystem::remove(tmp.path() / "dbd" / "manifest.json");
+    // A cut-off download is no manifest either; neither is kept.
+    state->files["manifest.json"] = R"([{"tableName":"ItemSparse","db2File)";
+    EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), std::nullopt);
+    EXPECT_FALSE(fs::exists(tmp.path() / "dbd" / "manifest.json"));
+    EXPECT_TRUE(source.downloaded.empty());
     state->files["manifest.json"] = R"([{"tableName":"ItemSparse","db2FileDataID":7}])";
     EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), 7u);
     EXPECT_EQ(manifest_file_data_id(source, "itemsparse"), 7u);
-    EXPECT_EQ(state->calls.size(), 3u);  // each failure was tried again, the success kept
+    EXPECT_EQ(state->calls.size(), 4u);  // each failure was tried again, the success kept
+    EXPECT_EQ(source.downloaded, (std::vector<std::string>{"manifest.json"}));
+
+    // The next build reads the kept manifest without a download.
+    DefinitionSource later(tmp.path() / "dbd", fetch_from(state));
+    EXPECT_EQ(manifest_file_data_id(later, "ItemSparse"), 7u);
+    EXPECT_EQ(state->calls.size(), 4u);
+}
+
+TEST(DefinitionSource, KeepsOnlyDefinitionsThatRead) {
+    TempDir tmp;
+    const fs::path kept = tmp.path() / "dbd" / "definitions" / "Map.dbd";
+    const std::string good = "COLUMNS\nint ID\n\nLAYOUT 1\n$id$ID<32>\n";
+    auto state = std::make_shared<CountingFetch>();
+    // The body stops in the middle of a field line.
+    state->files["definitions/Map.dbd"] = "COLUMNS\nint ID\n\nLAYOUT 1\n$id";
+    DefinitionSource first(tmp.path() / "dbd", fetch_from(state));
+    auto cut = resolve_dbd_layout(first, "Map", 1);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().text(), "DB2 definition problem: unterminated annotation in '$id'");
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_TRUE(first.downloaded.empty());
+
+    // A damaged copy left on disk is downloaded again and replaced.
+    fs::create_directories(kept.parent_path());
+    std::ofstream(kept) << "COLUMNS\nint\n";
+    state->files["definitions/Map.dbd"] = good;
+    DefinitionSource second(tmp.path() / "dbd", fetch_from(state));
+    ASSERT_TRUE(resolve_dbd_layout(second, "Map", 1));
+    EXPECT_EQ(second.downloaded, (std::vector<std::string>{"definitions/Map.dbd"}));
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), good);
+
+    // Without downloading, the damaged copy's own fault is reported.
+    std::ofstream(kept, std::ios::trunc) << "COLUMNS\nint\n";
+    DefinitionSource offline(tmp.path() / "dbd");
+    EXPECT_EQ(resolve_dbd_layout(offline, "Map", 1).error().text(), "DB2 definition problem: bad COLUMNS line 'int'");
+    EXPECT_EQ(state->calls.size(), 2u);
 }
 
 }  // namespace

@@ -71,9 +71,28 @@ do
 
   -- Timed signal maps: only maps holding at least one key are looked at.
   local activeMaps = {}
+
+  -- Keys of one type compare with `<` where Lua allows it; keys of different
+  -- types (or of types `<` refuses) are ordered by type name and then by
+  -- their text, so that one addon's mixed keys cannot raise inside the tick
+  -- and stop every other addon's timers and signals.
+  local function keyText(key)
+    local ok, text = pcall(tostring, key)
+    if ok and type(text) == "string" then return text end
+    return ""
+  end
+  local function keyBefore(a, b)
+    local typeA, typeB = type(a), type(b)
+    if typeA ~= typeB then return typeA < typeB end
+    if typeA == "number" or typeA == "string" then return a < b end
+    if typeA == "boolean" then return (not a) and b end
+    return keyText(a) < keyText(b)
+  end
   local signalMapMethods = {}
   function signalMapMethods:SignalAt(key, at)
-    self._signals[key] = at
+    local time = tonumber(at)
+    if time == nil then error("bad argument #2 to 'SignalAt' (number expected, got " .. type(at) .. ")", 2) end
+    self._signals[key] = time
     activeMaps[self] = true
   end
   function signalMapMethods:SignalAfter(key, seconds)
@@ -90,7 +109,7 @@ do
   function signalMapMethods:GetNextSignal()
     local bestKey, bestTime
     for key, at in pairs(self._signals) do
-      if bestTime == nil or at < bestTime or (at == bestTime and key < bestKey) then
+      if bestTime == nil or at < bestTime or (at == bestTime and keyBefore(key, bestKey)) then
         bestKey, bestTime = key, at
       end
     end
@@ -123,7 +142,7 @@ do
     end
     table.sort(due, function(a, b)
       if a.at ~= b.at then return a.at < b.at end
-      return a.key < b.key
+      return keyBefore(a.key, b.key)
     end)
     for _, signal in ipairs(due) do
       local map = signal.map

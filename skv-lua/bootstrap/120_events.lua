@@ -46,6 +46,8 @@ do
 
   -- A frame that registers during the dispatch gets the next fire.
   function __SKV_FireEvent(event, ...)
+    -- A roll's countdown starts with its announcement, before any handler asks.
+    if event == "START_LOOT_ROLL" and __SKV_NoteLootRollStart then __SKV_NoteLootRollStart(...) end
     local frames = copy(registered[event])
     local seen = {}
     for _, frame in ipairs(frames) do

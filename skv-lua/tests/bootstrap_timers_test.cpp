@@ -72,6 +72,31 @@ TEST_F(BootstrapTimers, SignalMapsFireByTimeThenKey) {
     EXPECT_EQ(evaluate(world, "__SKV_SignalMapsWork()"), "nil");
 }
 
+// One addon's map with keys of mixed types must not stop the tick for the
+// timers and maps of every other addon.
+TEST_F(BootstrapTimers, SignalMapsWithMixedKeysKeepTheTickGoing) {
+    run_lua(world, R"(
+        FIRED = {}
+        local tableKey = {}
+        MIXED = C_Timer.NewTimedSignalMap(function(key) FIRED[#FIRED + 1] = type(key) end)
+        MIXED:SignalAfter("b", 1)
+        MIXED:SignalAfter(2, 1)
+        MIXED:SignalAfter(tableKey, 1)
+        MIXED:SignalAfter(true, 1)
+        MIXED:SignalAfter(1, 1)
+        OTHER_RAN = false
+        C_Timer.After(0.5, function() OTHER_RAN = true end))");
+    EXPECT_EQ(evaluate(world, "(MIXED:GetNextSignal())"), "true");
+    EXPECT_EQ(run_lua(world, "return __SKV_TickSimulation(2) == nil and 'ticked'"), "ticked");
+    EXPECT_EQ(evaluate(world, "table.concat(FIRED, ',')"), "boolean,number,number,string,table");
+    EXPECT_EQ(evaluate(world, "OTHER_RAN"), "true");
+    EXPECT_EQ(run_lua(world, "MIXED:SignalAt('x', 'soon')"),
+              "error: console:1: bad argument #2 to 'SignalAt' (number expected, got string)");
+    EXPECT_EQ(evaluate(world, "MIXED:HasSignal('x')"), "false");
+    run_lua(world, "MIXED:SignalAt('y', '1003')");
+    EXPECT_EQ(evaluate(world, "MIXED:GetSignalTime('y')"), "1003");
+}
+
 TEST_F(BootstrapTimers, AddonMessagesLoopBack) {
     world.take_pending_addon_messages();
     run_lua(world, R"(

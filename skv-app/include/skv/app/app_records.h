@@ -111,9 +111,28 @@ std::optional<Marker> read_companion_marker(const std::filesystem::path& compani
 // space, "(", ")", "-", "." and "_" becomes "_", white space is trimmed from
 // both ends, and ".json" follows.
 std::string sanitize_file_name(std::string_view name);
+enum class LoadoutSaveErrorKind { EmptyName, NameTaken, File };
+
+struct LoadoutSaveError {
+    LoadoutSaveErrorKind kind = LoadoutSaveErrorKind::File;
+    // The name the loadout was to be saved under.
+    std::string name;
+    // NameTaken: the file that already holds another loadout, and that loadout's name.
+    std::filesystem::path path;
+    std::string other_name;
+    FileError file;
+
+    // The whole sentence, quoting the names and the path.
+    std::string text() const;
+};
+
 // Writes the loadout into `folder` (created when missing); returns its path.
-Result<std::filesystem::path, FileError> write_saved_loadout_file(const std::filesystem::path& folder,
-                                                                  const SavedLoadout& loadout);
+// A name that is blank, or whose file already holds a loadout of another
+// name (file names compared without regard to case, as Windows does), is
+// refused; a name that differs only in white space at its ends is the same
+// loadout and replaces it.
+Result<std::filesystem::path, LoadoutSaveError> write_saved_loadout_file(const std::filesystem::path& folder,
+                                                                         const SavedLoadout& loadout);
 std::optional<SavedLoadout> read_saved_loadout(const std::filesystem::path& file);
 // Every readable loadout file of the folder, in file-name order.
 std::vector<SavedLoadout> list_saved_loadouts(const std::filesystem::path& folder);

@@ -45,7 +45,4 @@ PackageSettings read_package_settings(const std::filesystem::path& data_folder);
 
 Result<void, std::string> run_package_command(const PackageCommand& command, std::FILE* out, std::FILE* err);
 
-// A byte count for people: "1023 B", "1.5 KB", "1.0 MB".
-std::string format_byte_size(std::uint64_t bytes);
-
 }  // namespace skv

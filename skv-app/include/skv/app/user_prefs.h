@@ -160,10 +160,18 @@ JsonResult<UserPrefs> parse_user_prefs_text(std::string_view text);
 // 120 .. 800, a plausible display, a canvas view with zoom 0.05 .. 3.0.
 void correct_user_prefs(UserPrefs& prefs);
 
+// Beside the settings file: where a file that was refused as invalid is kept
+// before the first save replaces it.
+inline constexpr std::string_view kInvalidUserPrefsSuffix = ".invalid";
+std::filesystem::path invalid_user_prefs_path(const std::filesystem::path& file);
+
 struct LoadedUserPrefs {
     UserPrefs prefs;
     // For the dev log; none when the file was read or is simply absent.
     std::optional<std::string> warning;
+    // Something stands at the path that couldn't be used as settings (bad
+    // JSON, bad UTF-8, unreadable): it is moved aside before the first save.
+    bool keep_invalid_file = false;
 };
 
 // Never fails: any problem gives the defaults, and every problem but an
@@ -178,16 +186,30 @@ Result<std::string, std::string> serialize_user_prefs(const UserPrefs& prefs);
 // NaN, so a non-finite live value doesn't cause a write on every frame.
 bool same_user_prefs(const UserPrefs& a, const UserPrefs& b);
 
+// What the frame loop's save keeps from one frame to the next.
+struct SavedUserPrefs {
+    // The settings as last written, or as read at start.
+    UserPrefs prefs;
+    // Set from LoadedUserPrefs: the refused file still waits to be moved aside.
+    bool keep_invalid_file = false;
+    // The last failure's dev-log line while saving keeps failing.
+    std::optional<std::string> failure;
+};
+
+SavedUserPrefs saved_user_prefs_from(const LoadedUserPrefs& loaded);
+
 struct UserPrefsSave {
     bool written = false;
-    // The dev-log error line when the save failed.
+    // The dev-log error line when the save failed, given once per distinct failure.
     std::optional<std::string> error_line;
 };
 
 // The frame loop's save: writes `snapshot` to `user_prefs.json` in the data
-// folder when it differs from `saved`, then makes it the saved copy, even on
-// failure, so that a failed save is retried only after the next change.
-UserPrefsSave save_user_prefs(const std::filesystem::path& data_folder, const UserPrefs& snapshot, UserPrefs& saved);
+// folder when it differs from the saved copy, and only on success makes it
+// the saved copy, so that a failed save is tried again on the next call. A
+// failure that repeats is reported once.
+UserPrefsSave save_user_prefs(const std::filesystem::path& data_folder, const UserPrefs& snapshot,
+                              SavedUserPrefs& saved);
 
 // ---- the agent panel's choices, kept as texts -------------------------------
 

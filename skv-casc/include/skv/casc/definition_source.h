@@ -43,10 +43,16 @@ struct DefinitionSource {
 // had is no error: the answer is none and the next call tries again.
 std::optional<std::uint32_t> manifest_file_data_id(DefinitionSource& source, std::string_view table_name);
 
+// Whether a file's bytes are what its reader can use; its error says why not.
+using DefinitionCheck = std::function<Result<void, CascError>(const Bytes& bytes)>;
+
 // The file at the relative path ('/'-separated): the kept copy unless
-// refresh is set, else a download that is then kept under the folder.
+// refresh is set, else a download that is then kept under the folder. With a
+// check, only bytes that pass it are used or kept: a kept copy that fails it
+// is downloaded again, and a download that fails it (a cut-off or wrong
+// body) is refused with the check's error and never kept.
 Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::string_view relative_path,
-                                               bool refresh);
+                                               bool refresh, const DefinitionCheck& check = {});
 
 // Lower-case table name -> FileDataID from the manifest's top-level array;
 // elements of any other shape are skipped and the last of a name wins.

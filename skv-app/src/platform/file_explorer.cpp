@@ -1,0 +1,35 @@
+#include "platform/file_explorer.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace skv::platform {
+
+void show_file_in_file_manager(const std::filesystem::path& file) {
+    // An absolute folder never begins with '-', so the opener cannot take
+    // it for an option.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
+    if (ec || folder.empty()) return;
+    // The shell puts the opener in the background and ends at once, so the
+    // wait below is short and the opener, left to init, leaves no zombie.
+    const std::string script = "xdg-open \"$1\" >/dev/null 2>&1 </dev/null &";
+    const std::string folder_text = folder.string();
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()),
+                    const_cast<char*>("sh"), const_cast<char*>(folder_text.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return;
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+std::string explorer_select_argument(std::string_view path) {
+    std::string argument = "/select,\"";
+    argument += path;
+    argument += '"';
+    return argument;
+}
+
+}  // namespace skv::platform
