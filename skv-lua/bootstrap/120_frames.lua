@@ -1,0 +1,908 @@
+-- Section 12: the frame object model. Every UI object is a plain table whose
+-- engine state lives in "_" keys; the host copies those keys into its frame
+-- store and lays frames out from them. This section keeps the registries,
+-- CreateFrame, the shared per-type method tables with their fall-back to the
+-- documented stubs, and the core methods: geometry, anchors, size, scale,
+-- alpha, visibility, strata and level, hierarchy, identity and regions.
+-- Module state shared with the later frame sections lives in the global
+-- table __SKV_FRAME_MODEL: the main chunk is close to Lua's local limit.
+do
+  __SKV_FRAMES = {}
+  __SKV_FRAMES_BY_ID = {}
+  __SKV_OBJECT_OF = setmetatable({}, { __mode = "k" })
+  __SKV_ROOT_FRAMES = {}
+  __SKV_MOVING_FRAMES = {}
+  __SKV_KEYBOARD_FRAMES = {}
+  __SKV_UNDOCUMENTED_WIDGET_TYPES = { auracontainer = true }
+  __SKV_WIDGET_WHERE_DOCUMENTED = {}
+  SlashCmdList = rawget(_G, "SlashCmdList") or {}
+
+  local model = {}
+  __SKV_FRAME_MODEL = model
+  -- The method families: `common` reaches every object, `frameOnly` frames only.
+  local common, frameOnly = {}, {}
+  model.common, model.frameOnly = common, frameOnly
+
+  local regionTypes = { texture = true, fontstring = true, line = true, masktexture = true }
+  model.regionTypes = regionTypes
+
+  lowerType = function(object)
+    return string.lower(tostring(rawget(object, "_type") or "frame"))
+  end
+  local function isRegion(object)
+    return regionTypes[lowerType(object)] == true
+  end
+  model.isRegion = isRegion
+
+  -- Template names match ignoring case; the first spelling stored is kept.
+  local function caseInsensitiveMap()
+    local values, spellings = {}, {}
+    return setmetatable({}, {
+      __index = function(_, key)
+        if type(key) ~= "string" then return nil end
+        local spelling = spellings[string.lower(key)]
+        if spelling == nil then return nil end
+        return values[spelling]
+      end,
+      __newindex = function(_, key, value)
+        if type(key) ~= "string" then return end
+        local lower = string.lower(key)
+        if spellings[lower] == nil then spellings[lower] = key end
+        values[key] = value
+      end,
+    })
+  end
+  __SKV_TEMPLATES = caseInsensitiveMap()
+  __SKV_XML_TEMPLATES = caseInsensitiveMap()
+  __SKV_XML_INTRINSICS = {}
+
+  -- Merged method tables by lower-cased type; storing a widget type drops
+  -- its cached one, so later objects get the new methods.
+  local typeMetatables = {}
+  local widgetTypes = {}
+  __SKV_WIDGET_TYPES = setmetatable({}, {
+    __index = function(_, key)
+      if type(key) ~= "string" then return nil end
+      return widgetTypes[string.lower(key)]
+    end,
+    __newindex = function(_, key, value)
+      if type(key) ~= "string" then return end
+      local lower = string.lower(key)
+      widgetTypes[lower] = value
+      typeMetatables[lower] = nil
+      -- The frames every addon expects are made before the widget sections
+      -- register their types: they take a type's methods as if made after it.
+      for _, object in ipairs(model.defaultObjects) do
+        if lowerType(object) == lower then
+          setmetatable(object, __SKV_TypeMetatable(rawget(object, "_type")))
+          if type(value) == "table" and type(value.onCreate) == "function" then value.onCreate(object) end
+        end
+      end
+    end,
+  })
+  model.defaultObjects = {}
+
+  -- Documented stubs: the widget API documentation's script objects, most
+  -- specific last.
+  local baseChain = { "SimpleObjectAPI", "SimpleFrameScriptObjectAPI", "SimpleScriptRegionAPI",
+    "SimpleScriptRegionResizingAPI", "SimpleAnimatableObjectAPI" }
+  local scriptObjectChain = { "SimpleObjectAPI", "SimpleFrameScriptObjectAPI" }
+  local extras = {
+    frame = { "SimpleFrameAPI" },
+    button = { "SimpleFrameAPI", "SimpleButtonAPI" },
+    checkbutton = { "SimpleFrameAPI", "SimpleButtonAPI", "SimpleCheckboxAPI" },
+    editbox = { "SimpleFrameAPI", "SimpleEditBoxAPI" },
+    slider = { "SimpleFrameAPI", "SimpleSliderAPI" },
+    statusbar = { "SimpleFrameAPI", "SimpleStatusBarAPI" },
+    scrollframe = { "SimpleFrameAPI", "SimpleScrollFrameAPI" },
+    messageframe = { "SimpleFrameAPI", "SimpleMessageFrameAPI" },
+    scrollingmessageframe = { "SimpleFrameAPI", "SimpleMessageFrameAPI" },
+    gametooltip = { "SimpleFrameAPI", "FrameAPITooltip" },
+    cooldown = { "SimpleFrameAPI", "FrameAPICooldown" },
+    colorselect = { "SimpleFrameAPI", "SimpleColorSelectAPI" },
+    simplehtml = { "SimpleFrameAPI", "SimpleHTMLAPI" },
+    minimap = { "SimpleFrameAPI", "MinimapFrameAPI" },
+    model = { "SimpleFrameAPI", "SimpleModelAPI" },
+    playermodel = { "SimpleFrameAPI", "SimpleModelAPI", "FrameAPICharacterModelBase" },
+    dressupmodel = { "SimpleFrameAPI", "SimpleModelAPI", "FrameAPICharacterModelBase", "FrameAPIDressUpModel" },
+    tabardmodel = { "SimpleFrameAPI", "SimpleModelAPI", "FrameAPICharacterModelBase", "FrameAPITabardModelBase",
+      "FrameAPITabardModel" },
+    cinematicmodel = { "SimpleFrameAPI", "SimpleModelAPI", "FrameAPICharacterModelBase", "FrameAPICinematicModel" },
+    modelscene = { "SimpleFrameAPI", "FrameAPIModelSceneFrame" },
+    movieframe = { "SimpleFrameAPI", "SimpleMovieAPI" },
+    browser = { "SimpleFrameAPI", "SimpleBrowserAPI" },
+    offscreenframe = { "SimpleFrameAPI", "SimpleOffScreenFrameAPI" },
+    checkout = { "SimpleFrameAPI", "FrameAPISimpleCheckout" },
+    questpoiframe = { "SimpleFrameAPI", "FrameAPIBlob", "FrameAPIQuestPOI" },
+    scenariopoiframe = { "SimpleFrameAPI", "FrameAPIBlob", "FrameAPIScenarioPOI" },
+    archaeologydigsiteframe = { "SimpleFrameAPI", "FrameAPIBlob", "FrameAPIArchaeologyDigSiteFrame" },
+    fogofwarframe = { "SimpleFrameAPI", "FrameAPIFogOfWarFrame" },
+    unitpositionframe = { "SimpleFrameAPI", "FrameAPIUnitPositionFrame" },
+    texture = { "SimpleRegionAPI", "SimpleTextureBaseAPI", "SimpleTextureAPI" },
+    masktexture = { "SimpleRegionAPI", "SimpleTextureBaseAPI", "SimpleMaskTextureAPI" },
+    line = { "SimpleRegionAPI", "SimpleTextureBaseAPI", "SimpleLineAPI" },
+    fontstring = { "SimpleRegionAPI", "SimpleFontStringAPI" },
+  }
+  local ownChains = {
+    animationgroup = { "SimpleObjectAPI", "SimpleFrameScriptObjectAPI", "SimpleAnimGroupAPI" },
+    controlpoint = { "SimpleObjectAPI", "SimpleFrameScriptObjectAPI", "SimpleControlPointAPI" },
+    housingcatalogsearcher = { "HousingCatalogSearcherAPI" },
+    modelsceneframeactor = { "SimpleObjectAPI", "SimpleFrameScriptObjectAPI", "FrameAPIModelSceneFrameActorBase",
+      "FrameAPIModelSceneFrameActor" },
+  }
+  local animExtras = {
+    alpha = { "SimpleAnimAlphaAPI" },
+    translation = { "SimpleAnimTranslationAPI" },
+    linetranslation = { "SimpleAnimTranslationAPI", "SimpleAnimTranslationLineAPI" },
+    scale = { "SimpleAnimScaleAPI" },
+    linescale = { "SimpleAnimScaleAPI", "SimpleAnimScaleLineAPI" },
+    rotation = { "SimpleAnimRotationAPI" },
+    flipbook = { "SimpleAnimFlipBookAPI" },
+    vertexcolor = { "SimpleAnimVertexColorAPI" },
+    texturecoordtranslation = { "SimpleAnimTextureCoordTranslationAPI" },
+    path = { "SimpleAnimPathAPI" },
+    radialprogress = { "SimpleAnimRadialProgressAPI" },
+    animation = {},
+  }
+  local function concat(a, b)
+    local list = {}
+    for i = 1, #a do list[#list + 1] = a[i] end
+    for i = 1, #b do list[#list + 1] = b[i] end
+    return list
+  end
+  local function docChain(lower)
+    local own = ownChains[lower]
+    if own then return own end
+    local anim = animExtras[lower]
+    if anim then return concat(concat(scriptObjectChain, { "SimpleAnimAPI" }), anim) end
+    return concat(baseChain, extras[lower] or extras.frame)
+  end
+
+  local stubCache = {}
+  local stubNames = {}
+  function __SKV_ResetWidgetStubCache()
+    stubCache = {}
+  end
+  local function callHost(name, ...)
+    local fn = rawget(_G, name)
+    if type(fn) ~= "function" then return nil end
+    return fn(...)
+  end
+
+  local function findStub(lower, key)
+    local whereDocumented = __SKV_WIDGET_WHERE_DOCUMENTED[lower]
+    local own = type(whereDocumented) == "table" and whereDocumented[key] or nil
+    if type(own) ~= "function" then own = nil end
+    if own and callHost("__host_docs_authoritative") ~= true then return own end
+    local chain = docChain(lower)
+    for i = #chain, 1, -1 do
+      local defaults = callHost("__host_widget_doc_defaults", chain[i] .. "." .. key)
+      if defaults ~= nil then
+        if own then return own end
+        return __SKV_MakeWidgetStub(stubNames[lower] or lower, key, type(defaults) == "table" and defaults or {})
+      end
+    end
+    if __SKV_UNDOCUMENTED_WIDGET_TYPES[lower] then
+      return __SKV_MakeWidgetStub(stubNames[lower] or lower, key, {})
+    end
+    return false
+  end
+
+  -- The stub look-up of one type, the __index of its method table.
+  local function stubLookup(lower)
+    return function(_, key)
+      if type(key) ~= "string" then return nil end
+      local first = key:byte(1)
+      if not first or first < 65 or first > 90 then return nil end
+      local cache = stubCache[lower]
+      if not cache then
+        cache = {}
+        stubCache[lower] = cache
+      end
+      local stub = cache[key]
+      if stub == nil then
+        stub = findStub(lower, key)
+        cache[key] = stub
+      end
+      if not stub then return nil end
+      __SKV_NoteStubLookup(stub)
+      return stub
+    end
+  end
+  model.stubLookup = stubLookup
+
+  function __SKV_TypeMetatable(typeName)
+    local lower = string.lower(tostring(typeName or "Frame"))
+    local meta = typeMetatables[lower]
+    if meta then return meta end
+    if stubNames[lower] == nil then stubNames[lower] = tostring(typeName or "Frame") end
+    local methods = {}
+    for name, fn in pairs(common) do methods[name] = fn end
+    if not regionTypes[lower] then
+      for name, fn in pairs(frameOnly) do methods[name] = fn end
+    end
+    local entry = widgetTypes[lower]
+    if type(entry) == "table" and type(entry.methods) == "table" then
+      for name, fn in pairs(entry.methods) do methods[name] = fn end
+    end
+    setmetatable(methods, { __index = stubLookup(lower) })
+    meta = { __index = methods }
+    typeMetatables[lower] = meta
+    return meta
+  end
+  local typeMetatable = __SKV_TypeMetatable
+
+  -- The type's own method (never a stub): what the XML loader may call.
+  function model.ownMethod(object, name)
+    local fn = rawget(object, name)
+    if type(fn) == "function" then return fn end
+    local meta = getmetatable(object)
+    local methods = type(meta) == "table" and rawget(meta, "__index")
+    if type(methods) == "table" then
+      fn = rawget(methods, name)
+      if type(fn) == "function" then return fn end
+    end
+    return nil
+  end
+
+  for _, name in ipairs({ "Frame", "Button", "CheckButton", "EditBox", "FontString", "Texture", "StatusBar", "Slider",
+    "ScrollFrame", "Cooldown", "GameTooltip", "MessageFrame" }) do
+    _G["Get" .. name .. "Metatable"] = function() return typeMetatable(name) end
+  end
+
+  -- Engine globals are the host's contract: no object may take their name.
+  local function reservedName(name)
+    return name:sub(1, 6) == "__SKV_" or name:sub(1, 7) == "__host_"
+  end
+  model.reservedName = reservedName
+  function model.setNamedGlobal(name, object, what)
+    if type(name) ~= "string" or name == "" then return true end
+    if reservedName(name) then
+      __host_ui_warn(__SKV_CallerLocation("LuaRuntime:1"), what .. " name '" .. name
+        .. "' is reserved for SKV's engine globals; the " .. string.lower(what) .. " is created without a global name")
+      return false
+    end
+    rawset(_G, name, object)
+    return true
+  end
+
+  function __SKV_SetRootFrame(frame, isRoot)
+    local roots = __SKV_ROOT_FRAMES
+    for i = 1, #roots do
+      if roots[i] == frame then
+        if not isRoot then table.remove(roots, i) end
+        return
+      end
+    end
+    if not isRoot then return end
+    local index = rawget(frame, "_creationIndex") or math.huge
+    local at = #roots + 1
+    while at > 1 and (rawget(roots[at - 1], "_creationIndex") or 0) > index do at = at - 1 end
+    table.insert(roots, at, frame)
+  end
+
+  function __SKV_ApplyCreationDefaults(object)
+    local parent = rawget(object, "_parentFrame")
+    object._strata = parent and rawget(parent, "_strata") or "MEDIUM"
+    object._level = parent and ((rawget(parent, "_level") or 0) + 1) or 0
+    object._shown = true
+    object._width, object._height = 0, 0
+    object._scale, object._alpha = 1.0, 1.0
+    object._movable, object._moving = false, false
+    __SKV_MOVING_FRAMES[object] = nil
+    __SKV_KEYBOARD_FRAMES[object] = nil
+    object._events, object._scripts, object._points = {}, {}, {}
+  end
+
+  local keptOnReset = { _type = true, _name = true, _parent = true, _parentFrame = true, _dagId = true, _children = true,
+    _protected = true, _source = true, _addon = true, _creationIndex = true }
+  function __SKV_SetRegionToDefaults(object)
+    local drop = {}
+    for key in pairs(object) do
+      if type(key) == "string" and key:sub(1, 1) == "_" and not keptOnReset[key] then drop[#drop + 1] = key end
+    end
+    for _, key in ipairs(drop) do object[key] = nil end
+    __SKV_ApplyCreationDefaults(object)
+    local entry = widgetTypes[lowerType(object)]
+    if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
+  end
+
+  function __SKV_ExpandParentName(name, parent)
+    if type(name) ~= "string" or not name:find("$[Pp]arent") then return name end
+    local named = ""
+    local object, steps = parent, 0
+    while type(object) == "table" and steps < 64 do
+      local own = rawget(object, "_name")
+      if type(own) == "string" and own ~= "" then
+        named = own
+        break
+      end
+      object = rawget(object, "_parentFrame")
+      steps = steps + 1
+    end
+    return (name:gsub("%$[Pp]arent", (named:gsub("%%", "%%%%"))))
+  end
+
+  local idCounter = 0
+  local function callerLocation()
+    local info = __debug.getinfo(3, "Sl")
+    if not info or info.what == "C" then return "LuaRuntime:1" end
+    local line = info.currentline
+    if not line or line < 1 then return "LuaRuntime:1" end
+    return __SKV_SourceName(info) .. ":" .. line
+  end
+
+  function CreateFrame(frameType, name, parent, template, id)
+    local location = callerLocation()
+    local typeName, intrinsicTemplate = frameType, nil
+    local resolve = rawget(_G, "__SKV_ResolveFrameType")
+    if resolve then typeName, intrinsicTemplate = resolve(frameType, location) end
+    typeName = tostring(typeName or "Frame")
+    if intrinsicTemplate then
+      if type(template) == "string" and template ~= "" then
+        template = intrinsicTemplate .. "," .. template
+      else
+        template = intrinsicTemplate
+      end
+    end
+
+    local parentId, parentFrame = "UIParent", nil
+    if type(parent) == "string" then
+      local found = rawget(_G, parent)
+      if type(found) == "table" and type(rawget(found, "_dagId")) == "string" then
+        parentId, parentFrame = rawget(found, "_dagId"), found
+      else
+        parentId = parent
+      end
+    elseif type(parent) == "table" and type(rawget(parent, "_dagId")) == "string" then
+      parentId, parentFrame = rawget(parent, "_dagId"), parent
+    end
+
+    if type(name) == "string" then
+      name = __SKV_ExpandParentName(name, parentFrame)
+    else
+      name = nil
+    end
+    if name == "" then name = nil end
+    if name and reservedName(name) then
+      model.setNamedGlobal(name, nil, "Frame")
+      name = nil
+    end
+
+    local frameId
+    if name and __SKV_FRAMES_BY_ID[name] == nil then
+      frameId = name
+    else
+      idCounter = idCounter + 1
+      if name then
+        frameId = name .. "#" .. idCounter
+      else
+        frameId = parentId .. "." .. typeName .. idCounter
+      end
+    end
+
+    local addon = __SKV_CurrentAddon()
+    if addon == nil and parentFrame then addon = rawget(parentFrame, "_addon") end
+    local object = {
+      _type = typeName,
+      _name = name or "",
+      _parent = parentId,
+      _parentFrame = parentFrame,
+      _dagId = frameId,
+      _children = {},
+      _protected = type(template) == "string" and template:find("Secure", 1, true) ~= nil,
+      _source = location,
+      _addon = addon,
+    }
+    __SKV_ApplyCreationDefaults(object)
+    if parentFrame then
+      local children = rawget(parentFrame, "_children")
+      if type(children) ~= "table" then
+        children = {}
+        parentFrame._children = children
+      end
+      children[#children + 1] = object
+    end
+    __SKV_FRAMES_BY_ID[frameId] = object
+    local handle = newproxy(false)
+    object[0] = handle
+    __SKV_OBJECT_OF[handle] = object
+    local frames = __SKV_FRAMES
+    object._creationIndex = #frames
+
+    setmetatable(object, typeMetatable(typeName))
+    local entry = widgetTypes[string.lower(typeName)]
+    if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
+
+    if name then rawset(_G, name, object) end
+    frames[#frames + 1] = object
+    if not parentFrame then __SKV_SetRootFrame(object, true) end
+    if id ~= nil then object._id = tonumber(id) or 0 end
+
+    if type(template) == "string" and template ~= "" then
+      local apply = rawget(_G, "__SKV_ApplyTemplates")
+      if apply then apply(object, template, location) end
+    end
+    if (rawget(_G, "__SKV_XmlBuildDepth") or 0) == 0 then
+      local hook = rawget(object, "_onVisibility")
+      if type(hook) == "function" and object:IsVisible() then hook(object, true) end
+    end
+    return object
+  end
+
+  -- Combat lockdown of protected frames; the protection section replaces it.
+  function model.blocked(frame, method)
+    return false
+  end
+  local function blocked(frame, method)
+    return model.blocked(frame, method)
+  end
+
+  -- Geometry.
+  local function rect(self)
+    local ok, left, bottom, width, height, scale = pcall(__host_region_rect, self)
+    if not ok or left == nil then return nil end
+    scale = tonumber(scale) or 1
+    if scale == 0 then scale = 1 end
+    return left, bottom, width, height, scale
+  end
+  function common.GetWidth(self)
+    local left, _, width, _, scale = rect(self)
+    if left == nil then return rawget(self, "_width") or 0 end
+    return width / scale
+  end
+  function common.GetHeight(self)
+    local left, _, _, height, scale = rect(self)
+    if left == nil then return rawget(self, "_height") or 0 end
+    return height / scale
+  end
+  function common.GetSize(self)
+    return self:GetWidth(), self:GetHeight()
+  end
+  function common.GetLeft(self)
+    local left, _, _, _, scale = rect(self)
+    if left ~= nil then return left / scale end
+  end
+  function common.GetRight(self)
+    local left, _, width, _, scale = rect(self)
+    if left ~= nil then return (left + width) / scale end
+  end
+  function common.GetTop(self)
+    local left, bottom, _, height, scale = rect(self)
+    if left ~= nil then return (bottom + height) / scale end
+  end
+  function common.GetBottom(self)
+    local left, bottom, _, _, scale = rect(self)
+    if left ~= nil then return bottom / scale end
+  end
+  function common.GetCenter(self)
+    local left, bottom, width, height, scale = rect(self)
+    if left ~= nil then return (left + width / 2) / scale, (bottom + height / 2) / scale end
+  end
+  function common.GetRect(self)
+    local left, bottom, width, height, scale = rect(self)
+    if left ~= nil then return left / scale, bottom / scale, width / scale, height / scale end
+  end
+  function common.GetScaledRect(self)
+    local left, bottom, width, height = rect(self)
+    if left == nil then return end
+    local parent = rawget(_G, "UIParent")
+    local s = type(parent) == "table" and rawget(parent, "_scale") or 1
+    return left * s, bottom * s, width * s, height * s
+  end
+  function common.IsRectValid(self)
+    return rect(self) ~= nil
+  end
+
+  -- Anchors.
+  local function frameByIdOrName(target)
+    if type(target) == "table" then return target end
+    if type(target) ~= "string" then return nil end
+    local byId = __SKV_FRAMES_BY_ID[target]
+    if byId ~= nil then return byId end
+    local global = rawget(_G, target)
+    if type(global) == "table" then return global end
+    return nil
+  end
+  model.frameByIdOrName = frameByIdOrName
+
+  function common.SetPoint(self, point, relativeTo, relativePoint, x, y)
+    if blocked(self, "SetPoint") then return end
+    point = point == nil and "CENTER" or string.upper(tostring(point))
+    if type(relativePoint) == "string" then relativePoint = string.upper(relativePoint) end
+    local target = rawget(self, "_parent") or "UIParent"
+    local kind = type(relativeTo)
+    if kind == "string" then
+      target = relativeTo
+    elseif kind == "table" and (type(rawget(relativeTo, "_dagId")) == "string" or rawget(relativeTo, "_name") ~= nil) then
+      local id = rawget(relativeTo, "_dagId")
+      if type(id) ~= "string" then id = tostring(rawget(relativeTo, "_name")) end
+      target = id
+    elseif kind == "number" then
+      x, y, relativePoint = relativeTo, relativePoint, point
+    end
+    if type(relativePoint) == "number" then
+      x, y, relativePoint = relativePoint, x, point
+    end
+    local points = rawget(self, "_points")
+    if type(points) ~= "table" then
+      points = {}
+      self._points = points
+    end
+    for i = #points, 1, -1 do
+      if type(points[i]) == "table" and points[i].point == point then table.remove(points, i) end
+    end
+    points[#points + 1] = {
+      point = point,
+      relativeTo = target,
+      relativePoint = type(relativePoint) == "string" and relativePoint or point,
+      x = tonumber(x) or 0,
+      y = tonumber(y) or 0,
+    }
+  end
+  function common.ClearAllPoints(self)
+    if blocked(self, "ClearAllPoints") then return end
+    self._points = {}
+  end
+  function common.ClearPoint(self, point)
+    local points = rawget(self, "_points")
+    if type(points) ~= "table" then return end
+    for i = #points, 1, -1 do
+      if type(points[i]) == "table" and points[i].point == point then table.remove(points, i) end
+    end
+  end
+  function common.SetAllPoints(self, relativeTo)
+    local target = frameByIdOrName(relativeTo) or rawget(self, "_parentFrame") or "UIParent"
+    self:ClearAllPoints()
+    self:SetPoint("TOPLEFT", target, "TOPLEFT", 0, 0)
+    self:SetPoint("BOTTOMRIGHT", target, "BOTTOMRIGHT", 0, 0)
+  end
+  function common.GetNumPoints(self)
+    local points = rawget(self, "_points")
+    return type(points) == "table" and #points or 0
+  end
+  function common.GetPoint(self, index)
+    local points = rawget(self, "_points")
+    if type(points) ~= "table" then return end
+    local anchor
+    if type(index) == "string" then
+      for _, candidate in ipairs(points) do
+        if candidate.point == index then
+          anchor = candidate
+          break
+        end
+      end
+    else
+      anchor = points[tonumber(index) or 1]
+    end
+    if type(anchor) ~= "table" then return end
+    local relative = anchor.relativeTo
+    local object
+    if type(relative) == "string" then
+      object = __SKV_FRAMES_BY_ID[relative]
+      if object == nil then object = rawget(_G, relative) end
+    end
+    return anchor.point, object, anchor.relativePoint, anchor.x, anchor.y
+  end
+  function common.GetPointByName(self, name)
+    return self:GetPoint(name)
+  end
+  local function eachPoint(self, fn)
+    local points = rawget(self, "_points")
+    if type(points) ~= "table" then return end
+    for _, anchor in ipairs(points) do
+      if type(anchor) == "table" then fn(anchor) end
+    end
+  end
+  function common.AdjustPointsOffset(self, dx, dy)
+    if blocked(self, "AdjustPointsOffset") then return end
+    dx, dy = type(dx) == "number" and dx or 0, type(dy) == "number" and dy or 0
+    eachPoint(self, function(anchor) anchor.x, anchor.y = (anchor.x or 0) + dx, (anchor.y or 0) + dy end)
+  end
+  function common.SetPointsOffset(self, x, y)
+    if blocked(self, "SetPointsOffset") then return end
+    x, y = type(x) == "number" and x or 0, type(y) == "number" and y or 0
+    eachPoint(self, function(anchor) anchor.x, anchor.y = x, y end)
+  end
+  function common.ClearPointsOffset(self)
+    if blocked(self, "ClearPointsOffset") then return end
+    eachPoint(self, function(anchor) anchor.x, anchor.y = 0, 0 end)
+  end
+
+  -- Size, scale and alpha.
+  function common.SetSize(self, w, h)
+    if blocked(self, "SetSize") then return end
+    self._width, self._height = tonumber(w) or 0, tonumber(h) or 0
+  end
+  function common.SetWidth(self, w)
+    if blocked(self, "SetWidth") then return end
+    self._width = tonumber(w) or 0
+  end
+  function common.SetHeight(self, h)
+    if blocked(self, "SetHeight") then return end
+    self._height = tonumber(h) or 0
+  end
+  function common.SetScale(self, s)
+    if blocked(self, "SetScale") then return end
+    self._scale = tonumber(s) or 1.0
+  end
+  function common.GetScale(self)
+    return rawget(self, "_scale") or 1
+  end
+  local function chainProduct(self, key)
+    local product, object, steps = 1, self, 0
+    while type(object) == "table" and steps < 64 do
+      product = product * (tonumber(rawget(object, key)) or 1)
+      object = rawget(object, "_parentFrame")
+      steps = steps + 1
+    end
+    return product
+  end
+  function common.GetEffectiveScale(self)
+    return chainProduct(self, "_scale")
+  end
+  function common.SetAlpha(self, a)
+    self._alpha = tonumber(a) or 1.0
+  end
+  function common.GetAlpha(self)
+    return rawget(self, "_alpha") or 1.0
+  end
+  function common.GetEffectiveAlpha(self)
+    return chainProduct(self, "_alpha")
+  end
+
+  -- Visibility.
+  local function ancestorsShown(self)
+    local object, steps = rawget(self, "_parentFrame"), 0
+    while type(object) == "table" and steps < 64 do
+      if rawget(object, "_shown") == false then return false end
+      object = rawget(object, "_parentFrame")
+      steps = steps + 1
+    end
+    return true
+  end
+  local function isVisible(self)
+    return rawget(self, "_shown") ~= false and ancestorsShown(self)
+  end
+  model.isVisible = isVisible
+
+  function common.Show(self)
+    if blocked(self, "Show") then return end
+    if rawget(self, "_shown") == true then return end
+    self._shown = true
+    if ancestorsShown(self) then model.visibilityPass(self, "OnShow") end
+  end
+  function common.Hide(self)
+    if blocked(self, "Hide") then return end
+    if rawget(self, "_shown") == false then return end
+    self._shown = false
+    if ancestorsShown(self) then model.visibilityPass(self, "OnHide") end
+  end
+  function common.IsShown(self)
+    return rawget(self, "_shown")
+  end
+  function common.IsVisible(self)
+    return isVisible(self)
+  end
+  function common.SetShown(self, shown)
+    local methods = rawget(getmetatable(self) or {}, "__index")
+    local fn = type(methods) == "table" and rawget(methods, shown and "Show" or "Hide") or common[shown and "Show" or "Hide"]
+    fn(self)
+  end
+
+  -- Strata and level.
+  local function eachDescendantFrame(self, fn)
+    local function walk(object, depth)
+      if depth > 64 then return end
+      local children = rawget(object, "_children")
+      if type(children) ~= "table" then return end
+      for _, child in ipairs(children) do
+        if type(child) == "table" and not isRegion(child) then
+          fn(child)
+          walk(child, depth + 1)
+        end
+      end
+    end
+    walk(self, 1)
+  end
+
+  function frameOnly.GetFrameStrata(self)
+    return rawget(self, "_strata") or "MEDIUM"
+  end
+  function common.SetFrameStrata(self, strata)
+    strata = strata == nil and "MEDIUM" or string.upper(tostring(strata))
+    self._strata = strata
+    eachDescendantFrame(self, function(child)
+      if not rawget(child, "_fixedStrata") then child._strata = strata end
+    end)
+  end
+  function frameOnly.GetFrameLevel(self)
+    return rawget(self, "_level") or 0
+  end
+  function common.SetFrameLevel(self, level)
+    local new = math.max(0, math.floor(tonumber(level) or 0))
+    local delta = new - (rawget(self, "_level") or 0)
+    self._level = new
+    if delta == 0 then return end
+    eachDescendantFrame(self, function(child)
+      if not rawget(child, "_fixedLevel") then child._level = math.max(0, (rawget(child, "_level") or 0) + delta) end
+    end)
+  end
+  function frameOnly.Raise(self)
+    self:SetFrameLevel((rawget(self, "_level") or 0) + 1)
+  end
+  function frameOnly.Lower(self)
+    self:SetFrameLevel(math.max(0, (rawget(self, "_level") or 0) - 1))
+  end
+  function frameOnly.SetFixedFrameStrata(self, fixed)
+    self._fixedStrata = fixed and true or false
+  end
+  function frameOnly.HasFixedFrameStrata(self)
+    return rawget(self, "_fixedStrata") == true
+  end
+  function frameOnly.SetFixedFrameLevel(self, fixed)
+    self._fixedLevel = fixed and true or false
+  end
+  function frameOnly.HasFixedFrameLevel(self)
+    return rawget(self, "_fixedLevel") == true
+  end
+
+  -- Hierarchy.
+  function common.GetParent(self)
+    return rawget(self, "_parentFrame")
+  end
+  function common.SetParent(self, parent)
+    if type(parent) == "string" then parent = rawget(_G, parent) end
+    if type(parent) ~= "table" then parent = nil end
+    local old = rawget(self, "_parentFrame")
+    if old then
+      local children = rawget(old, "_children")
+      if type(children) == "table" then
+        for i = #children, 1, -1 do
+          if children[i] == self then table.remove(children, i) end
+        end
+      end
+    end
+    if (old == nil) ~= (parent == nil) then __SKV_SetRootFrame(self, parent == nil) end
+    self._parentFrame = parent
+    local id = parent and rawget(parent, "_dagId")
+    self._parent = type(id) == "string" and id or "UIParent"
+    if parent then
+      local children = rawget(parent, "_children")
+      if type(children) ~= "table" then
+        children = {}
+        parent._children = children
+      end
+      children[#children + 1] = self
+    end
+  end
+  function common.SetParentKey(self, key, clearOtherKeys)
+    local parent = rawget(self, "_parentFrame")
+    if not parent then return end
+    if clearOtherKeys then
+      local drop = {}
+      for k, v in pairs(parent) do
+        if type(k) == "string" and rawequal(v, self) then drop[#drop + 1] = k end
+      end
+      for _, k in ipairs(drop) do parent[k] = nil end
+    end
+    parent[key] = self
+    self._parentKey = key
+  end
+  function common.GetParentKey(self)
+    local parent = rawget(self, "_parentFrame")
+    if not parent then return nil end
+    local key = rawget(self, "_parentKey")
+    if key ~= nil and rawequal(rawget(parent, key), self) then return key end
+    for k, v in pairs(parent) do
+      if type(k) == "string" and k:sub(1, 1) ~= "_" and rawequal(v, self) then return k end
+    end
+    return nil
+  end
+  function common.ClearParentKey(self)
+    local parent = rawget(self, "_parentFrame")
+    local key = self:GetParentKey()
+    if parent and key ~= nil then parent[key] = nil end
+    self._parentKey = nil
+  end
+  local function childrenOf(self)
+    local children = rawget(self, "_children")
+    return type(children) == "table" and children or {}
+  end
+  local function isListedRegion(child)
+    local kind = rawget(child, "_type")
+    return (kind == "Texture" or kind == "FontString") and not rawget(child, "_htmlLine") and not rawget(child, "_messageLine")
+  end
+  local function childFrames(self)
+    local list = {}
+    for _, child in ipairs(childrenOf(self)) do
+      local kind = rawget(child, "_type")
+      if kind ~= "Texture" and kind ~= "FontString" then list[#list + 1] = child end
+    end
+    return list
+  end
+  local function childRegions(self)
+    local list = {}
+    for _, child in ipairs(childrenOf(self)) do
+      if isListedRegion(child) then list[#list + 1] = child end
+    end
+    return list
+  end
+  function common.GetChildren(self)
+    local list = childFrames(self)
+    return unpack(list, 1, #list)
+  end
+  function common.GetRegions(self)
+    local list = childRegions(self)
+    return unpack(list, 1, #list)
+  end
+  function common.GetNumChildren(self)
+    return #childFrames(self)
+  end
+  function frameOnly.GetNumRegions(self)
+    return #childRegions(self)
+  end
+
+  -- Identity.
+  function common.GetName(self)
+    local name = rawget(self, "_name")
+    if name == "" then return nil end
+    return name
+  end
+  function common.GetDebugName(self)
+    local name = rawget(self, "_name")
+    if name == nil or name == "" then return rawget(self, "_dagId") end
+    return name
+  end
+  function common.GetObjectType(self)
+    return rawget(self, "_type")
+  end
+  local alwaysTypes = { object = true, framescriptobject = true, scriptregion = true }
+  function common.IsObjectType(self, t)
+    t = string.lower(tostring(t))
+    local own = lowerType(self)
+    if t == own or alwaysTypes[t] then return true end
+    if regionTypes[own] then
+      return t == "region" or (t == "texturebase" and own ~= "fontstring")
+    end
+    return t == "frame" or (t == "button" and own == "checkbutton")
+  end
+  function frameOnly.SetID(self, id)
+    self._id = tonumber(id) or 0
+  end
+  function frameOnly.GetID(self)
+    return rawget(self, "_id") or 0
+  end
+  function common.IsObjectLoaded()
+    return true
+  end
+  function common.IsAnchoringRestricted()
+    return false
+  end
+
+  -- Regions.
+  function common.CreateTexture(self, name, layer, template, sublevel)
+    local texture = CreateFrame("Texture", name, self, template)
+    if layer ~= nil or template == nil then texture:SetDrawLayer(layer, sublevel) end
+    return texture
+  end
+  function common.CreateFontString(self, name, layer, fontObject)
+    local text = CreateFrame("FontString", name, self)
+    text:SetDrawLayer(layer)
+    if type(fontObject) == "string" then fontObject = rawget(_G, fontObject) end
+    if type(fontObject) == "table" and type(fontObject.GetFont) == "function" and type(text.SetFontObject) == "function" then
+      text:SetFontObject(fontObject)
+    end
+    return text
+  end
+  function frameOnly.CreateLine(self, name, layer, template, sublevel)
+    local line = CreateFrame("Line", name, self, template)
+    if layer ~= nil then line:SetDrawLayer(layer, sublevel) end
+    return line
+  end
+  function frameOnly.CreateMaskTexture(self, name, layer, template, sublevel)
+    local mask = CreateFrame("MaskTexture", name, self, template)
+    if layer ~= nil then mask:SetDrawLayer(layer, sublevel) end
+    return mask
+  end
+end

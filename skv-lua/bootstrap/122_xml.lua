@@ -1,0 +1,506 @@
+-- Section 12: the XML UI loader. The host hands __SKV_LoadXml the runs of a
+-- file's top-level UI elements (each element a table: tag, attrs by
+-- lower-cased name, names as written, text, line, children 1..n). The
+-- loader registers templates and intrinsic types, builds objects, applies
+-- templates, attributes and children, resolves anchors (also to frames
+-- defined later in the element), and runs OnLoad children first. What it
+-- doesn't read it reports, once per place and message; it never skips in
+-- silence. The attribute and child handlers are tables (next file).
+do
+  local model = __SKV_FRAME_MODEL
+  local xml = {}
+  model.xml = xml
+
+  __SKV_XmlBuildDepth = 0
+  __SKV_TextChangeHold = 0
+  __SKV_HeldTextChanges = {}
+
+  local function lower(text)
+    return string.lower(tostring(text or ""))
+  end
+  local function attrOf(el, key)
+    local attrs = type(el) == "table" and el.attrs
+    if type(attrs) ~= "table" then return nil end
+    return attrs[key]
+  end
+  local function isTrue(value)
+    return type(value) == "string" and lower(value) == "true"
+  end
+  xml.lower, xml.attrOf, xml.isTrue = lower, attrOf, isTrue
+
+  local warned = {}
+  local function warnAt(location, message)
+    local key = location .. "\0" .. message
+    if warned[key] then return end
+    warned[key] = true
+    __host_ui_warn(location, message)
+  end
+  -- A report at the element's line of the context's file.
+  local function warn(ctx, el, message)
+    local location = ctx.file
+    local line = type(el) == "table" and tonumber(el.line) or nil
+    if line then location = location .. ":" .. line end
+    warnAt(location, message)
+  end
+  xml.warn = warn
+
+  local function describe(object)
+    if type(object) ~= "table" then return tostring(object) end
+    local name = rawget(object, "_name")
+    if type(name) == "string" and name ~= "" then return name end
+    return tostring(rawget(object, "_dagId") or rawget(object, "_objType") or "?")
+  end
+  xml.describe = describe
+
+  local function eachName(list)
+    return tostring(list or ""):gmatch("[^,%s]+")
+  end
+  xml.eachName = eachName
+
+  function xml.newContext(file)
+    return { file = tostring(file or "?"), pending = {}, loads = {}, masks = {} }
+  end
+  -- A template's own file, every other field from the outer context.
+  function xml.subContext(ctx, file)
+    return setmetatable({ file = file }, { __index = ctx })
+  end
+
+  local frameTags = {}
+  for _, name in ipairs({ "Frame", "Button", "CheckButton", "EditBox", "Slider", "StatusBar", "ScrollFrame",
+    "MessageFrame", "ScrollingMessageFrame", "GameTooltip", "Cooldown", "ColorSelect", "SimpleHTML", "Model",
+    "PlayerModel", "DressUpModel", "TabardModel", "CinematicModel", "ModelScene", "Minimap", "MovieFrame", "Browser",
+    "UnitPositionFrame", "OffScreenFrame", "Checkout", "ArchaeologyDigSiteFrame", "QuestPOIFrame",
+    "ScenarioPOIFrame", "FogOfWarFrame" }) do
+    frameTags[string.lower(name)] = name
+  end
+  local regionTags = { texture = "Texture", fontstring = "FontString", masktexture = "MaskTexture", line = "Line" }
+  local gameIntrinsics = { itembutton = "Button", dropdownbutton = "Button", eventbutton = "Button",
+    containedalertframe = "Button", eventframe = "Frame", eventeditbox = "EditBox", eventscrollframe = "ScrollFrame" }
+
+  -- Building runs under the build depth; the location and depth come back
+  -- even when a step raises.
+  local function build(fn, ...)
+    local savedLocation = rawget(_G, "__SKV_XmlLocation")
+    __SKV_XmlBuildDepth = __SKV_XmlBuildDepth + 1
+    local ok, err = pcall(fn, ...)
+    __SKV_XmlLocation = savedLocation
+    __SKV_XmlBuildDepth = __SKV_XmlBuildDepth - 1
+    if not ok then error(err, 0) end
+  end
+  xml.build = build
+
+  local function elementType(el)
+    local tag = lower(el.tag)
+    if frameTags[tag] or regionTags[tag] then return frameTags[tag] or regionTags[tag] end
+    local intrinsic = __SKV_XML_INTRINSICS[tag]
+    if intrinsic then return intrinsic.base end
+    if gameIntrinsics[tag] then return gameIntrinsics[tag] end
+    return nil
+  end
+
+  local function registerTemplate(el, ctx)
+    local name = attrOf(el, "name")
+    if type(name) ~= "string" or name == "" then
+      warn(ctx, el, "A template (virtual or intrinsic) needs a name; this one is skipped")
+      return
+    end
+    if __SKV_XML_TEMPLATES[name] ~= nil then return end
+    __SKV_XML_TEMPLATES[name] = { el = el, file = ctx.file }
+    if isTrue(attrOf(el, "intrinsic")) then
+      __SKV_XML_INTRINSICS[lower(name)] = { base = elementType(el) or "Frame", template = name }
+    end
+  end
+  xml.registerTemplate = registerTemplate
+
+  -- parent, parentKey, parentArray: the element's own, else the last
+  -- template of its inherits list that gives one.
+  -- Inherits lists may name a template twice at every level; the budget
+  -- keeps such a file from taking exponential time within the depth limit.
+  local templateBudget = 1024
+  xml.templateBudget = templateBudget
+  local function inheritedAttr(el, key, depth, budget)
+    depth = depth or 0
+    budget = budget or { left = templateBudget }
+    local own = attrOf(el, key)
+    if own ~= nil then return own end
+    if depth >= 32 then return nil end
+    local found
+    for name in eachName(attrOf(el, "inherits")) do
+      local template = __SKV_XML_TEMPLATES[name]
+      if template and budget.left > 0 then
+        budget.left = budget.left - 1
+        local value = inheritedAttr(template.el, key, depth + 1, budget)
+        if value ~= nil then found = value end
+      end
+    end
+    return found
+  end
+  xml.inheritedAttr = inheritedAttr
+
+  function __SKV_ResolveFrameType(frameType, callerLocation)
+    local lowered = lower(frameType or "Frame")
+    local intrinsic = __SKV_XML_INTRINSICS[lowered]
+    if intrinsic then return intrinsic.base, intrinsic.template end
+    local base = gameIntrinsics[lowered]
+    if base then
+      warnAt(tostring(callerLocation or "CreateFrame"), "CreateFrame(\"" .. tostring(frameType)
+        .. "\"): a Blizzard intrinsic type from FrameXML, which SKV doesn't load; built as a plain " .. base)
+      return base
+    end
+    return frameType
+  end
+
+  local function putOnOwner(object, owner, key, array)
+    if type(owner) ~= "table" then return end
+    if key ~= nil then
+      owner[key] = object
+      rawset(object, "_parentKey", key)
+    end
+    if array ~= nil then
+      local list = rawget(owner, array)
+      if type(list) ~= "table" then
+        list = {}
+        owner[array] = list
+      end
+      list[#list + 1] = object
+    end
+  end
+  xml.putOnOwner = putOnOwner
+
+  local applyElement, applyTemplateList
+
+  -- Creates the object of an element under parent; nil when nothing is built.
+  local function createObject(el, parent, layer, ctx, forcedType)
+    if isTrue(attrOf(el, "intrinsic")) then
+      registerTemplate(el, ctx)
+      return nil
+    end
+    if isTrue(attrOf(el, "virtual")) and attrOf(el, "name") then registerTemplate(el, ctx) end
+    local tag = lower(el.tag)
+    local typeName, intrinsicTemplate = forcedType, nil
+    if not typeName then
+      typeName = regionTags[tag] or frameTags[tag]
+      if not typeName then
+        local intrinsic = __SKV_XML_INTRINSICS[tag]
+        if intrinsic then
+          typeName, intrinsicTemplate = intrinsic.base, intrinsic.template
+        elseif gameIntrinsics[tag] then
+          typeName = gameIntrinsics[tag]
+          warn(ctx, el, "<" .. tostring(el.tag) .. "> is a Blizzard intrinsic type from FrameXML, which SKV doesn't load; "
+            .. "it's built as a plain " .. typeName)
+        elseif ctx.file:sub(1, 9) == "Blizzard_" then
+          typeName = tostring(el.tag)
+          __SKV_UNDOCUMENTED_WIDGET_TYPES[tag] = true
+          warn(ctx, el, "<" .. typeName .. "> is an engine widget type SKV doesn't know; it's built as a frame whose "
+            .. typeName .. " methods are noisy stubs")
+        else
+          warn(ctx, el, "<" .. tostring(el.tag) .. "> isn't a frame or region type SKV knows; it and its children are skipped")
+          return nil
+        end
+      end
+    end
+
+    local owner = parent
+    local parentName = inheritedAttr(el, "parent")
+    if parentName ~= nil then
+      local expanded = __SKV_ExpandParentName(parentName, parent)
+      local found = model.frameByIdOrName(expanded)
+      if type(found) == "table" then
+        owner = found
+      else
+        warn(ctx, el, "Parent '" .. tostring(expanded) .. "' doesn't exist")
+      end
+    end
+    local name = attrOf(el, "name")
+    if name ~= nil then name = __SKV_ExpandParentName(name, owner) end
+    local isRegionType = model.regionTypes[lower(typeName)] == true
+    if isRegionType and not owner then
+      warn(ctx, el, "<" .. tostring(el.tag) .. "> needs a parent frame; it is skipped")
+      return nil
+    end
+
+    local previous = type(name) == "string" and name ~= "" and rawget(_G, name) or nil
+    local object = CreateFrame(typeName, name, owner)
+    if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
+    if ctx.addToSecureEnv and type(name) == "string" and name ~= "" then __SKV_SECURE_ENVIRONMENT[name] = object end
+    object._source = ctx.file .. ":" .. tostring(el.line or 1)
+    if ctx.forbidden then object._forbidden = true end
+    if isRegionType then
+      object:SetDrawLayer(layer and layer.level or "ARTWORK", layer and layer.sublevel or 0)
+      if layer and layer.blend then object._blendMode = layer.blend end
+    end
+    if owner then putOnOwner(object, owner, inheritedAttr(el, "parentkey"), inheritedAttr(el, "parentarray")) end
+
+    if intrinsicTemplate then applyTemplateList(object, intrinsicTemplate, ctx, el) end
+    local inherits = attrOf(el, "inherits")
+    if inherits then applyTemplateList(object, inherits, ctx, el) end
+    applyElement(object, el, ctx)
+
+    if lower(typeName) == "texture" and owner then
+      local points = rawget(object, "_points")
+      if (type(points) ~= "table" or #points == 0) and (rawget(object, "_width") or 0) == 0
+          and (rawget(object, "_height") or 0) == 0 then
+        object:SetAllPoints()
+      end
+    end
+    local loads = ctx.loads
+    loads[#loads + 1] = object
+    return object
+  end
+  xml.createObject = createObject
+
+  local function isFontObject(value)
+    return type(value) == "table" and type(value.GetFont) == "function"
+  end
+  xml.isFontObject = isFontObject
+
+  applyTemplateList = function(object, list, ctx, el, depth, budget)
+    depth = depth or 1
+    budget = budget or { left = templateBudget }
+    for name in eachName(list) do
+      if name:find("Secure", 1, true) then object._protected = true end
+      local template = __SKV_XML_TEMPLATES[name]
+      local fontObject = rawget(_G, name)
+      if not template and rawget(object, "_type") == "FontString" and isFontObject(fontObject) then
+        if type(object.SetFontObject) == "function" then object:SetFontObject(fontObject) end
+      elseif template then
+        if depth > 32 or budget.left <= 0 then
+          warn(ctx, el, "Template '" .. name .. "' inherits itself")
+          return
+        end
+        budget.left = budget.left - 1
+        local sub = xml.subContext(ctx, template.file)
+        if __SKV_XML_INTRINSICS[lower(name)] then sub.intrinsic = true end
+        local inherits = attrOf(template.el, "inherits")
+        if inherits then applyTemplateList(object, inherits, sub, template.el, depth + 1, budget) end
+        applyElement(object, template.el, sub)
+      elseif __SKV_TEMPLATES[name] then
+        local luaTemplate = __SKV_TEMPLATES[name]
+        if type(luaTemplate.mixin) == "table" then Mixin(object, luaTemplate.mixin) end
+        if type(luaTemplate.onCreate) == "function" then luaTemplate.onCreate(object) end
+      else
+        warn(ctx, el, "Template '" .. name .. "' isn't loaded (SKV doesn't load Blizzard's FrameXML templates); "
+          .. describe(object) .. " is built without it")
+      end
+    end
+  end
+
+  local skippedAttributes = { name = true, inherits = true, virtual = true, intrinsic = true, parent = true,
+    parentkey = true, parentarray = true, mixin = true, securemixin = true, useatlassize = true }
+
+  function xml.applyMixins(object, names, ctx, el)
+    for name in eachName(names) do
+      local mixin = rawget(_G, name)
+      if type(mixin) == "table" then
+        Mixin(object, mixin)
+      else
+        warn(ctx, el, "Mixin '" .. name .. "' of " .. describe(object) .. " doesn't exist when it loads")
+      end
+    end
+  end
+
+  applyElement = function(object, el, ctx)
+    __SKV_XmlLocation = ctx.file .. ":" .. tostring(el.line or 1)
+    xml.applyMixins(object, attrOf(el, "mixin"), ctx, el)
+    xml.applyMixins(object, attrOf(el, "securemixin"), ctx, el)
+    local state = {}
+    local names = type(el.names) == "table" and el.names or {}
+    for key, value in pairs(type(el.attrs) == "table" and el.attrs or {}) do
+      if not skippedAttributes[key] then
+        local handler = xml.attributes[key]
+        if handler then
+          handler(object, value, el, ctx, state)
+        else
+          warn(ctx, el, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(el.tag) .. "> isn't read by SKV")
+        end
+      end
+    end
+    for i = 1, #el do
+      local child = el[i]
+      if type(child) == "table" then
+        local handler = xml.children[lower(child.tag)]
+        if handler then
+          handler(object, child, ctx, el)
+        else
+          xml.notRead(ctx, child, el)
+        end
+      end
+    end
+    if state.text ~= nil then
+      local setText = model.ownMethod(object, "SetText")
+      if setText then setText(object, state.text) end
+    end
+  end
+
+  function xml.notRead(ctx, child, el)
+    warn(ctx, child, "<" .. tostring(child.tag) .. "> in <" .. tostring(el.tag) .. "> isn't read by SKV")
+  end
+
+  -- Finishing a top-level element: late anchors, masks, then OnLoad and
+  -- OnShow of everything it made, children first.
+  local function finish(ctx)
+    for _, pending in ipairs(ctx.pending) do xml.applyAnchor(pending.object, pending.el, pending.ctx, true) end
+    for _, masked in ipairs(ctx.masks) do
+      local target = rawget(masked.mask, "_parentFrame")
+      for part in tostring(masked.key):gmatch("[^%.]+") do
+        if type(target) ~= "table" then break end
+        if lower(part):sub(1, 7) == "$parent" then
+          target = rawget(target, "_parentFrame")
+        else
+          target = target[part]
+        end
+      end
+      if type(target) == "table" and type(target.AddMaskTexture) == "function" then
+        target:AddMaskTexture(masked.mask)
+      else
+        warn(masked.ctx, masked.el, "MaskedTexture '" .. tostring(masked.key) .. "' of " .. describe(masked.mask)
+          .. " doesn't exist; it isn't masked")
+      end
+    end
+    local savedLocation = rawget(_G, "__SKV_XmlLocation")
+    for _, object in ipairs(ctx.loads) do
+      __SKV_XmlLocation = rawget(object, "_source")
+      local scripts = rawget(object, "_scripts")
+      local onLoad = type(scripts) == "table" and scripts.OnLoad or nil
+      if onLoad then safeDispatch(object, onLoad) end
+      if not model.isRegion(object) and model.isVisible(object) then
+        local hook = rawget(object, "_onVisibility")
+        if type(hook) == "function" then hook(object, true) end
+        scripts = rawget(object, "_scripts")
+        local onShow = type(scripts) == "table" and scripts.OnShow or nil
+        if onShow then safeDispatch(object, onShow) end
+      end
+    end
+    __SKV_XmlLocation = savedLocation
+  end
+  xml.finish = finish
+
+  local regionMessage = "is only valid as a template (virtual=\"true\")"
+  local function loadTop(el, ctx)
+    local tag = lower(el.tag)
+    if tag == "bindings" then
+      local register = rawget(_G, "__SKV_RegisterBindings")
+      if register then
+        register(el, ctx.file, function(child) xml.notRead(ctx, child, el) end)
+      else
+        xml.notRead(ctx, el, { tag = "Ui" })
+      end
+    elseif tag == "scopedmodifier" then
+      local known = { forbidden = true, useforbiddenobjecttable = true, hidefromglobalenv = true, addtosecureenv = true,
+        allowuntaintedcreation = true, fulllockdown = true }
+      for key in pairs(type(el.attrs) == "table" and el.attrs or {}) do
+        if not known[key] then
+          warn(ctx, el, "Attribute \"" .. tostring((el.names or {})[key] or key) .. "\" on <" .. tostring(el.tag)
+            .. "> isn't read by SKV")
+        end
+      end
+      local scoped = setmetatable({}, { __index = ctx })
+      scoped.forbidden = isTrue(attrOf(el, "forbidden")) or ctx.forbidden
+      scoped.hideFromGlobalEnv = isTrue(attrOf(el, "hidefromglobalenv")) or ctx.hideFromGlobalEnv
+      scoped.addToSecureEnv = isTrue(attrOf(el, "addtosecureenv")) or ctx.addToSecureEnv
+      for i = 1, #el do
+        if type(el[i]) == "table" then loadTop(el[i], scoped) end
+      end
+    elseif tag == "font" then
+      xml.defineFont(el, ctx, attrOf(el, "name"))
+    elseif tag == "fontfamily" then
+      for i = 1, #el do
+        local member = el[i]
+        if type(member) == "table" and lower(member.tag) == "member" and lower(attrOf(member, "alphabet")) == "roman" then
+          for j = 1, #member do
+            if type(member[j]) == "table" then xml.defineFont(member[j], ctx, attrOf(el, "name")) end
+          end
+        end
+      end
+    elseif isTrue(attrOf(el, "virtual")) or isTrue(attrOf(el, "intrinsic")) then
+      registerTemplate(el, ctx)
+    elseif regionTags[tag] then
+      warn(ctx, el, "<" .. tostring(el.tag) .. "> outside a frame's <Layers> " .. regionMessage .. "; it is skipped")
+    elseif tag == "actor" then
+      warn(ctx, el, "<" .. tostring(el.tag) .. "> " .. regionMessage .. " for ModelScene:CreateActor; it is skipped")
+    else
+      createObject(el, nil, nil, ctx)
+    end
+  end
+
+  local function flushHeld()
+    local flush = rawget(_G, "__SKV_FlushHeldTextChanges")
+    if type(flush) == "function" then flush() end
+  end
+
+  function __SKV_LoadXml(file, elements)
+    if type(elements) ~= "table" then return end
+    for i = 1, #elements do
+      local el = elements[i]
+      if type(el) == "table" then
+        local ctx = xml.newContext(file)
+        __SKV_TextChangeHold = __SKV_TextChangeHold + 1
+        local ok, err = pcall(function()
+          build(loadTop, el, ctx)
+          finish(ctx)
+        end)
+        __SKV_TextChangeHold = __SKV_TextChangeHold - 1
+        if __SKV_TextChangeHold == 0 then flushHeld() end
+        if not ok then error(err, 0) end
+      end
+    end
+  end
+
+  function __SKV_ApplyTemplates(object, list, callerLocation)
+    local ctx = xml.newContext(callerLocation or "CreateFrame")
+    __SKV_TextChangeHold = __SKV_TextChangeHold + 1
+    local ok, err = pcall(function()
+      build(function()
+        local parent = rawget(object, "_parentFrame")
+        if parent then
+          local listed = { attrs = { inherits = list } }
+          putOnOwner(object, parent, inheritedAttr(listed, "parentkey", 0), inheritedAttr(listed, "parentarray", 0))
+        end
+        applyTemplateList(object, list, ctx, nil)
+        ctx.loads[#ctx.loads + 1] = object
+      end)
+      finish(ctx)
+    end)
+    __SKV_TextChangeHold = __SKV_TextChangeHold - 1
+    if __SKV_TextChangeHold == 0 then flushHeld() end
+    if not ok then error(err, 0) end
+  end
+
+  C_XMLUtil = rawget(_G, "C_XMLUtil") or {}
+  function C_XMLUtil.GetTemplateInfo(name)
+    local template = __SKV_XML_TEMPLATES[name]
+    if not template then return nil end
+    local el = template.el
+    local info = { type = elementType(el) or tostring(el.tag), width = 0, height = 0, keyValues = {},
+      inherits = attrOf(el, "inherits"), sourceLocation = template.file .. ":" .. tostring(el.line or 0) }
+    local budget = templateBudget
+    local function visit(element, depth)
+      if depth > 32 then return end
+      for inherited in eachName(attrOf(element, "inherits")) do
+        local t = __SKV_XML_TEMPLATES[inherited]
+        if t and budget > 0 then
+          budget = budget - 1
+          visit(t.el, depth + 1)
+        end
+      end
+      for i = 1, #element do
+        local child = element[i]
+        local tag = type(child) == "table" and lower(child.tag)
+        if tag == "size" then
+          local x, y = xml.sizeOf(child)
+          if x or y then info.width, info.height = x or 0, y or 0 end
+        elseif tag == "keyvalues" then
+          for j = 1, #child do
+            local kv = child[j]
+            if type(kv) == "table" and lower(kv.tag) == "keyvalue" then
+              info.keyValues[#info.keyValues + 1] = { key = attrOf(kv, "key"), keyType = attrOf(kv, "keytype") or "string",
+                type = attrOf(kv, "type") or "string", value = attrOf(kv, "value") }
+            end
+          end
+        end
+      end
+    end
+    visit(el, 1)
+    return info
+  end
+end

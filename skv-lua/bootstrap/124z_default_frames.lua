@@ -1,0 +1,110 @@
+-- Section 12, last: the frames every addon expects, and the queries through
+-- which the host reads the frame model without walking all of it. Made after
+-- every method family is defined, since a type's method table is merged on
+-- its first use.
+do
+  local width, height, scale = __host_display()
+  UIParent = CreateFrame("Frame", "UIParent")
+  UIParent._width, UIParent._height, UIParent._scale = width or 0, height or 0, scale or 1
+  WorldFrame = CreateFrame("Frame", "WorldFrame")
+  WorldFrame:SetAllPoints(UIParent)
+
+  if not __SKV_BLIZZARD_UI then
+    PlayerFrame = CreateFrame("Button", "PlayerFrame", UIParent)
+    PlayerFrame._protected = true
+    PlayerFrame:SetSize(210, 92)
+    PlayerFrame:SetPoint("TOPLEFT", UIParent, "TOPLEFT", 16, -16)
+    TargetFrame = CreateFrame("Button", "TargetFrame", UIParent)
+    TargetFrame._protected = true
+    TargetFrame:SetSize(224, 92)
+    TargetFrame:SetPoint("LEFT", PlayerFrame, "RIGHT", 16, 0)
+    MinimapCluster = CreateFrame("Minimap", "MinimapCluster", UIParent)
+    MinimapCluster:SetSize(140, 140)
+    MinimapCluster:SetPoint("TOPRIGHT", UIParent, "TOPRIGHT", -16, -16)
+    MinimapCluster:SetFrameStrata("LOW")
+  end
+
+  __SKV_FRAME_MODEL.createDefaultTooltips()
+  for _, name in ipairs({ "UIParent", "WorldFrame", "PlayerFrame", "TargetFrame", "MinimapCluster", "GameTooltip",
+    "ItemRefTooltip" }) do
+    local object = rawget(_G, name)
+    if type(object) == "table" then table.insert(__SKV_FRAME_MODEL.defaultObjects, object) end
+  end
+
+  function SetUIVisibility(visible)
+    local parent = rawget(_G, "UIParent")
+    if type(parent) ~= "table" then return end
+    if visible then parent:Show() else parent:Hide() end
+  end
+
+  function __SKV_VisibleSyncSet()
+    local set = {}
+    local function walk(object, depth)
+      set[#set + 1] = object
+      if rawget(object, "_shown") ~= true or depth >= 64 then return end
+      local children = rawget(object, "_children")
+      if type(children) ~= "table" then return end
+      for i = 1, #children do
+        if type(children[i]) == "table" then walk(children[i], depth + 1) end
+      end
+    end
+    for _, root in ipairs(__SKV_ROOT_FRAMES) do walk(root, 1) end
+    return set
+  end
+
+  function __SKV_FrameDetailSyncSet(id)
+    local frame = __SKV_FRAMES_BY_ID[id]
+    if type(frame) ~= "table" then return nil end
+    local set, seen, head = { frame }, { [frame] = true }, 1
+    local function add(object)
+      if type(object) == "table" and not seen[object] then
+        seen[object] = true
+        set[#set + 1] = object
+      end
+    end
+    while head <= #set do
+      local object = set[head]
+      head = head + 1
+      add(rawget(object, "_parentFrame"))
+      local points = rawget(object, "_points")
+      if type(points) == "table" then
+        for _, anchor in ipairs(points) do
+          if type(anchor) == "table" and type(anchor.relativeTo) == "string" then
+            add(__SKV_FRAME_MODEL.frameByIdOrName(anchor.relativeTo))
+          end
+        end
+      end
+    end
+    local children = {}
+    for _, child in ipairs(rawget(frame, "_children") or {}) do
+      local childId = rawget(child, "_dagId")
+      if type(childId) == "string" and childId ~= "" then
+        children[#children + 1] = { childId, rawget(child, "_type"), rawget(child, "_shown") ~= false }
+      end
+    end
+    return set, children
+  end
+
+  function __SKV_FrameIdsMatching(lowerText)
+    local text = tostring(lowerText or "")
+    local found = {}
+    for _, object in ipairs(__SKV_FRAMES) do
+      local id = rawget(object, "_dagId")
+      if type(id) == "string" and string.lower(id):find(text, 1, true) then
+        found[#found + 1] = { id, rawget(object, "_addon") }
+      end
+    end
+    return found
+  end
+
+  function __SKV_FramesOfLoad(addon, createdBefore)
+    createdBefore = tonumber(createdBefore) or 0
+    local list = {}
+    local frames = __SKV_FRAMES
+    for i = 1, #frames do
+      local object = frames[i]
+      if i > createdBefore or rawget(object, "_addon") == addon then list[#list + 1] = object end
+    end
+    return list
+  end
+end

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include "frame_world_support.h"
+#include "skv/lua/frame_queries.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::Case;
+using testing::FrameWorld;
+
+using BootstrapFrames = FrameWorld;
+
+TEST_F(BootstrapFrames, IdsNamesAndDefaults) {
+    expect_cases({
+        {"local f = CreateFrame('Frame', nil, UIParent) return f._dagId:match('^UIParent%.Frame%d+$') and 'ok' or f._dagId",
+         "ok"},
+        {"local f = CreateFrame('Frame', nil, UIParent) return tostring(f:GetName()) .. ' ' .. tostring(f:GetDebugName() == f._dagId)",
+         "nil true"},
+        {"local a = CreateFrame('Frame', 'Foo') local b = CreateFrame('Frame', 'Foo')"
+         " return a._dagId .. ' ' .. tostring(Foo == b) .. ' ' .. tostring(b._dagId:match('^Foo#%d+$') ~= nil)",
+         "Foo true true"},
+        {"local f = CreateFrame('Frame', nil, UIParent) local c = CreateFrame('Frame', nil, f)"
+         " return f:GetFrameStrata() .. f:GetFrameLevel() .. c:GetFrameLevel()",
+         "MEDIUM12"},
+        {"local f = CreateFrame('Frame', nil, UIParent) local c = CreateFrame('Frame', nil, f) local fixed = CreateFrame('Frame', nil, f)"
+         " local below = CreateFrame('Frame', nil, fixed) fixed:SetFixedFrameLevel(true) f:SetFrameLevel(10)"
+         " return c:GetFrameLevel() .. ' ' .. fixed:GetFrameLevel() .. ' ' .. below:GetFrameLevel()",
+         "11 2 12"},
+        {"local p = CreateFrame('Frame', 'NamedParent') local c = CreateFrame('Frame', '$parentChild', p) return c:GetName()",
+         "NamedParentChild"},
+        {"return tostring(CreateFrame('Button', nil, nil, 'SecureActionButtonTemplate')._protected) .. "
+         "tostring(CreateFrame('Button', nil, nil, 'PlainTemplate')._protected)",
+         "truefalse"},
+        {"local f = CreateFrame('Frame') return tostring(f:IsObjectType('Frame')) .. tostring(f:IsObjectType('Region'))",
+         "truefalse"},
+        {"local t = UIParent:CreateTexture() return t:GetObjectType() .. tostring(t:IsObjectType('TextureBase'))"
+         " .. tostring(t.GetFrameLevel) .. t:GetDrawLayer()",
+         "TexturetruenilARTWORK"},
+        {"local f = CreateFrame('Frame', nil, UIParent, nil, 7) return f:GetID()", "7"},
+        {"return UIParent._creationIndex .. tostring(UIParent:GetParent()) .. UIParent._parent", "0nilUIParent"},
+        {"return tostring(GetFrameMetatable() == getmetatable(CreateFrame('Frame')))", "true"},
+    });
+}
+
+TEST_F(BootstrapFrames, ReparentingKeepsTheRootListInCreationOrder) {
+    expect_cases({
+        {R"(
+            local a, b = CreateFrame('Frame', 'RootA'), CreateFrame('Frame', 'RootB')
+            a:SetParent(UIParent)
+            local inRoots = function(f) for _, r in ipairs(__SKV_ROOT_FRAMES) do if r == f then return true end end return false end
+            local before = tostring(inRoots(a))
+            a:SetParent(nil)
+            local ids = {}
+            for _, r in ipairs(__SKV_ROOT_FRAMES) do ids[#ids + 1] = r._dagId end
+            return before .. ' ' .. table.concat(ids, ',') .. ' ' .. a._parent .. tostring(UIParent:GetNumChildren() > 0))",
+         "false UIParent,WorldFrame,RootA,RootB UIParenttrue"},
+        {"local c = CreateFrame('CheckButton') return tostring(c:IsObjectType('Button')) .. tostring(c:IsObjectType('Region'))"
+         " .. tostring(UIParent:CreateFontString():IsObjectType('TextureBase'))",
+         "truefalsefalse"},
+        {"local f = CreateFrame('Frame') local t = f:CreateTexture() local c = CreateFrame('Frame', nil, f)"
+         " return f:GetNumChildren() .. f:GetNumRegions() .. tostring((f:GetChildren()) == c) .. tostring((f:GetRegions()) == t)",
+         "11truetrue"},
+    });
+}
+
+TEST_F(BootstrapFrames, AnEngineGlobalNameIsRefused) {
+    messages();
+    expect_cases({
+        {"local f = CreateFrame('Frame', '__SKV_FireEvent') return type(__SKV_FireEvent) .. tostring(f:GetName())",
+         "functionnil"},
+        {"CreateFrame('Frame', '__host_ui_warn') return type(__host_ui_warn)", "function"},
+    });
+    auto lines = messages();
+    EXPECT_TRUE(contains(lines, "A/a.lua:1: Frame name '__SKV_FireEvent' is reserved for SKV's engine globals"))
+        << (lines.empty() ? "" : lines[0]);
+}
+
+TEST_F(BootstrapFrames, Anchors) {
+    expect_cases({
+        {"local f = CreateFrame('Frame', nil, UIParent) f:SetPoint('CENTER', 0, 20) local p, r, rp, x, y = f:GetPoint(1)"
+         " return p .. ' ' .. r:GetName() .. ' ' .. rp .. ' ' .. x .. ' ' .. y",
+         "CENTER UIParent CENTER 0 20"},
+        {"local o = CreateFrame('Frame', 'Other') local f = CreateFrame('Frame') f:SetPoint('TOPLEFT', o, 4, -4)"
+         " f:SetPoint('right') f:SetPoint('TOPLEFT', o, 'BOTTOMLEFT') local p, r, rp, x, y = f:GetPoint(2)"
+         " return f:GetNumPoints() .. ' ' .. p .. ' ' .. r:GetName() .. ' ' .. rp .. ' ' .. x .. ' ' .. y",
+         "2 TOPLEFT Other BOTTOMLEFT 0 0"},
+        {"local f = CreateFrame('Frame', nil, UIParent) f:SetAllPoints() f:AdjustPointsOffset(2, 'x')"
+         " local p, r, rp, x, y = f:GetPoint('BOTTOMRIGHT') return p .. r:GetName() .. x .. y",
+         "BOTTOMRIGHTUIParent20"},
+        {"local f = CreateFrame('Frame', nil, UIParent) f:SetSize(40, 30) f:SetPoint('TOPLEFT', 10, -20)"
+         " return f:GetWidth() .. ' ' .. f:GetLeft() .. ' ' .. (UIParent:GetTop() - f:GetTop())",
+         "40 10 20"},
+        {"local f = CreateFrame('Frame', nil, UIParent) f:SetSize(40, 'x')"
+         " return f:GetWidth() .. ' ' .. tostring((f:GetLeft())) .. ' ' .. tostring(f:IsRectValid())",
+         "40 nil false"},
+    });
+}
+
+TEST_F(BootstrapFrames, ShowAndHideRunChildrenFirst) {
+    expect_cases({
+        {R"(
+            ORDER = {}
+            local p = CreateFrame('Frame', nil, UIParent) p:Hide()
+            local c = CreateFrame('Frame', nil, p) c:Hide()
+            for _, f in ipairs({ p, c }) do
+              f:SetScript('OnShow', function(self) ORDER[#ORDER + 1] = self == p and 'parent' or 'child' end)
+            end
+            c:Show()
+            local state = tostring(c:IsShown()) .. tostring(c:IsVisible()) .. #ORDER
+            p:Show()
+            return state .. ' ' .. table.concat(ORDER, ','))",
+         "truefalse0 child,parent"},
+        {"SetUIVisibility(false) local v = tostring(PlayerFrame:IsVisible()) SetUIVisibility(true) return v .. tostring(PlayerFrame:IsVisible())",
+         "falsetrue"},
+        {"local t = CreateFrame('Frame'):CreateTexture() t.keep = 1 t:SetSize(3, 4) t:SetPoint('CENTER')"
+         " __SKV_SetRegionToDefaults(t) return t.keep .. t._width .. #t._points .. t._type",
+         "100Texture"},
+    });
+}
+
+TEST_F(BootstrapFrames, EventsReachFramesInRegistrationOrder) {
+    expect_cases({
+        {R"(
+            HEARD = {}
+            local a, b = CreateFrame('Frame'), CreateFrame('Frame')
+            for name, f in pairs({ a = a, b = b }) do
+              f:SetScript('OnEvent', function(self, event, x) HEARD[#HEARD + 1] = name .. event .. tostring(x) end)
+            end
+            a:RegisterEvent('E') b:RegisterEvent('E') a:UnregisterEvent('E') a:RegisterEvent('E')
+            __SKV_FireEvent('E', 1)
+            return table.concat(HEARD, ','))",
+         "aE1,bE1"},
+        {R"(
+            HEARD = {}
+            local f = CreateFrame('Frame')
+            f:SetScript('OnEvent', function(self, event) HEARD[#HEARD + 1] = event end)
+            f:RegisterEvent('E2') f:RegisterAllEvents()
+            __SKV_FireEvent('E2') __SKV_FireEvent('F')
+            local registered = tostring(f:IsEventRegistered('Z'))
+            f:UnregisterAllEvents()
+            return table.concat(HEARD, ',') .. registered)",
+         "E2,Ftrue"},
+        {R"(
+            HEARD = {}
+            local late = CreateFrame('Frame')
+            late:SetScript('OnEvent', function(self, event, n) HEARD[#HEARD + 1] = 'late' .. n end)
+            local first = CreateFrame('Frame')
+            first:SetScript('OnEvent', function(self, event, n) HEARD[#HEARD + 1] = 'first' .. n late:RegisterEvent('G') end)
+            first:RegisterEvent('G')
+            __SKV_FireEvent('G', 1) __SKV_FireEvent('G', 2)
+            return table.concat(HEARD, ','))",
+         "first1,first2,late2"},
+        {R"(
+            HEARD = {}
+            local frames = {}
+            for i = 1, 3 do
+              frames[i] = CreateFrame('Frame')
+              frames[i]:RegisterAllEvents()
+              frames[i]:SetScript('OnEvent', function(self) HEARD[#HEARD + 1] = i if i == 1 then self:UnregisterAllEvents() end end)
+            end
+            __SKV_FireEvent('H') __SKV_FireEvent('H')
+            frames[2]:UnregisterAllEvents() frames[3]:UnregisterAllEvents()
+            return table.concat(HEARD, ','))",
+         "1,2,3,2,3"},
+        {R"(
+            HEARD = {}
+            local f = CreateFrame('Frame')
+            f:RegisterEvent('X')
+            f:SetScript('OnEvent', function(self, e) error('broken') end)
+            local g = CreateFrame('Frame')
+            g:RegisterEvent('X')
+            g:SetScript('OnEvent', function(self, e) HEARD[#HEARD + 1] = e end)
+            __SKV_FireEvent('X')
+            return table.concat(HEARD, ','))",
+         "X"},
+    });
+}
+
+TEST_F(BootstrapFrames, EventCallbacks) {
+    expect_cases({
+        {R"(
+            GOT = {}
+            RegisterEventCallback('E', function(...) GOT[#GOT + 1] = select('#', ...) .. tostring((...)) .. tostring(select(2, ...)) end)
+            local f = CreateFrame('Frame')
+            f:RegisterEventCallback('E', function(frame, x) GOT[#GOT + 1] = tostring(frame == f) .. x end)
+            __SKV_FireEvent('E', 'p')
+            return table.concat(GOT, ','))",
+         "2nilp,truep"},
+        {R"(
+            GOT = 0
+            RegisterUnitEventCallback('U', function() GOT = GOT + 1 end, 'player')
+            RegisterUnitEventCallback('U', function() GOT = GOT + 100 end, 5)
+            __SKV_FireEvent('U', 'PLAYER') __SKV_FireEvent('U', 'target')
+            return GOT)",
+         "1"},
+        {R"(
+            GOT = 0
+            local c = C_FunctionContainers.CreateCallback(function() GOT = GOT + 1 end)
+            RegisterEventCallback('C', c) c:Cancel() __SKV_FireEvent('C')
+            return GOT .. tostring(c:IsCancelled()))",
+         "0true"},
+        {"RegisterEventCallback(5, print)", "error: A/a.lua:1: Usage: RegisterEventCallback(eventName, callback)"},
+        {"local f = CreateFrame('Frame')\nf:RegisterUnitEventCallback('E', 5, 'player')",
+         "error: A/a.lua:2: Usage: RegisterEventCallback(eventName, callback)"},
+        {"C_FunctionContainers.CreateCallback(5)", "error: A/a.lua:1: Usage: C_FunctionContainers.CreateCallback(func)"},
+        {R"(
+            local f = function() GOT = 'no' end
+            GOT = 'yes'
+            RegisterEventCallback('R', f) UnregisterEventCallback('R', f) __SKV_FireEvent('R')
+            return GOT)",
+         "yes"},
+    });
+}
+
+TEST_F(BootstrapFrames, LoggedInTurnsTrueForPlayerLogin) {
+    expect_cases({{R"(
+        SEEN = {}
+        local f = CreateFrame('Frame')
+        f:RegisterEvent('VARIABLES_LOADED') f:RegisterEvent('PLAYER_LOGIN')
+        f:SetScript('OnEvent', function(self, e) SEEN[#SEEN + 1] = e .. '=' .. tostring(IsLoggedIn()) end)
+        __SKV_FireEvent('VARIABLES_LOADED') __SKV_FireEvent('PLAYER_LOGIN')
+        return table.concat(SEEN, ','))",
+                   "VARIABLES_LOADED=false,PLAYER_LOGIN=true"}});
+}
+
+TEST_F(BootstrapFrames, TickRunsItsStepsInOrder) {
+    expect_cases({
+        {"return __SKV_TickSimulation(0.1) .. ' ' .. tostring(__SKV_ScheduledWork())", "0 false"},
+        {R"(
+            ORDER = {}
+            local root = CreateFrame('Frame', nil, UIParent)
+            local child = CreateFrame('Frame', nil, root)
+            local hidden = CreateFrame('Frame', nil, UIParent) hidden:Hide()
+            root:SetScript('OnUpdate', function(self, e) ORDER[#ORDER + 1] = 'root' .. e
+              C_Timer.After(0, function() ORDER[#ORDER + 1] = 'later' end) end)
+            child:SetScript('OnUpdate', function() ORDER[#ORDER + 1] = 'child' end)
+            hidden:SetScript('OnUpdate', function() ORDER[#ORDER + 1] = 'hidden' end)
+            C_Timer.After(0, function() ORDER[#ORDER + 1] = 'timer' end)
+            local n = __SKV_TickSimulation(0.5)
+            root:SetScript('OnUpdate', nil)
+            return n .. ' ' .. table.concat(ORDER, ',') .. ' ' .. tostring(__SKV_ScheduledWork()))",
+         "3 root0.5,child,timer true"},
+        {"local n = __SKV_TickSimulation(0.1) return n .. table.concat(ORDER, ',')", "2root0.5,child,timer,child,later"},
+        {"for _, f in ipairs(__SKV_FRAMES) do f:SetScript('OnUpdate', nil) end C_Timer.After(2, print) C_Timer.After(5, print)"
+         " local every, due = __SKV_ScheduledWork() return tostring(every) .. ' ' .. due",
+         "false 2"},
+    });
+}
+
+TEST_F(BootstrapFrames, AFailingOnUpdateIsReportedAndTheNextFramesRun) {
+    lua(R"(
+        RAN = 0
+        local bad = CreateFrame('Frame', nil, UIParent) bad:SetScript('OnUpdate', function() error('tick broke') end)
+        local good = CreateFrame('Frame', nil, UIParent) good:SetScript('OnUpdate', function() RAN = RAN + 1 end))");
+    messages();
+    EXPECT_EQ(lua("local n = __SKV_TickSimulation(0.1) return n .. RAN"), "21");
+    EXPECT_EQ(count(messages(), "tick broke"), 1u);
+    EXPECT_EQ(lua("return tostring(CreateFrame('Frame'):HasScript('NotAScript')) .. tostring(CreateFrame('Frame'):HasScript(4))"),
+              "truefalse");
+}
+
+TEST_F(BootstrapFrames, OnUpdateModes) {
+    expect_cases({{R"(
+        RUNS = {}
+        local function counter(name) return function() RUNS[name] = (RUNS[name] or 0) + 1 end end
+        local once = CreateFrame('Frame', nil, UIParent) once:Hide() once:SetOnUpdateMode(3) once:SetScript('OnUpdate', counter('once'))
+        local always = CreateFrame('Frame', nil, UIParent) always:Hide() always:SetOnUpdateMode(4) always:SetScript('OnUpdate', counter('always'))
+        local shown = CreateFrame('Frame', nil, UIParent) shown:SetOnUpdateMode(4) shown:SetScript('OnUpdate', counter('shown'))
+        local visibleOnce = CreateFrame('Frame', nil, UIParent) visibleOnce:SetOnUpdateMode(2) visibleOnce:SetScript('OnUpdate', counter('visibleOnce'))
+        local off = CreateFrame('Frame', nil, UIParent) off:SetOnUpdateMode(0) off:SetScript('OnUpdate', counter('off'))
+        for i = 1, 3 do __SKV_TickSimulation(0.1) end
+        return RUNS.once .. RUNS.always .. RUNS.shown .. RUNS.visibleOnce .. tostring(RUNS.off) .. once:GetOnUpdateMode()
+          .. ' ' .. #__SKV_ANYWHERE_UPDATE_FRAMES)",
+                   "1331nil0 2"}});
+}
+
+TEST_F(BootstrapFrames, TimersAndTickers) {
+    expect_cases({{R"(
+        N, M = 0, 0
+        local t = C_Timer.NewTicker(1, function() N = N + 1 end)
+        C_Timer.NewTicker(0.1, function() M = M + 1 end, 3)
+        __SKV_TickSimulation(5)
+        local afterOne = N .. ' ' .. (t.expiresAt - __SKV_CLOCK_TIME)
+        for i = 1, 5 do __SKV_TickSimulation(1) end
+        return afterOne .. ' ' .. N .. ' ' .. M .. ' ' .. #__SKV_TIMERS)",
+                   "1 1 6 3 1"}});
+}
+
+TEST_F(BootstrapFrames, SyncSetsAndQueries) {
+    expect_cases({
+        {R"(
+            local hidden = CreateFrame('Frame', 'HiddenRoot') hidden:Hide()
+            CreateFrame('Frame', 'HiddenChild', hidden)
+            local inSet = {}
+            for _, f in ipairs(__SKV_VisibleSyncSet()) do inSet[f._dagId] = true end
+            return tostring(inSet.HiddenRoot) .. tostring(inSet.HiddenChild) .. tostring(inSet.PlayerFrame))",
+         "trueniltrue"},
+        {R"(
+            local other = CreateFrame('Frame', 'OtherTree', CreateFrame('Frame', 'OtherRoot'))
+            local f = CreateFrame('Frame', 'Asked', UIParent) f:SetPoint('TOP', other)
+            f:CreateTexture('AskedTex')
+            local set, children = __SKV_FrameDetailSyncSet('Asked')
+            local ids = {}
+            for _, o in ipairs(set) do ids[#ids + 1] = o._dagId end
+            return table.concat(ids, ',') .. ' ' .. children[1][1] .. children[1][2] .. tostring(children[1][3]))",
+         "Asked,UIParent,OtherTree,OtherRoot AskedTexTexturetrue"},
+        {"return tostring(__SKV_FrameDetailSyncSet('Nope'))", "nil"},
+        {"__SKV_CURRENT_LOADING_ADDON = 'A' CreateFrame('Frame', 'ActionButton1') __SKV_CURRENT_LOADING_ADDON = nil local m = __SKV_FrameIdsMatching('actionbutton') return #m .. m[1][1] .. m[1][2]",
+         "1ActionButton1A"},
+    });
+}
+
+TEST_F(BootstrapFrames, HostFindsFramesByIdAndMovesDraggedFrames) {
+    lua("__SKV_CURRENT_LOADING_ADDON = 'Bar' local b = CreateFrame('Button', 'ActionButton1') b:CreateTexture()"
+        " __SKV_CURRENT_LOADING_ADDON = nil",
+        "=host.cpp:1:1");
+    auto matches = frame_ids_matching(world, "actionBUTTON");
+    ASSERT_EQ(matches.size(), 2u);
+    EXPECT_EQ(matches[0], (FrameIdMatch{"ActionButton1", "Bar"}));
+    EXPECT_EQ(matches[1].id.rfind("ActionButton1.Texture", 0), 0u);
+    EXPECT_TRUE(frame_ids_matching(world, "no frame has this").empty());
+
+    lua("M = CreateFrame('Frame', 'Dragged', UIParent) M:SetSize(10, 10) M:SetPoint('TOPLEFT', 100, -100)"
+        " M:SetMovable(true) M:StartMoving()");
+    EXPECT_EQ(move_moving_frames(world, 5, -5), 1u);
+    EXPECT_EQ(lua("local p, r, rp, x, y = M:GetPoint() return p .. r:GetName() .. rp .. x .. ',' .. (UIParent:GetTop() - y)"
+                  " .. tostring(M:IsUserPlaced())"),
+              "TOPLEFTUIParentBOTTOMLEFT105,105true");
+    lua("__SKV_MoveMovingFrames = function() error('x') end");
+    EXPECT_EQ(move_moving_frames(world, 1, 1), 0u);
+}
+
+TEST_F(BootstrapFrames, PlaceholderFramesWithoutTheGamesUi) {
+    expect_cases({
+        {"return tostring(PlayerFrame:IsProtected()) .. ' ' .. PlayerFrame:GetLeft() .. ' ' .. (UIParent:GetTop() - PlayerFrame:GetTop())",
+         "true 16 16"},
+        {"return MinimapCluster:GetFrameStrata() .. ' ' .. select(2, TargetFrame:GetPoint()):GetName()", "LOW PlayerFrame"},
+    });
+}
+
+TEST_F(BootstrapFrames, WidgetTypesReachObjectsMadeAfterThemAndTheDefaultFrames) {
+    expect_cases({
+        {"local before = CreateFrame('Button') __SKV_WIDGET_TYPES.Button = { methods = { Ping = function() return 'pong' end },"
+         " onCreate = function(self) self._made = true end } local after = CreateFrame('Button')"
+         " return tostring(before.Ping) .. after:Ping() .. tostring(after._made) .. PlayerFrame:Ping() .. tostring(PlayerFrame._made)",
+         "nilpongtruepongtrue"},
+        {"return tostring(rawget(getmetatable(UIParent).__index, 'Ping'))", "nil"},
+    });
+}
+
+TEST_F(BootstrapFrames, MissingMethodsFallBackToTheDocumentedStubs) {
+    expect_cases({
+        {"return tostring(CreateFrame('Frame').GetBoundsRect)", "nil"},
+        {"return type(__SKV_CreateActor(CreateFrame('ModelScene')).IsShowingFloatingProjectedTextures)", "function"},
+    });
+    world.stores().api_docs.write([](ApiDocStore& docs) {
+        docs.widget_methods["SimpleFrameAPI.GetBoundsRect"] = {"1", "2"};
+        docs.widget_methods["SimpleObjectAPI.GetDebugName"] = {"\"doc\""};
+        docs.authoritative = true;
+    });
+    world.apply_documented_stubs();
+    messages();
+    expect_cases({
+        {"local f = CreateFrame('Frame') local a, b = f:GetBoundsRect() return a .. b", "12"},
+        {"return tostring(UIParent:CreateTexture().GetBoundsRect)", "nil"},
+        {"return CreateFrame('Frame', 'XDebug'):GetDebugName()", "XDebug"},
+        {"return type(CreateFrame('AuraContainer').AnythingAtAll) .. tostring(CreateFrame('AuraContainer').lowercase)", "functionnil"},
+        {"return tostring(__SKV_CreateActor(CreateFrame('ModelScene')).IsShowingFloatingProjectedTextures)", "nil"},
+    });
+    EXPECT_TRUE(contains(messages(), "A/a.lua:1 called auto-stubbed Frame:GetBoundsRect() -> returned (1, 2)"));
+}
+
+}  // namespace
+}  // namespace skv::lua

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "frame_world_support.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::Case;
+using testing::FrameWorld;
+
+class BootstrapProtection : public FrameWorld {
+protected:
+    void SetUp() override {
+        lua(R"(
+            BLOCKED = {}
+            local listener = CreateFrame('Frame')
+            listener:RegisterEvent('ADDON_ACTION_BLOCKED') listener:RegisterEvent('ADDON_ACTION_FORBIDDEN')
+            listener:SetScript('OnEvent', function(self, event, caller, what) BLOCKED[#BLOCKED + 1] = event .. '|' .. caller .. '|' .. what end)
+            SecBtn = CreateFrame('Button', 'SecBtn', UIParent, 'SecureActionButtonTemplate')
+            SecBtn:Hide())",
+            "=host.cpp:1:1");
+        messages();
+    }
+    void combat(bool on) { lua(std::string("__SKV_WORLD_STATE.inCombatLockdown = ") + (on ? "true" : "false"), "=host.cpp:1:1"); }
+};
+
+TEST_F(BootstrapProtection, InCombatAddonCodeCannotShowASecureButton) {
+    combat(true);
+    EXPECT_EQ(lua("SecBtn:Show() return tostring(SecBtn:IsShown()) .. tostring(SecBtn:CanChangeProtectedState())"),
+              "falsefalse");
+    EXPECT_EQ(lua("return table.concat(BLOCKED, ';')"), "ADDON_ACTION_BLOCKED|A/a.lua:1|SecBtn:Show()");
+    EXPECT_TRUE(contains(messages(), "[ADDON_ACTION_BLOCKED] A/a.lua:1 tried to call protected method 'SecBtn:Show()'"));
+    expect_cases({
+        {"SecBtn:SetFrameStrata('HIGH') return SecBtn:GetFrameStrata()", "HIGH"},
+        {"return tostring(SecBtn:ClearAttribute('x'))", "false"},
+        {"BLOCKED = {} SecBtn:SetAllPoints() return #BLOCKED", "3"},
+        {"return tostring(C_RestrictedActions.CheckAllowProtectedFunctions(SecBtn, true)) .. tostring(C_RestrictedActions.CheckAllowProtectedFunctions({}))",
+         "falsetrue"},
+    });
+    combat(false);
+    EXPECT_EQ(lua("SecBtn:Show() return tostring(SecBtn:IsShown()) .. tostring(SecBtn:CanChangeProtectedState())"), "truetrue");
+}
+
+TEST_F(BootstrapProtection, BlizzardCodeMayChangeProtectedFramesInCombat) {
+    combat(true);
+    lua("function BlizzShow(f) f:Show() end", "@Blizzard_UI/x.lua");
+    EXPECT_EQ(lua("BlizzShow(SecBtn) return tostring(SecBtn:IsShown()) .. #BLOCKED", "=host.cpp:1:1"), "true0");
+}
+
+TEST_F(BootstrapProtection, ProtectedFunctionsAreForbiddenToAddons) {
+    EXPECT_EQ(lua("local r = CastSpellByName('Fireball') return tostring(r) .. ' ' .. table.concat(BLOCKED, ';')"),
+              "nil ADDON_ACTION_FORBIDDEN|A/a.lua:1|CastSpellByName()");
+    EXPECT_TRUE(contains(messages(), "[ADDON_ACTION_FORBIDDEN] A/a.lua:1 tried to call protected function 'CastSpellByName()'"));
+    lua("function BlizzCast() CastSpellByName('Fireball') end", "@Blizzard_UI/x.lua");
+    EXPECT_EQ(lua("BLOCKED = {} BlizzCast() return #BLOCKED", "=host.cpp:1:1"), "0");
+    EXPECT_TRUE(contains(messages(), "CastSpellByName(\"Fireball\") -> returned nothing (a secure call SKV doesn't simulate)"));
+}
+
+TEST_F(BootstrapProtection, SecureActionButtonsLogWhatTheyWouldDo) {
+    lua("IsShiftKeyDown = function() return true end", "=host.cpp:1:1");
+    lua(R"(
+        SecBtn:SetAttribute('*type1', 'spell') SecBtn:SetAttribute('spell', 'Fireball')
+        SecBtn:GetScript('OnClick')(SecBtn, 'LeftButton', false)
+        local plain = CreateFrame('Button', 'NoType', UIParent, 'SecureActionButtonTemplate')
+        plain:GetScript('OnClick')(plain, 'RightButton', false))",
+        "=host.cpp:1:1");
+    auto lines = messages();
+    EXPECT_TRUE(contains(lines, "[SecureAction] SecBtn (shift-LeftButton) -> cast spell Fireball"));
+    EXPECT_TRUE(contains(lines, "[SecureAction] NoType (shift-RightButton) has no 'type' attribute; nothing happens"));
+    expect_cases({
+        {"local f = CreateFrame('Frame') f:SetAttribute('*type1', 'a') f:SetAttribute('type', 'b')"
+         " return f:GetAttribute('shift-', 'type', '1') .. f:GetAttribute('ctrl-', 'type', '2')",
+         "ab"},
+        {"return SecureButton_GetButtonSuffix('LeftButton') .. SecureButton_GetButtonSuffix('Foo') .. SecureButton_GetButtonSuffix(nil)",
+         "1-Foo"},
+        {"local f = CreateFrame('Frame') f:SetAttribute('unit', 'raid1') f:SetAttribute('unitsuffix', 'pet') return SecureButton_GetUnit(f)",
+         "raidpet1"},
+    });
+}
+
+TEST_F(BootstrapProtection, SwitchesAndAttributes) {
+    expect_cases({
+        {"local f = CreateFrame('Frame') f:SetMovable(1) f:StartMoving() return tostring(f:IsMovable()) .. tostring(f._moving)",
+         "falsefalse"},
+        {"local f = CreateFrame('Frame') f:EnableMouse(true) f:SetMouseClickEnabled(false)"
+         " return tostring(f:IsMouseClickEnabled()) .. tostring(f:IsMouseMotionEnabled())",
+         "falsetrue"},
+        {"local f = CreateFrame('Frame') f:EnableGamePadButton() return tostring(f:IsGamePadButtonEnabled())", "true"},
+        {"local t = UIParent:CreateTexture() t:SetDrawLayer('overlay', 12) return table.concat({ t:GetDrawLayer() }, ',')",
+         "OVERLAY,7"},
+        {"local f = CreateFrame('Frame') local n = 0 f:SetScript('OnAttributeChanged', function() n = n + 1 end)"
+         " local r = f:ClearAttribute('missing') f:SetAttribute('k', 1) return tostring(r) .. n .. tostring(f:ClearAttribute('k')) .. n",
+         "false1true2"},
+        {"return CreateFrame('Frame'):GetRolesetNames()[1]", "roleless"},
+        {"local f = CreateFrame('Frame') f:SetScript('OnAttributeChanged', function() error('attr boom', 0) end)"
+         " return select(2, pcall(f.SetAttribute, f, 'k', 1))",
+         "attr boom"},
+    });
+    messages();
+    EXPECT_EQ(lua("local f = CreateFrame('Frame') return tostring(f:GetRoundLayoutToNearestPixel()) .. tostring(f:GetRoundLayoutToNearestPixel())"),
+              "falsefalse");
+    EXPECT_EQ(count(messages(), "Frame:GetRoundLayoutToNearestPixel() -> returned false (never set"), 2u);
+}
+
+TEST_F(BootstrapProtection, TargetingFromTheGamesOwnCode) {
+    lua(R"(
+        __SKV_WORLD_STATE.playerName = 'Me'
+        UnitName = function(unit) if unit == 'target' then return __SKV_WORLD_STATE.targetName end end
+        __SKV_UnitKind = function(unit) if unit == 'player' then return 'player' end end
+        TARGETS = 0
+        local f = CreateFrame('Frame') f:RegisterEvent('PLAYER_TARGET_CHANGED') f:SetScript('OnEvent', function() TARGETS = TARGETS + 1 end))",
+        "=host.cpp:1:1");
+    lua("function BlizzTarget(u) TargetUnit(u) end", "@Blizzard_UI/x.lua");
+    EXPECT_EQ(lua("BlizzTarget('player') return TARGETS .. __SKV_TARGET_REQUEST.kind .. __SKV_WORLD_STATE.targetName", "=host.cpp:1:1"),
+              "1playerMe");
+    EXPECT_EQ(lua("BlizzTarget('Me') return TARGETS", "=host.cpp:1:1"), "1");
+}
+
+}  // namespace
+}  // namespace skv::lua

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include "frame_world_support.h"
+#include "skv/lua/addon_load.h"
+#include "skv/lua/frame_bridge.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::Case;
+using testing::FrameWorld;
+
+using BootstrapXml = FrameWorld;
+
+TEST_F(BootstrapXml, BuildsFramesRegionsAndAnchors) {
+    lua("CANCEL = 'Cancel'");
+    messages();
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XOuter" parent="UIParent" hidden="false" frameStrata="high">
+    <Size x="100" y="50"/>
+    <Anchors>
+      <Anchor point="TOPLEFT" relativeTo="XLater" relativePoint="BOTTOMLEFT">
+        <Offset><AbsDimension x="3" y="-4"/></Offset>
+      </Anchor>
+      <Anchor point="BOTTOM" relativeTo="XNever"/>
+    </Anchors>
+    <Layers>
+      <Layer level="overlay" textureSubLevel="2">
+        <Texture parentKey="Fill"/>
+        <Texture parentKey="Sized"><Size x="5" y="5"/></Texture>
+        <FontString parentKey="Label" text="CANCEL"/>
+        <FontString parentKey="Plain" text="NoSuchGlobalString"/>
+      </Layer>
+    </Layers>
+    <Frames>
+      <Frame name="XNested" parentKey="Child" virtual="true" id="4"/>
+      <Frame name="XLater"/>
+    </Frames>
+  </Frame>
+</Ui>)"),
+              "");
+    auto lines = messages();
+    expect_cases({
+        {"local p, r, rp, x, y = XOuter:GetPoint(1) return p .. r:GetName() .. rp .. x .. y", "TOPLEFTXLaterBOTTOMLEFT3-4"},
+        {"return XOuter:GetNumPoints() .. XOuter:GetFrameStrata() .. XOuter:GetWidth()", "1HIGH100"},
+        {"return XOuter.Fill:GetNumPoints() .. XOuter.Sized:GetNumPoints() .. XOuter.Fill:GetDrawLayer() .. select(2, XOuter.Fill:GetDrawLayer())",
+         "20OVERLAY2"},
+        {"return XOuter.Label:GetText() .. '/' .. XOuter.Plain:GetText()", "Cancel/NoSuchGlobalString"},
+        {"return XNested:GetID() .. tostring(XOuter.Child == XNested) .. tostring(C_XMLUtil.GetTemplateInfo('XNested') ~= nil)",
+         "4truetrue"},
+    });
+    EXPECT_EQ(count(lines, "Anchor target 'XNever' of XOuter doesn't exist; the anchor is dropped"), 1u);
+    EXPECT_TRUE(contains(lines, "A/a.xml:8: Anchor target"));
+}
+
+TEST_F(BootstrapXml, ReportsWhatItDoesNotReadOncePerPlace) {
+    messages();
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XWarn" x="1" bogusAttr="2">
+    <Bogus/>
+  </Frame>
+  <Frame name="XSelf" inherits="XLoop"/>
+  <Frame name="XLoop" virtual="true" inherits="XLoop"/>
+  <Texture name="XLoose"/>
+  <Wibble/>
+  <Frame virtual="true"/>
+  <Frame name="XMissing" inherits="NoSuchTemplate" mixin="NoSuchMixin"/>
+</Ui>)"),
+              "");
+    ASSERT_EQ(load_xml(R"(<Ui><Frame><Bogus/></Frame><Frame><Bogus/></Frame></Ui>)", "A/b.xml"), "");
+    auto lines = messages();
+    EXPECT_TRUE(contains(lines, "A/a.xml:3: <Bogus> in <Frame> isn't read by SKV"));
+    EXPECT_TRUE(contains(lines, "A/a.xml:2: Attribute \"x\" on <Frame> isn't read by SKV"));
+    EXPECT_TRUE(contains(lines, "A/a.xml:2: Attribute \"bogusAttr\" on <Frame> isn't read by SKV"));
+    EXPECT_TRUE(contains(lines, "A/a.xml:7: <Texture> outside a frame's <Layers> is only valid as a template (virtual=\"true\"); it is skipped"));
+    EXPECT_TRUE(contains(lines, "A/a.xml:8: <Wibble> isn't a frame or region type SKV knows; it and its children are skipped"));
+    EXPECT_TRUE(contains(lines, "A/a.xml:9: A template (virtual or intrinsic) needs a name; this one is skipped"));
+    EXPECT_TRUE(contains(lines, "Template 'NoSuchTemplate' isn't loaded (SKV doesn't load Blizzard's FrameXML templates); XMissing is built without it"));
+    EXPECT_TRUE(contains(lines, "Mixin 'NoSuchMixin' of XMissing doesn't exist when it loads"));
+    // The template is defined after its first use: the first frame is built without it.
+    EXPECT_TRUE(contains(lines, "Template 'XLoop' isn't loaded"));
+    EXPECT_EQ(count(lines, "A/b.xml:1: <Bogus> in <Frame> isn't read by SKV"), 1u);
+    ASSERT_EQ(load_xml(R"(<Ui><Frame name="XSelf2" inherits="xloop"/></Ui>)", "A/c.xml"), "");
+    lines = messages();
+    EXPECT_EQ(count(lines, "Template 'XLoop' inherits itself"), 1u);
+}
+
+TEST_F(BootstrapXml, ATemplateNamedTwiceInItsOwnInheritsStillEnds) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XDouble" virtual="true" inherits="XDouble, XDouble" parentKey="Twice">
+    <Scripts><OnLoad>DOUBLE_LOADS = (DOUBLE_LOADS or 0) + 1</OnLoad></Scripts>
+  </Frame>
+  <Frame name="XDoubleUser" inherits="XDouble"/>
+</Ui>)"),
+              "");
+    EXPECT_EQ(count(messages(), "Template 'XDouble' inherits itself"), 1u);
+    EXPECT_EQ(lua("return DOUBLE_LOADS .. tostring(C_XMLUtil.GetTemplateInfo('XDouble') ~= nil)"), "1true");
+}
+
+TEST_F(BootstrapXml, OnLoadRunsChildrenFirstWithParentKeysInPlace) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XParent">
+    <Frames>
+      <Frame parentKey="Kid">
+        <Scripts><OnLoad>ORDER = (ORDER or '') .. 'kid' .. tostring(self:GetParent().Kid == self) .. ','</OnLoad></Scripts>
+      </Frame>
+    </Frames>
+    <Scripts>
+      <OnLoad>ORDER = (ORDER or '') .. 'parent,'</OnLoad>
+      <OnShow>ORDER = (ORDER or '') .. 'show'</OnShow>
+    </Scripts>
+  </Frame>
+</Ui>)"),
+              "");
+    EXPECT_EQ(lua("return ORDER"), "kidtrue,parent,show");
+}
+
+TEST_F(BootstrapXml, TemplatesScriptsAndKeyValues) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Button name="XButtonTemplate" virtual="true" parentKey="FromTemplate">
+    <KeyValues>
+      <KeyValue key="count" value="3" type="number"/>
+      <KeyValue key="flag" value="TRUE" type="boolean"/>
+      <KeyValue key="ref" value="string.upper" type="global"/>
+    </KeyValues>
+    <Scripts>
+      <OnClick>CLICKS = (CLICKS or '') .. 'template,'</OnClick>
+      <OnLoad>LOADS = (LOADS or 0) + 1</OnLoad>
+    </Scripts>
+    <Size x="20" y="10"/>
+  </Button>
+  <Button name="XUser" inherits="xbuttontemplate">
+    <Scripts>
+      <OnClick inherit="prepend">CLICKS = (CLICKS or '') .. 'own:' .. button .. tostring(down) .. ','</OnClick>
+    </Scripts>
+  </Button>
+  <Button name="XBroken">
+    <Scripts><OnClick function="NoSuchFunction"/><OnEnter method="Missing"/></Scripts>
+  </Button>
+</Ui>)"),
+              "");
+    auto lines = messages();
+    expect_cases({
+        {"XUser:GetScript('OnClick')(XUser, 'LeftButton', false) return CLICKS", "template,own:LeftButtonfalse,"},
+        {"return XUser.count + 1 .. tostring(XUser.flag) .. XUser.ref('a') .. LOADS", "4trueA1"},
+        {"local p = CreateFrame('Frame') local b = CreateFrame('Button', nil, p, 'XButtonTemplate')"
+         " return tostring(p.FromTemplate == b) .. LOADS .. b:GetWidth()",
+         "true220"},
+        {"local ok, err = pcall(function() XBroken:GetScript('OnEnter')(XBroken) end) return err", "A/a.lua:1: XBroken has no method 'Missing' for its OnEnter script"},
+        {"local t = C_XMLUtil.GetTemplateInfo('XBUTTONTEMPLATE') return t.type .. t.width .. t.height .. #t.keyValues .. t.sourceLocation",
+         "Button20103A/a.xml:2"},
+    });
+    EXPECT_TRUE(contains(lines, "OnClick function=\"NoSuchFunction\" isn't defined when XBroken loads; the script isn't set"));
+}
+
+TEST_F(BootstrapXml, ATemplatesParentKeyIsSetBeforeItsOnLoad) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XKeyed" virtual="true" parentKey="Foo">
+    <Scripts><OnLoad>SEEN = tostring(self:GetParent().Foo == self)</OnLoad></Scripts>
+  </Frame>
+  <Font name="__SKV_FireEvent" height="12"/>
+</Ui>)"),
+              "");
+    EXPECT_EQ(lua("local p = CreateFrame('Frame') CreateFrame('Frame', nil, p, 'XKeyed') return SEEN .. type(__SKV_FireEvent)"),
+              "truefunction");
+    EXPECT_TRUE(contains(messages(), "Font name '__SKV_FireEvent' is reserved for SKV's engine globals"));
+}
+
+TEST_F(BootstrapXml, TemplateNamesMatchIgnoringCaseAndTheFirstDefinitionWins) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XCase" virtual="true"><Size x="1" y="1"/></Frame>
+  <Frame name="xcase" virtual="true"><Size x="2" y="2"/></Frame>
+  <Frame name="XCaseUser" inherits="XCASE"/>
+</Ui>)"),
+              "");
+    EXPECT_EQ(lua("return XCaseUser:GetWidth() .. CreateFrame('Frame', nil, nil, 'xCaSe'):GetWidth()"), "11");
+}
+
+TEST_F(BootstrapXml, ScriptErrorsNameTheXmlLines) {
+    ASSERT_EQ(load_xml("<Ui>\n<Frame name=\"XErr\">\n<Scripts>\n<OnShow>\nerror('boom')\n</OnShow>\n</Scripts>\n</Frame>\n</Ui>"),
+              "");
+    messages();
+    lua("XErr:Hide() XErr:Show()");
+    auto lines = messages();
+    EXPECT_TRUE(contains(lines, "A/a.xml:5: boom")) << (lines.empty() ? "" : lines[0]);
+}
+
+TEST_F(BootstrapXml, IntrinsicPostcallRunsAfterTheInstanceHandler) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Button name="XIntrinsic" intrinsic="true">
+    <Scripts><OnClick intrinsicOrder="postcall">CLICKS = (CLICKS or '') .. 'intrinsic,'</OnClick></Scripts>
+  </Button>
+  <XIntrinsic name="XUsesIntrinsic"/>
+</Ui>)"),
+              "");
+    expect_cases({
+        {"XUsesIntrinsic:SetScript('OnClick', function() CLICKS = (CLICKS or '') .. 'own,' end)"
+         " XUsesIntrinsic:GetScript('OnClick')(XUsesIntrinsic) return CLICKS",
+         "own,intrinsic,"},
+        {"CLICKS = '' XUsesIntrinsic:SetScript('OnClick', nil) XUsesIntrinsic:GetScript('OnClick')(XUsesIntrinsic) return CLICKS",
+         "intrinsic,"},
+        {"local f = CreateFrame('XIntrinsic') return f:GetObjectType()", "Button"},
+    });
+}
+
+TEST_F(BootstrapXml, AttributesAndInsets) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XAttrs" movable="true" enableMouse="TRUE" toplevel="false" alpha="0.5" registerForDrag="LeftButton, RightButton">
+    <HitRectInsets left="1" right="2" top="3" bottom="4"/>
+    <Attributes>
+      <Attribute name="type" value="spell"/>
+      <Attribute name="n" value="5" type="number"/>
+    </Attributes>
+  </Frame>
+</Ui>)"),
+              "");
+    expect_cases({
+        {"return tostring(XAttrs:IsMovable()) .. tostring(XAttrs:IsMouseEnabled()) .. tostring(XAttrs:IsToplevel()) .. XAttrs:GetAlpha()",
+         "truetruefalse0.5"},
+        {"return table.concat({ XAttrs:GetHitRectInsets() }, ',') .. ' ' .. table.concat(XAttrs._dragButtons, ',')",
+         "1,2,3,4 LeftButton,RightButton"},
+        {"return XAttrs:GetAttribute('type') .. XAttrs:GetAttribute('n') + 1", "spell6"},
+    });
+}
+
+TEST_F(BootstrapXml, ALuaErrorWhileBuildingEndsTheLoadAndRestoresState) {
+    lua("XTrap = setmetatable({}, { __newindex = function() error('trap sprung', 0) end })");
+    std::string error = load_xml(R"(<Ui><Frame name="XFirst"/><Frame parent="XTrap" parentKey="k"/><Frame name="XAfter"/></Ui>)");
+    EXPECT_EQ(error, "trap sprung");
+    EXPECT_EQ(lua("return tostring(XFirst ~= nil) .. tostring(XAfter) .. __SKV_XmlBuildDepth .. tostring(__SKV_XmlLocation) .. __SKV_TextChangeHold"),
+              "truenil0nil0");
+}
+
+TEST_F(BootstrapXml, AnAddonLoadCopiesItsFramesIntoTheFrameStore) {
+    auto context = begin_addon_load(world, "MyAddon");
+    ASSERT_TRUE(context);
+    run_addon_lua_file(world, *context, "MyAddon/core.lua",
+                       "local f = CreateFrame('Frame', 'MyAddonFrame', UIParent) f:SetSize(30, 20) f:SetPoint('CENTER')\n"
+                       "f:RegisterEvent('ADDON_LOADED') f:SetScript('OnEvent', function(self, e, name) LOADED = name end)");
+    auto document = parse_xml_document(R"(<Ui>
+  <Button name="MyAddonButton" parent="MyAddonFrame"><Size x="5" y="6"/><Anchors><Anchor point="TOP"/></Anchors></Button>
+</Ui>)",
+                                       "MyAddon/ui.xml");
+    ASSERT_TRUE(document);
+    run_addon_xml_file(world, *context, "MyAddon/ui.xml",
+                       [&](lua_State* L) { return xml_elements_to_lua(L, document->children); });
+    FrameLayoutDag store;
+    auto errors = finish_addon_load(world, std::move(*context), [&](lua_State* L, int list) {
+        BridgeFunctions functions = push_bridge_functions(L);
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, list, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            read_frame_table(store, L, lua_gettop(L), functions, false);
+            lua_pop(L, 1);
+        }
+    });
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(lua("return LOADED"), "MyAddon");
+    const FrameRecord* frame = store.find("MyAddonFrame");
+    const FrameRecord* button = store.find("MyAddonButton");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(frame->source, "MyAddon/core.lua:1");
+    EXPECT_EQ(frame->addon, std::optional<std::string>("MyAddon"));
+    EXPECT_EQ(frame->width, 30.0f);
+    EXPECT_EQ(frame->level, 1u);
+    EXPECT_EQ(button->frame_type, FrameType::Button);
+    EXPECT_EQ(button->parent, std::optional<std::string>("MyAddonFrame"));
+    EXPECT_EQ(button->source, "MyAddon/ui.xml:2");
+    EXPECT_EQ(button->level, 2u);
+    ASSERT_EQ(button->anchors.size(), 1u);
+    EXPECT_EQ(button->anchors[0].relative_to, "MyAddonFrame");
+    EXPECT_EQ(store.find("UIParent"), nullptr) << "only the frames of the load are copied";
+}
+
+}  // namespace
+}  // namespace skv::lua
