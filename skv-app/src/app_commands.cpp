@@ -238,9 +238,19 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
 
     if (mounted.api_docs) {
         const ApiDocumentationLoad& docs = *mounted.api_docs;
-        const std::size_t signatures = world.install_api_documentation(docs.signatures);
+        std::vector<lua::DocumentedFunction> functions;
+        functions.reserve(docs.signatures.size());
+        for (const DocumentedApiSignature& signature : docs.signatures) {
+            functions.push_back({signature.function_name, signature.return_defaults, signature.namespace_name});
+        }
+        const std::size_t signatures = world.install_api_documentation(functions);
         const std::size_t widget_methods = lua::install_widget_doc_defaults(world, docs.widget_methods);
-        const std::size_t globals = world.set_documented_global_functions(docs.global_functions);
+        std::vector<std::pair<std::string, std::vector<std::string>>> global_functions;
+        global_functions.reserve(docs.global_functions.size());
+        for (const DocumentedApiSignature& signature : docs.global_functions) {
+            global_functions.emplace_back(signature.function_name, signature.return_defaults);
+        }
+        const std::size_t globals = world.set_documented_global_functions(global_functions);
         std::map<std::string, std::map<std::string, std::int64_t>> enums;
         for (const auto& [name, members] : docs.enums) {
             auto& table = enums[name];

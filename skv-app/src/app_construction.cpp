@@ -1,8 +1,10 @@
 #include <fmt/format.h>
+#include <lua5.1/lua.hpp>
 
 #include "skv/app/app_commands.h"
 #include "skv/app/data_folder.h"
 #include "skv/app/sandbox_saved_variables.h"
+#include "skv/casc/catalog_build.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/scenario_profiles.h"
 #include "skv/frame_engine/standard_ui.h"
@@ -74,6 +76,8 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     auto app = std::make_unique<App>();
     App& a = *app;
     a.data_dir = data_dir;
+    a.build_catalog = build_game_catalog;
+    a.fetch_definition = DefinitionFetch(fetch_dbd_definition);
 
     std::vector<std::string> migration_lines;
     if (is_legacy_data_folder(data_dir)) migration_lines = migrate_legacy_data(data_dir);
@@ -96,7 +100,8 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     }
 
     a.prefs = prefs;
-    a.saved_prefs = prefs;
+    a.saved_prefs = saved_user_prefs_from(loaded);
+    a.saved_prefs.prefs = prefs;
     a.chosen_install_path = a.install_path = prefs.retail_install_path;
     a.client_target = a.mounted_target = prefs.client_target;
     a.chosen_workspace_path = a.workspace_path = prefs.active_workspace_path;
@@ -140,6 +145,7 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     lua::apply_saved_variables(*a.world, load.saved_variables);
     load.job = make_first_load_job();
     run_load_to_completion(load);
+    drain_load_log(a);
 
     for (std::string& line : migration_lines) push_dev_log(a, kWorkspace, std::move(line));
     if (loaded.warning) push_dev_log(a, kWorkspace, *loaded.warning);

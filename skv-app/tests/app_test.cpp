@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <lua5.1/lua.hpp>
+
 #include "skv/app/app_commands.h"
 #include "skv/app/test_run.h"
 #include "skv/lua/lua_vm.h"
@@ -58,7 +60,10 @@ TEST(AppConstruction, HeadlessBuildsLoadsAndLogs) {
     Fixture fx;
     App& app = *fx.app;
     EXPECT_EQ(app.mount_status, "No install mounted");
-    EXPECT_TRUE(logged(app, "No WoW client found at ''; running without Retail addons, assets, or API documentation."));
+    // The default install folder is the launcher's; nothing is there.
+    EXPECT_TRUE(logged(app, "No WoW client found at 'C:\\Program Files (x86)\\World of Warcraft'; running without "
+                            "Retail addons, assets, or API documentation."))
+        << ::testing::PrintToString(log_texts(app));
     EXPECT_TRUE(logged(app, "Active Workspace addon 'Demo' 2.1."));
     EXPECT_TRUE(logged(app, "Loaded 1 enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD."));
     ASSERT_FALSE(app.chat_lines.empty());

@@ -221,5 +221,85 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     EXPECT_LT(result.find("\"check\""), result.find("\"package\"")) << result;
 }
 
+// A workspace addon with one passing and one failing test.
+void make_tested_addon(const fs::path& folder, const std::string& tests) {
+    write_file(folder / "Tested.toc", "## Interface: 110200\n## Title: Tested\nCore.lua\n");
+    write_file(folder / "Core.lua", "function TestedDouble(x) return x * 2 end\n");
+    if (!tests.empty()) write_file(folder / "skv_tests" / "tested_test.lua", tests);
+}
+
+TEST(HeadlessRuns, TestRunPrintsEveryTestAndWritesTheReport) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested", "C_SKV.RegisterTest('a', function() assert(TestedDouble(2) == 4) end)\n"
+                                      "C_SKV.RegisterTest('b', function() error('boom', 0) end)\n");
+    const auto outcome = run_skv({"--run-tests", "--workspace", "Tested", "--report-json", "out/new/r.json"},
+                                 dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.err, "Error: 1 addon test(s) failed\n");
+    const std::regex expected(
+        "Client: No install mounted\n"
+        "Loadout: [^\n]* \\(1 addon\\(s\\) loaded\\)\n"
+        "  PASS: a\n"
+        "  FAIL: b -> boom\n"
+        "SKV CLI Addon Test Runner: 1 passed, 1 failed \\(VM Gen #[0-9]+, reload [0-9]+\\.[0-9]{2}ms, [0-9]+ "
+        "unimplemented API call site\\(s\\), [0-9]+ UI definition warning\\(s\\)\\)\n"
+        "Wrote JSON test report to out/new/r.json\n");
+    EXPECT_TRUE(std::regex_match(outcome.out, expected)) << outcome.out;
+    const std::string report = test::read_file(dir / "out" / "new" / "r.json");
+    EXPECT_NE(report.find("\"passed\": 1"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"workspace_addon\": \"Tested\""), std::string::npos) << report;
+}
+
+TEST(HeadlessRuns, TestRunOutcomes) {
+    TempDir dir;
+    make_tested_addon(dir / "NoTests", "");
+    make_tested_addon(dir / "Passing", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit_code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--run-tests", "--workspace", "NoTests"}, 1, "Error: no addon tests were registered via C_SKV.RegisterTest\n"},
+        {{"--run-tests", "--workspace", "Passing", "--filter", "D.UB"}, 1,
+         "Error: no addon test's name or file contains --filter 'D.UB'\n"},
+        {{"--run-tests", "--workspace", "Passing", "--filter", "DOUB"}, 0, ""},
+        {{"--run-tests", "--workspace", "Passing", "--loadout", "Mine"}, 1,
+         "Error: --loadout: no saved loadout 'Mine' for Retail (saved: none; built in: character, all, workspace)\n"},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = run_skv(c.arguments, dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.out << outcome.err;
+        EXPECT_EQ(outcome.err, c.err);
+    }
+}
+
+TEST(HeadlessRuns, HeadlessCheckPrintsItsSummaryAndRefusesABrokenAddon) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested", "");
+    auto outcome = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    const std::regex expected(
+        "Client: No install mounted\n"
+        "SKV Headless Check OK: [0-9]+ frames topologically sorted, 1 addons loaded, VM Gen #[0-9]+ \\([0-9]+\\.[0-9]{2}ms\\)\n");
+    EXPECT_TRUE(std::regex_match(outcome.out, expected)) << outcome.out;
+
+    write_file(dir / "Tested" / "Core.lua", "this is not Lua\n");
+    outcome = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.out.find("SKV Headless Check OK"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("  LOAD ERROR: "), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "Error: 1 addon load error(s)\n");
+}
+
+// The example workspace of the repository runs its tests as the README says.
+TEST(HeadlessRuns, TheExampleWorkspacePassesItsTests) {
+    const fs::path example = fs::path(SKV_SOURCE_DIR) / "examples" / "HelloSkarvel";
+    TempDir dir;
+    const auto outcome = run_skv({"--run-tests", "--workspace", example.string()}, dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("SKV CLI Addon Test Runner: 3 passed, 0 failed"), std::string::npos) << outcome.out;
+}
+
 }  // namespace
 }  // namespace skv

@@ -64,7 +64,7 @@ struct App {
     // The settings as the panels change them, and the copy last read from or
     // written to disk.
     UserPrefs prefs;
-    UserPrefs saved_prefs;
+    SavedUserPrefs saved_prefs;
 
     // Paths: the chosen ones run ahead of the ones the last rescan applied.
     std::filesystem::path data_dir;
