@@ -186,11 +186,12 @@ TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
     EXPECT_TRUE(fs::is_regular_file(dir / "data" / "package_check" / "MyAddon" / "MyAddon.toc"));
 }
 
-// The check starts this same program per client; an addon without tests
-// fails its run, so the check fails, yet every record is written.
+// The check starts this same program per client, which runs the tests
+// against the staged package; the records are written either way.
 TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     TempDir dir;
     make_addon(dir / "MyAddon");
+    write_file(dir / "MyAddon" / "skv_tests" / "core_test.lua", "C_SKV.RegisterTest('loads', function() end)\n");
     const fs::path install = dir / "wow";
     write_file(install / ".build.info",
                "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Version!STRING:0|Product!STRING:0\n"
@@ -202,14 +203,15 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     const auto outcome = run_skv({"--package", "--check", "--workspace", "MyAddon", "--package-version", "1.3.0",
                                   "--out", "o", "--report-json", report.string()},
                                  dir / "data", dir.path());
-    EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.err, "Error: the package failed its check\n");
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.err, "");
     for (const char* skipped : {"PTR", "Experimental PTR", "Beta", "Forever"}) {
         EXPECT_NE(outcome.out.find(std::string("  Not checked on ") + skipped + ": not installed\n"),
                   std::string::npos)
             << outcome.out;
     }
-    EXPECT_NE(outcome.out.find("Checking on Retail 11.0.5.1\u2026\n  FAIL: "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Checking on Retail 11.0.5.1\u2026\n  PASS: 1 passed, 0 failed\n"), std::string::npos)
+        << outcome.out;
     const fs::path check_json = dir / "o" / "MyAddon-1.3.0.check.json";
     EXPECT_NE(outcome.out.find("Wrote the check's record to o/MyAddon-1.3.0.check.json\n"), std::string::npos)
         << outcome.out;
