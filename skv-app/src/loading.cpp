@@ -14,6 +14,7 @@
 #include "skv/app/lookup_callbacks.h"
 #include "skv/core/name_rules.h"
 #include "skv/lua/login_sequence.h"
+#include "skv/lua/lua_snippet.h"
 #include "skv/lua/on_demand_callbacks.h"
 #include "skv/lua/world.h"
 #include "skv/lua/xml_lua.h"
@@ -38,24 +39,8 @@ void log_line(AppLoadState& app, std::uint8_t kind, std::string text, std::optio
     app.dev_log.push_back({format_utc_time_of_day(), kind, std::move(text), std::move(location)});
 }
 
-// A Lua string literal that any text survives: quotes, backslashes and
-// control bytes are escaped.
-std::string lua_literal(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += fmt::format("\\{:03d}", byte);
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
-    return out;
-}
+// Every text a snippet carries goes through the host's one escaper.
+std::string lua_literal(std::string_view text) { return lua::quote_lua_string(text); }
 
 // Runs a host snippet; a Lua error is dropped, as the world's operations do.
 void run_snippet(lua::World& world, const std::string& code) {

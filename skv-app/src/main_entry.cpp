@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "skv/app/crash_state.h"
 #include "skv/app/data_folder.h"
+#include "skv/app/headless.h"
 #include "skv/app/package_command.h"
 #include "skv/casc/client_install.h"
 #include "skv/casc/client_target.h"
@@ -192,10 +193,10 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
             return unexpected(not_available("The tool server (--mcp)"));
         case CliMode::TestRun:
             set_crash_activity("running --run-tests");
-            return unexpected(not_available("The headless test run (--run-tests)"));
+            return run_tests_mode(data_folder, options, out);
         case CliMode::HeadlessCheck:
             set_crash_activity("running --headless-check");
-            return unexpected(not_available("The headless check (--headless-check)"));
+            return run_headless_check_mode(data_folder, options, out);
         case CliMode::Window:
         case CliMode::Relay:
             break;

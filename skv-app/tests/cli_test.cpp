@@ -186,11 +186,12 @@ TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
     EXPECT_TRUE(fs::is_regular_file(dir / "data" / "package_check" / "MyAddon" / "MyAddon.toc"));
 }
 
-// The check starts this same program per client; an addon without tests
-// fails its run, so the check fails, yet every record is written.
+// The check starts this same program per client, which runs the tests
+// against the staged package; the records are written either way.
 TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     TempDir dir;
     make_addon(dir / "MyAddon");
+    write_file(dir / "MyAddon" / "skv_tests" / "core_test.lua", "C_SKV.RegisterTest('loads', function() end)\n");
     const fs::path install = dir / "wow";
     write_file(install / ".build.info",
                "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Version!STRING:0|Product!STRING:0\n"
@@ -202,14 +203,15 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     const auto outcome = run_skv({"--package", "--check", "--workspace", "MyAddon", "--package-version", "1.3.0",
                                   "--out", "o", "--report-json", report.string()},
                                  dir / "data", dir.path());
-    EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.err, "Error: the package failed its check\n");
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.err, "");
     for (const char* skipped : {"PTR", "Experimental PTR", "Beta", "Forever"}) {
         EXPECT_NE(outcome.out.find(std::string("  Not checked on ") + skipped + ": not installed\n"),
                   std::string::npos)
             << outcome.out;
     }
-    EXPECT_NE(outcome.out.find("Checking on Retail 11.0.5.1\u2026\n  FAIL: "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("Checking on Retail 11.0.5.1\u2026\n  PASS: 1 passed, 0 failed\n"), std::string::npos)
+        << outcome.out;
     const fs::path check_json = dir / "o" / "MyAddon-1.3.0.check.json";
     EXPECT_NE(outcome.out.find("Wrote the check's record to o/MyAddon-1.3.0.check.json\n"), std::string::npos)
         << outcome.out;
@@ -219,6 +221,86 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     EXPECT_NE(record.find("\"target\": \"retail\""), std::string::npos);
     const std::string result = test::read_file(report);
     EXPECT_LT(result.find("\"check\""), result.find("\"package\"")) << result;
+}
+
+// A workspace addon with one passing and one failing test.
+void make_tested_addon(const fs::path& folder, const std::string& tests) {
+    write_file(folder / "Tested.toc", "## Interface: 110200\n## Title: Tested\nCore.lua\n");
+    write_file(folder / "Core.lua", "function TestedDouble(x) return x * 2 end\n");
+    if (!tests.empty()) write_file(folder / "skv_tests" / "tested_test.lua", tests);
+}
+
+TEST(HeadlessRuns, TestRunPrintsEveryTestAndWritesTheReport) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested", "C_SKV.RegisterTest('a', function() assert(TestedDouble(2) == 4) end)\n"
+                                      "C_SKV.RegisterTest('b', function() error('boom', 0) end)\n");
+    const auto outcome = run_skv({"--run-tests", "--workspace", "Tested", "--report-json", "out/new/r.json"},
+                                 dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.err, "Error: 1 addon test(s) failed\n");
+    const std::regex expected(
+        "Client: No install mounted\n"
+        "Loadout: [^\n]* \\(1 addon\\(s\\) loaded\\)\n"
+        "  PASS: a\n"
+        "  FAIL: b -> boom\n"
+        "SKV CLI Addon Test Runner: 1 passed, 1 failed \\(VM Gen #[0-9]+, reload [0-9]+\\.[0-9]{2}ms, [0-9]+ "
+        "unimplemented API call site\\(s\\), [0-9]+ UI definition warning\\(s\\)\\)\n"
+        "Wrote JSON test report to out/new/r.json\n");
+    EXPECT_TRUE(std::regex_match(outcome.out, expected)) << outcome.out;
+    const std::string report = test::read_file(dir / "out" / "new" / "r.json");
+    EXPECT_NE(report.find("\"passed\": 1"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"workspace_addon\": \"Tested\""), std::string::npos) << report;
+}
+
+TEST(HeadlessRuns, TestRunOutcomes) {
+    TempDir dir;
+    make_tested_addon(dir / "NoTests", "");
+    make_tested_addon(dir / "Passing", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit_code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--run-tests", "--workspace", "NoTests"}, 1, "Error: no addon tests were registered via C_SKV.RegisterTest\n"},
+        {{"--run-tests", "--workspace", "Passing", "--filter", "D.UB"}, 1,
+         "Error: no addon test's name or file contains --filter 'D.UB'\n"},
+        {{"--run-tests", "--workspace", "Passing", "--filter", "DOUB"}, 0, ""},
+        {{"--run-tests", "--workspace", "Passing", "--loadout", "Mine"}, 1,
+         "Error: --loadout: no saved loadout 'Mine' for Retail (saved: none; built in: character, all, workspace)\n"},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = run_skv(c.arguments, dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, c.exit_code) << outcome.out << outcome.err;
+        EXPECT_EQ(outcome.err, c.err);
+    }
+}
+
+TEST(HeadlessRuns, HeadlessCheckPrintsItsSummaryAndRefusesABrokenAddon) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested", "");
+    auto outcome = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    const std::regex expected(
+        "Client: No install mounted\n"
+        "SKV Headless Check OK: [0-9]+ frames topologically sorted, 1 addons loaded, VM Gen #[0-9]+ \\([0-9]+\\.[0-9]{2}ms\\)\n");
+    EXPECT_TRUE(std::regex_match(outcome.out, expected)) << outcome.out;
+
+    write_file(dir / "Tested" / "Core.lua", "this is not Lua\n");
+    outcome = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 1);
+    EXPECT_EQ(outcome.out.find("SKV Headless Check OK"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("  LOAD ERROR: "), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "Error: 1 addon load error(s)\n");
+}
+
+// The example workspace of the repository runs its tests as the README says.
+TEST(HeadlessRuns, TheExampleWorkspacePassesItsTests) {
+    const fs::path example = fs::path(SKV_SOURCE_DIR) / "examples" / "HelloSkarvel";
+    TempDir dir;
+    const auto outcome = run_skv({"--run-tests", "--workspace", example.string()}, dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("SKV CLI Addon Test Runner: 3 passed, 0 failed"), std::string::npos) << outcome.out;
 }
 
 }  // namespace

@@ -166,6 +166,8 @@ struct MiniClientOptions {
     // Tables whose file the root manifest knows by FileDataID only; the
     // definitions' table manifest names them.
     std::set<std::string> unnamed;
+    // Further files of the install (API documentation, UI files).
+    std::map<std::string, std::string> extra_files;
 };
 
 struct MiniClientInstall {
@@ -197,6 +199,13 @@ inline Result<MiniClientInstall, CascError> write_mini_client(const std::filesys
         files.push_back(std::move(file));
     }
     manifest += "]";
+    for (const auto& [path, text] : options.extra_files) {
+        CascBuildFile file;
+        file.path = path;
+        file.file_data_id = file_data_id++;
+        file.bytes = Bytes(text.begin(), text.end());
+        files.push_back(std::move(file));
+    }
     MiniClientInstall out;
     out.install = SKV_TRY(build_casc_install(root / "install", files));
     out.definitions = root / "dbd";

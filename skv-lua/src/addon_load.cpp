@@ -100,16 +100,6 @@ std::optional<std::string> run_without_inspector(World& world, const AddonLoadCo
 
 }  // namespace
 
-std::string quote_lua_string(std::string_view text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') quoted.push_back('\\');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
-}
-
 Result<AddonLoadContext, std::vector<std::string>> begin_addon_load(World& world, const std::string& addon_name) {
     lua_State* L = world.state();
     AddonLoadContext context;

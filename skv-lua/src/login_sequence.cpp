@@ -5,6 +5,7 @@
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/world.h"
+#include "skv/lua/world_state_mirror.h"
 
 namespace skv::lua {
 
@@ -93,10 +94,12 @@ std::vector<std::string> load_install_utilities(World& world,
 
 void fire_game_event_args(World& world, const EngineWorldState& world_state, const std::string& event,
                           const std::string& arguments) {
-    (void)world_state;  // the world-state mirror is brought up to date here once it exists
     auto start = std::chrono::steady_clock::now();
     std::size_t heap_before = world.vm().memory_bytes();
-    std::string code = "__SKV_FireEvent(" + quote_lua_string(event) + (arguments.empty() ? "" : ", " + arguments) + ")";
+    sync_world_state(world, world_state);
+    // Blank arguments fire the event alone; others go in as the caller wrote them.
+    bool no_arguments = unicode::trim(arguments).empty();
+    std::string code = "__SKV_FireEvent(" + quote_lua_string(event) + (no_arguments ? "" : ", " + arguments) + ")";
     (void)run_chunk(world, code, kSnippetChunk);
     double heap_change = (static_cast<double>(world.vm().memory_bytes()) - static_cast<double>(heap_before)) / 1024.0;
     world.refresh_vm_memory();

@@ -15,6 +15,7 @@
 #include "skv/lua/frame_callbacks.h"
 #include "skv/lua/on_demand_callbacks.h"
 #include "skv/lua/recorded_callbacks.h"
+#include "skv/lua/world_state_mirror.h"
 
 namespace skv::lua {
 
@@ -83,7 +84,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     }
     apply_documented_stubs();
     fill_enum_tables();
-    (void)world_state;  // mirrored into __SKV_WORLD_STATE once the bootstrap's world-state table exists
+    sync_world_state(*this, world_state);
 }
 
 void World::apply_documented_stubs() { run_snippet(*vm_, "__SKV_ApplyDocumentedStubs()"); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "skv/core/result.h"
+#include "skv/lua/lua_snippet.h"
 #include "skv/lua/lua_vm.h"
 
 struct lua_State;
@@ -56,9 +57,5 @@ using FrameListReader = std::function<void(lua_State*, int list_index)>;
 // its figures; returns the load's errors (empty when it had none).
 std::vector<std::string> finish_addon_load(World& world, AddonLoadContext&& context,
                                            const FrameListReader& read_frames = {});
-
-// A Lua string literal for the text: double quotes, with a backslash before
-// each double quote and backslash.
-std::string quote_lua_string(std::string_view text);
 
 }  // namespace skv::lua

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
@@ -75,6 +76,14 @@ public:
         std::vector<T> items;
         items.swap(shared_->items);
         return items;
+    }
+    // The newest item alone; the older ones stay queued.
+    std::optional<T> take_last() {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->items.empty()) return std::nullopt;
+        std::optional<T> last(std::move(shared_->items.back()));
+        shared_->items.pop_back();
+        return last;
     }
     std::size_t size() const {
         std::lock_guard lock(shared_->mutex);

@@ -1,0 +1,89 @@
+// The headless application over a small real client install: the mount at
+// construction, the game-data cache on the next start, and an addon's tests
+// answered from the install's tables.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../../skv-casc/tests/mini_client.h"
+#include "skv/app/app_commands.h"
+#include "skv/app/test_run.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool logged_starting(const App& app, std::string_view start) {
+    return std::any_of(app.dev_log.entries.begin(), app.dev_log.entries.end(),
+                       [&](const DevLogEntry& entry) { return entry.text.rfind(start, 0) == 0; });
+}
+
+struct MountedFixture {
+    test::TempDir dir;
+    fs::path data;
+    fs::path install;
+
+    MountedFixture() : data(dir / "data") {
+        test::MiniClientOptions options;
+        const std::string docs = "Interface\\AddOns\\Blizzard_APIDocumentationGenerated\\";
+        options.extra_files[docs + "Blizzard_APIDocumentationGenerated.toc"] = "ShopDocumentation.lua\n";
+        options.extra_files[docs + "ShopDocumentation.lua"] =
+            "local Sys = { Name = \"Shop\", Type = \"System\", Namespace = \"C_Shop\", Functions = {\n"
+            "  { Name = \"IsOpen\", Type = \"Function\", Returns = { { Name = \"open\", Type = \"bool\", "
+            "Nilable = false } } },\n} }\nAPIDocumentation:AddDocumentationTable(Sys);\n";
+        auto client = test::write_mini_client(data, test::mini_client(), options);
+        EXPECT_TRUE(client) << client.error().text();
+        install = client->install.install_root;
+        test::write_file(data / "user_prefs.json", "{\"retail_install_path\": \"" + install.string() + "\"}");
+        test::write_file(dir / "ws" / "Shop" / "Shop.toc", "## Interface: 110200\nShop.lua\n");
+        test::write_file(dir / "ws" / "Shop" / "Shop.lua", "Shop = {}\n");
+        test::write_file(dir / "ws" / "Shop" / "skv_tests" / "shop_test.lua",
+                         "C_SKV.RegisterTest('item', function()\n"
+                         "  local name = C_Item.GetItemInfo(100)\n"
+                         "  assert(name == 'Sword', tostring(name))\n"
+                         "end)\n"
+                         "C_SKV.RegisterTest('atlas', function()\n"
+                         "  local info = C_Texture.GetAtlasInfo('Foo-Bar')\n"
+                         "  assert(info and info.width == 64, 'no atlas')\n"
+                         "end)\n");
+    }
+
+    std::unique_ptr<App> start(std::optional<std::string> client = std::nullopt) {
+        return new_app_state(data, client, (dir / "ws" / "Shop").string());
+    }
+};
+
+TEST(AppMount, FirstStartReadsTheInstallAndCachesItTheNextReadsTheCache) {
+    MountedFixture fx;
+    std::unique_ptr<App> first = fx.start();
+    EXPECT_EQ(first->mount_status, "Retail 11.0.0.60000 \u2022 CASC open");
+    EXPECT_TRUE(logged_starting(*first, "Reading the API documentation and DB2 tables of 11.0.0.60000 (retail) from "
+                                        "the install: the game data cache doesn't serve them, as there is no cache "
+                                        "yet."));
+    EXPECT_TRUE(logged_starting(*first, "Saved the API documentation and DB2 catalog of 11.0.0.60000 (retail) to the "
+                                        "game data cache ("));
+    EXPECT_TRUE(fs::exists(fx.data / "game_cache" / "retail" / "mount.bin"));
+    EXPECT_TRUE(logged_starting(*first, "Loaded 1 C_* API signatures, 0 global functions, 0 widget methods, "));
+
+    const RunReport report = run_ci_tests(*first, std::nullopt, TestProgress{});
+    EXPECT_EQ(report.passed, 2u) << ::testing::PrintToString(report.tests.empty() ? "" : *report.tests[0].message.value);
+    EXPECT_EQ(report.failed, 0u);
+
+    std::unique_ptr<App> second = fx.start();
+    EXPECT_TRUE(logged_starting(*second, "Loaded the API documentation and DB2 catalog of 11.0.0.60000 (retail) from "
+                                         "the game data cache in "));
+    EXPECT_EQ(run_ci_tests(*second, std::nullopt, TestProgress{}).passed, 2u);
+}
+
+TEST(AppMount, AMissingClientIsNamed) {
+    MountedFixture fx;
+    std::unique_ptr<App> app = fx.start(std::string("ptr"));
+    EXPECT_EQ(app->mount_status, "PTR isn't installed");
+    EXPECT_FALSE(app->storage);
+}
+
+}  // namespace
+}  // namespace skv

@@ -1,0 +1,266 @@
+// The application object built headless over small fixture workspaces: its
+// construction, the VM pump, the commands and the test runs.
+
+#include "skv/app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <lua5.1/lua.hpp>
+
+#include "skv/app/app_commands.h"
+#include "skv/app/test_run.h"
+#include "skv/lua/lua_vm.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::write_file;
+
+const DevLogCategory kEngine{DevLogCategory::Engine{}};
+
+void make_addon(const fs::path& folder, const std::string& tests) {
+    write_file(folder / "Demo.toc", "## Interface: 110200\n## Version: 2.1\n## SavedVariables: DemoDB, DemoExtra\nCore.lua\n");
+    write_file(folder / "Core.lua", "DemoDB = DemoDB or { n = 0 }\nfunction DemoAdd(a, b) return a + b end\n");
+    if (!tests.empty()) write_file(folder / "skv_tests" / "demo_test.lua", tests);
+}
+
+std::vector<std::string> log_texts(const App& app) {
+    std::vector<std::string> texts;
+    for (const auto& entry : app.dev_log.entries) texts.push_back(entry.text);
+    return texts;
+}
+
+bool logged(const App& app, const std::string& text) {
+    const auto texts = log_texts(app);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+void run_lua(App& app, const std::string& code) {
+    lua_State* L = app.world->state();
+    ASSERT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "=test"), 0) << lua_tostring(L, -1);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+}
+
+struct Fixture {
+    TempDir dir;
+    std::unique_ptr<App> app;
+
+    explicit Fixture(const std::string& tests = "") {
+        make_addon(dir / "ws" / "Demo", tests);
+        app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
+    }
+};
+
+TEST(AppConstruction, HeadlessBuildsLoadsAndLogs) {
+    Fixture fx;
+    App& app = *fx.app;
+    EXPECT_EQ(app.mount_status, "No install mounted");
+    // The default install folder is the launcher's; nothing is there.
+    EXPECT_TRUE(logged(app, "No WoW client found at 'C:\\Program Files (x86)\\World of Warcraft'; running without "
+                            "Retail addons, assets, or API documentation."))
+        << ::testing::PrintToString(log_texts(app));
+    EXPECT_TRUE(logged(app, "Active Workspace addon 'Demo' 2.1."));
+    EXPECT_TRUE(logged(app, "Loaded 1 enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD."));
+    ASSERT_FALSE(app.chat_lines.empty());
+    EXPECT_EQ(app.chat_lines.front(), (ChatLine{"[System]: Skarvel runtime initialized (Lua 5.1).", {0xFC, 0xD3, 0x4D, 0xFF}}));
+    EXPECT_EQ(app.saved_variables_root, "DemoDB");
+    EXPECT_EQ(app.saved_variables_text, "{}");
+    EXPECT_EQ(workspace_addon_name(app), "Demo");
+    EXPECT_TRUE(app.load->load_errors.empty());
+    // A headless run never writes the settings file.
+    EXPECT_FALSE(fs::exists(fx.dir / "data" / "user_prefs.json"));
+}
+
+TEST(AppConstruction, NoWorkspaceAndInvalidSettings) {
+    TempDir dir;
+    write_file(dir / "data" / "user_prefs.json", "{ not json");
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::string("forever"), std::nullopt);
+    EXPECT_TRUE(logged(*app, "No workspace selected; use Browse\u2026 to pick the addon you're developing."));
+    EXPECT_EQ(app->client_target, "forever");
+    const auto texts = log_texts(*app);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.rfind("Ignoring invalid ", 0) == 0;
+    }));
+    EXPECT_EQ(workspace_addon_name(*app), "workspace");
+}
+
+TEST(VmPump, MovesQueuedOutputIntoTheApp) {
+    Fixture fx;
+    App& app = *fx.app;
+    app.chat_lines.clear();
+    run_lua(app, "print('|cffff0000red|r text')");
+    pump_vm(app);
+    ASSERT_FALSE(app.chat_lines.empty());
+    EXPECT_EQ(app.chat_lines.back(), (ChatLine{"|cffff0000red|r text", {0x38, 0xBD, 0xF8, 0xFF}}));
+
+    const DevLogCategory error{DevLogCategory::LuaError{}};
+    app.world->stores().queues.log_records.push({"12:00:00", "same", error});
+    app.world->stores().queues.log_records.push({"12:00:01", "same", error});
+    const std::size_t rows = app.dev_log.entries.size();
+    pump_vm(app);
+    ASSERT_EQ(app.dev_log.entries.size(), rows + 1);
+    EXPECT_EQ(app.dev_log.repeats.back().count, 1u);
+}
+
+TEST(VmPump, TargetRequests) {
+    Fixture fx;
+    App& app = *fx.app;
+    EngineWorldState& state = app.world_state();
+    state.fake_players = {FakePlayer{"Bob", "Area52", "MAGE", 70, true, true, 0},
+                          FakePlayer{"Bob", "Argent-Dawn", "PRIEST", 60, true, true, 0}};
+    run_lua(app, "__SKV_TARGET_REQUEST = { kind = 'member', name = 'Bob', realm = 'Argent Dawn' }");
+    pump_vm(app);
+    ASSERT_TRUE(state.target);
+    EXPECT_EQ(state.target->class_name, "PRIEST");
+    EXPECT_EQ(state.target->unit_token, "target");
+    EXPECT_EQ(state.target->health_pct, 100);
+
+    // Case counts in realms; no match leaves the target.
+    run_lua(app, "__SKV_TARGET_REQUEST = { kind = 'member', name = 'Bob', realm = 'area 52' }");
+    pump_vm(app);
+    EXPECT_EQ(state.target->class_name, "PRIEST");
+
+    run_lua(app, "__SKV_TARGET_REQUEST = { kind = 'player' }");
+    pump_vm(app);
+    EXPECT_EQ(state.target->name, state.player.name);
+    run_lua(app, "__SKV_TARGET_REQUEST = { kind = 'clear' }");
+    pump_vm(app);
+    EXPECT_FALSE(state.target.has_value());
+}
+
+lua::AddonMessageRecord sent(std::string type, std::string target = "") {
+    lua::AddonMessageRecord record;
+    record.time = "12:00:00";
+    record.direction = lua::AddonMessageDirection::Sent;
+    record.prefix = "DEMO";
+    record.text = "hi";
+    record.chat_type = std::move(type);
+    record.sender = "Player";
+    record.target = std::move(target);
+    return record;
+}
+
+TEST(VmPump, AddonMessagesReachFakePlayersAndTheCommsLog) {
+    Fixture fx;
+    App& app = *fx.app;
+    EngineWorldState& state = app.world_state();
+    state.fake_players = {FakePlayer{"Ann", "", "MAGE", 70, true, true, 0},
+                          FakePlayer{"Cid", "", "MAGE", 70, false, false, 0},
+                          FakePlayer{"Eve", "", "MAGE", 70, true, false, 0}};
+    auto& queue = app.world->stores().queues.addon_messages;
+    queue.push(sent("GUILD"));
+    queue.push(sent("PARTY"));
+    queue.push(sent("WHISPER", "cid"));
+    queue.push(sent("SAY"));
+    pump_vm(app);
+    // GUILD reaches the two online players, PARTY the one in the group.
+    ASSERT_EQ(app.fake_player_inbox.size(), 3u);
+    EXPECT_EQ(app.fake_player_inbox[2].recipient, "Ann");
+    // The offline whisper's note comes before the batch itself.
+    ASSERT_EQ(app.comms_log.size(), 5u);
+    EXPECT_EQ(app.comms_log[0].direction, lua::AddonMessageDirection::Dropped);
+    EXPECT_EQ(app.comms_log[0].reason, "Cid is offline");
+
+    for (int i = 0; i < 60; ++i) queue.push(sent("GUILD"));
+    pump_vm(app);
+    EXPECT_EQ(app.fake_player_inbox.size(), kFakePlayerInboxCap);
+
+    state.fake_players.clear();
+    for (int i = 0; i < 1003; ++i) queue.push(sent("SAY"));
+    const std::uint64_t before = app.comms_log.size();
+    pump_vm(app);
+    EXPECT_EQ(app.comms_log.size(), kCommsLogCap);
+    EXPECT_EQ(app.comms_dropped_count, before + 1003 - kCommsLogCap);
+}
+
+TEST(AppCommands, SlashCommands) {
+    Fixture fx;
+    App& app = *fx.app;
+    dispatch_slash_command(app, "/fstack");
+    dispatch_slash_command(app, "/fstack");
+    EXPECT_FALSE(app.frame_picker);
+    EXPECT_TRUE(logged(app, "/fstack Visual Frame Picker is now ON."));
+    EXPECT_TRUE(logged(app, "/fstack Visual Frame Picker is now OFF."));
+
+    const std::uint64_t generation = app.world->vm_generation();
+    dispatch_slash_command(app, "  /reload  ");
+    EXPECT_EQ(app.world->vm_generation(), generation + 1);
+    dispatch_slash_command(app, "/RL");
+    EXPECT_EQ(app.world->vm_generation(), generation + 1);
+    dispatch_slash_command(app, "   ");
+}
+
+TEST(AppCommands, SavedVariablesSurviveAReload) {
+    Fixture fx;
+    App& app = *fx.app;
+    app.load->saved_variables["OldAddonDB"] = "OldAddonDB = 1";
+    run_lua(app, "DemoDB.n = 41 + 1");
+    EXPECT_GE(flush_saved_variables(app), 2u);
+    EXPECT_EQ(app.load->saved_variables.at("OldAddonDB"), "OldAddonDB = 1");
+    EXPECT_NE(app.saved_variables_text.find("42"), std::string::npos) << app.saved_variables_text;
+    EXPECT_TRUE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoDB.lua"));
+    EXPECT_FALSE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoExtra.lua"));
+
+    reload_ui(app);
+    lua_State* L = app.world->state();
+    lua_getglobal(L, "DemoDB");
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_getfield(L, -1, "n");
+    EXPECT_EQ(lua_tonumber(L, -1), 42);
+    lua_pop(L, 2);
+}
+
+TEST(AppCommands, CacheDeletionTakesOnlyClientKeys) {
+    Fixture fx;
+    App& app = *fx.app;
+    write_file(fx.dir / "data" / "game_cache" / "ptr" / "mount.bin", "x");
+    write_file(fx.dir / "data" / "keep.txt", "x");
+    rebuild_game_cache(app, "ptr");
+    EXPECT_TRUE(logged(app, "Deleted the PTR game data cache."));
+    EXPECT_FALSE(fs::exists(fx.dir / "data" / "game_cache" / "ptr"));
+    rebuild_game_cache(app, "beta");
+    EXPECT_TRUE(logged(app, "Deleted the Beta game data cache."));
+    for (const char* key : {"..", "", "../..", "retail/../.."}) rebuild_game_cache(app, key);
+    EXPECT_TRUE(fs::exists(fx.dir / "data" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(fx.dir / "data" / "game_cache"));
+}
+
+constexpr const char* kTests = R"(
+C_SKV.RegisterTest("adds", function() assert(DemoAdd(1, 2) == 3) end)
+C_SKV.RegisterTest("fails", function() error("expected 5") end)
+C_SKV.RegisterTest("foo.bar", function() end)
+)";
+
+TEST(TestRun, CiRunReloadsAndReports) {
+    Fixture fx(kTests);
+    App& app = *fx.app;
+    const std::uint64_t generation = app.world->vm_generation();
+    RunReport report = run_ci_tests(app, std::nullopt, TestProgress{});
+    EXPECT_EQ(app.world->vm_generation(), generation + 1);
+    EXPECT_EQ(report.passed, 2u);
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_FALSE(report.success);
+    ASSERT_EQ(report.tests.size(), 3u);
+    ASSERT_TRUE(report.tests[1].message.value);
+    EXPECT_NE(report.tests[1].message.value->find("expected 5"), std::string::npos);
+    EXPECT_EQ(report.workspace_addon.value, "Demo");
+
+    // A filter is plain text, not a pattern, and ignores case.
+    report = run_ci_tests(app, std::string("O.B"), TestProgress{});
+    ASSERT_EQ(report.tests.size(), 1u);
+    EXPECT_EQ(report.tests[0].name, "foo.bar");
+
+    // A watcher that stops at index 1 leaves one result.
+    TestProgress stop;
+    stop.on_test = [](std::uint64_t index, std::uint64_t, const std::string&) { return index < 1; };
+    report = run_ci_tests(app, std::nullopt, stop);
+    EXPECT_EQ(report.tests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace skv

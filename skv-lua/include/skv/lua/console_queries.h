@@ -1,0 +1,74 @@
+#pragma once
+// How the developer and the agents look into the running Lua world through
+// text: a chunk run with its results rendered, a typed chat line (slash
+// command, "=" expression or plain chat), a global read along a path, the
+// entries of a table, a one-line preview of a global and a key press that
+// runs its binding. Lua values never leave these operations; text does.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "skv/core/dev_log_category.h"
+#include "skv/core/result.h"
+#include "skv/core/world_state.h"
+
+namespace skv::lua {
+
+class World;
+
+// One step of a path into a global: a numeric or a string key.
+using PathSegment = std::variant<double, std::string>;
+
+struct GlobalValueFound {
+    std::string vtype;
+    std::string preview;
+    // The number of pairs when the value is a table.
+    std::optional<std::int64_t> entries;
+    bool operator==(const GlobalValueFound&) const = default;
+};
+struct GlobalValueMissing {
+    bool operator==(const GlobalValueMissing&) const = default;
+};
+using GlobalValueLookup = std::variant<GlobalValueFound, GlobalValueMissing>;
+
+struct TableEntryRow {
+    std::string key;
+    std::string vtype;
+    std::string preview;
+    bool operator==(const TableEntryRow&) const = default;
+};
+
+struct ChatLineOutcome {
+    std::string log_text;
+    DevLogCategory category;
+    // A system notice for the emulated chat frame.
+    std::optional<std::string> chat_notice;
+};
+
+// Runs the code as "SKV_Console" (the mirror synced first) and renders its
+// results with __SKV_FormatValue; trailing nils are dropped. The error is
+// the Lua error's text, or the debug rendering of a non-string error value.
+Result<std::vector<std::string>, std::string> run_chunk_formatted(World& world, const std::string& code,
+                                                                  const EngineWorldState& state);
+
+// Reads a global and follows the path with raw reads only (no metamethod).
+Result<GlobalValueLookup, std::string> read_global_path(World& world, const std::string& name,
+                                                        const std::vector<PathSegment>& path);
+
+// The first 80 entries, by key bytes, of the table the expression gives
+// ("_G" when it is blank).
+Result<std::vector<TableEntryRow>, std::string> list_table_entries(World& world, const std::string& expression);
+
+// A line typed into the game chat.
+ChatLineOutcome submit_chat_line(World& world, const std::string& line, const EngineWorldState& state);
+
+// "{name} = {rendering}" of a global that is not nil.
+std::optional<std::string> preview_global(World& world, const std::string& name);
+
+// Runs the binding of the key through __SKV_PressKey; the command that ran.
+std::optional<std::string> run_key_binding(World& world, const std::string& key);
+
+}  // namespace skv::lua

@@ -1,0 +1,57 @@
+#pragma once
+// Running the tests an addon registered with C_SKV.RegisterTest: the runner
+// chunk (choice of tests, world reset before each, hooks, tracebacks) and
+// the run around it, which lends the application's world state to Lua as
+// __SKV_TEST_WORLD for exactly the length of the run.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "skv/core/world_state.h"
+
+namespace skv::lua {
+
+class World;
+
+// One test that ran, as the runner chunk reports it.
+struct TestResult {
+    std::string name;
+    std::optional<std::string> file;
+    bool passed = false;
+    std::optional<std::string> message;
+    std::optional<std::string> traceback;
+    bool operator==(const TestResult&) const = default;
+};
+
+// Told before each test: tests started so far, tests in the run, the next
+// test's name. Answering false stops the run before that test.
+using TestWatcher = std::function<bool(std::uint64_t done, std::uint64_t total, const std::string& next)>;
+
+// What a run may change: the application's live world state (borrowed for
+// the run) and the folder of saved scenarios, when the run has one.
+struct TestWorldSetup {
+    EngineWorldState* live_state = nullptr;
+    std::optional<std::filesystem::path> profiles_folder;
+};
+
+// Loads and calls the runner chunk ("=SKV_TestRunner") with the debug
+// library, the name set of `only`, the filter and the Lua value at
+// `watch_index` (0 for nil). An empty list when the chunk fails.
+std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::vector<std::string>>& only,
+                                       const std::optional<std::string>& filter, int watch_index);
+
+// Runs the registered tests. With a setup, __SKV_TEST_WORLD changes the
+// live state while the tests run and every test starts from the state the
+// run began with; afterwards the global is nil and the host functions the
+// run made raise a Lua error if Lua code kept and calls them. With an
+// `only` list (even empty) exactly the listed tests run; otherwise an empty
+// filter counts as none.
+std::vector<TestResult> run_registered_tests(World& world, std::optional<TestWorldSetup> setup,
+                                             const std::optional<std::vector<std::string>>& only,
+                                             const std::optional<std::string>& filter, TestWatcher watcher = {});
+
+}  // namespace skv::lua

@@ -1,0 +1,113 @@
+#include "skv/lua/console_queries.h"
+
+#include <gtest/gtest.h>
+
+#include "bootstrap_test_support.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::evaluate;
+using testing::run_lua;
+
+class ConsoleQueries : public ::testing::Test {
+protected:
+    World world{std::string(bootstrap_source())};
+    EngineWorldState state;
+
+    std::string formatted(const std::string& code) {
+        auto result = run_chunk_formatted(world, code, state);
+        if (!result) return "error: " + result.error();
+        std::string joined;
+        for (const std::string& text : *result) joined += (joined.empty() ? "" : ",") + text;
+        return joined;
+    }
+};
+
+TEST_F(ConsoleQueries, RunsChunksAndRendersTheirResults) {
+    EXPECT_EQ(formatted("return 1, nil, 3"), "1,nil,3");
+    EXPECT_EQ(formatted("return 1, nil"), "1");
+    EXPECT_EQ(formatted("local x = 1"), "");
+    EXPECT_EQ(formatted("return __SKV_WORLD_STATE.playerName"), "\"Player\"");
+    EXPECT_EQ(formatted("error({})"), "error: Table");
+    EXPECT_EQ(formatted("error(7, 0)"), "error: Integer(7)");
+    EXPECT_EQ(formatted("error(2.5, 0)"), "error: Number(2.5)");
+    EXPECT_EQ(formatted("error(false)"), "error: Boolean(false)");
+    EXPECT_EQ(formatted("error()"), "error: Nil");
+    EXPECT_NE(formatted("return +").find("SKV_Console"), std::string::npos);
+}
+
+TEST_F(ConsoleQueries, ReadsGlobalsAlongRawPaths) {
+    ASSERT_EQ(run_lua(world, "A = { b = 5, [2] = { 'x' } } "
+                             "HIDDEN = setmetatable({}, { __index = function() return 1 end })"),
+              "nil");
+    auto not_table = read_global_path(world, "A", {std::string("b"), std::string("c")});
+    EXPECT_EQ(not_table.error(), "The value before path step 2 is a number, not a table");
+    EXPECT_EQ(*read_global_path(world, "NOPE", {}), GlobalValueLookup{GlobalValueMissing{}});
+    EXPECT_EQ(*read_global_path(world, "HIDDEN", {std::string("k")}), GlobalValueLookup{GlobalValueMissing{}});
+    auto found = read_global_path(world, "A", {2.0});
+    ASSERT_TRUE(found);
+    const auto& value = std::get<GlobalValueFound>(*found);
+    EXPECT_EQ(value.vtype, "table");
+    EXPECT_EQ(value.entries, 1);
+}
+
+TEST_F(ConsoleQueries, ListsAtMostEightyEntriesByKeyBytes) {
+    ASSERT_EQ(run_lua(world, "T = {} for i = 1, 100 do T[i] = i end"), "nil");
+    auto rows = list_table_entries(world, "  T ");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 80u);
+    EXPECT_EQ((*rows)[0].key, "1");
+    EXPECT_EQ((*rows)[1].key, "10");
+    EXPECT_EQ((*rows)[2].key, "100");
+    EXPECT_EQ((*rows)[0].vtype, "number");
+    EXPECT_EQ(list_table_entries(world, "5").error(), "Expression '5' is not a table (number)");
+    EXPECT_EQ(list_table_entries(world, "error('x')").error().find("Expression 'error('x')' is not a table (string)"), 0u);
+    EXPECT_EQ(list_table_entries(world, "1 +").error().rfind("Table inspector error: ", 0), 0u);
+    EXPECT_FALSE(list_table_entries(world, "")->empty());
+}
+
+TEST_F(ConsoleQueries, AnswersChatLines) {
+    ASSERT_EQ(run_lua(world, "SlashCmdList = SlashCmdList or {} SLASH_RELOADX1 = '/reload' "
+                             "SlashCmdList.RELOADX = function(args) GOT = args end"),
+              "nil");
+    auto slash = submit_chat_line(world, "/Reload  ui", state);
+    EXPECT_EQ(slash.log_text, "Dispatched SlashCmdList[\"RELOADX\"](\"ui\") in Lua 5.1 VM");
+    EXPECT_EQ(evaluate(world, "GOT"), "ui");
+    EXPECT_FALSE(slash.chat_notice);
+    auto unknown = submit_chat_line(world, "/nope", state);
+    EXPECT_EQ(unknown.log_text, "[System]: Unknown slash command '/nope'.");
+    EXPECT_EQ(unknown.chat_notice, unknown.log_text);
+    EXPECT_TRUE(std::holds_alternative<DevLogCategory::Event>(unknown.category.value));
+    auto sum = submit_chat_line(world, "=1+1", state);
+    EXPECT_EQ(sum.log_text, "=1+1 => 2");
+    EXPECT_TRUE(std::holds_alternative<DevLogCategory::CSkvLog>(sum.category.value));
+    EXPECT_EQ(submit_chat_line(world, "=", state).log_text, "= => nil");
+    auto bad = submit_chat_line(world, "=nil + 1", state);
+    EXPECT_EQ(bad.log_text.rfind("Lua 5.1 Error evaluating '=nil + 1': ", 0), 0u);
+    EXPECT_TRUE(std::holds_alternative<DevLogCategory::LuaError>(bad.category.value));
+    auto chat = submit_chat_line(world, "   ", state);
+    EXPECT_EQ(chat.log_text, "Player chat: \"\"");
+    EXPECT_EQ(chat.chat_notice, "[Say] [Player]: ");
+}
+
+TEST_F(ConsoleQueries, PreviewsGlobalsAndRunsKeyBindings) {
+    ASSERT_EQ(run_lua(world, "FLAG = false function __SKV_PressKey(k) if k == 'A' then return 'JUMP' end "
+                             "if k == 'B' then error('broken', 0) end end"),
+              "nil");
+    EXPECT_EQ(preview_global(world, "FLAG"), "FLAG = false");
+    EXPECT_EQ(preview_global(world, "UNSET_GLOBAL"), std::nullopt);
+    EXPECT_EQ(preview_global(world, "a\"]] error('x') --"), std::nullopt);
+    EXPECT_EQ(run_key_binding(world, "A"), "JUMP");
+    EXPECT_EQ(world.cpu_samples().samples().at("Key: A").calls, 1u);
+    EXPECT_EQ(run_key_binding(world, "C"), std::nullopt);
+    EXPECT_FALSE(world.cpu_samples().samples().contains("Key: C"));
+    world.take_pending_log_records();
+    EXPECT_EQ(run_key_binding(world, "B"), std::nullopt);
+    auto records = world.take_pending_log_records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "Error running key binding 'B': broken");
+}
+
+}  // namespace
+}  // namespace skv::lua

@@ -1,0 +1,255 @@
+#include "skv/lua/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bootstrap_test_support.h"
+#include "skv/core/scenario_profiles.h"
+#include "skv/lua/lua_snippet.h"
+#include "skv/lua/test_runner.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::evaluate;
+using testing::run_lua;
+
+// Events are recorded by name (with their first argument) instead of being
+// dispatched to frames; HANDLERS[event] runs when one fires.
+constexpr const char* kEventLog = R"(
+EVENTS, HANDLERS = {}, {}
+function __SKV_FireEvent(event, arg)
+  EVENTS[#EVENTS + 1] = arg ~= nil and (event .. ":" .. tostring(arg)) or event
+  if HANDLERS[event] then HANDLERS[event]() end
+end
+UnitPowerType = rawget(_G, "UnitPowerType") or function() return 0, "MANA" end
+function EventList() local t = table.concat(EVENTS, ",") EVENTS = {} return t end
+)";
+
+class TestWorldTest : public ::testing::Test {
+protected:
+    World world{std::string(bootstrap_source())};
+    EngineWorldState live;
+    std::filesystem::path folder;
+
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("skv_test_world_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(run_lua(world, kEventLog), "nil");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void add_test(const std::string& name, const std::string& body) {
+        ASSERT_EQ(run_lua(world, "C_SKV.RegisterTest(" + quote_lua_string(name) + ", function() " + body + " end)"),
+                  "nil");
+    }
+
+    std::vector<TestResult> run(bool with_world = true, TestWatcher watcher = {}) {
+        std::optional<TestWorldSetup> setup;
+        if (with_world) setup = TestWorldSetup{&live, folder};
+        return run_registered_tests(world, setup, std::nullopt, std::nullopt, std::move(watcher));
+    }
+
+    static std::string outcome(const TestResult& result) { return result.passed ? "ok" : result.message.value_or("?"); }
+};
+
+TEST_F(TestWorldTest, EachTestStartsFromTheWorldTheRunBeganWith) {
+    add_test("enters combat", "C_SKV.SetWorld{ combat = true, money = 7 } SEEN_IN = __SKV_WORLD_STATE.inCombatLockdown");
+    add_test("reads the world", "SEEN_AFTER = __SKV_WORLD_STATE.inCombatLockdown SEEN_MONEY = __SKV_WORLD_STATE.money");
+    auto results = run();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(outcome(results[0]), "ok");
+    EXPECT_EQ(outcome(results[1]), "ok");
+    EXPECT_EQ(evaluate(world, "SEEN_IN"), "true");
+    EXPECT_EQ(evaluate(world, "SEEN_AFTER"), "false");
+    EXPECT_EQ(evaluate(world, "SEEN_MONEY"), "0");
+    EXPECT_EQ(evaluate(world, "EventList()"), "PLAYER_REGEN_DISABLED,PLAYER_MONEY,PLAYER_REGEN_ENABLED,PLAYER_MONEY");
+    EXPECT_EQ(live, EngineWorldState{});
+    EXPECT_EQ(evaluate(world, "__SKV_TEST_WORLD"), "nil");
+}
+
+TEST_F(TestWorldTest, ARunThatNeverChangesTheWorldFiresNothing) {
+    add_test("a", "");
+    add_test("b", "");
+    auto results = run();
+    EXPECT_EQ(results.size(), 2u);
+    EXPECT_EQ(evaluate(world, "EventList()"), "");
+}
+
+TEST_F(TestWorldTest, OperationsAnswerTheirMessages) {
+    add_test("health", "C_SKV.SetWorld{ health = 101 }");
+    add_test("set 5", "local ok, m = __SKV_TEST_WORLD('set', 5) assert(not ok) error(m, 0)");
+    add_test("jump", "local ok, m = __SKV_TEST_WORLD('jump') error(m, 0)");
+    add_test("set text", "local ok, m = __SKV_TEST_WORLD('set', 'x') error(m, 0)");
+    add_test("Reset", "local ok, m = __SKV_TEST_WORLD('Reset') error(m, 0)");
+    add_test("missing", "C_SKV.LoadScenario('raid')");
+    add_test("no op", "__SKV_TEST_WORLD({})");
+    auto results = run();
+    ASSERT_EQ(results.size(), 7u);
+    EXPECT_NE(outcome(results[0]).find("C_SKV.SetWorld: health is from 0 to 100, not 101"), std::string::npos)
+        << outcome(results[0]);
+    EXPECT_EQ(outcome(results[1]), "no world operation \"set\" with a integer");
+    EXPECT_EQ(outcome(results[2]), "no world operation \"jump\" with a nil");
+    EXPECT_EQ(outcome(results[3]), "no world operation \"set\" with a string");
+    EXPECT_EQ(outcome(results[4]), "no world operation \"Reset\" with a nil");
+    std::string expected = "C_SKV.LoadScenario: couldn't load the scenario \"raid\" from " + (folder / "raid.json").string() + ": ";
+    EXPECT_NE(outcome(results[5]).find(expected), std::string::npos) << outcome(results[5]);
+    EXPECT_NE(outcome(results[6]).find("bad argument #1"), std::string::npos) << outcome(results[6]);
+}
+
+TEST_F(TestWorldTest, WithoutAWorldStateTheTestApiRefuses) {
+    add_test("set", "C_SKV.SetWorld{ combat = true }");
+    auto results = run(false);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(outcome(results[0]).find("C_SKV.SetWorld: the world can only be changed while SKV runs the tests"),
+              std::string::npos);
+    EXPECT_EQ(evaluate(world, "__SKV_TEST_WORLD"), "nil");
+}
+
+TEST_F(TestWorldTest, AKeptTestWorldFunctionRaisesAfterTheRun) {
+    add_test("keeps it", "KEPT = __SKV_TEST_WORLD");
+    run();
+    EXPECT_EQ(evaluate(world, "select(1, pcall(KEPT, 'set', { combat = true }))"), "false");
+    EXPECT_NE(evaluate(world, "select(2, pcall(KEPT, 'reset'))").find("the test run that made this function has ended"),
+              std::string::npos);
+    EXPECT_FALSE(live.in_combat_lockdown);
+}
+
+TEST_F(TestWorldTest, LoadsScenariosAndKeepsTheRunsCharacter) {
+    EngineWorldState raid;
+    raid.money_copper = 99;
+    raid.player.name = "Someone";
+    ASSERT_TRUE(save_scenario_profile(raid, folder, "raid"));
+    CharacterRecord ann;
+    ann.name = "Ann";
+    ann.realm = "Realm";
+    EngineWorldState with_ann = raid;
+    with_ann.character = ann;
+    ASSERT_TRUE(save_scenario_profile(with_ann, folder, "ann"));
+
+    live.player.name = "Me";
+    add_test("load", "C_SKV.LoadScenario('raid!') MONEY = __SKV_WORLD_STATE.money NAME = __SKV_WORLD_STATE.playerName");
+    add_test("other character", "C_SKV.LoadScenario('ann')");
+    add_test("after", "AFTER = __SKV_WORLD_STATE.money");
+    auto results = run();
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(outcome(results[0]), "ok");
+    EXPECT_EQ(evaluate(world, "MONEY"), "99");
+    EXPECT_EQ(evaluate(world, "NAME"), "Someone");
+    EXPECT_NE(outcome(results[1]).find("C_SKV.LoadScenario: the scenario \"ann\" was saved with the character Ann-Realm, "
+                                       "and this run has SKV's own player: a test can't switch characters (pick it "
+                                       "before the run)"),
+              std::string::npos)
+        << outcome(results[1]);
+    EXPECT_EQ(evaluate(world, "AFTER"), "0");
+    EXPECT_EQ(live.player.name, "Me");
+
+    live.character = ann;
+    live.player.name = "Ann";
+    EXPECT_EQ(load_scenario_into_test_world(raid, live, "raid")->player.name, "Ann");
+    EXPECT_EQ(load_scenario_into_test_world(raid, live, "raid")->money_copper, 99u);
+    EXPECT_EQ(load_scenario_into_test_world(raid, live, "raid")->character, ann);
+}
+
+TEST_F(TestWorldTest, ARunWithoutProfilesRefusesToLoad) {
+    add_test("load", "C_SKV.LoadScenario('raid')");
+    auto results = run_registered_tests(world, TestWorldSetup{&live, std::nullopt}, std::nullopt, std::nullopt);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(outcome(results[0]).find("C_SKV.LoadScenario: this run has no scenario profiles"), std::string::npos);
+}
+
+TEST_F(TestWorldTest, AnEventHandlerMayChangeTheWorldButNotDuringAChange) {
+    ASSERT_EQ(run_lua(world, "HANDLERS.PLAYER_REGEN_DISABLED = function() C_SKV.SetWorld{ money = 5 } end"), "nil");
+    add_test("nested", "C_SKV.SetWorld{ combat = true, health = 50 }");
+    add_test("busy", "function __SKV_InstallCharacterCalls() local ok, m = __SKV_TEST_WORLD('set', {}) BUSY = m end "
+                     "C_SKV.SetWorld{ power = 5 } __SKV_InstallCharacterCalls = nil");
+    auto results = run();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(outcome(results[0]), "ok");
+    EXPECT_EQ(outcome(results[1]), "ok");
+    EXPECT_EQ(evaluate(world, "BUSY"), "the world is already changing");
+    EXPECT_EQ(evaluate(world, "EventList()"),
+              "UNIT_HEALTH:player,PLAYER_REGEN_DISABLED,PLAYER_MONEY,UNIT_HEALTH:player,PLAYER_REGEN_ENABLED,"
+              "PLAYER_MONEY,UNIT_POWER_UPDATE:player,UNIT_POWER_UPDATE:player");
+}
+
+TEST_F(TestWorldTest, AFailingEventChunkStopsTheListAndKeepsTheChange) {
+    ASSERT_EQ(run_lua(world, "function UnitPowerType() error('no power type') end"), "nil");
+    add_test("power", "C_SKV.SetWorld{ power = 5, money = 3 } ");
+    add_test("reads", "POWER = __SKV_WORLD_STATE.playerPowerPct");
+    auto results = run();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_NE(outcome(results[0]).find("no power type"), std::string::npos) << outcome(results[0]);
+    EXPECT_EQ(evaluate(world, "POWER"), "100");
+}
+
+TEST_F(TestWorldTest, ChoosesTestsAndRunsTheirHooks) {
+    add_test("A.B test", "");
+    add_test("axb", "");
+    add_test("fails", "error('own', 0)");
+    ASSERT_EQ(run_lua(world, "C_SKV.AfterEach(function() if __SKV_RUNNING_TEST == 'fails' or __SKV_RUNNING_TEST == 'A.B test' "
+                             "then error('after', 0) end end)"),
+              "nil");
+    auto filtered = run_registered_tests(world, std::nullopt, std::nullopt, std::string("a.b"));
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_EQ(filtered[0].name, "A.B test");
+    EXPECT_EQ(filtered[0].message, "in AfterEach: after");
+    auto only = run_registered_tests(world, std::nullopt, std::vector<std::string>{"axb", "fails"}, std::string("zzz"));
+    ASSERT_EQ(only.size(), 2u);
+    EXPECT_TRUE(only[0].passed);
+    EXPECT_EQ(only[1].message, "own");
+    EXPECT_TRUE(only[1].traceback.has_value());
+    EXPECT_TRUE(run_registered_tests(world, std::nullopt, std::vector<std::string>{}, std::nullopt).empty());
+    EXPECT_EQ(run_registered_tests(world, std::nullopt, std::nullopt, std::string("")).size(), 3u);
+}
+
+TEST_F(TestWorldTest, AWatcherStopsTheRunAndTheWorldIsStillReset) {
+    add_test("one", "C_SKV.SetWorld{ combat = true }");
+    add_test("two", "C_SKV.SetWorld{ combat = true }");
+    add_test("three", "");
+    std::vector<std::string> seen;
+    auto results = run(true, [&](std::uint64_t done, std::uint64_t total, const std::string& name) {
+        seen.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + name);
+        return done < 2;
+    });
+    EXPECT_EQ(results.size(), 2u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0/3 one", "1/3 two", "2/3 three"}));
+    EXPECT_FALSE(live.in_combat_lockdown);
+    EXPECT_EQ(evaluate(world, "EventList()"),
+              "PLAYER_REGEN_DISABLED,PLAYER_REGEN_ENABLED,PLAYER_REGEN_DISABLED,PLAYER_REGEN_ENABLED");
+}
+
+TEST_F(TestWorldTest, AgentChangesApplyTextOrScenariosAndAnswerTheEvents) {
+    EngineWorldState state;
+    auto fired = apply_world_change(world, state, ChangesText{"{ combat = true }"});
+    ASSERT_TRUE(fired) << fired.error();
+    EXPECT_EQ(*fired, (std::vector<FiredEvent>{{"PLAYER_REGEN_DISABLED", ""}}));
+    EXPECT_TRUE(state.in_combat_lockdown);
+    EXPECT_TRUE(apply_world_change(world, state, ChangesText{"local t = { money = 3 } return t"}));
+    EXPECT_EQ(state.money_copper, 3u);
+    auto number = apply_world_change(world, state, ChangesText{"5"});
+    ASSERT_FALSE(number);
+    EXPECT_EQ(number.error().rfind("the changes aren't a table: ", 0), 0u);
+    auto bad = apply_world_change(world, state, ChangesText{"{ health = 101, combat = false }"});
+    EXPECT_EQ(bad.error(), "health is from 0 to 100, not 101");
+    EXPECT_TRUE(state.in_combat_lockdown);
+    EXPECT_EQ(evaluate(world, "__SKV_WORLD_STATE.money"), "3");
+    auto syntax = apply_world_change(world, state, ChangesText{"{ ,"});
+    EXPECT_EQ(syntax.error().rfind("the changes aren't a table: ", 0), 0u);
+
+    auto missing = apply_world_change(world, state, ScenarioRequest{folder, "nope"});
+    EXPECT_EQ(missing.error().rfind("couldn't load the scenario \"nope\" from " + (folder / "nope.json").string(), 0), 0u);
+    EngineWorldState saved;
+    saved.money_copper = 50;
+    ASSERT_TRUE(save_scenario_profile(saved, folder, "custom_profile"));
+    auto loaded = apply_world_change(world, state, ScenarioRequest{folder, "?!"});
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(state.money_copper, 50u);
+    EXPECT_FALSE(state.in_combat_lockdown);
+}
+
+}  // namespace
+}  // namespace skv::lua

@@ -1,0 +1,139 @@
+#include "skv/lua/world_operations.h"
+
+#include <gtest/gtest.h>
+
+#include "bootstrap_test_support.h"
+#include "skv/frame_engine/frame_store.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::evaluate;
+using testing::run_lua;
+
+class WorldOperations : public ::testing::Test {
+protected:
+    World world{std::string(bootstrap_source())};
+    EngineWorldState state;
+
+    void SetUp() override {
+        // PROBE notes the chunk and line it was called from.
+        ASSERT_EQ(run_lua(world, "function PROBE() WHERE = select(2, pcall(error, '', 3)) end "
+                                 "function STUBBED(...) __host_unimplemented_api_warn('STUBBED', 'x', "
+                                 "table.concat({...}, ', '), '0, nil') end"),
+                  "nil");
+        world.take_pending_log_records();
+    }
+};
+
+TEST_F(WorldOperations, ProbesPlaceTheCallOnTheLabelsLine) {
+    struct ProbeCase {
+        std::string label;
+        std::string where;
+    };
+    for (const ProbeCase& c : std::vector<ProbeCase>{{"Mine.lua:12", "Mine.lua:12: "},
+                                                     {"a:b:3", "a:b:3: "},
+                                                     {"Mine.lua:0", "Mine.lua:0:1: "},
+                                                     {"Mine.lua:", "Mine.lua::1: "},
+                                                     {"Mine.lua:+", "Mine.lua:+:1: "},
+                                                     {"Mine.lua:+2", "Mine.lua:2: "},
+                                                     {"Mine.lua:18446744073709551615", "Mine.lua:18446744073709551615:1: "},
+                                                     {"Mine.lua:99999999999999999999999", "Mine.lua:99999999999999999999999:1: "},
+                                                     {"Mine.lua:1000001", "Mine.lua:1000001:1: "}}) {
+        ASSERT_EQ(run_lua(world, "WHERE = nil"), "nil");
+        probe_api_call(world, state, "PROBE", "", c.label, "t");
+        EXPECT_EQ(evaluate(world, "WHERE"), c.where) << c.label;
+    }
+    EXPECT_LT(world.vm_memory_kb(), 100'000u);
+}
+
+TEST_F(WorldOperations, ProbesAnswerTheStubsWarningOrANoteOfTheirOwn) {
+    auto stubbed = probe_api_call(world, state, "STUBBED", "1, 2", "SKV_Console", "12:00:00.000Z");
+    EXPECT_EQ(stubbed.time, "12:00:00.000Z");
+    EXPECT_EQ(stubbed.message, "SKV_Console called auto-stubbed STUBBED(1, 2) -> returned 0, nil");
+    auto implemented = probe_api_call(world, state, "PROBE", "", "SKV_Console", "t");
+    EXPECT_EQ(implemented.message, "SKV_Console called auto-stubbed PROBE()");
+    EXPECT_EQ(implemented.category,
+              (DevLogCategory{DevLogCategory::UnimplementedApiWarning{"PROBE", "", "nil"}}));
+    EXPECT_EQ(probe_api_call(world, state, "(", ")", "x", "t").message, "x called auto-stubbed (())");
+}
+
+TEST_F(WorldOperations, TakesTheRequestsLuaLeaves) {
+    ASSERT_EQ(run_lua(world, "__SKV_TARGET_REQUEST = { kind = 'member', name = 'Ann' }"), "nil");
+    EXPECT_EQ(take_target_request(world), (TargetRequest{TargetMember{"Ann", ""}}));
+    EXPECT_EQ(evaluate(world, "__SKV_TARGET_REQUEST"), "nil");
+    ASSERT_EQ(run_lua(world, "__SKV_TARGET_REQUEST = 'player'"), "nil");
+    EXPECT_EQ(take_target_request(world), std::nullopt);
+    EXPECT_EQ(evaluate(world, "__SKV_TARGET_REQUEST"), "player");
+    ASSERT_EQ(run_lua(world, "__SKV_TARGET_REQUEST = { kind = 'clear' }"), "nil");
+    EXPECT_EQ(take_target_request(world), (TargetRequest{TargetClear{}}));
+
+    ASSERT_EQ(run_lua(world, "__SKV_MAILBOX_CLOSE_REQUESTED = true __SKV_AUCTION_HOUSE_CLOSE_REQUESTED = 1"), "nil");
+    EXPECT_TRUE(take_mailbox_close_request(world));
+    EXPECT_FALSE(take_mailbox_close_request(world));
+    EXPECT_FALSE(take_auction_house_close_request(world));
+    EXPECT_EQ(evaluate(world, "__SKV_AUCTION_HOUSE_CLOSE_REQUESTED"), "1");
+}
+
+TEST_F(WorldOperations, ReadsSettingsCategoriesAndAddonFigures) {
+    ASSERT_EQ(run_lua(world, "__SKV_ACTIVE_SETTINGS_CATEGORY = '' __SKV_SETTINGS_CATEGORIES = { { ID = 'word', frame = "
+                             "{ _name = '' } }, 5, { ID = 7, name = 'Mine', frame = { _name = 'MineFrame' } } }"),
+              "nil");
+    SettingsCategoryList list = list_settings_categories(world);
+    EXPECT_FALSE(list.active);
+    EXPECT_EQ(list.categories, (std::vector<SettingsCategory>{{"", std::nullopt, 1}, {"Mine", "MineFrame", 7}}));
+
+    ASSERT_EQ(run_lua(world, "function UpdateAddOnCPUUsage() end function UpdateAddOnMemoryUsage() end "
+                             "function GetAddOnCPUUsage(n) return n == 'A' and 1.5 or 2 end "
+                             "function GetAddOnMemoryUsage(n) if n == 'bad' then return 'x' end return 64 end"),
+              "nil");
+    EXPECT_EQ(read_addon_cpu_and_memory(world, "A"), (AddonUsage{1.5, 64}));
+    EXPECT_EQ(read_addon_cpu_and_memory(world, "bad"), (AddonUsage{0, 0}));
+    EXPECT_EQ(addon_cpu_memory_usage(world, {"A", "B"}), (std::vector<AddonUsage>{{1.5, 64}, {2, 64}}));
+    EXPECT_EQ(addon_cpu_memory_usage(world, {"A", "bad"}), (std::vector<AddonUsage>{{0, 0}, {0, 0}}));
+}
+
+TEST_F(WorldOperations, KeyAndEditModeSwitchesAnswerLuaTruth) {
+    EXPECT_FALSE(send_key_input(world, "key", "A"));
+    ASSERT_EQ(run_lua(world, "function __SKV_KeyInput(kind, value) if value == 'A' then return 1 end end "
+                             "function __SKV_SetEditModeBarEnabled(i, on) return i == 2 and on end"),
+              "nil");
+    EXPECT_TRUE(send_key_input(world, "key", "A"));
+    EXPECT_FALSE(send_key_input(world, "key", "B"));
+    EXPECT_TRUE(set_edit_mode_bar_enabled(world, 2, true));
+    EXPECT_FALSE(set_edit_mode_bar_enabled(world, 2, false));
+    EXPECT_FALSE(set_edit_mode_system_setting(world, 1, 2, 3, 4));
+}
+
+TEST_F(WorldOperations, InstallsWidgetDefaultsAndHidesTheErrorFrame) {
+    ASSERT_EQ(run_lua(world, "RESETS = 0 function __SKV_ResetWidgetStubCache() RESETS = RESETS + 1 end "
+                             "ScriptErrorsFrame = { Hide = function(self) self.hidden = true end }"),
+              "nil");
+    DocumentedApiSignature first{std::nullopt, "GetID", {"0"}};
+    DocumentedApiSignature second{std::nullopt, "GetID", {"1"}};
+    EXPECT_EQ(install_widget_doc_defaults(world, {{"Frame.GetID", first}, {"Frame.GetID", second}}), 1u);
+    EXPECT_EQ(evaluate(world, "RESETS"), "1");
+    EXPECT_EQ(evaluate(world, "__host_widget_doc_defaults('Frame.GetID')[1]"), "1");
+    set_script_errors_frame_shown(world, false);
+    EXPECT_EQ(evaluate(world, "ScriptErrorsFrame.hidden"), "true");
+    EXPECT_FALSE(world.stores().show_blizzard_error_frame.get());
+}
+
+TEST(CompanionSavedVariables, ReadInAStateWithoutLibraries) {
+    auto parsed = parse_companion_saved_variables("SKV_CompanionDB = { data = { x = 5 } }");
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(parsed->errors.size(), 1u);
+    auto calls = parse_companion_saved_variables("SKV_CompanionDB = { n = string.rep('x', 3) }");
+    ASSERT_FALSE(calls);
+    EXPECT_NE(calls.error().find("string"), std::string::npos);
+    auto endless = parse_companion_saved_variables("while true do end", std::chrono::milliseconds(50));
+    ASSERT_FALSE(endless);
+    EXPECT_NE(endless.error().find("was stopped"), std::string::npos) << endless.error();
+    EXPECT_FALSE(parse_companion_saved_variables("\x1bLua"));
+    auto empty = parse_companion_saved_variables("");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->errors.empty());
+}
+
+}  // namespace
+}  // namespace skv::lua
