@@ -21,6 +21,29 @@ bool logged_starting(const App& app, std::string_view start) {
                        [&](const DevLogEntry& entry) { return entry.text.rfind(start, 0) == 0; });
 }
 
+constexpr const char* kShopDocumentation = R"(local Shop =
+{
+	Name = "Shop",
+	Type = "System",
+	Namespace = "C_Shop",
+
+	Functions =
+	{
+		{
+			Name = "IsOpen",
+			Type = "Function",
+
+			Returns =
+			{
+				{ Name = "open", Type = "bool", Nilable = false },
+			},
+		},
+	},
+};
+
+APIDocumentation:AddDocumentationTable(Shop);
+)";
+
 struct MountedFixture {
     test::TempDir dir;
     fs::path data;
@@ -30,10 +53,7 @@ struct MountedFixture {
         test::MiniClientOptions options;
         const std::string docs = "Interface\\AddOns\\Blizzard_APIDocumentationGenerated\\";
         options.extra_files[docs + "Blizzard_APIDocumentationGenerated.toc"] = "ShopDocumentation.lua\n";
-        options.extra_files[docs + "ShopDocumentation.lua"] =
-            "local Sys = { Name = \"Shop\", Type = \"System\", Namespace = \"C_Shop\", Functions = {\n"
-            "  { Name = \"IsOpen\", Type = \"Function\", Returns = { { Name = \"open\", Type = \"bool\", "
-            "Nilable = false } } },\n} }\nAPIDocumentation:AddDocumentationTable(Sys);\n";
+        options.extra_files[docs + "ShopDocumentation.lua"] = kShopDocumentation;
         auto client = test::write_mini_client(data, test::mini_client(), options);
         EXPECT_TRUE(client) << client.error().text();
         install = client->install.install_root;
