@@ -43,6 +43,7 @@ TEST_F(BootstrapRecordedCalls, ACharacterAnswersOnlyTheArgumentsItRecorded) {
     EXPECT_EQ(check(R"lua(
       __SKV_DOC_DEFAULTS.UnitStat = { "0", "0", "0", "0" }
       rawset(_G, "C_TransmogSets", {})
+      local emulatedLevel = rawget(_G, "UnitEffectiveLevel")
       __SKV_WORLD_STATE.characterCalls = {
         UnitStat = { ["player,1"] = { n = 4, 100, 120, 20, 0 } },
         UnitEffectiveLevel = { ["player"] = { n = 1, 78 } },
@@ -72,7 +73,7 @@ TEST_F(BootstrapRecordedCalls, ACharacterAnswersOnlyTheArgumentsItRecorded) {
       -- Choosing no recorded character puts the emulated answers back.
       __SKV_WORLD_STATE.characterCalls = nil
       __SKV_InstallCharacterCalls()
-      eq(UnitEffectiveLevel("player"), nil) eq(rawget(C_TransmogSets, "HasAnyValidSets"), nil)
+      eq(rawget(_G, "UnitEffectiveLevel"), emulatedLevel) eq(rawget(C_TransmogSets, "HasAnyValidSets"), nil)
       eq(rawget(_G, "UnitStat"), nil)
     )lua"),
               "ok");
