@@ -59,6 +59,16 @@ if rawget(_G, "__SKV_KnownItem") == nil then
     return info
   end
 end
+if rawget(_G, "C_Item") == nil then
+  C_Item = {}
+  function C_Item.GetItemInfo(item)
+    local info = __SKV_KnownItem(item)
+    if not info then return nil end
+    return info.name, info.link, info.quality, info.itemLevel, info.requiredLevel, "Class", "Subclass",
+      info.stackCount, "", info.icon
+  end
+  function C_Item.GetItemInventorySlotInfo(inventoryType) return "Slot" .. inventoryType end
+end
 )lua";
 
 class GameApiWorld : public ::testing::Test {
