@@ -111,9 +111,9 @@ do
   end)
 
   local function crossFactionRule(apiName, reason)
-    return function(...)
+    return function(argument)
       if (tonumber(__SKV_WORLD_STATE.groupSize) or 1) > 1 then
-        __SKV_ReportAnswer(apiName, __SKV_ArgumentsText(...), "false (" .. reason .. ")")
+        __SKV_ReportAnswer(apiName, tostring(argument), "false (" .. reason .. ")")
       end
       return false
     end

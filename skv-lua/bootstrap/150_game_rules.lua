@@ -128,7 +128,7 @@ do
   __SKV_DefineFunction("C_NamePlateManager.GetNamePlateHitTestInsets", function(plateType)
     local insets = plateInsets[tostring(plateType)]
     if insets then return insets[1], insets[2], insets[3], insets[4] end
-    __SKV_ReportAnswer("C_NamePlateManager.GetNamePlateHitTestInsets", __SKV_ArgumentsText(plateType),
+    __SKV_ReportAnswer("C_NamePlateManager.GetNamePlateHitTestInsets", tostring(plateType),
       "0, 0, 0, 0 (never set; the client's default isn't documented)")
     return 0, 0, 0, 0
   end)

@@ -67,6 +67,19 @@ TEST_F(AuctionHouse, ItemSearchListsTheCheapestAuctionFirst) {
               "ok");
 }
 
+TEST_F(AuctionHouse, AKeyWithoutItemLevelMatchesEveryLevel) {
+    EXPECT_EQ(check(R"lua(
+      local typed = __SKV_WORLD_STATE.auctionBrowseResults
+      typed[#typed + 1] = { itemID = 100, itemLevel = 25, minPrice = 700, totalQuantity = 4 }
+      eq(C_AuctionHouse.GetNumItemSearchResults(C_AuctionHouse.MakeItemKey(100)), 3)
+      eq(C_AuctionHouse.GetMaxItemSearchResultBuyout(C_AuctionHouse.MakeItemKey(100)), 700)
+      local key = C_AuctionHouse.MakeItemKey(100, 25)
+      eq(C_AuctionHouse.GetNumItemSearchResults(key), 1)
+      eq(C_AuctionHouse.GetItemSearchResultInfo(key, 1).auctionID, 6)
+    )lua"),
+              "ok");
+}
+
 TEST_F(AuctionHouse, CommoditySearchFiresBothCommodityEvents) {
     EXPECT_EQ(check(R"lua(
       C_AuctionHouse.RefreshCommoditySearchResults(200)
