@@ -4,13 +4,13 @@
 -- table each time and the number of values is exactly the list's.
 do
   local compiled = {}
-  local function answerFunction(spec)
-    if type(spec) == "function" then return spec end
-    local fn = compiled[spec]
+  local function answerFunction(answer)
+    if type(answer) == "function" then return answer end
+    local fn = compiled[answer]
     if not fn then
-      fn = loadstring("return " .. spec, "=SKV_FixedAnswer")
-      if not fn then error("fixed answer does not compile: " .. spec, 2) end
-      compiled[spec] = fn
+      fn = loadstring("return " .. answer, "=SKV_FixedAnswer")
+      if not fn then error("fixed answer does not compile: " .. answer, 2) end
+      compiled[answer] = fn
     end
     return fn
   end
