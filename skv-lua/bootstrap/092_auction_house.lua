@@ -27,8 +27,8 @@ do
   end
 
   -- The name an enumeration gives a value, nil when it gives none.
-  local function enumName(enumName, value)
-    local enum = Enum[enumName]
+  local function enumName(typeName, value)
+    local enum = Enum[typeName]
     if type(enum) ~= "table" then return nil end
     for name, number in pairs(enum) do
       if number == value then return name end

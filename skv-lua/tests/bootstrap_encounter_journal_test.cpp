@@ -134,6 +134,8 @@ TEST_F(EncounterJournal, LootListsAnItemOncePerBossesAndReportsWhatItLeavesOut) 
       local unknown = C_EncounterJournal.GetLootInfoByIndex(2)
       eq(unknown.itemID, 1003) eq(unknown.displaySeasonID, 7) eq(unknown.name, nil)
       eq(count(C_EncounterJournal.GetLootInfoByIndex(3)), 0)
+      -- Item look-ups may report on their own (a slot name the install lacks).
+      reports()
       EJ_SetLootFilter(2, "x")
       eq(values(EJ_GetLootFilter()), "2,0")
       eq(EJ_GetNumLoot(), 2)
