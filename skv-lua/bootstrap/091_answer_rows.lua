@@ -52,7 +52,7 @@ do
     __host_unimplemented_api_warn(apiName, __SKV_CallerLocation("Console:1"), argumentsText, answerText)
   end
 
-  function __SKV_ArgumentsText(...)
+  function __SKV_StubArguments(...)
     local parts = {}
     for i = 1, select("#", ...) do parts[i] = __SKV_FormatValue((select(i, ...))) end
     return table.concat(parts, ", ")

@@ -201,7 +201,7 @@ do
   end
   function AH.GetAuctionItemSubClasses(classID)
     local ids = __host_item_subclass_ids(classID)
-    __SKV_ReportAnswer("C_AuctionHouse.GetAuctionItemSubClasses", __SKV_ArgumentsText(classID),
+    __SKV_ReportAnswer("C_AuctionHouse.GetAuctionItemSubClasses", __SKV_StubArguments(classID),
       listText(ids) .. " (the install's subclasses of the class, by ID (the client's choice of them isn't in the install))")
     return ids
   end

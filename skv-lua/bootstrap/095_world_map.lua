@@ -167,7 +167,7 @@ do
   function Map.IsMapValidForNavBarDropdown(uiMapID)
     if mapHasFlag(uiMapID, FORCE_ON_NAV_BAR) then return true end
     if mapHasFlag(uiMapID, NOT_ON_NAV_BAR) then return false end
-    __SKV_ReportAnswer("C_Map.IsMapValidForNavBarDropdown", __SKV_ArgumentsText(uiMapID),
+    __SKV_ReportAnswer("C_Map.IsMapValidForNavBarDropdown", __SKV_StubArguments(uiMapID),
       "false (the engine's rule isn't in the install)")
     return false
   end
@@ -186,7 +186,7 @@ do
     if id == nil then return {} end
     local pins, leftOut = __host_ui_map_encounters(id)
     if leftOut > 0 then
-      __SKV_ReportAnswer("C_EncounterJournal.GetEncountersOnMap", __SKV_ArgumentsText(uiMapID),
+      __SKV_ReportAnswer("C_EncounterJournal.GetEncountersOnMap", __SKV_StubArguments(uiMapID),
         "the bosses without a player condition (" .. leftOut .. " on this map have one, which SKV doesn't evaluate)")
     end
     return pins
@@ -195,7 +195,7 @@ do
     local id = mapID(gameMapID)
     local ids = id and __host_ej_instances_for_map(id) or {}
     if #ids > 1 then
-      __SKV_ReportAnswer("C_EncounterJournal.GetInstanceForGameMap", __SKV_ArgumentsText(gameMapID),
+      __SKV_ReportAnswer("C_EncounterJournal.GetInstanceForGameMap", __SKV_StubArguments(gameMapID),
         ids[1] .. " (the first of " .. #ids .. " journal instances on this map)")
     end
     return ids[1]
@@ -205,7 +205,7 @@ do
     if id == nil then return {} end
     local entrances, unplaced = __host_dungeon_entrances(id)
     if unplaced > 0 then
-      __SKV_ReportAnswer("C_EncounterJournal.GetDungeonEntrancesForMap", __SKV_ArgumentsText(uiMapID),
+      __SKV_ReportAnswer("C_EncounterJournal.GetDungeonEntrancesForMap", __SKV_StubArguments(uiMapID),
         "the entrances placed on this zone (" .. unplaced
           .. " more lie on this map, and the install doesn't say whether the client lists them)")
     end
@@ -234,7 +234,7 @@ do
     if not mapHasFlag(uiMapID, FORCE_ALL_OVERLAYS_EXPLORED) then return {} end
     local overlays, leftOut = __host_map_overlays(mapID(uiMapID))
     if leftOut > 0 then
-      __SKV_ReportAnswer("C_MapExplorationInfo.GetExploredMapTextures", __SKV_ArgumentsText(uiMapID),
+      __SKV_ReportAnswer("C_MapExplorationInfo.GetExploredMapTextures", __SKV_StubArguments(uiMapID),
         "the overlays without a player condition (" .. leftOut .. " on this map have one, which SKV doesn't evaluate)")
     end
     return overlays
@@ -244,7 +244,7 @@ do
     if id == nil then return nil end
     local fog, conditional = __host_map_fog(id)
     if conditional then
-      __SKV_ReportAnswer("C_FogOfWar.GetFogOfWarForMap", __SKV_ArgumentsText(uiMapID),
+      __SKV_ReportAnswer("C_FogOfWar.GetFogOfWarForMap", __SKV_StubArguments(uiMapID),
         tostring(fog) .. " (the map has fog behind a player condition, which SKV doesn't evaluate)")
     end
     return fog

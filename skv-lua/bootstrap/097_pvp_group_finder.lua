@@ -131,7 +131,7 @@ do
     return function(...)
       local recording = __host_recorded_spell_diminish()
       if type(recording) ~= "table" then
-        __SKV_ReportAnswer(apiName, __SKV_ArgumentsText(...), unrecordedText .. unrecordedSuffix)
+        __SKV_ReportAnswer(apiName, __SKV_StubArguments(...), unrecordedText .. unrecordedSuffix)
         return unrecorded()
       end
       if not recording.available then return end
@@ -173,7 +173,7 @@ do
       end
       local numbers = (recording.rulesets or {})[rulesetName(ruleset)]
       if type(numbers) ~= "table" then
-        __SKV_ReportAnswer("C_SpellDiminish.GetAllSpellDiminishCategories", __SKV_ArgumentsText(ruleset),
+        __SKV_ReportAnswer("C_SpellDiminish.GetAllSpellDiminishCategories", __SKV_StubArguments(ruleset),
           "{}" .. unrecordedSuffix)
         return unrecorded()
       end
@@ -189,7 +189,7 @@ do
       local numbers = (recording.tracked or {})[rulesetName(ruleset)]
       if type(numbers) ~= "table" then
         __SKV_ReportAnswer("C_SpellDiminish.ShouldTrackSpellDiminishCategory",
-          __SKV_ArgumentsText(category, ruleset), "false" .. unrecordedSuffix)
+          __SKV_StubArguments(category, ruleset), "false" .. unrecordedSuffix)
         return unrecorded()
       end
       for _, number in ipairs(numbers) do

@@ -140,7 +140,7 @@ do
   -- listener drops its waiting callbacks on the false result.
   __SKV_DefineFunction("C_QuestLog.RequestLoadQuestByID", function(questID)
     if type(questID) ~= "number" then
-      __SKV_ReportAnswer("C_QuestLog.RequestLoadQuestByID", __SKV_ArgumentsText(questID),
+      __SKV_ReportAnswer("C_QuestLog.RequestLoadQuestByID", __SKV_StubArguments(questID),
         "nothing (not a quest ID, so no QUEST_DATA_LOAD_RESULT)")
       return
     end
