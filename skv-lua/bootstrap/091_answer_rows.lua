@@ -1,0 +1,80 @@
+-- Section 9, first part: the machinery behind the game API's fixed answers.
+-- A fixed answer is a row of names and one Lua expression list; the list is
+-- compiled once and evaluated at every call, so a table answer is a new
+-- table each time and the number of values is exactly the list's.
+do
+  local compiled = {}
+  local function answerFunction(answer)
+    if type(answer) == "function" then return answer end
+    local fn = compiled[answer]
+    if not fn then
+      fn = loadstring("return " .. answer, "=SKV_FixedAnswer")
+      if not fn then error("fixed answer does not compile: " .. answer, 2) end
+      compiled[answer] = fn
+    end
+    return fn
+  end
+
+  -- The namespace table of that name, made when absent; one the bootstrap
+  -- makes is a plain table, so the documented stubs fill what it lacks.
+  function __SKV_Namespace(name)
+    local ns = rawget(_G, name)
+    if type(ns) ~= "table" then
+      ns = {}
+      rawset(_G, name, ns)
+    end
+    return ns
+  end
+
+  -- Puts fn under a global name or a "Namespace.Function" name.
+  function __SKV_DefineFunction(fullName, fn)
+    local namespace, name = fullName:match("^([^%.]+)%.([^%.]+)$")
+    if namespace then
+      rawset(__SKV_Namespace(namespace), name, fn)
+    else
+      rawset(_G, fullName, fn)
+    end
+  end
+
+  -- rows: { names, answer }, names one name or a list of them, answer an
+  -- expression list ("" for no value at all) or a function.
+  function __SKV_DefineAnswers(rows)
+    for _, row in ipairs(rows) do
+      local fn = answerFunction(row[2])
+      local names = row[1]
+      if type(names) == "string" then names = { names } end
+      for _, name in ipairs(names) do __SKV_DefineFunction(name, fn) end
+    end
+  end
+
+  -- Reports an answer the simulated world cannot know as a noisy stub.
+  function __SKV_ReportAnswer(apiName, argumentsText, answerText)
+    __host_unimplemented_api_warn(apiName, __SKV_CallerLocation("Console:1"), argumentsText, answerText)
+  end
+
+  function __SKV_StubArguments(...)
+    local parts = {}
+    for i = 1, select("#", ...) do parts[i] = __SKV_FormatValue((select(i, ...))) end
+    return table.concat(parts, ", ")
+  end
+
+  -- A value of an enumeration the client knows, else the fallback. A
+  -- placeholder enumeration holds no raw values, so it gives the fallback.
+  function __SKV_EnumValue(enumName, valueName, fallback)
+    local enum = Enum[enumName]
+    local value = type(enum) == "table" and rawget(enum, valueName) or nil
+    if type(value) ~= "number" then return fallback end
+    return value
+  end
+
+  -- What the server answers later arrives on the next tick.
+  function __SKV_FireNextTick(event, ...)
+    local n, args = select("#", ...), { ... }
+    C_Timer.After(0, function() __SKV_FireEvent(event, unpack(args, 1, n)) end)
+  end
+
+  -- Whether flag (a power of two) is set in flags; a missing value is 0.
+  function __SKV_HasFlag(flags, flag)
+    return math.floor((tonumber(flags) or 0) / flag) % 2 == 1
+  end
+end
