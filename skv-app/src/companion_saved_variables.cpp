@@ -27,13 +27,13 @@ void strip_libraries(lua_State* L) {
 
 }  // namespace
 
-Result<CompanionImport, std::string> parse_companion_saved_variables(std::string_view text) {
+Result<CompanionImport, std::string> parse_companion_saved_variables(std::string_view text, std::chrono::milliseconds budget) {
     auto vm = lua::LuaVm::create();
     if (!vm) return unexpected(std::string("a Lua state for the SavedVariables couldn't be created"));
     lua_State* L = vm->state();
     strip_libraries(L);
     {
-        lua::ScriptDeadline deadline(*vm);
+        lua::ScriptDeadline deadline(*vm, budget);
         auto loaded = lua::load_text_chunk(L, text, kChunkName);
         if (!loaded) return unexpected(loaded.error().text());
         auto ran = lua::protected_call(L, 0, 0);

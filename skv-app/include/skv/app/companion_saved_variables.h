@@ -4,17 +4,21 @@
 // and no further: text only, in a Lua state of its own that reaches no
 // library, under the instruction and memory limits of addon code.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "skv/core/companion_envelope.h"
 #include "skv/core/result.h"
+#include "skv/lua/lua_vm.h"
 
 namespace skv {
 
 // Runs the text as the chunk "SKV_Companion.lua" and imports the envelopes
 // of SKV_CompanionDB and SKV_RecordedTimelinesDB; fails with the Lua error's
 // text when the state cannot be made or the chunk fails.
-Result<CompanionImport, std::string> parse_companion_saved_variables(std::string_view text);
+// `budget` is addon code's; tests give a shorter one.
+Result<CompanionImport, std::string> parse_companion_saved_variables(
+    std::string_view text, std::chrono::milliseconds budget = lua::LuaVm::kDefaultScriptBudget);
 
 }  // namespace skv
