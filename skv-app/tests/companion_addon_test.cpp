@@ -1,0 +1,183 @@
+// The companion addon run in a small stand-in of the game client: a login
+// records every data type into envelopes that the import reads back.
+
+#include <gtest/gtest.h>
+#include <lua5.1/lua.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "skv/app/companion_files.h"
+#include "skv/app/companion_saved_variables.h"
+#include "skv/core/payload_sections.h"
+#include "skv/lua/lua_vm.h"
+
+namespace skv {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<std::string> toc_load_order() {
+    std::vector<std::string> order;
+    std::istringstream toc{std::string(carried_companion_file("SKV_Companion.toc"))};
+    for (std::string line; std::getline(toc, line);) {
+        if (line.size() > 4 && line.compare(line.size() - 4, 4, ".lua") == 0) order.push_back(line);
+    }
+    return order;
+}
+
+class GameClient {
+public:
+    GameClient() : vm_(lua::LuaVm::create()) {
+        const auto harness = std::filesystem::path(SKV_COMPANION_SOURCE_DIR).parent_path() / "tests" / "companion_harness.lua";
+        EXPECT_EQ(run(read_file(harness)), "");
+    }
+
+    // Runs Lua text; answers its first result as text, "" for none, or the error.
+    std::string run(const std::string& source) {
+        lua_State* L = vm_->state();
+        const int top = lua_gettop(L);
+        if (luaL_loadbuffer(L, source.data(), source.size(), "=test") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+            std::string error = "error: " + std::string(lua_tostring(L, -1));
+            lua_settop(L, top);
+            return error;
+        }
+        std::string out = lua_isnil(L, -1) ? "" : (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+        lua_settop(L, top);
+        return out;
+    }
+
+    void load_addon() {
+        lua_State* L = vm_->state();
+        lua_newtable(L);
+        for (const auto& file : carried_companion_files()) {
+            lua_pushlstring(L, file.bytes.data(), file.bytes.size());
+            lua_setfield(L, -2, std::string(file.name).c_str());
+        }
+        lua_setglobal(L, "SOURCES");
+        lua_newtable(L);
+        int index = 1;
+        for (const auto& name : toc_load_order()) {
+            lua_pushstring(L, name.c_str());
+            lua_rawseti(L, -2, index++);
+        }
+        lua_setglobal(L, "ORDER");
+        ASSERT_EQ(run("Harness.ns = Harness.LoadAddon(ORDER, SOURCES)"), "");
+    }
+
+    // The game's start of a session: SavedVariables, ADDON_LOADED, login,
+    // then a few seconds of frames for the deferred recordings.
+    void log_in(const std::string& saved_variables) {
+        ASSERT_EQ(run(saved_variables), "");
+        load_addon();
+        ASSERT_EQ(run("Harness.Fire('ADDON_LOADED', 'SKV_Companion') Harness.Fire('PLAYER_LOGIN')"), "");
+        for (int frame = 0; frame < 80; ++frame) ASSERT_EQ(run("Harness.Advance(0.1)"), "");
+    }
+
+    std::string saved_variables() {
+        return run("return Harness.WriteSavedVariables({ 'SKV_CompanionDB', 'SKV_RecordedTimelinesDB' })");
+    }
+
+private:
+    std::unique_ptr<lua::LuaVm> vm_;
+};
+
+TEST(CompanionAddon, LoginRecordsEveryDataTypeInEnvelopes) {
+    GameClient game;
+    game.log_in("SKV_RecordedTimelinesDB = { { offset_ms = 0, event = 'ENCOUNTER_START', payload = '1, Boss' } }");
+    const std::string saved = game.saved_variables();
+    auto parsed = parse_companion_saved_variables(saved);
+    ASSERT_TRUE(parsed) << parsed.error() << "\n" << saved;
+    EXPECT_TRUE(parsed->errors.empty());
+
+    std::vector<std::string> types;
+    for (const auto& [type, envelope] : parsed->envelopes) {
+        types.push_back(type);
+        EXPECT_EQ(envelope.type, type);
+        EXPECT_EQ(envelope.schema, 1u) << type;
+        EXPECT_EQ(envelope.addon_version, "0.15.0") << type;
+        ASSERT_TRUE(envelope.client.has_value()) << type;
+        EXPECT_EQ(format_client_version(*envelope.client), "12.0.5.64814");
+        EXPECT_EQ(envelope.client->target, "retail");
+        EXPECT_EQ(envelope.recorded, 1760000000);
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"characters", "cvarDefaults", "encounterTimelines", "engineValues",
+                                               "keyBindings"}))
+        << saved;
+    EXPECT_EQ(game.run("return tostring(SKV_RecordedTimelinesDB)"), "nil");
+
+    auto cvars = read_cvar_defaults_payload(*parsed);
+    ASSERT_TRUE(cvars && cvars->outcome);
+    EXPECT_EQ(cvars->outcome->values, (std::map<std::string, std::string>{{"uiScale", "1.0"}}));
+
+    auto bindings = read_key_bindings_payload(*parsed);
+    ASSERT_TRUE(bindings && bindings->outcome) << saved;
+    const auto& thrall = bindings->outcome->characters.at("Thrall-Nagrand");
+    EXPECT_EQ(thrall.bindings, (std::map<std::string, std::vector<std::string>>{{"JUMP", {"SPACE"}},
+                                                                               {"TOGGLERUN", {"NUMPADDIVIDE"}}}));
+
+    auto characters = read_characters_payload(*parsed);
+    ASSERT_TRUE(characters && characters->outcome) << (characters ? characters->outcome.error() : "absent");
+    const auto& record = characters->outcome->characters.at("Thrall-Nagrand");
+    EXPECT_EQ(record.class_file, "SHAMAN");
+    EXPECT_EQ(record.level, 80u);
+    const auto* stat = record.calls.find("UnitStat", "player,2");
+    ASSERT_NE(stat, nullptr);
+    ASSERT_EQ(stat->size(), 4u);
+    EXPECT_EQ((*stat)[1].as_number(), 220.0);
+    EXPECT_NE(record.calls.find("GetCritChanceFromStat", "2,220"), nullptr);
+    ASSERT_TRUE(record.achievements.has_value()) << saved;
+
+    auto engine = read_engine_values_payload(*parsed);
+    ASSERT_TRUE(engine && engine->outcome) << (engine ? engine->outcome.error() : "absent");
+    EXPECT_EQ(engine->outcome->constants.at("LE_EXPANSION_MIDNIGHT"), 11.0);
+    ASSERT_TRUE(engine->outcome->display.has_value());
+    EXPECT_EQ(engine->outcome->display->physical_height, 1080.0);
+
+    auto timelines = read_encounter_timelines_payload(*parsed);
+    ASSERT_TRUE(timelines && timelines->outcome);
+    EXPECT_EQ(timelines->outcome->recordings.size(), 1u);
+
+    const std::string breakdown = game.run("for _, line in ipairs(Harness.printed) do if line:find('Recorded for', 1, true) then return line end end");
+    EXPECT_EQ(breakdown, "|cff38bdf8[SKV Companion]|r Recorded for Thrall-Nagrand on 12.0.5.64814:");
+}
+
+TEST(CompanionAddon, UnchangedLoginLeavesNothingUnsaved) {
+    GameClient first;
+    first.log_in("");
+    const std::string saved = first.saved_variables();
+
+    GameClient second;
+    second.log_in(saved);
+    for (const char* type : {"cvarDefaults", "engineValues", "characters", "keyBindings"}) {
+        EXPECT_EQ(second.run(std::string("return tostring(Harness.ns.IsUnsaved('") + type + "'))"), "false") << type;
+    }
+    EXPECT_EQ(second.saved_variables(), saved);
+}
+
+TEST(CompanionAddon, RecorderSlashCommands) {
+    GameClient game;
+    game.log_in("");
+    EXPECT_EQ(game.run("SlashCmdList.SKVREC('stop') return Harness.printed[#Harness.printed]"),
+              "|cff38bdf8[SKV Companion]|r Stopped capture (0 events saved).");
+    EXPECT_EQ(game.run("SlashCmdList.SKVREC(' what ') return Harness.printed[#Harness.printed]"),
+              "|cff38bdf8[SKV Companion]|r Recorded encounters: 0. Usage: /skvrec start | stop");
+    EXPECT_EQ(game.run("Harness.Fire('ENCOUNTER_START', 2902, 'Ulgrax', 16) Harness.Fire('ENCOUNTER_END', 2902, 'Ulgrax', 16, 20, 1)"
+                       " local r = Harness.ns.Recordings[#Harness.ns.Recordings] return r.encounterName .. ' ' .. #r.events .. ' ' .. tostring(r.success)"),
+              "Ulgrax 2 true");
+    EXPECT_EQ(game.run("for i = 1, 11 do SlashCmdList.SKVREC('start') SlashCmdList.SKVREC('stop') end return #Harness.ns.Recordings"),
+              "10");
+    EXPECT_EQ(game.run("SlashCmdList.SKVCOMPANION('x') return Harness.printed[#Harness.printed]"),
+              "|cff38bdf8[SKV Companion]|r Usage: /skvcompanion (open the window) | /skvcompanion achievements (record "
+              "this character's achievements again)");
+    EXPECT_EQ(game.run("SlashCmdList.SKVCOMPANION('') return tostring(SKVCompanionFrame:IsShown())"), "true");
+}
+
+}  // namespace
+}  // namespace skv
