@@ -53,6 +53,32 @@ local function isForever()
   return WOW_PROJECT_CAMELOT ~= nil and WOW_PROJECT_ID == WOW_PROJECT_CAMELOT
 end
 
+local QUALITY_SETTINGS = { { "ShadowQuality", 5 }, { "LiquidDetail", 3 }, { "PBRLiquidDetail", 2 },
+  { "ParticleDensity", 5 }, { "SSAO", 4 }, { "DepthEffects", 3 }, { "ComputeEffects", 4 }, { "OutlineMode", 2 },
+  { "SpellDensity", 2 }, { "ProjectedTextures", 1 }, { "LightMode", 3 } }
+local GRAPHICS_CVARS = { { "LowLatencyMode", 5 }, { "msaaAlphaTest", 1 }, { "textureFilteringMode", 5 },
+  { "shadowrt", 3 }, { "vrsValar", 2 }, { "GxCompatOptionalGpuFeatures", 1 }, { "GxCompatAsyncShaderCompilation", 1 },
+  { "GxCompatCommandListMultiThreading", 1 }, { "GxCompatWorkSubmitOptimizations", 1 } }
+local SLIDER_SETTINGS = { "ShadowQuality", "LiquidDetail", "PBRLiquidDetail", "ParticleDensity", "SSAO",
+  "DepthEffects", "ComputeEffects", "OutlineMode", "TextureResolution", "SpellDensity", "ProjectedTextures", "LightMode",
+  "ViewDistance", "EnvironmentDetail", "GroundClutter" }
+
+local function cvarExists(name)
+  return C_CVar and C_CVar.GetCVar and C_CVar.GetCVar(name) ~= nil
+end
+
+local function upTo(count)
+  local lists = {}
+  if type(count) ~= "number" then return lists end
+  for i = 1, count do lists[#lists + 1] = { n = 1, i } end
+  return lists
+end
+
+local function petSources()
+  local count = C_PetJournal and C_PetJournal.GetNumPetSources
+  return upTo(count and count() or 0)
+end
+
 local NO_ARGS = { { n = 0 } }
 local ENGINE_CALLS = {
   ["C_GameRules.IsGameRuleActive"] = enumValues("GameRule"),
@@ -142,6 +168,59 @@ local ENGINE_CALLS = {
     end
     return lists
   end,
+  ["IsGraphicsSettingValueSupported"] = function()
+    local lists = {}
+    for _, setting in ipairs(QUALITY_SETTINGS) do
+      for _, raid in ipairs({ false, true }) do
+        local cvar = (raid and "raidGraphics" or "graphics") .. setting[1]
+        if cvarExists(cvar) then
+          for value = 0, setting[2] do lists[#lists + 1] = { n = 3, cvar, value, raid } end
+        end
+      end
+    end
+    for _, proxy in ipairs({ "PROXY_TEXTURE_RESOLUTION", "PROXY_RAID_TEXTURE_RESOLUTION" }) do
+      for value = 0, 2 do lists[#lists + 1] = { n = 3, proxy, value, nil } end
+    end
+    return lists
+  end,
+  ["IsGraphicsCVarValueSupported"] = function()
+    local lists = {}
+    for _, setting in ipairs(GRAPHICS_CVARS) do
+      if cvarExists(setting[1]) then
+        for value = 0, setting[2] do lists[#lists + 1] = { n = 2, setting[1], value } end
+      end
+    end
+    return lists
+  end,
+  ["GetGraphicsCVarValueForQualityLevel"] = function()
+    local lists = {}
+    for _, setting in ipairs(SLIDER_SETTINGS) do
+      for _, raid in ipairs({ false, true }) do
+        local cvar = (raid and "raidGraphics" or "graphics") .. setting
+        if cvarExists(cvar) then
+          for level = 0, 9 do lists[#lists + 1] = { n = 3, cvar, level, raid } end
+        end
+      end
+    end
+    return lists
+  end,
+  ["Sound_GameSystem_GetOutputDriverNameByIndex"] = function()
+    local count = Sound_GameSystem_GetNumOutputDrivers and Sound_GameSystem_GetNumOutputDrivers() or 0
+    local lists = {}
+    for i = 0, count - 1 do lists[#lists + 1] = { n = 1, i } end
+    return lists
+  end,
+  ["C_MountJournal.IsValidSourceFilter"] = petSources,
+  ["C_HeirloomInfo.IsHeirloomSourceValid"] = petSources,
+  ["C_ToyBoxInfo.IsToySourceValid"] = petSources,
+  ["C_MountJournal.IsValidTypeFilter"] = function()
+    local meta = Enum and Enum.MountTypeMeta
+    return upTo(meta and meta.NumValues or 0)
+  end,
+  ["C_TransmogCollection.IsValidTransmogSource"] = function()
+    local count = C_TransmogCollection and C_TransmogCollection.GetNumTransmogSources
+    return upTo(count and count() or 0)
+  end,
   ["C_Map.IsMapValidForNavBarDropdown"] = function()
     local lists = {}
     if not (C_Map and C_Map.GetMapInfo) then return lists end
@@ -165,7 +244,34 @@ for _, name in ipairs({ "C_GameRules.IsMultiActionBarVisibilityForced", "GetNumC
   "PartialPlayTime", "C_RecruitAFriend.GetRAFSystemInfo", "C_EditMode.GetEditModeDefaultLayout",
   "RegionalUniqueNamesEnabled", "C_ActionBar.ShouldShowKeyring", "C_GameRules.IsAccountKeyBindingsEnabled",
   "C_MountJournal.MountEquipmentAvailable", "C_HeirloomInfo.HeirloomsAvailable",
-  "C_WarbandScene.WarbandScenesAvailable" }) do
+  "C_WarbandScene.WarbandScenesAvailable", "C_Bank.ShouldUsePlayerBagsInBank", "C_VoiceChat.GetActiveVoiceProviderID",
+  "C_SpecializationInfo.GetAllClassIDs", "AntiAliasingSupported", "MultiSampleAntiAliasingSupported",
+  "C_VideoOptions.IsOutlineModeSupported", "C_VideoOptions.IsPBRWaterSupported",
+  "C_VideoOptions.IsSecondaryLightingSupported", "C_ChatInfo.GetGeneralChannelID", "C_QuestLog.GetMaxNumQuests",
+  "C_UIWidgetManager.GetTopCenterWidgetSetID", "C_UIWidgetManager.GetBelowMinimapWidgetSetID",
+  "C_UIWidgetManager.GetPowerBarWidgetSetID", "C_UIWidgetManager.GetObjectiveTrackerWidgetSetID",
+  "C_ContentTracking.GetCollectableSourceTypes", "C_ContentTracking.GetCollectableSourceTrackingEnabled",
+  "C_EncounterTimeline.IsFeatureAvailable", "C_EncounterTimeline.GetTrackList", "C_EncounterWarnings.IsFeatureAvailable",
+  "GetMonitorCount", "C_VideoOptions.GetGxAdapterInfo", "Sound_GameSystem_GetNumOutputDrivers", "C_ClubFinder.IsEnabled",
+  "C_ClubFinder.IsCommunityFinderEnabled", "C_SocialUI.IsSystemEnabled", "C_RecentAllies.IsSystemEnabled",
+  "C_FriendList.IsLegacyFriendSystemEnabled", "C_BattleNet.IsBattleNetFriendsListSupported",
+  "C_BattleNet.IsBattleNetFriendsListEnabled", "C_RecentAllies.IsSystemSupported", "C_RecruitAFriend.IsSystemSupported",
+  "C_SocialQueue.IsSystemSupported", "C_SocialQueue.IsSystemEnabled", "C_GuildBank.IsGuildBankEnabled",
+  "C_TradeSkillUI.IsGuildTradeSkillsEnabled", "C_SocialQueue.GetConfig", "C_MountJournal.GetMountEquipmentUnlockLevel",
+  "C_MountJournal.GetDynamicFlightModeSpellID", "C_PetBattles.GetAllEffectNames",
+  "C_TransmogCollection.GetNumMaxCustomSets", "GetNumTitles", "C_AuctionHouse.SupportsCopperValues",
+  "C_AuctionHouse.GetFilterGroups", "C_AuctionHouse.ShouldAutoPopulatePrice", "C_Calendar.GetMinDate",
+  "C_Calendar.GetMaxCreateDate", "C_Calendar.EventGetTypesDisplayOrdered", "C_ChallengeMode.GetMapTable",
+  "C_TransmogCollection.GetNumTransmogSources", "C_AccountServices.GetPreferredDatacenterLocalities",
+  "C_AccountServices.GetPreferredLocales", "C_AccountServices.GetPreferredPlaySettingsFeatures",
+  "C_VideoOptions.AreHighResTexturesAvailable", "C_VideoOptions.IsLinearEnabledOnStart", "C_LFGInfo.IsGroupFinderEnabled",
+  "C_PartyInfo.IsRaidListSupported", "C_MythicPlus.IsMythicPlusActive", "C_WowTokenUI.ShouldDisplayInAuctionHouse",
+  "C_BattleNet.AreRealIDFriendsEnabled", "C_BattleNet.AreHighResTexturesInstalled",
+  "C_RaidLocks.IsRaidLockExtendFeatureSupported", "C_PartyInfo.IsRaidListEnabled", "ShouldDisplayRaidRolesInSocialFrame",
+  "ShouldDisplayStoryModeTooltipInSocialFrame", "ReagentsFromBankAllowed", "C_PvP.GetPvpTalentsUnlockedLevel",
+  "C_PvP.GetWarModeRewardBonusDefault", "C_MountJournal.GetMountIDs", "C_FriendList.GetWhoRaceFilters",
+  "C_EditMode.GetAccountSettings", "Kiosk.IsSessionTimed", "Kiosk.IsSessionActive", "Kiosk.IsExpired",
+  "Kiosk.GetSecondsRemaining" }) do
   ENGINE_CALLS[name] = NO_ARGS
 end
 
