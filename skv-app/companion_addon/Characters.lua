@@ -219,6 +219,478 @@ for _, name in ipairs({ "GetTotalAchievementPoints", "GetNumCompletedAchievement
   CALLS[name] = BOTH
 end
 
+-- The lists that follow the character's journals, books and trees, built
+-- when the character is recorded.
+local function returnsOf(ok, ...)
+  if not ok then return nil end
+  return ...
+end
+
+local function call(name, ...)
+  local space, field = name:match("^([^%.]+)%.(.+)$")
+  local fn
+  if space then
+    local tbl = _G[space]
+    fn = type(tbl) == "table" and tbl[field] or nil
+  else
+    fn = _G[name]
+  end
+  if type(fn) ~= "function" then return nil end
+  return returnsOf(pcall(fn, ...))
+end
+
+local function usableNumber(value)
+  return type(value) == "number" and ns.Readable(value) and value ~= 0
+end
+
+local function readableTable(value)
+  return type(value) == "table" and ns.Readable(value)
+end
+
+-- Lists of one argument each, a value kept once.
+local function onceEach(values)
+  local lists, seen = {}, {}
+  for _, value in ipairs(values) do
+    if value ~= nil and not seen[value] then
+      seen[value] = true
+      lists[#lists + 1] = { n = 1, value }
+    end
+  end
+  return lists
+end
+
+local function countOf(name)
+  local count = call(name)
+  if type(count) ~= "number" or not ns.Readable(count) then return 0 end
+  return count
+end
+
+local function indexes(from, count)
+  local lists = {}
+  for i = from, count do lists[#lists + 1] = { n = 1, i } end
+  return lists
+end
+
+local function pvpTalentIDs()
+  local ids = {}
+  for slot = 1, 3 do
+    local info = call("C_SpecializationInfo.GetPvpTalentSlotInfo", slot)
+    if readableTable(info) then
+      if usableNumber(info.selectedTalentID) then ids[#ids + 1] = info.selectedTalentID end
+      for _, id in ipairs(info.availableTalentIDs or {}) do
+        if ns.Readable(id) and id ~= nil then ids[#ids + 1] = id end
+      end
+    end
+  end
+  return onceEach(ids)
+end
+
+local function housingQuests()
+  local values = {}
+  for _, id in pairs(type(HousingTutorialQuestIDs) == "table" and HousingTutorialQuestIDs or {}) do
+    values[#values + 1] = id
+  end
+  return onceEach(values)
+end
+
+local function skillLines()
+  local lines = {}
+  for i = 1, countOf("C_SkillInfo.GetNumSkillLines") do
+    local line = call("C_SkillInfo.GetSkillLineInfo", i)
+    if readableTable(line) then lines[#lines + 1] = line end
+  end
+  return lines
+end
+
+local function skillIDs()
+  local ids = {}
+  for _, line in ipairs(skillLines()) do
+    if usableNumber(line.skillID) then ids[#ids + 1] = line.skillID end
+  end
+  return onceEach(ids)
+end
+
+local function weaponSkills()
+  local values = {}
+  for _, line in ipairs(skillLines()) do
+    if not line.isHeader and type(line.rank) == "number" and type(line.modifier) == "number" then
+      values[#values + 1] = line.rank + line.modifier
+    end
+  end
+  return onceEach(values)
+end
+
+local function listedFactions()
+  local ids = {}
+  for i = 1, countOf("C_Reputation.GetNumFactions") do
+    local data = call("C_Reputation.GetFactionDataByIndex", i)
+    if readableTable(data) and usableNumber(data.factionID) then ids[#ids + 1] = data.factionID end
+  end
+  return onceEach(ids)
+end
+
+local function answersTrue(name, id)
+  local answer = call(name, id)
+  return ns.Readable(answer) and answer == true
+end
+
+local function journeyFactions()
+  local ids, seen = {}, {}
+  local function add(id)
+    if usableNumber(id) and not seen[id] then
+      seen[id] = true
+      ids[#ids + 1] = id
+    end
+  end
+  for _, args in ipairs(listedFactions()) do
+    if answersTrue("C_Reputation.IsMajorFaction", args[1]) then add(args[1]) end
+  end
+  if C_MajorFactions and C_MajorFactions.GetMajorFactionIDs then
+    local expansions = {}
+    for name, value in pairs(_G) do
+      if type(name) == "string" and name:match("^LE_EXPANSION_[A-Z_]+$") and type(value) == "number" then
+        expansions[value] = true
+      end
+    end
+    for expansion in pairs(expansions) do
+      local list = call("C_MajorFactions.GetMajorFactionIDs", expansion)
+      if readableTable(list) then
+        for _, id in ipairs(list) do add(id) end
+      end
+    end
+    table.sort(ids)
+  end
+  return onceEach(ids)
+end
+
+local function paragonFactions()
+  local ids = {}
+  for _, args in ipairs(listedFactions()) do
+    if answersTrue("C_Reputation.IsFactionParagonForCurrentPlayer", args[1]) then ids[#ids + 1] = args[1] end
+  end
+  for _, args in ipairs(journeyFactions()) do
+    if answersTrue("C_Reputation.IsFactionParagon", args[1]) then ids[#ids + 1] = args[1] end
+  end
+  return onceEach(ids)
+end
+
+local function friendshipFactions()
+  local ids = {}
+  for _, args in ipairs(listedFactions()) do
+    local data = call("C_GossipInfo.GetFriendshipReputation", args[1])
+    if readableTable(data) and usableNumber(data.friendshipFactionID) then ids[#ids + 1] = data.friendshipFactionID end
+  end
+  return onceEach(ids)
+end
+
+local function renownLevels()
+  local info = call("C_MajorFactions.GetMajorFactionProgressionInfo", 2800)
+  local lists = {}
+  if not readableTable(info) or type(info.maxLevel) ~= "number" then return lists end
+  for level = 0, math.min(100, info.maxLevel) do lists[#lists + 1] = { n = 2, 2800, level } end
+  return lists
+end
+
+local function playerBank()
+  return Enum and Enum.SpellBookSpellBank and Enum.SpellBookSpellBank.Player
+end
+
+local function spellBookSlots()
+  local bank = playerBank()
+  local lists = {}
+  if bank == nil then return lists end
+  local last = 0
+  for line = 1, countOf("C_SpellBook.GetNumSpellBookSkillLines") do
+    local info = call("C_SpellBook.GetSpellBookSkillLineInfo", line)
+    if readableTable(info) and type(info.itemIndexOffset) == "number" and type(info.numSpellBookItems) == "number" then
+      last = math.max(last, info.itemIndexOffset + info.numSpellBookItems)
+    end
+  end
+  for slot = 1, last do lists[#lists + 1] = { n = 2, slot, bank } end
+  return lists
+end
+
+local function spellBookItems(wanted)
+  local values = {}
+  local types = Enum and Enum.SpellBookItemType or {}
+  for _, args in ipairs(spellBookSlots()) do
+    local kind, actionID, spellID = call("C_SpellBook.GetSpellBookItemType", args[1], args[2])
+    if ns.Readable(kind) and kind ~= nil then
+      for _, name in ipairs(wanted) do
+        if kind == types[name] then
+          if usableNumber(actionID) then values[#values + 1] = actionID end
+          if wanted.spells and usableNumber(spellID) then values[#values + 1] = spellID end
+        end
+      end
+    end
+  end
+  return values
+end
+
+local function spellBookSpells()
+  return onceEach(spellBookItems({ "Spell", "FutureSpell", spells = true }))
+end
+
+local function flyouts()
+  local values = spellBookItems({ "Flyout" })
+  local count = call("C_Flyout.GetNumFlyouts")
+  if type(count) == "number" and ns.Readable(count) then
+    for i = 1, count do
+      local id = call("C_Flyout.GetFlyoutID", i)
+      if usableNumber(id) then values[#values + 1] = id end
+    end
+  end
+  return onceEach(values)
+end
+
+local function flyoutSlots()
+  local lists = {}
+  for _, args in ipairs(flyouts()) do
+    local slots
+    if C_Flyout and C_Flyout.GetFlyoutInfo then
+      local info = call("C_Flyout.GetFlyoutInfo", args[1])
+      slots = readableTable(info) and info.numSlots or nil
+    else
+      slots = select(3, call("GetFlyoutInfo", args[1]))
+    end
+    if type(slots) == "number" and ns.Readable(slots) then
+      for s = 1, slots do lists[#lists + 1] = { n = 2, args[1], s } end
+    end
+  end
+  return lists
+end
+
+local function usableSpells()
+  local values = { 125439 }
+  for _, args in ipairs(flyoutSlots()) do
+    local spellID, overrideSpellID
+    if C_Flyout and C_Flyout.GetFlyoutSlotInfo then
+      local info = call("C_Flyout.GetFlyoutSlotInfo", args[1], args[2])
+      if readableTable(info) then spellID, overrideSpellID = info.spellID, info.overrideSpellID end
+    else
+      spellID, overrideSpellID = call("GetFlyoutSlotInfo", args[1], args[2])
+    end
+    for _, id in ipairs({ spellID or false, overrideSpellID or false }) do
+      if type(id) == "number" and ns.Readable(id) and id > 0 then values[#values + 1] = id end
+    end
+  end
+  return onceEach(values)
+end
+
+local function activeSpecID()
+  local config = call("C_ClassTalents.GetActiveConfigID")
+  local spec = call("C_SpecializationInfo.GetSpecialization")
+  if not usableNumber(config) or type(spec) ~= "number" or not ns.Readable(spec) or spec <= 0 then return nil end
+  local specID = call("C_SpecializationInfo.GetSpecializationInfo", spec)
+  if not usableNumber(specID) then return nil end
+  return config, specID
+end
+
+local function heroSubTrees()
+  local config, specID = activeSpecID()
+  local lists = {}
+  if not config then return lists end
+  local trees = call("C_ClassTalents.GetHeroTalentSpecsForClassSpec", config, specID)
+  if readableTable(trees) then
+    for _, subTree in ipairs(trees) do
+      if type(subTree) == "number" then lists[#lists + 1] = { n = 2, config, subTree } end
+    end
+  end
+  return lists
+end
+
+local function traitConfigs()
+  local values = { (call("C_ClassTalents.GetActiveConfigID")) }
+  for _, args in ipairs(specIDs()) do
+    local ids = call("C_ClassTalents.GetConfigIDsBySpecID", args[1])
+    if readableTable(ids) then
+      for _, id in ipairs(ids) do values[#values + 1] = id end
+    end
+  end
+  for g = 1, talentGroups() do values[#values + 1] = (call("C_SpecializationInfo.GetCombatConfigIDForSpecGroup", g)) end
+  local kept = {}
+  for _, id in pairs(values) do
+    if usableNumber(id) then kept[#kept + 1] = id end
+  end
+  return onceEach(kept)
+end
+
+local function talentGrid()
+  local tiers = Constants and Constants.TalentTierConstants and Constants.TalentTierConstants.MAX_TALENT_TIERS
+  local columns = Constants and Constants.TalentConsts and Constants.TalentConsts.NumTalentColumns
+  local groups = GetNumSpecGroups and GetNumSpecGroups(false)
+  local lists = {}
+  if type(tiers) ~= "number" or type(columns) ~= "number" or type(groups) ~= "number" then return lists end
+  for group = 1, groups do
+    for tier = 1, tiers do
+      for column = 1, columns do
+        lists[#lists + 1] = { n = 1, { tier = tier, column = column, specializationIndex = group } }
+      end
+    end
+  end
+  return lists
+end
+
+-- Skyriding: the system's configuration and the tree's nodes.
+local function skyriding()
+  local consts = Constants and Constants.MountDynamicFlightConsts
+  local system = consts and consts.TRAIT_SYSTEM_ID
+  local tree = consts and consts.TREE_ID
+  if type(system) ~= "number" or type(tree) ~= "number" then return nil end
+  local config = call("C_Traits.GetConfigIDBySystemID", system)
+  if not usableNumber(config) then return system end
+  return system, config, tree
+end
+
+local function skyridingNodes()
+  local _, config, tree = skyriding()
+  local lists = {}
+  if not config then return lists end
+  local nodes = call("C_Traits.GetTreeNodes", tree)
+  if readableTable(nodes) then
+    for _, node in ipairs(nodes) do lists[#lists + 1] = { n = 2, config, node } end
+  end
+  return lists
+end
+
+local function nodeInfoLists()
+  local lists = skyridingNodes()
+  for _, args in ipairs(heroSubTrees()) do
+    local info = call("C_Traits.GetSubTreeInfo", args[1], args[2])
+    if readableTable(info) then
+      for _, node in ipairs(info.subTreeSelectionNodeIDs or {}) do
+        if type(node) == "number" then lists[#lists + 1] = { n = 2, args[1], node } end
+      end
+    end
+  end
+  return lists
+end
+
+local function purchaseLists()
+  local lists = {}
+  for _, args in ipairs(skyridingNodes()) do
+    local info = call("C_Traits.GetNodeInfo", args[1], args[2])
+    if readableTable(info) then
+      for _, entry in ipairs(info.entryIDs or {}) do lists[#lists + 1] = { n = 3, args[1], args[2], entry } end
+    end
+  end
+  return lists
+end
+
+local function hitChanceLists()
+  local lists = {}
+  local level = UnitLevel("player")
+  for _, args in ipairs(weaponSkills()) do
+    lists[#lists + 1] = { n = 2, 0, args[1] }
+    if type(level) == "number" and ns.Readable(level) then lists[#lists + 1] = { n = 2, 63 - level, args[1] } end
+  end
+  return lists
+end
+
+local function glancingLists()
+  local lists = {}
+  for _, args in ipairs(weaponSkills()) do lists[#lists + 1] = { n = 2, args[1], 315 } end
+  return lists
+end
+
+local GENERATED = {
+  ["C_SpecializationInfo.GetPvpTalentInfo"] = pvpTalentIDs,
+  ["GetPvpTalentInfoByID"] = pvpTalentIDs,
+  ["C_QuestLog.IsQuestFlaggedCompleted"] = housingQuests,
+  ["C_QuestLog.IsQuestFlaggedCompletedOnAccount"] = housingQuests,
+  ["C_SkillInfo.GetSkillLineInfo"] = function() return indexes(1, countOf("C_SkillInfo.GetNumSkillLines")) end,
+  ["C_SkillInfo.GetSkillLineInfoByID"] = skillIDs,
+  ["C_Minimap.GetTrackingInfo"] = function() return indexes(1, countOf("C_Minimap.GetNumTrackingTypes")) end,
+  ["C_Minimap.GetTrackingFilter"] = function() return indexes(1, countOf("C_Minimap.GetNumTrackingTypes")) end,
+  ["C_MajorFactions.GetCurrentRenownLevel"] = function()
+    local legacy = Constants and Constants.LegacyConsts and Constants.LegacyConsts.LEGACY_REWARD_TRACK_FACTION_ID
+    if legacy == nil then return {} end
+    return { { n = 1, legacy } }
+  end,
+  ["C_MajorFactions.GetTotalReputationForRenownLevel"] = renownLevels,
+  ["C_MajorFactions.GetRenownRewardsForLevel"] = renownLevels,
+  ["C_Reputation.IsMajorFaction"] = listedFactions,
+  ["C_Reputation.IsAccountWideReputation"] = listedFactions,
+  ["C_GossipInfo.GetFriendshipReputation"] = listedFactions,
+  ["C_Reputation.IsFactionParagonForCurrentPlayer"] = function()
+    local lists = listedFactions()
+    lists[#lists + 1] = { n = 1, 0 }
+    return lists
+  end,
+  ["C_MajorFactions.GetMajorFactionData"] = journeyFactions,
+  ["C_MajorFactions.HasMaximumRenown"] = journeyFactions,
+  ["C_MajorFactions.IsMajorFactionHiddenFromExpansionPage"] = journeyFactions,
+  ["C_MajorFactions.ShouldDisplayMajorFactionAsJourney"] = journeyFactions,
+  ["C_Reputation.IsFactionParagon"] = journeyFactions,
+  ["C_Reputation.GetFactionParagonInfo"] = paragonFactions,
+  ["C_GossipInfo.GetFriendshipReputationRanks"] = friendshipFactions,
+  ["C_SpellBook.GetSpellBookSkillLineInfo"] = function()
+    local meta = Enum and Enum.SpellBookSkillLineIndexMeta
+    local maxValue = type(meta) == "table" and type(meta.MaxValue) == "number" and meta.MaxValue or 0
+    return indexes(1, math.max(countOf("C_SpellBook.GetNumSpellBookSkillLines"), maxValue))
+  end,
+  ["C_SpellBook.IsSpellInSpellBook"] = function()
+    local bank = playerBank()
+    if bank == nil then return {} end
+    return { { n = 3, 125439, bank, false } }
+  end,
+  ["C_Flyout.GetFlyoutID"] = function()
+    local count = call("C_Flyout.GetNumFlyouts")
+    if type(count) ~= "number" or not ns.Readable(count) then return {} end
+    return indexes(1, count)
+  end,
+  ["GetFlyoutInfo"] = flyouts,
+  ["C_Flyout.GetFlyoutInfo"] = flyouts,
+  ["GetFlyoutSlotInfo"] = flyoutSlots,
+  ["C_Flyout.GetFlyoutSlotInfo"] = flyoutSlots,
+  ["C_Spell.IsSpellUsable"] = usableSpells,
+  ["C_ClassTalents.GetHeroTalentSpecsForClassSpec"] = function()
+    local lists = { { n = 0 } }
+    local config, specID = activeSpecID()
+    if config then lists[#lists + 1] = { n = 2, config, specID } end
+    return lists
+  end,
+  ["C_Traits.GetConfigInfo"] = traitConfigs,
+  ["C_Traits.GetSubTreeInfo"] = heroSubTrees,
+  ["C_SpecializationInfo.GetTalentInfo"] = talentGrid,
+  ["IsTitleKnown"] = CALLS["IsTitleKnown"],
+  ["C_Traits.GetConfigIDBySystemID"] = function()
+    local system = skyriding()
+    if system == nil then return {} end
+    return { { n = 1, system } }
+  end,
+  ["C_Traits.GetTreeCurrencyInfo"] = function()
+    local _, config, tree = skyriding()
+    if not config then return {} end
+    return { { n = 3, config, tree, false } }
+  end,
+  ["C_Traits.GetTreeNodes"] = function()
+    local _, config, tree = skyriding()
+    if not config then return {} end
+    return { { n = 1, tree } }
+  end,
+  ["C_Traits.GetNodeCost"] = skyridingNodes,
+  ["C_Traits.GetNodeInfo"] = nodeInfoLists,
+  ["C_Traits.CanPurchaseRank"] = purchaseLists,
+  ["GetHitDodgeParryChance"] = hitChanceLists,
+  ["GetCriticalHitChance"] = hitChanceLists,
+  ["GetGlancingBlowChance"] = glancingLists,
+  ["GetGlancingBlowPenalty"] = glancingLists,
+}
+for name, lists in pairs(GENERATED) do CALLS[name] = lists end
+for _, name in ipairs({ "C_SpellBook.GetSpellBookItemInfo", "C_SpellBook.GetSpellBookItemType",
+  "C_SpellBook.GetSpellBookItemTexture", "C_SpellBook.IsSpellBookItemPassive", "C_SpellBook.GetSpellBookItemAutoCast",
+  "C_SpellBook.GetSpellBookItemLevelLearned", "C_SpellBook.IsSpellBookItemLowRank",
+  "C_SpellBook.IsSpellBookItemLooseFlyoutMember" }) do
+  CALLS[name] = spellBookSlots
+end
+for _, name in ipairs({ "C_SpellBook.IsSpellKnown", "C_SpellBook.IsSpellKnownOrInSpellBook",
+  "C_ActionBar.IsHighestSpellRank", "HasAttachedGlyph", "C_Spell.IsSpellPassive", "C_Spell.IsAutoAttackSpell",
+  "C_Spell.IsRangedAutoAttackSpell", "C_SpellBook.FindBaseSpellByID", "C_SpellBook.FindSpellOverrideByID",
+  "C_Spell.GetSpellCharges" }) do
+  CALLS[name] = spellBookSpells
+end
+
 -- Recorded only in some states: a recording made in another keeps the
 -- earlier answer.
 local KEPT_WHEN_NOT_ASKED = { ["C_ActionBar.GetBonusBarIndex"] = true }
