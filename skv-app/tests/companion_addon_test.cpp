@@ -179,5 +179,37 @@ TEST(CompanionAddon, RecorderSlashCommands) {
     EXPECT_EQ(game.run("SlashCmdList.SKVCOMPANION('') return tostring(SKVCompanionFrame:IsShown())"), "true");
 }
 
+
+TEST(CompanionAddon, EnvelopeRules) {
+    GameClient game;
+    game.log_in("");
+    const std::pair<const char*, const char*> cases[] = {
+        {"return tostring(Harness.ns.Same(1e15, 1e15 + 0.5))", "true"},
+        {"return tostring(Harness.ns.Same(1, 1 + 1e-9))", "false"},
+        {"return tostring(Harness.ns.Same(0/0, 0/0))", "true"},
+        {"return tostring(Harness.ns.Same({ a = 1, t = 5 }, { a = 1, t = 6 }, { t = true }))", "true"},
+        {"return tostring(Harness.ns.Same({ a = 1 }, { a = 1, b = 2 }))", "false"},
+        {"return Harness.ns.ArgumentKey({ n = 2, nil, false })", "nil,false"},
+        {"return Harness.ns.ArgumentKey({ n = 1, { tier = 1, column = 2, specializationIndex = 1 } })",
+         "{column=2;specializationIndex=1;tier=1}"},
+        {"return Harness.ns.ArgumentKey({ n = 0 })", ""},
+        {"local r = Harness.ns.Captured(pcall(function() return nil, 5 end)) return r.n .. ' ' .. tostring(r[1]) .. ' ' .. r[2]",
+         "2 nil 5"},
+        {"return tostring(Harness.ns.Captured(pcall(error, 'x')))", "nil"},
+        {"return Harness.ns.Milliseconds(1500) .. ' ' .. Harness.ns.Milliseconds(12.34)", "1.50 s 12.3 ms"},
+        {"IsBetaBuild = function() return true end return tostring(Harness.ns.ClientInfo().target)", "beta"},
+        {"IsBetaBuild = nil IsPublicTestClient = function() return true end return tostring(Harness.ns.ClientInfo().target)",
+         "nil"},
+        {"IsPublicTestClient = nil WOW_PROJECT_CAMELOT = 5 WOW_PROJECT_ID = 5 return Harness.ns.ClientInfo().target",
+         "forever"},
+        {"WOW_PROJECT_CAMELOT = nil return Harness.ns.ClientInfo().target", "retail"},
+        {"return tostring(Harness.ns.HeaderCurrent('cvarDefaults', 1))", "true"},
+        {"Harness.version = '0.15.3' return tostring(Harness.ns.HeaderCurrent('cvarDefaults', 1))", "true"},
+        {"Harness.version = '0.14.2' return tostring(Harness.ns.HeaderCurrent('cvarDefaults', 1))", "false"},
+        {"Harness.version = nil return tostring(Harness.ns.HeaderCurrent('cvarDefaults', 1))", "false"},
+    };
+    for (const auto& [source, expected] : cases) EXPECT_EQ(game.run(source), expected) << source;
+}
+
 }  // namespace
 }  // namespace skv
