@@ -1,7 +1,10 @@
 #include "skv/app/companion_install.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
@@ -269,6 +272,29 @@ TEST_F(CompanionInstallTest, RunningCheckNeverOpensTheExecutable) {
     ::chmod((retail() / "Wow.exe").c_str(), 0444);
     EXPECT_FALSE(client_is_running(retail()));
     EXPECT_EQ(read_file(retail() / "Wow.exe"), "MZ");
+}
+
+
+TEST_F(CompanionInstallTest, AnInstallWhileTheGameRunsSaysSo) {
+    grant();
+    const fs::path game = retail() / "Wow.exe";
+    folder.write("install/_retail_/Wow.exe", "MZ");
+    // The game runs under a compatibility layer here: the executable is an
+    // argument of the running process.
+    const std::string game_path = game.string();
+    char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>("sleep 20"),
+                    const_cast<char*>(game_path.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    EXPECT_TRUE(client_is_running(retail()));
+    manage_companion_installs(state, context);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(state.clients.size(), 1u);
+    EXPECT_TRUE(state.clients[0].game_running);
+    EXPECT_EQ(lines().at(0), "Installed SKV_Companion 0.15.0 in Retail (" + companion().string() +
+                                 "). The game is running there: /reload or log in again to load it.");
+    EXPECT_FALSE(client_is_running(retail()));
 }
 
 }  // namespace
