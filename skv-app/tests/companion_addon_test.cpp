@@ -211,5 +211,20 @@ TEST(CompanionAddon, EnvelopeRules) {
     for (const auto& [source, expected] : cases) EXPECT_EQ(game.run(source), expected) << source;
 }
 
+
+TEST(CompanionAddon, BurstsOfEventsRecordOnce) {
+    GameClient game;
+    game.log_in("");
+    EXPECT_EQ(game.run("Harness.timers = {} for _ = 1, 3 do Harness.Fire('UNIT_STATS', 'player') Harness.Fire('UPDATE_BINDINGS') end"
+                       " return #Harness.timers"),
+              "2");
+    const std::string printed = game.run("return #Harness.printed");
+    EXPECT_EQ(game.run("Harness.Advance(1) Harness.Fire('UI_SCALE_CHANGED') Harness.Advance(0.1) return #Harness.printed"),
+              printed);
+    EXPECT_EQ(game.run("UnitStat = function(_, i) return 1, 2, 0, 0 end Harness.Fire('UNIT_STATS', 'player') Harness.Advance(1)"
+                       " return tostring(Harness.ns.GetCharacter().calls.UnitStat['player,1'][2])"),
+              "2");
+}
+
 }  // namespace
 }  // namespace skv
