@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <vector>
+
+#include <sodium.h>
 
 #include "platform/running_executable.h"
 #include "skv/app/companion_files.h"
@@ -45,13 +47,32 @@ bool starts_with_path(const fs::path& path, const fs::path& root) {
     return true;
 }
 
-Result<std::string, std::string> read_bytes(const fs::path& path) {
+// Streams the file through the digest: a stranger's copy may hold a file
+// of any size, and none of it needs to be in memory at once.
+Result<std::string, std::string> hash_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return unexpected(fmt::format("{} can't be read: {}", path.string(), std::strerror(errno)));
-    std::ostringstream out;
-    out << in.rdbuf();
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::vector<char> buffer(std::size_t{1} << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = in.gcount();
+        if (got > 0) {
+            crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                                      static_cast<unsigned long long>(got));
+        }
+    }
     if (in.bad()) return unexpected(fmt::format("{} can't be read: read failed", path.string()));
-    return out.str();
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256_final(&state, digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : digest) {
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 0xF];
+    }
+    return hex;
 }
 
 Result<void, std::string> hash_into(const fs::path& folder, const std::string& prefix,
@@ -70,9 +91,10 @@ Result<void, std::string> hash_into(const fs::path& folder, const std::string& p
             SKV_TRY(hash_into(entry, key + "/", hashes));
             continue;
         }
-        auto bytes = read_bytes(entry);
-        if (!bytes) return unexpected(bytes.error());
-        if (key != kCompanionMarkerName) hashes[key] = sha256_hex(*bytes);
+        if (key == kCompanionMarkerName) continue;
+        auto hash = hash_file(entry);
+        if (!hash) return unexpected(hash.error());
+        hashes[key] = std::move(*hash);
     }
     if (ec) return unexpected(cant("be read", folder, ec));
     return {};
