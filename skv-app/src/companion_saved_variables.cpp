@@ -25,17 +25,39 @@ void strip_libraries(lua_State* L) {
     lua_pop(L, 1);
 }
 
+struct CompileJob {
+    std::string_view text;
+};
+
+// Compiles inside a protected call so that the memory cap holds for the
+// compiler too: a file of any size becomes an error, not a host out of
+// memory. Only trivially destructible values live across lua_error here.
+int compile_text(lua_State* L) {
+    const auto* job = static_cast<const CompileJob*>(lua_touserdata(L, 1));
+    if (luaL_loadbuffer(L, job->text.data(), job->text.size(), kChunkName) != 0) lua_error(L);
+    return 1;
+}
+
 }  // namespace
 
-Result<CompanionImport, std::string> parse_companion_saved_variables(std::string_view text, std::chrono::milliseconds budget) {
+Result<CompanionImport, std::string> parse_companion_saved_variables(std::string_view text, std::chrono::milliseconds budget,
+                                                                     std::size_t memory_limit) {
     auto vm = lua::LuaVm::create();
     if (!vm) return unexpected(std::string("a Lua state for the SavedVariables couldn't be created"));
+    vm->set_memory_limit(memory_limit);
     lua_State* L = vm->state();
     strip_libraries(L);
     {
         lua::ScriptDeadline deadline(*vm, budget);
-        auto loaded = lua::load_text_chunk(L, text, kChunkName);
-        if (!loaded) return unexpected(loaded.error().text());
+        if (!text.empty() && static_cast<unsigned char>(text.front()) == 0x1B) {
+            return unexpected(std::string("syntax error: ") + kChunkName +
+                              ": precompiled binary chunks are not loaded; only Lua source text is accepted.");
+        }
+        CompileJob job{text};
+        lua_pushcfunction(L, compile_text);
+        lua_pushlightuserdata(L, &job);
+        auto loaded = lua::protected_call(L, 1, 1);
+        if (!loaded) return unexpected("syntax error: " + loaded.error().text());
         auto ran = lua::protected_call(L, 0, 0);
         if (!ran) return unexpected(ran.error().text());
     }

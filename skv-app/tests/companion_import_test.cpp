@@ -348,6 +348,13 @@ TEST(CompanionSavedVariables, RunsTextOnlyWithoutLibraries) {
     const auto runaway = parse_companion_saved_variables("while true do end", std::chrono::milliseconds(200));
     ASSERT_FALSE(runaway.has_value());
     EXPECT_NE(runaway.error().find("time limit"), std::string::npos) << runaway.error();
+    std::string huge = "SKV_CompanionDB = { data = { x = {";
+    for (int i = 0; i < 200000; ++i) huge += "1,";
+    huge += "} } }";
+    const auto capped = parse_companion_saved_variables(huge, std::chrono::milliseconds(10'000), 1 << 20);
+    ASSERT_FALSE(capped.has_value());
+    EXPECT_NE(capped.error().find("memory"), std::string::npos) << capped.error();
+    EXPECT_TRUE(parse_companion_saved_variables(huge).has_value());
     const auto ok = parse_companion_saved_variables("SKV_CompanionDB = nil\nSKV_RecordedTimelinesDB = nil\n");
     EXPECT_TRUE(ok.has_value());
 }

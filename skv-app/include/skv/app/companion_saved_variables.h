@@ -5,6 +5,7 @@
 // library, under the instruction and memory limits of addon code.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,9 @@ namespace skv {
 // Runs the text as the chunk "SKV_Companion.lua" and imports the envelopes
 // of SKV_CompanionDB and SKV_RecordedTimelinesDB; fails with the Lua error's
 // text when the state cannot be made or the chunk fails.
-// `budget` is addon code's; tests give a shorter one.
+// `budget` and `memory_limit` are addon code's; tests give smaller ones.
 Result<CompanionImport, std::string> parse_companion_saved_variables(
-    std::string_view text, std::chrono::milliseconds budget = lua::LuaVm::kDefaultScriptBudget);
+    std::string_view text, std::chrono::milliseconds budget = lua::LuaVm::kDefaultScriptBudget,
+    std::size_t memory_limit = lua::LuaVm::kDefaultMemoryLimit);
 
 }  // namespace skv
