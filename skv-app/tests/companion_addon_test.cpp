@@ -226,5 +226,33 @@ TEST(CompanionAddon, BurstsOfEventsRecordOnce) {
               "2");
 }
 
+
+TEST(CompanionAddon, CollectionsFollowTheJournalsDefaults) {
+    GameClient game;
+    game.log_in("");
+    ASSERT_EQ(game.run(R"(
+        C_MountJournal = { GetMountIDs = function() return { 6, 7 } end,
+                           GetMountInfoByID = function(id) return "Mount " .. id end,
+                           IsUsingDefaultFilters = function() return true end,
+                           GetNumDisplayedMounts = function() return 1 end,
+                           GetDisplayedMountInfo = function() return "Mount 6", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 606 end,
+                           GetDisplayedMountID = function() return 6 end,
+                           NeedsFanfare = function() return false end }
+        C_PetJournal = { IsUsingDefaultFilters = function() return true end,
+                         GetSearchFilter = function() return "cat" end,
+                         GetNumPets = function() return 1 end }
+        C_ToyBoxInfo = { IsUsingDefaultFilters = function() return true end }
+        C_ToyBox = { GetNumFilteredToys = function() return 2 end,
+                     GetToyFromIndex = function(i) return i == 1 and 500 or -1 end,
+                     GetToyInfo = function(id) asked = (asked or "") .. id end })"),
+              "");
+    ASSERT_EQ(game.run("Harness.ns.RecordCollections(true)"), "");
+    EXPECT_EQ(game.run("return (Harness.printed[#Harness.printed]:gsub(' · .*$', ''))"),
+              "|cff38bdf8[SKV Companion]|r Collections: 2 mounts, pets not recorded (the pet journal's filters or search "
+              "aren't the defaults), 1 listed mounts, 2 listed toys");
+    EXPECT_EQ(game.run("return asked"), "500");
+    EXPECT_EQ(game.run("return tostring(Harness.ns.GetCharacter().calls['C_MountJournal.NeedsFanfare']['606'].n)"), "1");
+}
+
 }  // namespace
 }  // namespace skv
