@@ -1,8 +1,8 @@
 #include "skv/app/character_choice.h"
 
-#include <lua5.1/lua.hpp>
-
 #include <fmt/format.h>
+
+#include <lua5.1/lua.hpp>
 
 #include "skv/app/companion_files.h"
 #include "skv/lua/lua_json_values.h"
@@ -80,9 +80,10 @@ void apply_character_choice(EngineWorldState& world_state, const std::optional<s
         world_state.character = record;
         const std::string recorded_on =
             record.client ? fmt::format(", recorded on {}", format_client_version(*record.client)) : std::string();
-        log_engine(dev_log, fmt::format("Loaded the recorded character {} ({} {}{}): the stats pane and stat calls answer "
-                                        "as it.",
-                                        *choice, record.level, record.class_name.value_or(record.class_file), recorded_on));
+        log_engine(dev_log,
+                   fmt::format("Loaded the recorded character {} ({} {}{}): the stats pane and stat calls answer "
+                               "as it.",
+                               *choice, record.level, record.class_name.value_or(record.class_file), recorded_on));
         return;
     }
     log_engine(dev_log, fmt::format("The character {} picked in the Scenarios panel isn't recorded by {} here; using "

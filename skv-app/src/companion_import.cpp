@@ -107,8 +107,9 @@ EnumsVerdict enums_verdict(const EngineValuesPayload& payload, const CompanionEn
     const std::size_t dot = mounted.rfind('.');
     const std::string installed_version = dot == std::string::npos ? mounted : mounted.substr(0, dot);
     if (envelope.client->version != installed_version) {
-        return {V::NotUsed, 0,
-                fmt::format("{} is another version than the install's {}", envelope.client->version, installed_version)};
+        return {
+            V::NotUsed, 0,
+            fmt::format("{} is another version than the install's {}", envelope.client->version, installed_version)};
     }
     if (input.documented_enums.empty()) {
         return {V::NotUsed, 0, "the install's API docs aren't loaded, so its enums can't be compared with them"};
@@ -127,18 +128,20 @@ EnumsVerdict enums_verdict(const EngineValuesPayload& payload, const CompanionEn
             auto field = recorded->second.find(value_name);
             if (field == recorded->second.end()) continue;
             if (field->second != static_cast<double>(documented)) {
-                differences.push_back(fmt::format("Enum.{}.{} {} -> {}", name, value_name, shortest_number(field->second),
-                                                  documented));
+                differences.push_back(
+                    fmt::format("Enum.{}.{} {} -> {}", name, value_name, shortest_number(field->second), documented));
             }
         }
     }
     if (!differences.empty()) {
-        std::vector<std::string> first(differences.begin(),
-                                       differences.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, differences.size())));
+        std::vector<std::string> first(
+            differences.begin(),
+            differences.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, differences.size())));
         const std::string more =
             differences.size() > 5 ? fmt::format(", and {} more", differences.size() - 5) : std::string();
-        return {V::NotUsed, 0,
-                fmt::format("{} documented enum value(s) moved since: {}{}", differences.size(), join(first, ", "), more)};
+        return {
+            V::NotUsed, 0,
+            fmt::format("{} documented enum value(s) moved since: {}{}", differences.size(), join(first, ", "), more)};
     }
     if (compared == 0) return {V::NotUsed, 0, "it has none of the enums the install's docs give values for to compare"};
     return {V::SameVersionMatched, compared, {}};
@@ -155,14 +158,16 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
                           const CompanionImportInput& input, CompanionImportStatus& status, ImportedRecordings& out,
                           ImportLog& log) {
     if (!section || (section->outcome && section->outcome->values.empty())) {
-        log.line(fmt::format("{} has no engine values yet (the render scale limits, GetBuildInfo's date); log in with {} "
-                             "{} to record them.",
-                             file, kCompanionName, kCompanionVersion));
+        log.line(
+            fmt::format("{} has no engine values yet (the render scale limits, GetBuildInfo's date); log in with {} "
+                        "{} to record them.",
+                        file, kCompanionName, kCompanionVersion));
         return;
     }
     if (!section->outcome) {
-        log.line(fmt::format("The engine values in {} can't be read ({}), so they aren't used; record them again with {} {}.",
-                             file, section->outcome.error(), kCompanionName, kCompanionVersion));
+        log.line(fmt::format(
+            "The engine values in {} can't be read ({}), so they aren't used; record them again with {} {}.", file,
+            section->outcome.error(), kCompanionName, kCompanionVersion));
         return;
     }
     const EngineValuesPayload& payload = *section->outcome;
@@ -172,9 +177,10 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
     const EnumsVerdict verdict = enums_verdict(payload, envelope, match, input);
     const std::string enums_note =
         verdict.kind == EnumsVerdict::Kind::SameVersionMatched
-            ? fmt::format(" (recorded on {}, a build of the same version: the {} enums the install's docs give values "
-                          "for have the same numbers there)",
-                          desc, verdict.compared)
+            ? fmt::format(
+                  " (recorded on {}, a build of the same version: the {} enums the install's docs give values "
+                  "for have the same numbers there)",
+                  desc, verdict.compared)
             : std::string();
 
     for (auto& entry : status.data_types) {
@@ -182,8 +188,9 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
         switch (verdict.kind) {
             case EnumsVerdict::Kind::SameBuild: entry.note.reset(); break;
             case EnumsVerdict::Kind::SameVersionMatched:
-                entry.note = "Its enums and constants are used: it's a build of the same version, and its documented "
-                             "enums match the install's.";
+                entry.note =
+                    "Its enums and constants are used: it's a build of the same version, and its documented "
+                    "enums match the install's.";
                 break;
             case EnumsVerdict::Kind::NotUsed:
                 entry.note = fmt::format("Its enums and constants aren't used: {}.", verdict.reason);
@@ -192,27 +199,30 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
     }
 
     if (!payload.locales.empty()) {
-        log.line(fmt::format("Read {} locale(s) the client offers ({} with the restrictions ignored) from {}; "
-                             "GetAvailableLocaleInfo answers with them.",
-                             payload.locales.size(), payload.all_locales.size(), file));
+        log.line(
+            fmt::format("Read {} locale(s) the client offers ({} with the restrictions ignored) from {}; "
+                        "GetAvailableLocaleInfo answers with them.",
+                        payload.locales.size(), payload.all_locales.size(), file));
         out.locales = payload.locales;
         out.all_locales = payload.all_locales;
     }
     if (!payload.graphics_apis.empty()) {
-        log.line(fmt::format("Read the graphics APIs this machine supports ({}) from {}; GetGraphicsAPIs answers with them.",
-                             join(payload.graphics_apis, ", "), file));
+        log.line(
+            fmt::format("Read the graphics APIs this machine supports ({}) from {}; GetGraphicsAPIs answers with them.",
+                        join(payload.graphics_apis, ", "), file));
         out.graphics_apis = payload.graphics_apis;
     }
     if (!payload.global_strings.empty()) {
-        log.line(fmt::format("Read {} global string(s) the install keeps encrypted from {}; they're set where the "
-                             "install has none.",
-                             payload.global_strings.size(), file));
+        log.line(
+            fmt::format("Read {} global string(s) the install keeps encrypted from {}; they're set where the "
+                        "install has none.",
+                        payload.global_strings.size(), file));
         out.global_strings = payload.global_strings;
     }
     if (const auto& display = payload.display; display && std::isfinite(display->physical_width) &&
-                                               std::isfinite(display->physical_height) && display->physical_width >= 1 &&
-                                               display->physical_height >= 1 && std::isfinite(display->ui_height) &&
-                                               display->ui_height >= 1) {
+                                               std::isfinite(display->physical_height) &&
+                                               display->physical_width >= 1 && display->physical_height >= 1 &&
+                                               std::isfinite(display->ui_height) && display->ui_height >= 1) {
         const std::uint32_t height_px = round_pixels(display->physical_height);
         const std::uint32_t width_px = round_pixels(display->physical_width);
         const float low = std::min(768.0f / static_cast<float>(std::max<std::uint32_t>(height_px, 1)), 0.5f);
@@ -231,9 +241,10 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
             log.line(std::move(used_line));
             take();
         } else {
-            log.line(fmt::format("The {} in {} were recorded on {}, not the install's {}, so they aren't used: {}. Log in "
-                                 "with {} to record this build's.",
-                                 group, file, desc, input.mounted_version, verdict.reason, kCompanionName));
+            log.line(
+                fmt::format("The {} in {} were recorded on {}, not the install's {}, so they aren't used: {}. Log in "
+                            "with {} to record this build's.",
+                            group, file, desc, input.mounted_version, verdict.reason, kCompanionName));
         }
     };
     gated(!payload.constants.empty(),
@@ -256,9 +267,10 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
 
     if (!payload.specializations.empty()) {
         if (match.kind == Kind::OtherClient) {
-            log.line(fmt::format("The class specializations in {} were recorded on {}, another client, so they aren't "
-                                 "used; log in with {} to record this client's.",
-                                 file, desc, kCompanionName));
+            log.line(
+                fmt::format("The class specializations in {} were recorded on {}, another client, so they aren't "
+                            "used; log in with {} to record this client's.",
+                            file, desc, kCompanionName));
         } else {
             out.class_specializations = specializations_by_class_id(payload.specializations);
             const std::string caution =
@@ -271,9 +283,10 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
     }
     if (!payload.calls.empty()) {
         if (match.kind == Kind::OtherClient) {
-            log.line(fmt::format("The engine calls in {} were recorded on {}, another client, so they aren't used; log "
-                                 "in with {} to record this client's.",
-                                 file, desc, kCompanionName));
+            log.line(
+                fmt::format("The engine calls in {} were recorded on {}, another client, so they aren't used; log "
+                            "in with {} to record this client's.",
+                            file, desc, kCompanionName));
         } else {
             out.engine_calls = payload.calls;
             const std::string caution =
@@ -291,15 +304,16 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
     if (payload.spell_diminish) {
         const auto& diminish = *payload.spell_diminish;
         if (verdict.used()) {
-            log.line(fmt::format("Read the diminishing returns system ({}, {} categories) from {}{}; C_SpellDiminish "
-                                 "answers with it.",
-                                 diminish.supported ? "supported" : "not supported", diminish.categories.size(), file,
-                                 enums_note));
+            log.line(fmt::format(
+                "Read the diminishing returns system ({}, {} categories) from {}{}; C_SpellDiminish "
+                "answers with it.",
+                diminish.supported ? "supported" : "not supported", diminish.categories.size(), file, enums_note));
             out.spell_diminish = diminish;
         } else {
-            log.line(fmt::format("The diminishing returns categories in {} were recorded on {}, not the install's {}, so "
-                                 "they aren't used: {}. Log in with {} to record this build's.",
-                                 file, desc, input.mounted_version, verdict.reason, kCompanionName));
+            log.line(
+                fmt::format("The diminishing returns categories in {} were recorded on {}, not the install's {}, so "
+                            "they aren't used: {}. Log in with {} to record this build's.",
+                            file, desc, input.mounted_version, verdict.reason, kCompanionName));
         }
     }
 
@@ -311,9 +325,10 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
         const std::string that = match.kind == Kind::OtherClient
                                      ? fmt::format("the mounted {}", client_display_name(input.mounted_target))
                                      : fmt::format("the install's {}", input.mounted_version);
-        log.line(fmt::format("The engine values in {} were recorded on {}, not {}; the render scale limits are used "
-                             "anyway, GetBuildInfo's date and descriptions aren't. Log in with {} to record this build's.",
-                             file, desc, that, kCompanionName));
+        log.line(
+            fmt::format("The engine values in {} were recorded on {}, not {}; the render scale limits are used "
+                        "anyway, GetBuildInfo's date and descriptions aren't. Log in with {} to record this build's.",
+                        file, desc, that, kCompanionName));
     }
     std::vector<std::string> names;
     for (const auto& [name, value] : values) names.push_back(name);
@@ -343,27 +358,31 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
         const char* verdict = same_companion_minor_version(*installed)
                                   ? "A patch version records the same data format, so its recordings stay current."
                                   : "What it recorded is used, flagged out of date.";
-        const char* advice = input.permission_granted
-                                 ? "SKV doesn't replace a copy it didn't write without asking: see Settings > Companion addon"
-                                 : "give SKV permission in Settings > Companion addon to update it";
-        log.line(fmt::format("The installed {} in {} is {}, but this SKV is {}: {}. {}", kCompanionName, addons, *installed,
-                             kCompanionVersion, advice, verdict));
+        const char* advice =
+            input.permission_granted
+                ? "SKV doesn't replace a copy it didn't write without asking: see Settings > Companion addon"
+                : "give SKV permission in Settings > Companion addon to update it";
+        log.line(fmt::format("The installed {} in {} is {}, but this SKV is {}: {}. {}", kCompanionName, addons,
+                             *installed, kCompanionVersion, advice, verdict));
     } else if (!installed) {
-        log.line(fmt::format("{} isn't installed in {}: {}, then log in once to record what the install doesn't have "
-                             "(CVar defaults, engine values).",
-                             kCompanionName, addons, install_advice));
+        log.line(
+            fmt::format("{} isn't installed in {}: {}, then log in once to record what the install doesn't have "
+                        "(CVar defaults, engine values).",
+                        kCompanionName, addons, install_advice));
     }
 
     if (auto again = read_installed_companion_toc(client)) {
         if (auto interface = parse_dotted_version(input.mounted_version)) {
             const auto values = toc_interface_values(*again);
             if (std::find(values.begin(), values.end(), *interface) == values.end()) {
-                log.line(fmt::format(
-                    "The installed {0}'s ## Interface ({1}) doesn't list this client's {2} ({3}): the client calls it out "
-                    "of date and doesn't load it unless out of date addons are allowed, so it records nothing there. Add "
-                    "{2} to examples/{0}/{0}.toc, and SKV installs it again (#265).",
-                    kCompanionName, values.empty() ? std::string("none") : join(values, ", "), *interface,
-                    input.mounted_version));
+                log.line(
+                    fmt::format("The installed {0}'s ## Interface ({1}) doesn't list this client's {2} ({3}): the "
+                                "client calls it out "
+                                "of date and doesn't load it unless out of date addons are allowed, so it records "
+                                "nothing there. Add "
+                                "{2} to examples/{0}/{0}.toc, and SKV installs it again (#265).",
+                                kCompanionName, values.empty() ? std::string("none") : join(values, ", "), *interface,
+                                input.mounted_version));
             }
         }
     }
@@ -379,9 +398,10 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
 
     const auto found = find_saved_variables_file(client, kCompanionName);
     if (!found) {
-        log.line(fmt::format("No CVar defaults recorded: the client's defaults aren't in the install, so engine CVars the "
-                             "player never changed are nil. Log in once with {} in {} to record them ({}).",
-                             kCompanionName, client.string(), installed ? std::string("it's installed") : install_advice));
+        log.line(
+            fmt::format("No CVar defaults recorded: the client's defaults aren't in the install, so engine CVars the "
+                        "player never changed are nil. Log in once with {} in {} to record them ({}).",
+                        kCompanionName, client.string(), installed ? std::string("it's installed") : install_advice));
         return result;
     }
     const std::string file = found->string();
@@ -413,8 +433,9 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
                      [](const CvarDefaultsPayload& p) { return fmt::format("{} defaults", p.values.size()); }),
         status_entry("Engine values", engine, input,
                      [](const EngineValuesPayload& p) { return fmt::format("{} values", p.values.size()); }),
-        status_entry("Encounter timelines", timelines, input,
-                     [](const EncounterTimelinesPayload& p) { return fmt::format("{} encounter(s)", p.recordings.size()); }),
+        status_entry(
+            "Encounter timelines", timelines, input,
+            [](const EncounterTimelinesPayload& p) { return fmt::format("{} encounter(s)", p.recordings.size()); }),
         status_entry("Characters", characters, input,
                      [](const CharactersPayload& p) { return fmt::format("{} character(s)", p.characters.size()); }),
         status_entry("Key bindings", bindings, input,
@@ -423,26 +444,30 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
 
     ImportedRecordings& out = result.recordings;
     if (cvars && cvars->outcome && !cvars->outcome->values.empty()) {
-        const ClientMatch match = judge_recording_client(cvars->envelope.client, input.mounted_version, input.mounted_target);
+        const ClientMatch match =
+            judge_recording_client(cvars->envelope.client, input.mounted_version, input.mounted_target);
         const std::string desc = describe_recording_client(cvars->envelope.client, match);
         if (match.kind == Kind::OtherClient) {
-            log.line(fmt::format("The CVar defaults in {0} were recorded on the {1} client, not the mounted {2}; they're "
-                                 "used anyway, flagged. Log in with {3} on {2} to record its own.",
-                                 file, desc, client_display_name(input.mounted_target), kCompanionName));
+            log.line(
+                fmt::format("The CVar defaults in {0} were recorded on the {1} client, not the mounted {2}; they're "
+                            "used anyway, flagged. Log in with {3} on {2} to record its own.",
+                            file, desc, client_display_name(input.mounted_target), kCompanionName));
         } else if (match.kind != Kind::Same) {
-            log.line(fmt::format("The CVar defaults in {} were recorded on {}, not the install's {}; they're used anyway. "
-                                 "Log in with {} to record this build's.",
-                                 file, desc, input.mounted_version, kCompanionName));
+            log.line(
+                fmt::format("The CVar defaults in {} were recorded on {}, not the install's {}; they're used anyway. "
+                            "Log in with {} to record this build's.",
+                            file, desc, input.mounted_version, kCompanionName));
         }
         log.line(fmt::format("Read {} CVar defaults recorded on {}{} from {}; GetCVar answers with them.",
                              cvars->outcome->values.size(), desc, out_of_date_note(cvars->envelope), file));
         out.cvar_defaults = cvars->outcome->values;
     } else if (cvars && !cvars->outcome) {
-        log.line(fmt::format("The CVar defaults in {} can't be read ({}), so they aren't used; record them again with {} {}.",
-                             file, cvars->outcome.error(), kCompanionName, kCompanionVersion));
+        log.line(fmt::format(
+            "The CVar defaults in {} can't be read ({}), so they aren't used; record them again with {} {}.", file,
+            cvars->outcome.error(), kCompanionName, kCompanionVersion));
     } else {
-        log.line(fmt::format("{} has no CVar defaults yet; log in with {} (and log out or /reload) to record them.", file,
-                             kCompanionName));
+        log.line(fmt::format("{} has no CVar defaults yet; log in with {} (and log out or /reload) to record them.",
+                             file, kCompanionName));
     }
 
     if (characters && characters->outcome) {
@@ -452,14 +477,16 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
             names.push_back(format_name_realm(record));
         }
         if (!names.empty()) {
-            log.line(fmt::format("Read {} recorded character(s){} from {}: {}. Pick one in the Scenarios panel to load it "
-                                 "into the world.",
-                                 names.size(), out_of_date_note(characters->envelope), file, join(names, ", ")));
+            log.line(
+                fmt::format("Read {} recorded character(s){} from {}: {}. Pick one in the Scenarios panel to load it "
+                            "into the world.",
+                            names.size(), out_of_date_note(characters->envelope), file, join(names, ", ")));
         }
     } else if (characters) {
-        log.line(fmt::format("The recorded characters in {} can't be read ({}), so they aren't used; record them again "
-                             "with {} {}.",
-                             file, characters->outcome.error(), kCompanionName, kCompanionVersion));
+        log.line(
+            fmt::format("The recorded characters in {} can't be read ({}), so they aren't used; record them again "
+                        "with {} {}.",
+                        file, characters->outcome.error(), kCompanionName, kCompanionVersion));
     }
 
     if (bindings && bindings->outcome) {
@@ -469,9 +496,10 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
                                  result.recorded_key_bindings.size(), out_of_date_note(bindings->envelope), file));
         }
     } else if (bindings) {
-        log.line(fmt::format("The recorded key bindings in {} can't be read ({}), so they aren't used; record them again "
-                             "with {} {}.",
-                             file, bindings->outcome.error(), kCompanionName, kCompanionVersion));
+        log.line(
+            fmt::format("The recorded key bindings in {} can't be read ({}), so they aren't used; record them again "
+                        "with {} {}.",
+                        file, bindings->outcome.error(), kCompanionName, kCompanionVersion));
     }
 
     import_engine_values(engine, file, input, status, out, log);

@@ -1,6 +1,7 @@
 #include "skv/app/companion_install.h"
 
 #include <fmt/format.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
-
-#include <sodium.h>
 
 #include "platform/running_executable.h"
 #include "skv/app/companion_files.h"
@@ -86,7 +85,8 @@ Result<void, std::string> hash_into(const fs::path& folder, const std::string& p
         const auto status = fs::symlink_status(entry, ec);
         if (ec) return unexpected(cant("be read", entry, ec));
         const std::string key = prefix + entry.filename().string();
-        if (fs::is_symlink(status)) return unexpected(fmt::format("{} is a link; SKV doesn't follow it.", entry.string()));
+        if (fs::is_symlink(status))
+            return unexpected(fmt::format("{} is a link; SKV doesn't follow it.", entry.string()));
         if (fs::is_directory(status)) {
             SKV_TRY(hash_into(entry, key + "/", hashes));
             continue;
@@ -283,14 +283,15 @@ Result<fs::path, std::string> companion_addons_dir(const fs::path& client_folder
         if (ec && ec != std::errc::no_such_file_or_directory) return unexpected(cant("be read", path, ec));
         if (!fs::exists(status)) break;
         if (fs::is_symlink(status)) {
-            return unexpected(fmt::format("{} is a link to another folder; SKV doesn't write through it.", path.string()));
+            return unexpected(
+                fmt::format("{} is a link to another folder; SKV doesn't write through it.", path.string()));
         }
         if (!fs::is_directory(status)) return unexpected(fmt::format("{} is a file, not a folder.", path.string()));
         const fs::path resolved = fs::canonical(path, ec);
         if (ec) return unexpected(cant("be read", path, ec));
         if (!starts_with_path(resolved, root)) {
-            return unexpected(fmt::format("{} leads out of {}; SKV doesn't write there.", path.string(),
-                                          client_folder.string()));
+            return unexpected(
+                fmt::format("{} leads out of {}; SKV doesn't write there.", path.string(), client_folder.string()));
         }
     }
     return client_folder / "Interface" / "AddOns";
@@ -324,7 +325,8 @@ CompanionReport companion_install_report(const fs::path& client_folder) {
     } else if (!marker) {
         report.status = {K::NotOurs, false, difference(expected, *hashes), {}};
     } else if (*hashes == marker->files) {
-        const bool newer = report.installed_version && version_is_newer(*report.installed_version, carried_companion_version());
+        const bool newer =
+            report.installed_version && version_is_newer(*report.installed_version, carried_companion_version());
         report.status.kind = newer ? K::NewerThanApp : K::OutOfDate;
     } else {
         report.status = {K::NotOurs, true, difference(marker->files, *hashes), {}};
@@ -383,7 +385,8 @@ Result<std::optional<fs::path>, std::string> remove_companion(const fs::path& cl
 Result<fs::path, std::string> save_companion_copy(const fs::path& folder) {
     const fs::path target = folder / kCompanionName;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(target, ec))) return unexpected(fmt::format("{} is already there.", target.string()));
+    if (fs::exists(fs::symlink_status(target, ec)))
+        return unexpected(fmt::format("{} is already there.", target.string()));
     SKV_TRY(write_companion_files(target));
     return target;
 }
@@ -437,19 +440,20 @@ void manage_companion_installs(CompanionManagerState& state, CompanionManagerCon
                          fmt::format("{} in {} wasn't synced: {}", kCompanionName, name, outcome.error()));
             } else if (outcome->kind == O::Installed || outcome->kind == O::Updated) {
                 entry.game_running = client_is_running(folder);
-                log_companion_change(state, context,
-                                     fmt::format("{} {} {} in {} ({})",
-                                                 outcome->kind == O::Installed ? "Installed" : "Updated", kCompanionName,
-                                                 carried_companion_version(), name,
-                                                 (folder / "Interface" / "AddOns" / kCompanionName).string()),
-                                     entry.game_running);
+                log_companion_change(
+                    state, context,
+                    fmt::format("{} {} {} in {} ({})", outcome->kind == O::Installed ? "Installed" : "Updated",
+                                kCompanionName, carried_companion_version(), name,
+                                (folder / "Interface" / "AddOns" / kCompanionName).string()),
+                    entry.game_running);
             } else if (outcome->kind == O::Adopted) {
                 log_line(context.dev_log, false,
                          fmt::format("{} in {} is this SKV's; SKV manages it from now on.", kCompanionName, name));
             } else if (outcome->kind == O::LeftAlone) {
-                log_line(context.dev_log, false,
-                         fmt::format("{} in {} is {}: SKV doesn't replace it without asking (Settings > Companion addon).",
-                                     kCompanionName, name, companion_status(entry.report.status)));
+                log_line(
+                    context.dev_log, false,
+                    fmt::format("{} in {} is {}: SKV doesn't replace it without asking (Settings > Companion addon).",
+                                kCompanionName, name, companion_status(entry.report.status)));
             }
             entry.report = companion_install_report(folder);
         }
@@ -506,16 +510,17 @@ void install_companion_in_client(CompanionManagerState& state, CompanionManagerC
     if (entry == state.clients.end()) return;
     const std::string name = client_display_name(key);
     auto outcome = sync_companion(entry->client_folder, backups_folder(context), key, true, now_seconds());
-    const bool running = outcome && (outcome->kind == O::Installed || outcome->kind == O::Updated ||
-                                     outcome->kind == O::Replaced) &&
-                         client_is_running(entry->client_folder);
+    const bool running =
+        outcome && (outcome->kind == O::Installed || outcome->kind == O::Updated || outcome->kind == O::Replaced) &&
+        client_is_running(entry->client_folder);
     entry->report = companion_install_report(entry->client_folder);
     entry->sync_error.reset();
     entry->game_running = running;
     if (!outcome) {
         entry->sync_error = outcome.error();
         state.notice = fmt::format("{}: {}", name, outcome.error());
-        log_line(context.dev_log, true, fmt::format("{} in {} wasn't synced: {}", kCompanionName, name, outcome.error()));
+        log_line(context.dev_log, true,
+                 fmt::format("{} in {} wasn't synced: {}", kCompanionName, name, outcome.error()));
     } else if (outcome->kind == O::Replaced) {
         log_companion_change(state, context,
                              fmt::format("Replaced {} in {} with SKV's {}; the old copy is in {}", kCompanionName, name,

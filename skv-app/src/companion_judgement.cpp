@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "skv/app/companion_files.h"
 #include "skv/app/record_files.h"
 #include "skv/app/update_records.h"
 #include "skv/casc/install_discovery.h"
-#include "skv/app/companion_files.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {

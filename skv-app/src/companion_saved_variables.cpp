@@ -1,7 +1,6 @@
 #include "skv/app/companion_saved_variables.h"
 
 #include <lua5.1/lua.hpp>
-
 #include <optional>
 
 #include "skv/lua/lua_json_values.h"
@@ -40,7 +39,8 @@ int compile_text(lua_State* L) {
 
 }  // namespace
 
-Result<CompanionImport, std::string> parse_companion_saved_variables(std::string_view text, std::chrono::milliseconds budget,
+Result<CompanionImport, std::string> parse_companion_saved_variables(std::string_view text,
+                                                                     std::chrono::milliseconds budget,
                                                                      std::size_t memory_limit) {
     auto vm = lua::LuaVm::create();
     if (!vm) return unexpected(std::string("a Lua state for the SavedVariables couldn't be created"));

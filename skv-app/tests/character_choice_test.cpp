@@ -1,6 +1,7 @@
 #include "skv/app/character_choice.h"
 
 #include <gtest/gtest.h>
+
 #include <lua5.1/lua.hpp>
 
 #include "skv/lua/bootstrap.h"
@@ -58,14 +59,15 @@ TEST(CharacterChoice, LoadsTheChosenCharacterAndFallsBack) {
     apply_character_choice(world, "Jaina-Proudmoore", records, log);
     EXPECT_EQ(world.player.name, defaults.player.name);
     EXPECT_FALSE(world.character.has_value());
-    EXPECT_EQ(lines(log),
-              (std::vector<std::string>{
-                  "Loaded the recorded character Thrall-Nagrand (80 Shaman, recorded on 12.0.5.64814): the stats pane and "
-                  "stat calls answer as it.",
-                  "Loaded the recorded character Garrosh-Nagrand (80 WARRIOR): the stats pane and stat calls answer as it.",
-                  "The character Jaina-Proudmoore picked in the Scenarios panel isn't recorded by SKV_Companion here; using "
-                  "SKV's player.",
-              }));
+    EXPECT_EQ(
+        lines(log),
+        (std::vector<std::string>{
+            "Loaded the recorded character Thrall-Nagrand (80 Shaman, recorded on 12.0.5.64814): the stats pane and "
+            "stat calls answer as it.",
+            "Loaded the recorded character Garrosh-Nagrand (80 WARRIOR): the stats pane and stat calls answer as it.",
+            "The character Jaina-Proudmoore picked in the Scenarios panel isn't recorded by SKV_Companion here; using "
+            "SKV's player.",
+        }));
 
     apply_character_choice(world, "Thrall-Nagrand", records, log);
     apply_character_choice(world, std::nullopt, records, log);
@@ -93,7 +95,9 @@ TEST(CharacterChoice, RecordedCallsAnswerInTheWorld) {
     apply_character_choice(state, "Thrall-Nagrand", {thrall()}, log);
     ASSERT_TRUE(install_character_calls(world, state));
 
-    EXPECT_EQ(run(world, "local a, b = UnitStat('player', 1) return select('#', UnitStat('player', 1)) .. ' ' .. tostring(a) .. ' ' .. tostring(b)"),
+    EXPECT_EQ(run(world,
+                  "local a, b = UnitStat('player', 1) return select('#', UnitStat('player', 1)) .. ' ' .. tostring(a) "
+                  ".. ' ' .. tostring(b)"),
               "2 nil 512");
     EXPECT_EQ(run(world, "return GetCombatRating(1)"), "7");
     EXPECT_EQ(run(world, "return GetNumSpecializations()"), "3");

@@ -2,10 +2,10 @@
 // records every data type into envelopes that the import reads back.
 
 #include <gtest/gtest.h>
-#include <lua5.1/lua.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <lua5.1/lua.hpp>
 #include <sstream>
 
 #include "skv/app/companion_files.h"
@@ -35,7 +35,8 @@ std::vector<std::string> toc_load_order() {
 class GameClient {
 public:
     GameClient() : vm_(lua::LuaVm::create()) {
-        const auto harness = std::filesystem::path(SKV_COMPANION_SOURCE_DIR).parent_path() / "tests" / "companion_harness.lua";
+        const auto harness =
+            std::filesystem::path(SKV_COMPANION_SOURCE_DIR).parent_path() / "tests" / "companion_harness.lua";
         EXPECT_EQ(run(read_file(harness)), "");
     }
 
@@ -119,8 +120,8 @@ TEST(CompanionAddon, LoginRecordsEveryDataTypeInEnvelopes) {
     auto bindings = read_key_bindings_payload(*parsed);
     ASSERT_TRUE(bindings && bindings->outcome) << saved;
     const auto& thrall = bindings->outcome->characters.at("Thrall-Nagrand");
-    EXPECT_EQ(thrall.bindings, (std::map<std::string, std::vector<std::string>>{{"JUMP", {"SPACE"}},
-                                                                               {"TOGGLERUN", {"NUMPADDIVIDE"}}}));
+    EXPECT_EQ(thrall.bindings,
+              (std::map<std::string, std::vector<std::string>>{{"JUMP", {"SPACE"}}, {"TOGGLERUN", {"NUMPADDIVIDE"}}}));
 
     auto characters = read_characters_payload(*parsed);
     ASSERT_TRUE(characters && characters->outcome) << (characters ? characters->outcome.error() : "absent");
@@ -144,7 +145,8 @@ TEST(CompanionAddon, LoginRecordsEveryDataTypeInEnvelopes) {
     ASSERT_TRUE(timelines && timelines->outcome);
     EXPECT_EQ(timelines->outcome->recordings.size(), 1u);
 
-    const std::string breakdown = game.run("for _, line in ipairs(Harness.printed) do if line:find('Recorded for', 1, true) then return line end end");
+    const std::string breakdown = game.run(
+        "for _, line in ipairs(Harness.printed) do if line:find('Recorded for', 1, true) then return line end end");
     EXPECT_EQ(breakdown, "|cff38bdf8[SKV Companion]|r Recorded for Thrall-Nagrand on 12.0.5.64814:");
 }
 
@@ -168,17 +170,19 @@ TEST(CompanionAddon, RecorderSlashCommands) {
               "|cff38bdf8[SKV Companion]|r Stopped capture (0 events saved).");
     EXPECT_EQ(game.run("SlashCmdList.SKVREC(' what ') return Harness.printed[#Harness.printed]"),
               "|cff38bdf8[SKV Companion]|r Recorded encounters: 0. Usage: /skvrec start | stop");
-    EXPECT_EQ(game.run("Harness.Fire('ENCOUNTER_START', 2902, 'Ulgrax', 16) Harness.Fire('ENCOUNTER_END', 2902, 'Ulgrax', 16, 20, 1)"
-                       " local r = Harness.ns.Recordings[#Harness.ns.Recordings] return r.encounterName .. ' ' .. #r.events .. ' ' .. tostring(r.success)"),
+    EXPECT_EQ(game.run("Harness.Fire('ENCOUNTER_START', 2902, 'Ulgrax', 16) Harness.Fire('ENCOUNTER_END', 2902, "
+                       "'Ulgrax', 16, 20, 1)"
+                       " local r = Harness.ns.Recordings[#Harness.ns.Recordings] return r.encounterName .. ' ' .. "
+                       "#r.events .. ' ' .. tostring(r.success)"),
               "Ulgrax 2 true");
-    EXPECT_EQ(game.run("for i = 1, 11 do SlashCmdList.SKVREC('start') SlashCmdList.SKVREC('stop') end return #Harness.ns.Recordings"),
+    EXPECT_EQ(game.run("for i = 1, 11 do SlashCmdList.SKVREC('start') SlashCmdList.SKVREC('stop') end return "
+                       "#Harness.ns.Recordings"),
               "10");
     EXPECT_EQ(game.run("SlashCmdList.SKVCOMPANION('x') return Harness.printed[#Harness.printed]"),
               "|cff38bdf8[SKV Companion]|r Usage: /skvcompanion (open the window) | /skvcompanion achievements (record "
               "this character's achievements again)");
     EXPECT_EQ(game.run("SlashCmdList.SKVCOMPANION('') return tostring(SKVCompanionFrame:IsShown())"), "true");
 }
-
 
 TEST(CompanionAddon, EnvelopeRules) {
     GameClient game;
@@ -193,12 +197,14 @@ TEST(CompanionAddon, EnvelopeRules) {
         {"return Harness.ns.ArgumentKey({ n = 1, { tier = 1, column = 2, specializationIndex = 1 } })",
          "{column=2;specializationIndex=1;tier=1}"},
         {"return Harness.ns.ArgumentKey({ n = 0 })", ""},
-        {"local r = Harness.ns.Captured(pcall(function() return nil, 5 end)) return r.n .. ' ' .. tostring(r[1]) .. ' ' .. r[2]",
+        {"local r = Harness.ns.Captured(pcall(function() return nil, 5 end)) return r.n .. ' ' .. tostring(r[1]) .. ' "
+         "' .. r[2]",
          "2 nil 5"},
         {"return tostring(Harness.ns.Captured(pcall(error, 'x')))", "nil"},
         {"return Harness.ns.Milliseconds(1500) .. ' ' .. Harness.ns.Milliseconds(12.34)", "1.50 s 12.3 ms"},
         {"IsBetaBuild = function() return true end return tostring(Harness.ns.ClientInfo().target)", "beta"},
-        {"IsBetaBuild = nil IsPublicTestClient = function() return true end return tostring(Harness.ns.ClientInfo().target)",
+        {"IsBetaBuild = nil IsPublicTestClient = function() return true end return "
+         "tostring(Harness.ns.ClientInfo().target)",
          "nil"},
         {"IsPublicTestClient = nil WOW_PROJECT_CAMELOT = 5 WOW_PROJECT_ID = 5 return Harness.ns.ClientInfo().target",
          "forever"},
@@ -211,21 +217,23 @@ TEST(CompanionAddon, EnvelopeRules) {
     for (const auto& [source, expected] : cases) EXPECT_EQ(game.run(source), expected) << source;
 }
 
-
 TEST(CompanionAddon, BurstsOfEventsRecordOnce) {
     GameClient game;
     game.log_in("");
-    EXPECT_EQ(game.run("Harness.timers = {} for _ = 1, 3 do Harness.Fire('UNIT_STATS', 'player') Harness.Fire('UPDATE_BINDINGS') end"
+    EXPECT_EQ(game.run("Harness.timers = {} for _ = 1, 3 do Harness.Fire('UNIT_STATS', 'player') "
+                       "Harness.Fire('UPDATE_BINDINGS') end"
                        " return #Harness.timers"),
               "2");
     const std::string printed = game.run("return #Harness.printed");
-    EXPECT_EQ(game.run("Harness.Advance(1) Harness.Fire('UI_SCALE_CHANGED') Harness.Advance(0.1) return #Harness.printed"),
-              printed);
-    EXPECT_EQ(game.run("UnitStat = function(_, i) return 1, 2, 0, 0 end Harness.Fire('UNIT_STATS', 'player') Harness.Advance(1)"
-                       " return tostring(Harness.ns.GetCharacter().calls.UnitStat['player,1'][2])"),
-              "2");
+    EXPECT_EQ(
+        game.run("Harness.Advance(1) Harness.Fire('UI_SCALE_CHANGED') Harness.Advance(0.1) return #Harness.printed"),
+        printed);
+    EXPECT_EQ(
+        game.run(
+            "UnitStat = function(_, i) return 1, 2, 0, 0 end Harness.Fire('UNIT_STATS', 'player') Harness.Advance(1)"
+            " return tostring(Harness.ns.GetCharacter().calls.UnitStat['player,1'][2])"),
+        "2");
 }
-
 
 TEST(CompanionAddon, CollectionsFollowTheJournalsDefaults) {
     GameClient game;
@@ -247,11 +255,13 @@ TEST(CompanionAddon, CollectionsFollowTheJournalsDefaults) {
                      GetToyInfo = function(id) asked = (asked or "") .. id end })"),
               "");
     ASSERT_EQ(game.run("Harness.ns.RecordCollections(true)"), "");
-    EXPECT_EQ(game.run("return (Harness.printed[#Harness.printed]:gsub(' · .*$', ''))"),
-              "|cff38bdf8[SKV Companion]|r Collections: 2 mounts, pets not recorded (the pet journal's filters or search "
-              "aren't the defaults), 1 listed mounts, 2 listed toys");
+    EXPECT_EQ(
+        game.run("return (Harness.printed[#Harness.printed]:gsub(' · .*$', ''))"),
+        "|cff38bdf8[SKV Companion]|r Collections: 2 mounts, pets not recorded (the pet journal's filters or search "
+        "aren't the defaults), 1 listed mounts, 2 listed toys");
     EXPECT_EQ(game.run("return asked"), "500");
-    EXPECT_EQ(game.run("return tostring(Harness.ns.GetCharacter().calls['C_MountJournal.NeedsFanfare']['606'].n)"), "1");
+    EXPECT_EQ(game.run("return tostring(Harness.ns.GetCharacter().calls['C_MountJournal.NeedsFanfare']['606'].n)"),
+              "1");
 }
 
 }  // namespace

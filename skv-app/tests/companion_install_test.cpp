@@ -50,7 +50,8 @@ protected:
     fs::path backups() const { return folder.path() / "data" / "companion_backups"; }
     void grant() { permission = Permission{true, 1, 1}; }
     void write_carried(const fs::path& target) {
-        for (const auto& file : carried_companion_files()) folder.write(fs::relative(target / file.name, folder.path()), file.bytes);
+        for (const auto& file : carried_companion_files())
+            folder.write(fs::relative(target / file.name, folder.path()), file.bytes);
     }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
@@ -72,9 +73,9 @@ TEST(CompanionFiles, CarriesTheRepositoryFilesByteForByte) {
         names.emplace_back(file.name);
         EXPECT_EQ(file.bytes, read_file(source / file.name)) << file.name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Achievements.lua", "CVarDefaults.lua", "Characters.lua", "Collections.lua",
-                                               "EngineValues.lua", "Envelope.lua", "KeyBindings.lua", "Recorder.lua",
-                                               "SKV_Companion.toc", "UI.lua"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Achievements.lua", "CVarDefaults.lua", "Characters.lua",
+                                               "Collections.lua", "EngineValues.lua", "Envelope.lua", "KeyBindings.lua",
+                                               "Recorder.lua", "SKV_Companion.toc", "UI.lua"}));
     EXPECT_EQ(carried_companion_version(), "0.15.0");
 }
 
@@ -86,7 +87,8 @@ TEST_F(CompanionInstallTest, InstallsWithMarkerAndARestartChangesNothing) {
     for (const auto& file : carried_companion_files()) EXPECT_EQ(read_file(companion() / file.name), file.bytes);
 
     const std::string marker = read_file(companion() / ".skv-managed");
-    EXPECT_EQ(marker.rfind("{\n  \"version\": \"0.15.0\",\n  \"files\": {\n    \"Achievements.lua\": \"", 0), 0u) << marker;
+    EXPECT_EQ(marker.rfind("{\n  \"version\": \"0.15.0\",\n  \"files\": {\n    \"Achievements.lua\": \"", 0), 0u)
+        << marker;
     EXPECT_NE(marker.back(), '\n');
     for (const auto& [name, hash] : expected_companion_hashes()) {
         EXPECT_EQ(hash.size(), 64u);
@@ -120,7 +122,8 @@ TEST_F(CompanionInstallTest, AdoptsAnUnmarkedCopyOfTheCarriedFiles) {
     write_carried(companion());
     EXPECT_EQ(companion_install_report(retail()).status.kind, CompanionInstallStatus::Kind::UpToDate);
     manage_companion_installs(state, context);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"SKV_Companion in Retail is this SKV's; SKV manages it from now on."}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"SKV_Companion in Retail is this SKV's; SKV manages it from now on."}));
     EXPECT_TRUE(fs::exists(companion() / ".skv-managed"));
 }
 
@@ -134,8 +137,9 @@ TEST_F(CompanionInstallTest, ReportsChangedCopies) {
     EXPECT_EQ(report.status.kind, CompanionInstallStatus::Kind::NotOurs);
     EXPECT_TRUE(report.status.modified);
     EXPECT_EQ(companion_status_text(report.status), "Modified");
-    EXPECT_EQ(report.status.changes, (std::vector<CompanionFileChange>{
-                                         {K::Changed, "Recorder.lua"}, {K::Missing, "UI.lua"}, {K::Added, "extra/note.txt"}}));
+    EXPECT_EQ(report.status.changes,
+              (std::vector<CompanionFileChange>{
+                  {K::Changed, "Recorder.lua"}, {K::Missing, "UI.lua"}, {K::Added, "extra/note.txt"}}));
 
     fs::remove(companion() / ".skv-managed");
     report = companion_install_report(retail());
@@ -147,8 +151,9 @@ TEST_F(CompanionInstallTest, LeavesForeignCopiesAloneUnlessAskedAndBacksThemUp) 
     grant();
     folder.write(fs::relative(companion() / "SKV_Companion.toc", folder.path()), "## Version: 0.15.0\n");
     manage_companion_installs(state, context);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"SKV_Companion in Retail is not SKV's copy: SKV doesn't replace it without "
-                                                 "asking (Settings > Companion addon)."}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"SKV_Companion in Retail is not SKV's copy: SKV doesn't replace it without "
+                                        "asking (Settings > Companion addon)."}));
     EXPECT_EQ(read_file(companion() / "SKV_Companion.toc"), "## Version: 0.15.0\n");
 
     auto first = sync_companion(retail(), backups(), "retail", true, 1760000000);
@@ -273,7 +278,6 @@ TEST_F(CompanionInstallTest, RunningCheckNeverOpensTheExecutable) {
     EXPECT_FALSE(client_is_running(retail()));
     EXPECT_EQ(read_file(retail() / "Wow.exe"), "MZ");
 }
-
 
 TEST_F(CompanionInstallTest, AnInstallWhileTheGameRunsSaysSo) {
     grant();

@@ -31,8 +31,8 @@ TEST(CompanionJudgement, ReadsInterfaceValues) {
 
 TEST(CompanionJudgement, ComparesMinorVersions) {
     const std::pair<const char*, bool> cases[] = {
-        {"0.15.0", true}, {"0.15.9", true},  {"0.16.0", false}, {"0.14.2", false},
-        {"0.15.0-beta.1", true}, {"0.15", false}, {"v0.15.1", false}, {"", false},
+        {"0.15.0", true},        {"0.15.9", true}, {"0.16.0", false},  {"0.14.2", false},
+        {"0.15.0-beta.1", true}, {"0.15", false},  {"v0.15.1", false}, {"", false},
     };
     for (const auto& [version, same] : cases) EXPECT_EQ(same_companion_minor_version(version), same) << version;
 }

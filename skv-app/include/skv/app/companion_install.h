@@ -93,8 +93,8 @@ Result<CompanionSyncOutcome, std::string> sync_companion(const std::filesystem::
 
 // The backup folder when one was made.
 Result<std::optional<std::filesystem::path>, std::string> remove_companion(const std::filesystem::path& client_folder,
-                                                                          const std::filesystem::path& backups,
-                                                                          std::string_view key, std::uint64_t seconds);
+                                                                           const std::filesystem::path& backups,
+                                                                           std::string_view key, std::uint64_t seconds);
 
 Result<std::filesystem::path, std::string> save_companion_copy(const std::filesystem::path& folder);
 
