@@ -253,7 +253,7 @@ TEST_F(CompanionImportTest, EngineValuesOfAnotherBuild) {
     const std::string earlier = client_text("12.0.5", "64000", "retail");
     save(envelope(
         "engineValues",
-        R"({ values = { buildDate = "x", buildInfo = "y", GetMaxRenderScale = 2 }, constants = { LE_A = 1 }, enums = { ItemQuality = { Poor = 0, Epic = 4 }, Other = { A = 1 } }, staticConstants = { A = 1 }, calls = { GetNumClasses = { [""] = { n = 1, 13 } } }, specializations = { ["1"] = { { id = 71 } } } })",
+        R"({ values = { buildDate = "x", buildInfo = "y", GetMaxRenderScale = 2 }, constants = { LE_A = 1 }, enums = { ItemQuality = { Poor = 0, Epic = 4 }, Other = { A = 1 }, Seven = { V0 = 0, V1 = 1, V2 = 2, V3 = 3, V4 = 4, V5 = 5, V6 = 6 } }, staticConstants = { A = 1 }, calls = { GetNumClasses = { [""] = { n = 1, 13 } } }, specializations = { ["1"] = { { id = 71 } } } })",
         earlier));
     const std::string file = saved_variables_path();
 
@@ -303,6 +303,9 @@ TEST_F(CompanionImportTest, EngineValuesOfAnotherBuild) {
         {{{"ItemQuality", {{"Poor", 0}, {"Epic", 5}}}},
          "1 documented enum value(s) moved since: Enum.ItemQuality.Epic 4 -> 5"},
         {{}, "the install's API docs aren't loaded, so its enums can't be compared with them"},
+        {{{"Seven", seven}},
+         "7 documented enum value(s) moved since: Enum.Seven.V0 0 -> 100, Enum.Seven.V1 1 -> 101, Enum.Seven.V2 2 -> 102, "
+         "Enum.Seven.V3 3 -> 103, Enum.Seven.V4 4 -> 104, and 2 more"},
         {{{"Unrelated", {{"A", 1}}}}, "it has none of the enums the install's docs give values for to compare"},
     };
     for (const auto& c : cases) {
