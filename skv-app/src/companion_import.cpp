@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/companion_files.h"
 #include "skv/app/companion_saved_variables.h"
 #include "skv/app/loading.h"
@@ -43,24 +44,6 @@ std::string out_of_date_note(const CompanionEnvelope& envelope) {
     if (!reason) return {};
     return fmt::format(" (out of date: {}; log in with {} {} to record it again)", *reason, kCompanionName,
                        kCompanionVersion);
-}
-
-// The first account folder, in name order, whose SavedVariables folder has the file.
-std::optional<std::filesystem::path> find_saved_variables_file(const std::filesystem::path& client_folder,
-                                                               std::string_view addon) {
-    std::error_code ec;
-    std::vector<std::filesystem::path> accounts;
-    for (std::filesystem::directory_iterator it(client_folder / "WTF" / "Account", ec), end; !ec && it != end;
-         it.increment(ec)) {
-        accounts.push_back(it->path());
-    }
-    if (ec) return std::nullopt;
-    std::sort(accounts.begin(), accounts.end());
-    for (const auto& account : accounts) {
-        auto file = account / "SavedVariables" / (std::string(addon) + ".lua");
-        if (std::filesystem::is_regular_file(file, ec)) return file;
-    }
-    return std::nullopt;
 }
 
 template <class Payload>
