@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "skv/app/companion_saved_variables.h"
+#include "skv/lua/bootstrap.h"
+#include "skv/lua/world.h"
 #include "temp_folder.h"
 
 namespace skv {
@@ -396,6 +398,23 @@ TEST(CompanionSavedVariables, RunsTextOnlyWithoutLibraries) {
     EXPECT_TRUE(parse_companion_saved_variables(huge).has_value());
     const auto ok = parse_companion_saved_variables("SKV_CompanionDB = nil\nSKV_RecordedTimelinesDB = nil\n");
     EXPECT_TRUE(ok.has_value());
+}
+
+
+TEST(CompanionRecordings, ReplaceTheWorldsRecordedStores) {
+    lua::World world{std::string(lua::bootstrap_source())};
+    ImportedRecordings recordings = empty_recordings();
+    recordings.cvar_defaults["uiScale"] = "0.75";
+    recordings.engine_constants["LE_EXPANSION_MIDNIGHT"] = 11;
+    recordings.graphics_apis = {"D3D12"};
+    apply_imported_recordings(world, recordings);
+    EXPECT_EQ(world.lookup_cvar("uiScale"), "0.75");
+    EXPECT_EQ(world.stores().recorded_engine_constants.copy().at("LE_EXPANSION_MIDNIGHT"), 11.0);
+    EXPECT_EQ(world.stores().recorded_graphics_apis.copy(), std::vector<std::string>{"D3D12"});
+
+    apply_imported_recordings(world, empty_recordings());
+    EXPECT_EQ(world.lookup_cvar("uiScale"), std::nullopt);
+    EXPECT_TRUE(world.stores().recorded_engine_constants.copy().empty());
 }
 
 }  // namespace
