@@ -77,8 +77,8 @@ std::strong_ordering SemanticVersion::operator<=>(const SemanticVersion& other) 
 
 std::string SemanticVersion::text() const {
     std::string out = fmt::format("{}.{}.{}", major, minor, patch);
-    if (!pre.empty()) out += "-" + fmt::format("{}", fmt::join(pre, "."));
-    if (!build.empty()) out += "+" + fmt::format("{}", fmt::join(build, "."));
+    if (!pre.empty()) out += fmt::format("-{}", fmt::join(pre, "."));
+    if (!build.empty()) out += fmt::format("+{}", fmt::join(build, "."));
     return out;
 }
 
