@@ -39,8 +39,6 @@ std::string screenshot_unavailable_text(bool has_window) {
            "where a frame is and whether it's shown.";
 }
 
-enum class ProfilerColumn { Handler, Calls, Total, Avg, Peak, MemDelta };
-
 double average_ms(const CpuProfileRow& row) {
     return row.calls == 0 ? 0.0 : row.total_ms / static_cast<double>(row.calls);
 }
@@ -63,7 +61,8 @@ std::vector<CpuProfileRow> sort_profiler_rows(std::vector<CpuProfileRow> rows, P
                 return la <=> lb;
             }
             case ProfilerColumn::Calls: return a.calls <=> b.calls;
-            case ProfilerColumn::Total: return std::strong_order(a.total_ms, b.total_ms);
+            case ProfilerColumn::Total:
+            case ProfilerColumn::Share: return std::strong_order(a.total_ms, b.total_ms);
             case ProfilerColumn::Avg: return std::strong_order(average_ms(a), average_ms(b));
             case ProfilerColumn::Peak: return std::strong_order(a.peak_ms, b.peak_ms);
             case ProfilerColumn::MemDelta: return std::strong_order(a.mem_delta_kb, b.mem_delta_kb);

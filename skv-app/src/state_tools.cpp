@@ -41,14 +41,6 @@ bool is_event_name(std::string_view name) {
     return true;
 }
 
-std::string upper_ascii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 std::string lower_ascii(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = ascii::to_lower(c);
@@ -88,14 +80,14 @@ ToolOutcome change_world_and_report(ToolHost& host, const WorldChangeSource& sou
     return JsonValue(std::move(answer));
 }
 
-std::string loadout_label(const LoadoutPick& pick) {
-    switch (pick.kind) {
-        case LoadoutKind::Character: return "Character";
-        case LoadoutKind::All: return "All installed";
-        case LoadoutKind::Workspace: return "Workspace only";
-        case LoadoutKind::Saved: return pick.name;
+std::string loadout_label(const LoadoutChoice& choice) {
+    switch (choice.kind) {
+        case LoadoutChoice::Kind::Character: return "Character";
+        case LoadoutChoice::Kind::All: return "All installed";
+        case LoadoutChoice::Kind::Workspace: return "Workspace only";
+        case LoadoutChoice::Kind::Saved: return choice.saved_name;
     }
-    return pick.name;
+    return choice.saved_name;
 }
 
 }  // namespace
@@ -235,16 +227,15 @@ ToolOutcome scenario(ToolHost& host, const JsonValue& args) {
 ToolOutcome set_loadout(ToolHost& host, const JsonValue& args) {
     const std::string text = trimmed(SKV_TRY(required_string_arg(args, "loadout")));
     if (text.empty()) return unexpected(std::string("`loadout` is character, all, workspace, or a saved loadout's name"));
-    LoadoutPick pick;
+    LoadoutChoice pick;
     if (ascii::equals_ignoring_case(text, "character")) {
-        pick.kind = LoadoutKind::Character;
+        pick = LoadoutChoice::character();
     } else if (ascii::equals_ignoring_case(text, "all")) {
-        pick.kind = LoadoutKind::All;
+        pick = LoadoutChoice::all();
     } else if (ascii::equals_ignoring_case(text, "workspace")) {
-        pick.kind = LoadoutKind::Workspace;
+        pick = LoadoutChoice::workspace();
     } else {
-        pick.kind = LoadoutKind::Saved;
-        pick.name = text;
+        pick = LoadoutChoice::saved(text);
         const std::vector<std::string> saved = host.saved_loadout_names();
         if (std::find(saved.begin(), saved.end(), text) == saved.end()) {
             return unexpected(fmt::format("No saved loadout is called {}: it's character, all, workspace, or one of [{}]",

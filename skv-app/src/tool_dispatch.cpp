@@ -47,27 +47,6 @@ ToolOutcome run_handler(std::string_view name, ToolHost& host, const JsonValue& 
     return tools::unsaved_files(host, args);
 }
 
-std::string_view category_name(DevLogCategory::Kind kind) {
-    switch (kind) {
-        case DevLogCategory::Kind::Engine: return "Engine";
-        case DevLogCategory::Kind::Workspace: return "Workspace";
-        case DevLogCategory::Kind::HotReload: return "HotReload";
-        case DevLogCategory::Kind::Event: return "Event";
-        case DevLogCategory::Kind::UnimplementedApiWarning: return "UnimplementedApiWarning";
-        case DevLogCategory::Kind::CSkvLog: return "CSkvLog";
-        case DevLogCategory::Kind::ChatMirrored: return "ChatMirrored";
-        case DevLogCategory::Kind::LuaError: return "LuaError";
-        case DevLogCategory::Kind::UiDefinitionWarning: return "UiDefinitionWarning";
-    }
-    return "Engine";
-}
-
-std::size_t start_position(const DevLog& log, std::optional<std::uint64_t> since) {
-    if (!since || *since < log.dropped) return 0;
-    const std::uint64_t start = *since - log.dropped;
-    return start > log.entries.size() ? log.entries.size() : static_cast<std::size_t>(start);
-}
-
 JsonArray string_array(const std::vector<std::string>& texts) {
     JsonArray array;
     for (const std::string& text : texts) array.emplace_back(text);
@@ -109,56 +88,6 @@ bool tool_changes_state(std::string_view tool, const JsonValue& arguments) {
     if (tool != "scenario") return false;
     const JsonValue* action = tool_arg(arguments, "action");
     return !(action != nullptr && action->is_string() && action->as_string() == "list");
-}
-
-std::uint64_t take_dev_log_mark(ToolHost& host) {
-    host.pump_vm();
-    DevLog& log = host.dev_log();
-    forget_dev_log_merges(log);
-    return dev_log_mark(log);
-}
-
-JsonValue dev_log_row_to_json(const DevLog& log, std::size_t position) {
-    const DevLogEntry& entry = log.entries[position];
-    JsonObject row;
-    row.set("category", category_name(entry.category.kind()));
-    if (const auto* api = std::get_if<DevLogCategory::UnimplementedApiWarning>(&entry.category.value)) {
-        JsonObject detail;
-        detail.set("api", api->api_name);
-        detail.set("call", api->caller_source);
-        detail.set("default_return", api->default_return);
-        row.set("detail", JsonValue(std::move(detail)));
-    } else if (const auto* ui = std::get_if<DevLogCategory::UiDefinitionWarning>(&entry.category.value)) {
-        JsonObject detail;
-        detail.set("location", ui->source_location);
-        row.set("detail", JsonValue(std::move(detail)));
-    }
-    row.set("mark", log.dropped + position);
-    row.set("message", entry.text);
-    const std::uint64_t repeats = position < log.repeats.size() ? log.repeats[position].count : 0;
-    row.set("occurrences", repeats + 1);
-    row.set("time", entry.time);
-    return JsonValue(std::move(row));
-}
-
-std::pair<JsonArray, std::uint64_t> dev_log_rows_since(ToolHost& host, std::uint64_t mark) {
-    host.pump_vm();
-    const DevLog& log = host.dev_log();
-    JsonArray rows;
-    std::uint64_t blizzard = 0;
-    for (std::size_t i = start_position(log, mark); i < log.entries.size(); ++i) {
-        if (is_blizzard_row(log.entries[i])) {
-            ++blizzard;
-        } else {
-            rows.push_back(dev_log_row_to_json(log, i));
-        }
-    }
-    if (blizzard > 0) {
-        JsonObject left_out;
-        left_out.set("blizzard_ui_rows_left_out", blizzard);
-        rows.emplace_back(std::move(left_out));
-    }
-    return {std::move(rows), dev_log_mark(log)};
 }
 
 JsonObject reload_result_json(ToolHost& host, const JsonArray& rows, std::uint64_t next_mark) {
@@ -236,7 +165,7 @@ ToolOutcome dev_log(ToolHost& host, const JsonValue& args) {
     const std::uint64_t limit = count_arg(args, "limit", 200);
     const DevLog& log = host.dev_log();
     std::vector<std::size_t> kept =
-        matching_dev_log_rows(log, start_position(log, since), log.entries.size(), include_blizzard, kind);
+        matching_dev_log_rows(log, dev_log_start_position(log, since), log.entries.size(), include_blizzard, kind);
     std::uint64_t left_out = 0;
     if (kept.size() > limit) {
         left_out = kept.size() - limit;

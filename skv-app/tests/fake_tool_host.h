@@ -42,7 +42,7 @@ public:
     std::function<Result<std::vector<std::string>, std::string>(std::string_view)> lua;
     std::function<Result<std::vector<FiredEvent>, std::string>(const WorldChangeSource&)> world_change;
     std::vector<std::string> loadouts;
-    std::optional<LoadoutPick> picked;
+    std::optional<LoadoutChoice> picked;
     std::optional<bool> out_of_date;
     bool blizzard_setting = false;
     bool install_mounted = false;
@@ -147,7 +147,7 @@ public:
 
     std::vector<std::string> saved_loadout_names() const override { return loadouts; }
     void set_load_out_of_date(bool load) override { out_of_date = load; }
-    void pick_session_loadout(const LoadoutPick& pick) override { picked = pick; }
+    void pick_session_loadout(const LoadoutChoice& choice) override { picked = choice; }
     std::vector<std::pair<std::string, std::string>> not_loading() const override {
         return {{"OldAddon", "INTERFACE_VERSION"}};
     }

@@ -256,7 +256,7 @@ TEST(ToolDispatch, SetLoadoutAndClientTargetCheckTheirWords) {
     EXPECT_EQ(host.out_of_date, std::nullopt);
     EXPECT_EQ(compact_json_text(picked["not_loading"]), R"([{"addon":"OldAddon","reason":"INTERFACE_VERSION"}])");
     call(host, "set_loadout", R"({"loadout":"Solo","load_out_of_date":true})");
-    EXPECT_EQ(host.picked->name, "Solo");
+    EXPECT_EQ(host.picked, LoadoutChoice::saved("Solo"));
     EXPECT_EQ(host.out_of_date, true);
 
     EXPECT_EQ(call(host, "set_client_target", R"({"target":"classic"})").body,

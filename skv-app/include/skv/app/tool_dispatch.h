@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "skv/app/dev_log_rows.h"
 #include "skv/app/mcp_progress.h"
 #include "skv/app/mcp_protocol.h"
 #include "skv/app/tool_host.h"
@@ -25,17 +26,6 @@ MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgres
 
 // Whether the tool changes the runtime's state (the Plan only mode's rule).
 bool tool_changes_state(std::string_view tool, const JsonValue& arguments);
-
-// Pumps the world, forgets the dev log's merges and answers the next row's
-// mark, so that every line the tool's work logs is a row after it.
-std::uint64_t take_dev_log_mark(ToolHost& host);
-
-// The rows after the mark without Blizzard's (counted in a last element
-// {"blizzard_ui_rows_left_out": n} when there are any), and the next mark.
-std::pair<JsonArray, std::uint64_t> dev_log_rows_since(ToolHost& host, std::uint64_t mark);
-
-// One dev-log row as the tools write it.
-JsonValue dev_log_row_to_json(const DevLog& log, std::size_t position);
 
 // The reload answer: load_errors, loaded_addons, lua_errors, mark, workspace_addon.
 JsonObject reload_result_json(ToolHost& host, const JsonArray& rows, std::uint64_t next_mark);

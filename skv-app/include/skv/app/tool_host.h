@@ -16,6 +16,7 @@
 #include "skv/addon_loader/load_stage_label.h"
 #include "skv/app/devlog.h"
 #include "skv/app/run_report.h"
+#include "skv/app/settings_enums.h"
 #include "skv/core/dev_log_category.h"
 #include "skv/core/json_value.h"
 #include "skv/core/result.h"
@@ -117,13 +118,6 @@ using WorldChangeSource = std::variant<WorldChangeText, WorldChangeProfile>;
 // anchor error's sentence.
 using FrameTreeSort = Result<std::uint64_t, std::string>;
 
-enum class LoadoutKind : std::uint8_t { Character, All, Workspace, Saved };
-struct LoadoutPick {
-    LoadoutKind kind = LoadoutKind::Workspace;
-    // The saved loadout's name for Saved.
-    std::string name;
-};
-
 class ToolHost {
 public:
     virtual ~ToolHost() = default;
@@ -177,7 +171,7 @@ public:
     // Sets the session CVar checkAddonVersion, without a reload.
     virtual void set_load_out_of_date(bool load) = 0;
     // Clears the session's per-addon changes and picks the loadout for this session.
-    virtual void pick_session_loadout(const LoadoutPick& pick) = 0;
+    virtual void pick_session_loadout(const LoadoutChoice& choice) = 0;
     virtual std::vector<std::pair<std::string, std::string>> not_loading() const = 0;
     virtual std::optional<std::string> loadout_note() const = 0;
     virtual void switch_client_target(std::string_view target) = 0;
