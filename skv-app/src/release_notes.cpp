@@ -134,8 +134,8 @@ std::optional<ReleaseNoteCandidate> next_release_note_candidate(HistoryCandidate
                                                                 const SemanticVersion& manifest,
                                                                 std::string_view running,
                                                                 const std::vector<SemanticVersion>& taken) {
-    while (history.remaining > 0 && history.position < history.history_.size()) {
-        const ReleaseNotes& entry = history.history_[history.position++];
+    while (history.remaining > 0 && history.position < history.history.size()) {
+        const ReleaseNotes& entry = history.history[history.position++];
         --history.remaining;
         std::optional<SemanticVersion> version = read_version_text(entry.version);
         if (version && passes(*version, manifest, running, taken)) return ReleaseNoteCandidate{&entry, *version};
@@ -153,7 +153,7 @@ std::vector<ReleaseNotes> release_notes_between(const UpdateManifest& manifest, 
         picked.push_back({&own, *top});
         taken.push_back(*top);
     }
-    HistoryCandidates history(manifest.history);
+    HistoryCandidates history{manifest.history};
     while (std::optional<ReleaseNoteCandidate> candidate = next_release_note_candidate(history, *top, running, taken)) {
         taken.push_back(candidate->version);
         picked.push_back(*candidate);

@@ -39,13 +39,11 @@ struct ReleaseNoteCandidate {
     SemanticVersion version;
 };
 
-// Walks at most the first 30 history entries.
-class HistoryCandidates {
-public:
-    explicit HistoryCandidates(const std::vector<ReleaseNotes>& history) : history_(history) {}
+// The walk over the history: at most its first 30 entries are looked at.
+struct HistoryCandidates {
+    const std::vector<ReleaseNotes>& history;
     std::size_t position = 0;
     std::size_t remaining = 30;
-    const std::vector<ReleaseNotes>& history_;
 };
 
 // The next history entry with a version that passes the filter (not greater
