@@ -1,0 +1,118 @@
+#include "skv/app/json_rpc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fake_tool_host.h"
+#include "skv/core/json_text_reader.h"
+
+namespace skv {
+namespace {
+
+using testing::FakeAgentGuide;
+using testing::FakeToolHost;
+
+struct Handler {
+    FakeToolHost host;
+    FakeAgentGuide guide;
+    ToolProgress progress;
+
+    // The answer's compact line, or "" for no answer.
+    std::string answer(std::string_view line) {
+        std::optional<JsonValue> value = handle_mcp_request(host, guide, line, progress);
+        return value ? compact_json_text(*value) : std::string();
+    }
+};
+
+TEST(JsonRpc, AnswersPingAsOneCompactLineWithKeysInByteOrder) {
+    Handler handler;
+    EXPECT_EQ(handler.answer(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"), R"({"id":1,"jsonrpc":"2.0","result":{}})");
+}
+
+TEST(JsonRpc, AnswersMalformedAndUnservedMessagesAsTheErrorTableSays) {
+    struct Case {
+        std::string line;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"", R"({"error":{"code":-32700,"message":"Parse error: EOF while parsing a value at line 1 column 0"},"id":null,"jsonrpc":"2.0"})"},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"jsonrpc":"2.0","id":2,"method":"ping"}])",
+         R"({"error":{"code":-32600,"message":"Invalid request: expected one JSON-RPC object"},"id":null,"jsonrpc":"2.0"})"},
+        {R"("ping")", R"({"error":{"code":-32600,"message":"Invalid request: expected one JSON-RPC object"},"id":null,"jsonrpc":"2.0"})"},
+        {R"({"id":4,"method":"Ping"})", R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":4,"jsonrpc":"2.0"})"},
+        {R"({"id":"4","method":"logging/setLevel"})",
+         R"({"error":{"code":-32601,"message":"Method not found: logging/setLevel"},"id":"4","jsonrpc":"2.0"})"},
+        {R"({"id":null,"method":"ping"})", R"({"id":null,"jsonrpc":"2.0","result":{}})"},
+        {R"({"id":5,"method":"resources/templates/list"})", R"({"id":5,"jsonrpc":"2.0","result":{"resourceTemplates":[]}})"},
+        {R"({"id":6,"method":"tools/call","params":{}})",
+         R"({"error":{"code":-32602,"message":"tools/call needs a tool name"},"id":6,"jsonrpc":"2.0"})"},
+        {R"({"id":7,"method":"tools/call","params":{"name":"Comms"}})",
+         R"({"error":{"code":-32602,"message":"Unknown tool: Comms"},"id":7,"jsonrpc":"2.0"})"},
+        // Notifications and responses get no answer, and nothing runs.
+        {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", ""},
+        {R"({"method":"tools/call","params":{"name":"run_lua","arguments":{"code":"return 1"}}})", ""},
+        {R"({"id":8,"result":{}})", ""},
+        {R"({"id":9,"method":12})", ""},
+    };
+    for (const Case& c : cases) {
+        Handler handler;
+        EXPECT_EQ(handler.answer(c.line), c.answer) << c.line;
+        EXPECT_TRUE(handler.host.calls.empty()) << c.line;
+    }
+}
+
+TEST(JsonRpc, RefusesDeeplyNestedJsonWithAParseError) {
+    Handler handler;
+    const std::string line = std::string(100000, '[') + std::string(100000, ']');
+    const std::string answer = handler.answer(line);
+    EXPECT_NE(answer.find("\"code\":-32700"), std::string::npos);
+    EXPECT_NE(answer.find("recursion limit exceeded"), std::string::npos) << answer;
+}
+
+TEST(JsonRpc, ListsPromptsAndResourcesFromTheGuide) {
+    Handler handler;
+    EXPECT_EQ(handler.answer(R"({"id":1,"method":"prompts/list"})"),
+              R"({"id":1,"jsonrpc":"2.0","result":{"prompts":[)"
+              R"({"arguments":[{"description":"What the user asked for, in their words.","name":"request","required":false}],"description":"Run the tests like CI.","name":"ci","title":"SKV: ci"},)"
+              R"({"arguments":[{"description":"What the user asked for, in their words.","name":"request","required":false}],"description":"Explain a stub.","name":"explain_stub","title":"SKV: explain stub"}]}})");
+    EXPECT_EQ(handler.answer(R"({"id":2,"method":"resources/list"})"),
+              R"({"id":2,"jsonrpc":"2.0","result":{"resources":[{"description":"Read it first.","mimeType":"text/markdown","name":"Skarvel: a guide for agents","uri":"skv://docs/agent/README.md"}]}})");
+}
+
+TEST(JsonRpc, CompactTextRepairsInvalidUtf8AndWritesFloatsInFloatForm) {
+    JsonObject object;
+    object.set("b", std::string("ok\xff\xfe"));
+    object.set("a", 3.0);
+    object.set("c", std::nan(""));
+    object.set("d", "tab\there \x01");
+    EXPECT_EQ(compact_json_text(JsonValue(std::move(object))),
+              "{\"a\":3.0,\"b\":\"ok\xEF\xBF\xBD\xEF\xBF\xBD\",\"c\":null,\"d\":\"tab\\there \\u0001\"}");
+}
+
+TEST(JsonRpc, RecognisersFindCancellationsIdsAndScreenshotCalls) {
+    const auto cancelled = [](std::string_view line) {
+        return cancelled_request_id(parse_json_text(line).value());
+    };
+    EXPECT_EQ(cancelled(R"({"method":"notifications/cancelled","params":{"requestId":7}})"), "7");
+    EXPECT_EQ(cancelled(R"({"method":"notifications/cancelled","params":{"requestId":"7"}})"), "\"7\"");
+    EXPECT_EQ(cancelled(R"({"method":"notifications/cancelled","params":{"requestId":null}})"), "null");
+    EXPECT_EQ(cancelled(R"({"method":"notifications/cancelled","params":{}})"), std::nullopt);
+    EXPECT_EQ(cancelled(R"({"method":"notifications/Cancelled","params":{"requestId":1}})"), std::nullopt);
+
+    EXPECT_EQ(request_id_text(R"({"id":"a\"b","method":"x"})"), R"("a\"b")");
+    EXPECT_EQ(request_id_text(R"({"id":1,"result":{}})"), std::nullopt);
+    EXPECT_EQ(request_id_text("not json"), std::nullopt);
+
+    EXPECT_EQ(screenshot_call_id(R"({"id":3,"method":"tools/call","params":{"name":"screenshot"}})"), JsonValue(3));
+    EXPECT_EQ(screenshot_call_id(R"({"method":"tools/call","params":{"name":"screenshot"}})"), std::nullopt);
+    EXPECT_EQ(screenshot_call_id(R"({"id":3,"method":"tools/call","params":"screenshot"})"), std::nullopt);
+}
+
+TEST(JsonRpc, ToolErrorResultCarriesTheMessageWithoutEnvelope) {
+    EXPECT_EQ(compact_json_text(tool_error_result(JsonValue("3"), "No.")),
+              R"({"id":"3","jsonrpc":"2.0","result":{"content":[{"text":"No.","type":"text"}],"isError":true}})");
+}
+
+}  // namespace
+}  // namespace skv

@@ -1,0 +1,217 @@
+#include "skv/app/mcp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "fake_tool_host.h"
+#include "skv/app/mcp_progress.h"
+#include "skv/core/json_text_reader.h"
+
+namespace skv {
+namespace {
+
+using testing::FakeAgentGuide;
+using testing::FakeToolHost;
+
+struct Served {
+    Result<void, std::string> result;
+    std::vector<std::string> lines;
+    std::string diagnostics;
+};
+
+Served serve(FakeToolHost& host, const std::string& input, const McpServerLimits& limits = {}) {
+    FakeAgentGuide guide;
+    std::ostringstream output;
+    std::ostringstream diagnostics;
+    Served served{serve_mcp(host, guide, std::make_shared<std::istringstream>(input), output, diagnostics, limits), {}, {}};
+    std::istringstream written(output.str());
+    for (std::string line; std::getline(written, line);) served.lines.push_back(line);
+    served.diagnostics = diagnostics.str();
+    EXPECT_TRUE(output.str().empty() || output.str().back() == '\n');
+    return served;
+}
+
+std::string ping(std::string_view id) { return R"({"jsonrpc":"2.0","id":)" + std::string(id) + R"(,"method":"ping"})"; }
+std::string pong(std::string_view id) { return R"({"id":)" + std::string(id) + R"(,"jsonrpc":"2.0","result":{}})"; }
+std::string cancel(std::string_view id) {
+    return R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" + std::string(id) + "}}";
+}
+
+TEST(McpServer, AnswersLinesInOrderAndSkipsBlanksAndNotifications) {
+    FakeToolHost host;
+    const Served served = serve(host, "\n \t \n" + ping("1") + "\r\n" +
+                                          R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n" + ping("2"));
+    ASSERT_TRUE(served.result);
+    EXPECT_EQ(served.lines, (std::vector<std::string>{pong("1"), pong("2")}));
+}
+
+TEST(McpServer, SkipsRequestsCancelledBeforeTheyArriveOnce) {
+    FakeToolHost host;
+    const Served served = serve(host, cancel("9") + "\n" + ping("9") + "\n" + ping("9") + "\n" + cancel("5") + "\n" +
+                                          ping("\"5\"") + "\n");
+    EXPECT_EQ(served.lines, (std::vector<std::string>{pong("9"), pong("\"5\"")}));
+}
+
+TEST(McpServer, RemembersAtMost256Cancellations) {
+    FakeToolHost host;
+    std::string input;
+    for (int id = 1000; id < 1257; ++id) input += cancel(std::to_string(id)) + "\n";
+    input += ping("1000") + "\n" + ping("1001") + "\n";
+    EXPECT_EQ(serve(host, input).lines, (std::vector<std::string>{pong("1000")}));
+
+    std::deque<std::string> remembered;
+    for (int i = 0; i < 300; ++i) remember_cancelled_request(remembered, std::to_string(i));
+    EXPECT_EQ(remembered.size(), 256u);
+    EXPECT_EQ(remembered.front(), "44");
+}
+
+TEST(McpServer, DropsTheAnswerOfACallCancelledWhileItRuns) {
+    FakeToolHost host;
+    host.addon = WorkspaceAddonInfo{"My", {}, {}};
+    host.tests = std::vector<std::string>(1000, "slow");
+    host.during_test = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    const std::string call = R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"run_tests"}})";
+    const Served served = serve(host, call + "\n" + cancel("5") + "\n" + ping("6") + "\n");
+    EXPECT_EQ(served.lines, (std::vector<std::string>{pong("6")}));
+    EXPECT_LT(host.tests_run, 1000);
+    EXPECT_TRUE(host.log.entries.back().text.starts_with("The agent cancelled run_tests after "));
+}
+
+TEST(McpServer, SendsRisingProgressForACallWithAToken) {
+    FakeToolHost host;
+    host.addon = WorkspaceAddonInfo{"My", {}, {}};
+    host.tests = {"first", "second"};
+    const std::string call =
+        R"({"jsonrpc":"2.0","id":"r","method":"tools/call","params":{"name":"run_tests","_meta":{"progressToken":null}}})";
+    const Served served = serve(host, call + "\n");
+    ASSERT_GE(served.lines.size(), 3u);
+    double last = -1.0;
+    for (std::size_t i = 0; i + 1 < served.lines.size(); ++i) {
+        const JsonValue note = parse_json_text(served.lines[i]).value();
+        const JsonObject& params = note.as_object().find("params")->as_object();
+        EXPECT_EQ(note.as_object().find("method")->as_string(), "notifications/progress");
+        EXPECT_TRUE(params.find("progressToken")->is_null());
+        const double progress = params.find("progress")->as_number();
+        EXPECT_GT(progress, last);
+        last = progress;
+    }
+    EXPECT_EQ(served.lines.front(),
+              R"j({"jsonrpc":"2.0","method":"notifications/progress","params":{"message":"Loading addons: Beta (2 / 3)","progress":1.0,"progressToken":null,"total":5.0}})j");
+    EXPECT_EQ(served.lines[served.lines.size() - 2],
+              R"j({"jsonrpc":"2.0","method":"notifications/progress","params":{"message":"Running tests: first (1 / 2)","progress":5.0,"progressToken":null,"total":7.0}})j");
+    EXPECT_TRUE(served.lines.back().starts_with(R"({"id":"r","jsonrpc":"2.0","result":{"content":)"));
+}
+
+TEST(McpServer, RepairsInvalidUtf8AndGoesOn) {
+    FakeToolHost host;
+    const Served served = serve(host, ping("\"a\xff\"") + "\n\xC3\n" + ping("2") + "\n");
+    ASSERT_EQ(served.lines.size(), 3u);
+    EXPECT_EQ(served.lines[0], pong("\"a\xEF\xBF\xBD\""));
+    EXPECT_TRUE(served.lines[1].starts_with(R"({"error":{"code":-32700,"message":"Parse error: )"));
+    EXPECT_EQ(served.lines[2], pong("2"));
+}
+
+TEST(McpServer, RefusesOverlongLinesAndDeepNestingWithErrors) {
+    FakeToolHost host;
+    McpServerLimits limits;
+    limits.max_line_bytes = 64;
+    const Served served = serve(host, ping("1") + "\n" + std::string(1000, '[') + "\n" + ping("2") + "\n", limits);
+    ASSERT_EQ(served.lines.size(), 3u);
+    EXPECT_EQ(served.lines[1],
+              R"({"error":{"code":-32600,"message":"Invalid request: a message line holds at most 64 bytes"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_EQ(served.lines[2], pong("2"));
+
+    const Served deep = serve(host, std::string(5000, '[') + std::string(5000, ']') + "\n" + ping("3") + "\n");
+    ASSERT_EQ(deep.lines.size(), 2u);
+    EXPECT_NE(deep.lines[0].find("recursion limit exceeded"), std::string::npos);
+    EXPECT_EQ(deep.lines[1], pong("3"));
+}
+
+TEST(McpServer, AnswersRequestsBeyondTheQueueBoundWithAnError) {
+    FakeToolHost host;
+    host.addon = WorkspaceAddonInfo{"My", {}, {}};
+    host.tests = std::vector<std::string>(200, "slow");
+    host.during_test = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    McpServerLimits limits;
+    limits.max_pending_lines = 2;
+    std::string input = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"run_tests"}})" "\n";
+    for (int id = 10; id < 15; ++id) input += ping(std::to_string(id)) + "\n";
+    input += R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n";
+    const Served served = serve(host, input, limits);
+    int busy = 0;
+    int answered = 0;
+    for (int id = 10; id < 15; ++id) {
+        for (const std::string& line : served.lines) {
+            if (line == pong(std::to_string(id))) ++answered;
+            if (line.find(R"("code":-32000)") != std::string::npos &&
+                line.find(R"("id":)" + std::to_string(id) + ",") != std::string::npos) {
+                ++busy;
+            }
+        }
+    }
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(busy, 3);
+    EXPECT_NE(served.diagnostics.find("SKV dropped a message without an id"), std::string::npos);
+}
+
+TEST(McpServer, EndsWithTheErrorWhenOutputFails) {
+    FakeToolHost host;
+    FakeAgentGuide guide;
+    std::ostringstream output;
+    output.setstate(std::ios::badbit);
+    std::ostringstream diagnostics;
+    const auto result = serve_mcp(host, guide, std::make_shared<std::istringstream>(ping("1") + "\n"), output, diagnostics);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "SKV couldn't write to standard output: the agent's end of it has closed");
+}
+
+TEST(McpProgress, ThrottlesByProgressTimeAndLabel) {
+    ProgressState state;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(send_mcp_progress(state, 1, std::nullopt, "A", "A: x", start));
+    state.token = JsonValue(7);
+    EXPECT_TRUE(send_mcp_progress(state, 0, std::nullopt, "A", "A: x", start));
+    EXPECT_FALSE(send_mcp_progress(state, 0, std::nullopt, "B", "B: x", start));
+    EXPECT_FALSE(send_mcp_progress(state, 1, std::nullopt, "A", "A: y", start + std::chrono::milliseconds(199)));
+    EXPECT_TRUE(send_mcp_progress(state, 1, std::nullopt, "B", "B: y", start + std::chrono::milliseconds(199)));
+    const auto later = send_mcp_progress(state, 2, 4.0, "B", "B: z", start + std::chrono::milliseconds(400));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->as_object().find("params")->as_object().find("total")->as_number(), 4.0);
+}
+
+TEST(McpProgress, ReportsLoadStagesWithTheirTotals) {
+    const std::vector<std::string> order = {"A", "Blizzard_B", "C"};
+    const std::tuple<LoadStage, std::size_t, std::optional<std::pair<std::size_t, std::size_t>>, std::string, double,
+                     std::optional<double>>
+        cases[] = {
+            {LoadStage::NewRuntime, 0, std::nullopt, "Loading addons: Starting a new Lua VM", 0.0, std::nullopt},
+            {LoadStage::Addons, 1, std::pair<std::size_t, std::size_t>{1, 4}, "Loading Blizzard's UI: Blizzard_B (2 / 3)",
+             1.25, 5.0},
+            {LoadStage::LoginEvents, 3, std::nullopt, "Logging in: Firing the login events", 3.0, 5.0},
+            {LoadStage::FrameSync, 3, std::nullopt, "Logging in: Laying out the frames", 4.0, 5.0},
+        };
+    for (const auto& [stage, next, steps, message, progress, total] : cases) {
+        ProgressState state;
+        state.token = JsonValue("t");
+        LoadProgress load;
+        load.stage = stage;
+        load.addon_order = order;
+        load.next = next;
+        load.cursor_steps = steps;
+        const auto note = report_load_progress(state, std::nullopt, &load);
+        ASSERT_TRUE(note) << message;
+        const JsonObject& params = note->as_object().find("params")->as_object();
+        EXPECT_EQ(params.find("message")->as_string(), message);
+        EXPECT_EQ(params.find("progress")->as_number(), progress);
+        EXPECT_EQ(params.contains("total"), total.has_value());
+    }
+    ProgressState state;
+    state.token = JsonValue("t");
+    EXPECT_FALSE(report_load_progress(state, std::nullopt, nullptr));
+}
+
+}  // namespace
+}  // namespace skv
