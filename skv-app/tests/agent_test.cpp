@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/child_process.h"
 #include "skv/app/agent_chat_session.h"
 #include "skv/app/agent_prompts.h"
 #include "temp_folder.h"
@@ -291,6 +292,32 @@ TEST_F(FakeAgentFixture, AcpTurnServesFilesAndPermissions) {
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->agent, "gemini");
     EXPECT_EQ(kept->entries, state.transcript);
+}
+
+// The agent here is a real ACP peer built on the protocol's own SDK from the
+// npm registry, installed into the build folder by scripts/install-acp-sdk.sh.
+TEST_F(FakeAgentFixture, AcpSdkAgentRunsATurnWithAPermissionRequest) {
+    const char* binary_dir = std::getenv("SKV_BINARY_DIR");
+    if (!binary_dir) GTEST_SKIP() << "SKV_BINARY_DIR is not set";
+    const fs::path sdk = fs::path(binary_dir) / "acp-sdk";
+    if (platform::run_child("node", {"--version"}, std::nullopt).start != platform::ChildOutcome::Start::Started)
+        GTEST_SKIP() << "node is not installed";
+    if (!fs::exists(sdk / "node_modules" / "@agentclientprotocol" / "sdk")) {
+        const fs::path script = fs::absolute("../scripts/install-acp-sdk.sh");
+        const auto installed = platform::run_child("bash", {script.string(), sdk.string()}, std::nullopt);
+        if (installed.exit_code != 0) GTEST_SKIP() << "the ACP SDK could not be installed: " << installed.err;
+    }
+    use_acp("exec node '" + (sdk / "agent.mjs").string() + "'\n");
+    send("Edit Foo.lua please");
+    poll_until([&] { return !state.pending_prompts.empty() || exited(); });
+    ASSERT_EQ(state.pending_prompts.size(), 1u) << (state.transcript.empty() ? "" : state.transcript.back().text);
+    EXPECT_EQ(state.pending_prompts[0].title, "Edit Foo.lua");
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowOnce);
+    poll_until([&] { return !state.turn_running; });
+    EXPECT_EQ(texts_of(TranscriptEntry::Kind::Assistant), (std::vector<std::string>{"Hello from the SDK chose ok"}));
+    EXPECT_EQ(state.session_model, "sdk-agent 9.9");
+    EXPECT_EQ(state.session_id, "sdk-session");
+    EXPECT_TRUE(texts_of(TranscriptEntry::Kind::Notice).empty());
 }
 
 TEST_F(FakeAgentFixture, StoppedAcpTurnCancelsAndDropsTheLateAnswer) {
