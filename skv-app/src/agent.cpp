@@ -7,6 +7,7 @@
 #include "skv/app/agent_chat_session.h"
 #include "skv/app/agent_file_rules.h"
 #include "skv/app/agent_permissions.h"
+#include "skv/app/agent_probe.h"
 #include "skv/app/agent_prompts.h"
 #include "skv/app/claude_launch.h"
 #include "skv/app/provider_keys.h"
@@ -281,8 +282,8 @@ std::vector<AgentEvent> read_agent_events(AgentSession& session) {
 }
 
 std::vector<std::string> poll_agent(AgentState& state, bool focused) {
-    (void)focused;
     std::vector<std::string> lines;
+    poll_agent_probe(state, focused, lines);
     if (state.session) {
         std::vector<AgentEvent> events = read_agent_events(*state.session);
         const bool stop_requested = state.session->child.stop_requested;

@@ -133,8 +133,7 @@ Result<ClaudeLaunch, std::string> spawn_claude_code(const AgentState& state, std
     return launch;
 }
 
-std::optional<fs::path> find_on_path(std::string_view path_text, const std::vector<std::string_view>& names,
-                                     const std::vector<std::string_view>& extensions) {
+std::optional<fs::path> find_on_path(std::string_view path_text, const std::vector<std::string_view>& names) {
     std::size_t start = 0;
     while (!path_text.empty() && start <= path_text.size()) {
         std::size_t end = path_text.find(':', start);
@@ -148,8 +147,8 @@ std::optional<fs::path> find_on_path(std::string_view path_text, const std::vect
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (last == "copilot-shim") continue;
         for (const std::string_view name : names)
-            for (const std::string_view extension : extensions) {
-                const fs::path candidate = folder / (std::string(name) + std::string(extension));
+            for (const std::string& file : platform::executable_file_names(name)) {
+                const fs::path candidate = folder / file;
                 std::error_code ec;
                 if (fs::is_regular_file(candidate, ec)) return candidate;
             }

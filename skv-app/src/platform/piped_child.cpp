@@ -124,9 +124,15 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    if (spec.stdin_from_null)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    if (spec.stderr_to_null)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     if (spec.folder) posix_spawn_file_actions_addchdir_np(&actions, spec.folder->c_str());
 
     posix_spawnattr_t attributes;
@@ -170,7 +176,16 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
         close(err_pipe[0]);
         return unexpected(std::string(std::strerror(spawned)));
     }
-    return std::make_unique<PipedChild>(pid, in_pipe[1], out_pipe[0], err_pipe[0]);
+    int stdin_fd = in_pipe[1];
+    int stderr_fd = err_pipe[0];
+    if (spec.stdin_from_null) close_fd(stdin_fd);
+    if (spec.stderr_to_null) close_fd(stderr_fd);
+    return std::make_unique<PipedChild>(pid, stdin_fd, out_pipe[0], stderr_fd);
+}
+
+std::vector<std::string> executable_file_names(std::string_view name) {
+    // Programs carry no extension here; Windows would try ".exe" and ".cmd".
+    return {std::string(name)};
 }
 
 std::vector<std::pair<std::string, std::string>> current_environment() {

@@ -20,6 +20,9 @@ struct PipedChildSpec {
     // The child's whole environment: nothing of ours is inherited.
     std::vector<std::pair<std::string, std::string>> env;
     std::optional<std::string> folder;
+    // Standard input from, and error output to, the null device instead of pipes.
+    bool stdin_from_null = false;
+    bool stderr_to_null = false;
 };
 
 struct PipeWriteError {
@@ -66,6 +69,9 @@ private:
 
 // Starts the child; the error is the system's text.
 Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedChildSpec& spec);
+
+// The file names under which a program called `name` is installed here.
+std::vector<std::string> executable_file_names(std::string_view name);
 
 // Skarvel's own environment as name and value pairs, in the order the
 // system lists them.

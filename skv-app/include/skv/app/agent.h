@@ -122,9 +122,15 @@ struct AgentSession {
     bool is_acp() const { return std::holds_alternative<AcpClient>(protocol); }
 };
 
+// What the probe thread sends, taken by the UI thread without waiting.
+struct AgentProbeChannel;
+
 struct AgentState {
     // Session and workers.
     std::optional<AgentSession> session;
+    // Present while a probe thread may still report (both share one channel).
+    std::shared_ptr<AgentProbeChannel> probe_results;
+    std::shared_ptr<AgentProbeChannel> model_results;
     std::optional<ToolListenerAddress> listener;
     std::vector<HeldToolRequest> held_tool_requests;
     std::vector<ToolAnswer> tool_answers;
@@ -136,6 +142,8 @@ struct AgentState {
     ClaudeStatus claude_status;
     std::vector<ClaudeModel> claude_models;
     bool desktop = false;
+    bool recheck_on_focus = false;
+    bool was_focused = false;
     bool use_api_key = false;
     KeyProvider key_provider = KeyProvider::AnthropicApi;
     std::string bedrock_region;

@@ -33,9 +33,9 @@ Result<ClaudeLaunch, std::string> spawn_claude_code(const AgentState& state, std
 bool filter_claude_env(std::string_view name);
 // Skarvel's environment without the variables the filter drops.
 std::vector<std::pair<std::string, std::string>> filtered_environment();
-// The first "{folder}/{name}{ext}" that is a file, or none.
-std::optional<std::filesystem::path> find_on_path(std::string_view path_text, const std::vector<std::string_view>& names,
-                                                  const std::vector<std::string_view>& extensions);
+// The first file of a command's names in the PATH's folders, in folder
+// order; folders named "copilot-shim" are passed over.
+std::optional<std::filesystem::path> find_on_path(std::string_view path_text, const std::vector<std::string_view>& names);
 // Writes the MCP configuration readable by its owner only; the file's path.
 Result<std::filesystem::path, std::string> write_mcp_config_file(const std::filesystem::path& folder,
                                                                  std::string_view config);
