@@ -127,3 +127,55 @@ void refresh_chat_list(AgentState& state, const fs::path& workspace, bool force)
 }
 
 }  // namespace skv
+
+namespace skv {
+
+std::vector<TranscriptRow> group_transcript_rows(const AgentState& state) {
+    std::vector<TranscriptRow> rows;
+    const auto& entries = state.transcript;
+    std::size_t start = 0;
+    while (start < entries.size()) {
+        std::size_t end = start + 1;
+        while (end < entries.size() && entries[end].kind != TranscriptEntry::Kind::User) ++end;
+        std::optional<std::size_t> last_tool;
+        for (std::size_t i = start; i < end; ++i)
+            if (entries[i].kind == TranscriptEntry::Kind::Tool) last_tool = i;
+        std::optional<std::size_t> group;
+        for (std::size_t i = start; i < end; ++i) {
+            const auto kind = entries[i].kind;
+            const bool step = last_tool && i <= *last_tool &&
+                              (kind == TranscriptEntry::Kind::Assistant || kind == TranscriptEntry::Kind::Tool);
+            if (!step) {
+                rows.push_back(TranscriptRow{false, i, {entries[i]}, false});
+                continue;
+            }
+            if (!group) {
+                group = rows.size();
+                rows.push_back(TranscriptRow{true, i, {}, end == entries.size() && state.turn_running});
+            }
+            rows[*group].entries.push_back(entries[i]);
+        }
+        start = end;
+    }
+    return rows;
+}
+
+Result<void, std::string> undo_edit_with_notice(AgentState& state, std::size_t index) {
+    if (index >= state.edits.size()) return {};
+    const AgentEdit& edit = state.edits[index];
+    std::error_code ec;
+    if (edit.original) {
+        std::ofstream out(edit.path, std::ios::binary | std::ios::trunc);
+        out << *edit.original;
+        out.close();
+        if (!out) return unexpected("SKV couldn't write " + edit.path.string());
+    } else {
+        fs::remove(edit.path, ec);
+        if (ec) return unexpected(ec.message());
+    }
+    state.undone_files.push_back(relative_display_path(state, edit.path));
+    state.edits.erase(state.edits.begin() + static_cast<std::ptrdiff_t>(index));
+    return {};
+}
+
+}  // namespace skv

@@ -41,4 +41,17 @@ ToolCall new_tool_call(std::string id, std::string name);
 
 void refresh_chat_list(AgentState& state, const std::filesystem::path& workspace, bool force);
 
+// One row of the turn view: a single entry, or a group of the agent's steps.
+struct TranscriptRow {
+    bool is_group = false;
+    std::size_t index = 0;  // the (first) entry's index in the transcript
+    std::vector<TranscriptEntry> entries;
+    bool running = false;
+};
+std::vector<TranscriptRow> group_transcript_rows(const AgentState& state);
+
+// Undoes one reviewed edit (its text from before, or its removal when the
+// agent created it) and tells the agent with the next message.
+Result<void, std::string> undo_edit_with_notice(AgentState& state, std::size_t index);
+
 }  // namespace skv

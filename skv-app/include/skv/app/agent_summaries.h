@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "skv/app/agent_chat.h"
 
 namespace skv {
 
@@ -13,5 +16,10 @@ inline constexpr std::size_t kToolTextChars = 4000;
 std::string shorten_tool_text(std::string_view text);
 // "Reload the addon", ..., "Run SKV's {name}".
 std::string tool_action_title(std::string_view tool_name);
+// A finished turn's one line ("Read 2 files, 1 edit"), or what a running
+// turn does now ("Editing Foo.lua").
+std::string summarize_agent_turn(const std::vector<TranscriptEntry>& steps, bool running);
+// The chat as Markdown for a problem report.
+std::string export_chat_markdown(const std::vector<TranscriptEntry>& entries);
 
 }  // namespace skv
