@@ -57,7 +57,7 @@ TEST(AgentContext, CrashListingSkipsOwnAndCFramesAndCutsVariables) {
     addon.line = 12;
     addon.function_name = "OnEvent";
     addon.context = "Error while MyAddon was loading Core.lua";
-    for (int i = 0; i < 23; ++i) addon.locals.push_back({"v" + std::to_string(i), "string", "x", false});
+    for (int i = 0; i < 23; ++i) addon.locals.push_back({std::string("v").append(std::to_string(i)), "string", "x", false});
     addon.locals[0] = {"long", "string", std::string(121, 'y'), false};
     addon.locals[1] = {"target", "nil", "nil", true};
     lua::CapturedFrame own;
