@@ -50,10 +50,11 @@ void send_line(AgentLineChannel& channel, std::string line, bool& receiver_gone)
 // Output lines are taken whole up to "\n"; an output that is not UTF-8 is
 // repaired with U+FFFD rather than ending the reader, so that one bad byte
 // of an agent never silences the rest of its turn.
-void read_agent_output(int fd, std::shared_ptr<AgentLineChannel> channel) {
+void read_agent_output(int fd, std::shared_ptr<AgentLineChannel> channel, std::size_t max_line_bytes) {
     std::string pending;
     char buffer[8192];
     bool receiver_gone = false;
+    bool dropping = false;  // inside a line that grew past the limit
     auto deliver = [&](std::string_view raw) {
         if (raw.ends_with('\r')) raw.remove_suffix(1);
         send_line(*channel, unicode::utf8_lossy(raw), receiver_gone);
@@ -64,11 +65,19 @@ void read_agent_output(int fd, std::shared_ptr<AgentLineChannel> channel) {
         if (n <= 0) break;
         pending.append(buffer, static_cast<std::size_t>(n));
         std::size_t start = 0;
-        for (std::size_t nl; !receiver_gone && (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
-            deliver(std::string_view(pending).substr(start, nl - start));
+        for (std::size_t nl; !receiver_gone && (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+            if (dropping)
+                dropping = false;
+            else
+                deliver(std::string_view(pending).substr(start, nl - start));
+        }
         pending.erase(0, start);
+        if (pending.size() > max_line_bytes) {
+            pending.clear();
+            dropping = true;
+        }
     }
-    if (!pending.empty() && !receiver_gone) deliver(pending);
+    if (!pending.empty() && !dropping && !receiver_gone) deliver(pending);
     ::close(fd);
     std::lock_guard lock(channel->mutex);
     channel->sender_done = true;
@@ -115,12 +124,12 @@ AgentChild& AgentChild::operator=(AgentChild&& other) noexcept {
 AgentChild::~AgentChild() { end_agent_child(*this); }
 
 Result<AgentChild, std::string> spawn_agent_child(const AgentCommand& command) {
-    platform::PipedChildSpec spec;
-    spec.program = command.program;
-    spec.args = command.args;
-    spec.env = command.env;
-    if (!command.folder.empty()) spec.folder = command.folder;
-    auto started = platform::start_piped_child(spec);
+    platform::PipedChildStart start;
+    start.program = command.program;
+    start.args = command.args;
+    start.env = command.env;
+    if (!command.folder.empty()) start.folder = command.folder;
+    auto started = platform::start_piped_child(start);
     if (!started) return unexpected(started.error());
 
     AgentChild child;
@@ -128,7 +137,7 @@ Result<AgentChild, std::string> spawn_agent_child(const AgentCommand& command) {
     child.lines = std::make_shared<AgentLineChannel>();
     child.stderr_tail = std::make_shared<AgentErrorTail>();
     if (const int fd = child.process->take_stdout_fd(); fd >= 0)
-        start_detached([fd, channel = child.lines] { read_agent_output(fd, channel); });
+        start_detached([fd, channel = child.lines, limit = command.max_line_bytes] { read_agent_output(fd, channel, limit); });
     else
         child.lines->sender_done = true;
     if (const int fd = child.process->take_stderr_fd(); fd >= 0)

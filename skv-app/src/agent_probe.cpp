@@ -58,14 +58,14 @@ void start_thread(Body body) {
 Result<std::string, std::string> run_and_read_output(const std::string& program, const std::vector<std::string>& args,
                                                      const std::optional<std::string>& input,
                                                      const std::optional<std::string>& folder) {
-    platform::PipedChildSpec spec;
-    spec.program = program;
-    spec.args = args;
-    spec.env = filtered_environment();
-    spec.folder = folder;
-    spec.stdin_from_null = !input.has_value();
-    spec.stderr_to_null = true;
-    auto started = platform::start_piped_child(spec);
+    platform::PipedChildStart start;
+    start.program = program;
+    start.args = args;
+    start.env = filtered_environment();
+    start.folder = folder;
+    start.stdin_from_null = !input.has_value();
+    start.stderr_to_null = true;
+    auto started = platform::start_piped_child(start);
     if (!started) return unexpected("couldn't start " + program + ": " + started.error());
     platform::PipedChild& child = **started;
     if (input) {

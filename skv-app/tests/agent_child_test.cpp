@@ -43,6 +43,14 @@ TEST(AgentChild, OutputThatIsNotUtf8KeepsTheReaderGoing) {
     EXPECT_EQ(drain.lines, (std::vector<std::string>{"bad \xEF\xBF\xBD byte", "after"}));
 }
 
+TEST(AgentChild, DropsALineThatGrowsPastTheLimitAndReadsOn) {
+    AgentCommand command = shell("head -c 100000 /dev/zero | tr '\\0' x; printf '\\nnext\\n'");
+    command.max_line_bytes = 20000;
+    auto child = spawn_agent_child(command);
+    ASSERT_TRUE(child.has_value());
+    EXPECT_EQ(drain_to_exit(*child).lines, (std::vector<std::string>{"next"}));
+}
+
 TEST(AgentChild, UsesOnlyTheGivenEnvironmentAndFolder) {
     auto child = spawn_agent_child(
         AgentCommand{"/bin/sh", {"-c", "echo \"$ONLY:$HOME:$(pwd)\""}, {{"ONLY", "a"}, {"ONLY", "b"}}, "/tmp"});

@@ -106,7 +106,7 @@ void PipedChild::wait() {
     }
 }
 
-Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedChildSpec& spec) {
+Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedChildStart& start) {
     ignore_broken_pipe_signal();
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) != 0) return unexpected(std::string(std::strerror(errno)));
@@ -124,16 +124,16 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (spec.stdin_from_null)
+    if (start.stdin_from_null)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     else
         posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    if (spec.stderr_to_null)
+    if (start.stderr_to_null)
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     else
         posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    if (spec.folder) posix_spawn_file_actions_addchdir_np(&actions, spec.folder->c_str());
+    if (start.folder) posix_spawn_file_actions_addchdir_np(&actions, start.folder->c_str());
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -145,7 +145,7 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
 
     // A later pair replaces an earlier one of the same name.
     std::vector<std::string> env_text;
-    for (const auto& [name, value] : spec.env) {
+    for (const auto& [name, value] : start.env) {
         const std::string prefix = name + "=";
         std::erase_if(env_text, [&](const std::string& entry) { return entry.starts_with(prefix); });
         env_text.push_back(prefix + value);
@@ -155,16 +155,16 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
     envp.push_back(nullptr);
 
     std::vector<std::string> argv_text;
-    argv_text.push_back(spec.program);
-    argv_text.insert(argv_text.end(), spec.args.begin(), spec.args.end());
+    argv_text.push_back(start.program);
+    argv_text.insert(argv_text.end(), start.args.begin(), start.args.end());
     std::vector<char*> argv;
     for (std::string& arg : argv_text) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned = spec.program.find('/') != std::string::npos
-                            ? posix_spawn(&pid, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data())
-                            : posix_spawnp(&pid, spec.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int spawned = start.program.find('/') != std::string::npos
+                            ? posix_spawn(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data())
+                            : posix_spawnp(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(in_pipe[0]);
@@ -178,8 +178,8 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
     }
     int stdin_fd = in_pipe[1];
     int stderr_fd = err_pipe[0];
-    if (spec.stdin_from_null) close_fd(stdin_fd);
-    if (spec.stderr_to_null) close_fd(stderr_fd);
+    if (start.stdin_from_null) close_fd(stdin_fd);
+    if (start.stderr_to_null) close_fd(stderr_fd);
     return std::make_unique<PipedChild>(pid, stdin_fd, out_pipe[0], stderr_fd);
 }
 

@@ -14,7 +14,7 @@
 
 namespace skv::platform {
 
-struct PipedChildSpec {
+struct PipedChildStart {
     std::string program;  // a path, or a name looked up on Skarvel's own search path
     std::vector<std::string> args;
     // The child's whole environment: nothing of ours is inherited.
@@ -68,7 +68,7 @@ private:
 };
 
 // Starts the child; the error is the system's text.
-Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedChildSpec& spec);
+Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedChildStart& start);
 
 // The file names under which a program called `name` is installed here.
 std::vector<std::string> executable_file_names(std::string_view name);

@@ -19,12 +19,18 @@ namespace platform {
 class PipedChild;
 }
 
+// The longest output line kept. An agent that writes more without a line
+// end would otherwise grow Skarvel's memory without bound; such a line is
+// dropped whole and reading goes on at the next line.
+inline constexpr std::size_t kAgentLineLimit = 64u << 20;
+
 struct AgentCommand {
     std::string program;
     std::vector<std::string> args;
     // The child's whole environment, applied in order.
     std::vector<std::pair<std::string, std::string>> env;
     std::string folder;
+    std::size_t max_line_bytes = kAgentLineLimit;
 };
 
 struct AgentExit {
