@@ -25,6 +25,28 @@ std::string key_of(std::string_view id) {
 
 }  // namespace
 
+std::optional<ModelMenu> model_menu(const AgentState& state) {
+    ModelMenu menu;
+    if (!is_claude(state)) {
+        const ConfigOption* option = option_of(state, "model");
+        if (!option) return std::nullopt;
+        for (const ConfigChoice& choice : option->choices)
+            menu.models.push_back(ModelMenuEntry{choice.value, choice.name, choice.description});
+        menu.current = option->current_value;
+        return menu;
+    }
+    for (const ClaudeModel& model : state.claude_models) {
+        if (model.value == "default")
+            menu.default_label = model.description;
+        else
+            menu.models.push_back(ModelMenuEntry{model.value, model.display_name, model.description});
+    }
+    menu.current = model_pick_for_agent(state, "claude").model;
+    menu.offers_default = true;
+    menu.offers_other = true;
+    return menu;
+}
+
 void set_coding_agent(AgentState& state, std::string_view id) {
     if (key_of(state.agent_id) != key_of(id)) start_new_chat(state);
     state.agent_id = id;

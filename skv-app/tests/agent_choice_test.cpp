@@ -39,6 +39,20 @@ TEST(AgentChoice, ModelLabelShowsEffortOnlyForARunningClaudeSession) {
     EXPECT_EQ(current_model_label(state), "opus");
 }
 
+TEST(AgentChoice, ModelMenuOffersClaudeModelsOrTheSessionOption) {
+    AgentState state = new_agent_state("");
+    state.claude_models = {{"default", "Default", "Best for most", "", {}}, {"opus", "Opus", "Big", "", {}}};
+    auto claude = model_menu(state);
+    ASSERT_TRUE(claude.has_value());
+    EXPECT_EQ(claude->default_label, "Best for most");
+    ASSERT_EQ(claude->models.size(), 1u);
+    EXPECT_TRUE(claude->offers_other);
+    state.agent_id = "gemini";
+    EXPECT_FALSE(model_menu(state).has_value());
+    state.config_options = {ConfigOption{"m", "Model", "model", "a", {{"a", "A", ""}}}};
+    EXPECT_EQ(model_menu(state)->current, "a");
+}
+
 TEST(AgentChoice, GroupsStepsUnderTheirTurn) {
     AgentState state = new_agent_state("");
     ToolCall call;

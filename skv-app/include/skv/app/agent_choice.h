@@ -5,10 +5,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "skv/app/agent.h"
 
 namespace skv {
+
+// What the model picker offers.
+struct ModelMenuEntry {
+    std::string value;
+    std::string display_name;
+    std::optional<std::string> description;
+};
+struct ModelMenu {
+    std::vector<ModelMenuEntry> models;
+    std::string default_label;
+    std::optional<std::string> current;
+    bool offers_default = false;
+    bool offers_other = false;
+};
+std::optional<ModelMenu> model_menu(const AgentState& state);
 
 void set_coding_agent(AgentState& state, std::string_view id);
 void set_agent_model(AgentState& state, std::optional<std::string_view> model);
