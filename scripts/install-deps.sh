@@ -38,6 +38,12 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The agent runtime's end-to-end test runs an agent on Node.js; a machine
+# that already has node and npm from elsewhere keeps them.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

@@ -1,0 +1,202 @@
+#include "platform/piped_child.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace skv::platform {
+
+namespace {
+
+// A write to a pipe whose reader is gone must come back as an error, not
+// end Skarvel: the signal is ignored once for the process (children get the
+// default back at their start).
+void ignore_broken_pipe_signal() {
+    static std::once_flag once;
+    std::call_once(once, [] { signal(SIGPIPE, SIG_IGN); });
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+PipedChild::~PipedChild() {
+    close_fd(stdin_fd_);
+    close_fd(stdout_fd_);
+    close_fd(stderr_fd_);
+    if (!reaped_) {
+        kill();
+        wait();
+    }
+}
+
+int PipedChild::take_stdout_fd() {
+    const int fd = stdout_fd_;
+    stdout_fd_ = -1;
+    return fd;
+}
+
+int PipedChild::take_stderr_fd() {
+    const int fd = stderr_fd_;
+    stderr_fd_ = -1;
+    return fd;
+}
+
+Result<void, PipeWriteError> PipedChild::write_stdin(std::string_view bytes) {
+    if (stdin_fd_ < 0) return unexpected(PipeWriteError{true, "the agent's input is closed"});
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(stdin_fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return unexpected(PipeWriteError{errno == EPIPE, std::strerror(errno)});
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+void PipedChild::close_stdin() { close_fd(stdin_fd_); }
+
+PipedChild::State PipedChild::poll_exit(int& exit_code, std::string& error) {
+    if (reaped_) {
+        exit_code = exit_code_;
+        return State::Exited;
+    }
+    int status = 0;
+    pid_t answer;
+    do {
+        answer = waitpid(pid_, &status, WNOHANG);
+    } while (answer < 0 && errno == EINTR);
+    if (answer == 0) return State::Running;
+    if (answer < 0) {
+        error = std::strerror(errno);
+        return State::Failed;
+    }
+    reaped_ = true;
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    exit_code = exit_code_;
+    return State::Exited;
+}
+
+void PipedChild::kill() {
+    if (!reaped_) ::kill(pid_, SIGKILL);
+}
+
+void PipedChild::wait() {
+    if (reaped_) return;
+    int status = 0;
+    pid_t answer;
+    do {
+        answer = waitpid(pid_, &status, 0);
+    } while (answer < 0 && errno == EINTR);
+    if (answer == pid_) {
+        reaped_ = true;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+}
+
+Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedChildStart& start) {
+    ignore_broken_pipe_signal();
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe2(in_pipe, O_CLOEXEC) != 0) return unexpected(std::string(std::strerror(errno)));
+    if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+        const std::string error = std::strerror(errno);
+        close(in_pipe[0]);
+        close(in_pipe[1]);
+        return unexpected(error);
+    }
+    if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+        const std::string error = std::strerror(errno);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) close(fd);
+        return unexpected(error);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (start.stdin_from_null)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    if (start.stderr_to_null)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    if (start.folder) posix_spawn_file_actions_addchdir_np(&actions, start.folder->c_str());
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    // A later pair replaces an earlier one of the same name.
+    std::vector<std::string> env_text;
+    for (const auto& [name, value] : start.env) {
+        const std::string prefix = name + "=";
+        std::erase_if(env_text, [&](const std::string& entry) { return entry.starts_with(prefix); });
+        env_text.push_back(prefix + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : env_text) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argv_text;
+    argv_text.push_back(start.program);
+    argv_text.insert(argv_text.end(), start.args.begin(), start.args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argv_text) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned = start.program.find('/') != std::string::npos
+                            ? posix_spawn(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data())
+                            : posix_spawnp(&pid, start.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    if (spawned != 0) {
+        close(in_pipe[1]);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        return unexpected(std::string(std::strerror(spawned)));
+    }
+    int stdin_fd = in_pipe[1];
+    int stderr_fd = err_pipe[0];
+    if (start.stdin_from_null) close_fd(stdin_fd);
+    if (start.stderr_to_null) close_fd(stderr_fd);
+    return std::make_unique<PipedChild>(pid, stdin_fd, out_pipe[0], stderr_fd);
+}
+
+std::vector<std::string> executable_file_names(std::string_view name) {
+    // Programs carry no extension here; Windows would try ".exe" and ".cmd".
+    return {std::string(name)};
+}
+
+std::vector<std::pair<std::string, std::string>> current_environment() {
+    std::vector<std::pair<std::string, std::string>> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string_view::npos || eq == 0) continue;
+        env.emplace_back(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+    }
+    return env;
+}
+
+}  // namespace skv::platform

@@ -1,0 +1,80 @@
+#pragma once
+// A child process whose three standard streams are pipes, started with an
+// explicit environment and working folder. Used for programs that talk
+// line by line over their standard input and output.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "skv/core/result.h"
+
+namespace skv::platform {
+
+struct PipedChildStart {
+    std::string program;  // a path, or a name looked up on Skarvel's own search path
+    std::vector<std::string> args;
+    // The child's whole environment: nothing of ours is inherited.
+    std::vector<std::pair<std::string, std::string>> env;
+    std::optional<std::string> folder;
+    // Standard input from, and error output to, the null device instead of pipes.
+    bool stdin_from_null = false;
+    bool stderr_to_null = false;
+};
+
+struct PipeWriteError {
+    bool broken_pipe = false;
+    std::string text;
+};
+
+class PipedChild {
+public:
+    PipedChild(int pid, int stdin_fd, int stdout_fd, int stderr_fd)
+        : pid_(pid), stdin_fd_(stdin_fd), stdout_fd_(stdout_fd), stderr_fd_(stderr_fd) {}
+    PipedChild(const PipedChild&) = delete;
+    PipedChild& operator=(const PipedChild&) = delete;
+    // Kills and reaps a child that still runs, and closes every pipe.
+    ~PipedChild();
+
+    int pid() const { return pid_; }
+    // Hand the read ends to reader threads, which close them; -1 once taken.
+    int take_stdout_fd();
+    int take_stderr_fd();
+
+    bool stdin_open() const { return stdin_fd_ >= 0; }
+    // Writes all bytes, waiting while the pipe is full. A closed input gives
+    // the broken-pipe kind with "the agent's input is closed".
+    Result<void, PipeWriteError> write_stdin(std::string_view bytes);
+    void close_stdin();
+
+    enum class State { Running, Exited, Failed };
+    // Asks without waiting; on `Exited` the exit code is set (-1 for a signal).
+    State poll_exit(int& exit_code, std::string& error);
+    // Sends the kill signal; errors are ignored.
+    void kill();
+    // Waits for the end; errors are ignored.
+    void wait();
+
+private:
+    int pid_;
+    int stdin_fd_;
+    int stdout_fd_;
+    int stderr_fd_;
+    bool reaped_ = false;
+    int exit_code_ = -1;
+};
+
+// Starts the child; the error is the system's text.
+Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedChildStart& start);
+
+// The file names under which a program called `name` is installed here.
+std::vector<std::string> executable_file_names(std::string_view name);
+
+// Skarvel's own environment as name and value pairs, in the order the
+// system lists them.
+std::vector<std::pair<std::string, std::string>> current_environment();
+
+}  // namespace skv::platform

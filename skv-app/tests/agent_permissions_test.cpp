@@ -1,0 +1,209 @@
+#include "skv/app/agent_permissions.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/piped_child.h"
+#include "skv/app/agent_prompts.h"
+#include "skv/core/json_text_reader.h"
+#include "temp_folder.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using skv::testing::read_file;
+using skv::testing::TempFolder;
+
+JsonValue json(std::string_view text) { return *parse_json_text(text); }
+
+// An agent state whose session is a child that records every line it is sent.
+struct PermissionFixture : ::testing::Test {
+    TempFolder temp;
+    fs::path addon;
+    AgentState state = new_agent_state("");
+    std::vector<std::string> lines;
+
+    PermissionFixture() {
+        fs::create_directories(temp.path() / "Addon");
+        addon = fs::canonical(temp.path() / "Addon");
+        temp.write("Addon/Foo.lua", "old\n");
+        state.session_folder = addon;
+    }
+
+    void open_session(bool acp) {
+        const std::string sink = (temp.path() / "sent").string();
+        auto child = spawn_agent_child(AgentCommand{"/bin/sh", {"-c", "cat > '" + sink + "'"}, {}, "/"});
+        ASSERT_TRUE(child.has_value());
+        state.session.emplace(AgentSession{std::move(*child), ClaudeProtocol{true}});
+        if (acp) state.session->protocol = AcpClient{};
+    }
+
+    // Everything the session's child was sent, once its input is closed.
+    std::vector<std::string> sent() {
+        state.session->child.process->close_stdin();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!drain_agent_lines(state.session->child).exit && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::vector<std::string> out;
+        std::string text = read_file(temp.path() / "sent");
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            out.push_back(text.substr(start, end - start));
+        return out;
+    }
+
+    void request(std::string id, std::string tool, std::string_view input) {
+        apply_agent_event(state, agent_event::PermissionRequest{std::move(id), std::move(tool), json(input)}, false, lines);
+    }
+
+    std::vector<std::string> notices() const {
+        std::vector<std::string> out;
+        for (const TranscriptEntry& entry : state.transcript)
+            if (entry.kind == TranscriptEntry::Kind::Notice) out.push_back(entry.text);
+        return out;
+    }
+};
+
+TEST_F(PermissionFixture, AskModePromptsAndAllowForChatResolvesTheOthers) {
+    open_session(false);
+    request("r1", "Edit", R"({"file_path":"Foo.lua"})");
+    request("r2", "Write", R"({"file_path":"Bar.lua"})");
+    request("r3", "Read", "null");
+    ASSERT_EQ(state.pending_prompts.size(), 2u);
+    EXPECT_EQ(state.pending_prompts[0].title, "Edit Foo.lua");
+    EXPECT_EQ(state.pending_prompts[1].title, "Write Bar.lua");
+    EXPECT_EQ(state.pending_prompts[0].detail, "{\n  \"file_path\": \"Foo.lua\"\n}");
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowForChat);
+    EXPECT_TRUE(state.pending_prompts.empty());
+    EXPECT_TRUE(answer_permission_prompt(state, 1, PromptChoice::Deny).empty());
+    request("r4", "Edit", R"({"file_path":"Foo.lua"})");  // approved for the chat now
+    const auto answers = sent();
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_NE(answers[0].find(R"("request_id":"r3")"), std::string::npos);
+    EXPECT_NE(answers[1].find(R"("request_id":"r1","response":{"behavior":"allow")"), std::string::npos);
+    EXPECT_NE(answers[2].find(R"("request_id":"r2","response":{"behavior":"allow")"), std::string::npos);
+    EXPECT_NE(answers[3].find(R"("request_id":"r4","response":{"behavior":"allow")"), std::string::npos);
+    EXPECT_EQ(state.allowed_edit_paths.size(), 3u);
+}
+
+TEST_F(PermissionFixture, DeniedEditTellsClaudeCodeInLowerCase) {
+    open_session(false);
+    request("r1", "Edit", R"({"file_path":"Foo.lua"})");
+    const auto logged = answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::Deny);
+    EXPECT_EQ(logged, (std::vector<std::string>{"The user denied Claude Code's request: Edit Foo.lua"}));
+    EXPECT_EQ(notices(), (std::vector<std::string>{"Denied: Edit Foo.lua."}));
+    EXPECT_EQ(sent(), (std::vector<std::string>{
+                          R"({"response":{"request_id":"r1","response":{"behavior":"deny","message":"The user denied this: edit foo.lua. Carry on without it, or ask them about it."},"subtype":"success"},"type":"control_response"})"}));
+}
+
+TEST_F(PermissionFixture, UnsavedChangesTurnAnAllowIntoARefusal) {
+    open_session(false);
+    request("r1", "Edit", R"({"file_path":"Foo.lua"})");
+    state.unsaved_files.push_back(addon / "Foo.lua");
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowOnce);
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_TRUE(notices()[0].starts_with("Refused Edit: The user has unsaved changes to Foo.lua"));
+    const auto answers = sent();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(answers[0].find(R"("behavior":"deny","message":"The user has unsaved changes to Foo.lua)"), std::string::npos);
+    EXPECT_TRUE(state.edits.empty());
+}
+
+TEST_F(PermissionFixture, PlanOnlyRefusesEditsAndStateChangingTools) {
+    open_session(false);
+    state.mode = AgentMode::PlanOnly;
+    request("r1", "Edit", R"({"file_path":"Foo.lua"})");
+    request("r2", "mcp__skv__reload", "null");
+    const auto reload = gate_agent_tool_call(state, 3, R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"reload"}})");
+    EXPECT_EQ(reload.kind, ToolGateResult::Kind::Answer);
+    EXPECT_EQ(reload.answer,
+              R"({"id":9,"jsonrpc":"2.0","result":{"content":[{"text":"The user has SKV's Agent panel in Plan only mode, so SKV's tools that change its state don't run: say what you would run and why.","type":"text"}],"isError":true}})");
+    const auto list = gate_agent_tool_call(state, 3, R"({"id":1,"method":"tools/call","params":{"name":"scenario","arguments":{"action":"list"}}})");
+    EXPECT_EQ(list.kind, ToolGateResult::Kind::Run);
+    EXPECT_EQ(notices(), (std::vector<std::string>{"Plan only: Edit wasn't allowed.", "Plan only: reload the addon didn't run."}));
+    const auto answers = sent();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_NE(answers[0].find("Plan only mode, so files aren't edited"), std::string::npos);
+    EXPECT_NE(answers[1].find(R"("behavior":"allow")"), std::string::npos);
+}
+
+TEST_F(PermissionFixture, GateHoldsStateChangingToolsUntilAnswered) {
+    state.mode = AgentMode::AutoAcceptEdits;
+    state.listener = ToolListenerAddress{1, "t"};
+    EXPECT_EQ(gate_agent_tool_call(state, 2, "not json").kind, ToolGateResult::Kind::Run);
+    EXPECT_EQ(gate_agent_tool_call(state, 2, R"({"id":1,"method":"tools/call","params":{"name":"dev_log"}})").kind,
+              ToolGateResult::Kind::Run);
+    const std::string run_lua = R"({"id":2,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":"x"}}})";
+    const std::string scenario = R"({"id":3,"method":"tools/call","params":{"name":"scenario","arguments":{"action":"load"}}})";
+    EXPECT_EQ(gate_agent_tool_call(state, 2, run_lua).kind, ToolGateResult::Kind::Hold);
+    EXPECT_EQ(gate_agent_tool_call(state, 2, scenario).kind, ToolGateResult::Kind::Hold);
+    ASSERT_EQ(state.pending_prompts.size(), 2u);
+    EXPECT_EQ(state.pending_prompts[0].title, "Run Lua in the addon's runtime");
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowForWorkspace);
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::Deny);
+    ASSERT_EQ(state.held_tool_requests.size(), 1u);
+    EXPECT_EQ(state.held_tool_requests[0].line, run_lua);
+    ASSERT_EQ(state.tool_answers.size(), 1u);
+    EXPECT_NE(state.tool_answers[0].line.find("The user denied this: load or save a scenario profile."), std::string::npos);
+    EXPECT_EQ(state.workspace_approvals[absolute_path_text(addon)], (std::set<std::string>{"run_lua"}));
+    EXPECT_EQ(gate_agent_tool_call(state, 2, run_lua).kind, ToolGateResult::Kind::Run);
+    state.session_folder = temp.path();  // another workspace asks again
+    EXPECT_EQ(gate_agent_tool_call(state, 2, run_lua).kind, ToolGateResult::Kind::Hold);
+}
+
+TEST_F(PermissionFixture, AcpCommandIsRefusedWithTheRejectOptionOrCancelled) {
+    open_session(true);
+    auto& client = std::get<AcpClient>(state.session->protocol);
+    client.permission_options["7"] = json(R"([{"optionId":"y","kind":"allow_once"},{"optionId":"n","kind":"reject_always"}])").as_array();
+    client.permission_options["8"] = json(R"([{"optionId":"y","kind":"allow_once"}])").as_array();
+    request("7", "running commands", "null");
+    request("8", "running commands", "null");
+    EXPECT_EQ(notices()[0], "Refused running commands: SKV's Agent panel doesn't allow running commands.");
+    EXPECT_EQ(sent(), (std::vector<std::string>{R"({"id":7,"jsonrpc":"2.0","result":{"outcome":{"optionId":"n","outcome":"selected"}}})",
+                                                R"({"id":8,"jsonrpc":"2.0","result":{"outcome":{"outcome":"cancelled"}}})"}));
+}
+
+TEST_F(PermissionFixture, AcpWritesFollowTheModeAndTheFileRules) {
+    open_session(true);
+    auto write = [&](std::string id, std::string path) {
+        apply_agent_event(state, agent_event::WriteTextFile{std::move(id), std::move(path), "text"}, false, lines);
+    };
+    write("1", "../Out.lua");
+    write("2", "New.lua");  // Ask: waits
+    ASSERT_EQ(state.pending_prompts.size(), 1u);
+    EXPECT_EQ(state.pending_prompts[0].title, "Write New.lua");
+    answer_permission_prompt(state, state.pending_prompts[0].number, PromptChoice::AllowOnce);
+    state.mode = AgentMode::PlanOnly;
+    write("3", "Plan.lua");
+    const auto answers = sent();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_NE(answers[0].find("only edits files in the addon's folder"), std::string::npos);
+    EXPECT_EQ(answers[1], R"({"id":2,"jsonrpc":"2.0","result":{}})");
+    EXPECT_NE(answers[2].find(R"("code":-32603,"message":"The user has SKV's Agent panel in Plan only mode)"), std::string::npos);
+    EXPECT_EQ(read_file(addon / "New.lua"), "text");
+    EXPECT_FALSE(fs::exists(addon / "Plan.lua"));
+    EXPECT_FALSE(fs::exists(temp.path() / "Out.lua"));
+}
+
+TEST_F(PermissionFixture, ExitNoticeDependsOnCodeAndStop) {
+    const std::tuple<std::optional<std::int32_t>, const char*, bool, std::vector<std::string>> cases[] = {
+        {1, "x\nboom\r\n", false, {"Claude Code stopped (exit code 1): boom"}},
+        {1, "", false, {"Claude Code stopped (exit code 1): no message"}},
+        {-2, "a\n\n", false, {"Claude Code stopped (exit code -2): "}},
+        {0, "boom", false, {}},
+        {1, "boom", true, {}},
+        {std::nullopt, "boom", false, {}},
+    };
+    for (const auto& [code, error, stopped, expected] : cases) {
+        state.transcript.clear();
+        state.turn_running = true;
+        apply_agent_event(state, agent_event::Exited{code, error}, stopped, lines);
+        EXPECT_EQ(notices(), expected) << error;
+        EXPECT_FALSE(state.turn_running);
+    }
+}
+
+}  // namespace
+}  // namespace skv
