@@ -191,10 +191,10 @@ std::optional<std::string> agent_doc_text(std::string_view path, bool web_links)
     return rewrite_doc_links(path, text, web_links);
 }
 
-std::vector<DocResource> list_doc_resources() {
-    std::vector<DocResource> resources;
+std::vector<GuideResource> list_doc_resources() {
+    std::vector<GuideResource> resources;
     for (const AgentDoc& doc : agent_docs()) {
-        DocResource entry;
+        GuideResource entry;
         entry.uri = std::string(kDocsUriPrefix) + std::string(doc.path);
         const FrontMatter parts = split_front_matter(doc.source);
         if (doc.path == kGuidePath) {
@@ -216,14 +216,14 @@ std::vector<DocResource> list_doc_resources() {
         if (uri == std::string(kDocsUriPrefix) + std::string(kGuidePath)) return 0;
         return uri.starts_with(std::string(kDocsUriPrefix) + "agent/") ? 1 : 2;
     };
-    std::stable_sort(resources.begin(), resources.end(), [&](const DocResource& a, const DocResource& b) {
+    std::stable_sort(resources.begin(), resources.end(), [&](const GuideResource& a, const GuideResource& b) {
         return rank(a.uri) != rank(b.uri) ? rank(a.uri) < rank(b.uri) : a.uri < b.uri;
     });
     return resources;
 }
 
-std::vector<AgentSkill> list_agent_skills() {
-    std::vector<AgentSkill> skills;
+std::vector<GuideSkill> list_agent_skills() {
+    std::vector<GuideSkill> skills;
     for (const AgentDoc& doc : agent_docs()) {
         if (!doc.path.starts_with("agent/skills/") || !doc.path.ends_with("/SKILL.md")) continue;
         if (doc.path.size() <= 13 + 9) continue;
@@ -232,14 +232,14 @@ std::vector<AgentSkill> list_agent_skills() {
         std::string name = folder;
         while (name.starts_with("skv-")) name.erase(0, 4);
         std::replace(name.begin(), name.end(), '-', '_');
-        skills.push_back(AgentSkill{std::move(name),
+        skills.push_back(GuideSkill{std::move(name),
                                     front_matter_value(split_front_matter(doc.source).matter, "description").value_or(""),
                                     folder, std::string(doc.path)});
     }
     return skills;
 }
 
-std::string skill_prompt_text(const AgentSkill& skill, std::optional<std::string_view> request) {
+std::string skill_prompt_text(const GuideSkill& skill, std::optional<std::string_view> request) {
     const auto source = agent_doc_source(skill.path);
     std::string text = source ? rewrite_doc_links(skill.path, without_leading_line_feeds(split_front_matter(*source).body), false)
                               : std::string();

@@ -67,7 +67,7 @@ Result<void, std::string> write_claude_plugin(const fs::path& folder) {
     }
 
     std::set<std::string> current;
-    for (const AgentSkill& skill : list_agent_skills()) current.insert(skill.folder);
+    for (const GuideSkill& skill : list_agent_skills()) current.insert(skill.folder);
     std::error_code ec;
     fs::directory_iterator entries(folder / "skills", ec);
     if (ec) return {};

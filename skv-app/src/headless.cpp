@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <iostream>
+
 #include "skv/app/app_commands.h"
+#include "skv/app/app_tool_host.h"
+#include "skv/app/mcp_server.h"
 #include "skv/app/app_records.h"
 #include "skv/app/record_files.h"
 #include "skv/app/test_run.h"
@@ -123,6 +127,18 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
                                 laid_out->size(), count_enabled_addons(app->load->registry),
                                 app->world->vm_generation(), app->world->vm_reload_ms()));
     return {};
+}
+
+Result<void, std::string> run_mcp_mode(const fs::path& data_dir, const CliOptions& options) {
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options)));
+    std::cerr << "SKV MCP server (" << app->mount_status << "): " << workspace_addon_name(*app) << std::endl;
+    std::unique_ptr<ToolHost> host = make_app_tool_host(*app);
+    std::unique_ptr<AgentGuide> guide = make_embedded_agent_guide();
+    std::ios::sync_with_stdio(false);
+    // The reader thread may outlive the server while it waits for a line, so
+    // the stream is shared and never deleted.
+    std::shared_ptr<std::istream> input(&std::cin, [](std::istream*) {});
+    return serve_mcp(*host, *guide, input, std::cout, std::cerr);
 }
 
 }  // namespace skv

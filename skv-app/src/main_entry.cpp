@@ -190,7 +190,7 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
         }
         case CliMode::McpServer:
             set_crash_activity("serving MCP");
-            return unexpected(not_available("The tool server (--mcp)"));
+            return run_mcp_mode(data_folder, options);
         case CliMode::TestRun:
             set_crash_activity("running --run-tests");
             return run_tests_mode(data_folder, options, out);

@@ -51,11 +51,11 @@ TEST(AgentGuide, ListsTheGuideThenSkillsThenPages) {
     EXPECT_EQ(resources[7].uri, "skv://docs/reference/c-skv.md");
     EXPECT_EQ(resources[7].title, "The C_SKV API");
     EXPECT_EQ(resources[18].uri, "skv://docs/using/saved-variables.md");
-    for (const DocResource& resource : resources) EXPECT_FALSE(resource.description.empty()) << resource.uri;
+    for (const GuideResource& resource : resources) EXPECT_FALSE(resource.description.empty()) << resource.uri;
 
     const auto skills = list_agent_skills();
     std::vector<std::string> names;
-    for (const AgentSkill& skill : skills) names.push_back(skill.name);
+    for (const GuideSkill& skill : skills) names.push_back(skill.name);
     EXPECT_EQ(names, (std::vector<std::string>{"ci", "explain_stub", "fix_error", "profile", "reproduce", "write_tests"}));
     EXPECT_EQ(skills[5].folder, "skv-write-tests");
 }
@@ -76,7 +76,7 @@ TEST(AgentGuide, PagesReadWithTheirTitleAndEveryEmbeddedLinkResolves) {
 }
 
 TEST(AgentGuide, SkillPromptAndRules) {
-    const AgentSkill skill = list_agent_skills()[0];
+    const GuideSkill skill = list_agent_skills()[0];
     const std::string plain = skill_prompt_text(skill, "   ");
     EXPECT_FALSE(plain.starts_with("---"));
     EXPECT_NE(plain.find("(skv://docs/agent/README.md)"), std::string::npos);

@@ -15,13 +15,13 @@ struct AgentDoc {
     std::string_view source;
 };
 
-struct DocResource {
+struct GuideResource {
     std::string uri;
     std::string title;
     std::string description;
 };
 
-struct AgentSkill {
+struct GuideSkill {
     std::string name;
     std::string description;
     std::string folder;
@@ -42,9 +42,9 @@ std::optional<std::string_view> agent_doc_source(std::string_view path);
 // The path that a "skv://docs/{path}" address names.
 std::optional<std::string> find_agent_doc(std::string_view uri);
 std::optional<std::string> agent_doc_text(std::string_view path, bool web_links);
-std::vector<DocResource> list_doc_resources();
-std::vector<AgentSkill> list_agent_skills();
-std::string skill_prompt_text(const AgentSkill& skill, std::optional<std::string_view> request);
+std::vector<GuideResource> list_doc_resources();
+std::vector<GuideSkill> list_agent_skills();
+std::string skill_prompt_text(const GuideSkill& skill, std::optional<std::string_view> request);
 std::string agent_rules_text();
 
 FrontMatter split_front_matter(std::string_view text);

@@ -31,6 +31,9 @@ Result<std::unique_ptr<App>, std::string> run_headless(const std::filesystem::pa
 Result<void, std::string> run_tests_mode(const std::filesystem::path& data_dir, const CliOptions& options,
                                          std::FILE* out);
 
+// Serves the agent tools over standard input and output until the input ends.
+Result<void, std::string> run_mcp_mode(const std::filesystem::path& data_dir, const CliOptions& options);
+
 Result<void, std::string> run_headless_check_mode(const std::filesystem::path& data_dir, const CliOptions& options,
                                                   std::FILE* out);
 
