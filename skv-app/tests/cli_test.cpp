@@ -303,5 +303,48 @@ TEST(HeadlessRuns, TheExampleWorkspacePassesItsTests) {
     EXPECT_NE(outcome.out.find("SKV CLI Addon Test Runner: 3 passed, 0 failed"), std::string::npos) << outcome.out;
 }
 
+// The tool server answers JSON-RPC lines on standard input, one line each.
+TEST(HeadlessRuns, ToolServerAnswersOverStandardInputAndOutput) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested", "");
+    const std::string lines =
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"set_world\","
+        "\"arguments\":{\"changes\":{\"combat\":true}}}}\n";
+    write_file(dir / "input.jsonl", lines);
+    const auto outcome = platform::run_child(
+        "bash", {"-c", "\"$0\" --mcp --workspace Tested < input.jsonl", program_path()}, dir.path().string(),
+        {{"SKV_SANDBOX_DIR", (dir / "data").string()}});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind("{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("PLAYER_REGEN_DISABLED()"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err, "SKV MCP server (No install mounted): Tested\n");
+}
+
+// The official MCP TypeScript SDK client from the npm registry drives the
+// server as a coding agent does; scripts/install-mcp-sdk.sh installs it.
+TEST(HeadlessRuns, ToolServerServesTheOfficialSdkClient) {
+    const char* binary_dir = std::getenv("SKV_BINARY_DIR");
+    if (binary_dir == nullptr) GTEST_SKIP() << "SKV_BINARY_DIR is not set";
+    if (platform::run_child("node", {"--version"}, std::nullopt).start != platform::ChildOutcome::Start::Started) {
+        GTEST_SKIP() << "node is not installed";
+    }
+    const fs::path sdk = fs::path(binary_dir) / "mcp-sdk";
+    if (!fs::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk")) {
+        const fs::path script = fs::path(SKV_SOURCE_DIR) / "scripts" / "install-mcp-sdk.sh";
+        const auto installed = platform::run_child("bash", {script.string(), sdk.string()}, std::nullopt);
+        if (installed.exit_code != 0) GTEST_SKIP() << "the MCP SDK could not be installed: " << installed.err;
+    }
+    TempDir dir;
+    const fs::path example = fs::path(SKV_SOURCE_DIR) / "examples" / "HelloSkarvel";
+    const auto outcome = platform::run_child("node", {(sdk / "mcp_e2e.mjs").string(), program_path(), example.string()},
+                                             dir.path().string(),
+                                             {{"SKV_SANDBOX_DIR", (dir / "data").string()},
+                                              {"SKV_MCP_GOLDEN", (fs::path(SKV_SOURCE_DIR) / "skv-app" / "tests" /
+                                                                  "data" / "mcp_tools_list.json")
+                                                                     .string()}});
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+}
+
 }  // namespace
 }  // namespace skv

@@ -50,7 +50,8 @@ check("ping answers", async () => {
 });
 
 check("tools/list matches the golden catalog", async () => {
-  const golden = JSON.parse(readFileSync(join(here, "..", "data", "mcp_tools_list.json"), "utf8"));
+  const goldenPath = process.env.SKV_MCP_GOLDEN ?? join(here, "..", "data", "mcp_tools_list.json");
+  const golden = JSON.parse(readFileSync(goldenPath, "utf8"));
   const listed = await client.listTools();
   assert.equal(listed.tools.length, 23);
   assert.deepEqual(listed.tools, golden.tools);
