@@ -113,6 +113,7 @@ double World::hot_reload_vm(const EngineWorldState& world_state) {
     ++vm_generation_;
     conflicts_.clear();
     per_state_values_.clear();
+    reported_frame_sizes_.clear();
     setup_world_vm(world_state);
     refresh_vm_memory();
     vm_reload_ms_ = elapsed_ms(std::chrono::steady_clock::now() - start);
