@@ -15,6 +15,7 @@
 #include "skv/lua/frame_callbacks.h"
 #include "skv/lua/on_demand_callbacks.h"
 #include "skv/lua/recorded_callbacks.h"
+#include "skv/lua/ui_state_readers.h"
 #include "skv/lua/world_state_mirror.h"
 
 namespace skv::lua {
@@ -89,21 +90,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
 
 void World::apply_documented_stubs() { run_snippet(*vm_, "__SKV_ApplyDocumentedStubs()"); }
 
-void World::fill_enum_tables() {
-    // Recorded global strings fill only the globals the bootstrap left nil.
-    lua_State* L = vm_->state();
-    auto strings = stores_.recorded_global_strings.copy();
-    for (const auto& [name, text] : strings) {
-        lua_pushlstring(L, name.data(), name.size());
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        bool unset = lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (!unset) continue;
-        lua_pushlstring(L, name.data(), name.size());
-        lua_pushlstring(L, text.data(), text.size());
-        lua_rawset(L, LUA_GLOBALSINDEX);
-    }
-}
+void World::fill_enum_tables() { lua::fill_enum_tables(*this); }
 
 double World::hot_reload_vm(const EngineWorldState& world_state) {
     auto start = std::chrono::steady_clock::now();
@@ -113,6 +100,7 @@ double World::hot_reload_vm(const EngineWorldState& world_state) {
     ++vm_generation_;
     conflicts_.clear();
     per_state_values_.clear();
+    reported_frame_sizes_.clear();
     setup_world_vm(world_state);
     refresh_vm_memory();
     vm_reload_ms_ = elapsed_ms(std::chrono::steady_clock::now() - start);

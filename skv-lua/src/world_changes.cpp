@@ -41,22 +41,6 @@ std::string plain_number(double value) {
     return std::string(buffer, result.ptr);
 }
 
-// Reads fields of one Lua table at an absolute index by raw access.
-class Source {
-public:
-    Source(lua_State* L) : L_(L) {}
-    lua_State* state() const { return L_; }
-
-    // Pushes t[key] (raw); the caller pops.
-    void push_field(int table, const char* key) const {
-        lua_pushstring(L_, key);
-        lua_rawget(L_, table);
-    }
-
-private:
-    lua_State* L_;
-};
-
 std::string type_word_at(lua_State* L, int index) {
     switch (lua_type(L, index)) {
     case LUA_TNIL: return "nil";

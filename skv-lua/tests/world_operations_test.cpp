@@ -119,6 +119,31 @@ TEST_F(WorldOperations, InstallsWidgetDefaultsAndHidesTheErrorFrame) {
     EXPECT_FALSE(world.stores().show_blizzard_error_frame.get());
 }
 
+TEST_F(WorldOperations, SyncsTheVisibleSetAndAppliesInspectorEdits) {
+    FrameLayoutDag frames;
+    EXPECT_TRUE(sync_visible_frames(world, frames).empty());
+    ASSERT_EQ(run_lua(world, R"(
+local function anchor(self, point, parent, relative, x, y) self.anchored = table.concat({ point, tostring(parent), relative, x, y }, ' ') end
+__SKV_FRAMES = {
+  { _dagId = 'a', _shown = true, _points = {}, SetPoint = anchor },
+  { _dagId = 'b', _shown = false, _points = { { x = 1, y = 1 } }, SetPoint = anchor },
+}
+function __SKV_VisibleSyncSet() return { __SKV_FRAMES[1], 'skip', __SKV_FRAMES[2] } end)"),
+              "nil");
+    EXPECT_EQ(sync_visible_frames(world, frames), (std::vector<std::string>{"a"}));
+    EXPECT_NE(frames.find("a"), nullptr);
+    EXPECT_NE(frames.find("b"), nullptr);
+
+    apply_inspector_edit(world, "a", 100, 50, 0.5f, 8, 3, false, 10, -2.5f, frames);
+    EXPECT_EQ(evaluate(world, "__SKV_FRAMES[1]._strata .. ' ' .. __SKV_FRAMES[1]._width .. ' ' .. "
+                              "tostring(__SKV_FRAMES[1]._shown) .. ' ' .. __SKV_FRAMES[1].anchored"),
+              "TOOLTIP 100 false CENTER UIParent CENTER 10 -2.5");
+    apply_inspector_edit(world, "b", 1, 1, 1, 0, 1, true, 7, 8, frames);
+    EXPECT_EQ(evaluate(world, "__SKV_FRAMES[2]._points[1].x .. ',' .. __SKV_FRAMES[2]._points[1].y"), "7,8");
+    apply_inspector_edit(world, "\"]] error('x') --", 1, 1, 1, 0, 1, true, 7, 8, frames);
+    EXPECT_EQ(frames.find("a")->width, 100.0f);
+}
+
 TEST(CompanionSavedVariables, ReadInAStateWithoutLibraries) {
     auto parsed = parse_companion_saved_variables("SKV_CompanionDB = { data = { x = 5 } }");
     ASSERT_TRUE(parsed) << parsed.error();

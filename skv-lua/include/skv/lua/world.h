@@ -169,6 +169,10 @@ public:
     CpuSamples& cpu_samples() { return cpu_samples_; }
     const std::map<std::string, std::string>& slash_aliases() const { return slash_aliases_; }
     ChunkCache& chunk_cache() { return chunk_cache_; }
+    // The size each frame with an OnSizeChanged script had at the last
+    // layout pass, as fire_size_changed_scripts compared it; it belongs to
+    // the current Lua state.
+    std::unordered_map<std::string, std::pair<float, float>>& reported_frame_sizes() { return reported_frame_sizes_; }
 
     // Replaces the Lua state with a freshly set-up one; returns the
     // milliseconds it took.
@@ -270,6 +274,7 @@ private:
     CpuSamples cpu_samples_;
     std::map<std::string, std::string> slash_aliases_;
     ChunkCache chunk_cache_;
+    std::unordered_map<std::string, std::pair<float, float>> reported_frame_sizes_;
     WorldStores stores_;
 };
 
