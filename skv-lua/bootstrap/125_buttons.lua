@@ -130,7 +130,6 @@ do
     self._text = text == nil and "" or tostring(text)
     label(self):SetText(self._text)
   end
-  function buttonMethods.GetText(self) return rawget(self, "_text") end
   function buttonMethods.SetFormattedText(self, fmt, ...)
     self:SetText(string.format(fmt, ...))
   end

@@ -215,5 +215,41 @@ TEST_F(BootstrapWidgets, MessageFramesFadeAndStack) {
     });
 }
 
+TEST_F(BootstrapWidgets, ModelScenesKeepCameraAndLight) {
+    messages();
+    expect_cases({
+        {"local s = CreateFrame('ModelScene') s:SetCameraOrientationByYawPitchRoll(0, 0, 0)"
+         " local f = { s:GetCameraForward() } local r = { s:GetCameraRight() } local u = { s:GetCameraUp() }"
+         " return string.format('%g,%g,%g %g,%g,%g %g,%g,%g', f[1], f[2], f[3], r[1], r[2], r[3], u[1], u[2], u[3])",
+         "1,0,-0 0,-1,0 0,0,1"},
+        {"local s = CreateFrame('ModelScene') return s:GetCameraFieldOfView()", "0"},
+        {"local s = CreateFrame('ModelScene') s:SetCameraPosition(1, 'x', 3) return table.concat({ s:GetCameraPosition() }, ',')",
+         "1,0,3"},
+        {"local s = CreateFrame('ModelScene') s:CreateActor() s:CreateActor() return s:GetNumActors()", "2"},
+    });
+    EXPECT_TRUE(contains(messages(), "ModelScene:GetCameraFieldOfView"));
+}
+
+TEST_F(BootstrapWidgets, CooldownsAndMapFrames) {
+    expect_cases({
+        {"local c = CreateFrame('Cooldown') c:SetCooldown(100, 10, 0.5) local s, d = c:GetCooldownTimes()"
+         " return s .. ' ' .. d .. ' ' .. c:GetCooldownDuration() .. ' ' .. c:GetCooldownDisplayDuration()",
+         "100000 10000 5000 10000"},
+        {"__SKV_CLOCK_TIME = 10 local c = CreateFrame('Cooldown') c:SetCooldown(5, 20) c:Pause() __SKV_CLOCK_TIME = 13"
+         " c:Resume() return (c:GetCooldownTimes()) .. tostring(c:IsPaused())",
+         "8000false"},
+        {"local f = CreateFrame('FogOfWarFrame') local n = 0 f:SetScript('OnUiMapChanged', function() n = n + 1 end)"
+         " local before = tostring(f:GetUiMapID()) f:SetUiMapID(5) f:SetUiMapID(5) return before .. n",
+         "nil1"},
+        {"local u = CreateFrame('UnitPositionFrame') u:AddUnit('player', 'A', 10, 10) u:AddUnit('party1', 'B')"
+         " local n = #u._mapUnits u:ClearUnits() return n .. #u._mapUnits .. select('#', u:GetMouseOverUnits())",
+         "200"},
+        {"return tostring(IsUnitModelReadyForUI('player'))", "false"},
+        {"local c = CreateFrame('ColorSelect') local t = c:CreateTexture() c:SetColorWheelTexture(t)"
+         " local same = c:GetColorWheelTexture() == t c:ClearColorWheelTexture() return tostring(same) .. tostring(c:GetColorWheelTexture())",
+         "truenil"},
+    });
+}
+
 }  // namespace
 }  // namespace skv::lua
