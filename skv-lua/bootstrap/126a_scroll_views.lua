@@ -624,7 +624,8 @@ do
   function grid:GetVerticalSpacing() return self.padding and self.padding.verticalSpacing or 0 end
   function grid:GetStride()
     local extent = self.strideExtent
-    if extent == nil then return self.stride or 1 end
+    -- A stride below one would stop the row walks from ever ending.
+    if extent == nil then return math.max(1, math.floor(tonumber(self.stride) or 1)) end
     local box = self.scrollBox
     local width = 0
     if type(box) == "table" then

@@ -251,5 +251,41 @@ TEST_F(BootstrapWidgets, CooldownsAndMapFrames) {
     });
 }
 
+// Text set while an XML element is built is announced once per box, after
+// the whole element, in the order the boxes first changed.
+TEST_F(BootstrapWidgets, TextChangesDuringAnXmlLoadWaitForTheElement) {
+    lua("LOG = {} function LOGGER(self) LOG[#LOG + 1] = self:GetName() .. ':' .. self:GetText() .. ':' .. #LOG end");
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XHost">
+    <Frames>
+      <EditBox name="XFirst"><Scripts><OnTextChanged function="LOGGER"/></Scripts></EditBox>
+      <EditBox name="XSecond"><Scripts><OnTextChanged function="LOGGER"/></Scripts></EditBox>
+    </Frames>
+    <Scripts>
+      <OnLoad>XSecond:SetText("b") XFirst:SetText("a") XSecond:SetText("bb") LOG[#LOG + 1] = "loaded"</OnLoad>
+    </Scripts>
+  </Frame>
+</Ui>)"),
+              "");
+    EXPECT_EQ(lua("return table.concat(LOG, ',')"), "loaded,XSecond:bb:1,XFirst:a:2");
+}
+
+TEST_F(BootstrapWidgets, GridListsPlaceRowsOfFrames) {
+    expect_cases({
+        {"local box = CreateFrame('Frame', nil, UIParent, 'WowScrollBoxList') box:SetSize(200, 100)"
+         " local view = CreateScrollBoxListGridView(3) view:SetElementSize(50, 20) view:SetElementInitializer('Frame')"
+         " box:Init(view) box:SetDataProvider(CreateIndexRangeDataProvider(10)) local f = box:GetFrames()"
+         " local _, _, _, x, y = f[5]:GetPoint(1) return #f .. ' ' .. box:GetDerivedExtent() .. ' ' .. x .. ',' .. y"
+         " .. ' ' .. f[5]:GetWidth()",
+         "10 80 50,-20 50"},
+        {"local view = CreateScrollBoxListGridView(0) local wide = CreateScrollBoxListGridView() wide:SetStride(2.5)"
+         " return view:GetStride() .. wide:GetStride()",
+         "12"},
+        {"local view = CreateScrollBoxListGridView() return select(2, pcall(function() view:SetElementExtent(5) end))",
+         "A/a.lua:1: SetElementExtent is unsupported in ScrollBoxListBiaxalViewMixin. Use SetElementSize(width, height) "
+         "or SetElementSizeCalculator()."},
+    });
+}
+
 }  // namespace
 }  // namespace skv::lua
