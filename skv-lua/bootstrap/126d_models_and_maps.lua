@@ -281,4 +281,11 @@ do
   end
   function colorSelect.ClearColorWheelTexture(self) self._ColorWheelTexture = nil end
   __SKV_WIDGET_TYPES.ColorSelect = { methods = colorSelect }
+
+  -- Objects made before the widget types were registered (the standard
+  -- frames and whatever they made for themselves) take their type's methods
+  -- now, as if made after it.
+  for _, object in ipairs(__SKV_FRAMES) do
+    if type(object) == "table" then setmetatable(object, __SKV_TypeMetatable(rawget(object, "_type"))) end
+  end
 end

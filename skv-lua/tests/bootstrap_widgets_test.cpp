@@ -287,5 +287,14 @@ TEST_F(BootstrapWidgets, GridListsPlaceRowsOfFrames) {
     });
 }
 
+TEST_F(BootstrapWidgets, ObjectsMadeBeforeTheTypesTakeTheirMethods) {
+    expect_cases({
+        {"local stale = 0 for _, o in ipairs(__SKV_FRAMES) do"
+         " if getmetatable(o) ~= __SKV_TypeMetatable(o._type) then stale = stale + 1 end end"
+         " return stale .. ' ' .. tostring(rawget(getmetatable(PlayerFrame).__index, 'SetNormalTexture') ~= nil)",
+         "0 true"},
+    });
+}
+
 }  // namespace
 }  // namespace skv::lua
