@@ -419,7 +419,9 @@ do
       pool = {}
       self.pools[template] = pool
     end
-    if self.frameFactoryResetter then runAttributed(frame, self.frameFactoryResetter, pool, frame, false) end
+    if self.frameFactoryResetter then
+      __SKV_RunCharged(rawget(frame, "_addon"), self.frameFactoryResetter, pool, frame, false)
+    end
     pool[#pool + 1] = frame
     for _, name in ipairs(accessorNames) do rawset(frame, name, nil) end
     frame._elementData, frame._dataIndex = nil, nil

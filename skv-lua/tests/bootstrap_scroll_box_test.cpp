@@ -59,6 +59,17 @@ TEST_F(BootstrapScrollBox, ScrollingKeepsFramesStillInView) {
     });
 }
 
+TEST_F(BootstrapScrollBox, ReleasedFramesRunBothResetters) {
+    lua(kListHelper);
+    expect_cases({
+        {"local box, view = LIST(20, 20) local log = {}"
+         " view:SetElementResetter(function(frame, data) log[#log + 1] = 'element ' .. data.i end)"
+         " view:SetFrameFactoryResetter(function(pool, frame, isNew) log[#log + 1] = type(pool) .. ' ' .. tostring(frame._dataIndex)"
+         " .. ' ' .. tostring(isNew) end) box:ScrollToOffset(20) return table.concat(log, ',')",
+         "element 1,table 1 false"},
+    });
+}
+
 TEST_F(BootstrapScrollBox, ElementsNeedAnExtent) {
     expect_cases({
         {"local box = CreateFrame('Frame', nil, UIParent, 'WowScrollBoxList') box:SetSize(100, 100)"
