@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "frame_world_support.h"
+#include "skv/frame_engine/frame_store.h"
+#include "skv/lua/frame_bridge.h"
 
 namespace skv::lua {
 namespace {
@@ -213,6 +215,49 @@ TEST_F(BootstrapScrollBox, SimulatedScrollInput) {
         {"local box = LIST(20, 20) __SKV_WidgetInput(box._dagId, 'scrollrows', 2) return box:GetDerivedScrollOffset()", "40"},
         {"local box = LIST(20, 20) __SKV_WidgetInput(box._dagId, 'scroll', 0.5) return box:GetScrollPercentage()", "0.5"},
     });
+}
+
+// The host's own reader turns the bootstrap's records into frame records.
+TEST_F(BootstrapScrollBox, TheFrameBridgeReadsTheRecords) {
+    lua(kListHelper);
+    ASSERT_EQ(lua("local e = CreateFrame('EditBox', 'BridgeBox') e:SetText('hello') e:HighlightText(1, 3)"
+                  " local s = CreateFrame('Slider', 'BridgeSlider') s:SetMinMaxValues(0, 10) s:SetValueStep(3) s:SetValue(5)"
+                  " s:SetThumbTexture('Interface\\\\T') BridgeThumb = s:GetThumbTexture()"
+                  " local box = LIST(20, 20) box:ScrollToOffset(30) BridgeList = box return 'ready'"),
+              "ready");
+    FrameLayoutDag store;
+    sync_frames_from_lua(world, store);
+
+    const FrameRecord* box = store.find("BridgeBox");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->widget && std::holds_alternative<EditBoxState>(*box->widget));
+    const auto& edit = std::get<EditBoxState>(*box->widget);
+    EXPECT_EQ(edit.text, "hello");
+    EXPECT_EQ(edit.cursor, 5u);
+    ASSERT_TRUE(edit.highlight);
+    EXPECT_EQ(edit.highlight->first, 1u);
+    EXPECT_EQ(edit.highlight->second, 3u);
+    EXPECT_TRUE(edit.enabled);
+
+    const FrameRecord* slider = store.find("BridgeSlider");
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(slider->widget && std::holds_alternative<SliderState>(*slider->widget));
+    EXPECT_EQ(std::get<SliderState>(*slider->widget).value, 6.0f);
+
+    const FrameRecord* thumb = store.find(lua("return BridgeThumb._dagId"));
+    ASSERT_NE(thumb, nullptr);
+    ASSERT_TRUE(thumb->placement && std::holds_alternative<ThumbPlacement>(*thumb->placement));
+    EXPECT_EQ(std::get<ThumbPlacement>(*thumb->placement).target, "BridgeSlider");
+    EXPECT_FLOAT_EQ(std::get<ThumbPlacement>(*thumb->placement).fraction, 0.6f);
+
+    const FrameRecord* list = store.find(lua("return BridgeList._dagId"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->widget && std::holds_alternative<ScrollBoxState>(*list->widget));
+    const auto& rows = std::get<ScrollBoxState>(*list->widget);
+    EXPECT_EQ(rows.total, 20u);
+    EXPECT_EQ(rows.first, 1u);
+    ASSERT_EQ(rows.rows.size(), 6u);
+    EXPECT_EQ(rows.rows[0].text, "row 2");
 }
 
 }  // namespace
