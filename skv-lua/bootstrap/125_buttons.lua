@@ -357,7 +357,9 @@ do
     self._cursor = math.max(0, math.min(length, math.floor(num(pos, 0))))
   end
   function editMethods.GetCursorPosition(self) return rawget(self, "_cursor") or 0 end
-  __SKV_WIDGET_WHERE_DOCUMENTED.editbox = { ClearHistory = function() end }
+  local documentedOnly = __SKV_WIDGET_WHERE_DOCUMENTED.editbox or {}
+  documentedOnly.ClearHistory = function() end
+  __SKV_WIDGET_WHERE_DOCUMENTED.editbox = documentedOnly
 
   local function editVisibility(box, visible)
     if not visible then

@@ -18,12 +18,10 @@ do
   -- A font object's own parts are read from its raw keys, so one that never
   -- had a colour leaves the target's colour alone.
   local function copyFontObjectLook(target, font)
-    local _, _ = pcall(function()
-      if type(font.GetFont) == "function" then
-        local path, size, flags = font:GetFont()
-        target._font = { path, tonumber(size) or 12, flags or "" }
-      end
-    end)
+    if type(font.GetFont) == "function" then
+      local ok, path, size, flags = pcall(font.GetFont, font)
+      if ok then target._font = { path, tonumber(size) or 12, flags or "" } end
+    end
     local function part(key)
       local value = rawget(font, key)
       if type(value) == "table" then return copyList(value) end
@@ -201,10 +199,9 @@ do
     return (text:gsub("&[Aa][Mm][Pp];", "&"))
   end
   local function attribute(attrs, name)
-    for key, quote, value in attrs:gmatch("%s([%w_%-]+)%s*=%s*(['\"])(.-)%2") do
+    for key, _, value in attrs:gmatch("%s([%w_%-]+)%s*=%s*(['\"])(.-)%2") do
       if string.lower(key) == name then return value end
     end
-    local _ = quote
     return nil
   end
   local alignments = { left = "LEFT", center = "CENTER", right = "RIGHT" }
