@@ -1,0 +1,659 @@
+-- Section 12: text widgets: the font methods shared by font strings, edit
+-- boxes and message frames, the FontString region, SimpleHTML (a small HTML
+-- document laid out as stacked font strings) and MessageFrame (stacked
+-- messages that fade). Text is measured by the host with the real font.
+do
+  local model = __SKV_FRAME_MODEL
+  local widgets = model.widgets
+  local num, merge, noisy = widgets.num, widgets.merge, widgets.noisy
+
+  local function copyList(list)
+    local copy = {}
+    for i = 1, #list do copy[i] = list[i] end
+    return copy
+  end
+
+  -- Font methods.
+  local fontMethods = {}
+  -- A font object's own parts are read from its raw keys, so one that never
+  -- had a colour leaves the target's colour alone.
+  local function copyFontObjectLook(target, font)
+    if type(font.GetFont) == "function" then
+      local ok, path, size, flags = pcall(font.GetFont, font)
+      if ok then target._font = { path, tonumber(size) or 12, flags or "" } end
+    end
+    local function part(key)
+      local value = rawget(font, key)
+      if type(value) == "table" then return copyList(value) end
+      return value
+    end
+    for _, key in ipairs({ "_color", "_shadowColor", "_shadowOffset", "_justifyH", "_justifyV", "_spacing" }) do
+      local value = part(key)
+      if value ~= nil then target[key] = value end
+    end
+  end
+  widgets.copyFontObjectLook = copyFontObjectLook
+  function fontMethods.SetFontObject(self, font)
+    if type(font) == "string" then font = rawget(_G, font) end
+    self._fontObject = font
+    if type(font) == "table" then copyFontObjectLook(self, font) end
+  end
+  function fontMethods.GetFontObject(self) return rawget(self, "_fontObject") end
+  function fontMethods.SetFont(self, path, size, flags)
+    self._font = { path, tonumber(size) or 12, flags or "" }
+    return true
+  end
+  function fontMethods.GetFont(self)
+    local font = rawget(self, "_font")
+    if type(font) ~= "table" then return nil, 12, "" end
+    return font[1], font[2], font[3]
+  end
+  function fontMethods.SetJustifyH(self, j) self._justifyH = j end
+  function fontMethods.GetJustifyH(self) return rawget(self, "_justifyH") or "CENTER" end
+  function fontMethods.SetJustifyV(self, j) self._justifyV = j end
+  function fontMethods.GetJustifyV(self) return rawget(self, "_justifyV") or "MIDDLE" end
+  function fontMethods.SetTextInsets(self, l, r, t, b) self._textInsets = { num(l, 0), num(r, 0), num(t, 0), num(b, 0) } end
+  function fontMethods.GetTextColor(self)
+    local c = rawget(self, "_color") or { 1, 1, 1, 1 }
+    return c[1], c[2], c[3], c[4]
+  end
+  function fontMethods.SetShadowColor(self, r, g, b, a) self._shadowColor = { num(r, 0), num(g, 0), num(b, 0), num(a, 1) } end
+  function fontMethods.GetShadowColor(self)
+    local c = rawget(self, "_shadowColor") or { 0, 0, 0, 0 }
+    return c[1], c[2], c[3], c[4]
+  end
+  function fontMethods.SetShadowOffset(self, x, y) self._shadowOffset = { num(x, 0), num(y, 0) } end
+  function fontMethods.GetShadowOffset(self)
+    local o = rawget(self, "_shadowOffset") or { 0, 0 }
+    return o[1], o[2]
+  end
+  function fontMethods.SetSpacing(self, s) self._spacing = num(s, 0) end
+  function fontMethods.GetSpacing(self) return rawget(self, "_spacing") or 0 end
+  widgets.fontMethods = fontMethods
+
+  -- Font strings.
+  local stringMethods = merge({}, fontMethods)
+  function stringMethods.SetToDefaults(self) __SKV_SetRegionToDefaults(self) end
+  function stringMethods.SetRotation(self, radians) self._rotation = num(radians, 0) end
+  function stringMethods.GetRotation(self) return rawget(self, "_rotation") or 0 end
+  function stringMethods.SetScaleAnimationMode(self, mode) self._scaleAnimationMode = mode end
+  function stringMethods.GetScaleAnimationMode(self)
+    local mode = rawget(self, "_scaleAnimationMode")
+    if mode ~= nil then return mode end
+    local enum = rawget(_G, "Enum")
+    local modes = type(enum) == "table" and rawget(enum, "FontStringScaleAnimationMode") or nil
+    if type(modes) == "table" and modes.FontSize ~= nil then return modes.FontSize end
+    return 0
+  end
+  function stringMethods.GetStringWidth(self) return (__host_text_metrics(self)) end
+  stringMethods.GetUnboundedStringWidth = stringMethods.GetStringWidth
+  function stringMethods.GetStringHeight(self)
+    local _, height = __host_text_metrics(self, true)
+    return height
+  end
+  function stringMethods.GetNumLines(self)
+    local _, _, lines = __host_text_metrics(self, true)
+    return lines
+  end
+  function stringMethods.SetFormattedText(self, fmt, ...) self:SetText(string.format(fmt, ...)) end
+  function stringMethods.ClearText(self) self:SetText("") end
+  local function flag(key, default)
+    return function(self, b) self[key] = b and true or false end, function(self)
+      local value = rawget(self, key)
+      if value == nil then return default end
+      return value
+    end
+  end
+  stringMethods.SetWordWrap, stringMethods.CanWordWrap = flag("_wordWrap", true)
+  stringMethods.SetNonSpaceWrap, stringMethods.CanNonSpaceWrap = flag("_nonSpaceWrap", false)
+  stringMethods.SetIndentedWordWrap, stringMethods.GetIndentedWordWrap = flag("_indentedWordWrap", false)
+  function stringMethods.SetMaxLines(self, n) self._maxLines = num(n, 0) end
+  function stringMethods.GetMaxLines(self) return rawget(self, "_maxLines") or 0 end
+  function stringMethods.GetLineHeight(self)
+    local font = rawget(self, "_font")
+    local size = type(font) == "table" and font[2] or nil
+    return type(size) == "number" and size or 12
+  end
+  function stringMethods.SetTextHeight(self, h)
+    local font = rawget(self, "_font")
+    if type(font) == "table" and type(h) == "number" then font[2] = h end
+  end
+  function stringMethods.SetFontHeight(self, h)
+    local path, size, flags = self:GetFont()
+    self._font = { path, type(h) == "number" and h or size, flags }
+  end
+  function stringMethods.GetFontHeight(self)
+    local _, size = self:GetFont()
+    return size
+  end
+  function stringMethods.SetTextScale(self, s) self._textScale = num(s, 1) end
+  function stringMethods.GetTextScale(self) return rawget(self, "_textScale") or 1 end
+  function stringMethods.SetSmoothScaling(self, b) self._smoothScaling = b end
+  function stringMethods.GetSmoothScaling(self)
+    local value = rawget(self, "_smoothScaling")
+    if value == nil then return noisy(self, "GetSmoothScaling", false) end
+    return value
+  end
+  function stringMethods.IsTruncated() return false end
+  function stringMethods.SetTextToFit(self, text)
+    self:SetText(text == nil and "" or text)
+    self:SetWidth((__host_text_metrics(self)))
+    self:SetHeight(self:GetStringHeight())
+  end
+  __SKV_WIDGET_TYPES.FontString = { methods = stringMethods }
+
+  -- Edit boxes take the font methods too.
+  merge(model.editMethods, fontMethods)
+  __SKV_WIDGET_TYPES.EditBox = __SKV_WIDGET_TYPES.EditBox
+
+  -- SimpleHTML.
+  local textTypes = { P = true, H1 = true, H2 = true, H3 = true }
+  local htmlMethods = {}
+  local function styles(self)
+    local all = rawget(self, "_htmlStyles")
+    if type(all) ~= "table" then
+      all = { P = {}, H1 = {}, H2 = {}, H3 = {} }
+      self._htmlStyles = all
+    end
+    return all
+  end
+  local function styleField(self, textType, field)
+    local all = styles(self)
+    local own = all[textType] or all.P
+    local value = own[field]
+    if value == nil and textType ~= "P" then value = all.P[field] end
+    return value
+  end
+  -- Splits an optional leading text type off the arguments.
+  local function textTypeOf(value)
+    if type(value) ~= "string" then return nil end
+    local upper = string.upper(value)
+    if textTypes[upper] then return upper end
+    return nil
+  end
+  local function setStyle(self, args, fn)
+    local textType = textTypeOf(args[1])
+    local rest = {}
+    for i = textType and 2 or 1, args.n do rest[#rest + 1] = args[i] end
+    rest.n = args.n - (textType and 1 or 0)
+    local all = styles(self)
+    if textType then
+      fn(all[textType], rest)
+    else
+      for name in pairs(textTypes) do fn(all[name], rest) end
+    end
+    model.layoutSimpleHTML(self)
+  end
+  local function pack(...) return { n = select("#", ...), ... } end
+
+  local function decode(text)
+    text = text:gsub("&(%a+);", function(name)
+      local lower = string.lower(name)
+      if lower == "lt" then return "<" end
+      if lower == "gt" then return ">" end
+      if lower == "quot" then return "\"" end
+      if lower == "apos" then return "'" end
+      if lower == "nbsp" then return " " end
+      return nil
+    end)
+    return (text:gsub("&[Aa][Mm][Pp];", "&"))
+  end
+  local function attribute(attrs, name)
+    for key, _, value in attrs:gmatch("%s([%w_%-]+)%s*=%s*(['\"])(.-)%2") do
+      if string.lower(key) == name then return value end
+    end
+    return nil
+  end
+  local alignments = { left = "LEFT", center = "CENTER", right = "RIGHT" }
+
+  local function parseHTML(self, text)
+    local body = text
+    local _, bodyEnd = text:find("<[Bb][Oo][Dd][Yy][^>]*>")
+    if bodyEnd then
+      body = text:sub(bodyEnd + 1)
+      local closing = body:find("</[Bb][Oo][Dd][Yy]%s*>")
+      if closing then body = body:sub(1, closing - 1) end
+    end
+    local blocks, current, link = {}, nil, nil
+    local format = rawget(self, "_hyperlinkFormat") or "|H%s|h%s|h"
+    local function endBlock()
+      if not current then return end
+      current.text = current.text:gsub("^ +", ""):gsub(" +$", "")
+      if current.explicit or current.text ~= "" then blocks[#blocks + 1] = current end
+      current = nil
+    end
+    local function addText(piece)
+      if piece == "" then return end
+      if link then
+        link.text = link.text .. piece
+        return
+      end
+      if not current then
+        if not piece:find("[^ ]") then return end
+        current = { text = "", type = "P", explicit = false }
+      end
+      current.text = current.text .. piece
+    end
+    local warned = {}
+    local position = 1
+    while true do
+      local s, e, slash, word, attrs = body:find("<(/?)(%a[%w]*)([^>]*)>", position)
+      local between = body:sub(position, (s or #body + 1) - 1)
+      addText(decode((between:gsub("%s+", " "))))
+      if not s then break end
+      position = e + 1
+      local tag = string.lower(word)
+      if tag == "p" or tag == "h1" or tag == "h2" or tag == "h3" then
+        endBlock()
+        if slash == "" then
+          local align = attribute(attrs, "align")
+          current = { text = "", type = string.upper(tag), explicit = true,
+            align = align and alignments[string.lower(align)] or nil }
+        end
+      elseif tag == "br" then
+        if current then
+          current.text = current.text .. "|n"
+        else
+          blocks[#blocks + 1] = { text = " ", type = "P", explicit = false }
+        end
+      elseif tag == "a" then
+        if slash == "" then
+          link = { href = attribute(attrs, "href") or "", text = "" }
+        elseif link then
+          local l = link
+          link = nil
+          addText(string.format(format, l.href, l.text))
+        end
+      elseif tag ~= "html" and tag ~= "body" then
+        if not warned[tag] then
+          warned[tag] = true
+          __host_ui_warn(__SKV_CallerLocation("LuaRuntime:1"), "SimpleHTML " .. tostring(rawget(self, "_dagId")) .. ": "
+            .. tag .. " isn't laid out by SKV; the text around it is")
+        end
+      end
+    end
+    endBlock()
+    return blocks
+  end
+
+  function model.layoutSimpleHTML(self)
+    local blocks = rawget(self, "_htmlBlocks") or {}
+    local lines = rawget(self, "_htmlLines")
+    if type(lines) ~= "table" then
+      lines = {}
+      self._htmlLines = lines
+    end
+    local width = rawget(self, "_width") or 0
+    for i, block in ipairs(blocks) do
+      local line = lines[i]
+      if not line then
+        line = self:CreateFontString(nil, "ARTWORK")
+        line._htmlLine = true
+        lines[i] = line
+      end
+      local t = block.type
+      local font = styleField(self, t, "font") or { nil, 12, "" }
+      line._font = { font[1], font[2], font[3] }
+      line._color = copyList(styleField(self, t, "color") or { 1, 1, 1, 1 })
+      line._shadowColor = copyList(styleField(self, t, "shadowColor") or { 0, 0, 0, 0 })
+      line._shadowOffset = copyList(styleField(self, t, "shadowOffset") or { 0, 0 })
+      line._justifyH = block.align or styleField(self, t, "justifyH") or "CENTER"
+      line._justifyV = "TOP"
+      line._spacing = styleField(self, t, "spacing") or 0
+      line._indentedWordWrap = styleField(self, t, "indented") == true
+      line:SetText(block.text)
+      line._points = {}
+      if i == 1 then
+        line:SetPoint("TOPLEFT", self, "TOPLEFT", 0, 0)
+        line:SetPoint("TOPRIGHT", self, "TOPRIGHT", 0, 0)
+      else
+        line:SetPoint("TOPLEFT", lines[i - 1], "BOTTOMLEFT", 0, 0)
+        line:SetPoint("TOPRIGHT", lines[i - 1], "BOTTOMRIGHT", 0, 0)
+      end
+      line._width = width
+      line._shown = true
+    end
+    for i = #blocks + 1, #lines do
+      lines[i]:SetText("")
+      lines[i]._shown = false
+    end
+  end
+
+  function htmlMethods.SetText(self, text, ignoreMarkup)
+    text = text == nil and "" or tostring(text)
+    self._text = text
+    if not ignoreMarkup and text:find("^%s*<%a+[%s>]") then
+      self._htmlBlocks = parseHTML(self, text)
+    else
+      self._htmlBlocks = { { text = text, type = "P", explicit = false } }
+    end
+    model.layoutSimpleHTML(self)
+    if rawget(self, "_resizeToFitContents") then self:SetHeight(self:GetContentHeight()) end
+  end
+  function htmlMethods.GetText(self) return rawget(self, "_text") end
+  function htmlMethods.GetContentHeight(self)
+    model.layoutSimpleHTML(self)
+    local height = 0
+    local lines = rawget(self, "_htmlLines") or {}
+    for i = 1, #(rawget(self, "_htmlBlocks") or {}) do height = height + (lines[i]:GetStringHeight() or 0) end
+    return height
+  end
+  function htmlMethods.GetTextData(self)
+    local data = {}
+    for i, block in ipairs(rawget(self, "_htmlBlocks") or {}) do
+      data[i] = { text = block.text, type = block.type,
+        align = block.align or styleField(self, block.type, "justifyH") or "CENTER" }
+    end
+    return data
+  end
+  local function getStyle(self, textType, field)
+    return styleField(self, textTypeOf(textType) or "P", field)
+  end
+  function htmlMethods.SetFont(self, ...)
+    setStyle(self, pack(...), function(style, a) style.font = { a[1], tonumber(a[2]) or 12, a[3] or "" } end)
+  end
+  function htmlMethods.GetFont(self, textType)
+    local font = getStyle(self, textType, "font")
+    if type(font) ~= "table" then return nil, 12, "" end
+    return font[1], font[2], font[3]
+  end
+  function htmlMethods.SetFontObject(self, ...)
+    setStyle(self, pack(...), function(style, a)
+      local font = a[1]
+      if type(font) == "string" then font = rawget(_G, font) end
+      style.fontObject = font
+      if type(font) ~= "table" then return end
+      local look = {}
+      copyFontObjectLook(look, font)
+      style.font = look._font or style.font
+      style.color = look._color or style.color
+      style.shadowColor = look._shadowColor or style.shadowColor
+      style.shadowOffset = look._shadowOffset or style.shadowOffset
+      style.justifyH = look._justifyH or style.justifyH
+      style.justifyV = look._justifyV or style.justifyV
+      style.spacing = look._spacing or style.spacing
+    end)
+  end
+  function htmlMethods.GetFontObject(self, textType) return getStyle(self, textType, "fontObject") end
+  function htmlMethods.SetTextColor(self, ...)
+    setStyle(self, pack(...), function(style, a) style.color = { num(a[1], 1), num(a[2], 1), num(a[3], 1), num(a[4], 1) } end)
+  end
+  function htmlMethods.GetTextColor(self, textType)
+    local c = getStyle(self, textType, "color") or { 1, 1, 1, 1 }
+    return c[1], c[2], c[3], c[4]
+  end
+  function htmlMethods.SetShadowColor(self, ...)
+    setStyle(self, pack(...), function(style, a)
+      style.shadowColor = { num(a[1], 0), num(a[2], 0), num(a[3], 0), num(a[4], 1) }
+    end)
+  end
+  function htmlMethods.GetShadowColor(self, textType)
+    local c = getStyle(self, textType, "shadowColor") or { 0, 0, 0, 0 }
+    return c[1], c[2], c[3], c[4]
+  end
+  function htmlMethods.SetShadowOffset(self, ...)
+    setStyle(self, pack(...), function(style, a) style.shadowOffset = { num(a[1], 0), num(a[2], 0) } end)
+  end
+  function htmlMethods.GetShadowOffset(self, textType)
+    local o = getStyle(self, textType, "shadowOffset") or { 0, 0 }
+    return o[1], o[2]
+  end
+  function htmlMethods.SetJustifyH(self, ...)
+    setStyle(self, pack(...), function(style, a) style.justifyH = a[1] ~= nil and string.upper(tostring(a[1])) or nil end)
+  end
+  function htmlMethods.GetJustifyH(self, textType) return getStyle(self, textType, "justifyH") or "CENTER" end
+  function htmlMethods.SetJustifyV(self, ...)
+    setStyle(self, pack(...), function(style, a) style.justifyV = a[1] ~= nil and string.upper(tostring(a[1])) or nil end)
+  end
+  function htmlMethods.GetJustifyV(self, textType) return getStyle(self, textType, "justifyV") or "MIDDLE" end
+  function htmlMethods.SetSpacing(self, ...)
+    setStyle(self, pack(...), function(style, a) style.spacing = num(a[1], 0) end)
+  end
+  function htmlMethods.GetSpacing(self, textType) return getStyle(self, textType, "spacing") or 0 end
+  function htmlMethods.SetIndentedWordWrap(self, ...)
+    setStyle(self, pack(...), function(style, a) style.indented = a[1] and true or false end)
+  end
+  function htmlMethods.GetIndentedWordWrap(self, textType) return getStyle(self, textType, "indented") == true end
+  function htmlMethods.SetHyperlinkFormat(self, format) self._hyperlinkFormat = format end
+  function htmlMethods.GetHyperlinkFormat(self) return rawget(self, "_hyperlinkFormat") or "|H%s|h%s|h" end
+  __SKV_WIDGET_TYPES.SimpleHTML = { methods = htmlMethods, onCreate = function(self)
+    self._text = ""
+    self._hyperlinksEnabled = true
+  end }
+
+  function __SKV_SimpleHTMLTypeProxy(html, textType)
+    local proxy = { _type = rawget(html, "_type") }
+    for name, fn in pairs(htmlMethods) do
+      proxy[name] = function(_, ...) return fn(html, textType, ...) end
+    end
+    return proxy
+  end
+
+  -- Message frames.
+  __SKV_MESSAGE_FRAMES = {}
+  local messageMethods = {}
+  local function alphaOf(frame, message, now)
+    local visible = rawget(frame, "_timeVisible")
+    if not visible or visible == 0 or rawget(frame, "_fading") == false then return 1 end
+    local age = now - message.shownAt - visible
+    if age <= 0 then return 1 end
+    local duration = rawget(frame, "_fadeDuration") or 0
+    if age >= duration then return 0 end
+    return (1 - age / duration) ^ (rawget(frame, "_fadePower") or 1)
+  end
+  model.messageAlpha = alphaOf
+  local function messagesOf(frame)
+    local messages = rawget(frame, "_messages")
+    if type(messages) ~= "table" then
+      messages = {}
+      frame._messages = messages
+    end
+    return messages
+  end
+  local function freeLine(line)
+    line:SetText("")
+    line._shown = false
+    line._messageFree = true
+  end
+  local function styleLine(frame, line)
+    local font = rawget(frame, "_font")
+    line._font = type(font) == "table" and { font[1], font[2], font[3] } or nil
+    line._shadowColor = copyList(rawget(frame, "_shadowColor") or { 0, 0, 0, 0 })
+    line._shadowOffset = copyList(rawget(frame, "_shadowOffset") or { 0, 0 })
+    line._justifyH = rawget(frame, "_justifyH")
+    line._justifyV = rawget(frame, "_justifyV")
+    line._spacing = rawget(frame, "_spacing") or 0
+    line._indentedWordWrap = rawget(frame, "_indentedWordWrap") == true
+  end
+  local function fades(frame)
+    local visible = rawget(frame, "_timeVisible")
+    return visible ~= nil and visible ~= 0 and rawget(frame, "_fading") ~= false
+  end
+  function model.layoutMessageFrame(frame)
+    local now = GetTime()
+    local height = tonumber(frame:GetHeight()) or 0
+    local messages = messagesOf(frame)
+    local kept, used = {}, 0
+    for i = #messages, 1, -1 do
+      local message = messages[i]
+      local alpha = alphaOf(frame, message, now)
+      local lineHeight = alpha > 0 and height > 0 and (message.line:GetStringHeight() or 0) or 0
+      if alpha <= 0 or (height > 0 and #kept > 0 and used + lineHeight > height) then
+        freeLine(message.line)
+      else
+        used = used + lineHeight
+        message.line._alpha = alpha
+        message.line._shown = true
+        kept[#kept + 1] = message
+      end
+    end
+    local ordered = {}
+    for i = #kept, 1, -1 do ordered[#ordered + 1] = kept[i] end
+    frame._messages = ordered
+    local top = rawget(frame, "_insertMode") == "TOP"
+    for i, message in ipairs(kept) do
+      local line = message.line
+      line._points = {}
+      if i == 1 then
+        local edge = top and "TOP" or "BOTTOM"
+        line:SetPoint(edge .. "LEFT", frame, edge .. "LEFT", 0, 0)
+        line:SetPoint(edge .. "RIGHT", frame, edge .. "RIGHT", 0, 0)
+      else
+        local previous = kept[i - 1].line
+        if top then
+          line:SetPoint("TOPLEFT", previous, "BOTTOMLEFT", 0, 0)
+          line:SetPoint("TOPRIGHT", previous, "BOTTOMRIGHT", 0, 0)
+        else
+          line:SetPoint("BOTTOMLEFT", previous, "TOPLEFT", 0, 0)
+          line:SetPoint("BOTTOMRIGHT", previous, "TOPRIGHT", 0, 0)
+        end
+      end
+    end
+    if #kept > 0 and fades(frame) then
+      __SKV_MESSAGE_FRAMES[frame] = true
+    else
+      __SKV_MESSAGE_FRAMES[frame] = nil
+    end
+  end
+  local layoutMessages = model.layoutMessageFrame
+
+  function messageMethods.AddMessage(self, text, r, g, b, a, id)
+    local messages = messagesOf(self)
+    local message
+    if id ~= nil then
+      for i = 1, #messages do
+        if messages[i].id == id then
+          message = table.remove(messages, i)
+          break
+        end
+      end
+    end
+    if not message then
+      local line
+      for _, child in ipairs(rawget(self, "_children") or {}) do
+        if rawget(child, "_messageLine") and rawget(child, "_messageFree") then
+          line = child
+          break
+        end
+      end
+      if not line then
+        line = self:CreateFontString(nil, "ARTWORK")
+        line._messageLine = true
+      end
+      line._messageFree = nil
+      message = { id = id, line = line }
+    end
+    messages[#messages + 1] = message
+    message.shownAt = GetTime()
+    styleLine(self, message.line)
+    local colour = rawget(self, "_color") or {}
+    local function part(v, i, default)
+      if type(v) == "number" then return v end
+      return colour[i] or default
+    end
+    message.line._color = { part(r, 1, 1), part(g, 2, 1), part(b, 3, 1), part(a, 4, 1) }
+    message.line:SetText(text)
+    layoutMessages(self)
+  end
+  function messageMethods.Clear(self)
+    for _, message in ipairs(messagesOf(self)) do freeLine(message.line) end
+    self._messages = {}
+    __SKV_MESSAGE_FRAMES[self] = nil
+  end
+  local function findMessage(self, id)
+    for _, message in ipairs(messagesOf(self)) do
+      if message.id == id then return message end
+    end
+    return nil
+  end
+  function messageMethods.HasMessageByID(self, id) return findMessage(self, id) ~= nil end
+  function messageMethods.GetFontStringByID(self, id)
+    local message = findMessage(self, id)
+    return message and message.line or nil
+  end
+  function messageMethods.ResetMessageFadeByID(self, id)
+    local message = findMessage(self, id)
+    if message then
+      message.shownAt = GetTime()
+      layoutMessages(self)
+    end
+  end
+  local function keptNumber(key, default, method, laysOut)
+    return function(self, value)
+      self[key] = num(value, default)
+      if laysOut then layoutMessages(self) end
+    end, function(self)
+      local value = rawget(self, key)
+      if value == nil then return noisy(self, method, default) end
+      return value
+    end
+  end
+  messageMethods.SetTimeVisible, messageMethods.GetTimeVisible = keptNumber("_timeVisible", 0, "GetTimeVisible", true)
+  messageMethods.SetFadeDuration, messageMethods.GetFadeDuration = keptNumber("_fadeDuration", 0, "GetFadeDuration")
+  messageMethods.SetFadePower, messageMethods.GetFadePower = keptNumber("_fadePower", 1, "GetFadePower")
+  function messageMethods.SetFading(self, b)
+    self._fading = b and true or false
+    layoutMessages(self)
+  end
+  function messageMethods.GetFading(self)
+    local value = rawget(self, "_fading")
+    if value == nil then return noisy(self, "GetFading", true) end
+    return value
+  end
+  function messageMethods.SetInsertMode(self, mode)
+    self._insertMode = string.upper(tostring(mode)) == "TOP" and "TOP" or "BOTTOM"
+    layoutMessages(self)
+  end
+  function messageMethods.GetInsertMode(self)
+    local value = rawget(self, "_insertMode")
+    if value == nil then return noisy(self, "GetInsertMode", "BOTTOM") end
+    return value
+  end
+  local function restyled(fn, upper)
+    return function(self, ...)
+      if upper then
+        local value = ...
+        fn(self, value ~= nil and string.upper(tostring(value)) or nil)
+      else
+        fn(self, ...)
+      end
+      for _, message in ipairs(messagesOf(self)) do styleLine(self, message.line) end
+      layoutMessages(self)
+    end
+  end
+  messageMethods.SetFontObject = restyled(fontMethods.SetFontObject)
+  messageMethods.SetFont = restyled(fontMethods.SetFont)
+  messageMethods.SetJustifyH = restyled(fontMethods.SetJustifyH, true)
+  messageMethods.SetJustifyV = restyled(fontMethods.SetJustifyV, true)
+  messageMethods.SetShadowColor = restyled(fontMethods.SetShadowColor)
+  messageMethods.SetShadowOffset = restyled(fontMethods.SetShadowOffset)
+  messageMethods.SetSpacing = restyled(fontMethods.SetSpacing)
+  messageMethods.SetIndentedWordWrap = restyled(function(self, b) self._indentedWordWrap = b and true or false end)
+  function messageMethods.GetIndentedWordWrap(self) return rawget(self, "_indentedWordWrap") == true end
+  function messageMethods.SetTextColor(self, r, g, b, a)
+    self._color = { num(r, 1), num(g, 1), num(b, 1), num(a, 1) }
+  end
+  local messageTypeMethods = merge(merge({}, fontMethods), messageMethods)
+  __SKV_WIDGET_TYPES.MessageFrame = { methods = messageTypeMethods }
+
+  function __SKV_TickMessageFrames()
+    local frames = {}
+    for frame in pairs(__SKV_MESSAGE_FRAMES) do frames[#frames + 1] = frame end
+    for _, frame in ipairs(frames) do layoutMessages(frame) end
+  end
+  function __SKV_MessageFramesWork()
+    local now = GetTime()
+    local wait
+    for frame in pairs(__SKV_MESSAGE_FRAMES) do
+      if model.isVisible(frame) then
+        local visible = rawget(frame, "_timeVisible") or 0
+        for _, message in ipairs(messagesOf(frame)) do
+          local startsIn = message.shownAt + visible - now
+          if startsIn <= 0 then return true, nil end
+          if wait == nil or startsIn < wait then wait = startsIn end
+        end
+      end
+    end
+    return false, wait
+  end
+end

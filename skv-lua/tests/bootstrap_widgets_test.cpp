@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include "frame_world_support.h"
+
+namespace skv::lua {
+namespace {
+
+using testing::Case;
+using testing::FrameWorld;
+
+using BootstrapWidgets = FrameWorld;
+
+TEST_F(BootstrapWidgets, EditBoxTextCursorAndSelection) {
+    expect_cases({
+        {"local e = CreateFrame('EditBox') e:SetText('hello') e:SetCursorPosition(2) e:Insert('XY')"
+         " return e:GetText() .. ' ' .. e:GetCursorPosition()",
+         "heXYllo 4"},
+        {"local e = CreateFrame('EditBox') e:SetText('hello') e:HighlightText(1, 3) e:Insert('XY')"
+         " return e:GetText() .. ' ' .. e:GetCursorPosition()",
+         "hXYlo 3"},
+        {"local e = CreateFrame('EditBox') e:SetText('hello') e:HighlightText(2, -1)"
+         " local a, b = __SKV_EditBoxSelection(e) e:HighlightText(3, 3)"
+         " return a .. '-' .. b .. ' ' .. tostring((__SKV_EditBoxSelection(e)))",
+         "2-5 nil"},
+        {"local e = CreateFrame('EditBox') e:SetMaxLetters(3) e:SetText('abcdef') local n = 0"
+         " e:SetScript('OnTextChanged', function() n = n + 1 end) e:SetText('abcxyz') return e:GetText() .. n",
+         "abc0"},
+        {"local e = CreateFrame('EditBox') e:SetText('x') local n = 0"
+         " e:SetScript('OnTextChanged', function() n = n + 1 end) e:SetText('x') e:SetText('y') return n",
+         "1"},
+        {"local e = CreateFrame('EditBox') e:SetNumeric(true) e:Hide() e:Show()"
+         " return tostring(__SKV_WidgetInput(e._dagId, 'text', '12ab3')) .. e:GetText()",
+         "true123"},
+        {"local e = CreateFrame('EditBox') e:SetText('5') return e:GetNumber() + 1", "6"},
+    });
+}
+
+// A limit counts characters: a two-byte letter is never cut in half.
+TEST_F(BootstrapWidgets, MaxLettersCountsCharactersNotBytes) {
+    expect_cases({
+        {"local e = CreateFrame('EditBox') e:SetMaxLetters(2) e:SetText('\\195\\169\\195\\169\\195\\169')"
+         " return #e:GetText()",
+         "4"},
+        {"local e = CreateFrame('EditBox') e:SetMaxLetters(3) e:SetText('a\\226\\130\\172bc')"
+         " return e:GetText() == 'a\\226\\130\\172b' and 'kept' or e:GetText()",
+         "kept"},
+    });
+}
+
+TEST_F(BootstrapWidgets, FocusMovesWithEventsInOrder) {
+    expect_cases({
+        {"local log = {} local a = CreateFrame('EditBox') local b = CreateFrame('EditBox')"
+         " a:SetScript('OnEditFocusLost', function() log[#log + 1] = 'lostA' end)"
+         " b:SetScript('OnEditFocusGained', function() log[#log + 1] = 'gainedB' end)"
+         " a:SetFocus() b:SetFocus() return table.concat(log, ',') .. ' ' .. tostring(GetCurrentKeyBoardFocus() == b)"
+         " .. tostring(a:HasFocus())",
+         "lostA,gainedB truefalse"},
+        {"local b = GetCurrentKeyBoardFocus() b:Hide() return tostring(GetCurrentKeyBoardFocus())", "nil"},
+    });
+}
+
+TEST_F(BootstrapWidgets, FirstShowFiresTextChangedOnTheNextTick) {
+    expect_cases({
+        {"LOG = {} BOX = CreateFrame('EditBox') BOX:SetScript('OnTextChanged', function(_, user) LOG[#LOG + 1] = tostring(user) end)"
+         " return tostring(BOX:HasFocus()) .. #LOG",
+         "true0"},
+        {"__SKV_TickSimulation(0.01) __SKV_TickSimulation(0.01) return table.concat(LOG, ',')", "false"},
+        {"local e = CreateFrame('EditBox') local n = 0 e:SetScript('OnTextChanged', function() n = n + 1 end)"
+         " e:Hide() __SKV_TickSimulation(0.01) local before = n e:Show() __SKV_TickSimulation(0.01) return before .. n",
+         "01"},
+    });
+}
+
+TEST_F(BootstrapWidgets, SlidersSnapAndClamp) {
+    expect_cases({
+        {"local s = CreateFrame('Slider') s:SetMinMaxValues(0, 10) s:SetValueStep(3) s:SetValue(5) return s:GetValue()",
+         "6"},
+        {"local s = CreateFrame('Slider') s:SetMinMaxValues(0, 10) s:SetValueStep(3) s:SetValue(100) return s:GetValue()",
+         "10"},
+        {"local s = CreateFrame('Slider') s:SetMinMaxValues(0, 10) s:SetValueStep(3)"
+         " __SKV_WidgetInput(s._dagId, 'value', 5) return s:GetValue()",
+         "5"},
+        {"local s = CreateFrame('Slider') s:SetMinMaxValues(0, 10) s:SetValue(5) local got"
+         " s:SetScript('OnValueChanged', function(_, v, user) got = v .. tostring(user) end)"
+         " s:SetMinMaxValues(0, 1) return got",
+         "1false"},
+        {"local s = CreateFrame('Slider') s:SetOrientation('vertical') return s:GetOrientation()", "vertical"},
+    });
+}
+
+TEST_F(BootstrapWidgets, CheckButtonsClickAndTextures) {
+    expect_cases({
+        {"local c = CreateFrame('CheckButton') local seen, inner"
+         " c:SetScript('OnClick', function(self) seen = self:GetChecked() self:Click() inner = self:GetChecked() end)"
+         " c:Click() return tostring(seen) .. tostring(inner)",
+         "truetrue"},
+        {"local c = CreateFrame('CheckButton') c:Disable() return tostring(__SKV_WidgetInput(c._dagId, 'click'))"
+         " .. tostring(c:GetChecked())",
+         "falsefalse"},
+        {"local c = CreateFrame('CheckButton') c:SetScript('OnClick', function() error('boom') end)"
+         " local ok, err = pcall(c.Click, c) return tostring(ok) .. tostring(c._clicking)",
+         "falsenil"},
+        {"local b = CreateFrame('Button') b:SetNormalTexture('Interface\\\\A') b:SetPushedTexture('Interface\\\\B')"
+         " b:SetButtonState('pushed') return tostring(b:GetNormalTexture()._shown) .. tostring(b:GetPushedTexture()._shown)"
+         " .. b:GetButtonState()",
+         "falsetruePUSHED"},
+        {"local b = CreateFrame('Button') b:SetHighlightTexture(130) return b:GetHighlightTexture():GetBlendMode()"
+         " .. b:GetHighlightTexture():GetDrawLayer()",
+         "ADDHIGHLIGHT"},
+        {"local b = CreateFrame('Button') local n = 0 b:SetScript('OnDisable', function() n = n + 1 end)"
+         " b:Disable() b:Disable() b:SetEnabled(1) return n .. tostring(b:IsEnabled())",
+         "1true"},
+        {"local c = CreateFrame('CheckButton', 'MyCheck', UIParent, 'UICheckButtonTemplate')"
+         " return tostring(MyCheckText == c.Text) .. tostring(c.text == c.Text) .. c.Text:GetPoint()",
+         "truetrueLEFT"},
+    });
+}
+
+TEST_F(BootstrapWidgets, TexturesKeepWhatTheyAreTold) {
+    expect_cases({
+        {"local t = UIParent:CreateTexture() t:SetTexture(136235.7) return t._texture .. ' ' .. type(t:GetTexture())",
+         "136235 number"},
+        {"local t = UIParent:CreateTexture() t:SetColorTexture(1, 0, 0) t:SetAtlas('') return #t._colorTexture", "4"},
+        {"local t = UIParent:CreateTexture() return select(2, pcall(t.SetTexCoord, t, 1, 2, 3))",
+         "Usage: Texture:SetTexCoord(left, right, top, bottom) or (ULx, ULy, LLx, LLy, URx, URy, LRx, LRy)"},
+        {"local t = UIParent:CreateTexture() t:SetTexCoord(1, 2, 3, 4, 5, 6, 7, 8)"
+         " return table.concat({ t:GetTexCoord() }, ',')",
+         "1,2,3,4,5,6,7,8"},
+        {"local t = UIParent:CreateTexture() t:SetSpriteSheetCell(6, 4, 4) return table.concat(t._texCoord, ',')",
+         "0.25,0.5,0.25,0.5"},
+        {"local f = CreateFrame('Frame') local t = f:CreateTexture() local m = f:CreateMaskTexture()"
+         " t:AddMaskTexture(m) t:AddMaskTexture(m) return t:GetNumMaskTextures()",
+         "1"},
+        {"local t = CreateFrame('Texture') t:SetMask('Interface\\\\M') return tostring(t._fileMask)", "nil"},
+        {"local t = UIParent:CreateTexture() t:SetVertexColor(0.5) return table.concat(t._color, ',')", "0.5,1,1,1"},
+    });
+}
+
+TEST_F(BootstrapWidgets, StatusBarsAndScrollFrames) {
+    expect_cases({
+        {"local s = CreateFrame('StatusBar') s:SetStatusBarColor(1, 0, 0) s:SetStatusBarTexture('Interface\\\\Bar')"
+         " return table.concat(s:GetStatusBarTexture()._color, ',')",
+         "1,0,0,1"},
+        {"local s = CreateFrame('StatusBar') s:SetMinMaxValues(0, 100) s:SetValue(50) local n = 0"
+         " s:SetScript('OnValueChanged', function() n = n + 1 end) s:SetValue(50) s:SetMinMaxValues(0, 10)"
+         " return n .. ' ' .. s:GetValue()",
+         "0 10"},
+        {"local s = CreateFrame('StatusBar') s:SetOrientation('vertical') return s:GetOrientation()", "VERTICAL"},
+        {"local f = CreateFrame('ScrollFrame') f:SetVerticalScroll(-5) return f:GetVerticalScroll()", "-5"},
+        {"local f = CreateFrame('ScrollFrame') local c = CreateFrame('Frame') f:SetScrollChild(c)"
+         " local d = CreateFrame('Frame') f:SetScrollChild(d)"
+         " return tostring(c:GetParent() == f) .. tostring(c._scrollFrame) .. tostring(d._scrollFrame == f)",
+         "trueniltrue"},
+    });
+}
+
+TEST_F(BootstrapWidgets, FontStringsTakeFontObjects) {
+    expect_cases({
+        {"Coloured = { GetFont = function() return 'Fonts\\\\A.TTF', 14, 'OUTLINE' end, _color = { 1, 0, 0, 1 } }"
+         " local s = UIParent:CreateFontString() s:SetFontObject('Coloured') local path, size, flags = s:GetFont()"
+         " return path .. size .. flags .. table.concat(s._color, ',')",
+         "Fonts\\A.TTF14OUTLINE1,0,0,1"},
+        {"Plain = { GetFont = function() return 'Fonts\\\\B.TTF', 10, '' end }"
+         " local s = UIParent:CreateFontString() s:SetTextColor(0, 1, 0) s:SetFontObject(Plain)"
+         " return table.concat(s._color, ',') .. ' ' .. s:GetFontHeight()",
+         "0,1,0,1 10"},
+        {"local s = UIParent:CreateFontString() s:SetFontHeight(20) s:SetTextHeight('x') return s:GetLineHeight()", "20"},
+        {"local s = UIParent:CreateFontString() return tostring(s:CanWordWrap()) .. tostring(s:CanNonSpaceWrap())"
+         " .. s:GetMaxLines() .. s:GetTextScale()",
+         "truefalse01"},
+    });
+}
+
+TEST_F(BootstrapWidgets, SimpleHTMLParsesBlocks) {
+    expect_cases({
+        {"local h = CreateFrame('SimpleHTML') h:SetText('<html><body><p>One<br/>two</p><p align=\"center\">Two</p></body></html>')"
+         " local out = {} for _, b in ipairs(h:GetTextData()) do out[#out + 1] = b.type .. ':' .. b.text .. ':' .. b.align end"
+         " return table.concat(out, '|')",
+         "P:One|ntwo:CENTER|P:Two:CENTER"},
+        {"local h = CreateFrame('SimpleHTML') h:SetText('<html><body><p>a &amp;lt; b &copy; c</p></body></html>')"
+         " return h:GetTextData()[1].text",
+         "a &lt; b &copy; c"},
+        {"local h = CreateFrame('SimpleHTML') h:SetText('plain text') return #h._htmlBlocks .. h._htmlBlocks[1].type"
+         " .. tostring((h:GetRegions()))",
+         "1Pnil"},
+        {"local h = CreateFrame('SimpleHTML') h:SetTextColor('h1', 1, 0, 0) return select(2, h:GetTextColor('H1'))"
+         " .. select(2, h:GetTextColor())",
+         "01"},
+        {"local h = CreateFrame('SimpleHTML') h:SetJustifyH('left') local p = __SKV_SimpleHTMLTypeProxy(h, 'H2')"
+         " p:SetJustifyH('right') return h:GetJustifyH('H2') .. h:GetJustifyH('H1')",
+         "RIGHTLEFT"},
+    });
+    messages();
+    lua("local h = CreateFrame('SimpleHTML') h:SetText('<html><body><p>x<img src=\"a\"/>y<img/></p></body></html>')");
+    auto lines = messages();
+    EXPECT_EQ(count(lines, "img isn't laid out by SKV; the text around it is"), 1u);
+}
+
+TEST_F(BootstrapWidgets, MessageFramesFadeAndStack) {
+    expect_cases({
+        {"__SKV_CLOCK_TIME = 0 MF = CreateFrame('MessageFrame') MF:SetSize(200, 40) MF:SetTimeVisible(2)"
+         " MF:SetFadeDuration(1) MF:SetFadePower(2) MF:AddMessage('hello', nil, nil, nil, nil, 'm')"
+         " return MF:GetFontStringByID('m')._alpha",
+         "1"},
+        {"__SKV_TickSimulation(2) return MF:GetFontStringByID('m')._alpha", "1"},
+        {"__SKV_TickSimulation(0.5) return MF:GetFontStringByID('m')._alpha", "0.25"},
+        {"return tostring(select(1, __SKV_MessageFramesWork()))", "true"},
+        {"__SKV_TickSimulation(0.5) return tostring(MF:HasMessageByID('m')) .. tostring(__SKV_MESSAGE_FRAMES[MF])", "falsenil"},
+        {"MF:AddMessage('a', 1, 0, 0, 1, 'a') MF:AddMessage('b') MF:AddMessage('a2', nil, nil, nil, nil, 'a')"
+         " return MF._messages[#MF._messages].id .. ' ' .. MF._messages[#MF._messages].line:GetText()"
+         " .. ' ' .. select(2, __SKV_MessageFramesWork())",
+         "a a2 2"},
+        {"local f = CreateFrame('MessageFrame') return f:GetInsertMode() .. tostring(f:GetFading()) .. f:GetTimeVisible()",
+         "BOTTOMtrue0"},
+    });
+}
+
+TEST_F(BootstrapWidgets, ModelScenesKeepCameraAndLight) {
+    messages();
+    expect_cases({
+        {"local s = CreateFrame('ModelScene') s:SetCameraOrientationByYawPitchRoll(0, 0, 0)"
+         " local f = { s:GetCameraForward() } local r = { s:GetCameraRight() } local u = { s:GetCameraUp() }"
+         " return string.format('%g,%g,%g %g,%g,%g %g,%g,%g', f[1], f[2], f[3], r[1], r[2], r[3], u[1], u[2], u[3])",
+         "1,0,-0 0,-1,0 0,0,1"},
+        {"local s = CreateFrame('ModelScene') return s:GetCameraFieldOfView()", "0"},
+        {"local s = CreateFrame('ModelScene') s:SetCameraPosition(1, 'x', 3) return table.concat({ s:GetCameraPosition() }, ',')",
+         "1,0,3"},
+        {"local s = CreateFrame('ModelScene') s:CreateActor() s:CreateActor() return s:GetNumActors()", "2"},
+    });
+    EXPECT_TRUE(contains(messages(), "ModelScene:GetCameraFieldOfView"));
+}
+
+TEST_F(BootstrapWidgets, CooldownsAndMapFrames) {
+    expect_cases({
+        {"local c = CreateFrame('Cooldown') c:SetCooldown(100, 10, 0.5) local s, d = c:GetCooldownTimes()"
+         " return s .. ' ' .. d .. ' ' .. c:GetCooldownDuration() .. ' ' .. c:GetCooldownDisplayDuration()",
+         "100000 10000 5000 10000"},
+        {"__SKV_CLOCK_TIME = 10 local c = CreateFrame('Cooldown') c:SetCooldown(5, 20) c:Pause() __SKV_CLOCK_TIME = 13"
+         " c:Resume() return (c:GetCooldownTimes()) .. tostring(c:IsPaused())",
+         "8000false"},
+        {"local f = CreateFrame('FogOfWarFrame') local n = 0 f:SetScript('OnUiMapChanged', function() n = n + 1 end)"
+         " local before = tostring(f:GetUiMapID()) f:SetUiMapID(5) f:SetUiMapID(5) return before .. n",
+         "nil1"},
+        {"local u = CreateFrame('UnitPositionFrame') u:AddUnit('player', 'A', 10, 10) u:AddUnit('party1', 'B')"
+         " local n = #u._mapUnits u:ClearUnits() return n .. #u._mapUnits .. select('#', u:GetMouseOverUnits())",
+         "200"},
+        {"return tostring(IsUnitModelReadyForUI('player'))", "false"},
+        {"local c = CreateFrame('ColorSelect') local t = c:CreateTexture() c:SetColorWheelTexture(t)"
+         " local same = c:GetColorWheelTexture() == t c:ClearColorWheelTexture() return tostring(same) .. tostring(c:GetColorWheelTexture())",
+         "truenil"},
+    });
+}
+
+// Text set while an XML element is built is announced once per box, after
+// the whole element, in the order the boxes first changed.
+TEST_F(BootstrapWidgets, TextChangesDuringAnXmlLoadWaitForTheElement) {
+    lua("LOG = {} function LOGGER(self) LOG[#LOG + 1] = self:GetName() .. ':' .. self:GetText() .. ':' .. #LOG end");
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XHost">
+    <Frames>
+      <EditBox name="XFirst"><Scripts><OnTextChanged function="LOGGER"/></Scripts></EditBox>
+      <EditBox name="XSecond"><Scripts><OnTextChanged function="LOGGER"/></Scripts></EditBox>
+    </Frames>
+    <Scripts>
+      <OnLoad>XSecond:SetText("b") XFirst:SetText("a") XSecond:SetText("bb") LOG[#LOG + 1] = "loaded"</OnLoad>
+    </Scripts>
+  </Frame>
+</Ui>)"),
+              "");
+    EXPECT_EQ(lua("return table.concat(LOG, ',')"), "loaded,XSecond:bb:1,XFirst:a:2");
+}
+
+TEST_F(BootstrapWidgets, GridListsPlaceRowsOfFrames) {
+    expect_cases({
+        {"local box = CreateFrame('Frame', nil, UIParent, 'WowScrollBoxList') box:SetSize(200, 100)"
+         " local view = CreateScrollBoxListGridView(3) view:SetElementSize(50, 20) view:SetElementInitializer('Frame')"
+         " box:Init(view) box:SetDataProvider(CreateIndexRangeDataProvider(10)) local f = box:GetFrames()"
+         " local _, _, _, x, y = f[5]:GetPoint(1) return #f .. ' ' .. box:GetDerivedExtent() .. ' ' .. x .. ',' .. y"
+         " .. ' ' .. f[5]:GetWidth()",
+         "10 80 50,-20 50"},
+        {"local view = CreateScrollBoxListGridView(0) local wide = CreateScrollBoxListGridView() wide:SetStride(2.5)"
+         " return view:GetStride() .. wide:GetStride()",
+         "12"},
+        {"local view = CreateScrollBoxListGridView() return select(2, pcall(function() view:SetElementExtent(5) end))",
+         "A/a.lua:1: SetElementExtent is unsupported in ScrollBoxListBiaxalViewMixin. Use SetElementSize(width, height) "
+         "or SetElementSizeCalculator()."},
+    });
+}
+
+TEST_F(BootstrapWidgets, ObjectsMadeBeforeTheTypesTakeTheirMethods) {
+    expect_cases({
+        {"local stale = 0 for _, o in ipairs(__SKV_FRAMES) do"
+         " if getmetatable(o) ~= __SKV_TypeMetatable(o._type) then stale = stale + 1 end end"
+         " return stale .. ' ' .. tostring(rawget(getmetatable(PlayerFrame).__index, 'SetNormalTexture') ~= nil)",
+         "0 true"},
+    });
+}
+
+TEST_F(BootstrapWidgets, MessageFramesKeepWhatFitsTheirHeight) {
+    expect_cases({
+        {"local f = CreateFrame('MessageFrame') f:SetSize(200, 40) f:SetFont('Fonts\\\\FRIZQT__.TTF', 14) f:SetTimeVisible(10)"
+         " f:AddMessage('one') f:AddMessage('two') f:AddMessage('three') local out = {}"
+         " for _, m in ipairs(f._messages) do out[#out + 1] = m.line:GetText() end"
+         " local _, relative = f._messages[1].line:GetPoint(1)"
+         " return table.concat(out, ',') .. ' ' .. tostring(relative == f._messages[2].line)",
+         "two,three true"},
+        {"local s = UIParent:CreateFontString() s:SetFont('Fonts\\\\FRIZQT__.TTF', 14) s:SetWidth(5)"
+         " s:SetTextToFit('abcdefgh') local wide = UIParent:CreateFontString() wide:SetFont('Fonts\\\\FRIZQT__.TTF', 14)"
+         " wide:SetText('abcdefgh') return tostring(s:GetWidth() == wide:GetStringWidth()) .. ' ' .. s:GetHeight()",
+         "true 14"},
+    });
+}
+
+}  // namespace
+}  // namespace skv::lua
