@@ -11,6 +11,7 @@
 
 #include "skv/app/app_commands.h"
 #include "skv/app/test_run.h"
+#include "skv/core/character_record.h"
 #include "skv/lua/lua_vm.h"
 #include "test_support.h"
 
@@ -260,6 +261,83 @@ TEST(TestRun, CiRunReloadsAndReports) {
     stop.on_test = [](std::uint64_t index, std::uint64_t, const std::string&) { return index < 1; };
     report = run_ci_tests(app, std::nullopt, stop);
     EXPECT_EQ(report.tests.size(), 1u);
+}
+
+TEST(AppCommands, SettingsAreWrittenOnlyWhenTheyChange) {
+    Fixture fx;
+    App& app = *fx.app;
+    const fs::path file = fx.dir / "data" / "user_prefs.json";
+    // The command line's workspace is part of the settings as read: nothing
+    // to write yet.
+    save_app_prefs(app);
+    EXPECT_FALSE(fs::exists(file));
+
+    app.prefs.show_stand_ins = !app.prefs.show_stand_ins;
+    save_app_prefs(app);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_NE(test::read_file(file).find("\"show_stand_ins\""), std::string::npos);
+    fs::remove(file);
+    save_app_prefs(app);
+    EXPECT_FALSE(fs::exists(file)) << "an unchanged record is not written again";
+
+    // A failed write is reported once and tried again with the next save.
+    fs::remove(file);
+    fs::create_directories(file / "blocked");
+    app.prefs.show_stand_ins = !app.prefs.show_stand_ins;
+    const std::size_t rows = app.dev_log.entries.size();
+    save_app_prefs(app);
+    save_app_prefs(app);
+    EXPECT_EQ(app.dev_log.entries.size(), rows + 1);
+    EXPECT_EQ(app.dev_log.entries.back().text.rfind("Failed to save preferences to ", 0), 0u);
+    fs::remove_all(file);
+    save_app_prefs(app);
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST(AppCommands, RescanAndClientSwitch) {
+    Fixture fx;
+    App& app = *fx.app;
+    const std::uint64_t generation = app.world->vm_generation();
+    app.chosen_workspace_path = (fx.dir / "ws" / "Demo").string();
+    app.prefs.recent_workspaces = {"a", app.chosen_workspace_path, "b"};
+    rescan_directories(app);
+    EXPECT_EQ(app.world->vm_generation(), generation + 1);
+    EXPECT_EQ(app.prefs.recent_workspaces.front(), app.chosen_workspace_path);
+    EXPECT_EQ(app.prefs.recent_workspaces.size(), 3u);
+
+    const std::size_t rows = app.dev_log.entries.size();
+    switch_client_target(app, app.client_target);
+    EXPECT_EQ(app.dev_log.entries.size(), rows);
+    switch_client_target(app, "ptr");
+    EXPECT_TRUE(logged(app, "Workspace client target: PTR; mounting it."));
+    EXPECT_EQ(app.mounted_target, "ptr");
+}
+
+TEST(AppCommands, AddonMessagesFromOtherPlayers) {
+    Fixture fx;
+    App& app = *fx.app;
+    inject_addon_message(app, "NOPE", "hello", "PARTY", "Other", "");
+    EXPECT_TRUE(logged(app, "Dropped an addon message from Other: prefix NOPE isn't registered."));
+    run_lua(app, "C_ChatInfo.RegisterAddonMessagePrefix('DEMO')");
+    inject_addon_message(app, "DEMO", "hello", "PARTY", "Other", "");
+    EXPECT_TRUE(logged(app, "Fired CHAT_MSG_ADDON (DEMO, hello, PARTY, Other)."));
+}
+
+TEST(AppCommands, ScenarioProfilesAndTheRecordedCharacter) {
+    Fixture fx;
+    App& app = *fx.app;
+    auto saved = write_scenario_profile_file(app, "raid night");
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_TRUE(fs::exists(*saved));
+    EXPECT_EQ(app.scenario_profiles.size(), 1u);
+
+    app.world_state().character = CharacterRecord{};
+    app.world_state().player.name = "Recorded";
+    app.world_state().money_copper = 77;
+    reset_world_state(app);
+    EXPECT_FALSE(app.world_state().character.has_value());
+    EXPECT_EQ(app.world_state().player.name, default_engine_world_state().player.name);
+    EXPECT_EQ(app.world_state().money_copper, 77u);
 }
 
 }  // namespace

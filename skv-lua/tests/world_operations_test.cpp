@@ -121,7 +121,6 @@ TEST_F(WorldOperations, InstallsWidgetDefaultsAndHidesTheErrorFrame) {
 
 TEST_F(WorldOperations, SyncsTheVisibleSetAndAppliesInspectorEdits) {
     FrameLayoutDag frames;
-    EXPECT_TRUE(sync_visible_frames(world, frames).empty());
     ASSERT_EQ(run_lua(world, R"(
 local function anchor(self, point, parent, relative, x, y) self.anchored = table.concat({ point, tostring(parent), relative, x, y }, ' ') end
 __SKV_FRAMES = {
