@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "layout_cache.h"
 
@@ -786,33 +785,36 @@ void LayoutCache::forget(std::uint32_t index) {
 }
 
 Result<std::vector<std::string>, AnchorError> layout_all_frames(const FrameLayoutDag& store) {
-    std::unordered_set<std::string_view> done;
-    std::unordered_set<std::string_view> visiting;
+    // The visiting and done sets, by record number.
+    enum Mark : std::uint8_t { kUnseen, kVisiting, kDone };
+    std::vector<Mark> marks(store.size(), kUnseen);
     std::vector<std::string> order;
+    order.reserve(store.size());
     struct Visit {
-        const FrameRecord* record;
+        std::uint32_t index;
         std::size_t anchor;
     };
     std::vector<Visit> stack;
     for (const auto& [name, record] : store.frames()) {
-        if (done.count(name) != 0) continue;
-        visiting.insert(name);
-        stack.push_back({&record, 0});
+        const std::uint32_t start = store.index_of(name);
+        if (marks[start] == kDone) continue;
+        marks[start] = kVisiting;
+        stack.push_back({start, 0});
         while (!stack.empty()) {
             Visit& top = stack.back();
-            if (top.anchor < top.record->anchors.size()) {
-                const std::string& relative = top.record->anchors[top.anchor++].relative_to;
-                const FrameRecord* target = store.find(relative);
-                if (target == nullptr) return unexpected(AnchorError::missing_target(relative));
-                if (visiting.count(target->name) != 0) return unexpected(AnchorError::cycle(target->name));
-                if (done.count(target->name) != 0) continue;
-                visiting.insert(target->name);
+            const FrameRecord& current = store.record_at(top.index);
+            if (top.anchor < current.anchors.size()) {
+                const std::string& relative = current.anchors[top.anchor++].relative_to;
+                const std::uint32_t target = store.index_of(relative);
+                if (target == FrameLayoutDag::kNoFrame) return unexpected(AnchorError::missing_target(relative));
+                if (marks[target] == kVisiting) return unexpected(AnchorError::cycle(store.record_at(target).name));
+                if (marks[target] == kDone) continue;
+                marks[target] = kVisiting;
                 stack.push_back({target, 0});
                 continue;
             }
-            visiting.erase(top.record->name);
-            done.insert(top.record->name);
-            order.push_back(top.record->name);
+            marks[top.index] = kDone;
+            order.push_back(current.name);
             stack.pop_back();
         }
     }
