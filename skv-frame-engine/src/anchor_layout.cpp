@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <unordered_set>
+
+#include "layout_cache.h"
 
 namespace skv {
 
@@ -38,11 +39,6 @@ float effective_scale(LayoutPass& pass, LayoutFrameState& state, const LayoutNod
     state.scale_known = true;
     state.scale = scale;
     return scale;
-}
-
-TextSize measure_node_text(LayoutPass& pass, const LayoutNode& node, std::optional<float> wrap_width) {
-    if (pass.measurer != nullptr) return pass.measurer->measure(*node.text, *node.text_style, wrap_width);
-    return estimate_text_size(*node.text, *node.text_style, wrap_width);
 }
 
 LayoutRect centred(const ScreenRect& rect, float scale) {
@@ -94,13 +90,15 @@ LayoutRect single_target_rect(const Placement& placement, const LayoutRect& r, f
 
 // One frame whose resolution waits for the frames it depends on. The
 // resolver keeps these on a stack of its own instead of recursing, so a
-// chain of any length costs heap, not thread stack.
+// chain of any length costs heap, not thread stack. Handle is how the pass
+// finds the frame's memos again.
+template <class Handle>
 struct ResolveTask {
     enum class Stage { Start, FirstTarget, SecondTarget, Anchors };
 
     std::string_view name;
-    LayoutFrameState* state = nullptr;
-    const LayoutNode* node = nullptr;
+    Handle handle{};
+    LayoutNode node;
     float s = 1.0f;
     float w = 0.0f;
     float h = 0.0f;
@@ -115,10 +113,11 @@ struct ResolveTask {
     ScreenPoint target_point;
 };
 
-// A rectangle the resolver found, with the memo entry of its frame.
+// A rectangle the resolver found, with the handle of its frame.
+template <class Handle>
 struct Resolved {
     std::optional<LayoutRect> rect;
-    LayoutFrameState* state = nullptr;
+    Handle handle{};
 };
 
 // What a task asks for next: a frame's rectangle, or nothing more because
@@ -128,16 +127,31 @@ struct TaskStep {
     std::optional<LayoutRect> answer;
 };
 
-void apply_anchor(LayoutPass& pass, ResolveTask& task, const Anchor& anchor, const Resolved& resolved) {
+TextSize measure_text_of(TextMeasurer* measurer, const LayoutNode& node, std::optional<float> wrap_width) {
+    if (measurer != nullptr) return measurer->measure(*node.text, *node.text_style, wrap_width);
+    return estimate_text_size(*node.text, *node.text_style, wrap_width);
+}
+
+// The scaled own size of a node (step 6 of a resolution).
+template <class Task>
+void size_task(Task& task, TextMeasurer* measurer) {
+    const LayoutNode& node = task.node;
+    TextSize text_size;
+    if (node.text != nullptr) text_size = measure_text_of(measurer, node, std::nullopt);
+    task.w = std::max(node.width > 0.0f ? node.width : text_size.width, 0.0f) * task.s;
+    task.h = std::max(node.height > 0.0f ? node.height : text_size.height, 0.0f) * task.s;
+}
+
+template <class Pass, class Task, class Result>
+void apply_anchor(Pass& pass, Task& task, const Anchor& anchor, const Result& resolved) {
     const std::optional<LayoutRect>& relative = resolved.rect;
     if (!relative) {
-        if (anchor.relative_to != kUIParent && node_of(pass, *resolved.state, anchor.relative_to) == nullptr) {
+        if (anchor.relative_to != kUIParent && !pass.node_exists(resolved.handle)) {
             pass.errors.push_back(AnchorError::missing_target(anchor.relative_to));
         }
         return;
     }
-    const LayoutNode* relative_node = node_of(pass, *resolved.state, anchor.relative_to);
-    ScreenPoint reference = (relative_node != nullptr && relative_node->collapsed)
+    ScreenPoint reference = pass.node_collapsed(resolved.handle)
                                 ? ScreenPoint{relative->anchor_x, relative->anchor_y}
                                 : anchor_point_position(screen_rect_of(*relative), anchor.relative_point);
     const float px = reference.x + anchor.x * task.s;
@@ -177,15 +191,16 @@ float clamp_shift(float near, float far, float screen) {
     return shift;
 }
 
-std::optional<LayoutRect> finish_anchors(LayoutPass& pass, ResolveTask& task) {
+template <class Pass, class Task>
+std::optional<LayoutRect> finish_anchors(Pass& pass, Task& task) {
     if (!task.applied) return std::nullopt;
-    const LayoutNode& node = *task.node;
+    const LayoutNode& node = task.node;
     const float s = task.s;
     LayoutRect rect;
     std::tie(rect.left, rect.width) = axis_extent(task.left, task.h_centre, task.right, task.w);
     float h = task.h;
     if (node.text != nullptr && !(node.height > 0.0f)) {
-        h = measure_node_text(pass, node, rect.width / std::max(s, 0.000001f)).height * s;
+        h = measure_text_of(pass.measurer, node, rect.width / std::max(s, 0.000001f)).height * s;
     }
     std::tie(rect.top, rect.height) = axis_extent(task.top, task.v_centre, task.bottom, h);
     rect.width = std::max(rect.width, 0.0f);
@@ -211,9 +226,10 @@ std::optional<LayoutRect> finish_anchors(LayoutPass& pass, ResolveTask& task) {
 
 // Runs the task until it needs another frame's rectangle or has its own.
 // incoming carries the rectangle it asked for last.
-TaskStep advance(LayoutPass& pass, ResolveTask& task, const Resolved* incoming) {
-    using Stage = ResolveTask::Stage;
-    const LayoutNode& node = *task.node;
+template <class Pass, class Task, class Result>
+TaskStep advance(Pass& pass, Task& task, const Result* incoming) {
+    using Stage = typename Task::Stage;
+    const LayoutNode& node = task.node;
     while (true) {
         switch (task.stage) {
             case Stage::Start:
@@ -270,40 +286,199 @@ TaskStep advance(LayoutPass& pass, ResolveTask& task, const Resolved* incoming) 
     }
 }
 
-// The first steps of resolving a name: an answer that needs no work, or a
-// new task on the stack.
-// The first steps of resolving a name: an answer that needs no work, or a
-// new task on the stack (then nothing).
-std::optional<Resolved> begin_resolve(LayoutPass& pass, std::string_view name, std::vector<ResolveTask>& stack) {
-    LayoutFrameState& state = pass.frames.at(name);
-    if (state.rect_known) return Resolved{state.rect, &state};
-    if (name == kUIParent) {
-        state.rect_known = true;
-        state.rect = centred({0.0f, 0.0f, pass.screen_width, pass.screen_height}, 1.0f);
-        return Resolved{state.rect, &state};
+// The resolution of one name with the pass's stack of waiting frames. A pass
+// supplies begin (an answer that needs no work, or a new task on the stack),
+// finish (memoise a task's answer) and the look-ups apply_anchor makes.
+template <class Pass>
+std::optional<LayoutRect> run_resolution(Pass& pass, std::string_view name) {
+    auto& stack = pass.stack;
+    stack.clear();
+    if (auto immediate = pass.begin(name)) return immediate->rect;
+
+    typename Pass::Result incoming;
+    bool has_incoming = false;
+    while (!stack.empty()) {
+        TaskStep step = advance(pass, stack.back(), has_incoming ? &incoming : nullptr);
+        has_incoming = false;
+        if (step.needs == nullptr) {
+            incoming = pass.finish(stack.back(), step.answer);
+            has_incoming = true;
+            stack.pop_back();
+            continue;
+        }
+        // The needed name lives in the node source's data, which stays put
+        // while the stack grows.
+        if (auto immediate = pass.begin(*step.needs)) {
+            incoming = *immediate;
+            has_incoming = true;
+        }
     }
-    if (state.visiting) {
-        pass.errors.push_back(AnchorError::cycle(std::string(name)));
-        return Resolved{std::nullopt, &state};
-    }
-    const LayoutNode* node = node_of(pass, state, name);
-    if (node == nullptr) {
-        state.rect_known = true;
-        return Resolved{std::nullopt, &state};
-    }
-    state.visiting = true;
-    ResolveTask task;
-    task.name = state.name;
-    task.state = &state;
-    task.node = node;
-    task.s = effective_scale(pass, state, *node, name);
-    TextSize text_size;
-    if (node->text != nullptr) text_size = measure_node_text(pass, *node, std::nullopt);
-    task.w = std::max(node->width > 0.0f ? node->width : text_size.width, 0.0f) * task.s;
-    task.h = std::max(node->height > 0.0f ? node->height : text_size.height, 0.0f) * task.s;
-    stack.push_back(task);
-    return std::nullopt;
+    return incoming.rect;
 }
+
+// The resolution over a node source, memoised by name for one pass.
+struct NamedResolution {
+    using Task = ResolveTask<LayoutFrameState*>;
+    using Result = Resolved<LayoutFrameState*>;
+
+    LayoutPass& layout;
+    std::vector<AnchorError>& errors;
+    TextMeasurer* measurer;
+    float screen_width;
+    float screen_height;
+    std::vector<Task> stack;
+
+    explicit NamedResolution(LayoutPass& pass)
+        : layout(pass),
+          errors(pass.errors),
+          measurer(pass.measurer),
+          screen_width(pass.screen_width),
+          screen_height(pass.screen_height) {}
+
+    bool node_exists(LayoutFrameState* state) { return node_of(layout, *state, state->name) != nullptr; }
+    bool node_collapsed(LayoutFrameState* state) {
+        const LayoutNode* node = node_of(layout, *state, state->name);
+        return node != nullptr && node->collapsed;
+    }
+
+    std::optional<Result> begin(std::string_view name) {
+        LayoutFrameState& state = layout.frames.at(name);
+        if (state.rect_known) return Result{state.rect, &state};
+        if (name == kUIParent) {
+            state.rect_known = true;
+            state.rect = centred({0.0f, 0.0f, screen_width, screen_height}, 1.0f);
+            return Result{state.rect, &state};
+        }
+        if (state.visiting) {
+            errors.push_back(AnchorError::cycle(std::string(name)));
+            return Result{std::nullopt, &state};
+        }
+        const LayoutNode* node = node_of(layout, state, name);
+        if (node == nullptr) {
+            state.rect_known = true;
+            return Result{std::nullopt, &state};
+        }
+        state.visiting = true;
+        Task task;
+        task.name = state.name;
+        task.handle = &state;
+        task.node = *node;
+        task.s = effective_scale(layout, state, *node, name);
+        size_task(task, measurer);
+        stack.push_back(std::move(task));
+        return std::nullopt;
+    }
+
+    Result finish(Task& task, const std::optional<LayoutRect>& answer) {
+        LayoutFrameState& done = *task.handle;
+        done.visiting = false;
+        done.rect_known = true;
+        done.rect = answer;
+        return Result{answer, &done};
+    }
+};
+
+// The resolution over the store by record number, with the memos of the
+// store's layout cache. With `keep`, every record a frame's answer reads is
+// remembered together with what was read of it, so that a later pass can
+// forget exactly the answers a change touches.
+struct StoreResolution {
+    using Task = ResolveTask<std::uint32_t>;
+    using Result = Resolved<std::uint32_t>;
+    static constexpr std::uint32_t kNone = FrameLayoutDag::kNoFrame;
+
+    const FrameLayoutDag& store;
+    LayoutCache& cache;
+    std::vector<AnchorError> errors;
+    TextMeasurer* measurer;
+    float screen_width;
+    float screen_height;
+    bool keep;
+    std::uint32_t ui_parent;
+    std::vector<Task> stack;
+
+    StoreResolution(const FrameLayoutDag& s, LayoutCache& c, TextMeasurer* m, float w, float h, bool k)
+        : store(s),
+          cache(c),
+          measurer(m),
+          screen_width(w),
+          screen_height(h),
+          keep(k),
+          ui_parent(s.index_of(kUIParent)) {}
+
+    bool node_exists(std::uint32_t index) const { return index != kNone; }
+    bool node_collapsed(std::uint32_t index) const {
+        if (index == kNone) return false;
+        const FrameRecord& record = store.record_at(index);
+        return record.collapses_layout && !record.shown;
+    }
+
+    // The frame `reader` reads record `index`.
+    void reads(std::uint32_t index, std::uint32_t reader) {
+        if (!keep) return;
+        cache.note_read(index, store.record_at(index));
+        if (reader != kNone && reader != index) cache.add_dependent(index, reader);
+    }
+
+    float effective_scale(std::uint32_t index, const LayoutNode& own) {
+        LayoutCacheEntry& entry = cache.entry(index);
+        if (entry.scale_known) return entry.scale;
+        float scale = 1.0f;
+        std::uint32_t current = index;
+        const LayoutNode* node = &own;
+        LayoutNode ancestor;
+        for (int walked = 0; walked < kMaxParentWalk; ++walked) {
+            if (current == ui_parent) break;
+            if (walked > 0) {
+                reads(current, index);
+                ancestor = layout_node_from_record(store.record_at(current));
+                node = &ancestor;
+            }
+            if (node->scale > 0.0f) scale *= node->scale;
+            if (node->ignore_parent_scale || node->parent == nullptr) break;
+            current = store.index_of(*node->parent);
+            if (current == kNone) break;
+        }
+        entry.scale_known = true;
+        entry.scale = scale;
+        return scale;
+    }
+
+    std::optional<Result> begin(std::string_view name) {
+        const std::uint32_t reader = stack.empty() ? kNone : stack.back().handle;
+        const std::uint32_t index = name == kUIParent ? ui_parent : store.index_of(name);
+        if (index != kNone) reads(index, reader);
+        if (name == kUIParent) {
+            // The screen, whatever UIParent's record says; it need not have one.
+            return Result{centred({0.0f, 0.0f, screen_width, screen_height}, 1.0f), index};
+        }
+        if (index == kNone) return Result{std::nullopt, kNone};
+        LayoutCacheEntry& entry = cache.entry(index);
+        if (entry.rect_known) return Result{entry.rect, index};
+        if (entry.visiting) {
+            errors.push_back(AnchorError::cycle(std::string(name)));
+            return Result{std::nullopt, index};
+        }
+        const FrameRecord& record = store.record_at(index);
+        entry.visiting = true;
+        Task task;
+        task.name = record.name;
+        task.handle = index;
+        task.node = layout_node_from_record(record);
+        task.s = effective_scale(index, task.node);
+        size_task(task, measurer);
+        stack.push_back(std::move(task));
+        return std::nullopt;
+    }
+
+    Result finish(Task& task, const std::optional<LayoutRect>& answer) {
+        LayoutCacheEntry& done = cache.entry(task.handle);
+        done.visiting = false;
+        done.rect_known = true;
+        done.rect = answer;
+        return Result{answer, task.handle};
+    }
+};
 
 }  // namespace
 
@@ -422,78 +597,224 @@ LayoutPass new_layout_pass(const FrameLayoutDag& store, float screen_width, floa
 }
 
 std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, std::string_view name) {
-    std::vector<ResolveTask> stack;
-    if (auto immediate = begin_resolve(pass, name, stack)) return immediate->rect;
-
-    Resolved incoming;
-    bool has_incoming = false;
-    while (!stack.empty()) {
-        TaskStep step = advance(pass, stack.back(), has_incoming ? &incoming : nullptr);
-        has_incoming = false;
-        if (step.needs == nullptr) {
-            LayoutFrameState& done = *stack.back().state;
-            done.visiting = false;
-            done.rect_known = true;
-            done.rect = step.answer;
-            incoming = Resolved{step.answer, &done};
-            has_incoming = true;
-            stack.pop_back();
-            continue;
-        }
-        // The needed name lives in the node source's data, which stays put
-        // while the stack grows.
-        if (auto immediate = begin_resolve(pass, *step.needs, stack)) {
-            incoming = *immediate;
-            has_incoming = true;
-        }
-    }
-    return incoming.rect;
+    NamedResolution resolution(pass);
+    return run_resolution(resolution, name);
 }
 
 LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
                            TextMeasurer* measurer, const std::set<std::string, std::less<>>& names) {
-    LayoutPass pass = new_layout_pass(store, screen_width, screen_height);
-    pass.measurer = measurer;
-    // Anchor chains can pull in much of the store; sizing the memo once
-    // spares the rehashes.
-    pass.frames.reserve(std::min(store.frames().size(), names.size() * 16));
+    // The estimate without a measurer never changes; a measurer's answers
+    // are kept only while it vouches for them.
+    const std::optional<std::uint64_t> revision = measurer != nullptr ? measurer->answers_revision()
+                                                                      : std::optional<std::uint64_t>(0);
+    LayoutCache& cache = store.layout_cache();
+    cache.begin_pass(store, screen_width, screen_height, measurer, revision);
+    StoreResolution resolution(store, cache, measurer, screen_width, screen_height, revision.has_value());
     LayoutResult result;
     for (const std::string& name : names) {
-        if (store.find(name) == nullptr) continue;
-        if (auto rect = resolve_frame_rect(pass, name)) result.rects.emplace(name, *rect);
+        const std::uint32_t index = store.index_of(name);
+        if (index == FrameLayoutDag::kNoFrame) continue;
+        const LayoutCacheEntry& entry = cache.entry(index);
+        std::optional<LayoutRect> rect = entry.rect_known ? entry.rect : run_resolution(resolution, name);
+        // The names come in order, so each rectangle goes at the end.
+        if (rect) result.rects.emplace_hint(result.rects.end(), name, *rect);
     }
-    result.errors = std::move(pass.errors);
+    result.errors = std::move(resolution.errors);
+    cache.end_pass(revision.has_value() && result.errors.empty());
     return result;
 }
 
+LayoutInputs layout_inputs_of(const FrameRecord& record) {
+    LayoutInputs inputs;
+    inputs.anchors = record.anchors;
+    inputs.parent = record.parent;
+    inputs.width = record.width;
+    inputs.height = record.height;
+    inputs.scale = record.scale;
+    inputs.ignore_parent_scale = record.ignore_parent_scale;
+    inputs.placement = record.placement;
+    inputs.clamp_insets = record.clamp_insets;
+    const LayoutNode node = layout_node_from_record(record);
+    if (node.text != nullptr) {
+        inputs.text = *node.text;
+        inputs.text_style = *node.text_style;
+    }
+    inputs.collapsed = node.collapsed;
+    return inputs;
+}
+
+namespace {
+
+bool same_anchor(const Anchor& a, const Anchor& b) {
+    return a.point == b.point && a.relative_to == b.relative_to && a.relative_point == b.relative_point &&
+           a.x == b.x && a.y == b.y;
+}
+
+bool same_style(const TextStyle& a, const TextStyle& b) {
+    return a.font_path == b.font_path && a.font_flags == b.font_flags && a.font_size == b.font_size &&
+           a.spacing == b.spacing && a.max_lines == b.max_lines && a.word_wrap == b.word_wrap &&
+           a.justify_h == b.justify_h && a.justify_v == b.justify_v && a.shadow_color == b.shadow_color &&
+           a.shadow_offset == b.shadow_offset && a.text_insets == b.text_insets;
+}
+
+bool same_placement(const Placement& a, const Placement& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* x = std::get_if<LinePlacement>(&a)) {
+        const auto& y = std::get<LinePlacement>(b);
+        return x->target == y.target && x->a == y.a && x->b == y.b && x->point == y.point &&
+               x->target2 == y.target2 && x->c == y.c && x->d == y.d && x->point2 == y.point2 &&
+               x->thickness == y.thickness;
+    }
+    if (const auto* x = std::get_if<ScrollPlacement>(&a)) {
+        const auto& y = std::get<ScrollPlacement>(b);
+        return x->target == y.target && x->a == y.a && x->b == y.b;
+    }
+    if (const auto* x = std::get_if<BarPlacement>(&a)) {
+        const auto& y = std::get<BarPlacement>(b);
+        return x->target == y.target && x->fraction == y.fraction && x->vertical == y.vertical &&
+               x->reverse == y.reverse;
+    }
+    const auto& x = std::get<ThumbPlacement>(a);
+    const auto& y = std::get<ThumbPlacement>(b);
+    return x.target == y.target && x.fraction == y.fraction && x.vertical == y.vertical;
+}
+
+}  // namespace
+
+// Floats compare by value: a NaN never equals itself, so a record holding
+// one always counts as changed, which only costs a resolution.
+bool same_layout_inputs(const LayoutInputs& kept, const FrameRecord& record) {
+    if (kept.width != record.width || kept.height != record.height || kept.scale != record.scale ||
+        kept.ignore_parent_scale != record.ignore_parent_scale || kept.parent != record.parent ||
+        kept.clamp_insets != record.clamp_insets || kept.anchors.size() != record.anchors.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kept.anchors.size(); ++i) {
+        if (!same_anchor(kept.anchors[i], record.anchors[i])) return false;
+    }
+    if (kept.placement.has_value() != record.placement.has_value()) return false;
+    if (kept.placement && !same_placement(*kept.placement, *record.placement)) return false;
+    const LayoutNode node = layout_node_from_record(record);
+    if (kept.collapsed != node.collapsed || kept.text.has_value() != (node.text != nullptr)) return false;
+    return node.text == nullptr || (*kept.text == *node.text && same_style(*kept.text_style, *node.text_style));
+}
+
+void LayoutCache::begin_pass(const FrameLayoutDag& store, float screen_width, float screen_height,
+                             const TextMeasurer* measurer, std::optional<std::uint64_t> measurer_revision) {
+    const bool same_key = kept_ && measurer_revision.has_value() && entries_.size() == store.size() &&
+                          screen_width_ == screen_width && screen_height_ == screen_height &&
+                          measurer_ == measurer && *measurer_revision == measurer_revision_;
+    screen_width_ = screen_width;
+    screen_height_ = screen_height;
+    measurer_ = measurer;
+    measurer_revision_ = measurer_revision.value_or(0);
+    if (!same_key) {
+        drop_all(store.size(), measurer_revision.has_value());
+        return;
+    }
+    for (const std::uint32_t index : queued_) {
+        entries_[index].queued = false;
+        if (inputs_[index] && !same_layout_inputs(*inputs_[index], store.record_at(index))) {
+            inputs_[index].reset();
+            forget(index);
+        }
+    }
+    queued_.clear();
+}
+
+void LayoutCache::end_pass(bool keep) { kept_ = keep; }
+
+void LayoutCache::drop_all(std::size_t size, bool keeping) {
+    // Reuses the memory of the earlier pass: a pass whose answers are not
+    // kept starts from clean entries every time.
+    entries_.assign(size, LayoutCacheEntry{});
+    inputs_.clear();
+    if (keeping) inputs_.resize(size);
+    queued_.clear();
+}
+
+void LayoutCache::note_changed(std::uint32_t index) {
+    // Nothing kept read a record without remembered inputs.
+    if (!kept_ || index >= inputs_.size() || !inputs_[index] || entries_[index].queued) return;
+    entries_[index].queued = true;
+    queued_.push_back(index);
+}
+
+void LayoutCache::note_read(std::uint32_t index, const FrameRecord& record) {
+    if (!inputs_[index]) inputs_[index] = layout_inputs_of(record);
+}
+
+void LayoutCache::add_dependent(std::uint32_t index, std::uint32_t frame) {
+    LayoutCacheEntry& entry = entries_[index];
+    const std::uint32_t serial = entries_[frame].serial;
+    if (!entry.dependents.empty()) {
+        const LayoutCacheEntry::Dependent& last = entry.dependents.back();
+        if (last.frame == frame && last.serial == serial) return;
+    }
+    entry.dependents.push_back({frame, serial});
+    // A frame resolved again registers again; drop the registrations of
+    // answers since forgotten whenever the list has doubled.
+    if (entry.dependents.size() >= 16 && entry.dependents.size() >= 2 * std::size_t{entry.compacted_size}) {
+        std::erase_if(entry.dependents, [this](const LayoutCacheEntry::Dependent& d) {
+            return entries_[d.frame].serial != d.serial;
+        });
+        entry.compacted_size = static_cast<std::uint32_t>(entry.dependents.size());
+    }
+}
+
+void LayoutCache::forget(std::uint32_t index) {
+    work_.clear();
+    work_.push_back(index);
+    while (!work_.empty()) {
+        LayoutCacheEntry& entry = entries_[work_.back()];
+        work_.pop_back();
+        entry.rect_known = false;
+        entry.rect.reset();
+        entry.scale_known = false;
+        ++entry.serial;
+        std::vector<LayoutCacheEntry::Dependent> dependents = std::move(entry.dependents);
+        entry.dependents.clear();
+        entry.compacted_size = 0;
+        for (const LayoutCacheEntry::Dependent& d : dependents) {
+            // A stale registration, or a frame already forgotten in this walk.
+            if (entries_[d.frame].serial != d.serial) continue;
+            ++entries_[d.frame].serial;
+            work_.push_back(d.frame);
+        }
+    }
+}
+
 Result<std::vector<std::string>, AnchorError> layout_all_frames(const FrameLayoutDag& store) {
-    std::unordered_set<std::string_view> done;
-    std::unordered_set<std::string_view> visiting;
+    // The visiting and done sets, by record number.
+    enum Mark : std::uint8_t { kUnseen, kVisiting, kDone };
+    std::vector<Mark> marks(store.size(), kUnseen);
     std::vector<std::string> order;
+    order.reserve(store.size());
     struct Visit {
-        const FrameRecord* record;
+        std::uint32_t index;
         std::size_t anchor;
     };
     std::vector<Visit> stack;
     for (const auto& [name, record] : store.frames()) {
-        if (done.count(name) != 0) continue;
-        visiting.insert(name);
-        stack.push_back({&record, 0});
+        const std::uint32_t start = store.index_of(name);
+        if (marks[start] == kDone) continue;
+        marks[start] = kVisiting;
+        stack.push_back({start, 0});
         while (!stack.empty()) {
             Visit& top = stack.back();
-            if (top.anchor < top.record->anchors.size()) {
-                const std::string& relative = top.record->anchors[top.anchor++].relative_to;
-                const FrameRecord* target = store.find(relative);
-                if (target == nullptr) return unexpected(AnchorError::missing_target(relative));
-                if (visiting.count(target->name) != 0) return unexpected(AnchorError::cycle(target->name));
-                if (done.count(target->name) != 0) continue;
-                visiting.insert(target->name);
+            const FrameRecord& current = store.record_at(top.index);
+            if (top.anchor < current.anchors.size()) {
+                const std::string& relative = current.anchors[top.anchor++].relative_to;
+                const std::uint32_t target = store.index_of(relative);
+                if (target == FrameLayoutDag::kNoFrame) return unexpected(AnchorError::missing_target(relative));
+                if (marks[target] == kVisiting) return unexpected(AnchorError::cycle(store.record_at(target).name));
+                if (marks[target] == kDone) continue;
+                marks[target] = kVisiting;
                 stack.push_back({target, 0});
                 continue;
             }
-            visiting.erase(top.record->name);
-            done.insert(top.record->name);
-            order.push_back(top.record->name);
+            marks[top.index] = kDone;
+            order.push_back(current.name);
             stack.pop_back();
         }
     }

@@ -53,11 +53,13 @@ void FontStore::set_font_source(std::shared_ptr<const AssetFileReader> reader) {
     source_ = std::move(reader);
     fonts_.clear();
     measures_.clear();
+    revision_ = new_measurer_revision();
 }
 
 void FontStore::set_fallback_fonts(std::vector<FontFaceHandle> faces) {
     fallbacks_ = std::move(faces);
     measures_.clear();
+    revision_ = new_measurer_revision();
 }
 
 Result<LoadedFont, std::string> FontStore::font_for_path(std::string_view path) {

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include "layout_cache.h"
+
 namespace skv {
 
+FrameLayoutDag::FrameLayoutDag() = default;
+FrameLayoutDag::~FrameLayoutDag() = default;
+
+// A copy starts without layout memos: they belong to the store they were
+// computed over.
 FrameLayoutDag::FrameLayoutDag(const FrameLayoutDag& other)
     : selected(other.selected), builtin_frames(other.builtin_frames), frames_(other.frames_) {
     rebuild_index();
@@ -14,6 +21,7 @@ FrameLayoutDag& FrameLayoutDag::operator=(const FrameLayoutDag& other) {
     selected = other.selected;
     builtin_frames = other.builtin_frames;
     frames_ = other.frames_;
+    layout_cache_.reset();
     rebuild_index();
     return *this;
 }
@@ -22,8 +30,11 @@ FrameLayoutDag::FrameLayoutDag(FrameLayoutDag&& other) noexcept
     : selected(std::move(other.selected)),
       builtin_frames(std::move(other.builtin_frames)),
       frames_(std::move(other.frames_)),
-      index_(std::move(other.index_)) {
+      entries_(std::move(other.entries_)),
+      index_(std::move(other.index_)),
+      layout_cache_(std::move(other.layout_cache_)) {
     other.frames_.clear();
+    other.entries_.clear();
     other.index_.clear();
 }
 
@@ -32,20 +43,28 @@ FrameLayoutDag& FrameLayoutDag::operator=(FrameLayoutDag&& other) noexcept {
     selected = std::move(other.selected);
     builtin_frames = std::move(other.builtin_frames);
     frames_ = std::move(other.frames_);
+    entries_ = std::move(other.entries_);
     index_ = std::move(other.index_);
+    layout_cache_ = std::move(other.layout_cache_);
     other.frames_.clear();
+    other.entries_.clear();
     other.index_.clear();
     return *this;
 }
 
 void FrameLayoutDag::rebuild_index() {
+    entries_.clear();
     index_.clear();
-    for (auto& entry : frames_) index_insert(&entry);
+    entries_.reserve(frames_.size());
+    for (auto& entry : frames_) {
+        entries_.push_back(&entry);
+        index_insert(static_cast<std::uint32_t>(entries_.size() - 1));
+    }
 }
 
-void FrameLayoutDag::index_insert(FrameMap::value_type* entry) {
+void FrameLayoutDag::index_insert(std::uint32_t index) {
     // At most half full, so probes stay short.
-    if ((frames_.size() + 1) * 2 > index_.size()) {
+    if (entries_.size() * 2 > index_.size()) {
         std::vector<IndexSlot> old = std::move(index_);
         index_.assign(std::max<std::size_t>(64, old.size() * 2), IndexSlot{});
         for (const IndexSlot& slot : old) {
@@ -55,30 +74,46 @@ void FrameLayoutDag::index_insert(FrameMap::value_type* entry) {
             index_[at] = slot;
         }
     }
-    const std::size_t hash = NameHash()(entry->first);
+    const auto hash = static_cast<std::uint32_t>(NameHash()(entries_[index]->first));
     std::size_t at = hash & (index_.size() - 1);
     while (index_[at].entry != nullptr) at = (at + 1) & (index_.size() - 1);
-    index_[at] = IndexSlot{hash, entry};
+    index_[at] = IndexSlot{hash, index, entries_[index]};
 }
 
-FrameMap::value_type* FrameLayoutDag::index_find(std::string_view name) const {
+const FrameLayoutDag::IndexSlot* FrameLayoutDag::index_find(std::string_view name) const {
     if (index_.empty()) return nullptr;
-    const std::size_t hash = NameHash()(name);
+    const auto hash = static_cast<std::uint32_t>(NameHash()(name));
     for (std::size_t at = hash & (index_.size() - 1);; at = (at + 1) & (index_.size() - 1)) {
         const IndexSlot& slot = index_[at];
         if (slot.entry == nullptr) return nullptr;
-        if (slot.hash == hash && slot.entry->first == name) return slot.entry;
+        if (slot.hash == hash && slot.entry->first == name) return &slot;
     }
 }
 
+std::uint32_t FrameLayoutDag::index_of(std::string_view name) const {
+    const IndexSlot* slot = index_find(name);
+    return slot == nullptr ? kNoFrame : slot->index;
+}
+
+void FrameLayoutDag::note_changed(std::uint32_t index) {
+    if (layout_cache_) layout_cache_->note_changed(index);
+}
+
+LayoutCache& FrameLayoutDag::layout_cache() const {
+    if (!layout_cache_) layout_cache_ = std::make_unique<LayoutCache>();
+    return *layout_cache_;
+}
+
 const FrameRecord* FrameLayoutDag::find(std::string_view name) const {
-    FrameMap::value_type* entry = index_find(name);
-    return entry == nullptr ? nullptr : &entry->second;
+    const IndexSlot* slot = index_find(name);
+    return slot == nullptr ? nullptr : &slot->entry->second;
 }
 
 FrameRecord* FrameLayoutDag::find(std::string_view name) {
-    FrameMap::value_type* entry = index_find(name);
-    return entry == nullptr ? nullptr : &entry->second;
+    const IndexSlot* slot = index_find(name);
+    if (slot == nullptr) return nullptr;
+    note_changed(slot->index);
+    return &slot->entry->second;
 }
 
 FrameRecord& FrameLayoutDag::upsert(FrameRecord record) {
@@ -86,9 +121,13 @@ FrameRecord& FrameLayoutDag::upsert(FrameRecord record) {
         *existing = std::move(record);
         return *existing;
     }
+    // A new record may be the missing anchor target or parent of frames
+    // whose answers layout keeps, so it forgets them all.
+    layout_cache_.reset();
     std::string key = record.name;
     auto [it, inserted] = frames_.emplace(std::move(key), std::move(record));
-    index_insert(&*it);
+    entries_.push_back(&*it);
+    index_insert(static_cast<std::uint32_t>(entries_.size() - 1));
     return it->second;
 }
 
@@ -104,34 +143,55 @@ bool frame_is_shown(const FrameLayoutDag& store, std::string_view name) {
     return true;
 }
 
+std::optional<bool> ShownMemo::find(std::string_view name) const {
+    if (store_ != nullptr) {
+        const std::uint32_t index = store_->index_of(name);
+        if (index != FrameLayoutDag::kNoFrame) {
+            if (index >= by_index_.size() || by_index_[index] == kUnknown) return std::nullopt;
+            return by_index_[index] == kShown;
+        }
+    }
+    if (auto it = missing_.find(name); it != missing_.end()) return it->second;
+    return std::nullopt;
+}
+
 bool frame_is_shown_memo(const FrameLayoutDag& store, std::string_view name, ShownMemo& memo) {
+    if (memo.store_ != &store) {
+        memo = ShownMemo();
+        memo.store_ = &store;
+    }
+    if (memo.by_index_.size() < store.size()) memo.by_index_.resize(store.size(), ShownMemo::kUnknown);
     // Every shown frame of the chain gets the answer of the frame that ends
     // the chain, so the walk collects them and stores that one answer for all.
-    std::vector<std::string_view> visited;
+    std::vector<std::uint32_t>& walk = memo.walk_;
+    walk.clear();
     std::string_view current = name;
+    std::uint32_t index = store.index_of(current);
     bool answer = true;
     for (int depth = 0;; ++depth) {
-        if (auto it = memo.find(current); it != memo.end()) {
+        if (index == FrameLayoutDag::kNoFrame) {
+            auto [it, inserted] = memo.missing_.try_emplace(std::string(current), true);
             answer = it->second;
             break;
         }
-        visited.push_back(current);
-        const FrameRecord* record = store.find(current);
-        if (record == nullptr) {
-            answer = true;
+        if (memo.by_index_[index] != ShownMemo::kUnknown) {
+            answer = memo.by_index_[index] == ShownMemo::kShown;
             break;
         }
-        if (!record->shown) {
+        walk.push_back(index);
+        const FrameRecord& record = store.record_at(index);
+        if (!record.shown) {
             answer = false;
             break;
         }
-        if (current == "UIParent" || !record->parent || depth >= kMaxParentWalk) {
+        if (current == "UIParent" || !record.parent || depth >= kMaxParentWalk) {
             answer = true;
             break;
         }
-        current = *record->parent;
+        current = *record.parent;
+        index = store.index_of(current);
     }
-    for (std::string_view visited_name : visited) memo.insert_or_assign(std::string(visited_name), answer);
+    for (const std::uint32_t visited : walk) memo.by_index_[visited] = answer ? ShownMemo::kShown : ShownMemo::kHidden;
     return answer;
 }
 

@@ -1,6 +1,7 @@
 #include "skv/frame_engine/text_layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "skv/frame_engine/text_markup.h"
@@ -182,6 +183,11 @@ std::vector<std::size_t> wrap_line(const std::vector<PlacedGlyph>& glyphs, float
         }
     }
     return breaks;
+}
+
+std::uint64_t new_measurer_revision() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 TextMeasure measure_text(const FontChain& fonts, std::string_view text, const TextStyle& style,

@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include <map>
+#include <random>
 #include <string>
+#include <utility>
 
 namespace skv {
 namespace {
@@ -380,6 +382,260 @@ TEST(AnchorLayoutTest, OtherNodeSourcesResolveByTheSameRulesAndAreAskedOncePerNa
     EXPECT_FALSE(resolve_frame_rect(pass, "Ghost").has_value());
     EXPECT_EQ(pass.errors, std::vector<AnchorError>{AnchorError::missing_target("Nobody")});
     for (const auto& [name, count] : asks) EXPECT_EQ(count, 1) << name;
+}
+
+// Measures like FixedMeasurer and counts the measurements, one per frame
+// resolved when every text frame has its own height. It vouches for its
+// answers until told they changed, so layout may keep them.
+class CountingMeasurer : public TextMeasurer {
+public:
+    TextSize measure(std::string_view text, const TextStyle&, std::optional<float> wrap) override {
+        ++count;
+        const float width = 10.0f * static_cast<float>(text.size());
+        std::uint32_t lines = 1;
+        if (wrap && *wrap > 0 && width > *wrap) lines = static_cast<std::uint32_t>(std::ceil(width / *wrap));
+        return {width, 12.0f * static_cast<float>(lines), lines};
+    }
+    std::optional<std::uint64_t> answers_revision() const override { return revision; }
+    // The measurements since the last look.
+    int take() { return std::exchange(count, 0); }
+
+    int count = 0;
+    std::uint64_t revision = new_measurer_revision();
+};
+
+// The layout of the names with nothing kept from earlier calls: a copy of
+// the store starts with no memos.
+LayoutResult fresh_layout(const FrameLayoutDag& store, float width, float height, TextMeasurer* measurer,
+                          const Names& names) {
+    const FrameLayoutDag copy = store;
+    return layout_frames(copy, width, height, measurer, names);
+}
+
+void expect_same_layout(const LayoutResult& got, const LayoutResult& want, const std::string& context) {
+    EXPECT_EQ(got.errors, want.errors) << context;
+    ASSERT_EQ(got.rects.size(), want.rects.size()) << context;
+    for (const auto& [name, rect] : want.rects) {
+        auto it = got.rects.find(name);
+        ASSERT_NE(it, got.rects.end()) << context << ": " << name;
+        const LayoutRect& g = it->second;
+        EXPECT_TRUE(g.left == rect.left && g.top == rect.top && g.width == rect.width && g.height == rect.height &&
+                    g.anchor_x == rect.anchor_x && g.anchor_y == rect.anchor_y && g.target_x == rect.target_x &&
+                    g.target_y == rect.target_y && g.scale == rect.scale)
+            << context << ": " << name;
+    }
+}
+
+// A ten-link chain of labels A0..A9 from UIParent and a five-link chain
+// B0..B4 beside it, each label sized so that resolving it measures once.
+FrameLayoutDag two_label_chains(Names& names) {
+    FrameLayoutDag store = store_with_uiparent();
+    for (const char* chain : {"A", "B"}) {
+        const int length = chain[0] == 'A' ? 10 : 5;
+        for (int i = 0; i < length; ++i) {
+            const std::string name = fmt::format("{}{}", chain, i);
+            FrameRecord& label = add(store, name, 40, 12, FrameType::FontString);
+            label.text = "label";
+            anchor(label, AnchorPoint::TopLeft, i == 0 ? "UIParent" : fmt::format("{}{}", chain, i - 1),
+                   AnchorPoint::BottomLeft, 1, -2);
+            names.insert(name);
+        }
+    }
+    return store;
+}
+
+TEST(AnchorLayoutTest, KeptLayoutsResolveExactlyTheFramesAChangeReaches) {
+    Names names;
+    FrameLayoutDag store = two_label_chains(names);
+    CountingMeasurer measurer;
+    const auto relayout = [&] {
+        const LayoutResult result = layout(store, names, &measurer);
+        expect_same_layout(result, fresh_layout(store, kScreenW, kScreenH, &measurer, names), "kept");
+        measurer.take();  // the fresh layout's own measurements
+        return result;
+    };
+    const auto resolved_by = [&](const auto& change) {
+        change();
+        measurer.take();
+        const LayoutResult result = layout(store, names, &measurer);
+        const int count = measurer.take();
+        expect_same_layout(result, fresh_layout(store, kScreenW, kScreenH, &measurer, names), "after change");
+        measurer.take();
+        return count;
+    };
+
+    relayout();
+    EXPECT_EQ(resolved_by([] {}), 0);
+    // A size change moves the frame and every frame below it in its chain.
+    EXPECT_EQ(resolved_by([&] { store.find("A5")->height = 30; }), 5);
+    // A record handed out but left alone, or changed where layout doesn't
+    // look, moves nothing.
+    EXPECT_EQ(resolved_by([&] { (void)store.find("A2"); }), 0);
+    EXPECT_EQ(resolved_by([&] { store.find("A2")->alpha = 0.5f; }), 0);
+    // Hiding counts only for a frame that collapses when hidden; its own
+    // text is measured again along with the frames it moves.
+    EXPECT_EQ(resolved_by([&] { store.find("A7")->shown = false; }), 0);
+    EXPECT_EQ(resolved_by([&] { store.find("A7")->collapses_layout = true; }), 3);
+    EXPECT_EQ(resolved_by([&] { store.find("B3")->anchors[0].x = 9; }), 2);
+    EXPECT_EQ(resolved_by([&] { store.find("B4")->text = "longer label"; }), 1);
+    // The scale comes down the parent chain: a child of B0 moves with it.
+    EXPECT_EQ(resolved_by([&] { store.find("A9")->parent = "B0"; }), 1);
+    EXPECT_EQ(resolved_by([&] { store.find("B0")->scale = 2; }), 6);
+    // A new record, another screen or other measurements start afresh.
+    EXPECT_EQ(resolved_by([&] { add(store, "Unrelated", 5, 5); }), 15);
+    EXPECT_EQ(resolved_by([] {}), 0);
+    EXPECT_EQ(resolved_by([&] { measurer.revision = new_measurer_revision(); }), 15);
+    const LayoutResult wide = layout_frames(store, 2560, 1440, &measurer, names);
+    EXPECT_EQ(measurer.take(), 15);
+    expect_same_layout(wide, fresh_layout(store, 2560, 1440, &measurer, names), "wide");
+}
+
+TEST(AnchorLayoutTest, AnchorErrorsAreReportedByEveryCall) {
+    Names names;
+    FrameLayoutDag store = two_label_chains(names);
+    CountingMeasurer measurer;
+    layout(store, names, &measurer);
+    store.find("B2")->anchors[0].relative_to = "Ghost";
+    store.find("A4")->anchors[0].relative_to = "A6";
+    for (int call = 0; call < 3; ++call) {
+        const LayoutResult result = layout(store, names, &measurer);
+        EXPECT_EQ(result.errors, (std::vector<AnchorError>{AnchorError::cycle("A4"), AnchorError::missing_target("Ghost")}));
+        EXPECT_EQ(result.rects.count("A6"), 0u);
+        EXPECT_EQ(result.rects.count("B4"), 0u);
+        expect_same_layout(result, fresh_layout(store, kScreenW, kScreenH, &measurer, names), "with errors");
+    }
+    // Mended, the chains are placed again and then kept.
+    store.find("B2")->anchors[0].relative_to = "B1";
+    store.find("A4")->anchors[0].relative_to = "A3";
+    const LayoutResult mended = layout(store, names, &measurer);
+    EXPECT_TRUE(mended.errors.empty());
+    EXPECT_EQ(mended.rects.size(), names.size());
+    measurer.take();
+    layout(store, names, &measurer);
+    EXPECT_EQ(measurer.take(), 0);
+}
+
+// Random stores changed at random between calls: every call must answer as
+// a layout that keeps nothing, and as the pass over the store by name.
+TEST(AnchorLayoutTest, KeptLayoutsMatchFreshLayoutsUnderRandomChanges) {
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+        const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+        const AnchorPoint points[] = {AnchorPoint::TopLeft, AnchorPoint::Top,        AnchorPoint::TopRight,
+                                      AnchorPoint::Left,    AnchorPoint::Center,     AnchorPoint::Right,
+                                      AnchorPoint::BottomLeft, AnchorPoint::Bottom, AnchorPoint::BottomRight};
+        int frame_count = 120;
+        const auto name_of = [](int i) { return fmt::format("F{}", i); };
+        // Earlier frames, so that most calls have no errors and keep their
+        // answers; while `breaking`, also later frames (possible cycles) and
+        // names the store lacks.
+        bool breaking = false;
+        const auto target_for = [&](int i) -> std::string {
+            if (breaking && chance(30)) return chance(50) ? "Ghost" : name_of(pick(frame_count));
+            if (i == 0 || chance(15)) return "UIParent";
+            return name_of(pick(i));
+        };
+        const auto randomise_anchors = [&](FrameRecord& record, int i) {
+            record.anchors.clear();
+            const int count = pick(4);
+            for (int a = 0; a < count; ++a) {
+                record.anchors.push_back(Anchor{points[pick(9)], target_for(i), points[pick(9)],
+                                                static_cast<float>(pick(41) - 20), static_cast<float>(pick(41) - 20)});
+            }
+        };
+        const auto randomise_frame = [&](FrameRecord& record, int i) {
+            record.frame_type = chance(30) ? FrameType::FontString : FrameType::Frame;
+            record.text = chance(80) ? std::optional<std::string>(std::string(1 + pick(30), 'x')) : std::nullopt;
+            record.width = chance(30) ? 0.0f : static_cast<float>(10 + pick(100));
+            record.height = chance(30) ? 0.0f : static_cast<float>(10 + pick(50));
+            const float scales[] = {1.0f, 1.0f, 0.5f, 2.0f, 0.0f, -1.0f};
+            record.scale = scales[pick(6)];
+            record.ignore_parent_scale = chance(10);
+            record.parent = chance(5) ? std::optional<std::string>("Gone")
+                                      : std::optional<std::string>(i == 0 ? "UIParent" : target_for(i));
+            record.shown = chance(80);
+            record.collapses_layout = chance(20);
+            record.clamp_insets = chance(10) ? std::optional<Insets>(Insets{1, -1, -1, 1}) : std::nullopt;
+            record.placement.reset();
+            if (chance(10)) {
+                const std::string target = target_for(i);
+                switch (pick(4)) {
+                    case 0: record.placement = BarPlacement{target, 0.3f, chance(50), chance(50)}; break;
+                    case 1: record.placement = ThumbPlacement{target, 0.6f, chance(50)}; break;
+                    case 2: record.placement = ScrollPlacement{target, 3, 4}; break;
+                    default:
+                        record.placement = LinePlacement{target, 1, 2, AnchorPoint::Center, target_for(i), 3, 4,
+                                                         AnchorPoint::TopLeft, 2};
+                }
+            }
+            randomise_anchors(record, i);
+        };
+
+        FrameLayoutDag store = store_with_uiparent();
+        for (int i = 0; i < frame_count; ++i) randomise_frame(add(store, name_of(i)), i);
+        CountingMeasurer measurer;
+        float width = kScreenW;
+        float height = kScreenH;
+        int kept_calls = 0;
+        std::vector<int> broken;
+        for (int round = 0; round < 150; ++round) {
+            const std::string context = fmt::format("seed {} round {}", seed, round);
+            const int changes = pick(4);
+            for (int c = 0; c < changes; ++c) {
+                const int i = pick(frame_count);
+                FrameRecord& record = *store.find(name_of(i));
+                switch (pick(8)) {
+                    case 0: randomise_anchors(record, i); break;
+                    case 1: record.width = static_cast<float>(pick(120)); break;
+                    case 2: record.shown = !record.shown; break;
+                    case 3: record.collapses_layout = !record.collapses_layout; break;
+                    case 4: record.scale = chance(50) ? 1.0f : 1.5f; break;
+                    case 5: record.parent = target_for(i); break;
+                    case 6: randomise_frame(record, i); break;
+                    default: break;  // handed out, left alone
+                }
+            }
+            // Now and then a frame breaks for a few rounds.
+            if (!broken.empty() && chance(40)) {
+                for (const int i : broken) randomise_frame(*store.find(name_of(i)), i);
+                broken.clear();
+            } else if (chance(8)) {
+                broken.push_back(pick(frame_count));
+                breaking = true;
+                randomise_anchors(*store.find(name_of(broken.back())), broken.back());
+                breaking = false;
+            }
+            if (chance(4)) {
+                randomise_frame(add(store, name_of(frame_count)), frame_count);
+                ++frame_count;
+            }
+            if (chance(4)) width = width == kScreenW ? 1280.0f : kScreenW;
+            Names names{"UIParent", "Nobody"};
+            for (int i = 0; i < frame_count; ++i) {
+                if (chance(60)) names.insert(name_of(i));
+            }
+
+            measurer.take();
+            const LayoutResult kept = layout_frames(store, width, height, &measurer, names);
+            const int measured = measurer.take();
+            if (measured == 0) ++kept_calls;
+            expect_same_layout(kept, fresh_layout(store, width, height, &measurer, names), context);
+
+            LayoutPass pass = new_layout_pass(store, width, height);
+            pass.measurer = &measurer;
+            LayoutResult by_name;
+            for (const std::string& name : names) {
+                if (std::as_const(store).find(name) == nullptr) continue;
+                if (auto rect = resolve_frame_rect(pass, name)) by_name.rects.emplace(name, *rect);
+            }
+            by_name.errors = std::move(pass.errors);
+            expect_same_layout(kept, by_name, context + " by name");
+            if (HasFailure()) return;
+        }
+        // The calls that measured nothing took every answer from earlier ones.
+        EXPECT_GT(kept_calls, 0) << "seed " << seed;
+    }
 }
 
 TEST(AnchorLayoutTest, StretchAxesNeedOppositePoints) {

@@ -129,6 +129,34 @@ void BM_PerFramePath(benchmark::State& state) {
 }
 BENCHMARK(BM_PerFramePath)->Unit(benchmark::kMillisecond);
 
+void BM_PerFramePathWithChanges(benchmark::State& state) {
+    // The per-frame path after the screen's visible sync: every visible
+    // record is handed out for writing (unchanged), and one frame halfway
+    // down a chain moves, which moves the 500 frames below it.
+    skv::FrameLayoutDag store = generated_world().store;
+    const Names candidates = generated_world().candidates;
+    skv::FontStore fonts;
+    fonts.set_font_source(dejavu_source());
+    const std::string moving = "Chain7_500";
+    float offset = 0.0f;
+    for (auto _ : state) {
+        Names visible;
+        skv::ShownMemo memo;
+        for (const std::string& name : candidates) {
+            if (skv::frame_is_shown_memo(store, name, memo)) visible.insert(name);
+        }
+        for (const std::string& name : visible) benchmark::DoNotOptimize(store.find(name));
+        offset = offset == 0.0f ? 1.0f : 0.0f;
+        store.find(moving)->anchors[0].x = offset;
+        skv::LayoutResult result = skv::layout_frames(store, kScreenW, kScreenH, &fonts, visible);
+        auto order = skv::build_draw_list(store, visible);
+        auto moved = skv::apply_anim_transforms(store, result);
+        benchmark::DoNotOptimize(order);
+        benchmark::DoNotOptimize(moved);
+    }
+}
+BENCHMARK(BM_PerFramePathWithChanges)->Unit(benchmark::kMillisecond);
+
 void BM_LayoutAllFrames(benchmark::State& state) {
     const World& world = generated_world();
     for (auto _ : state) {

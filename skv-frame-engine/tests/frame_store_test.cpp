@@ -76,6 +76,28 @@ TEST(FrameStoreTest, ShownFollowsTheParentChainUpToUIParent) {
     EXPECT_TRUE(frame_is_shown_memo(store, "Orphan", memo));
 }
 
+TEST(FrameStoreTest, ShownMemoAnswersForTheStoreItIsAskedAbout) {
+    FrameLayoutDag first;
+    add(first, "UIParent", std::nullopt);
+    add(first, "F", "UIParent").shown = false;
+    FrameLayoutDag second = first;
+    second.find("F")->shown = true;
+
+    ShownMemo memo;
+    EXPECT_FALSE(frame_is_shown_memo(first, "F", memo));
+    EXPECT_FALSE(memo.find("Later").has_value());
+    // A record added after the memo was started gets an answer of its own.
+    add(first, "Later", "F");
+    EXPECT_FALSE(frame_is_shown_memo(first, "Later", memo));
+    EXPECT_FALSE(memo.at("Later"));
+    EXPECT_TRUE(frame_is_shown_memo(first, "Ghost", memo));
+    EXPECT_TRUE(memo.at("Ghost"));
+    // Asked about another store, the memo starts over for that store.
+    EXPECT_TRUE(frame_is_shown_memo(second, "F", memo));
+    EXPECT_TRUE(memo.at("F"));
+    EXPECT_FALSE(memo.find("Ghost").has_value());
+}
+
 TEST(FrameStoreTest, LongChainsAreJudgedAfterSixtyFourFrames) {
     // F0 -> F1 -> ... -> F69, with F69 hidden: the walk gives up before it.
     FrameLayoutDag store;

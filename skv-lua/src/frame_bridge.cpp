@@ -621,6 +621,7 @@ void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
     }
     int frames = lua_gettop(L);
     BridgeFunctions functions = push_bridge_functions(L);
+    InternedKeys keys(L);
     ScriptDeadline deadline(world.vm());
     for (int i = 1;; ++i) {
         lua_rawgeti(L, frames, i);

@@ -113,6 +113,7 @@ std::optional<std::vector<FrameChildEntry>> sync_frame_detail(World& world, Fram
     const int list = top + 1;
     const int children = top + 2;
     BridgeFunctions functions = push_bridge_functions(L);
+    table_values::InternedKeys keys(L);
     if (lua_istable(L, list)) {
         for_each_list_value(L, list, [&](int value) {
             if (lua_istable(L, value)) read_frame_table(store, L, value, functions, false);
@@ -139,6 +140,7 @@ void sync_frames_by_id(World& world, FrameLayoutDag& store, const std::vector<st
     }
     int frames = lua_gettop(L);
     BridgeFunctions functions = push_bridge_functions(L);
+    table_values::InternedKeys keys(L);
     ScriptDeadline deadline(world.vm());
     for (const std::string& id : ids) {
         lua_pushlstring(L, id.data(), id.size());

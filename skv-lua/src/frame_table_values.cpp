@@ -35,8 +35,52 @@ int get_field(lua_State* L) {
 
 }  // namespace
 
+namespace {
+
+// The innermost scope of this thread; the UI thread is the only one that
+// reads frame tables, but a thread of its own keeps any other apart.
+thread_local InternedKeys* current_keys = nullptr;
+
+}  // namespace
+
+InternedKeys::InternedKeys(lua_State* L) : L_(L), previous_(current_keys) {
+    if (lua_checkstack(L, 1)) {
+        lua_createtable(L, 96, 0);
+        table_ = lua_gettop(L);
+        table_address_ = lua_topointer(L, table_);
+    }
+    current_keys = this;
+}
+
+InternedKeys::~InternedKeys() { current_keys = previous_; }
+
+bool InternedKeys::push(const char* key) {
+    // Lua code that runs inside the scope (a snapshot function, say) may
+    // call a host function that reads frame tables in a stack frame of its
+    // own, where the table's index means another slot.
+    if (table_ == 0 || lua_topointer(L_, table_) != table_address_) return false;
+    const auto hash = reinterpret_cast<std::uintptr_t>(key) >> 3;
+    for (std::size_t probe = 0; probe < kSlots; ++probe) {
+        Slot& slot = slots_[(hash + probe) % kSlots];
+        if (slot.key == key) {
+            lua_rawgeti(L_, table_, slot.index);
+            return true;
+        }
+        if (slot.key != nullptr) continue;
+        // Kept below three quarters full, so probes stay short.
+        if (static_cast<std::size_t>(count_) * 4 >= kSlots * 3) return false;
+        lua_pushstring(L_, key);
+        lua_rawseti(L_, table_, ++count_);
+        lua_rawgeti(L_, table_, count_);
+        slot = Slot{key, count_};
+        return true;
+    }
+    return false;
+}
+
 void push_raw_field(lua_State* L, int table, const char* key) {
-    lua_pushstring(L, key);
+    InternedKeys* keys = current_keys;
+    if (keys == nullptr || keys->state() != L || !keys->push(key)) lua_pushstring(L, key);
     lua_rawget(L, table);
 }
 

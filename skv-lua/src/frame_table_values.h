@@ -11,6 +11,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,45 @@ namespace skv::lua::table_values {
 
 // Pushes t[key], read raw; `table` must be an absolute index.
 void push_raw_field(lua_State* L, int table, const char* key);
+
+// While one lives, push_raw_field on its Lua state takes each key from a
+// table of key strings it keeps on the stack instead of hashing the key's
+// text and finding it in Lua's string table again: a full sync reads some
+// sixty keys of each of tens of thousands of frame tables, and the look-up
+// of the key strings was the largest part of it. Keys are told apart by the
+// address of their text, so they must be literals or otherwise outlive the
+// scope. It pushes one table, which the caller's stack reset removes; it
+// must end before anything below it on the stack is popped, and scopes
+// nest on one thread like the calls that make them. Reads in another stack
+// frame of the same state (a host function that Lua calls inside the
+// scope) don't find the table at its index and look their keys up as usual.
+class InternedKeys {
+public:
+    explicit InternedKeys(lua_State* L);
+    ~InternedKeys();
+    InternedKeys(const InternedKeys&) = delete;
+    InternedKeys& operator=(const InternedKeys&) = delete;
+
+    // Pushes the key string; false (nothing pushed) when the scope can't
+    // take another key.
+    bool push(const char* key);
+    lua_State* state() const { return L_; }
+
+private:
+    static constexpr std::size_t kSlots = 256;
+    struct Slot {
+        const char* key = nullptr;
+        int index = 0;
+    };
+
+    lua_State* L_;
+    // Zero when the table could not be pushed: the scope then does nothing.
+    int table_ = 0;
+    const void* table_address_ = nullptr;
+    int count_ = 0;
+    Slot slots_[kSlots];
+    InternedKeys* previous_;
+};
 
 std::optional<double> number_at(lua_State* L, int index);
 std::optional<float> float_at(lua_State* L, int index);

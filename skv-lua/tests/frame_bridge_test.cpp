@@ -261,5 +261,36 @@ __SKV_FRAMES[10] = { _dagId = "AfterAGap" }
     EXPECT_EQ(store.frames().size(), 2u);
 }
 
+TEST(FrameBridge, SyncReadsFramesRightWhileLuaReadsFramesInsideIt) {
+    // The snapshot function asks the host for a rectangle, which reads frame
+    // tables in a host function's own stack frame in the middle of the sync.
+    World world(kFrameBootstrap);
+    ASSERT_EQ(run_lua(world, R"(
+function __SKV_WidgetSnapshot(t)
+  local left, bottom, width, height = __host_region_rect(t)
+  return { kind = "CheckButton", checked = width == t._width and height == t._height, label = t._label }
+end
+for i = 1, 20 do
+  MakeFrame({ _dagId = "F" .. i, _width = 10 * i, _height = i, _label = "L" .. i, _alpha = 0.5,
+              _points = { { point = "TOPLEFT", relativeTo = "UIParent", x = i, y = -i } } })
+end
+)"),
+              "");
+    FrameLayoutDag store;
+    sync_frames_from_lua(world, store);
+    ASSERT_EQ(store.frames().size(), 20u);
+    for (int i = 1; i <= 20; ++i) {
+        const FrameRecord& record = *store.find("F" + std::to_string(i));
+        EXPECT_EQ(record.width, 10.0f * static_cast<float>(i));
+        EXPECT_EQ(record.alpha, 0.5f);
+        ASSERT_EQ(record.anchors.size(), 1u);
+        EXPECT_EQ(record.anchors[0].x, static_cast<float>(i));
+        ASSERT_TRUE(record.widget) << record.name;
+        const auto& check = std::get<CheckButtonState>(*record.widget);
+        EXPECT_TRUE(check.checked) << record.name;
+        EXPECT_EQ(check.label, "L" + std::to_string(i));
+    }
+}
+
 }  // namespace
 }  // namespace skv::lua

@@ -194,6 +194,11 @@ LayoutPass new_layout_pass(std::unique_ptr<LayoutNodeSource> source, float scree
 std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, std::string_view name);
 
 // The rectangles of the named frames; names the store lacks are dropped.
+// The answers are those of a pass that starts from nothing, but the store
+// keeps them between calls (see FrameLayoutDag::layout_cache): a call
+// resolves only the frames whose inputs changed since the one before, as
+// long as the screen size, the measurer's answers and the set of records
+// stay the same and the earlier call reported no anchor error.
 LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
                            TextMeasurer* measurer, const std::set<std::string, std::less<>>& names);
 

@@ -64,6 +64,8 @@ public:
                                          float box_height, float point_x, float point_y);
 
     TextSize measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) override;
+    // Changes whenever the source or the fallback faces do.
+    std::optional<std::uint64_t> answers_revision() const override { return revision_; }
 
     std::size_t measure_cache_size() const { return measures_.size(); }
 
@@ -111,6 +113,7 @@ private:
     std::unordered_map<MeasureKey, TextMeasure, MeasureKeyHash, MeasureKeyEqual> measures_;
     // The normalised font path of the key being looked up, reused.
     std::string key_font_;
+    std::uint64_t revision_ = new_measurer_revision();
 };
 
 }  // namespace skv

@@ -4,8 +4,11 @@
 // shown, how transparent it is, who owns a region and which frames are its
 // children. The UI thread owns the store; it needs no lock.
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +31,9 @@ struct NameHash {
 
 using FrameMap = std::map<std::string, FrameRecord, std::less<>>;
 
+// What layout keeps of earlier passes over a store; see anchor_layout.
+class LayoutCache;
+
 class FrameLayoutDag {
 public:
     // The frame the user is inspecting; the application checks that it is a
@@ -36,7 +42,12 @@ public:
     // The records the engine itself created, in name order.
     std::vector<std::string> builtin_frames;
 
-    FrameLayoutDag() = default;
+    // Numbers the store gives its records in insertion order; a record keeps
+    // its number while the store lives, since records are never removed.
+    static constexpr std::uint32_t kNoFrame = UINT32_MAX;
+
+    FrameLayoutDag();
+    ~FrameLayoutDag();
     FrameLayoutDag(const FrameLayoutDag& other);
     FrameLayoutDag& operator=(const FrameLayoutDag& other);
     FrameLayoutDag(FrameLayoutDag&& other) noexcept;
@@ -46,35 +57,74 @@ public:
     const FrameMap& frames() const { return frames_; }
 
     const FrameRecord* find(std::string_view name) const;
+    // A record handed out for change counts as changed for layout from this
+    // call on; change it before the next layout, and ask again afterwards.
     FrameRecord* find(std::string_view name);
     // Inserts the record under its name or replaces the one there.
     FrameRecord& upsert(FrameRecord record);
 
+    // The record's number, or kNoFrame when the store has no such name.
+    std::uint32_t index_of(std::string_view name) const;
+    const FrameRecord& record_at(std::uint32_t index) const { return entries_[index]->second; }
+    std::size_t size() const { return entries_.size(); }
+
+    // Layout's memo of earlier passes over this store. The store tells it
+    // which records were handed out for change and drops it when a record
+    // is added. Layout runs on the thread that owns the store, so the memo
+    // needs no lock even though layout takes the store read-only.
+    LayoutCache& layout_cache() const;
+
 private:
+    // The low bits of the name's hash place the slot and filter the probes;
+    // the entry spares a second look-up on the way to the record.
     struct IndexSlot {
-        std::size_t hash = 0;
+        std::uint32_t hash = 0;
+        std::uint32_t index = kNoFrame;
         FrameMap::value_type* entry = nullptr;
     };
 
     void rebuild_index();
-    void index_insert(FrameMap::value_type* entry);
-    FrameMap::value_type* index_find(std::string_view name) const;
+    void index_insert(std::uint32_t index);
+    const IndexSlot* index_find(std::string_view name) const;
+    void note_changed(std::uint32_t index);
 
     FrameMap frames_;
+    // The map's entries by number; the map's nodes never move.
+    std::vector<FrameMap::value_type*> entries_;
     // Layout looks every frame of a pass up by name, tens of thousands per
     // drawn frame. A flat open-addressed table beside the ordered map answers
     // with one probe into a compact array instead of a walk down the tree;
-    // it points into the map's nodes, which never move, and records are
-    // never removed, so it only ever grows.
+    // records are never removed, so it only ever grows.
     std::vector<IndexSlot> index_;
+    mutable std::unique_ptr<LayoutCache> layout_cache_;
 };
 
 // Whether the frame and its ancestors up to UIParent are shown. A name the
 // store lacks ends the walk as shown.
 bool frame_is_shown(const FrameLayoutDag& store, std::string_view name);
 
-// The answers of one batch of frame_is_shown_memo questions.
-using ShownMemo = std::unordered_map<std::string, bool, NameHash, std::equal_to<>>;
+// The answers of one batch of frame_is_shown_memo questions over one store,
+// by frame name. The screen asks thousands of them every drawn frame, so
+// the answers of the store's records are kept by record number.
+class ShownMemo {
+public:
+    // The answer stored for the name, if there is one.
+    std::optional<bool> find(std::string_view name) const;
+    // The answer stored for the name, which must have one.
+    bool at(std::string_view name) const { return find(name).value(); }
+
+private:
+    friend bool frame_is_shown_memo(const FrameLayoutDag& store, std::string_view name, ShownMemo& memo);
+
+    enum Answer : std::uint8_t { kUnknown = 0, kHidden = 1, kShown = 2 };
+
+    const FrameLayoutDag* store_ = nullptr;
+    std::vector<Answer> by_index_;
+    // Names the store lacks, answered shown.
+    std::unordered_map<std::string, bool, NameHash, std::equal_to<>> missing_;
+    // The walk of the current question, reused.
+    std::vector<std::uint32_t> walk_;
+};
 
 // frame_is_shown with a caller-owned memo that also receives the answer of
 // every ancestor visited.

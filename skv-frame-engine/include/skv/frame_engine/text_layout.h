@@ -57,7 +57,15 @@ class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     virtual TextSize measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) = 0;
+    // A stamp that stays the same exactly while every answer stays the same,
+    // and that no other measurer ever shows; layout keeps the rectangles of
+    // measured frames between calls only while it holds. None: the answers
+    // may change at any time, so nothing measured is kept.
+    virtual std::optional<std::uint64_t> answers_revision() const { return std::nullopt; }
 };
+
+// A stamp no measurer has shown before, for answers_revision.
+std::uint64_t new_measurer_revision();
 
 TextLayout layout_text_lines(const FontChain& fonts, std::string_view text, float size, float spacing);
 
