@@ -8,6 +8,7 @@
 #include "skv/addon_loader/loading_worker.h"
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/binding_definitions.h"
+#include "skv/app/character_choice.h"
 #include "skv/app/data_folder.h"
 #include "skv/app/sandbox_saved_variables.h"
 #include "skv/casc/casc_file_source.h"
@@ -220,6 +221,28 @@ bool poll_mount(App& app) {
     return false;
 }
 
+namespace {
+
+// With the setting on, the game screen takes the display the companion
+// recorded in the real game.
+void follow_recorded_display(App& app, const std::optional<ImportedDisplay>& display) {
+    if (!display || !app.prefs.display_follows_game) return;
+    DisplaySettings& current = app.prefs.display;
+    const bool same = display->width == current.physical_width && display->height == current.physical_height &&
+                      display->ui_scale == current.ui_scale;
+    if (same) return;
+    current.physical_width = display->width;
+    current.physical_height = display->height;
+    current.ui_scale = display->ui_scale;
+    app.world->set_display_metrics(current);
+    push_dev_log(app, kEngine,
+                 fmt::format("The game screen follows the game's display: {}\u00d7{} at UI scale {:.2f}. Picking a "
+                             "resolution or UI scale by hand stops that.",
+                             display->width, display->height, display->ui_scale));
+}
+
+}  // namespace
+
 void apply_mounted_install(App& app, MountedInstall mounted) {
     lua::World& world = *app.world;
     AppLoadState& load = *app.load;
@@ -311,6 +334,31 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     }
     load.loadouts_folder = app.data_dir / "loadouts" / app.mounted_client_key;
     app.mounted_client_folder = mounted.client_folder;
+
+    CompanionManagerContext companion{app.prefs.companion_permission, app.data_dir, app.chosen_install_path,
+                                      app.dev_log};
+    manage_companion_installs(app.companion, companion);
+    ImportedRecordings recordings = empty_recordings();
+    if (!mounted.version.empty()) {
+        CompanionImportInput input;
+        input.client_folder = mounted.client_folder;
+        input.mounted_version = mounted.version;
+        input.mounted_target = app.mounted_client_key;
+        input.permission_granted = app.prefs.companion_permission && app.prefs.companion_permission->allows_management();
+        input.documented_enums = app.documented_enums;
+        CompanionImportResult imported = import_companion_recordings(input, app.dev_log);
+        recordings = std::move(imported.recordings);
+        app.companion_import = std::move(imported.status);
+        app.recorded_characters = std::move(imported.recorded_characters);
+        app.recorded_bindings = wtf_recorded_key_bindings(imported.recorded_key_bindings);
+    } else {
+        app.companion_import = CompanionImportStatus{};
+        app.recorded_characters.clear();
+        app.recorded_bindings.clear();
+    }
+    apply_imported_recordings(world, recordings);
+    follow_recorded_display(app, recordings.display);
+    apply_character_choice(app.world_state(), app.prefs.character, app.recorded_characters, app.dev_log);
     apply_wtf_data(app);
 }
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "skv/app/companion_import.h"
+#include "skv/app/companion_install.h"
 #include "skv/app/devlog.h"
 #include "skv/app/loading.h"
 #include "skv/app/mount_job.h"
@@ -111,7 +113,11 @@ struct App {
     // Downloads of table definitions the data folder lacks; none keeps the
     // mount to the local definitions.
     std::optional<DefinitionFetch> fetch_definition;
-    // The companion addon's recorded key bindings by character.
+    // The companion addon: its installs in the clients, what it recorded in
+    // the mounted client, and the recorded key bindings by character.
+    CompanionManagerState companion;
+    CompanionImportStatus companion_import;
+    std::vector<CharacterRecord> recorded_characters;
     std::map<std::string, RecordedKeyBindings> recorded_bindings;
 
     // The frame inspector and the visual frame picker.
