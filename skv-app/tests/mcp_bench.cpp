@@ -1,0 +1,55 @@
+// Round trips through the tool server's request handling over a headless
+// application with the example workspace loaded: a ping, and a small Lua
+// chunk run in the world with its answer enveloped.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "skv/app/app_commands.h"
+#include "skv/app/app_tool_host.h"
+#include "skv/app/json_rpc.h"
+#include "skv/app/mcp_progress.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Server {
+    fs::path data = fs::temp_directory_path() / "skv-mcp-bench";
+    std::unique_ptr<App> app;
+    std::unique_ptr<ToolHost> host;
+    std::unique_ptr<AgentGuide> guide = make_embedded_agent_guide();
+
+    Server() {
+        fs::remove_all(data);
+        app = new_app_state(data, std::nullopt, std::string(SKV_SOURCE_DIR) + "/examples/HelloSkarvel");
+        host = make_app_tool_host(*app);
+    }
+    ~Server() {
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+};
+
+void round_trips(benchmark::State& state, std::string_view line) {
+    static Server server;
+    ToolProgress progress;
+    for (auto _ : state) {
+        auto answer = handle_mcp_request(*server.host, *server.guide, line, progress);
+        benchmark::DoNotOptimize(answer);
+    }
+}
+
+void BM_McpPing(benchmark::State& state) { round_trips(state, R"({"jsonrpc":"2.0","id":1,"method":"ping"})"); }
+BENCHMARK(BM_McpPing)->Unit(benchmark::kMicrosecond);
+
+void BM_McpRunLua(benchmark::State& state) {
+    round_trips(state, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"run_lua",)"
+                       R"("arguments":{"code":"return 1 + 1, 'a'"}}})");
+}
+BENCHMARK(BM_McpRunLua)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace skv
