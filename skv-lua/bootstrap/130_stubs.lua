@@ -237,6 +237,11 @@ do
     }
     __SKV_ApplyWhereDocumented()
   end
+  -- Earlier sections queue their documented-only definitions until now.
+  for _, pending in ipairs(rawget(_G, "__SKV_PENDING_WHERE_DOCUMENTED") or {}) do
+    __SKV_DefineWhereDocumented(pending[1], pending[2])
+  end
+  __SKV_PENDING_WHERE_DOCUMENTED = nil
 
   function __SKV_ApplyDocumentedStubs()
     if __SKV_ResetGlobalStubMisses then __SKV_ResetGlobalStubMisses() end

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "bootstrap_case_support.h"
+
+namespace skv::lua {
+namespace {
+
+// Records every event fired through the bootstrap's one entry point.
+constexpr const char* kEventLog = R"lua(
+  EVENTS = {}
+  local fire = __SKV_FireEvent
+  __SKV_FireEvent = function(event, ...)
+    EVENTS[#EVENTS + 1] = joined(event, ...)
+    return fire(event, ...)
+  end
+  function lastEvent() return EVENTS[#EVENTS] end
+  function eventCount() return #EVENTS end
+)lua";
+
+class ClientServices : public testing::BootstrapCases {
+protected:
+    void SetUp() override {
+        BootstrapCases::SetUp();
+        ASSERT_EQ(check(kEventLog), "ok");
+    }
+    void reload() {
+        world.hot_reload_vm(EngineWorldState{});
+        ASSERT_EQ(check(testing::kCasePrelude), "ok");
+        ASSERT_EQ(check(kEventLog), "ok");
+    }
+};
+
+TEST_F(ClientServices, CVarsReadTemporarySessionImportedThenDefault) {
+    world.set_imported_cvars({{"GxMonitor", "2"}, {"enableMultiActionBars", "0"}});
+    EXPECT_EQ(check(R"lua(
+      eq(GetCVar("GXMONITOR"), "2") eq(C_CVar.GetCVar("gxMonitor"), "2")
+      eq(GetCVar("neverSet"), nil) eq(GetCVarInfo("neverSet"), nil) eq(GetCVarBool("neverSet"), nil)
+      RegisterCVar("mine", "first") RegisterCVar("MINE", "second")
+      eq(GetCVar("mine"), "first") eq(GetCVarDefault("Mine"), "first")
+      eq(joined(GetCVarInfo("mine")), "first,first,false,false,false,false,false")
+      eq(SetCVar("gxMonitor", "2"), true) eq(eventCount(), 0)
+      SetCVar("GxMonitor", 3) eq(lastEvent(), "CVAR_UPDATE,GxMonitor,3") eq(eventCount(), 1)
+      eq(GetCVar("gxmonitor"), "3") eq(GetCVarBool("gxmonitor"), true)
+      SetCVar("flag", false) eq(GetCVar("flag"), "0") eq(GetCVarBool("flag"), false)
+      SetCVar("flag", nil) eq(GetCVar("flag"), "") eq(GetCVarBool("flag"), false)
+      eq(C_CVar.AreCVarsLoaded(), true)
+    )lua"),
+              "ok");
+    // Session values outlive the Lua state; registered defaults do not.
+    reload();
+    EXPECT_EQ(check(R"lua( eq(GetCVar("GXMONITOR"), "3") eq(GetCVar("mine"), nil) )lua"), "ok");
+}
+
+TEST_F(ClientServices, TemporaryValuesHideLaterSetsUntilRemoved) {
+    world.install_api_documentation({DocumentedFunction{"SetTempCVar", {}, std::string("C_CVar")},
+                                     DocumentedFunction{"RemoveTempCVar", {}, std::string("C_CVar")}});
+    EXPECT_EQ(check(R"lua(
+      SetCVar("cursor", "1") EVENTS = {}
+      C_CVar.SetTempCVar("Cursor", "0") eq(lastEvent(), "CVAR_UPDATE,Cursor,0")
+      SetCVar("cursor", "5") eq(eventCount(), 1) eq(GetCVar("cursor"), "0")
+      C_CVar.RemoveTempCVar("cursor") eq(lastEvent(), "CVAR_UPDATE,cursor,5") eq(GetCVar("cursor"), "5")
+      C_CVar.RemoveTempCVar("cursor") eq(eventCount(), 2)
+      C_CVar.SetTempCVar("cursor", nil) eq(eventCount(), 2)
+      eq(lastWarn(), "C_CVar.SetTempCVar(cursor, nil) -> nothing (what a temporary CVar without a value means isn't documented)")
+    )lua"),
+              "ok");
+    // A client whose documentation lacks them has no such functions.
+    world.install_api_documentation({DocumentedFunction{"GetCVar", {"nil"}, std::string("C_CVar")}});
+    EXPECT_EQ(check(R"lua( eq(rawget(C_CVar, "SetTempCVar"), nil) eq(type(C_CVar.GetCVar), "function") )lua"), "ok");
+}
+
+TEST_F(ClientServices, BitfieldsPackSixBitsPerCharacter) {
+    EXPECT_EQ(check(R"lua(
+      SetCVar("bits", "C@@@@B" .. "")
+      SetCVar("bits", "C@H@@B")
+      local on = { [1] = true, [2] = true, [16] = true, [32] = true }
+      for i = 1, 40 do eq(GetCVarBitfield("bits", i), on[i] == true, "bit " .. i) end
+      eq(GetCVarBitfield("bits", 0), false)
+      SetCVarBitfield("bits", 32, false) eq(GetCVar("bits"), "C@H")
+      SetCVarBitfield("bits", 7, true) eq(GetCVar("bits"), "CAH")
+      local ok, err = pcall(GetCVarBitfield, "bits", "x")
+      eq(ok, false) eq(err:find("bad argument #2 to 'GetCVarBitfield' (number expected, got x)", 1, true) ~= nil, true)
+      SetActionBarToggles(true, false, true) eq(GetCVar("enableMultiActionBars"), "5")
+      eq(joined(GetActionBarToggles()), "true,false,true,false,false,false,false")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, ActionBarPageAndEmptySlots) {
+    EXPECT_EQ(check(R"lua(
+      eq(C_ActionBar.GetActionBarPage(), 1)
+      for _, bad in ipairs({ 0, 1.5, "x" }) do
+        local ok, err = pcall(C_ActionBar.SetActionBarPage, bad)
+        eq(ok, false) eq(err:find("Usage: C_ActionBar.SetActionBarPage(pageIndex)", 1, true) ~= nil, true)
+      end
+      C_ActionBar.SetActionBarPage(1) eq(eventCount(), 0)
+      C_ActionBar.SetActionBarPage(2) eq(lastEvent(), "ACTIONBAR_PAGE_CHANGED") eq(C_ActionBar.GetActionBarPage(), 2)
+      eq(C_ActionBar.HasAction(1), false) eq(joined(C_ActionBar.IsUsableAction(1)), "false,false")
+      local a, b = C_ActionBar.GetActionCooldown(1), C_ActionBar.GetActionCooldown(1)
+      eq(a ~= b, true) eq(a.isEnabled, false) a.duration = 9 eq(b.duration, 0)
+      eq(C_ActionBar.GetActionCooldown(1).duration, 0)
+      eq(#C_ActionBar.FindSpellActionButtons(1), 0) eq(C_ActionBar.GetActionDisplayCount(1), "")
+      eq(GetActionInfo(1), nil) eq(GetActionCount(1), 0)
+      FlagTutorial(3) eq(IsTutorialFlagged(3), true) ClearTutorials() eq(IsTutorialFlagged(3), false)
+      eq(NUM_TOTAL_EQUIPPED_BAG_SLOTS, 5) eq(#UISpecialFrames, 0)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, BuildInfoFollowsTheClientVersion) {
+    EXPECT_EQ(check("eq(rawget(_G, 'GetBuildInfo'), nil)"), "ok");
+    world.set_client_version("12.1.5.60000");
+    reload();
+    EXPECT_EQ(check(R"lua(
+      local version, build, date, interface = GetBuildInfo()
+      eq(version, "12.1.5") eq(build, "60000") eq(interface, 120105)
+      eq(getmetatable(date), "SKV placeholder")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, ClassesAnswerFromTheInstall) {
+    Db2GameCatalog catalog;
+    ChrClassInfo mage;
+    mage.id = 8;
+    mage.file = "MAGE";
+    mage.name = "Mage";
+    ChrClassInfo evoker;
+    evoker.id = 13;
+    evoker.file = "EVOKER";
+    evoker.name = "Evoker";
+    evoker.name_female = "Evokerin";
+    catalog.classes = {mage, evoker};
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      eq(GetNumClasses(), 13)
+      eq(joined(GetClassInfo(8)), "Mage,MAGE,8") eq(count(GetClassInfo(9)), 0)
+      eq(C_CreatureInfo.GetClassInfo(13).classFile, "EVOKER") eq(count(C_CreatureInfo.GetClassInfo(2)), 0)
+      eq(LocalizedClassList(true).EVOKER, "Evokerin") eq(LocalizedClassList(false).EVOKER, "Evoker")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, ScreenFollowsTheDisplay) {
+    world.set_display_metrics(DisplaySettings{1920, 1080, 1.0f});
+    EXPECT_EQ(check(R"lua(
+      eq(joined(GetPhysicalScreenSize()), "1920,1080") eq(GetScreenHeight(), 768)
+      eq(math.floor(GetScreenWidth() + 0.5), 1365) eq(GetDefaultScale(), 768 / 1080)
+      eq(ConsoleGetFontHeight(), 0) ConsoleSetFontHeight(14) eq(ConsoleGetFontHeight(), 14)
+    )lua"),
+              "ok");
+    // A display reported 0 pixels high must not make the scale infinite.
+    world.set_display_metrics(DisplaySettings{1920, 0, 1.0f});
+    EXPECT_EQ(check("eq(GetDefaultScale(), 768)"), "ok");
+}
+
+TEST_F(ClientServices, ModifierKeysAndModifiedClicks) {
+    world.stores().modified_clicks.replace({{"CHATLINK", "SHIFT-BUTTON1"}, {"DRESSUP", "CTRL-BUTTON1"},
+                                            {"SELFCAST", "LALT"}, {"CHATLINK", "SHIFT-BUTTON1"}});
+    EXPECT_EQ(check(R"lua(
+      eq(__SKV_SetModifiers(true, false, false, false, false, false), 1)
+      eq(lastEvent(), "MODIFIER_STATE_CHANGED,LSHIFT,1")
+      eq(__SKV_SetModifiers(true, false, false, false, false, false), 0)
+      eq(IsShiftKeyDown(), true) eq(IsLeftShiftKeyDown(), true) eq(IsModifierKeyDown(), true)
+      eq(GetNumModifiedClickActions(), 3) eq(GetModifiedClickAction(3), "SELFCAST")
+      __SKV_NoteClickButton("LeftButton")
+      eq(IsModifiedClick("CHATLINK"), true) eq(IsModifiedClick("DRESSUP"), false)
+      __SKV_SetModifiers(true, false, true, false, false, false)
+      eq(IsModifiedClick("CHATLINK"), false)
+      __SKV_SetModifiers(true, false, false, false, false, false)
+      __SKV_NoteClickButton("RightButton") eq(IsModifiedClick("CHATLINK"), false)
+      __SKV_SetModifiers(false, false, false, false, false, true) eq(IsModifiedClick("SELFCAST"), false)
+      __SKV_SetModifiers(false, false, false, false, true, false) eq(IsModifiedClick("SELFCAST"), true)
+      SetModifiedClick("NEWONE", "NONE") eq(GetNumModifiedClickActions(), 4) eq(IsModifiedClick("NEWONE"), false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, MacroOptionsFollowTheWorld) {
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.inCombatLockdown = false
+      eq(SecureCmdOptionParse("[combat] hide; show"), "show")
+      eq(SecureCmdOptionParse("[nocombat] out; in"), "out")
+      s.inCombatLockdown = true
+      eq(SecureCmdOptionParse("[combat] hide; show"), "hide")
+      eq(SecureCmdOptionParse("[nocombat] out; in"), "in")
+      eq(SecureCmdOptionParse("[] empty; other"), "empty")
+      eq(SecureCmdOptionParse("[nocombat] x; [combat]"), "")
+      eq(SecureCmdOptionParse("[combat broken"), "[combat broken")
+      eq(SecureCmdOptionParse(5), nil) eq(SecureCmdOptionParse("[nocombat] x"), nil)
+      eq(joined(SecureCmdOptionParse("[@focus, exists] a; b")), "b,nil")
+      eq(joined(SecureCmdOptionParse("[@player, exists] a; b")), "a,player")
+      eq(joined(SecureCmdOptionParse("[target = player] a; b")), "a,player")
+      __SKV_SetModifiers(false, true, false, false, false, false)
+      eq(SecureCmdOptionParse("[mod:lshift] l; [mod:shift] s; n"), "s")
+      eq(SecureCmdOptionParse("[mod] m; n"), "m")
+      local before = warnCount()
+      eq(SecureCmdOptionParse("[frobbed] a; b"), "b") eq(SecureCmdOptionParse("[frobbed] a; b"), "b")
+      eq(warnCount(), before + 1)
+      eq(lastWarn(), "SecureCmdOptionParse([frobbed]) -> false (SKV doesn't simulate the [frobbed] condition)")
+      eq(SecureCmdOptionParse("[btn:1] l; r"), "l") __SKV_NoteClickButton("RightButton")
+      eq(SecureCmdOptionParse("[btn:1] l; r"), "r") eq(SecureCmdOptionParse("[button:RightButton] l; r"), "l")
+      eq(SecureCmdOptionParse("[bar:1] one; other"), "one")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, RaidRosterPutsFivePerSubgroup) {
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.playerName, s.realmName, s.playerClass = "Me", "Argent Dawn", "MAGE"
+      local list = {}
+      for i = 1, 7 do list[i] = { name = "M" .. i, fullRealm = "ArgentDawn", classFile = "PRIEST", level = 70,
+        online = true, index = i } end
+      s.groupMembers, s.groupSize, s.isInRaid, s.fakePlayers = list, 8, true, list
+      local name, rank, subgroup = GetRaidRosterInfo(6)
+      eq(subgroup, 2) eq(rank, 0) eq(select(2, GetRaidRosterInfo(1)), 2)
+      eq(select(12, GetRaidRosterInfo(1)), "NONE") eq(GetRaidRosterInfo(9), nil) eq(GetRaidRosterInfo("x"), nil)
+      eq(joined(UnitFullName("player")), "Me,ArgentDawn")
+      eq(UnitAffectingCombat("player"), false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
+    EXPECT_EQ(check(R"lua(
+      RegisterStateDriver("frame", "visibility", "[combat] hide; show")
+      eq(lastWarn(), "RegisterStateDriver(frame, visibility, [combat] hide; show) -> nothing: state drivers and secure " ..
+        "handlers are Blizzard's code, which SKV loads from a mounted install")
+    )lua"),
+              "ok");
+}
+
+}  // namespace
+}  // namespace skv::lua
