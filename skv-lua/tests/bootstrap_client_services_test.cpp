@@ -223,6 +223,79 @@ TEST_F(ClientServices, RaidRosterPutsFivePerSubgroup) {
               "ok");
 }
 
+TEST_F(ClientServices, ColourObjectsAndUtilities) {
+    EXPECT_EQ(check(R"lua(
+      local c = CreateColor(1, 0.5, 0)
+      eq(joined(c:GetRGBAsBytes()), "255,128,0") eq(c:GenerateHexColor(), "ffff8000")
+      eq(c:WrapTextInColorCode("x"), "|cffff8000x|r") eq(select(4, c:GetRGBA()), 1)
+      eq(c:IsEqualTo(CreateColor(1, 0.5, 0, 1)), true) eq(c:IsEqualTo(CreateColor(1, 0.5, 0, 0.5)), false)
+      eq(C_ColorUtil.ConvertRGBToHSV(0.5, 0.5, 0.5), -1)
+      eq(joined(C_ColorUtil.ConvertHSVToRGB(C_ColorUtil.ConvertRGBToHSV(1, 0, 0))), "1,0,0")
+      eq(C_ColorUtil.GenerateTextColorCode({ r = 2, g = "x", b = 0.5 }), "ffff0080")
+      eq(joined(GetItemQualityColor(9)), joined(GetItemQualityColor(1)))
+      eq(select(4, GetItemQualityColor(nil)), "ffffffff") eq(select(4, C_Item.GetItemQualityColor(4)), "ffa335ee")
+      eq(ITEM_QUALITY_COLORS[3].hex, "|cff0070dd") eq(ITEM_QUALITY_COLORS[0].color:GenerateHexColor(), "ff9d9d9d")
+      eq(NORMAL_FONT_COLOR.g, 0.82) eq(DISABLED_FONT_COLOR, GRAY_FONT_COLOR)
+      eq(C_ColorOverrides.GetColorForQuality(4):GenerateHexColor(), "ffffffff")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, CurvesInterpolateByType) {
+    EXPECT_EQ(check(R"lua(
+      local curve = C_CurveUtil.CreateCurve()
+      eq(curve:Evaluate(3), 0)
+      curve:SetType(1) curve:AddPoint(1, 5) curve:AddPoint(0, 0)
+      eq(curve:Evaluate(1), 5) eq(curve:Evaluate(0.999), 0) eq(curve:Evaluate(-4), 0) eq(curve:Evaluate(9), 5)
+      curve:SetType(0) eq(curve:Evaluate(0.5), 2.5) eq(curve:Evaluate("x"), 0)
+      curve:SetType(3) curve:AddPoint(2, 10) eq(curve:Evaluate(1.5), 7.5)
+      curve:AddPoint(3, 10) eq(curve:Evaluate(1.5) ~= 7.5, true)
+      local ok, err = pcall(curve.RemovePoint, curve, 9)
+      eq(ok, false) eq(err:find("RemovePoint: index out of range", 1, true) ~= nil, true)
+      eq(curve:Copy():GetPointCount(), 4) eq(curve:GetPoint(5), nil)
+      local colors = C_CurveUtil.CreateColorCurve()
+      colors:AddPoint(0, CreateColor(0, 0, 0)) colors:AddPoint(1, CreateColor(1, 1, 1, 0))
+      eq(joined(colors:EvaluateUnpacked(0.5)), "0.5,0.5,0.5,0.5")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, DurationsRunOnTheGameClock) {
+    EXPECT_EQ(check(R"lua(
+      local d = C_DurationUtil.CreateDuration()
+      eq(d:GetElapsedPercent(), 1) eq(d:GetRemainingPercent(), 0) eq(d:IsZero(), true)
+      __SKV_CLOCK_TIME = 12
+      d:SetTimeFromStart(10, 4, 2)
+      eq(d:GetTotalDuration(), 4) eq(d:GetTotalDuration(1), 2) eq(d:GetElapsedPercent(), 0.5)
+      eq(d:IsActive(), true) eq(d:HasExpired(), false) eq(d:GetRemainingDuration(), 2)
+      eq(d:Copy():GetEndTime(), 14)
+      d:Frobnicate(1, 2) eq(lastWarn(), "LuaDurationObject:Frobnicate(2 argument(s)) -> nothing")
+      eq(d.frob, nil)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, FontObjectsAndSharedFonts) {
+    EXPECT_EQ(check(R"lua(
+      local font = CreateFont("MyFont")
+      eq(MyFont, font) eq(joined(font:GetFont()), "Fonts\\FRIZQT__.TTF,12,")
+      font:SetShadowOffset(2, -2)
+      local info = GetFontInfo("MyFont")
+      eq(joined(info.shadow.color:GetRGBA()), "0,0,0,1") eq(info.shadow.x, 2) eq(info.canBeUserScaled, false)
+      local anonymous = CreateFont("")
+      local names = table.concat(GetFonts(), " ")
+      eq(names:find("MyFont", 1, true) ~= nil, true) eq(select(2, names:gsub("MyFont", "")), 1)
+      CreateFont("MyFont") eq(select(2, table.concat(GetFonts(), " "):gsub("MyFont", "")), 1)
+      eq(GetFontInfo({}), nil) eq(GetFontInfo(anonymous).height, 12)
+      eq(joined(NumberFontNormal:GetFont()), "Fonts\\ARIALN.TTF,14,OUTLINE")
+      eq(joined(NumberFontNormal:GetShadowOffset()), "0,0")
+      local copy = CreateFont("Copy") copy:SetFontObject("GameFontNormalLarge")
+      eq(copy:GetFontHeight(), 16) eq(select(2, copy:GetTextColor()), 0.82)
+      eq(copy:GetJustifyH(), "CENTER") eq(copy:GetObjectType(), "Font")
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
     EXPECT_EQ(check(R"lua(
       RegisterStateDriver("frame", "visibility", "[combat] hide; show")
