@@ -296,6 +296,143 @@ TEST_F(ClientServices, FontObjectsAndSharedFonts) {
               "ok");
 }
 
+TEST_F(ClientServices, LibraryShimsStandInUntilARealCopyRegisters) {
+    EXPECT_EQ(check(R"lua(
+      eq(LibStub.minors["AceAddon-3.0"], nil)
+      local shim = LibStub("AceAddon-3.0")
+      eq(LibStub.minors["AceAddon-3.0"], 1) eq(LibStub.owners["AceAddon-3.0"], "SKV_BuiltinShim")
+      eq(LibStub.minors["CallbackHandler-1.0"], 1)
+      local real, old = LibStub:NewLibrary("AceAddon-3.0", 12)
+      eq(old, nil) eq(real ~= shim, true) eq(LibStub("AceAddon-3.0"), real) eq(LibStub.minors["AceAddon-3.0"], 12)
+      eq(LibStub:NewLibrary("CallbackHandler-1.0", 3) ~= nil, true)
+    )lua"),
+              "ok");
+    world.collect_pending_conflicts();
+    EXPECT_TRUE(world.conflicts().empty());
+}
+
+TEST_F(ClientServices, AceShimsRunTheAddonLifecycleAndEvents) {
+    EXPECT_EQ(check(R"lua(
+      local AceAddon = LibStub("AceAddon-3.0")
+      local calls = {}
+      local addon = AceAddon:NewAddon("Mine", "AceEvent-3.0", "AceConsole-3.0", "AceTimer-3.0")
+      function addon:OnInitialize() calls[#calls + 1] = "init" end
+      function addon:OnEnable() calls[#calls + 1] = "enable" end
+      function addon:PLAYER_LOGIN(event, arg) calls[#calls + 1] = event .. ":" .. tostring(arg) end
+      addon:RegisterEvent("PLAYER_LOGIN")
+      __SKV_FireEvent("ADDON_LOADED", "Mine") __SKV_FireEvent("ADDON_LOADED", "Other")
+      __SKV_FireEvent("PLAYER_LOGIN", 7)
+      eq(table.concat(calls, ","), "init,enable,PLAYER_LOGIN:7")
+      eq(AceAddon:GetAddon("Mine"), addon)
+      local ok, err = pcall(AceAddon.GetAddon, AceAddon, "Nope")
+      eq(err:find("Cannot find AceAddon Nope", 1, true) ~= nil, true)
+      eq(addon:NewModule("Part").name, "Mine_Part")
+      addon:RegisterChatCommand("/mine", function(message) calls[#calls + 1] = "cmd:" .. message end)
+      eq(SLASH_ACECONSOLE_MINE1, "/mine") SlashCmdList.ACECONSOLE_MINE("go") eq(calls[#calls], "cmd:go")
+      local ticks = 0
+      local handle = addon:ScheduleRepeatingTimer(function() ticks = ticks + 1 end, 0.1)
+      C_SKV.AdvanceTime(0.55) local seen = ticks eq(seen >= 2, true)
+      addon:CancelTimer(handle) C_SKV.AdvanceTime(0.5) eq(ticks, seen)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, AceDBAppliesDefaultsWithoutOverwriting) {
+    EXPECT_EQ(check(R"lua(
+      MyDB = 5
+      local db = LibStub("AceDB-3.0"):New("MyDB", { profile = { a = 1, b = 2, ["*"] = 9, nested = { x = 1 } } })
+      eq(type(MyDB), "table") eq(db.profile.a, 1) eq(db.profile["*"], nil) eq(db:GetCurrentProfile(), "Default")
+      SavedDB = { profiles = { Default = { a = 5 } } }
+      local saved = LibStub("AceDB-3.0"):New("SavedDB", { profile = { a = 1, b = 2 } })
+      eq(saved.profile.a, 5) eq(saved.profile.b, 2)
+      saved:ResetProfile() eq(saved.profile.a, 1)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, SharedMediaRegistersAndFetches) {
+    EXPECT_EQ(check(R"lua(
+      local LSM = LibStub("LibSharedMedia-3.0")
+      local fired = {}
+      LSM.RegisterCallback(fired, "LibSharedMedia_Registered", function(event, kind, key) fired[#fired + 1] = key end)
+      eq(LSM:Register("FONT", "Mine", "a.ttf"), true) eq(LSM:Register("font", "Mine", "b.ttf"), false)
+      eq(LSM:Fetch("font", "Mine"), "a.ttf") eq(fired[1], "Mine")
+      eq(LSM:Fetch("font", "Missing"), "Fonts\\FRIZQT__.TTF") eq(LSM:Fetch("font", "Missing", true), nil)
+      local ok, err = pcall(LSM.Register, LSM, 5, "k")
+      eq(err:find("'mediatype' - string expected got number", 1, true) ~= nil, true)
+      eq(LSM:SetGlobal("font", "Mine"), true) eq(LSM:Fetch("font", "Arial Narrow"), "a.ttf")
+      eq(LSM:List("statusbar")[1], "Blizzard") eq(LSM:List("nothing"), nil)
+      local broker = LibStub("LibDataBroker-1.1")
+      eq(broker:NewDataObject("X").type, "data source")
+      local icon = LibStub("LibDBIcon-1.0"):Register("X", broker:GetDataObjectByName("X"), { hide = true })
+      eq(icon:GetName(), "LibDBIcon10_X") eq(icon:IsShown(), false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, SettingsCategoriesGetDistinctIds) {
+    EXPECT_EQ(check(R"lua(
+      local panel = CreateFrame("Frame")
+      panel.name = "Panel"
+      local a = Settings.RegisterCanvasLayoutCategory(panel)
+      local b = Settings.RegisterVerticalLayoutCategory("Vertical")
+      eq(a:GetName(), "Panel") eq(a:GetID() ~= b:GetID(), true)
+      Settings.RegisterAddOnCategory(a) Settings.RegisterAddOnCategory(b) Settings.RegisterAddOnCategory("x")
+      eq(#__SKV_SETTINGS_CATEGORIES, 2)
+      local c = InterfaceOptions_AddCategory({})
+      eq(c.name, "AddonOptions") eq(c.ID ~= a.ID and c.ID ~= b.ID, true) eq(#__SKV_SETTINGS_CATEGORIES, 3)
+      panel:Hide()
+      eq(Settings.OpenToCategory(a:GetID()), true) eq(__SKV_ACTIVE_SETTINGS_CATEGORY, "Panel") eq(panel:IsShown(), true)
+      eq(Settings.OpenToCategory("Never"), false) eq(__SKV_ACTIVE_SETTINGS_CATEGORY, "Never")
+      local saved = {}
+      local setting = Settings.RegisterAddOnSetting(a, "V", "key", saved, "boolean", "Name", true)
+      eq(saved.key, true) eq(setting.key, "key")
+      saved.key = false Settings.RegisterAddOnSetting(a, "V", "key", saved, "boolean", "Name", true) eq(saved.key, false)
+      eq(SettingsPanel:IsShown(), false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, DocumentedOnlyAnswersFollowTheDocumentation) {
+    world.install_api_documentation({DocumentedFunction{"GetAvailableCombatSessions", {"{}"}, std::string("C_DamageMeter")},
+                                     DocumentedFunction{"ResetAllCombatSessions", {}, std::string("C_DamageMeter")},
+                                     DocumentedFunction{"IsChatDisabled", {"false"}, std::string("C_SocialRestrictions")},
+                                     DocumentedFunction{"SetChatDisabled", {}, std::string("C_SocialRestrictions")}});
+    EXPECT_EQ(check(R"lua(
+      local a, b = C_DamageMeter.GetAvailableCombatSessions(), C_DamageMeter.GetAvailableCombatSessions()
+      eq(#a, 0) eq(a ~= b, true) eq(warnCount(), 0)
+      C_SocialRestrictions.SetChatDisabled(false) eq(eventCount(), 0)
+      C_SocialRestrictions.SetChatDisabled(true) eq(lastEvent(), "CHAT_DISABLED_CHANGED,true")
+      eq(C_SocialRestrictions.IsChatDisabled(), true)
+      C_DamageMeter.ResetAllCombatSessions() eq(eventCount(), 1)
+      __SKV_TickSimulation(0.1) eq(lastEvent(), "DAMAGE_METER_RESET")
+    )lua"),
+              "ok");
+    world.install_api_documentation({DocumentedFunction{"IsChatDisabled", {"false"}, std::string("C_SocialRestrictions")}});
+    EXPECT_EQ(check(R"lua(
+      eq(C_DamageMeter, nil) eq(rawget(C_SocialRestrictions, "SetChatDisabled"), nil)
+      eq(type(C_SocialRestrictions.IsChatDisabled), "function")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, SettingsPanelAnswersForOneBareMonitor) {
+    EXPECT_EQ(check(R"lua(
+      eq(GetMonitorCount(), 1) eq(lastWarn(), "GetMonitorCount() -> 1 (the companion addon records the monitors)")
+      SetCVar("graphicsQuality", "7") eq(GetGraphicsCVarValueForQualityLevel("graphicsQuality", 1, false), 7)
+      eq(Sound_GameSystem_GetNumOutputDrivers(), 0)
+      Constants.RaidMarkerConsts = { MAX_RAID_TARGETS_USER = 8 }
+      eq(GetNextAvailableRaidTargetMarkerIndex(9, true, true), 8)
+      eq(GetNextAvailableRaidTargetMarkerIndex(9, true, false), 0)
+      eq(GetNextAvailableRaidTargetMarkerIndex(3), 3) eq(GetNextAvailableRaidTargetMarkerIndex(9, false, true), 1)
+      Enum.EncounterTimelineViewType = { None = 0, Timeline = 1 }
+      EVENTS = {} C_EncounterTimeline.SetViewType(1) C_EncounterTimeline.SetViewType(1)
+      eq(eventCount(), 1) eq(lastEvent(), "ENCOUNTER_TIMELINE_VIEW_ACTIVATED,1")
+      SetAllowRecentAlliesSeeLocation(true) SetAllowRecentAlliesSeeLocation(true) eq(eventCount(), 3)
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
     EXPECT_EQ(check(R"lua(
       RegisterStateDriver("frame", "visibility", "[combat] hide; show")
