@@ -433,6 +433,27 @@ TEST_F(ClientServices, SettingsPanelAnswersForOneBareMonitor) {
               "ok");
 }
 
+TEST_F(ClientServices, PanelAnswersForACharacterWithNothing) {
+    Db2GameCatalog catalog;
+    catalog.inventory_slots = {InventorySlotInfo{"MainHandSlot", 16, 136524}};
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      eq(joined(C_PaperDollInfo.GetInventorySlotInfo("MAINHANDSLOT")), "16,136524,false")
+      eq(select(4, C_PaperDollInfo.GetInventorySlotInfoForInvSlot(16)), "MAINHANDSLOT")
+      eq(count(C_PaperDollInfo.GetInventorySlotInfo(5)), 0)
+      eq(C_TradeSkillUI.GetShowLearned(), true) C_TradeSkillUI.SetShowLearned(nil) eq(C_TradeSkillUI.GetShowLearned(), false)
+      C_TradeSkillUI.SetRecipeSourceTypeFilter(3, true) eq(C_TradeSkillUI.GetSourceTypeFilter(), 4)
+      eq(C_TradeSkillUI.IsRecipeSourceTypeFiltered(3), true) eq(C_TradeSkillUI.IsRecipeSourceTypeFiltered(2), false)
+      C_TradeSkillUI.SetInventorySlotFilter(2, false) eq(C_TradeSkillUI.AreAnyInventorySlotsFiltered(), true)
+      C_TradeSkillUI.ClearInventorySlotFilter() eq(C_TradeSkillUI.IsInventorySlotFiltered(2), false)
+      local a = C_TradeSkillUI.GetBaseProfessionInfo() a.professionID = 5 eq(C_TradeSkillUI.GetBaseProfessionInfo().professionID, 0)
+      eq(C_TradeSkillUI.GetProfessionSkillLineID(1), 0)
+      eq(lastWarn(), "C_TradeSkillUI.GetProfessionSkillLineID(1) -> 0 (no Profession table without an install)")
+      C_BlackMarket.RequestItems() eq(eventCount(), 0) __SKV_TickSimulation(0.1) eq(lastEvent(), "BLACK_MARKET_ITEM_UPDATE")
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
     EXPECT_EQ(check(R"lua(
       RegisterStateDriver("frame", "visibility", "[combat] hide; show")
