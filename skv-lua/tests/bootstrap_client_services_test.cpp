@@ -454,6 +454,29 @@ TEST_F(ClientServices, PanelAnswersForACharacterWithNothing) {
               "ok");
 }
 
+TEST_F(ClientServices, StaticPopupsStackAndAnswerTheirButtons) {
+    EXPECT_EQ(check(R"lua(
+      local accepted, hidden = 0, 0
+      StaticPopupDialogs.ASK = { text = "Delete %s?", button1 = "Yes", button2 = "No",
+        OnAccept = function(popup, data) accepted = accepted + data return accepted == 1 end,
+        OnHide = function() hidden = hidden + 1 end }
+      StaticPopupDialogs.MANY = { text = "x", button1 = "Ok", multiple = true }
+      eq(StaticPopup_Show("NONE"), nil)
+      local first = StaticPopup_Show("ASK", "it", nil, 1)
+      eq(first, StaticPopup1) eq(first.which, "ASK") eq(StaticPopup_Show("ASK"), first)
+      eq(StaticPopup1Button2:IsShown(), true) eq(StaticPopup1Button3:IsShown(), false)
+      local a, b = StaticPopup_Show("MANY"), StaticPopup_Show("MANY")
+      eq(a, StaticPopup2) eq(b, StaticPopup3) eq(StaticPopup_Show("MANY"), StaticPopup4) eq(StaticPopup_Show("MANY"), nil)
+      eq(select(2, StaticPopup_Visible("ASK")), first) eq(StaticPopup_FindVisible("ASK", 2), nil)
+      StaticPopup1Button1:GetScript("OnClick")(StaticPopup1Button1)
+      eq(first:IsShown(), true) eq(hidden, 0)
+      StaticPopup1Button1:GetScript("OnClick")(StaticPopup1Button1)
+      eq(first:IsShown(), false) eq(hidden, 1) eq(first.which, nil) eq(accepted, 2)
+      StaticPopup_Hide("MANY") eq(StaticPopup_Visible("MANY"), nil)
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
     EXPECT_EQ(check(R"lua(
       RegisterStateDriver("frame", "visibility", "[combat] hide; show")

@@ -87,7 +87,7 @@ TEST_F(BootstrapTimers, SignalMapsWithMixedKeysKeepTheTickGoing) {
         OTHER_RAN = false
         C_Timer.After(0.5, function() OTHER_RAN = true end))");
     EXPECT_EQ(evaluate(world, "(MIXED:GetNextSignal())"), "true");
-    EXPECT_EQ(run_lua(world, "return __SKV_TickSimulation(2) == nil and 'ticked'"), "ticked");
+    EXPECT_EQ(run_lua(world, "return type(__SKV_TickSimulation(2)) == 'number' and 'ticked'"), "ticked");
     EXPECT_EQ(evaluate(world, "table.concat(FIRED, ',')"), "boolean,number,number,string,table");
     EXPECT_EQ(evaluate(world, "OTHER_RAN"), "true");
     EXPECT_EQ(run_lua(world, "MIXED:SignalAt('x', 'soon')"),
