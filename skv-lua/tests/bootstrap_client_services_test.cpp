@@ -477,6 +477,26 @@ TEST_F(ClientServices, StaticPopupsStackAndAnswerTheirButtons) {
               "ok");
 }
 
+TEST_F(ClientServices, JournalFiltersKeepTheirDefaults) {
+    EXPECT_EQ(check(R"lua(
+      eq(C_MountJournal.IsUsingDefaultFilters(), true) eq(C_MountJournal.IsTypeChecked(3), true)
+      C_MountJournal.SetTypeFilter("3", false)
+      eq(C_MountJournal.IsTypeChecked(3), false) eq(C_MountJournal.IsUsingDefaultFilters(), false)
+      C_MountJournal.SetDefaultFilters() eq(C_MountJournal.IsUsingDefaultFilters(), true)
+      C_PetJournal.SetAllPetTypesChecked(false) eq(C_PetJournal.IsPetTypeChecked(1), false)
+      eq(C_PetJournal.IsUsingDefaultFilters(), false)
+      eq(C_TransmogCollection.GetAllFactionsShown(), false) eq(C_TransmogCollection.IsUsingDefaultFilters(), true)
+      C_TransmogCollection.SetAllFactionsShown(1) eq(C_TransmogCollection.IsUsingDefaultFilters(), false)
+      C_TransmogCollection.SetDefaultFilters() eq(C_TransmogCollection.GetAllFactionsShown(), false)
+      C_ToyBox.SetUnusableShown(false) eq(C_ToyBoxInfo.IsUsingDefaultFilters(), false)
+      eq(C_TransmogOutfitInfo.GetCurrentlyViewedOutfitID(), 0)
+      C_TransmogOutfitInfo.ChangeViewedOutfit(4) C_TransmogOutfitInfo.ChangeViewedOutfit(4)
+      eq(eventCount(), 2) eq(C_TransmogOutfitInfo.GetCurrentlyViewedOutfitID(), 4)
+      local a = C_Transmog.GetSlotVisualInfo() a.hasUndo = true eq(C_Transmog.GetSlotVisualInfo().hasUndo, false)
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
     EXPECT_EQ(check(R"lua(
       RegisterStateDriver("frame", "visibility", "[combat] hide; show")
