@@ -265,6 +265,138 @@ do
       return 1
     end },
   }
+
+  -- Item checks over the install's item record; kinds are named by the
+  -- API's item enumerations and match only when both values exist.
+  local UNKNOWN_ITEM = " (SKV doesn't know this item)"
+  local function isKind(record, className, subEnum, subName)
+    local class = enumValue("ItemClass", className)
+    local sub = subEnum and enumValue(subEnum, subName)
+    if type(class) ~= "number" or record.classID ~= class then return false end
+    if subEnum == nil then return true end
+    return type(sub) == "number" and record.subclassID == sub
+  end
+  local function itemCheck(api, default, answer)
+    rows[#rows + 1] = { api, when = "documented", fn = function(item, ...)
+      local record = __SKV_KnownItem(item)
+      if type(record) ~= "table" then
+        warn(api, tostring(default) .. UNKNOWN_ITEM, item, ...)
+        return default
+      end
+      return answer(record, item, ...)
+    end }
+  end
+  itemCheck("C_Item.IsCorruptedItem", nil, function() return false end)
+  itemCheck("C_Item.IsCurioItem", nil, function(r)
+    return isKind(r, "Consumable", "ItemConsumableSubclass", "UtilityCurio")
+      or isKind(r, "Consumable", "ItemConsumableSubclass", "CombatCurio")
+  end)
+  itemCheck("C_Item.IsRelicItem", nil, function(r) return isKind(r, "Consumable", "ItemConsumableSubclass", "Relic") end)
+  itemCheck("C_Item.IsDecorItem", nil, function(r) return isKind(r, "Housing", "ItemHousingSubclass", "Decor") end)
+  itemCheck("C_ItemSocketInfo.IsArtifactRelicItem", false, function(r)
+    return isKind(r, "Gem", "ItemGemSubclass", "Artifactrelic")
+  end)
+  itemCheck("C_AzeriteEmpoweredItem.IsAzeriteEmpoweredItemByID", false, function(r) return r.azeriteEmpowered == true end)
+  itemCheck("C_Soulbinds.IsItemConduitByItemInfo", false, function(r) return r.conduit == true end)
+  itemCheck("C_Item.IsCosmeticItem", nil, function(r, item)
+    if isKind(r, "Armor", "ItemArmorSubclass", "Cosmetic") then return true end
+    if (tonumber(r.inventoryType) or 0) == 0 then return false end
+    warn("C_Item.IsCosmeticItem", "false (no table says whether this gear is cosmetic)", item)
+    return false
+  end)
+  local function craftingQualityInfo(r)
+    if r.craftingQuality == nil or r.craftingQuality == 0 then return nil end
+    return callHost("__host_crafting_quality", r.craftingQuality)
+  end
+  local function isReagent(r) return r.reagentQuality ~= nil and r.reagentQuality ~= false and r.reagentQuality ~= 0 end
+  itemCheck("C_TradeSkillUI.GetItemReagentQualityInfo", nil, function(r)
+    if not isReagent(r) then return nil end
+    return craftingQualityInfo(r)
+  end)
+  itemCheck("C_TradeSkillUI.GetItemCraftedQualityInfo", nil, function(r)
+    if isReagent(r) then return nil end
+    return craftingQualityInfo(r)
+  end)
+  itemCheck("C_TradeSkillUI.GetItemReagentQualityByItemInfo", nil, function(r)
+    if not isReagent(r) then return nil end
+    local info = craftingQualityInfo(r)
+    return type(info) == "table" and info.quality or nil
+  end)
+
+  -- Combat audio alerts: their settings are CVars.
+  rows[#rows + 1] = { "C_CombatAudioAlert.IsEnabled", when = "documented", fn = function()
+    local value = cvarValue("CAAEnabled")
+    if value == nil then
+      warn("C_CombatAudioAlert.IsEnabled", "false (its setting isn't recorded)")
+      return false
+    end
+    return value ~= "0"
+  end }
+  local THROTTLE_CVARS = { PlayerHealth = "CAAPlayerHealthThrottle", TargetHealth = "CAATargetHealthThrottle",
+    PlayerCast = "CAAPlayerCastThrottle", TargetCast = "CAATargetCastThrottle", PlayerResource1 = "CAAResource1Throttle",
+    PlayerResource2 = "CAAResource2Throttle" }
+  local THROTTLE_CONSTANTS = { Sample = "CAASampleTextThrottleTime",
+    PlayerHealthSamePercent = "CAASamePercentThrottleTime", TargetHealthSamePercent = "CAASamePercentThrottleTime",
+    PlayerResource1SamePercent = "CAASamePercentThrottleTime", PlayerResource2SamePercent = "CAASamePercentThrottleTime" }
+  rows[#rows + 1] = { "C_CombatAudioAlert.GetThrottle", when = "documented", fn = function(throttle)
+    local enum = Enum.CombatAudioAlertThrottle
+    local name
+    if type(enum) == "table" then
+      for key, value in pairs(enum) do
+        if value == throttle then name = key end
+      end
+    end
+    local value
+    if name and THROTTLE_CVARS[name] then
+      value = tonumber(cvarValue(THROTTLE_CVARS[name]))
+    elseif name and THROTTLE_CONSTANTS[name] then
+      local consts = Constants.CAAConstants
+      value = type(consts) == "table" and tonumber(consts[THROTTLE_CONSTANTS[name]]) or nil
+    end
+    if value == nil then
+      warn("C_CombatAudioAlert.GetThrottle", "0 (its setting isn't recorded)", throttle)
+      return 0
+    end
+    return value
+  end }
+
+  -- Aura lists over the simulated auras, in the list's own order.
+  local function sorted(sortRule, sortDirection)
+    local unsorted = enumValue("UnitAuraSortRule", "Unsorted")
+    local normal = enumValue("UnitAuraSortDirection", "Normal")
+    return not ((sortRule == nil or sortRule == unsorted) and (sortDirection == nil or sortDirection == normal))
+  end
+  local function auraSlots(unit, filter)
+    local slots = { select(2, C_UnitAuras.GetAuraSlots(unit, filter)) }
+    return slots
+  end
+  rows[#rows + 1] = { "C_UnitAuras.GetUnitAuraInstanceIDs", when = "documented", fn = function(unit, filter, maxCount,
+      sortRule, sortDirection)
+    local slots = auraSlots(unit, filter)
+    if #slots > 1 and sorted(sortRule, sortDirection) then
+      warn("C_UnitAuras.GetUnitAuraInstanceIDs", "the IDs in the list's own order (a typed aura has nothing to sort by)",
+        unit, filter, maxCount, sortRule, sortDirection)
+    end
+    return slots
+  end }
+  rows[#rows + 1] = { "C_UnitAuras.IsAuraFilteredOutByInstanceID", when = "documented", fn = function(unit, id, filter)
+    for _, slot in ipairs(auraSlots(unit, filter)) do
+      if slot == id then return false end
+    end
+    return true
+  end }
+  rows[#rows + 1] = { "C_UnitAuras.GetUnitAuras", when = "documented", fn = function(unit, filter, maxCount, sortRule,
+      sortDirection)
+    local slots = auraSlots(unit, filter)
+    if #slots > 1 and sorted(sortRule, sortDirection) then
+      warn("C_UnitAuras.GetUnitAuras", "the auras in the list's own order (a typed aura has nothing to sort by)",
+        unit, filter, maxCount, sortRule, sortDirection)
+    end
+    local auras = {}
+    for _, slot in ipairs(slots) do auras[#auras + 1] = C_UnitAuras.GetAuraDataBySlot(unit, slot) end
+    return auras
+  end }
+
   ui.defineRows(rows)
 
   if rawget(_G, "__SKV_CLIENT_FLAVOR") == "forever" then

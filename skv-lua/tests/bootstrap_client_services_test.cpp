@@ -497,6 +497,27 @@ TEST_F(ClientServices, JournalFiltersKeepTheirDefaults) {
               "ok");
 }
 
+TEST_F(ClientServices, AuraListsAlertsAndUnknownItems) {
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.playerAuras = { { spellId = 1, isHelpful = true } }
+      Enum.UnitAuraSortRule = { Unsorted = 0, Default = 1 }
+      local before = warnCount()
+      eq(#C_UnitAuras.GetUnitAuras("player", "HELPFUL", nil, 1), 1) eq(warnCount(), before)
+      s.playerAuras[2] = { spellId = 2, isHelpful = true }
+      eq(joined(unpack(C_UnitAuras.GetUnitAuraInstanceIDs("player", "HELPFUL"))), "1,2") eq(warnCount(), before)
+      eq(#C_UnitAuras.GetUnitAuras("player", "HELPFUL", nil, 1), 2) eq(warnCount(), before + 1)
+      eq(C_UnitAuras.IsAuraFilteredOutByInstanceID("player", 2, "HELPFUL"), false)
+      eq(C_UnitAuras.IsAuraFilteredOutByInstanceID("player", 2, "HARMFUL"), true)
+      eq(C_CombatAudioAlert.IsEnabled(), false) SetCVar("CAAEnabled", "1") eq(C_CombatAudioAlert.IsEnabled(), true)
+      Enum.CombatAudioAlertThrottle = { PlayerHealth = 0, Sample = 6 }
+      SetCVar("CAAPlayerHealthThrottle", "3") eq(C_CombatAudioAlert.GetThrottle(0), 3)
+      eq(C_CombatAudioAlert.GetThrottle(6), 0) eq(lastWarn(), "C_CombatAudioAlert.GetThrottle(6) -> 0 (its setting isn't recorded)")
+      eq(C_Item.IsCosmeticItem(987654), nil) eq(lastWarn(), "C_Item.IsCosmeticItem(987654) -> nil (SKV doesn't know this item)")
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
     EXPECT_EQ(check(R"lua(
       RegisterStateDriver("frame", "visibility", "[combat] hide; show")
