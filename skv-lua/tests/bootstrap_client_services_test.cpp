@@ -518,6 +518,40 @@ TEST_F(ClientServices, AuraListsAlertsAndUnknownItems) {
               "ok");
 }
 
+TEST_F(ClientServices, ContextMenusOpenRespondAndClose) {
+    EXPECT_EQ(check(R"lua(
+      eq(MenuUtil.CreateContextMenu(nil, function() end), nil)
+      local checked, clicked = false, 0
+      local owner = CreateFrame("Frame")
+      local root = MenuUtil.CreateContextMenu(owner, function(_, d)
+        d:CreateTitle("Title")
+        d:CreateCheckbox("Check", function() return checked end, function() checked = not checked end)
+        d:CreateButton("Go", function() clicked = clicked + 1 end)
+        local parent = d:CreateButton("More")
+        parent:CreateButton("Inner", function() clicked = clicked + 10 return MenuResponse.Close end)
+      end)
+      eq(root, SKVContextMenu) eq(root:IsShown(), true)
+      local rows = root.rows
+      eq(rows[2].check:IsShown(), false)
+      rows[2]:GetScript("OnClick")(rows[2])
+      eq(checked, true) eq(root:IsShown(), true) eq(rows[2].check:IsShown(), true)
+      rows[4]:GetScript("OnMouseDown")(rows[4])
+      eq(SKVContextMenu2:IsShown(), true)
+      local inner = SKVContextMenu2.rows[1]
+      __SKV_CloseContextMenuUnless(inner) eq(SKVContextMenu2:IsShown(), true)
+      inner:GetScript("OnClick")(inner)
+      eq(clicked, 10) eq(SKVContextMenu2:IsShown(), false) eq(root:IsShown(), true)
+      rows[3]:GetScript("OnClick")(rows[3])
+      eq(clicked, 11) eq(root:IsShown(), false)
+      MenuUtil.CreateContextMenu(owner, function(_, d) d:CreateButton("x") end)
+      eq(SKVContextMenu:IsShown(), true)
+      __SKV_CloseContextMenuUnless(nil) eq(SKVContextMenu:IsShown(), false)
+      MenuUtil.CreateContextMenu(owner, function(_, d) d:CreateButton("x") end)
+      owner:Hide() __SKV_TickSimulation(0.05) eq(SKVContextMenu:IsShown(), false)
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
     EXPECT_EQ(check(R"lua(
       RegisterStateDriver("frame", "visibility", "[combat] hide; show")
