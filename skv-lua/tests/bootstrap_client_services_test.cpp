@@ -552,6 +552,25 @@ TEST_F(ClientServices, ContextMenusOpenRespondAndClose) {
               "ok");
 }
 
+TEST_F(ClientServices, SpellFlyoutsFromTheInstall) {
+    Db2GameCatalog catalog;
+    catalog.spell_flyouts[3] = SpellFlyoutInfo{"Portals", "Go", 0, {30, 10}};
+    catalog.spell_names[30] = "Portal: Home";
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      eq(joined(GetFlyoutInfo(3)), "Portals,Go,2,false")
+      eq(lastWarn(), "GetFlyoutInfo(3) -> isKnown false (which flyouts and spells the character knows isn't recorded)")
+      eq(joined(GetFlyoutSlotInfo(3, 1)), "30,30,false,Portal: Home,nil")
+      eq(joined(GetFlyoutSlotInfo(3, 5)), "0,0,false,nil,nil")
+      eq(lastWarn(), "GetFlyoutSlotInfo(3, 5) -> the default (the flyout has no such slot)")
+      eq(joined(GetFlyoutInfo(9)), ",,0,false")
+      eq(lastWarn(), "GetFlyoutInfo(9) -> the default (the install has no such flyout)")
+      eq(C_Flyout.FlyoutHasSpell(3, 10), true) eq(C_Flyout.FlyoutHasSpell(3, 11), false)
+      eq(C_Flyout.GetFlyoutTexture(3), 0) eq(C_Flyout.GetFlyoutInfo(3).numSlots, 2)
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
     EXPECT_EQ(check(R"lua(
       RegisterStateDriver("frame", "visibility", "[combat] hide; show")
