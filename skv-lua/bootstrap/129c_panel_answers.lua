@@ -60,7 +60,48 @@ do
     { "C_ArtifactUI.GetEquippedArtifactInfo", n = 0 },
     { "C_EquipmentSet.GetNumEquipmentSets", 0 },
 
+    { "C_TransmogOutfitInfo.GetAllSlotLocationInfo", fn = function()
+      local rows = callHost("__host_transmog_slots")
+      local appearance = tonumber(Enum.TransmogType and Enum.TransmogType.Appearance) or 0
+      local illusion = tonumber(Enum.TransmogType and Enum.TransmogType.Illusion) or 1
+      local appearances, illusions = {}, {}
+      local function info(row, kind)
+        local flags = tonumber(row[7]) or 0
+        return { slot = row[2], type = kind, collectionType = row[4], slotName = row[5],
+          isSecondary = math.floor(flags / 4) % 2 == 1 }
+      end
+      for _, row in ipairs(type(rows) == "table" and rows or {}) do
+        appearances[#appearances + 1] = info(row, appearance)
+        if math.floor((tonumber(row[7]) or 0) / 2) % 2 == 1 then illusions[#illusions + 1] = info(row, illusion) end
+      end
+      return appearances, illusions
+    end },
+
     -- Currencies.
+    { "C_CurrencyInfo.GetCurrencyInfo", fn = function(id)
+      local record = false
+      if type(id) == "number" then record = callHost("__host_currency_info", id) end
+      if record == false then
+        local ns = C_CurrencyInfo
+        local mine = rawget(ns, "GetCurrencyInfo")
+        rawset(ns, "GetCurrencyInfo", nil)
+        local stub = ns.GetCurrencyInfo
+        rawset(ns, "GetCurrencyInfo", mine)
+        if type(stub) == "function" then return stub(id) end
+        warn("C_CurrencyInfo.GetCurrencyInfo", "nothing", id)
+        return
+      end
+      if record == nil then return end
+      if record._serverMaximum then
+        warn("C_CurrencyInfo.GetCurrencyInfo", "the table's maximum; the server decides this currency's", id)
+      end
+      record._serverMaximum = nil
+      record.isHeader, record.isHeaderExpanded, record.isTypeUnused, record.isShowInBackpack = false, false, false, false
+      record.discovered = false
+      record.currencyListDepth, record.quantity, record.trackedQuantity = 0, 0, 0
+      record.quantityEarnedThisWeek, record.totalEarned = 0, 0
+      return record
+    end },
     { "C_CurrencyInfo.GetBackpackCurrencyInfo", n = 0 },
     { "C_CurrencyInfo.GetCurrencyListSize", 0 },
     { "C_CurrencyInfo.GetMaxTransferableAmountFromQuantity", nil, n = 1 },

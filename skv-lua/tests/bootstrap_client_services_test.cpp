@@ -571,6 +571,24 @@ TEST_F(ClientServices, SpellFlyoutsFromTheInstall) {
               "ok");
 }
 
+TEST_F(ClientServices, CurrenciesAreHeldByNobody) {
+    Db2GameCatalog catalog;
+    CurrencyTypeInfo valor;
+    valor.name = "Valor";
+    valor.max_quantity = 2000;
+    catalog.currencies[1191] = valor;
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      local a = C_CurrencyInfo.GetCurrencyInfo(1191)
+      eq(a.name, "Valor") eq(a.quantity, 0) eq(a.discovered, false) eq(a._serverMaximum, nil) eq(a.maxQuantity, 2000)
+      a.quantity = 5 eq(C_CurrencyInfo.GetCurrencyInfo(1191).quantity, 0)
+      eq(count(C_CurrencyInfo.GetCurrencyInfo(7)), 0)
+      local appearances, illusions = C_TransmogOutfitInfo.GetAllSlotLocationInfo()
+      eq(#appearances, 0) eq(#illusions, 0)
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
     EXPECT_EQ(check(R"lua(
       RegisterStateDriver("frame", "visibility", "[combat] hide; show")
