@@ -226,17 +226,27 @@ do
       end
     end
   end
+  -- Namespaces this registry made: every later entry of one may remove it
+  -- again, so the namespace goes when its last documented function does.
+  local madeNamespaces = {}
   function __SKV_DefineWhereDocumented(fullName, fn)
     local namespace, name = tostring(fullName):match("^([^%.]+)%.([^%.]+)$")
     if not namespace then name = tostring(fullName) end
+    local made = namespace ~= nil and (rawget(_G, namespace) == nil or madeNamespaces[namespace] == true)
+    if made then madeNamespaces[namespace] = true end
     whereDocumented[#whereDocumented + 1] = {
       namespace = namespace,
       name = name,
       fn = fn,
-      madeNamespace = namespace ~= nil and rawget(_G, namespace) == nil,
+      madeNamespace = made,
     }
     __SKV_ApplyWhereDocumented()
   end
+  -- Earlier sections queue their documented-only definitions until now.
+  for _, pending in ipairs(rawget(_G, "__SKV_PENDING_WHERE_DOCUMENTED") or {}) do
+    __SKV_DefineWhereDocumented(pending[1], pending[2])
+  end
+  __SKV_PENDING_WHERE_DOCUMENTED = nil
 
   function __SKV_ApplyDocumentedStubs()
     if __SKV_ResetGlobalStubMisses then __SKV_ResetGlobalStubMisses() end

@@ -9,6 +9,7 @@
 
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/client_store_callbacks.h"
 #include "skv/lua/doc_callbacks.h"
 #include "skv/lua/encoding.h"
 #include "skv/lua/game_data_callbacks.h"
@@ -72,6 +73,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     register_error_frame_switch(L, stores_);
     register_game_data_callbacks(L, stores_);
     register_frame_callbacks(L, stores_);
+    register_client_store_callbacks(L, stores_);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);
@@ -156,10 +158,11 @@ void World::set_display_metrics(const DisplaySettings& display) {
 }
 
 void World::set_chat_settings(std::optional<ChatSettings> settings) {
-    ChatSettingsStore store;
-    store.loaded = settings.has_value();
-    if (settings) store.settings = std::move(*settings);
-    stores_.chat_settings.replace(std::move(store));
+    stores_.chat_settings.write([&](ChatSettingsStore& store) {
+        store.loaded = settings.has_value();
+        store.settings = settings ? std::move(*settings) : ChatSettings{};
+        ++store.generation;
+    });
 }
 
 void World::set_session_cvar_value(std::string_view name, std::string value) {

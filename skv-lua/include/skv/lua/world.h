@@ -83,6 +83,10 @@ struct ChatSettingsStore {
     ChatSettings settings;
     // Whether the settings came from the install.
     bool loaded = false;
+    // Raised by every replacement from the host. A Lua state writes only
+    // while the store holds the generation it read, so a state started
+    // before an import can't put its old windows over the imported ones.
+    std::uint64_t generation = 0;
 };
 
 struct EditModeStore {

@@ -1,0 +1,602 @@
+#include <gtest/gtest.h>
+
+#include "bootstrap_case_support.h"
+
+namespace skv::lua {
+namespace {
+
+// Records every event fired through the bootstrap's one entry point.
+constexpr const char* kEventLog = R"lua(
+  EVENTS = {}
+  local fire = __SKV_FireEvent
+  __SKV_FireEvent = function(event, ...)
+    EVENTS[#EVENTS + 1] = joined(event, ...)
+    return fire(event, ...)
+  end
+  function lastEvent() return EVENTS[#EVENTS] end
+  function eventCount() return #EVENTS end
+)lua";
+
+class ClientServices : public testing::BootstrapCases {
+protected:
+    void SetUp() override {
+        BootstrapCases::SetUp();
+        ASSERT_EQ(check(kEventLog), "ok");
+    }
+    void reload() {
+        world.hot_reload_vm(EngineWorldState{});
+        ASSERT_EQ(check(testing::kCasePrelude), "ok");
+        ASSERT_EQ(check(kEventLog), "ok");
+    }
+};
+
+TEST_F(ClientServices, CVarsReadTemporarySessionImportedThenDefault) {
+    world.set_imported_cvars({{"GxMonitor", "2"}, {"enableMultiActionBars", "0"}});
+    EXPECT_EQ(check(R"lua(
+      eq(GetCVar("GXMONITOR"), "2") eq(C_CVar.GetCVar("gxMonitor"), "2")
+      eq(GetCVar("neverSet"), nil) eq(GetCVarInfo("neverSet"), nil) eq(GetCVarBool("neverSet"), nil)
+      RegisterCVar("mine", "first") RegisterCVar("MINE", "second")
+      eq(GetCVar("mine"), "first") eq(GetCVarDefault("Mine"), "first")
+      eq(joined(GetCVarInfo("mine")), "first,first,false,false,false,false,false")
+      eq(SetCVar("gxMonitor", "2"), true) eq(eventCount(), 0)
+      SetCVar("GxMonitor", 3) eq(lastEvent(), "CVAR_UPDATE,GxMonitor,3") eq(eventCount(), 1)
+      eq(GetCVar("gxmonitor"), "3") eq(GetCVarBool("gxmonitor"), true)
+      SetCVar("flag", false) eq(GetCVar("flag"), "0") eq(GetCVarBool("flag"), false)
+      SetCVar("flag", nil) eq(GetCVar("flag"), "") eq(GetCVarBool("flag"), false)
+      eq(C_CVar.AreCVarsLoaded(), true)
+    )lua"),
+              "ok");
+    // Session values outlive the Lua state; registered defaults do not.
+    reload();
+    EXPECT_EQ(check(R"lua( eq(GetCVar("GXMONITOR"), "3") eq(GetCVar("mine"), nil) )lua"), "ok");
+}
+
+TEST_F(ClientServices, TemporaryValuesHideLaterSetsUntilRemoved) {
+    world.install_api_documentation({DocumentedFunction{"SetTempCVar", {}, std::string("C_CVar")},
+                                     DocumentedFunction{"RemoveTempCVar", {}, std::string("C_CVar")}});
+    EXPECT_EQ(check(R"lua(
+      SetCVar("cursor", "1") EVENTS = {}
+      C_CVar.SetTempCVar("Cursor", "0") eq(lastEvent(), "CVAR_UPDATE,Cursor,0")
+      SetCVar("cursor", "5") eq(eventCount(), 1) eq(GetCVar("cursor"), "0")
+      C_CVar.RemoveTempCVar("cursor") eq(lastEvent(), "CVAR_UPDATE,cursor,5") eq(GetCVar("cursor"), "5")
+      C_CVar.RemoveTempCVar("cursor") eq(eventCount(), 2)
+      C_CVar.SetTempCVar("cursor", nil) eq(eventCount(), 2)
+      eq(lastWarn(), "C_CVar.SetTempCVar(cursor, nil) -> nothing (what a temporary CVar without a value means isn't documented)")
+    )lua"),
+              "ok");
+    // A client whose documentation lacks them has no such functions.
+    world.install_api_documentation({DocumentedFunction{"GetCVar", {"nil"}, std::string("C_CVar")}});
+    EXPECT_EQ(check(R"lua( eq(rawget(C_CVar, "SetTempCVar"), nil) eq(type(C_CVar.GetCVar), "function") )lua"), "ok");
+}
+
+TEST_F(ClientServices, BitfieldsPackSixBitsPerCharacter) {
+    EXPECT_EQ(check(R"lua(
+      SetCVar("bits", "C@@@@B" .. "")
+      SetCVar("bits", "C@H@@B")
+      local on = { [1] = true, [2] = true, [16] = true, [32] = true }
+      for i = 1, 40 do eq(GetCVarBitfield("bits", i), on[i] == true, "bit " .. i) end
+      eq(GetCVarBitfield("bits", 0), false)
+      SetCVarBitfield("bits", 32, false) eq(GetCVar("bits"), "C@H")
+      SetCVarBitfield("bits", 7, true) eq(GetCVar("bits"), "CAH")
+      local ok, err = pcall(GetCVarBitfield, "bits", "x")
+      eq(ok, false) eq(err:find("bad argument #2 to 'GetCVarBitfield' (number expected, got x)", 1, true) ~= nil, true)
+      SetActionBarToggles(true, false, true) eq(GetCVar("enableMultiActionBars"), "5")
+      eq(joined(GetActionBarToggles()), "true,false,true,false,false,false,false")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, ActionBarPageAndEmptySlots) {
+    EXPECT_EQ(check(R"lua(
+      eq(C_ActionBar.GetActionBarPage(), 1)
+      for _, bad in ipairs({ 0, 1.5, "x" }) do
+        local ok, err = pcall(C_ActionBar.SetActionBarPage, bad)
+        eq(ok, false) eq(err:find("Usage: C_ActionBar.SetActionBarPage(pageIndex)", 1, true) ~= nil, true)
+      end
+      C_ActionBar.SetActionBarPage(1) eq(eventCount(), 0)
+      C_ActionBar.SetActionBarPage(2) eq(lastEvent(), "ACTIONBAR_PAGE_CHANGED") eq(C_ActionBar.GetActionBarPage(), 2)
+      eq(C_ActionBar.HasAction(1), false) eq(joined(C_ActionBar.IsUsableAction(1)), "false,false")
+      local a, b = C_ActionBar.GetActionCooldown(1), C_ActionBar.GetActionCooldown(1)
+      eq(a ~= b, true) eq(a.isEnabled, false) a.duration = 9 eq(b.duration, 0)
+      eq(C_ActionBar.GetActionCooldown(1).duration, 0)
+      eq(#C_ActionBar.FindSpellActionButtons(1), 0) eq(C_ActionBar.GetActionDisplayCount(1), "")
+      eq(GetActionInfo(1), nil) eq(GetActionCount(1), 0)
+      FlagTutorial(3) eq(IsTutorialFlagged(3), true) ClearTutorials() eq(IsTutorialFlagged(3), false)
+      eq(NUM_TOTAL_EQUIPPED_BAG_SLOTS, 5) eq(#UISpecialFrames, 0)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, BuildInfoFollowsTheClientVersion) {
+    EXPECT_EQ(check("eq(rawget(_G, 'GetBuildInfo'), nil)"), "ok");
+    world.set_client_version("12.1.5.60000");
+    reload();
+    EXPECT_EQ(check(R"lua(
+      local version, build, date, interface = GetBuildInfo()
+      eq(version, "12.1.5") eq(build, "60000") eq(interface, 120105)
+      eq(getmetatable(date), "SKV placeholder")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, ClassesAnswerFromTheInstall) {
+    Db2GameCatalog catalog;
+    ChrClassInfo mage;
+    mage.id = 8;
+    mage.file = "MAGE";
+    mage.name = "Mage";
+    ChrClassInfo evoker;
+    evoker.id = 13;
+    evoker.file = "EVOKER";
+    evoker.name = "Evoker";
+    evoker.name_female = "Evokerin";
+    catalog.classes = {mage, evoker};
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      eq(GetNumClasses(), 13)
+      eq(joined(GetClassInfo(8)), "Mage,MAGE,8") eq(count(GetClassInfo(9)), 0)
+      eq(C_CreatureInfo.GetClassInfo(13).classFile, "EVOKER") eq(count(C_CreatureInfo.GetClassInfo(2)), 0)
+      eq(LocalizedClassList(true).EVOKER, "Evokerin") eq(LocalizedClassList(false).EVOKER, "Evoker")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, ScreenFollowsTheDisplay) {
+    world.set_display_metrics(DisplaySettings{1920, 1080, 1.0f});
+    EXPECT_EQ(check(R"lua(
+      eq(joined(GetPhysicalScreenSize()), "1920,1080") eq(GetScreenHeight(), 768)
+      eq(math.floor(GetScreenWidth() + 0.5), 1365) eq(GetDefaultScale(), 768 / 1080)
+      eq(ConsoleGetFontHeight(), 0) ConsoleSetFontHeight(14) eq(ConsoleGetFontHeight(), 14)
+    )lua"),
+              "ok");
+    // A display reported 0 pixels high must not make the scale infinite.
+    world.set_display_metrics(DisplaySettings{1920, 0, 1.0f});
+    EXPECT_EQ(check("eq(GetDefaultScale(), 768)"), "ok");
+}
+
+TEST_F(ClientServices, ModifierKeysAndModifiedClicks) {
+    world.stores().modified_clicks.replace({{"CHATLINK", "SHIFT-BUTTON1"}, {"DRESSUP", "CTRL-BUTTON1"},
+                                            {"SELFCAST", "LALT"}, {"CHATLINK", "SHIFT-BUTTON1"}});
+    EXPECT_EQ(check(R"lua(
+      eq(__SKV_SetModifiers(true, false, false, false, false, false), 1)
+      eq(lastEvent(), "MODIFIER_STATE_CHANGED,LSHIFT,1")
+      eq(__SKV_SetModifiers(true, false, false, false, false, false), 0)
+      eq(IsShiftKeyDown(), true) eq(IsLeftShiftKeyDown(), true) eq(IsModifierKeyDown(), true)
+      eq(GetNumModifiedClickActions(), 3) eq(GetModifiedClickAction(3), "SELFCAST")
+      __SKV_NoteClickButton("LeftButton")
+      eq(IsModifiedClick("CHATLINK"), true) eq(IsModifiedClick("DRESSUP"), false)
+      __SKV_SetModifiers(true, false, true, false, false, false)
+      eq(IsModifiedClick("CHATLINK"), false)
+      __SKV_SetModifiers(true, false, false, false, false, false)
+      __SKV_NoteClickButton("RightButton") eq(IsModifiedClick("CHATLINK"), false)
+      __SKV_SetModifiers(false, false, false, false, false, true) eq(IsModifiedClick("SELFCAST"), false)
+      __SKV_SetModifiers(false, false, false, false, true, false) eq(IsModifiedClick("SELFCAST"), true)
+      SetModifiedClick("NEWONE", "NONE") eq(GetNumModifiedClickActions(), 4) eq(IsModifiedClick("NEWONE"), false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, MacroOptionsFollowTheWorld) {
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.inCombatLockdown = false
+      eq(SecureCmdOptionParse("[combat] hide; show"), "show")
+      eq(SecureCmdOptionParse("[nocombat] out; in"), "out")
+      s.inCombatLockdown = true
+      eq(SecureCmdOptionParse("[combat] hide; show"), "hide")
+      eq(SecureCmdOptionParse("[nocombat] out; in"), "in")
+      eq(SecureCmdOptionParse("[] empty; other"), "empty")
+      eq(SecureCmdOptionParse("[nocombat] x; [combat]"), "")
+      eq(SecureCmdOptionParse("[combat broken"), "[combat broken")
+      eq(SecureCmdOptionParse(5), nil) eq(SecureCmdOptionParse("[nocombat] x"), nil)
+      eq(joined(SecureCmdOptionParse("[@focus, exists] a; b")), "b,nil")
+      eq(joined(SecureCmdOptionParse("[@player, exists] a; b")), "a,player")
+      eq(joined(SecureCmdOptionParse("[target = player] a; b")), "a,player")
+      __SKV_SetModifiers(false, true, false, false, false, false)
+      eq(SecureCmdOptionParse("[mod:lshift] l; [mod:shift] s; n"), "s")
+      eq(SecureCmdOptionParse("[mod] m; n"), "m")
+      local before = warnCount()
+      eq(SecureCmdOptionParse("[frobbed] a; b"), "b") eq(SecureCmdOptionParse("[frobbed] a; b"), "b")
+      eq(warnCount(), before + 1)
+      eq(lastWarn(), "SecureCmdOptionParse([frobbed]) -> false (SKV doesn't simulate the [frobbed] condition)")
+      eq(SecureCmdOptionParse("[btn:1] l; r"), "l") __SKV_NoteClickButton("RightButton")
+      eq(SecureCmdOptionParse("[btn:1] l; r"), "r") eq(SecureCmdOptionParse("[button:RightButton] l; r"), "l")
+      eq(SecureCmdOptionParse("[bar:1] one; other"), "one")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, RaidRosterPutsFivePerSubgroup) {
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.playerName, s.realmName, s.playerClass = "Me", "Argent Dawn", "MAGE"
+      local list = {}
+      for i = 1, 7 do list[i] = { name = "M" .. i, fullRealm = "ArgentDawn", classFile = "PRIEST", level = 70,
+        online = true, index = i } end
+      s.groupMembers, s.groupSize, s.isInRaid, s.fakePlayers = list, 8, true, list
+      local name, rank, subgroup = GetRaidRosterInfo(6)
+      eq(subgroup, 2) eq(rank, 0) eq(select(2, GetRaidRosterInfo(1)), 2)
+      eq(select(12, GetRaidRosterInfo(1)), "NONE") eq(GetRaidRosterInfo(9), nil) eq(GetRaidRosterInfo("x"), nil)
+      eq(joined(UnitFullName("player")), "Me,ArgentDawn")
+      eq(UnitAffectingCombat("player"), false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, ColourObjectsAndUtilities) {
+    EXPECT_EQ(check(R"lua(
+      local c = CreateColor(1, 0.5, 0)
+      eq(joined(c:GetRGBAsBytes()), "255,128,0") eq(c:GenerateHexColor(), "ffff8000")
+      eq(c:WrapTextInColorCode("x"), "|cffff8000x|r") eq(select(4, c:GetRGBA()), 1)
+      eq(c:IsEqualTo(CreateColor(1, 0.5, 0, 1)), true) eq(c:IsEqualTo(CreateColor(1, 0.5, 0, 0.5)), false)
+      eq(C_ColorUtil.ConvertRGBToHSV(0.5, 0.5, 0.5), -1)
+      eq(joined(C_ColorUtil.ConvertHSVToRGB(C_ColorUtil.ConvertRGBToHSV(1, 0, 0))), "1,0,0")
+      eq(C_ColorUtil.GenerateTextColorCode({ r = 2, g = "x", b = 0.5 }), "ffff0080")
+      eq(joined(GetItemQualityColor(9)), joined(GetItemQualityColor(1)))
+      eq(select(4, GetItemQualityColor(nil)), "ffffffff") eq(select(4, C_Item.GetItemQualityColor(4)), "ffa335ee")
+      eq(ITEM_QUALITY_COLORS[3].hex, "|cff0070dd") eq(ITEM_QUALITY_COLORS[0].color:GenerateHexColor(), "ff9d9d9d")
+      eq(NORMAL_FONT_COLOR.g, 0.82) eq(DISABLED_FONT_COLOR, GRAY_FONT_COLOR)
+      eq(C_ColorOverrides.GetColorForQuality(4):GenerateHexColor(), "ffffffff")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, CurvesInterpolateByType) {
+    EXPECT_EQ(check(R"lua(
+      local curve = C_CurveUtil.CreateCurve()
+      eq(curve:Evaluate(3), 0)
+      curve:SetType(1) curve:AddPoint(1, 5) curve:AddPoint(0, 0)
+      eq(curve:Evaluate(1), 5) eq(curve:Evaluate(0.999), 0) eq(curve:Evaluate(-4), 0) eq(curve:Evaluate(9), 5)
+      curve:SetType(0) eq(curve:Evaluate(0.5), 2.5) eq(curve:Evaluate("x"), 0)
+      curve:SetType(3) curve:AddPoint(2, 10) eq(curve:Evaluate(1.5), 7.5)
+      curve:AddPoint(3, 10) eq(curve:Evaluate(1.5) ~= 7.5, true)
+      local ok, err = pcall(curve.RemovePoint, curve, 9)
+      eq(ok, false) eq(err:find("RemovePoint: index out of range", 1, true) ~= nil, true)
+      eq(curve:Copy():GetPointCount(), 4) eq(curve:GetPoint(5), nil)
+      local colors = C_CurveUtil.CreateColorCurve()
+      colors:AddPoint(0, CreateColor(0, 0, 0)) colors:AddPoint(1, CreateColor(1, 1, 1, 0))
+      eq(joined(colors:EvaluateUnpacked(0.5)), "0.5,0.5,0.5,0.5")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, DurationsRunOnTheGameClock) {
+    EXPECT_EQ(check(R"lua(
+      local d = C_DurationUtil.CreateDuration()
+      eq(d:GetElapsedPercent(), 1) eq(d:GetRemainingPercent(), 0) eq(d:IsZero(), true)
+      __SKV_CLOCK_TIME = 12
+      d:SetTimeFromStart(10, 4, 2)
+      eq(d:GetTotalDuration(), 4) eq(d:GetTotalDuration(1), 2) eq(d:GetElapsedPercent(), 0.5)
+      eq(d:IsActive(), true) eq(d:HasExpired(), false) eq(d:GetRemainingDuration(), 2)
+      eq(d:Copy():GetEndTime(), 14)
+      d:Frobnicate(1, 2) eq(lastWarn(), "LuaDurationObject:Frobnicate(2 argument(s)) -> nothing")
+      eq(d.frob, nil)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, FontObjectsAndSharedFonts) {
+    EXPECT_EQ(check(R"lua(
+      local font = CreateFont("MyFont")
+      eq(MyFont, font) eq(joined(font:GetFont()), "Fonts\\FRIZQT__.TTF,12,")
+      font:SetShadowOffset(2, -2)
+      local info = GetFontInfo("MyFont")
+      eq(joined(info.shadow.color:GetRGBA()), "0,0,0,1") eq(info.shadow.x, 2) eq(info.canBeUserScaled, false)
+      local anonymous = CreateFont("")
+      local names = table.concat(GetFonts(), " ")
+      eq(names:find("MyFont", 1, true) ~= nil, true) eq(select(2, names:gsub("MyFont", "")), 1)
+      CreateFont("MyFont") eq(select(2, table.concat(GetFonts(), " "):gsub("MyFont", "")), 1)
+      eq(GetFontInfo({}), nil) eq(GetFontInfo(anonymous).height, 12)
+      eq(joined(NumberFontNormal:GetFont()), "Fonts\\ARIALN.TTF,14,OUTLINE")
+      eq(joined(NumberFontNormal:GetShadowOffset()), "0,0")
+      local copy = CreateFont("Copy") copy:SetFontObject("GameFontNormalLarge")
+      eq(copy:GetFontHeight(), 16) eq(select(2, copy:GetTextColor()), 0.82)
+      eq(copy:GetJustifyH(), "CENTER") eq(copy:GetObjectType(), "Font")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, LibraryShimsStandInUntilARealCopyRegisters) {
+    EXPECT_EQ(check(R"lua(
+      eq(LibStub.minors["AceAddon-3.0"], nil)
+      local shim = LibStub("AceAddon-3.0")
+      eq(LibStub.minors["AceAddon-3.0"], 1) eq(LibStub.owners["AceAddon-3.0"], "SKV_BuiltinShim")
+      eq(LibStub.minors["CallbackHandler-1.0"], 1)
+      local real, old = LibStub:NewLibrary("AceAddon-3.0", 12)
+      eq(old, nil) eq(real ~= shim, true) eq(LibStub("AceAddon-3.0"), real) eq(LibStub.minors["AceAddon-3.0"], 12)
+      eq(LibStub:NewLibrary("CallbackHandler-1.0", 3) ~= nil, true)
+    )lua"),
+              "ok");
+    world.collect_pending_conflicts();
+    EXPECT_TRUE(world.conflicts().empty());
+}
+
+TEST_F(ClientServices, AceShimsRunTheAddonLifecycleAndEvents) {
+    EXPECT_EQ(check(R"lua(
+      local AceAddon = LibStub("AceAddon-3.0")
+      local calls = {}
+      local addon = AceAddon:NewAddon("Mine", "AceEvent-3.0", "AceConsole-3.0", "AceTimer-3.0")
+      function addon:OnInitialize() calls[#calls + 1] = "init" end
+      function addon:OnEnable() calls[#calls + 1] = "enable" end
+      function addon:PLAYER_LOGIN(event, arg) calls[#calls + 1] = event .. ":" .. tostring(arg) end
+      addon:RegisterEvent("PLAYER_LOGIN")
+      __SKV_FireEvent("ADDON_LOADED", "Mine") __SKV_FireEvent("ADDON_LOADED", "Other")
+      __SKV_FireEvent("PLAYER_LOGIN", 7)
+      eq(table.concat(calls, ","), "init,enable,PLAYER_LOGIN:7")
+      eq(AceAddon:GetAddon("Mine"), addon)
+      local ok, err = pcall(AceAddon.GetAddon, AceAddon, "Nope")
+      eq(err:find("Cannot find AceAddon Nope", 1, true) ~= nil, true)
+      eq(addon:NewModule("Part").name, "Mine_Part")
+      addon:RegisterChatCommand("/mine", function(message) calls[#calls + 1] = "cmd:" .. message end)
+      eq(SLASH_ACECONSOLE_MINE1, "/mine") SlashCmdList.ACECONSOLE_MINE("go") eq(calls[#calls], "cmd:go")
+      local ticks = 0
+      local handle = addon:ScheduleRepeatingTimer(function() ticks = ticks + 1 end, 0.1)
+      C_SKV.AdvanceTime(0.55) local seen = ticks eq(seen >= 2, true)
+      addon:CancelTimer(handle) C_SKV.AdvanceTime(0.5) eq(ticks, seen)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, AceDBAppliesDefaultsWithoutOverwriting) {
+    EXPECT_EQ(check(R"lua(
+      MyDB = 5
+      local db = LibStub("AceDB-3.0"):New("MyDB", { profile = { a = 1, b = 2, ["*"] = 9, nested = { x = 1 } } })
+      eq(type(MyDB), "table") eq(db.profile.a, 1) eq(db.profile["*"], nil) eq(db:GetCurrentProfile(), "Default")
+      SavedDB = { profiles = { Default = { a = 5 } } }
+      local saved = LibStub("AceDB-3.0"):New("SavedDB", { profile = { a = 1, b = 2 } })
+      eq(saved.profile.a, 5) eq(saved.profile.b, 2)
+      saved:ResetProfile() eq(saved.profile.a, 1)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, SharedMediaRegistersAndFetches) {
+    EXPECT_EQ(check(R"lua(
+      local LSM = LibStub("LibSharedMedia-3.0")
+      local fired = {}
+      LSM.RegisterCallback(fired, "LibSharedMedia_Registered", function(event, kind, key) fired[#fired + 1] = key end)
+      eq(LSM:Register("FONT", "Mine", "a.ttf"), true) eq(LSM:Register("font", "Mine", "b.ttf"), false)
+      eq(LSM:Fetch("font", "Mine"), "a.ttf") eq(fired[1], "Mine")
+      eq(LSM:Fetch("font", "Missing"), "Fonts\\FRIZQT__.TTF") eq(LSM:Fetch("font", "Missing", true), nil)
+      local ok, err = pcall(LSM.Register, LSM, 5, "k")
+      eq(err:find("'mediatype' - string expected got number", 1, true) ~= nil, true)
+      eq(LSM:SetGlobal("font", "Mine"), true) eq(LSM:Fetch("font", "Arial Narrow"), "a.ttf")
+      eq(LSM:List("statusbar")[1], "Blizzard") eq(LSM:List("nothing"), nil)
+      local broker = LibStub("LibDataBroker-1.1")
+      eq(broker:NewDataObject("X").type, "data source")
+      local icon = LibStub("LibDBIcon-1.0"):Register("X", broker:GetDataObjectByName("X"), { hide = true })
+      eq(icon:GetName(), "LibDBIcon10_X") eq(icon:IsShown(), false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, SettingsCategoriesGetDistinctIds) {
+    EXPECT_EQ(check(R"lua(
+      local panel = CreateFrame("Frame")
+      panel.name = "Panel"
+      local a = Settings.RegisterCanvasLayoutCategory(panel)
+      local b = Settings.RegisterVerticalLayoutCategory("Vertical")
+      eq(a:GetName(), "Panel") eq(a:GetID() ~= b:GetID(), true)
+      Settings.RegisterAddOnCategory(a) Settings.RegisterAddOnCategory(b) Settings.RegisterAddOnCategory("x")
+      eq(#__SKV_SETTINGS_CATEGORIES, 2)
+      local c = InterfaceOptions_AddCategory({})
+      eq(c.name, "AddonOptions") eq(c.ID ~= a.ID and c.ID ~= b.ID, true) eq(#__SKV_SETTINGS_CATEGORIES, 3)
+      panel:Hide()
+      eq(Settings.OpenToCategory(a:GetID()), true) eq(__SKV_ACTIVE_SETTINGS_CATEGORY, "Panel") eq(panel:IsShown(), true)
+      eq(Settings.OpenToCategory("Never"), false) eq(__SKV_ACTIVE_SETTINGS_CATEGORY, "Never")
+      local saved = {}
+      local setting = Settings.RegisterAddOnSetting(a, "V", "key", saved, "boolean", "Name", true)
+      eq(saved.key, true) eq(setting.key, "key")
+      saved.key = false Settings.RegisterAddOnSetting(a, "V", "key", saved, "boolean", "Name", true) eq(saved.key, false)
+      eq(SettingsPanel:IsShown(), false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, DocumentedOnlyAnswersFollowTheDocumentation) {
+    world.install_api_documentation({DocumentedFunction{"GetAvailableCombatSessions", {"{}"}, std::string("C_DamageMeter")},
+                                     DocumentedFunction{"ResetAllCombatSessions", {}, std::string("C_DamageMeter")},
+                                     DocumentedFunction{"IsChatDisabled", {"false"}, std::string("C_SocialRestrictions")},
+                                     DocumentedFunction{"SetChatDisabled", {}, std::string("C_SocialRestrictions")}});
+    EXPECT_EQ(check(R"lua(
+      local a, b = C_DamageMeter.GetAvailableCombatSessions(), C_DamageMeter.GetAvailableCombatSessions()
+      eq(#a, 0) eq(a ~= b, true) eq(warnCount(), 0)
+      C_SocialRestrictions.SetChatDisabled(false) eq(eventCount(), 0)
+      C_SocialRestrictions.SetChatDisabled(true) eq(lastEvent(), "CHAT_DISABLED_CHANGED,true")
+      eq(C_SocialRestrictions.IsChatDisabled(), true)
+      C_DamageMeter.ResetAllCombatSessions() eq(eventCount(), 1)
+      __SKV_TickSimulation(0.1) eq(lastEvent(), "DAMAGE_METER_RESET")
+    )lua"),
+              "ok");
+    world.install_api_documentation({DocumentedFunction{"IsChatDisabled", {"false"}, std::string("C_SocialRestrictions")}});
+    EXPECT_EQ(check(R"lua(
+      eq(C_DamageMeter, nil) eq(rawget(C_SocialRestrictions, "SetChatDisabled"), nil)
+      eq(type(C_SocialRestrictions.IsChatDisabled), "function")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, SettingsPanelAnswersForOneBareMonitor) {
+    EXPECT_EQ(check(R"lua(
+      eq(GetMonitorCount(), 1) eq(lastWarn(), "GetMonitorCount() -> 1 (the companion addon records the monitors)")
+      SetCVar("graphicsQuality", "7") eq(GetGraphicsCVarValueForQualityLevel("graphicsQuality", 1, false), 7)
+      eq(Sound_GameSystem_GetNumOutputDrivers(), 0)
+      Constants.RaidMarkerConsts = { MAX_RAID_TARGETS_USER = 8 }
+      eq(GetNextAvailableRaidTargetMarkerIndex(9, true, true), 8)
+      eq(GetNextAvailableRaidTargetMarkerIndex(9, true, false), 0)
+      eq(GetNextAvailableRaidTargetMarkerIndex(3), 3) eq(GetNextAvailableRaidTargetMarkerIndex(9, false, true), 1)
+      Enum.EncounterTimelineViewType = { None = 0, Timeline = 1 }
+      EVENTS = {} C_EncounterTimeline.SetViewType(1) C_EncounterTimeline.SetViewType(1)
+      eq(eventCount(), 1) eq(lastEvent(), "ENCOUNTER_TIMELINE_VIEW_ACTIVATED,1")
+      SetAllowRecentAlliesSeeLocation(true) SetAllowRecentAlliesSeeLocation(true) eq(eventCount(), 3)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, PanelAnswersForACharacterWithNothing) {
+    Db2GameCatalog catalog;
+    catalog.inventory_slots = {InventorySlotInfo{"MainHandSlot", 16, 136524}};
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      eq(joined(C_PaperDollInfo.GetInventorySlotInfo("MAINHANDSLOT")), "16,136524,false")
+      eq(select(4, C_PaperDollInfo.GetInventorySlotInfoForInvSlot(16)), "MAINHANDSLOT")
+      eq(count(C_PaperDollInfo.GetInventorySlotInfo(5)), 0)
+      eq(C_TradeSkillUI.GetShowLearned(), true) C_TradeSkillUI.SetShowLearned(nil) eq(C_TradeSkillUI.GetShowLearned(), false)
+      C_TradeSkillUI.SetRecipeSourceTypeFilter(3, true) eq(C_TradeSkillUI.GetSourceTypeFilter(), 4)
+      eq(C_TradeSkillUI.IsRecipeSourceTypeFiltered(3), true) eq(C_TradeSkillUI.IsRecipeSourceTypeFiltered(2), false)
+      C_TradeSkillUI.SetInventorySlotFilter(2, false) eq(C_TradeSkillUI.AreAnyInventorySlotsFiltered(), true)
+      C_TradeSkillUI.ClearInventorySlotFilter() eq(C_TradeSkillUI.IsInventorySlotFiltered(2), false)
+      local a = C_TradeSkillUI.GetBaseProfessionInfo() a.professionID = 5 eq(C_TradeSkillUI.GetBaseProfessionInfo().professionID, 0)
+      eq(C_TradeSkillUI.GetProfessionSkillLineID(1), 0)
+      eq(lastWarn(), "C_TradeSkillUI.GetProfessionSkillLineID(1) -> 0 (no Profession table without an install)")
+      C_BlackMarket.RequestItems() eq(eventCount(), 0) __SKV_TickSimulation(0.1) eq(lastEvent(), "BLACK_MARKET_ITEM_UPDATE")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, StaticPopupsStackAndAnswerTheirButtons) {
+    EXPECT_EQ(check(R"lua(
+      local accepted, hidden = 0, 0
+      StaticPopupDialogs.ASK = { text = "Delete %s?", button1 = "Yes", button2 = "No",
+        OnAccept = function(popup, data) accepted = accepted + data return accepted == 1 end,
+        OnHide = function() hidden = hidden + 1 end }
+      StaticPopupDialogs.MANY = { text = "x", button1 = "Ok", multiple = true }
+      eq(StaticPopup_Show("NONE"), nil)
+      local first = StaticPopup_Show("ASK", "it", nil, 1)
+      eq(first, StaticPopup1) eq(first.which, "ASK") eq(StaticPopup_Show("ASK"), first)
+      eq(StaticPopup1Button2:IsShown(), true) eq(StaticPopup1Button3:IsShown(), false)
+      local a, b = StaticPopup_Show("MANY"), StaticPopup_Show("MANY")
+      eq(a, StaticPopup2) eq(b, StaticPopup3) eq(StaticPopup_Show("MANY"), StaticPopup4) eq(StaticPopup_Show("MANY"), nil)
+      eq(select(2, StaticPopup_Visible("ASK")), first) eq(StaticPopup_FindVisible("ASK", 2), nil)
+      StaticPopup1Button1:GetScript("OnClick")(StaticPopup1Button1)
+      eq(first:IsShown(), true) eq(hidden, 0)
+      StaticPopup1Button1:GetScript("OnClick")(StaticPopup1Button1)
+      eq(first:IsShown(), false) eq(hidden, 1) eq(first.which, nil) eq(accepted, 2)
+      StaticPopup_Hide("MANY") eq(StaticPopup_Visible("MANY"), nil)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, JournalFiltersKeepTheirDefaults) {
+    EXPECT_EQ(check(R"lua(
+      eq(C_MountJournal.IsUsingDefaultFilters(), true) eq(C_MountJournal.IsTypeChecked(3), true)
+      C_MountJournal.SetTypeFilter("3", false)
+      eq(C_MountJournal.IsTypeChecked(3), false) eq(C_MountJournal.IsUsingDefaultFilters(), false)
+      C_MountJournal.SetDefaultFilters() eq(C_MountJournal.IsUsingDefaultFilters(), true)
+      C_PetJournal.SetAllPetTypesChecked(false) eq(C_PetJournal.IsPetTypeChecked(1), false)
+      eq(C_PetJournal.IsUsingDefaultFilters(), false)
+      eq(C_TransmogCollection.GetAllFactionsShown(), false) eq(C_TransmogCollection.IsUsingDefaultFilters(), true)
+      C_TransmogCollection.SetAllFactionsShown(1) eq(C_TransmogCollection.IsUsingDefaultFilters(), false)
+      C_TransmogCollection.SetDefaultFilters() eq(C_TransmogCollection.GetAllFactionsShown(), false)
+      C_ToyBox.SetUnusableShown(false) eq(C_ToyBoxInfo.IsUsingDefaultFilters(), false)
+      eq(C_TransmogOutfitInfo.GetCurrentlyViewedOutfitID(), 0)
+      C_TransmogOutfitInfo.ChangeViewedOutfit(4) C_TransmogOutfitInfo.ChangeViewedOutfit(4)
+      eq(eventCount(), 2) eq(C_TransmogOutfitInfo.GetCurrentlyViewedOutfitID(), 4)
+      local a = C_Transmog.GetSlotVisualInfo() a.hasUndo = true eq(C_Transmog.GetSlotVisualInfo().hasUndo, false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, AuraListsAlertsAndUnknownItems) {
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.playerAuras = { { spellId = 1, isHelpful = true } }
+      Enum.UnitAuraSortRule = { Unsorted = 0, Default = 1 }
+      local before = warnCount()
+      eq(#C_UnitAuras.GetUnitAuras("player", "HELPFUL", nil, 1), 1) eq(warnCount(), before)
+      s.playerAuras[2] = { spellId = 2, isHelpful = true }
+      eq(joined(unpack(C_UnitAuras.GetUnitAuraInstanceIDs("player", "HELPFUL"))), "1,2") eq(warnCount(), before)
+      eq(#C_UnitAuras.GetUnitAuras("player", "HELPFUL", nil, 1), 2) eq(warnCount(), before + 1)
+      eq(C_UnitAuras.IsAuraFilteredOutByInstanceID("player", 2, "HELPFUL"), false)
+      eq(C_UnitAuras.IsAuraFilteredOutByInstanceID("player", 2, "HARMFUL"), true)
+      eq(C_CombatAudioAlert.IsEnabled(), false) SetCVar("CAAEnabled", "1") eq(C_CombatAudioAlert.IsEnabled(), true)
+      Enum.CombatAudioAlertThrottle = { PlayerHealth = 0, Sample = 6 }
+      SetCVar("CAAPlayerHealthThrottle", "3") eq(C_CombatAudioAlert.GetThrottle(0), 3)
+      eq(C_CombatAudioAlert.GetThrottle(6), 0) eq(lastWarn(), "C_CombatAudioAlert.GetThrottle(6) -> 0 (its setting isn't recorded)")
+      eq(C_Item.IsCosmeticItem(987654), nil) eq(lastWarn(), "C_Item.IsCosmeticItem(987654) -> nil (SKV doesn't know this item)")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, ContextMenusOpenRespondAndClose) {
+    EXPECT_EQ(check(R"lua(
+      eq(MenuUtil.CreateContextMenu(nil, function() end), nil)
+      local checked, clicked = false, 0
+      local owner = CreateFrame("Frame")
+      local root = MenuUtil.CreateContextMenu(owner, function(_, d)
+        d:CreateTitle("Title")
+        d:CreateCheckbox("Check", function() return checked end, function() checked = not checked end)
+        d:CreateButton("Go", function() clicked = clicked + 1 end)
+        local parent = d:CreateButton("More")
+        parent:CreateButton("Inner", function() clicked = clicked + 10 return MenuResponse.Close end)
+      end)
+      eq(root, SKVContextMenu) eq(root:IsShown(), true)
+      local rows = root.rows
+      eq(rows[2].check:IsShown(), false)
+      rows[2]:GetScript("OnClick")(rows[2])
+      eq(checked, true) eq(root:IsShown(), true) eq(rows[2].check:IsShown(), true)
+      rows[4]:GetScript("OnMouseDown")(rows[4])
+      eq(SKVContextMenu2:IsShown(), true)
+      local inner = SKVContextMenu2.rows[1]
+      __SKV_CloseContextMenuUnless(inner) eq(SKVContextMenu2:IsShown(), true)
+      inner:GetScript("OnClick")(inner)
+      eq(clicked, 10) eq(SKVContextMenu2:IsShown(), false) eq(root:IsShown(), true)
+      rows[3]:GetScript("OnClick")(rows[3])
+      eq(clicked, 11) eq(root:IsShown(), false)
+      MenuUtil.CreateContextMenu(owner, function(_, d) d:CreateButton("x") end)
+      eq(SKVContextMenu:IsShown(), true)
+      __SKV_CloseContextMenuUnless(nil) eq(SKVContextMenu:IsShown(), false)
+      MenuUtil.CreateContextMenu(owner, function(_, d) d:CreateButton("x") end)
+      owner:Hide() __SKV_TickSimulation(0.05) eq(SKVContextMenu:IsShown(), false)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, SpellFlyoutsFromTheInstall) {
+    Db2GameCatalog catalog;
+    catalog.spell_flyouts[3] = SpellFlyoutInfo{"Portals", "Go", 0, {30, 10}};
+    catalog.spell_names[30] = "Portal: Home";
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      eq(joined(GetFlyoutInfo(3)), "Portals,Go,2,false")
+      eq(lastWarn(), "GetFlyoutInfo(3) -> isKnown false (which flyouts and spells the character knows isn't recorded)")
+      eq(joined(GetFlyoutSlotInfo(3, 1)), "30,30,false,Portal: Home,nil")
+      eq(joined(GetFlyoutSlotInfo(3, 5)), "0,0,false,nil,nil")
+      eq(lastWarn(), "GetFlyoutSlotInfo(3, 5) -> the default (the flyout has no such slot)")
+      eq(joined(GetFlyoutInfo(9)), ",,0,false")
+      eq(lastWarn(), "GetFlyoutInfo(9) -> the default (the install has no such flyout)")
+      eq(C_Flyout.FlyoutHasSpell(3, 10), true) eq(C_Flyout.FlyoutHasSpell(3, 11), false)
+      eq(C_Flyout.GetFlyoutTexture(3), 0) eq(C_Flyout.GetFlyoutInfo(3).numSlots, 2)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, CurrenciesAreHeldByNobody) {
+    Db2GameCatalog catalog;
+    CurrencyTypeInfo valor;
+    valor.name = "Valor";
+    valor.max_quantity = 2000;
+    catalog.currencies[1191] = valor;
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      local a = C_CurrencyInfo.GetCurrencyInfo(1191)
+      eq(a.name, "Valor") eq(a.quantity, 0) eq(a.discovered, false) eq(a._serverMaximum, nil) eq(a.maxQuantity, 2000)
+      a.quantity = 5 eq(C_CurrencyInfo.GetCurrencyInfo(1191).quantity, 0)
+      eq(count(C_CurrencyInfo.GetCurrencyInfo(7)), 0)
+      local appearances, illusions = C_TransmogOutfitInfo.GetAllSlotLocationInfo()
+      eq(#appearances, 0) eq(#illusions, 0)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
+    EXPECT_EQ(check(R"lua(
+      RegisterStateDriver("frame", "visibility", "[combat] hide; show")
+      eq(lastWarn(), "RegisterStateDriver(frame, visibility, [combat] hide; show) -> nothing: state drivers and secure " ..
+        "handlers are Blizzard's code, which SKV loads from a mounted install")
+    )lua"),
+              "ok");
+}
+
+}  // namespace
+}  // namespace skv::lua
