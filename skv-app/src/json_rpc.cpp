@@ -13,35 +13,12 @@ namespace skv {
 namespace {
 
 void append_string(std::string& out, std::string_view raw) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string repaired;
-    std::string_view text = raw;
-    if (!unicode::is_valid_utf8(raw)) {
-        repaired = unicode::utf8_lossy(raw);
-        text = repaired;
+    // Every line on the wire is UTF-8, whatever a tool's answer held.
+    if (unicode::is_valid_utf8(raw)) {
+        append_json_string(out, raw);
+    } else {
+        append_json_string(out, unicode::utf8_lossy(raw));
     }
-    out.push_back('"');
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kHex[c >> 4]);
-                    out.push_back(kHex[c & 0xF]);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out.push_back('"');
 }
 
 void append_value(std::string& out, const JsonValue& value) {

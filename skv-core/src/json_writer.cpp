@@ -84,31 +84,33 @@ void JsonWriter::write_string(std::string_view value) {
     append_escaped(value);
 }
 
-void JsonWriter::append_escaped(std::string_view value) {
+void append_json_string(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out_.push_back('"');
-    for (char ch : value) {
+    out.push_back('"');
+    for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out_.append("\\\""); break;
-            case '\\': out_.append("\\\\"); break;
-            case '\b': out_.append("\\b"); break;
-            case '\t': out_.append("\\t"); break;
-            case '\n': out_.append("\\n"); break;
-            case '\f': out_.append("\\f"); break;
-            case '\r': out_.append("\\r"); break;
+            case '"': out.append("\\\""); break;
+            case '\\': out.append("\\\\"); break;
+            case '\b': out.append("\\b"); break;
+            case '\t': out.append("\\t"); break;
+            case '\n': out.append("\\n"); break;
+            case '\f': out.append("\\f"); break;
+            case '\r': out.append("\\r"); break;
             default:
                 if (c < 0x20) {
-                    out_.append("\\u00");
-                    out_.push_back(kHex[c >> 4]);
-                    out_.push_back(kHex[c & 0xF]);
+                    out.append("\\u00");
+                    out.push_back(kHex[c >> 4]);
+                    out.push_back(kHex[c & 0xF]);
                 } else {
-                    out_.push_back(ch);
+                    out.push_back(ch);
                 }
         }
     }
-    out_.push_back('"');
+    out.push_back('"');
 }
+
+void JsonWriter::append_escaped(std::string_view value) { append_json_string(out_, value); }
 
 void JsonWriter::write_value(const JsonValue& value) {
     switch (value.kind()) {

@@ -1,4 +1,5 @@
 #include "skv/lua/canvas_input.h"
+#include "stack_guard.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -17,16 +18,6 @@ namespace skv::lua {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class StackGuard {
-public:
-    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
-    ~StackGuard() { lua_settop(L_, top_); }
-
-private:
-    lua_State* L_;
-    int top_;
-};
 
 bool push_global_function(lua_State* L, const char* name) {
     lua_pushstring(L, name);

@@ -1,4 +1,5 @@
 #include "skv/lua/console_queries.h"
+#include "stack_guard.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -95,18 +96,6 @@ void push_lua_error(World& world, std::string message) {
 }
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// Restores the stack height when it goes out of scope.
-class StackGuard {
-public:
-    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
-    ~StackGuard() { lua_settop(L_, top_); }
-    int top() const { return top_; }
-
-private:
-    lua_State* L_;
-    int top_;
-};
 
 }  // namespace
 

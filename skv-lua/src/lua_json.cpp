@@ -27,29 +27,7 @@ WriteResult write_string(std::string_view text, std::string& out, TableWalk& wal
     if (!unicode::is_valid_utf8(text)) return WriteError{kUtf8Message};
     // Escaping at most sextuples a byte.
     if (auto over = walk.charge(2 + text.size() * 6)) return over;
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out.push_back('"');
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kDigits[byte >> 4]);
-                    out.push_back(kDigits[byte & 0xF]);
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    out.push_back('"');
+    append_json_string(out, text);
     return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
 #include "skv/lua/ui_state_readers.h"
+#include "stack_guard.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -12,16 +13,6 @@ namespace skv::lua {
 namespace {
 
 constexpr const char* kHostChunk = "=ui_state_readers.cpp:1:1";
-
-class StackGuard {
-public:
-    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
-    ~StackGuard() { lua_settop(L_, top_); }
-
-private:
-    lua_State* L_;
-    int top_;
-};
 
 // Raw reads of one field of the table at absolute index t; the value is
 // popped before answering.

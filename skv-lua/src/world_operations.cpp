@@ -1,4 +1,5 @@
 #include "skv/lua/world_operations.h"
+#include "stack_guard.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -18,17 +19,6 @@ namespace skv::lua {
 namespace {
 
 constexpr const char* kHostChunk = "=world_operations.cpp:1:1";
-
-// Restores the stack height when it goes out of scope.
-class StackGuard {
-public:
-    explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
-    ~StackGuard() { lua_settop(L_, top_); }
-
-private:
-    lua_State* L_;
-    int top_;
-};
 
 bool run_code(World& world, const std::string& code, const std::string& chunk, int nresults) {
     lua_State* L = world.state();

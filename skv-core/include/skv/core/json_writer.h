@@ -12,6 +12,10 @@
 
 namespace skv {
 
+// Appends the text as a JSON string: quotes around it, the quote, backslash
+// and control characters escaped, every other byte as it is.
+void append_json_string(std::string& out, std::string_view text);
+
 class JsonWriter {
 public:
     void begin_object() { open('{'); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "skv/casc/game_catalog.h"
+#include "skv/lua/frame_detail_sync.h"
 
 namespace skv::lua {
 
@@ -35,30 +36,10 @@ struct TooltipState {
     bool operator==(const TooltipState&) const = default;
 };
 
-struct EditModeOption {
-    std::int64_t value = 0;
-    std::string text;
-    bool operator==(const EditModeOption&) const = default;
-};
-
-struct EditModeVisibility {
-    std::int64_t setting = 0;
-    std::string label;
-    std::optional<std::int64_t> value;
-    std::vector<EditModeOption> options;
-    bool operator==(const EditModeVisibility&) const = default;
-};
-
-struct EditModeSystemRow {
-    std::int64_t system = 0;
-    std::int64_t index = 0;
-    std::string name;
-    std::optional<std::string> frame;
-    bool shown = false;
-    std::optional<bool> bar_enabled;
-    std::optional<EditModeVisibility> visibility;
-    bool operator==(const EditModeSystemRow&) const = default;
-};
+// The Edit Mode systems menu's rows, as the frame detail sync reads them.
+using EditModeOption = EditModeSettingOption;
+using EditModeVisibility = EditModeVisibilitySetting;
+using EditModeSystemRow = EditModeSystemFrame;
 
 struct EditModeSystems {
     std::string layout_name;
