@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "skv/core/ascii_text.h"
 #include "skv/core/name_rules.h"
 #include "skv/frame_engine/text_markup.h"
 #include "skv/lua/world_operations.h"
@@ -58,13 +59,6 @@ bool apply_target_request(App& app, const lua::TargetRequest& request) {
     return false;
 }
 
-bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 void route_to_fake_players(App& app, const std::vector<lua::AddonMessageRecord>& batch) {
     const EngineWorldState& state = app.world_state();
     std::vector<lua::AddonMessageRecord> notes;
@@ -78,8 +72,8 @@ void route_to_fake_players(App& app, const std::vector<lua::AddonMessageRecord>&
         for (const FakePlayer& player : state.fake_players) {
             bool recipient = guild || (group && player.in_group);
             if (whisper) {
-                recipient = equals_ascii_ignoring_case(message.target, format_player_full_name(player, state.realm_name)) ||
-                            equals_ascii_ignoring_case(message.target, player.name);
+                recipient = ascii::equals_ignoring_case(message.target, format_player_full_name(player, state.realm_name)) ||
+                            ascii::equals_ignoring_case(message.target, player.name);
             }
             if (!recipient) continue;
             if (player.online) {

@@ -8,6 +8,7 @@
 #include "skv/addon_loader/loading_worker.h"
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/binding_definitions.h"
+#include "text_util.h"
 #include "skv/app/character_choice.h"
 #include "skv/app/data_folder.h"
 #include "skv/app/sandbox_saved_variables.h"
@@ -43,10 +44,6 @@ bool is_workspace(const AddonEntry& entry) {
     return entry.origin == AddonOrigin::Workspace || entry.origin == AddonOrigin::WorkspaceOverride;
 }
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return text;
-}
 
 }  // namespace
 
@@ -173,8 +170,8 @@ void rescan_directories(App& app) {
     app.workspace_path = app.chosen_workspace_path;
     if (!unicode::trim(app.workspace_path).empty()) {
         auto& recent = app.prefs.recent_workspaces;
-        const std::string key = lower_ascii(app.workspace_path);
-        std::erase_if(recent, [&](const std::string& entry) { return lower_ascii(entry) == key; });
+        const std::string key = text::ascii_lower(app.workspace_path);
+        std::erase_if(recent, [&](const std::string& entry) { return text::ascii_lower(entry) == key; });
         recent.insert(recent.begin(), app.workspace_path);
         if (recent.size() > kMaxRecentWorkspaces) recent.resize(kMaxRecentWorkspaces);
     }

@@ -1,4 +1,5 @@
 #include "skv/app/headless.h"
+#include "cli_support.h"
 
 #include <fmt/format.h>
 
@@ -18,12 +19,6 @@ namespace skv {
 namespace fs = std::filesystem;
 
 namespace {
-
-void print_line(std::FILE* out, const std::string& line) {
-    std::fputs(line.c_str(), out);
-    std::fputc('\n', out);
-    std::fflush(out);
-}
 
 HeadlessOptions headless_options(const CliOptions& options) {
     return {options.workspace, options.loadout, options.out_of_date, options.client};

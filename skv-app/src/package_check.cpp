@@ -1,4 +1,5 @@
 #include "skv/app/package_check.h"
+#include "cli_support.h"
 
 #include <unistd.h>
 
@@ -163,18 +164,6 @@ void fill_from_report(ClientCheckResult& row, const JsonValue& report) {
             row.failures.push_back({text_or_empty(member(test, "name")), text_or_empty(member(test, "message"))});
         }
     }
-}
-
-void print_line(std::FILE* out, const std::string& line) {
-    std::fputs(line.c_str(), out);
-    std::fputc('\n', out);
-    std::fflush(out);
-}
-
-std::uint64_t unix_seconds_now() {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "skv/app/package_command.h"
+#include "cli_support.h"
 #include "skv/app/user_prefs.h"
 
 #include <algorithm>
@@ -26,12 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint64_t unix_seconds_now() {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
-}
-
 Result<std::optional<std::string>, std::string> package_value(const std::vector<std::string>& args,
                                                              std::string_view name) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -50,12 +45,6 @@ bool ends_with_zip(std::string_view text) {
     std::string tail(text.substr(text.size() - 4));
     for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return tail == ".zip";
-}
-
-void print_line(std::FILE* stream, const std::string& line) {
-    std::fputs(line.c_str(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
 }
 
 }  // namespace

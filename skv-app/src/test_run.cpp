@@ -1,4 +1,5 @@
 #include "skv/app/test_run.h"
+#include "cli_support.h"
 
 #include <chrono>
 
@@ -8,12 +9,6 @@
 namespace skv {
 
 namespace {
-
-std::uint64_t unix_seconds_now() {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
-}
 
 TestResult to_report_result(lua::TestResult result) {
     TestResult converted;
