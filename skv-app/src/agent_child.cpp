@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -23,6 +24,8 @@ struct AgentLineChannel {
 struct AgentErrorTail {
     std::mutex mutex;
     std::string text;
+    // The reader has seen the end of the error output.
+    bool done = false;
 };
 
 namespace {
@@ -94,6 +97,19 @@ void read_agent_errors(int fd, std::shared_ptr<AgentErrorTail> tail) {
         append_to_error_tail(tail->text, piece);
     }
     ::close(fd);
+    std::lock_guard lock(tail->mutex);
+    tail->done = true;
+}
+
+// The error output's last bytes are often written just before the exit; the
+// exit waits this long for its reader to take them. A grandchild that keeps
+// the error output open must not hold the exit back for good.
+constexpr std::chrono::milliseconds kErrorTailGrace{500};
+
+bool error_tail_done(const AgentChild& child) {
+    if (!child.stderr_tail) return true;
+    std::lock_guard lock(child.stderr_tail->mutex);
+    return child.stderr_tail->done;
 }
 
 }  // namespace
@@ -118,6 +134,7 @@ AgentChild& AgentChild::operator=(AgentChild&& other) noexcept {
         output_closed = other.output_closed;
         exit_seen = other.exit_seen;
         stop_requested = other.stop_requested;
+        exited_at = other.exited_at;
     }
     return *this;
 }
@@ -174,6 +191,9 @@ AgentDrain drain_agent_lines(AgentChild& child) {
         int code = 0;
         std::string error;
         if (child.process->poll_exit(code, error) == platform::PipedChild::State::Exited) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!child.exited_at) child.exited_at = now;
+            if (!error_tail_done(child) && now - *child.exited_at < kErrorTailGrace) return drain;
             child.exit_seen = true;
             drain.exit = AgentExit{code, agent_error_tail(child)};
         }

@@ -9,6 +9,7 @@
 
 #include "agent_json.h"
 #include "skv/app/agent_guide.h"
+#include "skv/core/file_replace.h"
 
 namespace fs = std::filesystem;
 
@@ -32,14 +33,8 @@ Result<void, std::string> write_if_changed(const fs::path& file, const std::stri
     if (ec) return unexpected(ec.message());
     fs::path temporary = file;
     temporary.replace_extension("tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) return unexpected(std::error_code(errno ? errno : EIO, std::generic_category()).message());
-    }
-    fs::rename(temporary, file, ec);
-    if (ec) return unexpected(ec.message());
+    auto replaced = replace_file_bytes(file, text, {.temporary = temporary});
+    if (!replaced) return unexpected(std::move(replaced.error().message));
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "text_util.h"
+#include "skv/core/file_replace.h"
 
 namespace skv {
 
@@ -84,25 +85,8 @@ Result<void, std::string> write_file_replacing(const fs::path& path, std::string
     static std::atomic<unsigned> counter{0};
     fs::path temporary = path;
     temporary += fmt::format(".tmp-{}-{}", getpid(), counter.fetch_add(1));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return unexpected(std::string(std::strerror(errno)));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::string error = std::strerror(errno);
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return unexpected(error);
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return unexpected(ec.message());
-    }
+    auto replaced = replace_file_bytes(path, bytes, {.temporary = temporary});
+    if (!replaced) return unexpected(std::move(replaced.error().message));
     return {};
 }
 

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "skv/core/file_replace.h"
+
 namespace skv {
 
 std::string FileError::text() const {
@@ -98,22 +100,12 @@ Result<void, FileError> write_file_atomically(const std::filesystem::path& path,
         std::filesystem::create_directories(folder, ec);
         if (ec) return unexpected(FileError{FileErrorKind::CreateFolder, folder, ec.message()});
     }
-    {
-        std::FILE* file = std::fopen(temp_path.c_str(), "wb");
-        if (!file) return unexpected(FileError{FileErrorKind::Write, temp_path, std::strerror(errno)});
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        const int saved_errno = errno;
-        const bool closed = std::fclose(file) == 0;
-        if (!written || !closed) {
-            std::filesystem::remove(temp_path, ec);
-            return unexpected(FileError{FileErrorKind::Write, temp_path, std::strerror(written ? errno : saved_errno)});
+    auto replaced = replace_file_bytes(path, text, {.temporary = temp_path});
+    if (!replaced) {
+        if (replaced.error().step == FileReplaceStep::Write) {
+            return unexpected(FileError{FileErrorKind::Write, temp_path, std::move(replaced.error().message)});
         }
-    }
-    std::filesystem::rename(temp_path, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp_path, ignored);
-        return unexpected(FileError{FileErrorKind::Rename, path, ec.message()});
+        return unexpected(FileError{FileErrorKind::Rename, path, std::move(replaced.error().message)});
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include "install_text.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_value.h"
+#include "skv/core/file_replace.h"
 
 namespace skv {
 
@@ -50,20 +51,7 @@ void keep_file(const fs::path& path, const std::string& bytes) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
     if (ec) return;
-    fs::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, ec);
-            return;
-        }
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) fs::remove(temporary, ec);
+    (void)replace_file_bytes(path, bytes);
 }
 
 }  // namespace

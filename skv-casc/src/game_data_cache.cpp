@@ -15,6 +15,7 @@
 #include "skv/casc/bytes.h"
 #include "skv/casc/catalog_encoding.h"
 #include "skv/casc/client_install.h"
+#include "skv/core/file_replace.h"
 
 namespace skv {
 
@@ -71,24 +72,9 @@ Result<std::uint64_t, std::string> write_cache_bytes(const fs::path& folder, std
     const fs::path final_path = folder / install_text::path_from_text(file_name);
     const fs::path temporary = folder / install_text::path_from_text(fmt::format("{}.tmp", file_name));
 
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return unexpected(std::string(std::strerror(errno)));
-    std::optional<std::string> failure;
-    std::size_t written = 0;
-    while (written < bytes.size() && !failure) {
-        const std::size_t chunk = std::min<std::size_t>(8192, bytes.size() - written);
-        if (std::fwrite(bytes.data() + written, 1, chunk, file) != chunk) failure = std::strerror(errno);
-        written += chunk;
-    }
-    if (!failure && std::fflush(file) != 0) failure = std::strerror(errno);
-    if (!failure && ::fsync(::fileno(file)) != 0) failure = std::strerror(errno);
-    if (std::fclose(file) != 0 && !failure) failure = std::strerror(errno);
-    if (failure) {
-        fs::remove(temporary, ec);
-        return unexpected(std::move(*failure));
-    }
-    fs::rename(temporary, final_path, ec);
-    if (ec) return unexpected(system_text(ec));
+    auto replaced = replace_file_bytes(final_path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                       {.temporary = temporary, .sync_to_disk = true});
+    if (!replaced) return unexpected(std::move(replaced.error().message));
     const std::uintmax_t size = fs::file_size(final_path, ec);
     return ec ? std::uint64_t{0} : static_cast<std::uint64_t>(size);
 }

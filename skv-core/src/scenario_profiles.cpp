@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "utf8_scan.h"
+#include "skv/core/file_replace.h"
 
 namespace skv {
 
@@ -48,23 +49,8 @@ ProfileResult<void> write_file_replacing(const std::filesystem::path& path, std:
     temporary_name += path.filename();
     temporary_name += ".tmp";
     std::filesystem::path temporary = path.parent_path() / temporary_name;
-    std::error_code ignored;
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return unexpected(make_error(ProfileErrorKind::Write, path, system_message(errno != 0 ? errno : EIO)));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        int error = errno != 0 ? errno : EIO;
-        std::filesystem::remove(temporary, ignored);
-        return unexpected(make_error(ProfileErrorKind::Write, path, system_message(error)));
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ignored);
-        return unexpected(make_error(ProfileErrorKind::Write, path, ec.message()));
-    }
+    auto replaced = replace_file_bytes(path, bytes, {.temporary = temporary});
+    if (!replaced) return unexpected(make_error(ProfileErrorKind::Write, path, std::move(replaced.error().message)));
     return {};
 }
 

@@ -3,6 +3,7 @@
 // explicit environment and a working folder; one thread turns its output
 // into lines for the UI thread, another keeps the tail of its error output.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,6 +60,8 @@ struct AgentChild {
     bool exit_seen = false;
     // Skarvel itself ended the child, so its exit carries no error.
     bool stop_requested = false;
+    // When the process was first seen to have ended.
+    std::optional<std::chrono::steady_clock::time_point> exited_at;
 };
 
 struct AgentWriteError {

@@ -1,0 +1,92 @@
+#include "skv/core/file_replace.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace skv {
+namespace {
+
+class FileReplace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("skv_file_replace_" + std::to_string(std::random_device{}()));
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void write(const fs::path& path, std::string_view text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    fs::path root_;
+};
+
+TEST_F(FileReplace, ReplacesTheOldFileAndLeavesNoTemporaryBehind) {
+    const fs::path target = root_ / "settings.json";
+    write(target, "old contents that are longer than the new");
+    for (const bool sync : {false, true}) {
+        const std::string bytes = sync ? std::string("synced\0bytes", 12) : "new";
+        ASSERT_TRUE(replace_file_bytes(target, bytes, {.sync_to_disk = sync}));
+        EXPECT_EQ(read(target), bytes);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileReplace, UsesTheGivenTemporaryName) {
+    const fs::path target = root_ / "a.lua";
+    ASSERT_TRUE(replace_file_bytes(target, "x", {.temporary = root_ / ".a.lua.partial"}));
+    EXPECT_EQ(read(target), "x");
+    EXPECT_FALSE(fs::exists(root_ / ".a.lua.partial"));
+    EXPECT_FALSE(fs::exists(root_ / "a.lua.tmp"));
+}
+
+TEST_F(FileReplace, AFailedWriteKeepsTheOldFile) {
+    // The temporary file's folder does not exist, so nothing can be written.
+    const fs::path target = root_ / "kept.txt";
+    write(target, "precious");
+    auto result = replace_file_bytes(target, "lost", {.temporary = root_ / "missing" / "kept.tmp"});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().step, FileReplaceStep::Write);
+    EXPECT_FALSE(result.error().message.empty());
+    EXPECT_EQ(read(target), "precious");
+}
+
+TEST_F(FileReplace, AFailedRenameRemovesTheTemporaryFile) {
+    // A folder with files in it cannot be replaced by a file.
+    const fs::path target = root_ / "taken";
+    fs::create_directories(target / "inside");
+    auto result = replace_file_bytes(target, "bytes");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().step, FileReplaceStep::Rename);
+    EXPECT_FALSE(fs::exists(root_ / "taken.tmp"));
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+}
+
+TEST_F(FileReplace, OwnerOnlyFilesAreNarrowedEvenOverAnOpenLeftover) {
+    const fs::path target = root_ / "token";
+    const fs::path leftover = root_ / "token.tmp";
+    write(leftover, "from an earlier run");
+    fs::permissions(leftover, fs::perms::all);
+    ASSERT_TRUE(replace_file_bytes(target, "secret", {.owner_only = true}));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(read(target), "secret");
+}
+
+}  // namespace
+}  // namespace skv
