@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/child_process.h"
+#include "platform/piped_child.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/package_files.h"
 #include "skv/app/record_files.h"
@@ -269,9 +269,15 @@ ClientCheckResult run_client_check(const fs::path& executable, const fs::path& s
                                                 "--loadout",   loadout,       "--workspace",
                                                 staged_folder.string(),       "--report-json",
                                                 report_path.string()};
-    std::string start_error;
-    std::unique_ptr<platform::RunningChild> child = platform::start_child(executable.string(), arguments, start_error);
-    if (!child) return new_client_check_result(target, "SKV couldn't start its test run: " + start_error);
+    platform::PipedChildStart start;
+    start.program = executable.string();
+    start.args = arguments;
+    start.env = platform::current_environment();
+    start.stdin_from_null = true;
+    start.stdout_to_null = true;
+    auto started = platform::start_piped_child(start);
+    if (!started) return new_client_check_result(target, "SKV couldn't start its test run: " + started.error());
+    std::unique_ptr<platform::PipedChild> child = std::move(*started);
 
     auto reader_state = std::make_shared<ReaderState>();
     std::thread reader(drain, child->take_stderr_fd(), reader_state);
@@ -279,14 +285,16 @@ ClientCheckResult run_client_check(const fs::path& executable, const fs::path& s
     std::optional<std::string> error;
     while (true) {
         std::string poll_error;
-        const auto state = child->poll(poll_error);
-        if (state == platform::RunningChild::State::Ended) break;
-        if (state == platform::RunningChild::State::Failed) {
+        int exit_code = 0;
+        const auto state = child->poll_exit(exit_code, poll_error);
+        if (state == platform::PipedChild::State::Exited) break;
+        if (state == platform::PipedChild::State::Failed) {
             error = poll_error;
             break;
         }
         if (stop != nullptr && stop->load()) {
-            child->kill_and_wait();
+            child->kill();
+            child->wait();
             error = "stopped";
             break;
         }

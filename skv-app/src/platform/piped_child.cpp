@@ -128,7 +128,10 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     else
         posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    if (start.stdout_to_null)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
     if (start.stderr_to_null)
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     else
@@ -178,9 +181,11 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
     }
     int stdin_fd = in_pipe[1];
     int stderr_fd = err_pipe[0];
+    int stdout_fd = out_pipe[0];
     if (start.stdin_from_null) close_fd(stdin_fd);
+    if (start.stdout_to_null) close_fd(stdout_fd);
     if (start.stderr_to_null) close_fd(stderr_fd);
-    return std::make_unique<PipedChild>(pid, stdin_fd, out_pipe[0], stderr_fd);
+    return std::make_unique<PipedChild>(pid, stdin_fd, stdout_fd, stderr_fd);
 }
 
 std::vector<std::string> executable_file_names(std::string_view name) {

@@ -20,8 +20,9 @@ struct PipedChildStart {
     // The child's whole environment: nothing of ours is inherited.
     std::vector<std::pair<std::string, std::string>> env;
     std::optional<std::string> folder;
-    // Standard input from, and error output to, the null device instead of pipes.
+    // Standard streams from or to the null device instead of pipes.
     bool stdin_from_null = false;
+    bool stdout_to_null = false;
     bool stderr_to_null = false;
 };
 
