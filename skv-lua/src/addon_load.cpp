@@ -6,6 +6,7 @@
 #include "skv/lua/chunk_cache.h"
 #include "skv/lua/debug_chunk.h"
 #include "skv/lua/world.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
@@ -33,14 +34,6 @@ bool run_snippet(LuaVm& vm, const std::string& code, bool on_failure) {
 }
 
 // The global `name` when it is a function (pushed), else nothing pushed.
-bool push_global_function(lua_State* L, const char* name) {
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_isfunction(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
-}
-
 // Blizzard addons run with the collector stopped, and their figure is the
 // heap growth of their steps.
 class BlizzardHeapWatch {

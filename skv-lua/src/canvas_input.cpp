@@ -12,22 +12,13 @@
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/world.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool push_global_function(lua_State* L, const char* name) {
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_isfunction(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
-}
-
-void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
 // Calls the function below `nargs` arguments; the results are left on the
 // stack from `base + 1`, or the Lua error's text is answered.
@@ -39,14 +30,6 @@ std::optional<std::string> call(World& world, int nargs) {
 }
 
 bool first_truth(lua_State* L, int base) { return lua_gettop(L) > base && lua_toboolean(L, base + 1) != 0; }
-
-// A non-negative whole count, as the binding reads one.
-std::optional<std::uint64_t> count_at(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TNUMBER) return std::nullopt;
-    double value = lua_tonumber(L, index);
-    if (!(value >= 0) || !std::isfinite(value) || value >= 18446744073709551616.0) return std::nullopt;
-    return static_cast<std::uint64_t>(value);
-}
 
 // Calls a global with the arguments `push` pushes and reads the first
 // result by Lua truth; false when it is missing or fails.

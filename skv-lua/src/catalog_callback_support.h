@@ -16,6 +16,7 @@
 #include "skv/lua/host_args.h"
 #include "skv/lua/host_function.h"
 #include "skv/lua/world.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua::catalog_support {
 
@@ -59,7 +60,7 @@ inline bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-inline void push_text(lua_State* L, std::string_view text) { lua_pushlstring(L, text.data(), text.size()); }
+using skv::lua::push_text;
 
 // Field setters for the table on top of the stack (raw sets: the tables are
 // new and have no metatable).

@@ -10,6 +10,7 @@
 #include "skv/lua/host_function.h"
 #include "skv/lua/lua_records.h"
 #include "skv/lua/world.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
@@ -68,8 +69,6 @@ struct LuaKind<ChatWindowDimensions> {
 };
 
 namespace {
-
-void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
 template <class R>
 Result<R, std::string> table_argument(lua_State* L) {

@@ -5,14 +5,13 @@
 #include "skv/lua/host_args.h"
 #include "skv/lua/host_function.h"
 #include "skv/lua/world.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
 namespace {
 
 using DefaultsMap = std::unordered_map<std::string, std::vector<std::string>>;
-
-void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
 void push_sequence(lua_State* L, const std::vector<std::string>& texts) {
     lua_createtable(L, static_cast<int>(texts.size()), 0);

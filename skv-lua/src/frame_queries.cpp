@@ -6,20 +6,13 @@
 
 #include "skv/lua/lua_vm.h"
 #include "skv/lua/world.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
 namespace {
 
 // Pushes the global when it is a function; answers whether it was pushed.
-bool push_global_function(lua_State* L, const char* name) {
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_isfunction(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
-}
-
 std::string ascii_lower(std::string_view text) {
     std::string lowered(text);
     for (char& c : lowered) {

@@ -7,14 +7,13 @@
 #include "skv/lua/host_function.h"
 #include "skv/lua/world.h"
 #include "skv/lua/xml_lua.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
 namespace {
 
 using PlannerStore = RwStore<std::shared_ptr<const OnDemandPlanner>>;
-
-void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
 void push_list(lua_State* L, const std::vector<std::string>& texts) {
     lua_createtable(L, static_cast<int>(texts.size()), 0);

@@ -7,12 +7,11 @@
 #include "skv/lua/host_function.h"
 #include "skv/lua/lua_json_values.h"
 #include "skv/lua/world.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
 namespace {
-
-void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
 void push_engine_value(lua_State* L, const EngineValue& value) {
     if (value.is_number()) lua_pushnumber(L, value.as_number());

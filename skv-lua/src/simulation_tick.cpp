@@ -8,6 +8,7 @@
 #include "skv/lua/login_sequence.h"
 #include "skv/lua/world.h"
 #include "skv/lua/world_state_mirror.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
@@ -15,30 +16,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Pushes the global function; false (nothing pushed) when it is missing or
-// not a function.
-bool push_global_function(lua_State* L, const char* name) {
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_isfunction(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
-}
-
-void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
-
 // Calls the function below `nargs` arguments under the watchdog.
 bool call(World& world, int nargs, int nresults) {
     ScriptDeadline deadline(world.vm());
     return protected_call(world.state(), nargs, nresults).has_value();
-}
-
-// A count as the host reads it: a non-negative whole number.
-std::optional<std::uint64_t> count_at(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TNUMBER) return std::nullopt;
-    double value = lua_tonumber(L, index);
-    if (!(value >= 0) || !std::isfinite(value) || value >= 18446744073709551616.0) return std::nullopt;
-    return static_cast<std::uint64_t>(value);
 }
 
 }  // namespace

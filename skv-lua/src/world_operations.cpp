@@ -13,6 +13,7 @@
 #include "skv/lua/lua_snippet.h"
 #include "skv/lua/world.h"
 #include "skv/lua/world_state_mirror.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
@@ -25,14 +26,6 @@ bool run_code(World& world, const std::string& code, const std::string& chunk, i
     if (!load_text_chunk(L, code, chunk)) return false;
     ScriptDeadline deadline(world.vm());
     return protected_call(L, 0, nresults).has_value();
-}
-
-bool push_global_function(lua_State* L, const char* name) {
-    lua_pushstring(L, name);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_isfunction(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
 }
 
 // Calls the function under `nargs` arguments and reads the first result by

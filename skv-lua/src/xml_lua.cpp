@@ -1,4 +1,5 @@
 #include "skv/lua/xml_lua.h"
+#include "lua_stack_values.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -24,8 +25,6 @@ struct Conversion {
     int result_ref = LUA_NOREF;
     bool too_deep = false;
 };
-
-void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
 void fold_ascii(const std::string& name, std::string& out) {
     out.assign(name);

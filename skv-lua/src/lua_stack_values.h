@@ -1,0 +1,35 @@
+#pragma once
+// Small non-raising stack operations the host modules share: pushing texts
+// and bootstrap functions, and reading counts that a (possibly replaced)
+// Lua function answered.
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <lua5.1/lua.hpp>
+
+namespace skv::lua {
+
+inline void push_text(lua_State* L, std::string_view text) { lua_pushlstring(L, text.data(), text.size()); }
+
+// Pushes the global function, looked up raw; false (nothing pushed) when it
+// is missing or not a function.
+inline bool push_global_function(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_isfunction(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// A non-negative whole count that fits 64 bits; none for anything else.
+inline std::optional<std::uint64_t> count_at(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TNUMBER) return std::nullopt;
+    const double value = lua_tonumber(L, index);
+    if (!(value >= 0) || !std::isfinite(value) || value >= 18446744073709551616.0) return std::nullopt;
+    return static_cast<std::uint64_t>(value);
+}
+
+}  // namespace skv::lua
