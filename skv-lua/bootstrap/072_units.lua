@@ -43,6 +43,26 @@ do
   __SKV_NoisyAnswer = noisy
   __SKV_ArgumentsText = argumentsText
 
+  -- The namespace table of that name, made when absent; one the bootstrap
+  -- makes is a plain table, so the documented stubs fill what it lacks.
+  local function namespace(name)
+    local ns = rawget(_G, name)
+    if type(ns) ~= "table" then
+      ns = {}
+      rawset(_G, name, ns)
+    end
+    return ns
+  end
+  __SKV_Namespace = namespace
+  -- The number of Enum[enumName][field], or nil when either is missing.
+  function __SKV_EnumNumber(enumName, field)
+    local enum = Enum[enumName]
+    if type(enum) ~= "table" then return nil end
+    local value = rawget(enum, field)
+    if type(value) == "number" then return value end
+    return nil
+  end
+
   local function resolve(token)
     local t = string.lower(tostring(token == nil and "" or token))
     if t == "player" then return "player" end
@@ -409,14 +429,6 @@ do
   function GetReleaseTimeRemaining()
     if UnitIsDead("player") then return -1 end
     return 0
-  end
-  local function namespace(name)
-    local ns = rawget(_G, name)
-    if type(ns) ~= "table" then
-      ns = {}
-      rawset(_G, name, ns)
-    end
-    return ns
   end
   local deathInfo = namespace("C_DeathInfo")
   deathInfo.GetCorpseMapPosition = function() return nil end

@@ -75,21 +75,7 @@ do
     return __host_item_class_names(smallInteger(item.classID), smallInteger(item.subclassID))
   end
 
-  local function namespace(name)
-    local ns = rawget(_G, name)
-    if type(ns) ~= "table" then
-      ns = {}
-      rawset(_G, name, ns)
-    end
-    return ns
-  end
-  local function enumValue(enumName, field)
-    local enum = Enum[enumName]
-    if type(enum) ~= "table" then return nil end
-    local value = rawget(enum, field)
-    if type(value) == "number" then return value end
-    return nil
-  end
+  local namespace, enumValue = __SKV_Namespace, __SKV_EnumNumber
 
   -- Runs on the next tick, as the server's answer would arrive.
   local function nextTick(fn)

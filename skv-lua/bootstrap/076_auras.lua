@@ -8,19 +8,7 @@ do
   local function warn(api, args, answerText)
     __host_unimplemented_api_warn(api, __SKV_CallerLocation("Console:1"), args, answerText)
   end
-  local function namespace(name)
-    local ns = rawget(_G, name)
-    if type(ns) ~= "table" then
-      ns = {}
-      rawset(_G, name, ns)
-    end
-    return ns
-  end
-  local function enumValue(enumName, field)
-    local enum = Enum[enumName]
-    if type(enum) ~= "table" then return nil end
-    return rawget(enum, field)
-  end
+  local namespace, enumValue = __SKV_Namespace, __SKV_EnumNumber
 
   -- Only the player and the target carry auras.
   local function aurasOf(unit)

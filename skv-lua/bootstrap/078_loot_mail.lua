@@ -4,21 +4,7 @@
 do
   local QUESTION_MARK = 134400
 
-  local function namespace(name)
-    local ns = rawget(_G, name)
-    if type(ns) ~= "table" then
-      ns = {}
-      rawset(_G, name, ns)
-    end
-    return ns
-  end
-  local function enumValue(enumName, field)
-    local enum = Enum[enumName]
-    if type(enum) ~= "table" then return nil end
-    local value = rawget(enum, field)
-    if type(value) == "number" then return value end
-    return nil
-  end
+  local namespace, enumValue = __SKV_Namespace, __SKV_EnumNumber
 
   local function rolls()
     local list = __SKV_WORLD_STATE.lootRolls

@@ -15,17 +15,6 @@ do
     return fn
   end
 
-  -- The namespace table of that name, made when absent; one the bootstrap
-  -- makes is a plain table, so the documented stubs fill what it lacks.
-  function __SKV_Namespace(name)
-    local ns = rawget(_G, name)
-    if type(ns) ~= "table" then
-      ns = {}
-      rawset(_G, name, ns)
-    end
-    return ns
-  end
-
   -- Puts fn under a global name or a "Namespace.Function" name.
   function __SKV_DefineFunction(fullName, fn)
     local namespace, name = fullName:match("^([^%.]+)%.([^%.]+)$")
