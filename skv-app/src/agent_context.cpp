@@ -42,6 +42,14 @@ std::string join(const std::vector<std::string_view>& chars, std::size_t from, s
     return out;
 }
 
+// A size or position rounded to a whole number; a small negative value
+// reads "0", not "-0".
+std::string whole_number(float value) {
+    std::string text = fmt::format("{:.0f}", value);
+    if (text == "-0") text = "0";
+    return text;
+}
+
 constexpr std::string_view kFixInstruction =
     "Find its cause in the addon's code and fix it there. If the cause is outside the addon's folder (Blizzard's UI, "
     "another addon, or SKV itself), say so and don't edit. Then reload with SKV's reload tool and check the dev log "
@@ -178,9 +186,9 @@ std::string describe_frame_for_agent(const FrameRecord& record, const std::optio
     if (record.addon) kind.append(", created by ").append(*record.addon);
     if (!record.source.empty()) kind.append(" at ").append(record.source);
     lines.push_back(std::move(kind));
-    lines.push_back(fmt::format("- {}, {} strata, level {}, {:.0f} × {:.0f} at scale {}", record.shown ? "shown" : "hidden",
-                                frame_strata_name(record.strata), record.level, record.width, record.height,
-                                record.scale));
+    lines.push_back(fmt::format("- {}, {} strata, level {}, {} × {} at scale {}", record.shown ? "shown" : "hidden",
+                                frame_strata_name(record.strata), record.level, whole_number(record.width),
+                                whole_number(record.height), record.scale));
     if (record.anchors.empty()) {
         lines.emplace_back("- no anchors");
     } else {
@@ -192,8 +200,9 @@ std::string describe_frame_for_agent(const FrameRecord& record, const std::optio
         lines.push_back(std::move(anchors));
     }
     if (solved) {
-        lines.push_back(fmt::format("- on screen at {:.0f}, {:.0f}, {:.0f} × {:.0f}", solved->left, solved->top,
-                                    solved->width, solved->height));
+        lines.push_back(fmt::format("- on screen at {}, {}, {} × {}", whole_number(solved->left),
+                                    whole_number(solved->top), whole_number(solved->width),
+                                    whole_number(solved->height)));
     } else {
         lines.emplace_back("- not on screen");
     }

@@ -98,7 +98,7 @@ TEST(AgentContext, DescribesAFrameWithEveryLine) {
     record.scripts = {"OnClick"};
     record.text = "Hello";
     std::vector<std::string> children;
-    for (int i = 1; i <= 13; ++i) children.push_back("Child" + std::to_string(i));
+    for (int i = 1; i <= 13; ++i) children.push_back(std::string("Child").append(std::to_string(i)));
     EXPECT_EQ(describe_frame_for_agent(record, ScreenRect{10.6f, 20.2f, 80.3f, 39.7f}, std::string("file Interface\\X"),
                                        children),
               "About the frame MyAddonFrame in SKV's game UI (SKV's id for it: its global name when it has one, else "
@@ -118,7 +118,7 @@ TEST(AgentContext, DescribesAFrameWithEveryLine) {
 TEST(AgentContext, DescribesABareFrameWithoutItsOptionalLines) {
     const FrameRecord record = new_frame_record("UIParent.Frame1", FrameType::Frame, std::nullopt);
     std::vector<std::string> twelve;
-    for (int i = 1; i <= 12; ++i) twelve.push_back("C" + std::to_string(i));
+    for (int i = 1; i <= 12; ++i) twelve.push_back(std::string("C").append(std::to_string(i)));
     const std::string head =
         "About the frame UIParent.Frame1 in SKV's game UI (SKV's id for it: its global name when it has one, else "
         "<parent>.<Type><n>):\n"
@@ -129,6 +129,10 @@ TEST(AgentContext, DescribesABareFrameWithoutItsOptionalLines) {
     EXPECT_EQ(describe_frame_for_agent(record, std::nullopt, std::nullopt, {}), head + "\n");
     EXPECT_EQ(describe_frame_for_agent(record, std::nullopt, std::nullopt, twelve),
               head + "- children: C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12\n\n");
+    // A position just left of the screen's edge rounds to 0, without a sign.
+    EXPECT_NE(describe_frame_for_agent(record, ScreenRect{-0.3f, 2.0f, 1.0f, 1.0f}, std::nullopt, {})
+                  .find("- on screen at 0, 2, 1 × 1\n"),
+              std::string::npos);
 }
 
 TEST(AgentContext, GlobalFindingRowsDropTheDeliberateMarkAndStopAtTheLimit) {
