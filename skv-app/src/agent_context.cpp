@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include <fmt/format.h>
+
+#include "skv/core/dev_log_category.h"
 #include "skv/core/unicode_text.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +40,14 @@ std::string join(const std::vector<std::string_view>& chars, std::size_t from, s
     std::string out;
     for (std::size_t i = from; i < to; ++i) out.append(chars[i]);
     return out;
+}
+
+// A size or position rounded to a whole number; a small negative value
+// reads "0", not "-0".
+std::string whole_number(float value) {
+    std::string text = fmt::format("{:.0f}", value);
+    if (text == "-0") text = "0";
+    return text;
 }
 
 constexpr std::string_view kFixInstruction =
@@ -163,6 +174,51 @@ std::string truncate_chars_with_note(std::string_view text, std::size_t limit) {
     return std::string(text.substr(0, offset)) + "\n… (" + std::to_string(cut) + " more characters left out)";
 }
 
+std::string describe_frame_for_agent(const FrameRecord& record, const std::optional<ScreenRect>& solved,
+                                     const std::optional<std::string>& texture,
+                                     const std::vector<std::string>& children) {
+    std::vector<std::string> lines;
+    lines.push_back(fmt::format("About the frame {} in SKV's game UI (SKV's id for it: its global name when it has one, "
+                                "else <parent>.<Type><n>):",
+                                record.name));
+    std::string kind = fmt::format("- {}", frame_type_name(record.frame_type));
+    if (record.parent) kind.append(" in ").append(*record.parent);
+    if (record.addon) kind.append(", created by ").append(*record.addon);
+    if (!record.source.empty()) kind.append(" at ").append(record.source);
+    lines.push_back(std::move(kind));
+    lines.push_back(fmt::format("- {}, {} strata, level {}, {} × {} at scale {}", record.shown ? "shown" : "hidden",
+                                frame_strata_name(record.strata), record.level, whole_number(record.width),
+                                whole_number(record.height), record.scale));
+    if (record.anchors.empty()) {
+        lines.emplace_back("- no anchors");
+    } else {
+        std::string anchors = "- anchors: ";
+        for (std::size_t i = 0; i < record.anchors.size(); ++i) {
+            if (i > 0) anchors.append("; ");
+            anchors.append(format_anchor(record.anchors[i]));
+        }
+        lines.push_back(std::move(anchors));
+    }
+    if (solved) {
+        lines.push_back(fmt::format("- on screen at {}, {}, {} × {}", whole_number(solved->left),
+                                    whole_number(solved->top), whole_number(solved->width),
+                                    whole_number(solved->height)));
+    } else {
+        lines.emplace_back("- not on screen");
+    }
+    if (!record.events.empty()) lines.push_back(fmt::format("- events: {}", fmt::join(record.events, ", ")));
+    if (!record.scripts.empty()) lines.push_back(fmt::format("- scripts: {}", fmt::join(record.scripts, ", ")));
+    if (record.text) lines.push_back(fmt::format("- text: \"{}\"", *record.text));
+    if (texture) lines.push_back(fmt::format("- texture: {}", *texture));
+    if (!children.empty()) {
+        const std::size_t shown = std::min(children.size(), kDescribedChildren);
+        std::string line = fmt::format("- children: {}", fmt::join(children.begin(), children.begin() + shown, ", "));
+        if (children.size() > shown) line.append(fmt::format(" and {} more", children.size() - shown));
+        lines.push_back(std::move(line));
+    }
+    return fmt::format("{}\n\n", fmt::join(lines, "\n"));
+}
+
 std::string format_crash_locals(const std::optional<std::string>& message, const std::vector<lua::CapturedFrame>& frames) {
     std::string out = "```\n";
     if (message) out.append(unicode::trim(*message)).append("\n");
@@ -204,6 +260,45 @@ std::string build_fix_error_prompt(std::string_view error, std::uint64_t occurre
     if (occurrences >= 2) out.append(" It happened ").append(std::to_string(occurrences)).append(" times.");
     out.append(" ").append(kFixInstruction).append("\n\n```\n").append(unicode::trim(error)).append("\n```");
     return out;
+}
+
+void serialize_global_finding(const std::vector<ConflictRecord>& findings, std::uint64_t limit, JsonArray& rows) {
+    // Where the world marks a global set through _G on purpose.
+    static constexpr std::string_view kDeliberateMark = "(set through _G: a global on purpose)";
+    for (std::size_t i = 0; i < findings.size() && i < limit; ++i) {
+        const ConflictRecord& record = findings[i];
+        JsonObject row;
+        switch (record.finding.kind()) {
+            case ConflictFinding::Kind::CleanUpgrade:
+                row.set("finding", "clean_upgrade");
+                break;
+            case ConflictFinding::Kind::SilentHashMismatch:
+                row.set("finding", "hash_mismatch");
+                row.set("offending_addon",
+                        std::get<ConflictFinding::SilentHashMismatch>(record.finding.value).offending_addon);
+                break;
+            case ConflictFinding::Kind::GlobalPollution: {
+                const std::string_view location =
+                    std::get<ConflictFinding::GlobalPollution>(record.finding.value).source_location;
+                if (location.ends_with(kDeliberateMark)) {
+                    row.set("finding", "deliberate_global");
+                    row.set("location", std::string(unicode::trim_end(
+                                            location.substr(0, location.size() - kDeliberateMark.size()))));
+                } else {
+                    row.set("finding", "global_leak");
+                    row.set("location", std::string(location));
+                }
+                break;
+            }
+        }
+        row.set("minor_version", record.minor_version ? JsonValue(*record.minor_version) : JsonValue());
+        JsonArray shadowed;
+        for (const std::string& addon : record.shadowed_addons) shadowed.emplace_back(addon);
+        row.set("shadowed", JsonValue(std::move(shadowed)));
+        row.set("symbol", record.symbol_or_library);
+        row.set("winner", record.active_winner_addon);
+        rows.emplace_back(std::move(row));
+    }
 }
 
 }  // namespace skv

@@ -1,9 +1,14 @@
 #include "skv/app/copy_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <system_error>
+#include <thread>
 
+#include "skv/casc/game_file_cache.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -64,6 +69,51 @@ std::string ascii_lower(std::string text) {
 // The longest common subsequence table is only built for small middles; a
 // larger change counts all its new lines as added, which can only warn more.
 constexpr std::size_t kDiffCellLimit = 4'000'000;
+
+// The file's bytes as UTF-8 with broken sequences replaced; empty when it
+// cannot be read or is too large to check.
+std::string read_lossy_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string bytes;
+    std::vector<char> chunk(std::size_t{1} << 16);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxCheckedFileBytes) return {};
+    }
+    if (in.bad()) return {};
+    return unicode::utf8_lossy(bytes);
+}
+
+}  // namespace
+
+struct CopyIndexChannel {
+    enum State : int { Building, Sent, SenderGone };
+    // The thread writes `index` before it publishes Sent, and never touches
+    // it after; the UI thread reads it only once it has seen Sent.
+    std::atomic<int> state{Building};
+    CopyIndex index;
+};
+
+namespace {
+
+// The thread's whole life: it holds the channel and the file cache itself,
+// so it may outlive the worker that started it without touching freed data.
+void build_copy_index(const std::shared_ptr<CopyIndexChannel>& channel,
+                      const std::shared_ptr<const CachedInstallFiles>& files) {
+    try {
+        // The cache's read lock is held only while the texts are copied out.
+        const std::vector<std::pair<std::string, std::string>> entries = files->list_cached_game_files();
+        channel->index = index_interface_lines(entries);
+        channel->state.store(CopyIndexChannel::Sent, std::memory_order_release);
+        return;
+    } catch (...) {
+        // Out of memory while copying or indexing: the build ends without a
+        // result and the next poll starts another.
+    }
+    channel->state.store(CopyIndexChannel::SenderGone, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -215,6 +265,73 @@ std::string copied_lines_warning(const CopiedFrom& copied) {
         "). It's Blizzard's code, not yours to ship: check it before you keep it, or ask for a call to Blizzard's own "
         "function instead.");
     return text;
+}
+
+bool FileStamp::operator==(const FileStamp& other) const {
+    if (kind == Kind::NotComputed || other.kind == Kind::NotComputed || kind != other.kind) return false;
+    return kind == Kind::Unreadable || (write_time == other.write_time && size == other.size);
+}
+
+FileStamp read_file_stamp(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) return FileStamp{FileStamp::Kind::Unreadable};
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return FileStamp{FileStamp::Kind::Unreadable};
+    return FileStamp{FileStamp::Kind::Readable, static_cast<std::int64_t>(time.time_since_epoch().count()),
+                     static_cast<std::uint64_t>(size)};
+}
+
+std::optional<CurrentCopyIndex> current_copy_index(CopyIndexWorker& worker,
+                                                   const std::shared_ptr<const CachedInstallFiles>& files) {
+    if (!files) {
+        worker.index.reset();
+        worker.pending.reset();
+        return std::nullopt;
+    }
+    if (worker.pending) {
+        switch (worker.pending->state.load(std::memory_order_acquire)) {
+            case CopyIndexChannel::Sent:
+                worker.index = std::make_shared<const CopyIndex>(std::move(worker.pending->index));
+                worker.generation = ++worker.last_generation;
+                worker.ready_count = worker.requested_count;
+                worker.pending.reset();
+                break;
+            case CopyIndexChannel::SenderGone:
+                worker.pending.reset();
+                break;
+            default:
+                break;
+        }
+    }
+    const std::uint64_t count = files->cached_entry_count();
+    if ((!worker.index || worker.ready_count != count) && !worker.pending) {
+        auto channel = std::make_shared<CopyIndexChannel>();
+        try {
+            std::thread(build_copy_index, channel, files).detach();
+            worker.requested_count = count;
+            worker.pending = std::move(channel);
+        } catch (const std::system_error&) {
+            // No thread to be had now; the next call tries again.
+        }
+    }
+    if (!worker.index) return std::nullopt;
+    return CurrentCopyIndex{worker.index, worker.generation};
+}
+
+const CopiedFrom& find_copied_blizzard_lines(const std::filesystem::path& path,
+                                             const std::optional<std::string>& earlier_content, CopyCheckCache& cache,
+                                             const CopyIndex& index, std::uint64_t generation) {
+    // The stamp is taken before the text, so a change that lands in between
+    // leaves a stale stamp and is checked again on the next call.
+    const FileStamp stamp = read_file_stamp(path);
+    if (cache.stamp == stamp && cache.generation == generation) return cache.copied_from;
+    const std::string current = read_lossy_text(path);
+    const std::string earlier = earlier_content ? unicode::utf8_lossy(*earlier_content) : std::string();
+    cache.copied_from = find_copied_lines(index, added_line_runs(earlier, current));
+    cache.stamp = stamp;
+    cache.generation = generation;
+    return cache.copied_from;
 }
 
 }  // namespace skv

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "skv/app/agent_context.h"
 #include "skv/app/json_rpc.h"
 #include "skv/app/mcp_tool_catalog.h"
 #include "skv/app/tool_args.h"
@@ -75,24 +76,6 @@ std::vector<CpuProfileRow> sort_profiler_rows(std::vector<CpuProfileRow> rows, P
         return name_less(a.name, b.name);
     });
     return rows;
-}
-
-std::string finding_name(const ConflictRecord& record, std::optional<std::string>& location) {
-    static constexpr std::string_view kMarker = "(set through _G: a global on purpose)";
-    switch (record.finding.kind()) {
-        case ConflictFinding::Kind::CleanUpgrade: return "clean_upgrade";
-        case ConflictFinding::Kind::SilentHashMismatch: return "hash_mismatch";
-        case ConflictFinding::Kind::GlobalPollution: {
-            const std::string& text = std::get<ConflictFinding::GlobalPollution>(record.finding.value).source_location;
-            if (text.size() >= kMarker.size() && text.compare(text.size() - kMarker.size(), kMarker.size(), kMarker) == 0) {
-                location = text.substr(0, text.size() - kMarker.size());
-                return "deliberate_global";
-            }
-            location = text;
-            return "global_leak";
-        }
-    }
-    return "global_leak";
 }
 
 // Lines of a text: its line feeds, plus one when text follows the last; an empty text is one line.
@@ -223,23 +206,7 @@ ToolOutcome conflicts(ToolHost& host, const JsonValue& args) {
     const std::uint64_t limit = count_arg(args, "limit", 200);
     const std::vector<ConflictRecord> findings = host.conflict_findings();
     JsonArray rows;
-    for (std::size_t i = 0; i < findings.size() && i < limit; ++i) {
-        const ConflictRecord& record = findings[i];
-        std::optional<std::string> location;
-        JsonObject row;
-        row.set("finding", finding_name(record, location));
-        if (location) row.set("location", std::move(*location));
-        row.set("minor_version", record.minor_version ? JsonValue(*record.minor_version) : JsonValue());
-        if (const auto* mismatch = std::get_if<ConflictFinding::SilentHashMismatch>(&record.finding.value)) {
-            row.set("offending_addon", mismatch->offending_addon);
-        }
-        JsonArray shadowed;
-        for (const std::string& addon : record.shadowed_addons) shadowed.emplace_back(addon);
-        row.set("shadowed", JsonValue(std::move(shadowed)));
-        row.set("symbol", record.symbol_or_library);
-        row.set("winner", record.active_winner_addon);
-        rows.emplace_back(std::move(row));
-    }
+    serialize_global_finding(findings, limit, rows);
     JsonObject answer;
     answer.set("rows", JsonValue(std::move(rows)));
     answer.set("rows_left_out", findings.size() > limit ? findings.size() - limit : std::uint64_t{0});

@@ -369,7 +369,7 @@ TEST(ToolDispatch, ConflictRowsNameTheirFindings) {
     const Call rows = call(host, "conflicts");
     EXPECT_EQ(compact_json_text(rows.value),
               R"j({"rows":[{"finding":"clean_upgrade","minor_version":2,"shadowed":["B (v1)"],"symbol":"LibStub","winner":"A (Upgraded v1 -> v2)"},)j"
-              R"j({"finding":"deliberate_global","location":"a.lua:3 ","minor_version":null,"shadowed":[],"symbol":"_G[\"X\"]","winner":"A"},)j"
+              R"j({"finding":"deliberate_global","location":"a.lua:3","minor_version":null,"shadowed":[],"symbol":"_G[\"X\"]","winner":"A"},)j"
               R"j({"finding":"global_leak","location":"a.lua:4 (Missing 'local' keyword)","minor_version":null,"shadowed":[],"symbol":"_G[\"Y\"]","winner":"A"},)j"
               R"j({"finding":"hash_mismatch","minor_version":3,"offending_addon":"C registered identical minor v3 after A","shadowed":["C"],"symbol":"Lib","winner":"A"}],"rows_left_out":0})j");
 }

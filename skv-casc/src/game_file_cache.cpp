@@ -115,6 +115,11 @@ std::vector<std::pair<std::string, std::string>> CachedInstallFiles::list_cached
     return entries;
 }
 
+std::size_t CachedInstallFiles::cached_entry_count() const {
+    std::shared_lock lock(files_lock_);
+    return files_.size();
+}
+
 std::optional<GameFileMap> CachedInstallFiles::take_file_cache_if_dirty() const {
     // An insert that lands after the swap sets the flag again, so a copy that
     // already holds it is merely copied once more next time.

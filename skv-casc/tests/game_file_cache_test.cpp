@@ -141,6 +141,8 @@ TEST(GameFileCache, StartsFromRestoredEntriesWithoutReadingTheStorage) {
     EXPECT_EQ(cache.take_file_cache_if_dirty(), std::nullopt);
     EXPECT_EQ(cache.list_cached_game_files(),
               (std::vector<std::pair<std::string, std::string>>{{"interface\\a.lua", "restored"}}));
+    // Entries of missing files count too: the count tells whether anything was read since.
+    EXPECT_EQ(cache.cached_entry_count(), 2u);
 }
 
 TEST(GameFileCache, FileSourceFlagsFollowTheClientKey) {

@@ -20,6 +20,7 @@
 #include "skv/app/agent_child.h"
 #include "skv/app/agent_events.h"
 #include "skv/app/claude_stream.h"
+#include "skv/app/copy_check.h"
 #include "skv/app/secret_store.h"
 
 namespace skv {
@@ -131,6 +132,7 @@ struct AgentState {
     // Present while a probe thread may still report (both share one channel).
     std::shared_ptr<AgentProbeChannel> probe_results;
     std::shared_ptr<AgentProbeChannel> model_results;
+    CopyIndexWorker copy_index_worker;
     std::optional<ToolListenerAddress> listener;
     std::vector<HeldToolRequest> held_tool_requests;
     std::vector<ToolAnswer> tool_answers;

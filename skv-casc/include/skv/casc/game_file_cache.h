@@ -60,6 +60,9 @@ public:
     // Every (cache key, text) entry that holds text, in map order.
     std::vector<std::pair<std::string, std::string>> list_cached_game_files() const;
 
+    // The number of entries, those of missing files included.
+    std::size_t cached_entry_count() const;
+
     // A copy of the whole map when an entry was added since the last call,
     // else nothing.
     std::optional<GameFileMap> take_file_cache_if_dirty() const;
