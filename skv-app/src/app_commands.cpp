@@ -245,6 +245,7 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     AppLoadState& load = *app.load;
     app.mounted_client_key = mounted.client_key;
     app.storage.reset();
+    app.api_docs_index.reset();
     app.install_files.reset();
     app.cache_target.reset();
     load.install.reset();

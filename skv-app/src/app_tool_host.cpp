@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 
 #include "skv/app/agent_guide.h"
+#include "skv/app/api_docs_tool.h"
 #include "skv/app/app_commands.h"
 #include "skv/app/app_records.h"
+#include "skv/app/frame_info_tool.h"
 #include "skv/app/test_run.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/json_record.h"
 #include "skv/frame_engine/anchor_layout.h"
+#include "skv/lua/api_docs.h"
 #include "skv/lua/console_queries.h"
 #include "skv/lua/frame_bridge.h"
 #include "skv/lua/login_sequence.h"
@@ -264,11 +267,19 @@ public:
     }
     std::vector<ConflictRecord> conflict_findings() const override { return app_.world->conflicts(); }
 
-    ToolOutcome api_docs(std::string_view, std::uint64_t) override {
-        return unexpected(std::string("The API documentation tool isn't available in this build yet."));
+    ToolOutcome api_docs(std::string_view name, std::uint64_t limit) override {
+        skv::pump_vm(app_);
+        // The call keeps its own reference, whatever a later mount does to the App's.
+        const std::shared_ptr<const lua::ApiDocs> index = SKV_TRY(api_docs_index(app_.api_docs_index, app_.storage));
+        lua::World& world = *app_.world;
+        return api_docs_answer(*index, name, limit,
+                               [&world](std::string_view key) { return sandbox_defines_function(world, key); });
     }
-    ToolOutcome frame_info(std::string_view, std::uint64_t) override {
-        return unexpected(std::string("The frame information tool isn't available in this build yet."));
+    ToolOutcome frame_info(std::string_view name, std::uint64_t limit) override {
+        skv::pump_vm(app_);
+        ToolOutcome answer = frame_info_answer(*app_.world, app_.frames, name, limit);
+        skv::pump_vm(app_);
+        return answer;
     }
 
     // The code view belongs to the window; a headless server has none.

@@ -403,6 +403,18 @@ TEST(ToolDispatch, DocumentationAndFrameToolsCheckTheName) {
     EXPECT_EQ(call(host, "frame_info", "[]").body, "`name` is required, as a string");
     call(host, "api_docs", R"({"name":" GetTime ","limit":-1})");
     EXPECT_EQ(host.calls.back(), "api_docs:GetTime:50");
+    // Only a non-negative integer written without a fraction or an exponent
+    // is a limit; 0 counts as 1.
+    const std::pair<std::string, std::string> limits[] = {
+        {"0", "1"},   {"-3", "50"},   {"2.5", "50"}, {"10.0", "50"}, {"1e2", "50"},
+        {"\"10\"", "50"}, {"true", "50"}, {"null", "50"}, {"500", "500"},
+    };
+    for (const auto& [limit, used] : limits) {
+        for (const char* tool : {"api_docs", "frame_info"}) {
+            call(host, tool, R"({"name":"x","limit":)" + limit + "}");
+            EXPECT_EQ(host.calls.back(), std::string(tool) + ":x:" + used) << limit;
+        }
+    }
 }
 
 TEST(ToolDispatch, OpenFileStaysInsideTheWorkspace) {

@@ -3,6 +3,7 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,7 +180,8 @@ HostBody text_metrics_body(RwStore<DisplaySettings> metrics, RwStore<FontStore> 
 }  // namespace
 
 UiSize ui_size_of(const DisplaySettings& display) {
-    double height = 768.0 / std::max(static_cast<double>(display.ui_scale), 0.01);
+    // fmax, unlike std::max, takes 0.01 over a scale that is not a number.
+    double height = 768.0 / std::fmax(static_cast<double>(display.ui_scale), 0.01);
     double aspect = static_cast<double>(std::max<std::uint32_t>(display.physical_width, 1)) /
                     static_cast<double>(std::max<std::uint32_t>(display.physical_height, 1));
     return {aspect * height, height};

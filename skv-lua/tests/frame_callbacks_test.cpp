@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "frame_test_world.h"
 #include "skv/frame_engine/text_layout.h"
 
@@ -39,6 +41,7 @@ TEST(FrameCallbacks, DisplayAnswersTheUiSizeFromTheStore) {
         {{1920, 1080, 1.0f}, "local w, h, s = __host_display() near(w, 1365.333, 'w') near(h, 768, 'h') near(s, 1, 's')"},
         // A scale of 0 sizes as 0.01 but is answered as stored.
         {{1920, 1080, 0.0f}, "local w, h, s = __host_display() near(h, 76800, 'h') assert(s == 0)"},
+        {{1920, 1080, std::numeric_limits<float>::quiet_NaN()}, "local w, h = __host_display() near(h, 76800, 'h')"},
         // A screen height of 0 counts as 1 for the aspect.
         {{100, 0, 1.0f}, "local w, h = __host_display() near(w, 76800, 'w') near(h, 768, 'h')"},
     };

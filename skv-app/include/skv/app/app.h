@@ -36,6 +36,10 @@
 
 namespace skv {
 
+namespace lua {
+struct ApiDocs;
+}  // namespace lua
+
 // A line of the emulated chat frame: its text and colour (R, G, B, A).
 struct ChatLine {
     std::string text;
@@ -102,6 +106,9 @@ struct App {
     std::string mounted_client_key;
     std::filesystem::path mounted_client_folder;
     std::shared_ptr<const CascStorage> storage;
+    // The mounted install's API documentation as the api_docs tool reads it:
+    // built at its first call, dropped with the storage it came from.
+    std::shared_ptr<const lua::ApiDocs> api_docs_index;
     std::shared_ptr<CachedInstallFiles> install_files;
     std::optional<GameCacheTarget> cache_target;
     std::map<std::string, DocumentedEnumMembers> documented_enums;

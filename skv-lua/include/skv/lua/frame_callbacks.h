@@ -24,8 +24,8 @@ struct UiSize {
     double height = 0.0;
 };
 
-// UI height = 768 / max(scale, 0.01); width = height times the screen's
-// aspect, a side of 0 counting as 1.
+// UI height = 768 / max(scale, 0.01), a scale that is not a number counting
+// as 0.01; width = height times the screen's aspect, a side of 0 counting as 1.
 UiSize ui_size_of(const DisplaySettings& display);
 
 // Registers, in this order, __host_display, __host_region_rect and
