@@ -246,7 +246,7 @@ do
     return { x = list[1], y = list[2], z = list[3] }
   end
   local function actorFlag(name)
-    local enum = rawget(rawget(_G, "Enum") or {}, "UIModelSceneActorFlag")
+    local enum = Enum.UIModelSceneActorFlag
     local value = type(enum) == "table" and rawget(enum, name) or nil
     if type(value) == "number" and value > 0 then return value end
     return nil

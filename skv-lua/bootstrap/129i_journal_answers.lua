@@ -33,7 +33,7 @@ do
     return value == 1
   end
   local function schoolString(mask)
-    local enum = rawget(rawget(_G, "Enum") or {}, "Damageclass")
+    local enum = Enum.Damageclass
     local collected = {}
     if type(enum) == "table" then
       for name, value in pairs(enum) do

@@ -881,6 +881,20 @@ TEST_F(ClientServices, TankAuraWarnsOnlyWhereAurasAreListed) {
               "ok");
 }
 
+TEST_F(ClientServices, CustomBindingTypeOfTheCommandAtARow) {
+    world.set_binding_commands({{"JUMP", "Movement"}, {"TOGGLEMUSIC", "Other"}});
+    world.set_custom_binding_types({{"TOGGLEMUSIC", "VoicePushToTalk"}});
+    EXPECT_EQ(check(R"lua(
+      Enum.CustomBindingType = { VoicePushToTalk = 1 }
+      local rows = {}
+      for i = 1, GetNumBindings() do rows[GetBinding(i)] = i end
+      eq(C_KeyBindings.GetCustomBindingType(rows.TOGGLEMUSIC), 1)
+      eq(C_KeyBindings.GetCustomBindingType(rows.JUMP), nil)
+      eq(C_KeyBindings.GetCustomBindingType(999), nil) eq(C_KeyBindings.GetCustomBindingType("x"), nil)
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, HoveringASubmenuParentOpensItAfterTheDelay) {
     EXPECT_EQ(check(R"lua(
       local owner = CreateFrame("Frame")
