@@ -13,12 +13,18 @@ do
     if ui.isWhole(id) and id >= 0 and id <= 4294967295 then return id end
     return nil
   end
-  ui.catalogId = catalogId
+
+  -- A list the caller passes in to be filled comes back emptied.
+  local function emptied(list)
+    if type(list) ~= "table" then return {} end
+    for k in pairs(list) do list[k] = nil end
+    return list
+  end
 
   local rows = {
     -- Garrison, Order Hall and adventure map: the character has none.
-    { "C_Garrison.GetAvailableMissions", fn = function(list) return ui.emptied(list) end },
-    { "C_Garrison.GetInProgressMissions", fn = function(list) return ui.emptied(list) end },
+    { "C_Garrison.GetAvailableMissions", fn = emptied },
+    { "C_Garrison.GetInProgressMissions", fn = emptied },
     { "C_Garrison.RequestGarrisonUpgradeable", fn = function()
       __SKV_FireNextTick("GARRISON_UPGRADEABLE_RESULT", false)
     end },
@@ -105,17 +111,9 @@ do
     rows[#rows + 1] = { "C_DelvesUI." .. name, 0, when = "documented" }
   end
 
-  -- A list the caller passes in to be filled comes back emptied.
-  function ui.emptied(list)
-    if type(list) ~= "table" then return {} end
-    for k in pairs(list) do list[k] = nil end
-    return list
-  end
-
   -- The barber shop: the install's choices for the player's race, sex and
   -- class, none of them current, and a camera whose zoom the panel keeps.
   local barber = { zoom = nil, custom = false }
-  ui.barber = barber
   local function barberSex() return UnitSex("player") == 3 and 1 or 0 end
   local function text(value) return type(value) == "string" and value or "" end
   local function recordedCharacterData()
@@ -202,8 +200,8 @@ do
   rows[#rows + 1] = { "C_PetJournal.GetPetAbilityList", fn = function(speciesID, abilityList, levelList)
     -- The given lists are emptied even when nothing is found: Blizzard's
     -- journal reuses them from one pet to the next.
-    if type(abilityList) == "table" then ui.emptied(abilityList) end
-    if type(levelList) == "table" then ui.emptied(levelList) end
+    if type(abilityList) == "table" then emptied(abilityList) end
+    if type(levelList) == "table" then emptied(levelList) end
     local abilities, levels = abilitiesOf("C_PetJournal.GetPetAbilityList", speciesID, abilityList, levelList)
     if not abilities then return end
     local outAbilities = type(abilityList) == "table" and abilityList or {}

@@ -9,7 +9,6 @@ do
   -- them; collapsing and expanding is kept here per skill line, and once a
   -- header changed the recorded answers give way to the rows below.
   local skills = { collapsed = {}, changed = false, stubs = {} }
-  ui.skills = skills
   function __SKV_SkillHeadersChanged() return skills.changed end
 
   local function stubAnswer(name, ...)
