@@ -653,12 +653,36 @@ TEST_F(ClientServices, BarberShopKeepsItsCameraAndNamesTheCharacter) {
               "ok");
 }
 
+TEST_F(ClientServices, BarberShopOffersTheInstallsChoicesWithColourObjects) {
+    Db2GameCatalog catalog;
+    catalog.race_languages = {{.race_id = 1, .file = "Human", .side = 0, .base_language = 7}};
+    catalog.race_models[{1, 0}] = 50;
+    catalog.customization_categories[9] = CustomizationCategoryInfo{.id = 9, .name = "Face"};
+    CustomizationOptionInfo option{.id = 4, .name = "Skin", .model = 50, .category = 9};
+    option.choices.push_back(CustomizationChoiceInfo{.id = 40, .name = "Pale", .swatch_colors = {0xFF8000, 0}});
+    catalog.customization_options[50] = {option};
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.playerRace, s.playerFaction, s.playerSex, s.playerClass = "Human", "Alliance", 2, "WARRIOR"
+      local categories = C_BarberShop.GetAvailableCustomizations()
+      eq(lastWarn(), "C_BarberShop.GetAvailableCustomizations() -> the install's choices, none of them current, 0 left out")
+      local pale = categories[1].options[1].choices[1]
+      eq(pale.swatchColor1:GenerateHexColor(), "ffff8000") eq(pale.swatchColor2, nil)
+      -- A female character asks for the other model, which this install lacks.
+      s.playerSex = 3 eq(count(C_BarberShop.GetAvailableCustomizations()), 0)
+      eq(lastWarn(), "C_BarberShop.GetAvailableCustomizations() -> nothing")
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, BattlePetJournalReadsTheInstallsTables) {
     EXPECT_EQ(check(R"lua(
       eq(count(C_PetJournal.GetPetAbilityInfo(1)), 0)
       eq(lastWarn(), "C_PetJournal.GetPetAbilityInfo(1) -> nothing (the install's BattlePetAbility table isn't loaded)")
       eq(count(C_PetJournal.GetPetModelSceneInfoBySpeciesID(1)), 0)
-      eq(lastWarn(), "C_PetJournal.GetPetModelSceneInfoBySpeciesID(1) -> nothing (the install's BattlePetSpecies table isn't loaded)")
+      eq(lastWarn(), "C_PetJournal.GetPetModelSceneInfoBySpeciesID(1) -> nothing (the install's BattlePetSpecies " ..
+        "table isn't loaded)")
       eq(count(C_PetBattles.GetAllStates({})), 0)
       eq(lastWarn():find("-> nothing (no BattlePetState rows: no install, or none in it)", 1, true) ~= nil, true)
     )lua"),
@@ -829,7 +853,8 @@ TEST_F(ClientServices, SkillHeadersCollapseAndExpandOverTheRecord) {
       C_SkillInfo.ExpandSkillHeader(4) eq(C_SkillInfo.GetSkillLineInfo(4).isCollapsed, false)
       eq(lastWarn(), "C_SkillInfo.ExpandSkillHeader(4) -> expanded with no skills (the record has the header " ..
         "collapsed, so its skills weren't recorded)")
-      local row = C_SkillInfo.GetSkillLineInfo(2) row.skillName = "changed" eq(C_SkillInfo.GetSkillLineInfo(2).skillName, "Swords")
+      local row = C_SkillInfo.GetSkillLineInfo(2)
+      row.skillName = "changed" eq(C_SkillInfo.GetSkillLineInfo(2).skillName, "Swords")
     )lua"),
               "ok");
 }
@@ -876,7 +901,8 @@ TEST_F(ClientServices, TankAuraWarnsOnlyWhereAurasAreListed) {
       eq(UnitHasEffectivelyTankAura("target"), false)
       eq(lastWarn(), "UnitHasEffectivelyTankAura(target) -> false (which auras make a tank isn't in the install)")
       s.playerAuras = { { spellId = 1 } }
-      eq(UnitHasEffectivelyTankAura(), false) eq(lastWarn(), "UnitHasEffectivelyTankAura(player) -> false (which auras make a tank isn't in the install)")
+      eq(UnitHasEffectivelyTankAura(), false)
+      eq(lastWarn(), "UnitHasEffectivelyTankAura(player) -> false (which auras make a tank isn't in the install)")
     )lua"),
               "ok");
 }
