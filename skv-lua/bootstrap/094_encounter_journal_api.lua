@@ -233,10 +233,13 @@ do
     local name = SLOT_FILTERS[tonumber(inventoryType) or 0] or "Other"
     return __SKV_EnumValue("ItemSlotFilterType", name, nil), name
   end
+  -- The slot filter the Adventure Guide keeps, read quietly: its getter
+  -- warns when the client's enumeration is missing.
   local function currentSlotFilter()
-    local get = rawget(EJ, "GetSlotFilter")
-    if type(get) ~= "function" then return nil end
-    return get()
+    local ui = rawget(_G, "__SKV_CLIENT_UI")
+    local kept = type(ui) == "table" and ui.keptSlotFilter or nil
+    if type(kept) ~= "function" then return nil end
+    return kept()
   end
   local function factionBit()
     local faction = __SKV_WORLD_STATE.playerFaction

@@ -25,6 +25,22 @@ do
   local unlistedSlots = {}
   local selectedSkill = 0
 
+  -- Transmog outfit slot rows: ID, slot, client column, collection type,
+  -- slot name, inventory slot + 1, flags (0x2 illusions, 0x4 secondary),
+  -- linked row ID.
+  local function transmogRows()
+    local rows = callHost("__host_transmog_slots")
+    return type(rows) == "table" and rows or {}
+  end
+  local function hasFlag(row, bit) return math.floor((tonumber(row[7]) or 0) / bit) % 2 == 1 end
+  local function transmogType(name, fallback)
+    local enum = rawget(_G, "Enum") and Enum.TransmogType
+    return tonumber(type(enum) == "table" and enum[name] or nil) or fallback
+  end
+  local function slotInfo(row, kind)
+    return { slot = row[2], type = kind, collectionType = row[4], slotName = row[5], isSecondary = hasFlag(row, 4) }
+  end
+
   local function zeroedProfession()
     return { professionID = 0, sourceCounter = 0, professionName = "", expansionName = "", skillLevel = 0,
       maxSkillLevel = 0, skillModifier = 0, isPrimaryProfession = false }
@@ -61,20 +77,36 @@ do
     { "C_EquipmentSet.GetNumEquipmentSets", 0 },
 
     { "C_TransmogOutfitInfo.GetAllSlotLocationInfo", fn = function()
-      local rows = callHost("__host_transmog_slots")
-      local appearance = tonumber(Enum.TransmogType and Enum.TransmogType.Appearance) or 0
-      local illusion = tonumber(Enum.TransmogType and Enum.TransmogType.Illusion) or 1
       local appearances, illusions = {}, {}
-      local function info(row, kind)
-        local flags = tonumber(row[7]) or 0
-        return { slot = row[2], type = kind, collectionType = row[4], slotName = row[5],
-          isSecondary = math.floor(flags / 4) % 2 == 1 }
-      end
-      for _, row in ipairs(type(rows) == "table" and rows or {}) do
-        appearances[#appearances + 1] = info(row, appearance)
-        if math.floor((tonumber(row[7]) or 0) / 2) % 2 == 1 then illusions[#illusions + 1] = info(row, illusion) end
+      for _, row in ipairs(transmogRows()) do
+        appearances[#appearances + 1] = slotInfo(row, transmogType("Appearance", 0))
+        if hasFlag(row, 2) then illusions[#illusions + 1] = slotInfo(row, transmogType("Illusion", 1)) end
       end
       return appearances, illusions
+    end },
+    { "C_TransmogOutfitInfo.GetTransmogOutfitSlotFromInventorySlot", fn = function(inventorySlot)
+      if type(inventorySlot) ~= "number" then return nil end
+      for _, row in ipairs(transmogRows()) do
+        if row[6] == inventorySlot + 1 and not hasFlag(row, 4) then return row[2] end
+      end
+      return nil
+    end },
+    { "C_TransmogOutfitInfo.GetLinkedSlotInfo", fn = function(slot)
+      local rows = transmogRows()
+      for _, row in ipairs(rows) do
+        local linkedID = row[8]
+        if row[2] == slot and linkedID ~= nil and linkedID ~= 0 then
+          for _, linked in ipairs(rows) do
+            if linked[1] == linkedID then
+              local primary, secondary = row, linked
+              if hasFlag(row, 4) then primary, secondary = linked, row end
+              local appearance = transmogType("Appearance", 0)
+              return { primarySlotInfo = slotInfo(primary, appearance), secondarySlotInfo = slotInfo(secondary, appearance) }
+            end
+          end
+        end
+      end
+      return nil
     end },
 
     -- Currencies.

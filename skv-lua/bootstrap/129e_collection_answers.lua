@@ -166,9 +166,6 @@ do
       warn("C_TransmogOutfitInfo.GetCurrentlyViewedOutfitID", "0 (the client's value before a panel opens isn't known)")
       return 0
     end },
-    { "C_TransmogCollection.GetCustomSets", {} },
-    { "C_TransmogSets.HasAvailableSets", false },
-    { "C_TransmogSets.GetAvailableSets", {} },
     { "C_MountJournal.ClearRecentFanfares", n = 0 },
     { "C_PetJournal.GetSummonBattlePetCooldown", 0, 0, true },
     { "C_PetJournal.IsFindBattleEnabled", false },

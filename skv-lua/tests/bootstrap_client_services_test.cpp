@@ -598,5 +598,369 @@ TEST_F(ClientServices, StateDriversWarnWithoutBlizzardsCode) {
               "ok");
 }
 
+TEST_F(ClientServices, GarrisonPanelsAnswerForACharacterWithoutOne) {
+    EXPECT_EQ(check(R"lua(
+      eq(C_Garrison.HasGarrison(), false) eq(C_Garrison.GetLandingPageGarrisonType(), 0)
+      eq(count(C_Garrison.GetGarrisonInfo()), 0) eq(count(C_AdventureMap.GetMapID()), 0)
+      eq(C_AdventureMap.GetNumZoneChoices(), 0) eq(count(C_Trophy.MonumentLoadList()), 0)
+      local a, b = C_Garrison.GetFollowers(), C_Garrison.GetFollowers()
+      eq(#a, 0) eq(a ~= b, true)
+      -- The panel hands its own list in to be refilled: it comes back emptied.
+      local old = { 1, 2, x = 3 }
+      eq(C_Garrison.GetAvailableMissions(old), old) eq(next(old), nil)
+      eq(type(C_Garrison.GetInProgressMissions()), "table")
+      C_Garrison.RequestGarrisonUpgradeable() eq(eventCount(), 0)
+      __SKV_TickSimulation(0.1) eq(lastEvent(), "GARRISON_UPGRADEABLE_RESULT,false")
+      eq(C_Covenants.GetActiveCovenantID(), 0)
+      eq(C_Covenants.GetCovenantData(0), nil) eq(warnCount(), 0)
+      eq(C_Covenants.GetCovenantData(3), nil)
+      eq(lastWarn(), "C_Covenants.GetCovenantData(3) -> nil (a covenant's data isn't in the install; the companion records it)")
+      eq(C_DelvesUI.GetTraitTreeForCompanion(), 0) eq(C_DelvesUI.GetFlavorNodeNameForCompanion(), "")
+      eq(count(C_Traits.GetConfigIDByTreeID(0)), 0) eq(#C_Traits.GetTreeNodes(0), 0) eq(warnCount(), 1)
+      eq(#C_Traits.GetTreeNodes(672), 0) eq(lastWarn(), "C_Traits.GetTreeNodes(672) -> {}")
+      eq(count(C_Traits.GetConfigIDByTreeID(672)), 0) eq(lastWarn(), "C_Traits.GetConfigIDByTreeID(672) -> nothing")
+      eq(GetNumArchaeologyRaces(), 0) eq(GetArchaeologyInfo(), nil)
+      eq(lastWarn(), "GetArchaeologyInfo() -> nil (no name in the install)")
+      PROFESSIONS_ARCHAEOLOGY = "Archaeology" eq(GetArchaeologyInfo(), "Archaeology")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, BarberShopKeepsItsCameraAndNamesTheCharacter) {
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.playerRace, s.playerRaceName, s.playerSex = "BloodElf", "Blood Elf", 3
+      eq(C_BarberShop.GetCurrentCameraZoom(), nil)
+      C_BarberShop.ZoomCamera(70) C_BarberShop.ZoomCamera(70) eq(C_BarberShop.GetCurrentCameraZoom(), 100)
+      C_BarberShop.ZoomCamera(-250) eq(C_BarberShop.GetCurrentCameraZoom(), 0)
+      C_BarberShop.SetCameraZoomLevel(40, true) eq(C_BarberShop.GetCurrentCameraZoom(), 0)
+      C_BarberShop.SetCameraZoomLevel(40) eq(C_BarberShop.GetCurrentCameraZoom(), 40)
+      C_BarberShop.SetCameraZoomLevel(25, true) eq(C_BarberShop.GetCurrentCameraZoom(), 25)
+      local data = C_BarberShop.GetCurrentCharacterData()
+      eq(joined(data.name, data.fileName, data.sex, data.createScreenIconAtlas), "Blood Elf,BloodElf,1,")
+      eq(lastWarn(), "C_BarberShop.GetCurrentCharacterData() -> the race and sex, no icon")
+      s.playerSex = 2 eq(C_BarberShop.GetCurrentCharacterData().sex, 0)
+      eq(count(C_BarberShop.GetAvailableCustomizations()), 0)
+      eq(lastWarn(), "C_BarberShop.GetAvailableCustomizations() -> nothing")
+      C_BarberShop.Cancel() eq(lastEvent(), "BARBER_SHOP_CLOSE")
+      eq(C_BarberShop.HasAnyChanges(), false) eq(C_BarberShop.GetCurrentCost(), 0)
+      eq(count(C_BarberShop.GetViewingChrModel()), 1)
+      -- A recorded character answers with its own data, a new copy each call.
+      s.characterCalls = { ["C_PlayerInfo.GetPlayerCharacterData"] = { [""] = { n = 1, { name = "Rec", sex = 1 } } } }
+      local first = C_BarberShop.GetCurrentCharacterData()
+      eq(first.name, "Rec") first.name = "changed" eq(C_BarberShop.GetCurrentCharacterData().name, "Rec")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, BarberShopOffersTheInstallsChoicesWithColourObjects) {
+    Db2GameCatalog catalog;
+    catalog.race_languages = {{.race_id = 1, .file = "Human", .side = 0, .base_language = 7}};
+    catalog.race_models[{1, 0}] = 50;
+    catalog.customization_categories[9] = CustomizationCategoryInfo{.id = 9, .name = "Face"};
+    CustomizationOptionInfo option{.id = 4, .name = "Skin", .model = 50, .category = 9};
+    option.choices.push_back(CustomizationChoiceInfo{.id = 40, .name = "Pale", .swatch_colors = {0xFF8000, 0}});
+    catalog.customization_options[50] = {option};
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.playerRace, s.playerFaction, s.playerSex, s.playerClass = "Human", "Alliance", 2, "WARRIOR"
+      local categories = C_BarberShop.GetAvailableCustomizations()
+      eq(lastWarn(), "C_BarberShop.GetAvailableCustomizations() -> the install's choices, none of them current, 0 left out")
+      local pale = categories[1].options[1].choices[1]
+      eq(pale.swatchColor1:GenerateHexColor(), "ffff8000") eq(pale.swatchColor2, nil)
+      -- A female character asks for the other model, which this install lacks.
+      s.playerSex = 3 eq(count(C_BarberShop.GetAvailableCustomizations()), 0)
+      eq(lastWarn(), "C_BarberShop.GetAvailableCustomizations() -> nothing")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, BattlePetJournalReadsTheInstallsTables) {
+    EXPECT_EQ(check(R"lua(
+      eq(count(C_PetJournal.GetPetAbilityInfo(1)), 0)
+      eq(lastWarn(), "C_PetJournal.GetPetAbilityInfo(1) -> nothing (the install's BattlePetAbility table isn't loaded)")
+      eq(count(C_PetJournal.GetPetModelSceneInfoBySpeciesID(1)), 0)
+      eq(lastWarn(), "C_PetJournal.GetPetModelSceneInfoBySpeciesID(1) -> nothing (the install's BattlePetSpecies " ..
+        "table isn't loaded)")
+      eq(count(C_PetBattles.GetAllStates({})), 0)
+      eq(lastWarn():find("-> nothing (no BattlePetState rows: no install, or none in it)", 1, true) ~= nil, true)
+    )lua"),
+              "ok");
+    Db2GameCatalog catalog;
+    catalog.battle_pet_model_scenes[39] = {12, 13};
+    catalog.battle_pet_abilities[110] = BattlePetAbilityInfo{"Bite", 5000, 0};
+    catalog.battle_pet_species_abilities[39] = {{110, 1}, {111, 2}, {112, 4}, {113, 10}, {114, 15}, {115, 20}};
+    catalog.battle_pet_states[18] = "Stat_Power";
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      eq(joined(C_PetJournal.GetPetModelSceneInfoBySpeciesID(39)), "12,13")
+      eq(joined(C_PetJournal.GetPetAbilityInfo(110)), "Bite,5000,1") eq(count(C_PetJournal.GetPetAbilityInfo(999)), 0)
+      local before = warnCount()
+      -- IDs the catalog can't hold are unknown pets, not errors.
+      for _, bad in ipairs({ -1, 1.5, "39", 2 ^ 40 }) do
+        eq(count(C_PetJournal.GetPetModelSceneInfoBySpeciesID(bad)), 0) eq(count(C_PetJournal.GetPetAbilityInfo(bad)), 0)
+      end
+      eq(warnCount(), before)
+      local abilities, levels = C_PetJournal.GetPetAbilityList(39)
+      eq(table.concat(abilities, " "), "110 111 112 113 114 115") eq(table.concat(levels, " "), "1 2 4 10 15 20")
+      local mine, mineLevels = { 7, 7, 7, 7, 7, 7, 7 }, { 9 }
+      local a, l = C_PetJournal.GetPetAbilityList(39, mine, mineLevels)
+      eq(a, mine) eq(l, mineLevels) eq(#mine, 6) eq(mineLevels[6], 20)
+      local onlyAbilities = { 1 }
+      a, l = C_PetJournal.GetPetAbilityList(39, onlyAbilities)
+      eq(a, onlyAbilities) eq(#l, 6)
+      -- Old values are cleared even when the species has no abilities.
+      local stale, staleLevels = { 1, 2 }, { 3 }
+      eq(count(C_PetJournal.GetPetAbilityList(40, stale, staleLevels)), 0) eq(#stale, 0) eq(#staleLevels, 0)
+      local list = C_PetJournal.GetPetAbilityListTable(39)
+      eq(#list, 6) eq(list[4].abilityID, 113) eq(list[4].level, 10)
+      eq(count(C_PetJournal.GetPetAbilityListTable(40)), 0)
+      local env = {}
+      eq(count(C_PetBattles.GetAllStates(env)), 0) eq(env.STATE_Stat_Power, 18)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, TransmogSlotsAndModelScenesFromTheInstall) {
+    Db2GameCatalog catalog;
+    // ID, slot, column, collection type, name, inventory slot + 1, flags, linked row.
+    catalog.transmog_slots = {TransmogSlotInfo{1, 3, 0, 2, "SHOULDERSLOT", 4, 0x2, 2},
+                              TransmogSlotInfo{2, 13, 0, 2, "SHOULDERSLOT", 4, 0x4, 1},
+                              TransmogSlotInfo{3, 5, 0, 4, "CHESTSLOT", 6, 0, 0}};
+    catalog.model_scenes[7] = ModelSceneInfo{2, 1, {30}, {40}};
+    catalog.model_scene_actors[40] = ModelSceneActorInfo{"pet", {1, 2, 3}, 0, 0, 0, 0, 0x10, 0};
+    catalog.model_scene_cameras[30] = ModelSceneCameraInfo{"main", 0};
+    catalog.model_scene_cameras[31] = ModelSceneCameraInfo{"odd", 4};
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      eq(C_TransmogOutfitInfo.GetTransmogOutfitSlotFromInventorySlot(3), 3)
+      eq(C_TransmogOutfitInfo.GetTransmogOutfitSlotFromInventorySlot(5), 5)
+      eq(C_TransmogOutfitInfo.GetTransmogOutfitSlotFromInventorySlot(9), nil)
+      for _, slot in ipairs({ 3, 13 }) do
+        local linked = C_TransmogOutfitInfo.GetLinkedSlotInfo(slot)
+        eq(linked.primarySlotInfo.slot, 3) eq(linked.secondarySlotInfo.slot, 13)
+        eq(linked.secondarySlotInfo.isSecondary, true) eq(linked.primarySlotInfo.isSecondary, false)
+      end
+      eq(C_TransmogOutfitInfo.GetLinkedSlotInfo(5), nil)
+      local appearances, illusions = C_TransmogOutfitInfo.GetAllSlotLocationInfo()
+      eq(#appearances, 3) eq(#illusions, 1) eq(illusions[1].type, 1)
+      local sceneType, cameras, actors = C_ModelInfo.GetModelSceneInfoByID(7)
+      eq(sceneType, 2) eq(cameras[1], 30) eq(actors[1], 40)
+      Enum.UIModelSceneActorFlag = { Deprecated1 = 1, AddDropShadowAtM2Feet = 16, ShowFloatingProjectedTextures = 32 }
+      local actor = C_ModelInfo.GetModelSceneActorInfoByID(40)
+      eq(joined(actor.position.x, actor.position.y, actor.position.z), "1,2,3")
+      eq(actor.addDropShadowAtM2Feet, true) eq(actor.showFloatingProjectedTextures, false) eq(actor.__flags, nil)
+      eq(C_ModelInfo.GetModelSceneCameraInfoByID(30).cameraType, "OrbitCamera") eq(warnCount(), 0)
+      eq(C_ModelInfo.GetModelSceneCameraInfoByID(31).cameraType, "")
+      eq(lastWarn(), "C_ModelInfo.GetModelSceneCameraInfoByID(31) -> camera type 4 has no known name")
+      eq(count(C_ModelInfo.GetModelSceneInfoByID(8)), 0) eq(count(C_ModelInfo.GetModelSceneInfoByID(-3)), 0)
+      eq(warnCount(), 1)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, SchoolStringsAndCountsFromTheInstallsGlobals) {
+    EXPECT_EQ(check(R"lua(
+      Enum.Damageclass = { Physical = 0, MaskPhysical = 1, MaskHoly = 2, MaskFire = 4, MaskShadow = 32,
+        MaskFrostfire = 20 }
+      STRING_SCHOOL_FIRE, STRING_SCHOOL_FROSTFIRE = "Fire", "Frostfire"
+      eq(C_Spell.GetSchoolString(4), "Fire") eq(C_Spell.GetSchoolString(20), "Frostfire")
+      STRING_SCHOOL_SHADOWHOLY = "Twilight"
+      eq(C_Spell.GetSchoolString(34), "Twilight") eq(warnCount(), 0)
+      STRING_SCHOOL_SHADOWHOLY, STRING_SCHOOL_HOLYSHADOW = nil, "Twilight"
+      eq(C_Spell.GetSchoolString(34), "Twilight") eq(warnCount(), 0)
+      eq(C_Spell.GetSchoolString(35), "") eq(lastWarn(), 'C_Spell.GetSchoolString(35) -> "" (no school string in the install)')
+      BATTLE_PET_SOURCE_1, BATTLE_PET_SOURCE_2, BATTLE_PET_SOURCE_4 = "Drop", "Quest", "Vendor"
+      eq(C_PetJournal.GetNumPetSources(), 2) eq(C_PetJournal.GetNumPetTypes(), 0)
+      TRANSMOG_SOURCE_1 = "Boss" eq(C_TransmogCollection.GetNumTransmogSources(), 1)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, JournalAnswersWarnOnlyWhereARecordCouldSay) {
+    EXPECT_EQ(check(R"lua(
+      eq(IsTitleKnown(5), false) eq(C_TransmogSets.HasAvailableSets(), false) eq(#C_TransmogSets.GetAvailableSets(), 0)
+      eq(warnCount(), 0)
+      eq(C_MountJournal.NeedsFanfare(6), false)
+      eq(lastWarn(), "C_MountJournal.NeedsFanfare(6) -> false (which mounts wait for their fanfare is character data)")
+      local s = __SKV_WORLD_STATE
+      s.characterCalls = { ["C_MountJournal.GetNumMountsNeedingFanfare"] = { [""] = { n = 1, 0 } },
+        ["C_TransmogSets.HasAvailableSets"] = { [""] = { n = 1, false } } }
+      WARNS = {}
+      eq(C_MountJournal.NeedsFanfare(6), false) eq(#C_TransmogSets.GetAvailableSets(), 0) eq(warnCount(), 0)
+      eq(IsTitleKnown(5), false)
+      eq(lastWarn(), "IsTitleKnown(5) -> false (the loaded character's record doesn't list its titles)")
+      eq(C_TransmogSets.HasAvailableSets(), false)
+      eq(lastWarn(), "C_TransmogSets.HasAvailableSets() -> false (the loaded character's record doesn't say)")
+      C_Reputation.SetSelectedFaction(4) eq(C_Reputation.GetSelectedFaction(), 4)
+      C_Reputation.SetSelectedFaction("x") eq(C_Reputation.GetSelectedFaction(), 0)
+      Enum.ItemSlotFilterType = { Head = 0, NoFilter = 15 }
+      eq(C_EncounterJournal.GetSlotFilter(), 15) C_EncounterJournal.SetSlotFilter(0) eq(C_EncounterJournal.GetSlotFilter(), 0)
+      C_EncounterJournal.ResetSlotFilter() eq(C_EncounterJournal.GetSlotFilter(), 15)
+      local a = C_SpellBook.GetSpellBookItemCooldown(1) a.duration = 5
+      eq(C_SpellBook.GetSpellBookItemCooldown(1).duration, 0) eq(count(C_SpellBook.HasPetSpells()), 0)
+      eq(C_TransmogSets.GetLatestSource(), 0)
+      eq(lastWarn(), "C_TransmogSets.GetLatestSource() -> 0 (no Constants.Transmog.NoTransmogID without docs)")
+    )lua"),
+              "ok");
+}
+
+// Rows as a recorded character saw them: a collapsed header was recorded
+// without its skills.
+constexpr const char* kRecordedSkills = R"lua(
+  local recorded = {
+    { skillName = "Class Skills", skillID = 100, isHeader = true, isCollapsed = false },
+    { skillName = "Swords", skillID = 43 },
+    { skillName = "Axes", skillID = 44 },
+    { skillName = "Professions", skillID = 200, isHeader = true, isCollapsed = true },
+    { skillName = "Secondary Skills", skillID = 300, isHeader = true, isCollapsed = false },
+    { skillName = "Cooking", skillID = 185 },
+  }
+  local infos = {}
+  for i, row in ipairs(recorded) do infos[tostring(i)] = { n = 1, row } end
+  __SKV_WORLD_STATE.characterCalls = { ["C_SkillInfo.GetNumSkillLines"] = { [""] = { n = 1, #recorded } },
+    ["C_SkillInfo.GetSkillLineInfo"] = infos }
+  __SKV_InstallCharacterCalls()
+  function names()
+    local list = {}
+    for i = 1, C_SkillInfo.GetNumSkillLines() do list[i] = C_SkillInfo.GetSkillLineInfo(i).skillName end
+    return table.concat(list, ",")
+  end
+)lua";
+
+TEST_F(ClientServices, SkillHeadersCollapseAndExpandOverTheRecord) {
+    EXPECT_EQ(check(R"lua(
+      eq(C_SkillInfo.GetNumSkillLines(), nil)
+      eq(lastWarn():find("C_SkillInfo.GetNumSkillLines() -> ", 1, true), 1)
+      eq(__SKV_SkillHeadersChanged(), false)
+    )lua"),
+              "ok");
+    ASSERT_EQ(check(kRecordedSkills), "ok");
+    EXPECT_EQ(check(R"lua(
+      WARNS = {}
+      eq(names(), "Class Skills,Swords,Axes,Professions,Secondary Skills,Cooking")
+      C_SkillInfo.CollapseSkillHeader(1)
+      eq(lastEvent(), "SKILL_LINES_CHANGED") eq(__SKV_SkillHeadersChanged(), true)
+      eq(names(), "Class Skills,Professions,Secondary Skills,Cooking") eq(C_SkillInfo.GetSkillLineInfo(1).isCollapsed, true)
+      eq(C_SkillInfo.GetSkillLineInfo(5), nil)
+      C_SkillInfo.ExpandSkillHeader(1) eq(names(), "Class Skills,Swords,Axes,Professions,Secondary Skills,Cooking")
+      eq(warnCount(), 0)
+      C_SkillInfo.CollapseSkillHeader(5) eq(names(), "Class Skills,Swords,Axes,Professions,Secondary Skills")
+      local events = eventCount()
+      C_SkillInfo.CollapseSkillHeader(2) eq(eventCount(), events)
+      eq(lastWarn(), "C_SkillInfo.CollapseSkillHeader(2) -> nothing (not a header)")
+      C_SkillInfo.ExpandSkillHeader(4) eq(C_SkillInfo.GetSkillLineInfo(4).isCollapsed, false)
+      eq(lastWarn(), "C_SkillInfo.ExpandSkillHeader(4) -> expanded with no skills (the record has the header " ..
+        "collapsed, so its skills weren't recorded)")
+      local row = C_SkillInfo.GetSkillLineInfo(2)
+      row.skillName = "changed" eq(C_SkillInfo.GetSkillLineInfo(2).skillName, "Swords")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, ItemBindingSampleLinksAndProtectedCancel) {
+    Db2GameCatalog catalog;
+    ItemInfo cloak;
+    cloak.name = "Cloak";
+    cloak.quality = 3;
+    catalog.items[900] = cloak;
+    install(catalog);
+    EXPECT_EQ(check(R"lua(
+      Enum.ItemBind = { None = 0, OnAcquire = 1, OnEquip = 2, ToBnetAccountUntilEquipped = 9 }
+      local s = __SKV_WORLD_STATE
+      s.bagSizes = { [0] = 16 }
+      s.items = { [1] = { name = "A", bindType = 9 }, [2] = { name = "B", bindType = 2 }, [3] = { name = "C", bindType = 1 },
+        [4] = { name = "D" } }
+      s.bags = { [0] = { { itemID = 1 }, { itemID = 2 }, { itemID = 3 }, { itemID = 4 } } }
+      local function at(slot) return C_Item.IsBoundToAccountUntilEquip({ bagID = 0, slotIndex = slot }) end
+      eq(at(1), true) eq(at(3), false) eq(warnCount(), 0)
+      eq(at(2), false) eq(lastWarn():find("-> false (its account flag isn't read)", 1, true) ~= nil, true)
+      for _, slot in ipairs({ 4, 9 }) do
+        WARNS = {} eq(at(slot), false) eq(lastWarn():find("-> false (SKV doesn't know this item)", 1, true) ~= nil, true)
+      end
+      WARNS = {}
+      local link = select(2, C_Item.GetItemInfo(900))
+      eq(C_AuctionHouse.GetItemKeySampleLink({ itemID = 900, itemLevel = 0, itemSuffix = 0, battlePetSpeciesID = 0 }), link)
+      eq(warnCount(), 0)
+      eq(C_AuctionHouse.GetItemKeySampleLink({ itemID = 900, itemLevel = 400 }), link)
+      eq(lastWarn():find("-> the item's plain link (the key's level, suffix, or pet isn't in it)", 1, true) ~= nil, true)
+      eq(C_AuctionHouse.GetItemKeySampleLink({ itemID = 901 }), nil) eq(C_AuctionHouse.GetItemKeySampleLink(900), nil)
+      EVENTS = {}
+      eq(count(C_Spell.CancelItemTempEnchantment(1)), 0)
+      eq(lastEvent():find("ADDON_ACTION_FORBIDDEN", 1, true), 1)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, TankAuraWarnsOnlyWhereAurasAreListed) {
+    EXPECT_EQ(check(R"lua(
+      local s = __SKV_WORLD_STATE
+      s.targetName, s.playerAuras, s.targetAuras = "Dummy", {}, { { spellId = 71 } }
+      eq(UnitHasEffectivelyTankAura(), false) eq(UnitHasEffectivelyTankAura("focus"), false) eq(warnCount(), 0)
+      eq(UnitHasEffectivelyTankAura("target"), false)
+      eq(lastWarn(), "UnitHasEffectivelyTankAura(target) -> false (which auras make a tank isn't in the install)")
+      s.playerAuras = { { spellId = 1 } }
+      eq(UnitHasEffectivelyTankAura(), false)
+      eq(lastWarn(), "UnitHasEffectivelyTankAura(player) -> false (which auras make a tank isn't in the install)")
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, CustomBindingTypeOfTheCommandAtARow) {
+    world.set_binding_commands({{"JUMP", "Movement"}, {"TOGGLEMUSIC", "Other"}});
+    world.set_custom_binding_types({{"TOGGLEMUSIC", "VoicePushToTalk"}});
+    EXPECT_EQ(check(R"lua(
+      Enum.CustomBindingType = { VoicePushToTalk = 1 }
+      local rows = {}
+      for i = 1, GetNumBindings() do rows[GetBinding(i)] = i end
+      eq(C_KeyBindings.GetCustomBindingType(rows.TOGGLEMUSIC), 1)
+      eq(C_KeyBindings.GetCustomBindingType(rows.JUMP), nil)
+      eq(C_KeyBindings.GetCustomBindingType(999), nil) eq(C_KeyBindings.GetCustomBindingType("x"), nil)
+    )lua"),
+              "ok");
+}
+
+TEST_F(ClientServices, HoveringASubmenuParentOpensItAfterTheDelay) {
+    EXPECT_EQ(check(R"lua(
+      local owner = CreateFrame("Frame")
+      local disabled
+      local root = MenuUtil.CreateContextMenu(owner, function(_, d)
+        d:CreateButton("Plain")
+        local parent = d:CreateButton("More") parent:CreateButton("Inner")
+        disabled = d:CreateButton("Off") disabled:CreateButton("Hidden") disabled:SetEnabled(false)
+      end)
+      local rows = root.rows
+      local function pointAt(frame)
+        local l, b, w, h = frame:GetRect()
+        __SKV_CURSOR_X, __SKV_CURSOR_Y = l + w / 2, b + h / 2
+      end
+      local function submenuShown() return SKVContextMenu2 ~= nil and SKVContextMenu2:IsShown() end
+      pointAt(rows[2]) rows[2]:GetScript("OnEnter")(rows[2])
+      __SKV_TickSimulation(0.2) eq(submenuShown(), false)
+      __SKV_TickSimulation(0.2) eq(submenuShown(), true)
+      -- Resting on another row leaves the open submenu to the next delay.
+      pointAt(rows[1]) rows[2]:GetScript("OnLeave")(rows[2]) rows[1]:GetScript("OnEnter")(rows[1])
+      __SKV_TickSimulation(0.2) eq(submenuShown(), true)
+      __SKV_TickSimulation(0.2) eq(submenuShown(), false) eq(root:IsShown(), true)
+      -- A row the pointer left before the delay ran out opens nothing.
+      rows[2]:GetScript("OnEnter")(rows[2]) __SKV_TickSimulation(0.4) eq(submenuShown(), false)
+      pointAt(rows[3]) rows[3]:GetScript("OnEnter")(rows[3]) __SKV_TickSimulation(0.4) eq(submenuShown(), false)
+      -- Moving into the open submenu keeps it: its frame counts as over a menu.
+      pointAt(rows[2]) rows[2]:GetScript("OnEnter")(rows[2]) __SKV_TickSimulation(0.4) eq(submenuShown(), true)
+      rows[2]:GetScript("OnLeave")(rows[2]) pointAt(SKVContextMenu2.rows[1])
+      SKVContextMenu2:GetScript("OnEnter")(SKVContextMenu2) __SKV_TickSimulation(0.4) eq(submenuShown(), true)
+      -- Back over the root's border: still over a menu, so nothing closes;
+      -- off every menu, the levels below the one kept open close.
+      local l, b, w, h = root:GetRect()
+      __SKV_CURSOR_X, __SKV_CURSOR_Y = l + 2, b + h - 3
+      SKVContextMenu2:GetScript("OnLeave")(SKVContextMenu2) root:GetScript("OnEnter")(root)
+      __SKV_TickSimulation(0.4) eq(submenuShown(), true)
+      __SKV_CURSOR_X, __SKV_CURSOR_Y = l + w + 500, b
+      root:GetScript("OnLeave")(root) __SKV_TickSimulation(0.4) eq(submenuShown(), false) eq(root:IsShown(), true)
+    )lua"),
+              "ok");
+}
+
 }  // namespace
 }  // namespace skv::lua

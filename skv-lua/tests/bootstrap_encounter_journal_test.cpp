@@ -148,6 +148,11 @@ TEST_F(EncounterJournal, LootListsAnItemOncePerBossesAndReportsWhatItLeavesOut) 
       __SKV_WORLD_STATE.playerFaction = "Alliance"
       eq(EJ_GetNumLoot(), 1)
       eq(reports(), "EJ_GetNumLoot||3 (1 left out behind a world state expression)")
+      -- The Adventure Guide's slot filter keeps the loot of that slot only.
+      Enum.ItemSlotFilterType = { Head = 0, Chest = 4, NoFilter = 15 }
+      C_EncounterJournal.SetSlotFilter(4) eq(EJ_GetNumLoot(), 0)
+      C_EncounterJournal.SetSlotFilter(0) eq(EJ_GetNumLoot(), 1)
+      C_EncounterJournal.ResetSlotFilter() eq(EJ_GetNumLoot(), 1) eq(reports(), "")
       eq(C_EncounterJournal.InstanceHasLoot(20), true)
       eq(C_EncounterJournal.InstanceHasLoot(21), false)
     )lua"),
