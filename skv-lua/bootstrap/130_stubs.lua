@@ -206,6 +206,9 @@ do
     end
     return callHost("__host_doc_global_defaults", entry.name) ~= nil
   end
+  -- Only this registry's own functions are put in or taken out: a value the
+  -- addon set, or a recorded answer wrapped around one, stays as it is when
+  -- the documentation is applied again.
   function __SKV_ApplyWhereDocumented()
     for _, entry in ipairs(whereDocumented) do
       local documented = isDocumented(entry)
@@ -216,13 +219,18 @@ do
             ns = {}
             rawset(_G, entry.namespace, ns)
           end
-          rawset(ns, entry.name, entry.fn)
-        elseif type(ns) == "table" then
+          if rawget(ns, entry.name) == nil then rawset(ns, entry.name, entry.fn) end
+        elseif type(ns) == "table" and rawget(ns, entry.name) == entry.fn then
           rawset(ns, entry.name, nil)
           if entry.madeNamespace and next(ns) == nil then rawset(_G, entry.namespace, nil) end
         end
       else
-        rawset(_G, entry.name, documented and entry.fn or nil)
+        local current = rawget(_G, entry.name)
+        if documented and current == nil then
+          rawset(_G, entry.name, entry.fn)
+        elseif not documented and current == entry.fn then
+          rawset(_G, entry.name, nil)
+        end
       end
     end
   end

@@ -408,10 +408,28 @@ TEST_F(ClientServices, DocumentedOnlyAnswersFollowTheDocumentation) {
       __SKV_TickSimulation(0.1) eq(lastEvent(), "DAMAGE_METER_RESET")
     )lua"),
               "ok");
+    // The addon's own replacement of one answer is its to keep.
+    EXPECT_EQ(check(R"lua(
+      local original = C_SocialRestrictions.IsChatDisabled
+      C_SocialRestrictions.IsChatDisabled = function() return "hooked", original() end
+      __SKV_ADDON_IS_CHAT_DISABLED = C_SocialRestrictions.IsChatDisabled
+    )lua"),
+              "ok");
     world.install_api_documentation({DocumentedFunction{"IsChatDisabled", {"false"}, std::string("C_SocialRestrictions")}});
     EXPECT_EQ(check(R"lua(
       eq(C_DamageMeter, nil) eq(rawget(C_SocialRestrictions, "SetChatDisabled"), nil)
-      eq(type(C_SocialRestrictions.IsChatDisabled), "function")
+      eq(rawequal(C_SocialRestrictions.IsChatDisabled, __SKV_ADDON_IS_CHAT_DISABLED), true)
+    )lua"),
+              "ok");
+    world.install_api_documentation({});
+    EXPECT_EQ(check(R"lua(
+      eq(rawequal(C_SocialRestrictions.IsChatDisabled, __SKV_ADDON_IS_CHAT_DISABLED), true)
+    )lua"),
+              "ok");
+    world.install_api_documentation({DocumentedFunction{"GetAvailableCombatSessions", {"{}"}, std::string("C_DamageMeter")}});
+    EXPECT_EQ(check(R"lua(
+      eq(type(C_DamageMeter.GetAvailableCombatSessions), "function")
+      eq(rawequal(C_SocialRestrictions.IsChatDisabled, __SKV_ADDON_IS_CHAT_DISABLED), true)
     )lua"),
               "ok");
 }
