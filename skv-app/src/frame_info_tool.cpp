@@ -15,6 +15,7 @@
 #include "skv/lua/frame_callbacks.h"
 #include "skv/lua/frame_detail_sync.h"
 #include "skv/lua/frame_queries.h"
+#include "skv/lua/locked_font_measurer.h"
 #include "skv/lua/world.h"
 
 namespace skv {
@@ -36,19 +37,6 @@ UiScreen ui_screen_of(const DisplaySettings& display) {
     const lua::UiSize size = lua::ui_size_of(display);
     return {static_cast<float>(size.width), static_cast<float>(size.height)};
 }
-
-// The world's font table as layout's measurer: the lock is taken for each
-// measurement alone.
-class LockedFontMeasurer final : public TextMeasurer {
-public:
-    explicit LockedFontMeasurer(lua::RwStore<FontStore> fonts) : fonts_(std::move(fonts)) {}
-    TextSize measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) override {
-        return fonts_.write([&](FontStore& store) { return store.measure_text_size(text, style, wrap_width); });
-    }
-
-private:
-    lua::RwStore<FontStore> fonts_;
-};
 
 // A float as the exact double it widens to; NaN and the infinities as null.
 JsonValue float_json(float value) {
@@ -108,7 +96,7 @@ Result<JsonValue, std::string> describe_frame(lua::World& world, const FrameLayo
     if (record == nullptr) return unexpected(fmt::format("`{}` has no frame in the layout yet: reload, then ask again", id));
 
     const UiScreen screen = ui_screen_of(world.get_display_metrics());
-    LockedFontMeasurer measurer(world.stores().font_cache);
+    lua::LockedFontMeasurer measurer(world.stores().font_cache);
     std::optional<LayoutRect> rect;
     {
         // The anchor errors the pass records are the game screen's to log.

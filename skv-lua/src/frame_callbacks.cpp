@@ -14,6 +14,7 @@
 #include "skv/lua/frame_bridge.h"
 #include "skv/lua/frame_detail_sync.h"
 #include "skv/lua/host_function.h"
+#include "skv/lua/locked_font_measurer.h"
 #include "skv/lua/world.h"
 
 namespace skv::lua {
@@ -30,19 +31,6 @@ std::string type_name_at(lua_State* L, int index) {
 std::string not_a_table(lua_State* L, int index, const std::string& what) {
     return what + ": error converting Lua " + type_name_at(L, index) + " to table (expected table)";
 }
-
-// The font cache as layout's measurer: the lock is taken for each
-// measurement alone, never while Lua code runs.
-class LockedFontMeasurer final : public TextMeasurer {
-public:
-    explicit LockedFontMeasurer(RwStore<FontStore> fonts) : fonts_(std::move(fonts)) {}
-    TextSize measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) override {
-        return fonts_.write([&](FontStore& store) { return store.measure_text_size(text, style, wrap_width); });
-    }
-
-private:
-    RwStore<FontStore> fonts_;
-};
 
 // Layout nodes read on demand from the live frame tables of
 // `__SKV_FRAMES_BY_ID`. The pass asks once per name and keeps the answer,

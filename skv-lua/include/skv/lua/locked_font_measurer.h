@@ -1,0 +1,26 @@
+#pragma once
+// The world's font cache as a layout pass's text measurer: the lock is
+// taken for each measurement alone, never while Lua code runs.
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "skv/frame_engine/font_store.h"
+#include "skv/frame_engine/text_layout.h"
+#include "skv/lua/world_store.h"
+
+namespace skv::lua {
+
+class LockedFontMeasurer final : public TextMeasurer {
+public:
+    explicit LockedFontMeasurer(RwStore<FontStore> fonts) : fonts_(std::move(fonts)) {}
+    TextSize measure(std::string_view text, const TextStyle& style, std::optional<float> wrap_width) override {
+        return fonts_.write([&](FontStore& store) { return store.measure_text_size(text, style, wrap_width); });
+    }
+
+private:
+    RwStore<FontStore> fonts_;
+};
+
+}  // namespace skv::lua
