@@ -4,6 +4,7 @@
 
 #include "agent_json.h"
 #include "skv/core/json_text_reader.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -45,12 +46,6 @@ const std::vector<std::string_view>& skv_tool_names() {
 
 namespace {
 
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // "mcp__skv__<tool>" when the call names one of Skarvel's own tools.
 std::optional<std::string> own_tool_name(const JsonValue& tool_call) {
     std::string joined;
@@ -60,7 +55,7 @@ std::optional<std::string> own_tool_name(const JsonValue& tool_call) {
             joined += part->as_string();
         }
     }
-    joined = ascii_lower(joined);
+    joined = ascii::lowered(joined);
     if (joined.find("skv") == std::string::npos) return std::nullopt;
     for (const std::string_view name : skv_tool_names())
         if (joined.find(name) != std::string::npos) return "mcp__skv__" + std::string(name);

@@ -8,6 +8,7 @@
 
 #include "skv/app/api_doc_diff.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -19,14 +20,6 @@ bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_name_start(unsigned char c) { return is_letter(c) || c == '_'; }
 bool is_name_char(unsigned char c) { return is_name_start(c) || is_digit(c); }
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -161,11 +154,11 @@ std::vector<fs::path> find_addon_source_files(const fs::path& folder) {
             const std::string name = unicode::utf8_lossy(entry.path().filename().native());
             std::error_code kind_error;
             if (entry.is_directory(kind_error)) {
-                if (name.starts_with('.') || ascii_lower(name) == "skv_tests") continue;
+                if (name.starts_with('.') || ascii::lowered(name) == "skv_tests") continue;
                 stack.push_back(entry.path());
                 continue;
             }
-            const std::string lower = ascii_lower(name);
+            const std::string lower = ascii::lowered(name);
             if (ends_with(lower, ".lua") || ends_with(lower, ".xml")) files.push_back(entry.path());
         }
     }

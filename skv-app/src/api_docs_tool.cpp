@@ -8,6 +8,7 @@
 #include "skv/lua/api_docs.h"
 #include "skv/lua/lua_vm.h"
 #include "skv/lua/world.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -25,14 +26,6 @@ constexpr std::string_view kStubbedText =
 constexpr std::string_view kProbeChunk =
     "local namespace, key = ... local t = namespace and rawget(_G, namespace) or _G return type(t) == 'table' and "
     "type(rawget(t, key)) == 'function'";
-
-std::string ascii_lower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
 
 bool equals_folded(std::string_view key, std::string_view lowered) {
     if (key.size() != lowered.size()) return false;
@@ -142,7 +135,7 @@ struct ApiListing {
 
 // Counts every name that contains the query; lists them up to the limit.
 void list_partial_api_match(ApiListing& listing, std::string_view kind, const std::string& display) {
-    if (ascii_lower(display).find(listing.query) == std::string::npos) return;
+    if (ascii::lowered(display).find(listing.query) == std::string::npos) return;
     ++listing.found;
     if (listing.names.size() >= listing.limit) return;
     JsonObject entry;
@@ -223,7 +216,7 @@ JsonValue api_doc_type_json(const lua::ApiDocs& index, const std::vector<lua::Ap
 JsonValue api_docs_answer(const lua::ApiDocs& index, std::string_view name, std::uint64_t limit,
                           const FunctionProbe& probe) {
     AskedName asked;
-    asked.lowered = ascii_lower(name);
+    asked.lowered = ascii::lowered(name);
     asked.enum_query = without_prefix(asked.lowered, "enum.");
     asked.constants_query = without_prefix(asked.lowered, "constants.");
 

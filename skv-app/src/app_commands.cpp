@@ -21,6 +21,7 @@
 #include "skv/lua/frame_bridge.h"
 #include "skv/lua/simulation_tick.h"
 #include "skv/lua/world_operations.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -170,8 +171,8 @@ void rescan_directories(App& app) {
     app.workspace_path = app.chosen_workspace_path;
     if (!unicode::trim(app.workspace_path).empty()) {
         auto& recent = app.prefs.recent_workspaces;
-        const std::string key = text::ascii_lower(app.workspace_path);
-        std::erase_if(recent, [&](const std::string& entry) { return text::ascii_lower(entry) == key; });
+        const std::string key = ascii::lowered(app.workspace_path);
+        std::erase_if(recent, [&](const std::string& entry) { return ascii::lowered(entry) == key; });
         recent.insert(recent.begin(), app.workspace_path);
         if (recent.size() > kMaxRecentWorkspaces) recent.resize(kMaxRecentWorkspaces);
     }

@@ -10,6 +10,7 @@
 
 #include "skv/casc/game_file_cache.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -58,12 +59,6 @@ std::string without_white_space(std::string_view line, std::size_t& chars) {
         i = next;
     }
     return out;
-}
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 // The longest common subsequence table is only built for small middles; a
@@ -159,7 +154,7 @@ std::uint64_t window_hash(const std::string* four_lines) {
 CopyIndex index_interface_lines(const std::vector<std::pair<std::string, std::string>>& entries) {
     CopyIndex index;
     for (const auto& [key, text] : entries) {
-        const std::string lower = ascii_lower(key);
+        const std::string lower = ascii::lowered(key);
         if (lower.size() < 4 || (!lower.ends_with(".lua") && !lower.ends_with(".xml"))) continue;
         const std::vector<std::string> kept = kept_lines(split_lines(text));
         if (kept.size() < 4) continue;

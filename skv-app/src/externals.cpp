@@ -13,6 +13,7 @@
 
 #include "skv/app/package_files.h"
 #include "text_util.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -67,7 +68,7 @@ ExternalRef classify_external(const PkgmetaExternal& external) {
     // 2. Explicit type.
     std::optional<ExternalKind> explicit_type;
     if (external.external_type) {
-        std::string lowered = text::ascii_lower(text::trim(*external.external_type));
+        std::string lowered = ascii::lowered(text::trim(*external.external_type));
         if (lowered == "git") explicit_type = ExternalKind{K::Git, ""};
         else if (lowered == "svn") explicit_type = ExternalKind{K::Svn, ""};
         else if (lowered == "hg") explicit_type = ExternalKind{K::Hg, ""};

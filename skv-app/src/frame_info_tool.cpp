@@ -17,6 +17,7 @@
 #include "skv/lua/frame_queries.h"
 #include "skv/lua/locked_font_measurer.h"
 #include "skv/lua/world.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -51,14 +52,6 @@ JsonValue text_list_json(const std::vector<std::string>& texts) {
     list.reserve(texts.size());
     for (const std::string& text : texts) list.emplace_back(text);
     return list;
-}
-
-std::string ascii_lower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
 }
 
 JsonValue rect_json(const std::optional<LayoutRect>& rect, const UiScreen& screen) {
@@ -212,9 +205,9 @@ Result<JsonValue, std::string> frame_info_answer(lua::World& world, FrameLayoutD
     }
 
     std::vector<lua::FrameIdMatch> candidates = lua::frame_ids_matching(world, name);
-    const std::string needle = ascii_lower(name);
+    const std::string needle = ascii::lowered(name);
     for (const std::string& engine_id : engine_frames) {
-        if (ascii_lower(engine_id).find(needle) == std::string::npos) continue;
+        if (ascii::lowered(engine_id).find(needle) == std::string::npos) continue;
         const bool known = std::any_of(candidates.begin(), candidates.end(),
                                        [&](const lua::FrameIdMatch& match) { return match.id == engine_id; });
         if (known) continue;
@@ -225,7 +218,7 @@ Result<JsonValue, std::string> frame_info_answer(lua::World& world, FrameLayoutD
     const lua::FrameIdMatch* folded = nullptr;
     std::size_t folded_count = 0;
     for (const lua::FrameIdMatch& candidate : candidates) {
-        if (ascii_lower(candidate.id) != needle) continue;
+        if (ascii::lowered(candidate.id) != needle) continue;
         folded = &candidate;
         ++folded_count;
     }

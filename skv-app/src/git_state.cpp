@@ -2,6 +2,7 @@
 
 #include "platform/child_process.h"
 #include "text_util.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -49,7 +50,7 @@ std::optional<GitState> read_git_state(const std::filesystem::path& folder) {
 }
 
 std::optional<ReleaseType> parse_release_type(std::string_view value) {
-    std::string lowered = text::ascii_lower(value);
+    std::string lowered = ascii::lowered(value);
     if (lowered == "alpha") return ReleaseType::Alpha;
     if (lowered == "beta") return ReleaseType::Beta;
     if (lowered == "release") return ReleaseType::Release;
@@ -58,7 +59,7 @@ std::optional<ReleaseType> parse_release_type(std::string_view value) {
 
 ReleaseType release_type_from_tag(const GitState& state) {
     if (!state.tag) return ReleaseType::Alpha;
-    std::string lowered = text::ascii_lower(*state.tag);
+    std::string lowered = ascii::lowered(*state.tag);
     if (text::contains(lowered, "alpha")) return ReleaseType::Alpha;
     if (text::contains(lowered, "beta")) return ReleaseType::Beta;
     return ReleaseType::Release;

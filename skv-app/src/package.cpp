@@ -13,6 +13,7 @@
 #include "skv/app/package_files.h"
 #include "skv/app/pkgmeta.h"
 #include "text_util.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -66,7 +67,7 @@ std::string trim_unicode_space(std::string_view text) {
 std::optional<PackageFileKind> file_kind(std::string_view path) {
     std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return std::nullopt;
-    std::string ext = text::ascii_lower(path.substr(dot + 1));
+    std::string ext = ascii::lowered(path.substr(dot + 1));
     if (ext == "lua") return PackageFileKind::Lua;
     if (ext == "xml") return PackageFileKind::Xml;
     if (ext == "toc") return PackageFileKind::Toc;
@@ -163,7 +164,7 @@ Result<PackageEntry, std::string> transform_item(RunContext& context, const Pack
 bool looks_like_blizzard_file(std::string_view zip_path) {
     for (const std::string& part : text::split(zip_path, '/')) {
         if (part.empty()) continue;
-        std::string lowered = text::ascii_lower(part);
+        std::string lowered = ascii::lowered(part);
         if (lowered.size() > 8 && lowered.rfind("blizzard_", 0) == 0) return true;
     }
     return false;
@@ -189,7 +190,7 @@ ZipNames zip_names(const std::optional<std::string>& zip_name, const std::string
     if (zip_name) {
         ZipNames names{*zip_name};
         std::string_view tail = std::string_view(names.stem).substr(names.stem.size() >= 4 ? names.stem.size() - 4 : 0);
-        if (names.stem.size() >= 4 && text::ascii_lower(tail) == ".zip") {
+        if (names.stem.size() >= 4 && ascii::lowered(tail) == ".zip") {
             names.extension = std::string(tail);
             names.stem.resize(names.stem.size() - 4);
         }
@@ -447,7 +448,7 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
     // 16. The .toc list.
     std::vector<TextPair> tocs;
     for (const PackageEntry& entry : entries) {
-        if (entry.zip_path.size() < 4 || text::ascii_lower(entry.zip_path.substr(entry.zip_path.size() - 4)) != ".toc")
+        if (entry.zip_path.size() < 4 || ascii::lowered(entry.zip_path.substr(entry.zip_path.size() - 4)) != ".toc")
             continue;
         tocs.emplace_back(entry.zip_path,
                           toc_interface_value(text::lossy_utf8(entry.bytes)).value_or("(no ## Interface)"));

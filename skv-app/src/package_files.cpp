@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "text_util.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -206,7 +207,7 @@ std::optional<std::string> toc_interface_value(std::string_view file_text) {
         if (line.size() < 2 || line.substr(0, 2) != "##") continue;
         std::size_t colon = line.find(':', 2);
         if (colon == std::string_view::npos) continue;
-        if (text::ascii_lower(text::trim(line.substr(2, colon - 2))) != "interface") continue;
+        if (ascii::lowered(text::trim(line.substr(2, colon - 2))) != "interface") continue;
         return std::string(text::trim(line.substr(colon + 1)));
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "text_util.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -238,7 +239,7 @@ void apply_key(Pkgmeta& meta, const std::string& key, const PkgmetaValue& value)
     } else if (key == "tools-used") {
         meta.tools_used = pkgmeta_string_list(value);
     } else if (key == "enable-nolib-creation") {
-        std::string lowered = value.is_scalar() ? text::ascii_lower(value.scalar) : "";
+        std::string lowered = value.is_scalar() ? ascii::lowered(value.scalar) : "";
         meta.enable_nolib_creation = lowered == "yes" || lowered == "true" || lowered == "on";
     } else if (key == "manual-changelog") {
         apply_manual_changelog(meta, value);

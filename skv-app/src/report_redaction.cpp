@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -74,22 +75,6 @@ bool is_numeric(UChar32 c) {
 bool is_alphanumeric(UChar32 c) { return is_alphabetic(c) || is_numeric(c); }
 bool is_word_char(UChar32 c) { return c == '_' || is_alphanumeric(c); }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = ascii_lower(c);
-    return out;
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
-
 // An apostrophe inside a word (Mal'Ganis, O'Brien) belongs to the folder
 // name; one with anything else on either side closes a quoted path.
 bool apostrophe_inside_word(std::string_view text, std::size_t at, std::size_t start) {
@@ -137,7 +122,7 @@ private:
 };
 
 std::string redact_profile_folders(std::string_view in) {
-    const std::string lower = ascii_lowered(in);
+    const std::string lower = ascii::lowered(in);
     TwoPatternSearch search(lower, ":\\users\\", ":/users/");
     std::string out;
     out.reserve(in.size());
@@ -159,7 +144,7 @@ std::string redact_profile_folders(std::string_view in) {
 }
 
 std::string redact_account_paths(std::string_view in) {
-    const std::string lower = ascii_lowered(in);
+    const std::string lower = ascii::lowered(in);
     TwoPatternSearch search(lower, "wtf\\account\\", "wtf/account/");
     std::string out;
     out.reserve(in.size());
@@ -171,7 +156,7 @@ std::string redact_account_paths(std::string_view in) {
         for (std::string_view placeholder : kPlaceholders) {
             const std::size_t end = component_end(in, start);
             const std::string_view component = in.substr(start, end - start);
-            if (component.empty() || equals_ignoring_ascii_case(component, "SavedVariables") ||
+            if (component.empty() || ascii::equals_ignoring_case(component, "SavedVariables") ||
                 component.find('.') != std::string_view::npos || component.front() == '<') {
                 stopped = start;
                 break;
@@ -227,7 +212,8 @@ std::string redact_listed_names(std::string_view in, const std::vector<Redaction
     if (list.empty()) return std::string(in);
     std::array<std::vector<std::size_t>, 256> by_first_byte;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].name.empty()) by_first_byte[static_cast<unsigned char>(ascii_lower(list[i].name.front()))].push_back(i);
+        if (list[i].name.empty()) continue;
+        by_first_byte[static_cast<unsigned char>(ascii::to_lower(list[i].name.front()))].push_back(i);
     }
     std::string out;
     out.reserve(in.size());
@@ -237,12 +223,12 @@ std::string redact_listed_names(std::string_view in, const std::vector<Redaction
     while (i < in.size()) {
         if (!after_word) {
             const Redaction* match = nullptr;
-            for (std::size_t index : by_first_byte[static_cast<unsigned char>(ascii_lower(in[i]))]) {
+            for (std::size_t index : by_first_byte[static_cast<unsigned char>(ascii::to_lower(in[i]))]) {
                 const std::string& name = list[index].name;
                 const std::size_t end = i + name.size();
                 if (end > in.size()) continue;
                 if (end < in.size() && (static_cast<unsigned char>(in[end]) & 0xC0) == 0x80) continue;
-                if (!equals_ignoring_ascii_case(in.substr(i, name.size()), name)) continue;
+                if (!ascii::equals_ignoring_case(in.substr(i, name.size()), name)) continue;
                 if (end < in.size() && is_word_char(decode_at(in, end).c)) continue;
                 match = &list[index];
                 break;
@@ -274,7 +260,7 @@ std::vector<std::pair<std::string, fs::path>> folders_in(const fs::path& folder)
         std::error_code kind_error;
         if (!it->is_directory(kind_error)) continue;
         std::string name = unicode::utf8_lossy(it->path().filename().native());
-        if (equals_ignoring_ascii_case(name, "SavedVariables")) continue;
+        if (ascii::equals_ignoring_case(name, "SavedVariables")) continue;
         out.emplace_back(std::move(name), it->path());
     }
     return out;
@@ -288,7 +274,7 @@ void add_redaction(std::vector<Redaction>& list, std::string_view name, std::str
     for (std::size_t i = 0; i < trimmed.size() && characters < 2; i = unicode::next_char_offset(trimmed, i)) ++characters;
     if (characters < 2) return;
     for (const Redaction& listed : list) {
-        if (equals_ignoring_ascii_case(listed.name, trimmed)) return;
+        if (ascii::equals_ignoring_case(listed.name, trimmed)) return;
     }
     list.push_back({std::string(trimmed), std::string(placeholder)});
     if (trimmed.find(' ') != std::string_view::npos) {

@@ -13,7 +13,6 @@ bool is_space(char c);
 std::string_view trim(std::string_view text);
 std::string_view trim_end(std::string_view text);
 std::string_view trim_start(std::string_view text);
-std::string ascii_lower(std::string_view text);
 bool contains(std::string_view text, std::string_view part);
 std::string replace_all(std::string_view text, std::string_view find, std::string_view with);
 // Splits at every separator; empty pieces are kept.

@@ -7,6 +7,7 @@
 
 #include "catalog_sections.h"
 #include "install_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -15,8 +16,6 @@ namespace {
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::optional<GlobalColorEntry> read_global_color_row(const Db2Table& table, std::uint32_t id) {
     auto name = catalog::non_empty_text(table, id, "LuaConstantName");
     if (!name) return std::nullopt;
@@ -137,7 +136,7 @@ const ChrClassInfo* find_class_info(const Db2GameCatalog& catalog, std::string_v
     for (const ChrClassInfo& info : catalog.classes) {
         if (info.file.size() != file.size()) continue;
         if (std::equal(file.begin(), file.end(), info.file.begin(),
-                       [](char a, char b) { return ascii_lower(a) == ascii_lower(b); }))
+                       [](char a, char b) { return ascii::to_lower(a) == ascii::to_lower(b); }))
             return &info;
     }
     return nullptr;

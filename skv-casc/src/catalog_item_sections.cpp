@@ -10,17 +10,11 @@
 
 #include "catalog_sections.h"
 
+#include "skv/core/ascii_text.h"
+
 namespace skv::catalog {
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 // An atlas edge in pixels: the integer cell as a float (a float cell as
 // is); none gives 0.
@@ -93,7 +87,7 @@ SectionResult build_atlases(BuildContext& context) {
         info.tiles_horizontally = (flags & 0x4u) != 0;
         info.tiles_vertically = (flags & 0x2u) != 0;
         for (const std::string& name : names) {
-            std::string key = ascii_lower(name);
+            std::string key = ascii::lowered(name);
             if (out.contains(key)) continue;
             info.name = name;
             out.emplace(std::move(key), info);

@@ -9,20 +9,13 @@
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_value.h"
 #include "skv/core/file_replace.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 fs::path local_path(const fs::path& folder, std::string_view relative) {
     fs::path path = folder;
@@ -64,7 +57,7 @@ std::map<std::string, std::uint32_t> parse_definitions_manifest(const JsonValue&
         const JsonValue* name = element.as_object().find("tableName");
         const JsonValue* id = element.as_object().find("db2FileDataID");
         if (!name || !id || !name->is_string() || id->kind() != JsonValue::Kind::Unsigned) continue;
-        ids.insert_or_assign(ascii_lower(name->as_string()), static_cast<std::uint32_t>(id->as_unsigned()));
+        ids.insert_or_assign(ascii::lowered(name->as_string()), static_cast<std::uint32_t>(id->as_unsigned()));
     }
     return ids;
 }
@@ -92,7 +85,7 @@ std::optional<std::uint32_t> manifest_file_data_id(DefinitionSource& source, std
         if (!fetch_definition_file(source, "manifest.json", false, reads_as_array)) return std::nullopt;
         source.manifest = parse_definitions_manifest(*manifest);
     }
-    const auto found = source.manifest->find(ascii_lower(table_name));
+    const auto found = source.manifest->find(ascii::lowered(table_name));
     if (found == source.manifest->end()) return std::nullopt;
     return found->second;
 }

@@ -4,19 +4,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "skv/core/ascii_text.h"
+
 namespace skv {
 
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
 
 // The side code the race rows store: 0 Alliance, 1 Horde; any other text
 // (the empty one included) picks the rows of neither side.
@@ -34,7 +26,7 @@ const RaceLanguageInfo* choose_race(const Db2GameCatalog& catalog, std::string_v
     const RaceLanguageInfo* only = nullptr;
     std::size_t candidates = 0;
     for (const RaceLanguageInfo& race : catalog.race_languages) {
-        if (!equals_ignoring_ascii_case(race.file, race_file)) continue;
+        if (!ascii::equals_ignoring_case(race.file, race_file)) continue;
         if (race.side == side) return &race;
         only = &race;
         ++candidates;
@@ -56,7 +48,7 @@ bool has_highlight_art(const UiMapArtInfo* art) {
 
 const AtlasInfo* find_atlas_info(const Db2GameCatalog& catalog, std::string_view name) {
     std::string key(name);
-    for (char& c : key) c = ascii_lower(c);
+    for (char& c : key) c = ascii::to_lower(c);
     const auto found = catalog.atlases.find(key);
     return found == catalog.atlases.end() ? nullptr : &found->second;
 }

@@ -7,6 +7,7 @@
 #include "skv/casc/casc_reader.h"
 #include "skv/casc/casc_storage.h"
 #include "tga_image.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -16,15 +17,6 @@ constexpr std::size_t kBlpHeaderBytes = 148;
 constexpr std::size_t kBlpPaletteBytes = 256 * 4;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
 
 std::vector<std::string_view> split_backslash(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -86,7 +78,8 @@ std::optional<TextureRef> parse_texture_ref(std::string_view text) {
 std::optional<std::pair<std::string, std::string>> split_addon_texture_path(const TextureRef& ref) {
     if (ref.kind != TextureRef::Kind::Path) return std::nullopt;
     std::vector<std::string_view> parts = split_backslash(ref.path);
-    if (parts.size() < 4 || !equals_ignoring_case(parts[0], "interface") || !equals_ignoring_case(parts[1], "addons"))
+    if (parts.size() < 4 || !ascii::equals_ignoring_case(parts[0], "interface") ||
+        !ascii::equals_ignoring_case(parts[1], "addons"))
         return std::nullopt;
     // The texture loader joins both pieces to the workspace's addon folders,
     // so nothing here may name a place outside the addon's own folder.
@@ -108,8 +101,8 @@ std::vector<std::string> texture_path_candidates(const TextureRef& ref) {
     if (last.size() >= 4) {
         std::string_view ext = last.substr(last.size() - 4);
         std::string stem = path.substr(0, path.size() - 4);
-        if (equals_ignoring_case(ext, ".blp")) return {path, stem + ".tga"};
-        if (equals_ignoring_case(ext, ".tga")) return {path, stem + ".blp"};
+        if (ascii::equals_ignoring_case(ext, ".blp")) return {path, stem + ".tga"};
+        if (ascii::equals_ignoring_case(ext, ".tga")) return {path, stem + ".blp"};
     }
     return {path + ".blp", path + ".tga"};
 }

@@ -9,6 +9,7 @@
 
 #include "skv/core/world_records.h"
 #include "utf8_scan.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -17,8 +18,6 @@ namespace {
 // Lua 5.1 cannot return more values than its C stack limit from one call,
 // so no recorded list of returns is longer.
 constexpr std::uint64_t kMaxLuaCallValues = 8000;
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A key that reads as an unsigned decimal number: ASCII digits with an
 // optional leading '+', fitting 64 bits.
@@ -93,10 +92,7 @@ std::string format_utc_time_of_day() {
 std::optional<std::string> lookup_case_insensitive(
     const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view key) {
     for (const auto& [name, value] : pairs) {
-        if (name.size() != key.size()) continue;
-        bool equal = true;
-        for (std::size_t i = 0; i < key.size() && equal; ++i) equal = ascii_lower(name[i]) == ascii_lower(key[i]);
-        if (equal) return value;
+        if (ascii::equals_ignoring_case(name, key)) return value;
     }
     return std::nullopt;
 }
@@ -109,7 +105,7 @@ bool game_type_list_matches(GameType game, std::string_view list) {
         std::string_view token = list.substr(start, end - start);
         token = unicode::trim(token);
         std::string word;
-        for (char c : token) word.push_back(ascii_lower(c));
+        for (char c : token) word.push_back(ascii::to_lower(c));
         if (!word.empty()) {
             if (word == "mainline") return true;
             if (game == GameType::Mainline && word == "standard") return true;

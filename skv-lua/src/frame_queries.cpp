@@ -7,20 +7,13 @@
 #include "skv/lua/lua_vm.h"
 #include "skv/lua/world.h"
 #include "lua_stack_values.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv::lua {
 
 namespace {
 
 // Pushes the global when it is a function; answers whether it was pushed.
-std::string ascii_lower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
-
 }  // namespace
 
 std::vector<FrameIdMatch> frame_ids_matching(World& world, std::string_view text) {
@@ -29,7 +22,7 @@ std::vector<FrameIdMatch> frame_ids_matching(World& world, std::string_view text
     if (!lua_checkstack(L, 6)) return matches;
     int top = lua_gettop(L);
     if (!push_global_function(L, "__SKV_FrameIdsMatching")) return matches;
-    std::string lowered = ascii_lower(text);
+    std::string lowered = ascii::lowered(text);
     lua_pushlstring(L, lowered.data(), lowered.size());
     ScriptDeadline deadline(world.vm());
     if (!protected_call(L, 1, 1) || !lua_istable(L, -1)) {

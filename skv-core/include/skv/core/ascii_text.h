@@ -1,11 +1,19 @@
 #pragma once
 // ASCII-only letter case, for the names that the game compares that way.
 
+#include <string>
 #include <string_view>
 
 namespace skv::ascii {
 
 inline char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The text with A to Z turned into a to z; every other byte unchanged.
+inline std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = to_lower(c);
+    return out;
+}
 
 inline bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
