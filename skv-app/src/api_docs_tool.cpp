@@ -27,16 +27,6 @@ constexpr std::string_view kProbeChunk =
     "local namespace, key = ... local t = namespace and rawget(_G, namespace) or _G return type(t) == 'table' and "
     "type(rawget(t, key)) == 'function'";
 
-bool equals_folded(std::string_view key, std::string_view lowered) {
-    if (key.size() != lowered.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        char c = key[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowered[i]) return false;
-    }
-    return true;
-}
-
 std::string_view without_prefix(std::string_view lowered, std::string_view prefix) {
     if (lowered.substr(0, prefix.size()) == prefix) return lowered.substr(prefix.size());
     return lowered;
@@ -73,8 +63,8 @@ JsonArray exact_matches(const lua::ApiDocs& index, const AskedName& asked, const
     for (const auto& [key, doc] : index.functions) {
         const std::size_t colon = key.find(':');
         const bool method = colon != std::string::npos;
-        const bool matched = equals_folded(key, asked.lowered) ||
-                             (method && equals_folded(std::string_view(key).substr(colon + 1), asked.lowered));
+        const bool matched = ascii::equals_ignoring_case(key, asked.lowered) ||
+                             (method && ascii::equals_ignoring_case(std::string_view(key).substr(colon + 1), asked.lowered));
         if (!matched) continue;
         JsonObject match;
         match.set("kind", method ? "widget method" : "function");
@@ -90,7 +80,7 @@ JsonArray exact_matches(const lua::ApiDocs& index, const AskedName& asked, const
         matches.emplace_back(std::move(match));
     }
     for (const auto& [key, payload] : index.events) {
-        if (!equals_folded(key, asked.lowered)) continue;
+        if (!ascii::equals_ignoring_case(key, asked.lowered)) continue;
         JsonObject match;
         match.set("kind", "event");
         match.set("name", key);
@@ -99,7 +89,7 @@ JsonArray exact_matches(const lua::ApiDocs& index, const AskedName& asked, const
         matches.emplace_back(std::move(match));
     }
     for (const auto& [key, values] : index.enums) {
-        if (!equals_folded(key, asked.enum_query)) continue;
+        if (!ascii::equals_ignoring_case(key, asked.enum_query)) continue;
         JsonObject match;
         match.set("kind", "enum");
         match.set("name", "Enum." + key);
@@ -107,7 +97,7 @@ JsonArray exact_matches(const lua::ApiDocs& index, const AskedName& asked, const
         matches.emplace_back(std::move(match));
     }
     for (const auto& [key, fields] : index.structures) {
-        if (!equals_folded(key, asked.lowered)) continue;
+        if (!ascii::equals_ignoring_case(key, asked.lowered)) continue;
         JsonObject match;
         match.set("kind", "structure");
         match.set("name", key);
@@ -116,7 +106,7 @@ JsonArray exact_matches(const lua::ApiDocs& index, const AskedName& asked, const
         matches.emplace_back(std::move(match));
     }
     for (const auto& [key, type] : index.constants) {
-        if (!equals_folded(key, asked.constants_query)) continue;
+        if (!ascii::equals_ignoring_case(key, asked.constants_query)) continue;
         JsonObject match;
         match.set("kind", "constant");
         match.set("name", "Constants." + key);
