@@ -5,21 +5,13 @@
 
 #include "skv/app/agent.h"
 #include "skv/app/agent_prompts.h"
+#include "skv/core/ascii_text.h"
 
 namespace fs = std::filesystem;
 
 namespace skv {
 
 namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -103,7 +95,7 @@ Result<fs::path, std::string> check_agent_file_access(const fs::path& folder, st
     const fs::path rest = resolved->lexically_relative(canonical_folder);
     for (const fs::path& part : rest) {
         const std::string name = part.string();
-        if (ascii_iequals(name, ".git") || ascii_iequals(name, ".mcp.json") || ascii_iequals(name, ".claude"))
+        if (ascii::equals_ignoring_case(name, ".git") || ascii::equals_ignoring_case(name, ".mcp.json") || ascii::equals_ignoring_case(name, ".claude"))
             return unexpected("SKV's Agent panel doesn't change " + name +
                               ": it holds Claude Code's or git's settings, which can run commands. Tell the user what to "
                               "change there instead.");

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -24,15 +25,6 @@ std::string_view trim_ascii(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(kAsciiSpace);
     return text.substr(first, last - first + 1);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 // Decodes one UTF-8 scalar at `at`; invalid bytes decode as U+FFFD, one byte each.
@@ -86,7 +78,7 @@ std::string companion_toc_version(std::string_view toc_text) {
         if (line.substr(0, 2) != "##") continue;
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        if (equals_ignoring_ascii_case(trim_ascii(line.substr(2, colon - 2)), "Version")) {
+        if (ascii::equals_ignoring_case(trim_ascii(line.substr(2, colon - 2)), "Version")) {
             return std::string(trim_ascii(line.substr(colon + 1)));
         }
     }

@@ -8,6 +8,7 @@
 #include "skv/app/agent_chat_session.h"
 #include "skv/app/provider_keys.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace fs = std::filesystem;
 
@@ -131,9 +132,7 @@ std::optional<fs::path> find_on_path(std::string_view path_text, const std::vect
         if (folder.empty()) continue;
         std::string last = folder.filename().string();
         if (last.empty()) last = folder.parent_path().filename().string();
-        for (char& c : last)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (last == "copilot-shim") continue;
+        if (ascii::equals_ignoring_case(last, "copilot-shim")) continue;
         for (const std::string_view name : names)
             for (const std::string& file : platform::executable_file_names(name)) {
                 const fs::path candidate = folder / file;

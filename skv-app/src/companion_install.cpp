@@ -17,6 +17,7 @@
 #include "skv/app/update_records.h"
 #include "skv/casc/client_install.h"
 #include "skv/casc/install_discovery.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -413,10 +414,7 @@ std::string format_client_companion_status(const ClientCompanionState& state) {
 bool client_is_running(const fs::path& client_folder) {
     std::error_code ec;
     for (fs::directory_iterator it(client_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        for (char& c : name) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
+        const std::string name = ascii::lowered(it->path().filename().string());
         if (name.size() < 7 || name.rfind("wow", 0) != 0 || name.substr(name.size() - 4) != ".exe") continue;
         if (platform::executable_is_running(it->path())) return true;
     }

@@ -18,6 +18,7 @@
 #include "skv/lua/on_demand_callbacks.h"
 #include "skv/lua/world.h"
 #include "skv/lua/xml_lua.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -200,9 +201,7 @@ void refresh_saved_loadouts(AppLoadState& app) {
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator it(*app.loadouts_folder, error), end; !error && it != end;
          it.increment(error)) {
-        std::string extension = it->path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        const std::string extension = ascii::lowered(it->path().extension().string());
         if (extension == ".json") files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());

@@ -7,19 +7,11 @@
 
 #include "skv/core/json_record.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // A text in double quotes with quotes, backslashes and control bytes
 // escaped, so that no two different texts give the same key.
@@ -46,7 +38,7 @@ int addon_load_state(const AddonEntry& entry) {
     switch (entry.origin) {
     case AddonOrigin::Blizzard: return entry.enabled ? 1 : 0;
     case AddonOrigin::Installed:
-        return equals_ignoring_ascii_case(entry.folder.filename().string(), "SKV_Companion") ? 0 : 2;
+        return ascii::equals_ignoring_case(entry.folder.filename().string(), "SKV_Companion") ? 0 : 2;
     default: return 1;
     }
 }

@@ -11,6 +11,7 @@
 #include "skv/app/package_command.h"
 #include "skv/casc/client_install.h"
 #include "skv/casc/client_target.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -45,8 +46,7 @@ OptionValue option_value(const std::vector<std::string>& args, std::string_view 
 }
 
 LoadoutChoice parse_loadout(const std::string& text) {
-    std::string lower;
-    for (char c : text) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string lower = ascii::lowered(text);
     if (lower == "character") return LoadoutChoice::character();
     if (lower == "all") return LoadoutChoice::all();
     if (lower == "workspace") return LoadoutChoice::workspace();

@@ -2,6 +2,7 @@
 
 #include "platform/file_watcher.h"
 #include "skv/app/record_files.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -52,11 +53,8 @@ bool is_watched_source_path(const fs::path& path) {
     const std::string name = path.filename().string();
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
-    std::string extension = name.substr(dot + 1);
+    const std::string extension = ascii::lowered(name.substr(dot + 1));
     if (!is_valid_utf8(extension)) return false;
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
     return extension == "lua" || extension == "xml" || extension == "toc";
 }
 
