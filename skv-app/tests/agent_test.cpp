@@ -181,7 +181,8 @@ exit 1
     EXPECT_EQ(lines, (std::vector<std::string>{"Claude Code stopped (exit code 1): boom"}));
 
     // The next message starts a new child that resumes the session.
-    use_claude(R"(printf '%s\n' "$@" > LOG/args2; cat > /dev/null)");
+    // Moved into place whole: the test waits for the file to exist.
+    use_claude(R"(printf '%s\n' "$@" > LOG/args2.part; mv LOG/args2.part LOG/args2; cat > /dev/null)");
     send("again");
     poll_until([&] { return fs::exists(log / "args2"); });
     EXPECT_NE(logged("args2").find("--resume\ns"), std::string::npos);
