@@ -1,10 +1,12 @@
 #include "skv/app/claude_launch.h"
 
+#include <cstdlib>
 #include <system_error>
 
 #include "agent_instructions.h"
 #include "platform/piped_child.h"
 #include "platform/private_file.h"
+#include "platform/terminal_window.h"
 #include "skv/app/agent_chat_session.h"
 #include "skv/app/provider_keys.h"
 #include "skv/core/unicode_text.h"
@@ -141,6 +143,21 @@ std::optional<fs::path> find_on_path(std::string_view path_text, const std::vect
             }
     }
     return std::nullopt;
+}
+
+Result<void, std::string> open_sign_in_terminal(const fs::path& program) {
+    std::string folder;
+    for (const char* name : {"USERPROFILE", "HOME"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            folder = value;
+            break;
+        }
+    }
+    if (folder.empty()) {
+        std::error_code ec;
+        folder = fs::current_path(ec).string();
+    }
+    return platform::start_in_terminal_window(program.string(), filtered_environment(), folder);
 }
 
 Result<fs::path, std::string> write_mcp_config_file(const fs::path& folder, std::string_view config) {

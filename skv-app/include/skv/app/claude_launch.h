@@ -36,6 +36,10 @@ std::vector<std::pair<std::string, std::string>> filtered_environment();
 // The first file of a command's names in the PATH's folders, in folder
 // order; folders named "copilot-shim" are passed over.
 std::optional<std::filesystem::path> find_on_path(std::string_view path_text, const std::vector<std::string_view>& names);
+// Starts the program without arguments in a terminal window of its own so
+// that the user can sign in there: the filtered environment, the user's home
+// folder. Nothing is waited for or kept; the error is the start's.
+Result<void, std::string> open_sign_in_terminal(const std::filesystem::path& program);
 // Writes the MCP configuration readable by its owner only; the file's path.
 Result<std::filesystem::path, std::string> write_mcp_config_file(const std::filesystem::path& folder,
                                                                  std::string_view config);
