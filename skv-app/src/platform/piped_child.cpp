@@ -146,13 +146,7 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-    // A later pair replaces an earlier one of the same name.
-    std::vector<std::string> env_text;
-    for (const auto& [name, value] : start.env) {
-        const std::string prefix = name + "=";
-        std::erase_if(env_text, [&](const std::string& entry) { return entry.starts_with(prefix); });
-        env_text.push_back(prefix + value);
-    }
+    std::vector<std::string> env_text = environment_entries(start.env);
     std::vector<char*> envp;
     for (std::string& entry : env_text) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -186,6 +180,16 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
     if (start.stdout_to_null) close_fd(stdout_fd);
     if (start.stderr_to_null) close_fd(stderr_fd);
     return std::make_unique<PipedChild>(pid, stdin_fd, stdout_fd, stderr_fd);
+}
+
+std::vector<std::string> environment_entries(const std::vector<std::pair<std::string, std::string>>& env) {
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : env) {
+        const std::string prefix = name + "=";
+        std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(prefix); });
+        entries.push_back(prefix + value);
+    }
+    return entries;
 }
 
 std::vector<std::string> executable_file_names(std::string_view name) {

@@ -74,6 +74,10 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
 // The file names under which a program called `name` is installed here.
 std::vector<std::string> executable_file_names(std::string_view name);
 
+// "NAME=value" entries for a child's environment; a later pair replaces an
+// earlier one of the same name.
+std::vector<std::string> environment_entries(const std::vector<std::pair<std::string, std::string>>& env);
+
 // Skarvel's own environment as name and value pairs, in the order the
 // system lists them.
 std::vector<std::pair<std::string, std::string>> current_environment();

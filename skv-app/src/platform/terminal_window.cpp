@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/piped_child.h"
+
 namespace skv::platform {
 
 namespace {
@@ -73,12 +75,7 @@ Result<void, std::string> start_in_terminal_window(const std::string& program,
 
     // Everything the child needs is made before the fork: between fork and
     // exec only async-signal-safe calls may run in a threaded program.
-    std::vector<std::string> env_text;
-    for (const auto& [name, value] : env) {
-        const std::string prefix = name + "=";
-        std::erase_if(env_text, [&](const std::string& entry) { return entry.starts_with(prefix); });
-        env_text.push_back(prefix + value);
-    }
+    std::vector<std::string> env_text = environment_entries(env);
     std::vector<char*> envp;
     for (std::string& entry : env_text) envp.push_back(entry.data());
     envp.push_back(nullptr);
