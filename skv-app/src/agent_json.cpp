@@ -2,62 +2,14 @@
 
 #include <cstdio>
 
+#include "skv/app/json_rpc.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_writer.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv::agent_json {
 
-namespace {
-
-void append_string(std::string& out, std::string_view text) { append_json_string(out, text); }
-
-void append_value(std::string& out, const JsonValue& value) {
-    switch (value.kind()) {
-    case JsonValue::Kind::Null: out += "null"; break;
-    case JsonValue::Kind::Bool: out += value.as_bool() ? "true" : "false"; break;
-    case JsonValue::Kind::Unsigned: out += std::to_string(value.as_unsigned()); break;
-    case JsonValue::Kind::Signed: out += std::to_string(value.as_signed()); break;
-    case JsonValue::Kind::Float: {
-        const double d = value.as_float();
-        out += (d == d && d - d == 0) ? format_json_float(d) : "null";
-        break;
-    }
-    case JsonValue::Kind::String: append_string(out, value.as_string()); break;
-    case JsonValue::Kind::Array: {
-        out.push_back('[');
-        bool first = true;
-        for (const JsonValue& element : value.as_array()) {
-            if (!first) out.push_back(',');
-            first = false;
-            append_value(out, element);
-        }
-        out.push_back(']');
-        break;
-    }
-    case JsonValue::Kind::Object: {
-        out.push_back('{');
-        bool first = true;
-        for (const JsonMember& member : value.as_object()) {
-            if (!first) out.push_back(',');
-            first = false;
-            append_string(out, member.key);
-            out.push_back(':');
-            append_value(out, member.value);
-        }
-        out.push_back('}');
-        break;
-    }
-    }
-}
-
-}  // namespace
-
-std::string compact(const JsonValue& value) {
-    std::string out;
-    append_value(out, value);
-    return out;
-}
+std::string compact(const JsonValue& value) { return compact_json_text(value); }
 
 std::string pretty(const JsonValue& value) {
     JsonWriter writer;

@@ -13,6 +13,8 @@
 #include "skv/lua/lua_snippet.h"
 #include "skv/lua/world.h"
 #include "skv/lua/world_state_mirror.h"
+#include "lua_stack_values.h"
+#include "skv/lua/host_args.h"
 
 namespace skv::lua {
 
@@ -34,13 +36,6 @@ constexpr const char* kValueAt =
     "local name, path = ... local v = rawget(_G, name) for i = 1, #path do if type(v) ~= 'table' then return "
     "'not_table', i, type(v) end v = rawget(v, path[i]) end if v == nil then return 'missing' end local n if type(v) "
     "== 'table' then n = 0 for _ in pairs(v) do n = n + 1 end end return 'ok', type(v), __SKV_FormatValue(v), n";
-
-std::optional<std::string> string_at(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TSTRING) return std::nullopt;
-    std::size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return std::string(text, length);
-}
 
 std::optional<std::int64_t> whole_at(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TNUMBER) return std::nullopt;
@@ -114,7 +109,7 @@ Result<std::vector<std::string>, std::string> run_chunk_formatted(World& world, 
             int list = lua_gettop(L);
             for (int i = 1;; ++i) {
                 lua_rawgeti(L, list, i);
-                auto text = string_at(L, -1);
+                auto text = text_at(L, -1);
                 lua_pop(L, 1);
                 if (!text) break;
                 shown.push_back(std::move(*text));
@@ -122,7 +117,7 @@ Result<std::vector<std::string>, std::string> run_chunk_formatted(World& world, 
         }
         return shown;
     }
-    if (auto message = string_at(L, -1)) return unexpected(std::move(*message));
+    if (auto message = text_at(L, -1)) return unexpected(std::move(*message));
     return unexpected(debug_rendering(L, -1));
 }
 
@@ -143,16 +138,16 @@ Result<GlobalValueLookup, std::string> read_global_path(World& world, const std:
     auto ran = run_snippet(world, kValueAt, "SKV_ValueAt", 2, 4);
     if (!ran) return unexpected(std::move(ran).error());
     int first = guard.top() + 1;
-    auto kind = string_at(L, first);
+    auto kind = text_at(L, first);
     if (kind == "missing") return GlobalValueLookup{GlobalValueMissing{}};
     if (kind == "not_table") {
         std::int64_t step = whole_at(L, first + 1).value_or(1);
         return unexpected("The value before path step " + std::to_string(step) + " is a " +
-                          string_at(L, first + 2).value_or("") + ", not a table");
+                          text_at(L, first + 2).value_or("") + ", not a table");
     }
     if (kind == "ok") {
-        return GlobalValueLookup{GlobalValueFound{string_at(L, first + 1).value_or(""),
-                                                  string_at(L, first + 2).value_or(""), whole_at(L, first + 3)}};
+        return GlobalValueLookup{GlobalValueFound{text_at(L, first + 1).value_or(""),
+                                                  text_at(L, first + 2).value_or(""), whole_at(L, first + 3)}};
     }
     return unexpected(std::string("SKV couldn't read the value"));
 }
@@ -170,30 +165,14 @@ Result<std::vector<TableEntryRow>, std::string> list_table_entries(World& world,
     StackGuard guard(L);
     auto ran = run_snippet(world, code, kHostChunk, 0, 2);
     if (!ran) return unexpected("Table inspector error: " + ran.error());
-    if (auto message = string_at(L, -1)) return unexpected(std::move(*message));
+    if (auto message = text_at(L, -1)) return unexpected(std::move(*message));
     std::vector<TableEntryRow> rows;
     if (lua_istable(L, -2)) {
-        int list = lua_gettop(L) - 1;
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, list, i);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            if (lua_istable(L, -1)) {
-                int row = lua_gettop(L);
-                TableEntryRow entry;
-                for (auto [key, field] : {std::pair{"key", &entry.key}, std::pair{"vtype", &entry.vtype},
-                                          std::pair{"preview", &entry.preview}}) {
-                    lua_pushstring(L, key);
-                    lua_rawget(L, row);
-                    *field = string_at(L, -1).value_or("");
-                    lua_pop(L, 1);
-                }
-                rows.push_back(std::move(entry));
-            }
-            lua_pop(L, 1);
-        }
+        for_each_table_entry(L, -2, [&](int row) {
+            rows.push_back(TableEntryRow{raw_text_field(L, row, "key").value_or(""),
+                                         raw_text_field(L, row, "vtype").value_or(""),
+                                         raw_text_field(L, row, "preview").value_or("")});
+        });
     }
     std::stable_sort(rows.begin(), rows.end(), [](const TableEntryRow& a, const TableEntryRow& b) { return a.key < b.key; });
     if (rows.size() > kMaxTableRows) rows.resize(kMaxTableRows);
@@ -216,7 +195,7 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
                            quote_lua_string(command) + " then xpcall(function() fn(" + quote_lua_string(arguments) +
                            ") end, geterrorhandler()) return tostring(k) end i = i + 1 end end return nil";
         auto ran = run_snippet(world, code, kHostChunk, 0, 1);
-        std::optional<std::string> key = ran ? string_at(L, -1) : std::nullopt;
+        std::optional<std::string> key = ran ? text_at(L, -1) : std::nullopt;
         if (key) {
             return {"Dispatched SlashCmdList[" + quote_lua_string(*key) + "](" + quote_lua_string(arguments) +
                         ") in Lua 5.1 VM",
@@ -233,7 +212,7 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
             return {"Lua 5.1 Error evaluating '=" + expression + "': " + ran.error(),
                     DevLogCategory{DevLogCategory::LuaError{}}, std::nullopt};
         }
-        std::string shown = string_at(L, -1).value_or(lua_isnil(L, -1) ? "nil" : "");
+        std::string shown = text_at(L, -1).value_or(lua_isnil(L, -1) ? "nil" : "");
         return {"=" + expression + " => " + shown, DevLogCategory{DevLogCategory::CSkvLog{}}, std::nullopt};
     }
 
@@ -248,7 +227,7 @@ std::optional<std::string> preview_global(World& world, const std::string& name)
     lua_State* L = world.state();
     StackGuard guard(L);
     if (!run_snippet(world, code, kHostChunk, 0, 1)) return std::nullopt;
-    return string_at(L, -1);
+    return text_at(L, -1);
 }
 
 std::optional<std::string> run_key_binding(World& world, const std::string& key) {
@@ -260,7 +239,7 @@ std::optional<std::string> run_key_binding(World& world, const std::string& key)
         push_lua_error(world, "Error running key binding '" + key + "': " + ran.error());
         return std::nullopt;
     }
-    auto command = string_at(L, -1);
+    auto command = text_at(L, -1);
     if (command) world.record_cpu_sample("Key: " + key, elapsed_ms(std::chrono::steady_clock::now() - start), 0);
     return command;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <lua5.1/lua.hpp>
@@ -22,6 +23,24 @@ inline bool push_global_function(lua_State* L, const char* name) {
     if (lua_isfunction(L, -1)) return true;
     lua_pop(L, 1);
     return false;
+}
+
+// The string at the index, its bytes as they are; none for any other type
+// (numbers included).
+inline std::optional<std::string> text_at(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING) return std::nullopt;
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
+// t[key] read raw, as text_at; `table` must be an absolute index.
+inline std::optional<std::string> raw_text_field(lua_State* L, int table, const char* key) {
+    lua_pushstring(L, key);
+    lua_rawget(L, table);
+    std::optional<std::string> text = text_at(L, -1);
+    lua_pop(L, 1);
+    return text;
 }
 
 // A non-negative whole count that fits 64 bits; none for anything else.

@@ -9,6 +9,7 @@
 #include "skv/lua/host_function.h"
 #include "skv/lua/test_world.h"
 #include "skv/lua/world.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
@@ -20,27 +21,15 @@ namespace {
 // short enough that a test stuck in a loop ends the run.
 constexpr std::chrono::seconds kTestRunBudget{300};
 
-std::optional<std::string> text_field(lua_State* L, int table, const char* key) {
-    lua_getfield(L, table, key);
-    std::optional<std::string> text;
-    if (lua_type(L, -1) == LUA_TSTRING) {
-        std::size_t length = 0;
-        const char* data = lua_tolstring(L, -1, &length);
-        text.emplace(data, length);
-    }
-    lua_pop(L, 1);
-    return text;
-}
-
 TestResult read_result(lua_State* L, int table) {
     TestResult result;
-    result.name = text_field(L, table, "name").value_or("");
-    result.file = text_field(L, table, "file");
+    result.name = raw_text_field(L, table, "name").value_or("");
+    result.file = raw_text_field(L, table, "file");
     lua_getfield(L, table, "ok");
     result.passed = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
-    result.message = text_field(L, table, "err");
-    if (auto trace = text_field(L, table, "trace")) result.traceback = std::string(unicode::trim(*trace));
+    result.message = raw_text_field(L, table, "err");
+    if (auto trace = raw_text_field(L, table, "trace")) result.traceback = std::string(unicode::trim(*trace));
     return result;
 }
 
@@ -130,16 +119,7 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
     ScriptDeadline deadline(world.vm(), kTestRunBudget);
     auto ran = protected_call(L, 4, 1);
     if (ran && lua_istable(L, -1)) {
-        int list = lua_gettop(L);
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, list, i);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            if (lua_istable(L, -1)) results.push_back(read_result(L, lua_gettop(L)));
-            lua_pop(L, 1);
-        }
+        for_each_table_entry(L, -1, [&](int row) { results.push_back(read_result(L, row)); });
     }
     lua_settop(L, top);
     return results;

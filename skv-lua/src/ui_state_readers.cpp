@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "skv/lua/world.h"
+#include "lua_stack_values.h"
 
 namespace skv::lua {
 
@@ -19,18 +20,6 @@ constexpr const char* kHostChunk = "=ui_state_readers.cpp:1:1";
 void push_field(lua_State* L, int t, const char* key) {
     lua_pushstring(L, key);
     lua_rawget(L, t);
-}
-
-std::optional<std::string> text_field(lua_State* L, int t, const char* key) {
-    push_field(L, t, key);
-    std::optional<std::string> text;
-    if (lua_type(L, -1) == LUA_TSTRING) {
-        std::size_t length = 0;
-        const char* data = lua_tolstring(L, -1, &length);
-        text.emplace(data, length);
-    }
-    lua_pop(L, 1);
-    return text;
 }
 
 std::optional<double> number_field(lua_State* L, int t, const char* key) {
@@ -96,17 +85,17 @@ std::optional<TooltipState> read_tooltip(lua_State* L, const char* name) {
     state.name = name;
     push_field(L, t, "_owner");
     if (lua_istable(L, -1)) {
-        auto owner = text_field(L, lua_gettop(L), "_dagId");
+        auto owner = raw_text_field(L, lua_gettop(L), "_dagId");
         if (owner && !owner->empty()) state.owner = std::move(owner);
     }
     lua_pop(L, 1);
-    state.anchor_type = text_field(L, t, "_anchorType").value_or("ANCHOR_RIGHT");
+    state.anchor_type = raw_text_field(L, t, "_anchorType").value_or("ANCHOR_RIGHT");
     push_field(L, t, "_ttLines");
     if (lua_istable(L, -1)) {
         for_each_entry(L, lua_gettop(L), [&](int e) {
             TooltipLine line;
-            line.left = text_field(L, e, "left").value_or("");
-            line.right = text_field(L, e, "right");
+            line.left = raw_text_field(L, e, "left").value_or("");
+            line.right = raw_text_field(L, e, "right");
             line.left_color = {static_cast<float>(number_field(L, e, "lr").value_or(1.0)),
                                static_cast<float>(number_field(L, e, "lg").value_or(0.82)),
                                static_cast<float>(number_field(L, e, "lb").value_or(0.0))};
@@ -138,12 +127,12 @@ std::optional<EditModeVisibility> read_visibility(lua_State* L, int v) {
     if (!has_options || !setting) return std::nullopt;
     EditModeVisibility visibility;
     visibility.setting = *setting;
-    visibility.label = text_field(L, v, "label").value_or("");
+    visibility.label = raw_text_field(L, v, "label").value_or("");
     visibility.value = whole_field(L, v, "value");
     push_field(L, v, "options");
     for_each_entry(L, lua_gettop(L), [&](int o) {
         if (auto value = whole_field(L, o, "value")) {
-            visibility.options.push_back({*value, text_field(L, o, "text").value_or("")});
+            visibility.options.push_back({*value, raw_text_field(L, o, "text").value_or("")});
         }
     });
     lua_pop(L, 1);
@@ -193,8 +182,8 @@ std::optional<EditModeSystems> edit_mode_systems(World& world) {
         EditModeSystemRow row;
         row.system = *system;
         row.index = whole_field(L, e, "index").value_or(0);
-        row.name = text_field(L, e, "name").value_or("");
-        row.frame = text_field(L, e, "frame");
+        row.name = raw_text_field(L, e, "name").value_or("");
+        row.frame = raw_text_field(L, e, "frame");
         row.shown = truth_field(L, e, "shown");
         push_field(L, e, "barEnabled");
         if (!lua_isnil(L, -1)) row.bar_enabled = lua_toboolean(L, -1) != 0;
@@ -204,7 +193,7 @@ std::optional<EditModeSystems> edit_mode_systems(World& world) {
         lua_pop(L, 1);
         result.systems.push_back(std::move(row));
     });
-    result.layout_name = text_field(L, t, "layoutName").value_or("");
+    result.layout_name = raw_text_field(L, t, "layoutName").value_or("");
     result.preset = truth_field(L, t, "preset");
     result.edit_mode_active = truth_field(L, t, "editModeActive");
     return result;
@@ -221,7 +210,7 @@ std::vector<BindingRow> list_bindings(World& world) {
     }
     if (!lua_istable(L, -1)) return rows;
     for_each_entry(L, lua_gettop(L), [&](int e) {
-        rows.push_back({text_field(L, e, "key").value_or(""), text_field(L, e, "command").value_or(""),
+        rows.push_back({raw_text_field(L, e, "key").value_or(""), raw_text_field(L, e, "command").value_or(""),
                         truth_field(L, e, "override")});
     });
     return rows;

@@ -38,21 +38,6 @@ bool call_for_truth(World& world, int nargs) {
     return lua_gettop(L) > base && lua_toboolean(L, base + 1) != 0;
 }
 
-std::optional<std::string> string_at(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TSTRING) return std::nullopt;
-    std::size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return std::string(text, length);
-}
-
-std::optional<std::string> string_field(lua_State* L, int table, const char* key) {
-    lua_pushstring(L, key);
-    lua_rawget(L, table);
-    auto text = string_at(L, -1);
-    lua_pop(L, 1);
-    return text;
-}
-
 // The line a probe label names after its last colon: decimal digits with an
 // optional leading "+", at least 1 and at most kMaxProbeLine.
 std::optional<std::uint64_t> label_line(std::string_view digits) {
@@ -155,7 +140,7 @@ SettingsCategoryList list_settings_categories(World& world) {
     SettingsCategoryList list;
     lua_pushliteral(L, "__SKV_ACTIVE_SETTINGS_CATEGORY");
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (auto active = string_at(L, -1); active && !active->empty()) list.active = std::move(*active);
+    if (auto active = text_at(L, -1); active && !active->empty()) list.active = std::move(*active);
     lua_pushliteral(L, "__SKV_SETTINGS_CATEGORIES");
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_istable(L, -1)) return list;
@@ -175,11 +160,11 @@ SettingsCategoryList list_settings_categories(World& world) {
                 }
             }
             lua_pop(L, 1);
-            category.name = string_field(L, entry, "name").value_or("");
+            category.name = raw_text_field(L, entry, "name").value_or("");
             lua_pushliteral(L, "frame");
             lua_rawget(L, entry);
             if (lua_istable(L, -1)) {
-                auto frame_name = string_field(L, lua_gettop(L), "_name");
+                auto frame_name = raw_text_field(L, lua_gettop(L), "_name");
                 if (frame_name && !frame_name->empty()) category.frame_name = std::move(*frame_name);
             }
             lua_pop(L, 1);
@@ -199,7 +184,7 @@ std::vector<std::string> list_addon_message_prefixes(World& world) {
     int list = lua_gettop(L);
     for (int i = 1;; ++i) {
         lua_rawgeti(L, list, i);
-        auto prefix = string_at(L, -1);
+        auto prefix = text_at(L, -1);
         lua_pop(L, 1);
         if (!prefix) break;
         prefixes.push_back(std::move(*prefix));
@@ -223,12 +208,12 @@ std::optional<TargetRequest> take_target_request(World& world) {
     lua_pushliteral(L, "__SKV_TARGET_REQUEST");
     lua_pushnil(L);
     lua_rawset(L, LUA_GLOBALSINDEX);
-    auto kind = string_field(L, request, "kind");
+    auto kind = raw_text_field(L, request, "kind");
     if (kind == "player") return TargetRequest{TargetPlayer{}};
     if (kind == "clear") return TargetRequest{TargetClear{}};
     if (kind == "member") {
-        return TargetRequest{TargetMember{string_field(L, request, "name").value_or(""),
-                                          string_field(L, request, "realm").value_or("")}};
+        return TargetRequest{TargetMember{raw_text_field(L, request, "name").value_or(""),
+                                          raw_text_field(L, request, "realm").value_or("")}};
     }
     return std::nullopt;
 }
@@ -297,7 +282,7 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
             bool hidden = lua_type(L, -1) == LUA_TBOOLEAN && !lua_toboolean(L, -1);
             lua_pop(L, 1);
             if (!hidden) {
-                if (auto id = string_field(L, frame, "_dagId")) ids.push_back(std::move(*id));
+                if (auto id = raw_text_field(L, frame, "_dagId")) ids.push_back(std::move(*id));
             }
             read_frame_table(frames, L, frame, functions, true);
         }
