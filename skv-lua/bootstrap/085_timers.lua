@@ -44,15 +44,19 @@ do
     return C_Timer.NewTicker(duration, callback, 1)
   end
 
-  -- Runs the timers that are due; records appended by callbacks wait for the
-  -- next tick, so a timer that re-arms itself cannot keep the pass going.
-  function __SKV_TickTimers()
+  -- Runs the due timers among the first `limit` records (all when nil) and
+  -- answers how many fired. Records appended by callbacks, or by anything
+  -- else that ran since the tick began counting, wait for the next tick, so
+  -- a timer that re-arms itself cannot keep the pass going.
+  function __SKV_TickTimers(limit)
     local timers = __SKV_TIMERS
-    local count = #timers
+    local count = math.min(limit or #timers, #timers)
+    local fired = 0
     for i = 1, count do
       local timer = timers[i]
       if not timer.cancelled and timer.remainingIterations ~= 0 and __SKV_CLOCK_TIME >= timer.expiresAt then
         __SKV_SafeDispatchFor(timer.owner, timer.callback, timer)
+        fired = fired + 1
         if timer.remainingIterations > 0 then timer.remainingIterations = timer.remainingIterations - 1 end
         if timer.interval and timer.remainingIterations ~= 0 then
           timer.expiresAt = __SKV_CLOCK_TIME + timer.interval
@@ -62,11 +66,11 @@ do
       end
     end
     local kept = {}
-    for i = 1, #timers do
-      local timer = timers[i]
+    for _, timer in ipairs(__SKV_TIMERS) do
       if not timer.cancelled and timer.remainingIterations ~= 0 then kept[#kept + 1] = timer end
     end
     __SKV_TIMERS = kept
+    return fired
   end
 
   -- Timed signal maps: only maps holding at least one key are looked at.

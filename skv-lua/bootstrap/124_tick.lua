@@ -228,25 +228,7 @@ do
       __SKV_ANYWHERE_UPDATE_FRAMES = kept
     end
 
-    local timers = __SKV_TIMERS
-    for i = 1, math.min(timerCount, #timers) do
-      local timer = timers[i]
-      if not timer.cancelled and timer.remainingIterations ~= 0 and __SKV_CLOCK_TIME >= timer.expiresAt then
-        __SKV_SafeDispatchFor(timer.owner, timer.callback, timer)
-        fired = fired + 1
-        if timer.remainingIterations > 0 then timer.remainingIterations = timer.remainingIterations - 1 end
-        if timer.interval and timer.remainingIterations ~= 0 then
-          timer.expiresAt = __SKV_CLOCK_TIME + timer.interval
-        else
-          timer.cancelled = true
-        end
-      end
-    end
-    local kept = {}
-    for _, timer in ipairs(__SKV_TIMERS) do
-      if not timer.cancelled and timer.remainingIterations ~= 0 then kept[#kept + 1] = timer end
-    end
-    __SKV_TIMERS = kept
+    fired = fired + __SKV_TickTimers(timerCount)
 
     fired = fired + callCount("__SKV_TickSignalMaps")
     fired = fired + callCount("__SKV_TickAnimations", elapsed)
