@@ -29,6 +29,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The mount of the chosen install and client, with the application's data
+// folders and catalog hooks.
+MountRequest mount_request_of(const App& app) {
+    MountRequest request;
+    request.install_path = app.chosen_install_path;
+    request.definitions_folder = app.data_dir / "dbd";
+    request.game_cache_folder = app.data_dir / "game_cache";
+    request.client_key = app.client_target;
+    request.build_catalog = app.build_catalog;
+    request.fetch_definition = app.fetch_definition;
+    return request;
+}
+
 constexpr std::array<std::uint8_t, 4> kChatNoticeColor = {0x38, 0xBD, 0xF8, 0xFF};
 
 const DevLogCategory kEngine{DevLogCategory::Engine{}};
@@ -140,13 +153,7 @@ void rescan_directories(App& app) {
     bool background_mount = false;
     if (remount) {
         if (app.windowed) {
-            MountRequest request;
-            request.install_path = app.chosen_install_path;
-            request.definitions_folder = app.data_dir / "dbd";
-            request.game_cache_folder = app.data_dir / "game_cache";
-            request.client_key = app.client_target;
-            request.build_catalog = app.build_catalog;
-            request.fetch_definition = app.fetch_definition;
+            MountRequest request = mount_request_of(app);
             app.mount_job = start_mount(std::move(request));
             app.mount_status = "Mounting install: opening CASC storage\u2026";
             background_mount = true;
@@ -189,13 +196,7 @@ void switch_client_target(App& app, const std::string& key) {
 }
 
 void mount_install_now(App& app) {
-    MountRequest request;
-    request.install_path = app.chosen_install_path;
-    request.definitions_folder = app.data_dir / "dbd";
-    request.game_cache_folder = app.data_dir / "game_cache";
-    request.client_key = app.client_target;
-    request.build_catalog = app.build_catalog;
-    request.fetch_definition = app.fetch_definition;
+    MountRequest request = mount_request_of(app);
     apply_mounted_install(app, mount_install(request));
 }
 

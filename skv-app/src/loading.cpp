@@ -184,16 +184,6 @@ std::optional<std::uint32_t> read_u32(std::string_view text) {
     return value;
 }
 
-std::string loadout_label(const LoadoutChoice& choice) {
-    switch (choice.kind) {
-    case LoadoutChoice::Kind::Character: return "Character";
-    case LoadoutChoice::Kind::All: return "All installed";
-    case LoadoutChoice::Kind::Workspace: return "Workspace only";
-    case LoadoutChoice::Kind::Saved: return choice.saved_name;
-    }
-    return "Character";
-}
-
 void refresh_saved_loadouts(AppLoadState& app) {
     app.saved_loadouts.clear();
     if (!app.loadouts_folder) return;

@@ -105,4 +105,14 @@ void JsonKind<LoadoutChoice>::write(JsonWriter& writer, const LoadoutChoice& cho
     }
 }
 
+std::string loadout_label(const LoadoutChoice& choice) {
+    switch (choice.kind) {
+        case LoadoutChoice::Kind::Character: return "Character";
+        case LoadoutChoice::Kind::All: return "All installed";
+        case LoadoutChoice::Kind::Workspace: return "Workspace only";
+        case LoadoutChoice::Kind::Saved: return choice.saved_name;
+    }
+    return "Character";
+}
+
 }  // namespace skv

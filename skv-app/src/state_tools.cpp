@@ -80,16 +80,6 @@ ToolOutcome change_world_and_report(ToolHost& host, const WorldChangeSource& sou
     return JsonValue(std::move(answer));
 }
 
-std::string loadout_label(const LoadoutChoice& choice) {
-    switch (choice.kind) {
-        case LoadoutChoice::Kind::Character: return "Character";
-        case LoadoutChoice::Kind::All: return "All installed";
-        case LoadoutChoice::Kind::Workspace: return "Workspace only";
-        case LoadoutChoice::Kind::Saved: return choice.saved_name;
-    }
-    return choice.saved_name;
-}
-
 }  // namespace
 
 Result<std::string, std::string> parse_chat_channel(const JsonValue& arguments) {

@@ -9,16 +9,10 @@
 #include <vector>
 
 #include "skv/app/agent_chat.h"
+#include "skv/app/agent_runtime_texts.h"
 #include "skv/core/json_value.h"
 
 namespace skv {
-
-struct ConfigChoice {
-    std::string value;
-    std::string name;
-    std::string description;
-    bool operator==(const ConfigChoice&) const = default;
-};
 
 struct ConfigOption {
     std::string id;

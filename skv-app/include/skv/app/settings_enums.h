@@ -40,6 +40,10 @@ struct LoadoutChoice {
     bool operator==(const LoadoutChoice&) const = default;
 };
 
+// The loadout's name as the load line and the tools show it: "Character",
+// "All installed", "Workspace only", or the saved loadout's name.
+std::string loadout_label(const LoadoutChoice& choice);
+
 template <>
 struct JsonEnumNames<ScenarioTab> {
     static constexpr std::string_view kName = "ScenarioTab";
