@@ -54,13 +54,17 @@ do
     return ns
   end
   __SKV_Namespace = namespace
-  -- The number of Enum[enumName][field], or nil when either is missing.
-  function __SKV_EnumNumber(enumName, field)
+  -- A value of an enumeration the client knows, else the fallback. A
+  -- placeholder enumeration holds no raw values, so it gives the fallback.
+  function __SKV_EnumValue(enumName, valueName, fallback)
     local enum = Enum[enumName]
-    if type(enum) ~= "table" then return nil end
-    local value = rawget(enum, field)
-    if type(value) == "number" then return value end
-    return nil
+    local value = type(enum) == "table" and rawget(enum, valueName) or nil
+    if type(value) ~= "number" then return fallback end
+    return value
+  end
+  -- Reports an answer the simulated world cannot know as a noisy stub.
+  function __SKV_ReportAnswer(apiName, argumentsText, answerText)
+    __host_unimplemented_api_warn(apiName, __SKV_CallerLocation("Console:1"), argumentsText, answerText)
   end
 
   local function resolve(token)

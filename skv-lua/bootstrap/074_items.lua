@@ -75,7 +75,7 @@ do
     return __host_item_class_names(smallInteger(item.classID), smallInteger(item.subclassID))
   end
 
-  local namespace, enumValue = __SKV_Namespace, __SKV_EnumNumber
+  local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
 
   -- Runs on the next tick, as the server's answer would arrive.
   local function nextTick(fn)

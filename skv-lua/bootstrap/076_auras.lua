@@ -5,10 +5,8 @@ do
   local QUESTION_MARK = 134400
   local noisy, argumentsText, catalogId = __SKV_NoisyAnswer, __SKV_ArgumentsText, __SKV_CatalogId
 
-  local function warn(api, args, answerText)
-    __host_unimplemented_api_warn(api, __SKV_CallerLocation("Console:1"), args, answerText)
-  end
-  local namespace, enumValue = __SKV_Namespace, __SKV_EnumNumber
+  local warn = __SKV_ReportAnswer
+  local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
 
   -- Only the player and the target carry auras.
   local function aurasOf(unit)

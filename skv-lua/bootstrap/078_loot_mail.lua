@@ -4,7 +4,7 @@
 do
   local QUESTION_MARK = 134400
 
-  local namespace, enumValue = __SKV_Namespace, __SKV_EnumNumber
+  local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
 
   local function rolls()
     local list = __SKV_WORLD_STATE.lootRolls

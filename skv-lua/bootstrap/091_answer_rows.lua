@@ -36,24 +36,10 @@ do
     end
   end
 
-  -- Reports an answer the simulated world cannot know as a noisy stub.
-  function __SKV_ReportAnswer(apiName, argumentsText, answerText)
-    __host_unimplemented_api_warn(apiName, __SKV_CallerLocation("Console:1"), argumentsText, answerText)
-  end
-
   function __SKV_StubArguments(...)
     local parts = {}
     for i = 1, select("#", ...) do parts[i] = __SKV_FormatValue((select(i, ...))) end
     return table.concat(parts, ", ")
-  end
-
-  -- A value of an enumeration the client knows, else the fallback. A
-  -- placeholder enumeration holds no raw values, so it gives the fallback.
-  function __SKV_EnumValue(enumName, valueName, fallback)
-    local enum = Enum[enumName]
-    local value = type(enum) == "table" and rawget(enum, valueName) or nil
-    if type(value) ~= "number" then return fallback end
-    return value
   end
 
   -- What the server answers later arrives on the next tick.
