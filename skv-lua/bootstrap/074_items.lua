@@ -77,11 +77,6 @@ do
 
   local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
 
-  -- Runs on the next tick, as the server's answer would arrive.
-  local function nextTick(fn)
-    C_Timer.After(0, fn)
-  end
-
   C_Item = namespace("C_Item")
   function C_Item.GetItemInfo(item)
     local known = knownItem(item)
@@ -118,7 +113,7 @@ do
     local id = itemIdOf(item)
     if id == nil then return end
     local known = knownItem(id) ~= nil
-    nextTick(function() __SKV_FireEvent("ITEM_DATA_LOAD_RESULT", id, known) end)
+    __SKV_FireNextTick("ITEM_DATA_LOAD_RESULT", id, known)
   end
   function C_Item.GetItemInventorySlotInfo(inventoryType)
     local text = rawget(_G, equipLocation(tonumber(inventoryType)))

@@ -138,7 +138,7 @@ do
   end
   function CheckInbox()
     if not mailboxOpen() then return end
-    C_Timer.After(0, function() __SKV_FireEvent("MAIL_INBOX_UPDATE") end)
+    __SKV_FireNextTick("MAIL_INBOX_UPDATE")
   end
   function CloseMail()
     if not mailboxOpen() then return end
