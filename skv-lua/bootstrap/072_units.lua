@@ -62,6 +62,15 @@ do
     if type(value) ~= "number" then return fallback end
     return value
   end
+  -- The name an enumeration gives a value, nil when it gives none.
+  function __SKV_EnumName(enumName, value)
+    local enum = Enum[enumName]
+    if type(enum) ~= "table" then return nil end
+    for name, number in pairs(enum) do
+      if number == value and type(name) == "string" then return name end
+    end
+    return nil
+  end
   -- Reports an answer the simulated world cannot know as a noisy stub.
   function __SKV_ReportAnswer(apiName, argumentsText, answerText)
     __host_unimplemented_api_warn(apiName, __SKV_CallerLocation("Console:1"), argumentsText, answerText)
@@ -263,14 +272,9 @@ do
     end
   end
   local function powerToken(value)
-    local enum = Enum.PowerType
-    if type(enum) ~= "table" then return "" end
-    for name, number in pairs(enum) do
-      if number == value and type(name) == "string" then
-        return (name:gsub("(%l)(%u)", "%1_%2"):upper())
-      end
-    end
-    return ""
+    local name = __SKV_EnumName("PowerType", value)
+    if name == nil then return "" end
+    return (name:gsub("(%l)(%u)", "%1_%2"):upper())
   end
   function UnitPowerType(unit)
     local kind, member = resolve(unit)

@@ -26,14 +26,7 @@ do
     return __SKV_KnownItem(itemID)
   end
 
-  -- The name an enumeration gives a value, nil when it gives none.
-  local function enumName(typeName, value)
-    local enum = Enum[typeName]
-    if type(enum) ~= "table" then return nil end
-    for name, number in pairs(enum) do
-      if number == value then return name end
-    end
-  end
+  local enumName = __SKV_EnumName
 
   local function makeKey(itemID, itemLevel, itemSuffix, battlePetSpeciesID)
     return { itemID = itemID or 0, itemLevel = itemLevel or 0, itemSuffix = itemSuffix or 0,
