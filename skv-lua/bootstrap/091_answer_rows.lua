@@ -48,6 +48,15 @@ do
     C_Timer.After(0, function() __SKV_FireEvent(event, unpack(args, 1, n)) end)
   end
 
+  -- An argument as the 32-bit record ID the install's tables are keyed by,
+  -- nil when it can name no record (NaN among them), so a look-up answers
+  -- as for an unknown record instead of with the callbacks' conversion error.
+  function __SKV_RecordId(id)
+    id = tonumber(id)
+    if id == nil or not (id >= 0 and id <= 4294967295) then return nil end
+    return id
+  end
+
   -- Whether flag (a power of two) is set in flags; a missing value is 0.
   function __SKV_HasFlag(flags, flag)
     return math.floor((tonumber(flags) or 0) / flag) % 2 == 1
