@@ -66,11 +66,13 @@ do
   end
   local knownItem = __SKV_KnownItem
 
+  -- An item's icon; one without an icon shows the question mark.
   local function iconOf(item)
     local icon = item.icon
     if icon == nil or icon == 0 then return QUESTION_MARK end
     return icon
   end
+  __SKV_ItemIcon = iconOf
   local function classNames(item)
     return __host_item_class_names(smallInteger(item.classID), smallInteger(item.subclassID))
   end

@@ -2,8 +2,6 @@
 -- What only a server does (taking attachments, sending mail) stays a
 -- documented stub.
 do
-  local QUESTION_MARK = 134400
-
   local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
 
   local function rolls()
@@ -87,10 +85,7 @@ do
     if item and item.name ~= nil then return item end
     return nil
   end
-  local function iconOf(item)
-    if item.icon == nil or item.icon == 0 then return QUESTION_MARK end
-    return item.icon
-  end
+  local iconOf = __SKV_ItemIcon
 
   function HasNewMail()
     return #mails() > 0

@@ -170,7 +170,7 @@ do
     local item = knownItem(itemKey.itemID)
     if not item then return nil end
     return { itemID = itemKey.itemID, battlePetSpeciesID = itemKey.battlePetSpeciesID or 0, itemName = item.name,
-      quality = item.quality, iconFileID = (item.icon ~= nil and item.icon ~= 0) and item.icon or 134400, isPet = false,
+      quality = item.quality, iconFileID = __SKV_ItemIcon(item), isPet = false,
       isCommodity = (tonumber(item.stackCount) or 0) > 1, isEquipment = (tonumber(item.inventoryType) or 0) ~= 0 }
   end
   AH.GetItemKeyInfo = itemKeyInfo
