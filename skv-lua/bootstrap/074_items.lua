@@ -8,7 +8,6 @@ do
     [0] = "9d9d9d", [1] = "ffffff", [2] = "1eff00", [3] = "0070dd", [4] = "a335ee", [5] = "ff8000",
     [6] = "e6cc80", [7] = "00ccff", [8] = "00ccff",
   }
-  __SKV_QUALITY_HEX = QUALITY_HEX
   function __SKV_QualityHex(quality)
     return QUALITY_HEX[quality] or "ffffff"
   end
