@@ -54,13 +54,26 @@ do
     return ns
   end
   __SKV_Namespace = namespace
-  -- The number of Enum[enumName][field], or nil when either is missing.
-  function __SKV_EnumNumber(enumName, field)
+  -- A value of an enumeration the client knows, else the fallback. A
+  -- placeholder enumeration holds no raw values, so it gives the fallback.
+  function __SKV_EnumValue(enumName, valueName, fallback)
+    local enum = Enum[enumName]
+    local value = type(enum) == "table" and rawget(enum, valueName) or nil
+    if type(value) ~= "number" then return fallback end
+    return value
+  end
+  -- The name an enumeration gives a value, nil when it gives none.
+  function __SKV_EnumName(enumName, value)
     local enum = Enum[enumName]
     if type(enum) ~= "table" then return nil end
-    local value = rawget(enum, field)
-    if type(value) == "number" then return value end
+    for name, number in pairs(enum) do
+      if number == value and type(name) == "string" then return name end
+    end
     return nil
+  end
+  -- Reports an answer the simulated world cannot know as a noisy stub.
+  function __SKV_ReportAnswer(apiName, argumentsText, answerText)
+    __host_unimplemented_api_warn(apiName, __SKV_CallerLocation("Console:1"), argumentsText, answerText)
   end
 
   local function resolve(token)
@@ -259,14 +272,9 @@ do
     end
   end
   local function powerToken(value)
-    local enum = Enum.PowerType
-    if type(enum) ~= "table" then return "" end
-    for name, number in pairs(enum) do
-      if number == value and type(name) == "string" then
-        return (name:gsub("(%l)(%u)", "%1_%2"):upper())
-      end
-    end
-    return ""
+    local name = __SKV_EnumName("PowerType", value)
+    if name == nil then return "" end
+    return (name:gsub("(%l)(%u)", "%1_%2"):upper())
   end
   function UnitPowerType(unit)
     local kind, member = resolve(unit)

@@ -8,7 +8,6 @@ do
     [0] = "9d9d9d", [1] = "ffffff", [2] = "1eff00", [3] = "0070dd", [4] = "a335ee", [5] = "ff8000",
     [6] = "e6cc80", [7] = "00ccff", [8] = "00ccff",
   }
-  __SKV_QUALITY_HEX = QUALITY_HEX
   function __SKV_QualityHex(quality)
     return QUALITY_HEX[quality] or "ffffff"
   end
@@ -66,21 +65,18 @@ do
   end
   local knownItem = __SKV_KnownItem
 
+  -- An item's icon; one without an icon shows the question mark.
   local function iconOf(item)
     local icon = item.icon
     if icon == nil or icon == 0 then return QUESTION_MARK end
     return icon
   end
+  __SKV_ItemIcon = iconOf
   local function classNames(item)
     return __host_item_class_names(smallInteger(item.classID), smallInteger(item.subclassID))
   end
 
-  local namespace, enumValue = __SKV_Namespace, __SKV_EnumNumber
-
-  -- Runs on the next tick, as the server's answer would arrive.
-  local function nextTick(fn)
-    C_Timer.After(0, fn)
-  end
+  local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
 
   C_Item = namespace("C_Item")
   function C_Item.GetItemInfo(item)
@@ -118,7 +114,7 @@ do
     local id = itemIdOf(item)
     if id == nil then return end
     local known = knownItem(id) ~= nil
-    nextTick(function() __SKV_FireEvent("ITEM_DATA_LOAD_RESULT", id, known) end)
+    __SKV_FireNextTick("ITEM_DATA_LOAD_RESULT", id, known)
   end
   function C_Item.GetItemInventorySlotInfo(inventoryType)
     local text = rawget(_G, equipLocation(tonumber(inventoryType)))

@@ -5,10 +5,8 @@ do
   local QUESTION_MARK = 134400
   local noisy, argumentsText, catalogId = __SKV_NoisyAnswer, __SKV_ArgumentsText, __SKV_CatalogId
 
-  local function warn(api, args, answerText)
-    __host_unimplemented_api_warn(api, __SKV_CallerLocation("Console:1"), args, answerText)
-  end
-  local namespace, enumValue = __SKV_Namespace, __SKV_EnumNumber
+  local warn = __SKV_ReportAnswer
+  local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
 
   -- Only the player and the target carry auras.
   local function aurasOf(unit)
@@ -214,7 +212,7 @@ do
       return
     end
     local known = record ~= nil
-    C_Timer.After(0, function() __SKV_FireEvent("SPELL_DATA_LOAD_RESULT", id, known) end)
+    __SKV_FireNextTick("SPELL_DATA_LOAD_RESULT", id, known)
   end
   local function no() return false end
   C_Spell.TargetSpellChecksItemCondition, C_Spell.TargetSpellIsEnchanting = no, no

@@ -2,9 +2,7 @@
 -- What only a server does (taking attachments, sending mail) stays a
 -- documented stub.
 do
-  local QUESTION_MARK = 134400
-
-  local namespace, enumValue = __SKV_Namespace, __SKV_EnumNumber
+  local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
 
   local function rolls()
     local list = __SKV_WORLD_STATE.lootRolls
@@ -87,10 +85,7 @@ do
     if item and item.name ~= nil then return item end
     return nil
   end
-  local function iconOf(item)
-    if item.icon == nil or item.icon == 0 then return QUESTION_MARK end
-    return item.icon
-  end
+  local iconOf = __SKV_ItemIcon
 
   function HasNewMail()
     return #mails() > 0
@@ -138,7 +133,7 @@ do
   end
   function CheckInbox()
     if not mailboxOpen() then return end
-    C_Timer.After(0, function() __SKV_FireEvent("MAIL_INBOX_UPDATE") end)
+    __SKV_FireNextTick("MAIL_INBOX_UPDATE")
   end
   function CloseMail()
     if not mailboxOpen() then return end

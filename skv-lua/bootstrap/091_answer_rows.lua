@@ -36,30 +36,25 @@ do
     end
   end
 
-  -- Reports an answer the simulated world cannot know as a noisy stub.
-  function __SKV_ReportAnswer(apiName, argumentsText, answerText)
-    __host_unimplemented_api_warn(apiName, __SKV_CallerLocation("Console:1"), argumentsText, answerText)
-  end
-
   function __SKV_StubArguments(...)
     local parts = {}
     for i = 1, select("#", ...) do parts[i] = __SKV_FormatValue((select(i, ...))) end
     return table.concat(parts, ", ")
   end
 
-  -- A value of an enumeration the client knows, else the fallback. A
-  -- placeholder enumeration holds no raw values, so it gives the fallback.
-  function __SKV_EnumValue(enumName, valueName, fallback)
-    local enum = Enum[enumName]
-    local value = type(enum) == "table" and rawget(enum, valueName) or nil
-    if type(value) ~= "number" then return fallback end
-    return value
-  end
-
   -- What the server answers later arrives on the next tick.
   function __SKV_FireNextTick(event, ...)
     local n, args = select("#", ...), { ... }
     C_Timer.After(0, function() __SKV_FireEvent(event, unpack(args, 1, n)) end)
+  end
+
+  -- An argument as the 32-bit record ID the install's tables are keyed by,
+  -- nil when it can name no record (NaN among them), so a look-up answers
+  -- as for an unknown record instead of with the callbacks' conversion error.
+  function __SKV_RecordId(id)
+    id = tonumber(id)
+    if id == nil or not (id >= 0 and id <= 4294967295) then return nil end
+    return id
   end
 
   -- Whether flag (a power of two) is set in flags; a missing value is 0.

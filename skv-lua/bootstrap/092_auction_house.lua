@@ -26,14 +26,7 @@ do
     return __SKV_KnownItem(itemID)
   end
 
-  -- The name an enumeration gives a value, nil when it gives none.
-  local function enumName(typeName, value)
-    local enum = Enum[typeName]
-    if type(enum) ~= "table" then return nil end
-    for name, number in pairs(enum) do
-      if number == value then return name end
-    end
-  end
+  local enumName = __SKV_EnumName
 
   local function makeKey(itemID, itemLevel, itemSuffix, battlePetSpeciesID)
     return { itemID = itemID or 0, itemLevel = itemLevel or 0, itemSuffix = itemSuffix or 0,
@@ -177,7 +170,7 @@ do
     local item = knownItem(itemKey.itemID)
     if not item then return nil end
     return { itemID = itemKey.itemID, battlePetSpeciesID = itemKey.battlePetSpeciesID or 0, itemName = item.name,
-      quality = item.quality, iconFileID = (item.icon ~= nil and item.icon ~= 0) and item.icon or 134400, isPet = false,
+      quality = item.quality, iconFileID = __SKV_ItemIcon(item), isPet = false,
       isCommodity = (tonumber(item.stackCount) or 0) > 1, isEquipment = (tonumber(item.inventoryType) or 0) ~= 0 }
   end
   AH.GetItemKeyInfo = itemKeyInfo

@@ -4,7 +4,7 @@
 do
   local HIDDEN_UNTIL_COMPLETED, GUILD, STATISTIC = 0x800, 0x4000, 0x1
   local CRITERION_HIDDEN = 0x2
-  local hasFlag = function(flags, flag) return __SKV_HasFlag(flags, flag) end
+  local hasFlag = __SKV_HasFlag
 
   -- Read once per world, at the first call that needs them.
   local categories, categoryByID, guildRoot, statisticsRoot

@@ -33,11 +33,7 @@ do
   end
   -- An argument that can name no record answers nothing, as the client
   -- does, instead of the callbacks' conversion error.
-  local function recordID(id)
-    id = tonumber(id)
-    if id == nil or id < 0 or id > 4294967295 then return nil end
-    return id
-  end
+  local recordID = __SKV_RecordId
   local function instance(id)
     id = recordID(id)
     return id and __host_ej_instance(id) or nil

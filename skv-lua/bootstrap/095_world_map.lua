@@ -8,11 +8,7 @@ do
 
   -- An argument that can name no map answers as an unknown map, not with
   -- the callbacks' conversion error.
-  local function mapID(id)
-    id = tonumber(id)
-    if id == nil or id < 0 or id > 4294967295 then return nil end
-    return id
-  end
+  local mapID = __SKV_RecordId
   local function mapInfo(id)
     id = mapID(id)
     return id and __host_ui_map(id) or nil

@@ -145,13 +145,7 @@ do
   end
   -- A ruleset is named through Enum.SpellDiminishRuleset.
   local function rulesetName(ruleset)
-    local enum = Enum.SpellDiminishRuleset
-    if type(enum) == "table" then
-      for name, value in pairs(enum) do
-        if value == ruleset then return name end
-      end
-    end
-    return tostring(ruleset)
+    return __SKV_EnumName("SpellDiminishRuleset", ruleset) or tostring(ruleset)
   end
 
   C_SpellDiminish = __SKV_Namespace("C_SpellDiminish")

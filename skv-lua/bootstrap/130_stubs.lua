@@ -237,7 +237,7 @@ do
   -- Namespaces this registry made: every later entry of one may remove it
   -- again, so the namespace goes when its last documented function does.
   local madeNamespaces = {}
-  function __SKV_DefineWhereDocumented(fullName, fn)
+  local function registerWhereDocumented(fullName, fn)
     local namespace, name = tostring(fullName):match("^([^%.]+)%.([^%.]+)$")
     if not namespace then name = tostring(fullName) end
     local made = namespace ~= nil and (rawget(_G, namespace) == nil or madeNamespaces[namespace] == true)
@@ -248,13 +248,19 @@ do
       fn = fn,
       madeNamespace = made,
     }
+  end
+  function __SKV_DefineWhereDocumented(fullName, fn)
+    registerWhereDocumented(fullName, fn)
     __SKV_ApplyWhereDocumented()
   end
-  -- Earlier sections queue their documented-only definitions until now.
+  -- Earlier sections queue their documented-only definitions until now; the
+  -- queue is registered whole and applied in one pass (a namespace one of its
+  -- entries makes is marked as made for the later ones all the same).
   for _, pending in ipairs(rawget(_G, "__SKV_PENDING_WHERE_DOCUMENTED") or {}) do
-    __SKV_DefineWhereDocumented(pending[1], pending[2])
+    registerWhereDocumented(pending[1], pending[2])
   end
   __SKV_PENDING_WHERE_DOCUMENTED = nil
+  __SKV_ApplyWhereDocumented()
 
   function __SKV_ApplyDocumentedStubs()
     if __SKV_ResetGlobalStubMisses then __SKV_ResetGlobalStubMisses() end

@@ -81,11 +81,7 @@ do
   end
 
   local function systemName(system)
-    local systems = Enum.EditModeSystem
-    if type(systems) ~= "table" then return nil end
-    for name, value in pairs(systems) do
-      if value == system then return name end
-    end
+    return __SKV_EnumName("EditModeSystem", system)
   end
 
   local function proxyBarSetting(index)

@@ -85,7 +85,7 @@ TEST_F(EncounterJournal, TiersAndInstances) {
       eq(EJ_GetInstanceByIndex(1, true), nil)
       C_EncounterJournal.InitalizeSelectedTier()
       eq(EJ_GetCurrentTier(), 2)
-      eq(EJ_GetInstanceInfo(-1), nil)
+      eq(EJ_GetInstanceInfo(-1), nil) eq(EJ_GetInstanceInfo(0/0), nil)
     )lua"),
               "ok");
 }

@@ -51,6 +51,18 @@ TEST_F(BootstrapUnits, SoloHasNoGroupTokens) {
               "ok");
 }
 
+TEST_F(BootstrapUnits, EnumerationHelpersReadValuesAndNames) {
+    EXPECT_EQ(check(R"lua(
+      Enum.SkvTestKind = { First = 1, Second = 2 }
+      eq(__SKV_EnumValue("SkvTestKind", "Second", 9), 2) eq(__SKV_EnumValue("SkvTestKind", "Third", 9), 9)
+      eq(__SKV_EnumValue("SkvTestMissing", "First"), nil)
+      eq(__SKV_EnumName("SkvTestKind", 1), "First") eq(__SKV_EnumName("SkvTestKind", 3), nil)
+      eq(__SKV_EnumName("SkvTestMissing", 1), nil)
+      Enum.SkvTestKind = nil
+    )lua"),
+              "ok");
+}
+
 TEST_F(BootstrapUnits, RaidTokensStartWithThePlayer) {
     EXPECT_EQ(check(R"lua(
       setGroup({ member("Bob", nil, true, 1, "Player-0000-00000002"), member("Ann", nil, true, 2, "Player-0000-00000003") },

@@ -46,7 +46,7 @@ TEST_F(WorldMap, MapArtAndFlags) {
       eq(C_Map.MapHasArt(11), false) eq(#C_Map.GetMapArtLayers(11), 0) eq(C_Map.GetMapArtBackgroundAtlas(11), "")
       eq(values(C_Map.GetMapArtHelpTextPosition(11), C_Map.GetMapArtZoneTextPosition(11)), "0,0")
       eq(C_Map.MapHasArt(999), false) eq(C_Map.MapHasArt(-5), false)
-      eq(C_Map.GetMapInfo(10).name, "Zone") eq(C_Map.GetMapInfo(-1), nil)
+      eq(C_Map.GetMapInfo(10).name, "Zone") eq(C_Map.GetMapInfo(-1), nil) eq(C_Map.GetMapInfo(0/0), nil)
       eq(#C_Map.GetMapChildrenInfo(12, nil, true), 2)
       eq(#C_Map.GetMapChildrenInfo(12, 5, true), 1)
       eq(values(C_Map.GetMapDisplayInfo(10)), "true")
