@@ -441,7 +441,6 @@ do
     if age >= duration then return 0 end
     return (1 - age / duration) ^ (rawget(frame, "_fadePower") or 1)
   end
-  model.messageAlpha = alphaOf
   local function messagesOf(frame)
     local messages = rawget(frame, "_messages")
     if type(messages) ~= "table" then
