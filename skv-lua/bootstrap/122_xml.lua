@@ -423,9 +423,17 @@ do
     end
   end
 
-  local function flushHeld()
-    local flush = rawget(_G, "__SKV_FlushHeldTextChanges")
-    if type(flush) == "function" then flush() end
+  -- Runs fn with edit-box text changes held; the outermost hold fires
+  -- them once it ends, even when fn raises.
+  local function withTextChangesHeld(fn)
+    __SKV_TextChangeHold = __SKV_TextChangeHold + 1
+    local ok, err = pcall(fn)
+    __SKV_TextChangeHold = __SKV_TextChangeHold - 1
+    if __SKV_TextChangeHold == 0 then
+      local flush = rawget(_G, "__SKV_FlushHeldTextChanges")
+      if type(flush) == "function" then flush() end
+    end
+    if not ok then error(err, 0) end
   end
 
   function __SKV_LoadXml(file, elements)
@@ -434,22 +442,17 @@ do
       local el = elements[i]
       if type(el) == "table" then
         local ctx = xml.newContext(file)
-        __SKV_TextChangeHold = __SKV_TextChangeHold + 1
-        local ok, err = pcall(function()
+        withTextChangesHeld(function()
           build(loadTop, el, ctx)
           finish(ctx)
         end)
-        __SKV_TextChangeHold = __SKV_TextChangeHold - 1
-        if __SKV_TextChangeHold == 0 then flushHeld() end
-        if not ok then error(err, 0) end
       end
     end
   end
 
   function __SKV_ApplyTemplates(object, list, callerLocation)
     local ctx = xml.newContext(callerLocation or "CreateFrame")
-    __SKV_TextChangeHold = __SKV_TextChangeHold + 1
-    local ok, err = pcall(function()
+    withTextChangesHeld(function()
       build(function()
         local parent = rawget(object, "_parentFrame")
         if parent then
@@ -461,9 +464,6 @@ do
       end)
       finish(ctx)
     end)
-    __SKV_TextChangeHold = __SKV_TextChangeHold - 1
-    if __SKV_TextChangeHold == 0 then flushHeld() end
-    if not ok then error(err, 0) end
   end
 
   C_XMLUtil = rawget(_G, "C_XMLUtil") or {}
