@@ -167,6 +167,21 @@ do
   end
   xml.putOnOwner = putOnOwner
 
+  -- What a dotted key path such as "$parent.Icon" names, walked from start;
+  -- nil when a step before the last finds no table.
+  function xml.keyPathTarget(start, key)
+    local current = start
+    for part in tostring(key):gmatch("[^%.]+") do
+      if type(current) ~= "table" then return nil end
+      if lower(part):sub(1, 7) == "$parent" then
+        current = rawget(current, "_parentFrame")
+      else
+        current = current[part]
+      end
+    end
+    return current
+  end
+
   local applyElement, applyTemplateList
 
   -- Creates the object of an element under parent; nil when nothing is built.
@@ -341,15 +356,7 @@ do
   local function finish(ctx)
     for _, pending in ipairs(ctx.pending) do xml.applyAnchor(pending.object, pending.el, pending.ctx, true) end
     for _, masked in ipairs(ctx.masks) do
-      local target = rawget(masked.mask, "_parentFrame")
-      for part in tostring(masked.key):gmatch("[^%.]+") do
-        if type(target) ~= "table" then break end
-        if lower(part):sub(1, 7) == "$parent" then
-          target = rawget(target, "_parentFrame")
-        else
-          target = target[part]
-        end
-      end
+      local target = xml.keyPathTarget(rawget(masked.mask, "_parentFrame"), masked.key)
       if type(target) == "table" and type(target.AddMaskTexture) == "function" then
         target:AddMaskTexture(masked.mask)
       else

@@ -100,18 +100,7 @@ do
   -- Anchors.
   local function anchorTarget(object, el)
     local key = attrOf(el, "relativekey")
-    if key ~= nil then
-      local current = object
-      for part in tostring(key):gmatch("[^%.]+") do
-        if type(current) ~= "table" then return nil, key end
-        if lower(part):sub(1, 7) == "$parent" then
-          current = rawget(current, "_parentFrame")
-        else
-          current = current[part]
-        end
-      end
-      return current, key
-    end
+    if key ~= nil then return xml.keyPathTarget(object, key), key end
     local relativeTo = attrOf(el, "relativeto")
     if relativeTo ~= nil then
       local name = __SKV_ExpandParentName(relativeTo, rawget(object, "_parentFrame"))
