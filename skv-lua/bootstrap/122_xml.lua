@@ -319,14 +319,13 @@ do
     xml.applyMixins(object, attrOf(el, "mixin"), ctx, el)
     xml.applyMixins(object, attrOf(el, "securemixin"), ctx, el)
     local state = {}
-    local names = type(el.names) == "table" and el.names or {}
     for key, value in pairs(type(el.attrs) == "table" and el.attrs or {}) do
       if not skippedAttributes[key] then
         local handler = xml.attributes[key]
         if handler then
           handler(object, value, el, ctx, state)
         else
-          warn(ctx, el, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(el.tag) .. "> isn't read by SKV")
+          xml.attributeNotRead(ctx, el, key)
         end
       end
     end
@@ -349,6 +348,17 @@ do
 
   function xml.notRead(ctx, child, el)
     warn(ctx, child, "<" .. tostring(child.tag) .. "> in <" .. tostring(el.tag) .. "> isn't read by SKV")
+  end
+  -- Reports one attribute of el the loader doesn't read, by its written name.
+  function xml.attributeNotRead(ctx, el, key)
+    local names = type(el.names) == "table" and el.names or {}
+    warn(ctx, el, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(el.tag) .. "> isn't read by SKV")
+  end
+  -- Reports every attribute of el that known doesn't list.
+  function xml.reportUnknownAttributes(ctx, el, known)
+    for key in pairs(type(el.attrs) == "table" and el.attrs or {}) do
+      if not known[key] then xml.attributeNotRead(ctx, el, key) end
+    end
   end
 
   -- Finishing a top-level element: late anchors, masks, then OnLoad and
@@ -395,12 +405,7 @@ do
     elseif tag == "scopedmodifier" then
       local known = { forbidden = true, useforbiddenobjecttable = true, hidefromglobalenv = true, addtosecureenv = true,
         allowuntaintedcreation = true, fulllockdown = true }
-      for key in pairs(type(el.attrs) == "table" and el.attrs or {}) do
-        if not known[key] then
-          warn(ctx, el, "Attribute \"" .. tostring((el.names or {})[key] or key) .. "\" on <" .. tostring(el.tag)
-            .. "> isn't read by SKV")
-        end
-      end
+      xml.reportUnknownAttributes(ctx, el, known)
       local scoped = setmetatable({}, { __index = ctx })
       scoped.forbidden = isTrue(attrOf(el, "forbidden")) or ctx.forbidden
       scoped.hideFromGlobalEnv = isTrue(attrOf(el, "hidefromglobalenv")) or ctx.hideFromGlobalEnv
