@@ -69,11 +69,6 @@ do
   end
 
   local secureActions = {}
-  local function formatArguments(...)
-    local parts = {}
-    for i = 1, select("#", ...) do parts[i] = __SKV_FormatValue((select(i, ...))) end
-    return table.concat(parts, ", ")
-  end
   function __SKV_ProtectedCall(name, secureAction)
     if secureAction ~= nil then secureActions[name] = secureAction end
     return function(...)
@@ -81,7 +76,7 @@ do
       if issecure() and (tail or caller:sub(1, 9) == "Blizzard_") then
         local action = secureActions[name]
         if action then return action(...) end
-        __host_unimplemented_api_warn(name, caller, formatArguments(...), "nothing (a secure call SKV doesn't simulate)")
+        __host_unimplemented_api_warn(name, caller, __SKV_StubArguments(...), "nothing (a secure call SKV doesn't simulate)")
         return
       end
       __host_protected_call_warn("ADDON_ACTION_FORBIDDEN", name, caller)

@@ -167,6 +167,21 @@ do
   end
   xml.putOnOwner = putOnOwner
 
+  -- What a dotted key path such as "$parent.Icon" names, walked from start;
+  -- nil when a step before the last finds no table.
+  function xml.keyPathTarget(start, key)
+    local current = start
+    for part in tostring(key):gmatch("[^%.]+") do
+      if type(current) ~= "table" then return nil end
+      if lower(part):sub(1, 7) == "$parent" then
+        current = rawget(current, "_parentFrame")
+      else
+        current = current[part]
+      end
+    end
+    return current
+  end
+
   local applyElement, applyTemplateList
 
   -- Creates the object of an element under parent; nil when nothing is built.
@@ -304,14 +319,13 @@ do
     xml.applyMixins(object, attrOf(el, "mixin"), ctx, el)
     xml.applyMixins(object, attrOf(el, "securemixin"), ctx, el)
     local state = {}
-    local names = type(el.names) == "table" and el.names or {}
     for key, value in pairs(type(el.attrs) == "table" and el.attrs or {}) do
       if not skippedAttributes[key] then
         local handler = xml.attributes[key]
         if handler then
           handler(object, value, el, ctx, state)
         else
-          warn(ctx, el, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(el.tag) .. "> isn't read by SKV")
+          xml.attributeNotRead(ctx, el, key)
         end
       end
     end
@@ -335,21 +349,24 @@ do
   function xml.notRead(ctx, child, el)
     warn(ctx, child, "<" .. tostring(child.tag) .. "> in <" .. tostring(el.tag) .. "> isn't read by SKV")
   end
+  -- Reports one attribute of el the loader doesn't read, by its written name.
+  function xml.attributeNotRead(ctx, el, key)
+    local names = type(el.names) == "table" and el.names or {}
+    warn(ctx, el, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(el.tag) .. "> isn't read by SKV")
+  end
+  -- Reports every attribute of el that known doesn't list.
+  function xml.reportUnknownAttributes(ctx, el, known)
+    for key in pairs(type(el.attrs) == "table" and el.attrs or {}) do
+      if not known[key] then xml.attributeNotRead(ctx, el, key) end
+    end
+  end
 
   -- Finishing a top-level element: late anchors, masks, then OnLoad and
   -- OnShow of everything it made, children first.
   local function finish(ctx)
     for _, pending in ipairs(ctx.pending) do xml.applyAnchor(pending.object, pending.el, pending.ctx, true) end
     for _, masked in ipairs(ctx.masks) do
-      local target = rawget(masked.mask, "_parentFrame")
-      for part in tostring(masked.key):gmatch("[^%.]+") do
-        if type(target) ~= "table" then break end
-        if lower(part):sub(1, 7) == "$parent" then
-          target = rawget(target, "_parentFrame")
-        else
-          target = target[part]
-        end
-      end
+      local target = xml.keyPathTarget(rawget(masked.mask, "_parentFrame"), masked.key)
       if type(target) == "table" and type(target.AddMaskTexture) == "function" then
         target:AddMaskTexture(masked.mask)
       else
@@ -388,12 +405,7 @@ do
     elseif tag == "scopedmodifier" then
       local known = { forbidden = true, useforbiddenobjecttable = true, hidefromglobalenv = true, addtosecureenv = true,
         allowuntaintedcreation = true, fulllockdown = true }
-      for key in pairs(type(el.attrs) == "table" and el.attrs or {}) do
-        if not known[key] then
-          warn(ctx, el, "Attribute \"" .. tostring((el.names or {})[key] or key) .. "\" on <" .. tostring(el.tag)
-            .. "> isn't read by SKV")
-        end
-      end
+      xml.reportUnknownAttributes(ctx, el, known)
       local scoped = setmetatable({}, { __index = ctx })
       scoped.forbidden = isTrue(attrOf(el, "forbidden")) or ctx.forbidden
       scoped.hideFromGlobalEnv = isTrue(attrOf(el, "hidefromglobalenv")) or ctx.hideFromGlobalEnv
@@ -423,9 +435,17 @@ do
     end
   end
 
-  local function flushHeld()
-    local flush = rawget(_G, "__SKV_FlushHeldTextChanges")
-    if type(flush) == "function" then flush() end
+  -- Runs fn with edit-box text changes held; the outermost hold fires
+  -- them once it ends, even when fn raises.
+  local function withTextChangesHeld(fn)
+    __SKV_TextChangeHold = __SKV_TextChangeHold + 1
+    local ok, err = pcall(fn)
+    __SKV_TextChangeHold = __SKV_TextChangeHold - 1
+    if __SKV_TextChangeHold == 0 then
+      local flush = rawget(_G, "__SKV_FlushHeldTextChanges")
+      if type(flush) == "function" then flush() end
+    end
+    if not ok then error(err, 0) end
   end
 
   function __SKV_LoadXml(file, elements)
@@ -434,22 +454,17 @@ do
       local el = elements[i]
       if type(el) == "table" then
         local ctx = xml.newContext(file)
-        __SKV_TextChangeHold = __SKV_TextChangeHold + 1
-        local ok, err = pcall(function()
+        withTextChangesHeld(function()
           build(loadTop, el, ctx)
           finish(ctx)
         end)
-        __SKV_TextChangeHold = __SKV_TextChangeHold - 1
-        if __SKV_TextChangeHold == 0 then flushHeld() end
-        if not ok then error(err, 0) end
       end
     end
   end
 
   function __SKV_ApplyTemplates(object, list, callerLocation)
     local ctx = xml.newContext(callerLocation or "CreateFrame")
-    __SKV_TextChangeHold = __SKV_TextChangeHold + 1
-    local ok, err = pcall(function()
+    withTextChangesHeld(function()
       build(function()
         local parent = rawget(object, "_parentFrame")
         if parent then
@@ -461,9 +476,6 @@ do
       end)
       finish(ctx)
     end)
-    __SKV_TextChangeHold = __SKV_TextChangeHold - 1
-    if __SKV_TextChangeHold == 0 then flushHeld() end
-    if not ok then error(err, 0) end
   end
 
   C_XMLUtil = rawget(_G, "C_XMLUtil") or {}

@@ -100,18 +100,7 @@ do
   -- Anchors.
   local function anchorTarget(object, el)
     local key = attrOf(el, "relativekey")
-    if key ~= nil then
-      local current = object
-      for part in tostring(key):gmatch("[^%.]+") do
-        if type(current) ~= "table" then return nil, key end
-        if lower(part):sub(1, 7) == "$parent" then
-          current = rawget(current, "_parentFrame")
-        else
-          current = current[part]
-        end
-      end
-      return current, key
-    end
+    if key ~= nil then return xml.keyPathTarget(object, key), key end
     local relativeTo = attrOf(el, "relativeto")
     if relativeTo ~= nil then
       local name = __SKV_ExpandParentName(relativeTo, rawget(object, "_parentFrame"))
@@ -261,12 +250,7 @@ do
     nonspacewrap = true, maxlines = true, canbeuserscaled = true, slug = true }
 
   function xml.applyFontDefinition(target, el, ctx)
-    local names = type(el.names) == "table" and el.names or {}
-    for key in pairs(type(el.attrs) == "table" and el.attrs or {}) do
-      if not fontAttributes[key] then
-        warn(ctx, el, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(el.tag) .. "> isn't read by SKV")
-      end
-    end
+    xml.reportUnknownAttributes(ctx, el, fontAttributes)
     local inherits = attrOf(el, "inherits")
     if inherits ~= nil then
       local fontObject = rawget(_G, inherits)
@@ -726,29 +710,20 @@ do
       end
     end
   end
+  local swipeAttributes = { file = true }
   for tag, method in pairs({ swipetexture = "SetSwipeTexture", edgetexture = "SetEdgeTexture",
     blingtexture = "SetBlingTexture" }) do
     C[tag] = function(object, el, ctx)
-      local names = type(el.names) == "table" and el.names or {}
-      for key in pairs(type(el.attrs) == "table" and el.attrs or {}) do
-        if key ~= "file" then
-          warn(ctx, el, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(el.tag) .. "> isn't read by SKV")
-        end
-      end
+      xml.reportUnknownAttributes(ctx, el, swipeAttributes)
       local colour = onlyChildren(el, ctx, { color = true }).color
       local r, g, b, a = 1, 1, 1, 1
       if colour then r, g, b, a = colorOf(colour) end
       call(object, method, attrOf(el, "file"), r, g, b, a)
     end
   end
+  local insetAttributes = { left = true, right = true, top = true, bottom = true }
   C.viewinsets = function(object, el, ctx)
-    local names = type(el.names) == "table" and el.names or {}
-    local known = { left = true, right = true, top = true, bottom = true }
-    for key in pairs(type(el.attrs) == "table" and el.attrs or {}) do
-      if not known[key] then
-        warn(ctx, el, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(el.tag) .. "> isn't read by SKV")
-      end
-    end
+    xml.reportUnknownAttributes(ctx, el, insetAttributes)
     call(object, "SetViewInsets", number(attrOf(el, "left"), 0), number(attrOf(el, "right"), 0),
       number(attrOf(el, "top"), 0), number(attrOf(el, "bottom"), 0))
   end

@@ -642,14 +642,6 @@ do
 
   -- Building from XML.
   local lower, attrOf, isTrue, warn = xml.lower, xml.attrOf, xml.isTrue, xml.warn
-  local function reportUnknownAttributes(el, ctx, known)
-    local names = type(el.names) == "table" and el.names or {}
-    for key in pairs(type(el.attrs) == "table" and el.attrs or {}) do
-      if not known[key] then
-        warn(ctx, el, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(el.tag) .. "> isn't read by SKV")
-      end
-    end
-  end
   local function set(keys)
     local known = {}
     for key in keys:gmatch("%S+") do known[key] = true end
@@ -697,7 +689,7 @@ do
 
   applyAnimation = function(anim, el, ctx)
     __SKV_XmlLocation = ctx.file .. ":" .. tostring(el.line or 1)
-    reportUnknownAttributes(el, ctx, animAttributes)
+    xml.reportUnknownAttributes(ctx, el, animAttributes)
     xml.applyMixins(anim, attrOf(el, "mixin"), ctx, el)
     xml.applyMixins(anim, attrOf(el, "securemixin"), ctx, el)
     local methods = __SKV_ANIM_TYPE_METHODS[string.lower(anim._type)] or {}
@@ -782,7 +774,7 @@ do
 
   applyGroup = function(group, el, ctx, state)
     __SKV_XmlLocation = ctx.file .. ":" .. tostring(el.line or 1)
-    reportUnknownAttributes(el, ctx, groupAttributes)
+    xml.reportUnknownAttributes(ctx, el, groupAttributes)
     xml.applyMixins(group, attrOf(el, "mixin"), ctx, el)
     xml.applyMixins(group, attrOf(el, "securemixin"), ctx, el)
     if attrOf(el, "looping") ~= nil then group:SetLooping(attrOf(el, "looping")) end

@@ -64,6 +64,7 @@ do
   setmetatable(actorMethods, { __index = model.stubLookup("modelsceneframeactor") })
   local actorMeta = { __index = actorMethods }
 
+  local actorTemplateAttributes = { name = true, mixin = true, securemixin = true, virtual = true, inherits = true }
   local function applyActorTemplates(actor, list, ctx, el, depth, budget)
     depth = depth or 1
     budget = budget or { left = xml.templateBudget }
@@ -75,14 +76,7 @@ do
         local tel = template.el
         local inherits = xml.attrOf(tel, "inherits")
         if inherits then applyActorTemplates(actor, inherits, sub, tel, depth + 1, budget) end
-        local known = { name = true, mixin = true, securemixin = true, virtual = true, inherits = true }
-        local names = type(tel.names) == "table" and tel.names or {}
-        for key in pairs(type(tel.attrs) == "table" and tel.attrs or {}) do
-          if not known[key] then
-            xml.warn(sub, tel, "Attribute \"" .. tostring(names[key] or key) .. "\" on <" .. tostring(tel.tag)
-              .. "> isn't read by SKV")
-          end
-        end
+        xml.reportUnknownAttributes(sub, tel, actorTemplateAttributes)
         xml.applyMixins(actor, xml.attrOf(tel, "mixin"), sub, tel)
         xml.applyMixins(actor, xml.attrOf(tel, "securemixin"), sub, tel)
         for i = 1, #tel do

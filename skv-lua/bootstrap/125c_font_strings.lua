@@ -17,18 +17,15 @@ do
   local fontMethods = {}
   -- A font object's own parts are read from its raw keys, so one that never
   -- had a colour leaves the target's colour alone.
+  local lookKeys = { "_color", "_shadowColor", "_shadowOffset", "_justifyH", "_justifyV", "_spacing" }
   local function copyFontObjectLook(target, font)
     if type(font.GetFont) == "function" then
       local ok, path, size, flags = pcall(font.GetFont, font)
       if ok then target._font = { path, tonumber(size) or 12, flags or "" } end
     end
-    local function part(key)
+    for _, key in ipairs(lookKeys) do
       local value = rawget(font, key)
-      if type(value) == "table" then return copyList(value) end
-      return value
-    end
-    for _, key in ipairs({ "_color", "_shadowColor", "_shadowOffset", "_justifyH", "_justifyV", "_spacing" }) do
-      local value = part(key)
+      if type(value) == "table" then value = copyList(value) end
       if value ~= nil then target[key] = value end
     end
   end
@@ -441,7 +438,6 @@ do
     if age >= duration then return 0 end
     return (1 - age / duration) ^ (rawget(frame, "_fadePower") or 1)
   end
-  model.messageAlpha = alphaOf
   local function messagesOf(frame)
     local messages = rawget(frame, "_messages")
     if type(messages) ~= "table" then

@@ -39,24 +39,12 @@ do
   end
   support.deepCopy = deepCopy
 
-  -- Resolves "Namespace.Name" or "Name" to its table and key, creating the
-  -- namespace table when asked.
-  local function placeOf(fullName, create)
+  -- Resolves "Namespace.Name" or "Name" to its table and key, making the
+  -- namespace table when absent.
+  local function placeOf(fullName)
     local namespace, name = fullName:match("^([^%.]+)%.([^%.]+)$")
     if not namespace then return _G, fullName end
-    local ns = rawget(_G, namespace)
-    if type(ns) ~= "table" then
-      if not create then return nil, name end
-      ns = {}
-      rawset(_G, namespace, ns)
-    end
-    return ns, name
-  end
-  support.placeOf = placeOf
-
-  function support.define(fullName, fn)
-    local ns, name = placeOf(fullName, true)
-    rawset(ns, name, fn)
+    return __SKV_Namespace(namespace), name
   end
 
   -- The documented-only registry is set up by a later section; definitions
@@ -88,7 +76,6 @@ do
       return unpack(out, 1, n)
     end
   end
-  support.answerOf = answerOf
 
   -- Defines each row. "absent" rows fill only a name nothing defined yet.
   function support.defineRows(rows)
@@ -97,10 +84,10 @@ do
       if row.when == "documented" then
         support.defineWhereDocumented(row[1], fn)
       elseif row.when == "absent" then
-        local ns, name = placeOf(row[1], true)
+        local ns, name = placeOf(row[1])
         if rawget(ns, name) == nil then rawset(ns, name, fn) end
       else
-        support.define(row[1], fn)
+        __SKV_DefineFunction(row[1], fn)
       end
     end
   end

@@ -333,7 +333,6 @@ do
   local fontMeta = { __index = FontMixin }
   local namedFonts, namedSeen = {}, {}
   local function isFont(value) return type(value) == "table" and getmetatable(value) == fontMeta end
-  ui.isFontObject = isFont
 
   function FontMixin:GetName() return self._name end
   function FontMixin:SetFont(path, size, flags)

@@ -306,7 +306,6 @@ do
     end
     return nil
   end
-  ui.classById, ui.classByFile = classById, classByFile
 
   function GetNumClasses()
     local highest = 0

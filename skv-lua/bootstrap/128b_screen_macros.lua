@@ -5,11 +5,8 @@ do
   local ui = __SKV_CLIENT_UI
   local callHost, warn = ui.callHost, ui.warn
 
-  local function callGlobal(name, ...)
-    local fn = rawget(_G, name)
-    if type(fn) ~= "function" then return nil end
-    return fn(...)
-  end
+  -- The game's own functions are looked up the same way as the host's.
+  local callGlobal = callHost
   local function callIn(namespace, name, ...)
     local ns = rawget(_G, namespace)
     local fn = type(ns) == "table" and ns[name] or nil

@@ -57,7 +57,7 @@ do
   -- AceEvent-3.0: one frame receives every registered event.
   local aceEvent = shim("AceEvent-3.0", {})
   local eventListeners, messageListeners = {}, {}
-  local bus = CreateFrame("Frame", "__SKV_AceEventBusFrame", UIParent)
+  local bus = CreateFrame("Frame", nil, UIParent)
   bus:SetScript("OnEvent", function(_, event, ...)
     for object, handler in pairs(eventListeners[event] or {}) do callHandler(object, handler, event, ...) end
   end)
@@ -223,7 +223,7 @@ do
     return addon
   end
   function aceAddon:IterateAddons() return pairs(self.addons) end
-  local lifecycle = CreateFrame("Frame", "__SKV_AceAddonLifecycleFrame", UIParent)
+  local lifecycle = CreateFrame("Frame", nil, UIParent)
   lifecycle:RegisterEvent("ADDON_LOADED")
   lifecycle:SetScript("OnEvent", function()
     for _, addon in pairs(aceAddon.addons) do

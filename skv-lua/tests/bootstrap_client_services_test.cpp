@@ -311,6 +311,14 @@ TEST_F(ClientServices, LibraryShimsStandInUntilARealCopyRegisters) {
     EXPECT_TRUE(world.conflicts().empty());
 }
 
+TEST_F(ClientServices, AReloadedStateBuildsTheShimFramesWithoutWarnings) {
+    (void)world.take_pending_log_records();
+    reload();
+    for (const auto& record : world.take_pending_log_records()) {
+        EXPECT_EQ(record.message.find("reserved for SKV's engine globals"), std::string::npos) << record.message;
+    }
+}
+
 TEST_F(ClientServices, AceShimsRunTheAddonLifecycleAndEvents) {
     EXPECT_EQ(check(R"lua(
       local AceAddon = LibStub("AceAddon-3.0")

@@ -85,6 +85,43 @@ TEST_F(BootstrapXml, ReportsWhatItDoesNotReadOncePerPlace) {
     EXPECT_EQ(count(lines, "Template 'XLoop' inherits itself"), 1u);
 }
 
+TEST_F(BootstrapXml, RelativeKeysAndMaskedTexturesWalkDottedKeyPaths) {
+    messages();
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XPath">
+    <Layers>
+      <Layer>
+        <Texture parentKey="Icon"/>
+        <MaskTexture parentKey="IconMask">
+          <MaskedTextures><MaskedTexture childKey="Icon"/></MaskedTextures>
+        </MaskTexture>
+        <MaskTexture parentKey="LostMask">
+          <MaskedTextures><MaskedTexture childKey="Nope.Deeper"/></MaskedTextures>
+        </MaskTexture>
+      </Layer>
+    </Layers>
+    <Frames>
+      <Frame parentKey="Inner">
+        <Anchors>
+          <Anchor point="LEFT" relativeKey="$parent.Side"/>
+          <Anchor point="RIGHT" relativeKey="$parent.Nope.Deeper"/>
+        </Anchors>
+      </Frame>
+      <Frame parentKey="Side"/>
+    </Frames>
+  </Frame>
+</Ui>)"),
+              "");
+    auto lines = messages();
+    expect_cases({
+        {"return XPath.Icon:GetNumMaskTextures() .. tostring(XPath.Icon:GetMaskTexture(1) == XPath.IconMask)", "1true"},
+        {"local p, r = XPath.Inner:GetPoint(1) return XPath.Inner:GetNumPoints() .. p .. tostring(r == XPath.Side)",
+         "1LEFTtrue"},
+    });
+    EXPECT_TRUE(contains(lines, "MaskedTexture 'Nope.Deeper' of "));
+    EXPECT_TRUE(contains(lines, "Anchor target '$parent.Nope.Deeper' of "));
+}
+
 TEST_F(BootstrapXml, ATemplateNamedTwiceInItsOwnInheritsStillEnds) {
     ASSERT_EQ(load_xml(R"(<Ui>
   <Frame name="XDouble" virtual="true" inherits="XDouble, XDouble" parentKey="Twice">
