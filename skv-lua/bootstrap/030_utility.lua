@@ -1,5 +1,14 @@
 -- Section 3: mixins, hooks, and the client's table, string and math utilities.
 do
+  -- Calls the global function of that name (a host function) when there is
+  -- one; nil otherwise. Sections keep it in a local of their own, so an
+  -- addon replacing the global later changes nothing for them.
+  function __SKV_CallHost(name, ...)
+    local fn = rawget(_G, name)
+    if type(fn) ~= "function" then return nil end
+    return fn(...)
+  end
+
   tinsert, tremove, foreach, foreachi, getn, sort =
     table.insert, table.remove, table.foreach, table.foreachi, table.getn, table.sort
   exp, frexp, ldexp, log10, sqrt, PI = math.exp, math.frexp, math.ldexp, math.log10, math.sqrt, math.pi

@@ -206,6 +206,9 @@ do
     for k, v in pairs(value) do copy[deepCopy(k, seen)] = deepCopy(v, seen) end
     return copy
   end
+  -- A copy of the whole value: keys and values alike, shared parts and
+  -- cycles kept as they are; metatables are not copied.
+  __SKV_DeepCopy = deepCopy
 
   local function colorObject(color)
     if type(color) ~= "table" then return color end

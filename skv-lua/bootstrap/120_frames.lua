@@ -163,11 +163,7 @@ do
   function __SKV_ResetWidgetStubCache()
     stubCache = {}
   end
-  local function callHost(name, ...)
-    local fn = rawget(_G, name)
-    if type(fn) ~= "function" then return nil end
-    return fn(...)
-  end
+  local callHost = __SKV_CallHost
 
   local function findStub(lower, key)
     local whereDocumented = __SKV_WIDGET_WHERE_DOCUMENTED[lower]

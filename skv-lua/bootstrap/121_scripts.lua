@@ -34,9 +34,6 @@ do
       list[#list + 1] = frame
     end
   end
-  -- The name the dispatch's first users know it by.
-  __SKV_RegisterEventFrame = __SKV_RegisterFrameEvent
-
   function __SKV_FramesForEvent(event)
     if event == nil then return nil end
     return eventFrames[event]

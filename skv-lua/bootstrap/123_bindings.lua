@@ -9,11 +9,7 @@ do
   __SKV_BINDINGS = {}
   __SKV_OVERRIDE_BINDINGS = {}
 
-  local function callHost(name, ...)
-    local fn = rawget(_G, name)
-    if type(fn) ~= "function" then return nil end
-    return fn(...)
-  end
+  local callHost = __SKV_CallHost
 
   local state = { order = {}, last = 0, set = ACCOUNT_BINDINGS, contextOf = {}, contexts = {} }
   __SKV_BINDING_STATE = state

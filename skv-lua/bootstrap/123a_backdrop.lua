@@ -15,14 +15,7 @@ do
     "Interface\\Buttons\\UI-SliderBar-Border", 8, 3, 3, 6, 6)
 
   -- Nested tables copied once each, so shared parts stay shared.
-  local function deepCopy(value, copies)
-    if type(value) ~= "table" then return value end
-    if copies[value] then return copies[value] end
-    local copy = {}
-    copies[value] = copy
-    for k, v in pairs(value) do copy[deepCopy(k, copies)] = deepCopy(v, copies) end
-    return copy
-  end
+  local deepCopy = __SKV_DeepCopy
   local function colour(r, g, b, a)
     local function one(v) return type(v) == "number" and v or 1 end
     return { one(r), one(g), one(b), one(a) }

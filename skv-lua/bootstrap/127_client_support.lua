@@ -7,11 +7,7 @@ do
   local support = rawget(_G, "__SKV_CLIENT_UI") or {}
   __SKV_CLIENT_UI = support
 
-  function support.callHost(name, ...)
-    local fn = rawget(_G, name)
-    if type(fn) ~= "function" then return nil end
-    return fn(...)
-  end
+  support.callHost = __SKV_CallHost
 
   function support.argumentsText(...)
     local parts = {}

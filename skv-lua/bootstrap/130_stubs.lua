@@ -53,11 +53,7 @@ do
   -- No pet is simulated.
   __SKV_BLIZZARD_GLOBALS.GetPetExperience = function() return 0, 0 end
 
-  local function callHost(name, ...)
-    local fn = rawget(_G, name)
-    if type(fn) ~= "function" then return nil end
-    return fn(...)
-  end
+  local callHost = __SKV_CallHost
   local function authoritative()
     return callHost("__host_docs_authoritative") == true
   end

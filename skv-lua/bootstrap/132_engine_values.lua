@@ -3,11 +3,7 @@
 -- where neither knows a value that exists, a placeholder that fails loudly
 -- stands in for it instead of a made-up number.
 do
-  local function callHost(name, ...)
-    local fn = rawget(_G, name)
-    if type(fn) ~= "function" then return nil end
-    return fn(...)
-  end
+  local callHost = __SKV_CallHost
 
   local placeholders = {}
   local placeholderNames = setmetatable({}, { __mode = "k" })

@@ -4,11 +4,7 @@
 -- after the client-UI services because it adds to their namespaces
 -- (C_PetBattles among them).
 do
-  local function callHost(name, ...)
-    local fn = rawget(_G, name)
-    if type(fn) ~= "function" then return nil end
-    return fn(...)
-  end
+  local callHost = __SKV_CallHost
 
   -- Decided once per Lua world, from what the client and its recordings say
   -- when the bootstrap runs.

@@ -3,11 +3,7 @@
 -- stubs; its store audits the new globals an addon creates while its files
 -- load. It is set last so the bootstrap's own globals are never audited.
 do
-  local function callHost(name, ...)
-    local fn = rawget(_G, name)
-    if type(fn) ~= "function" then return nil end
-    return fn(...)
-  end
+  local callHost = __SKV_CallHost
 
   -- Held here so that addon code clearing the globals cannot break the look-up.
   local secureEnvironment, blizzardGlobals = __SKV_SECURE_ENVIRONMENT, __SKV_BLIZZARD_GLOBALS

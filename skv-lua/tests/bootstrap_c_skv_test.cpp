@@ -119,8 +119,8 @@ TEST_F(BootstrapCSkv, AnEventHandlerErrorIsReportedOnceAndTheNextFrameStillHears
         HEARD = {}
         local a = { _addon = "A", _scripts = { OnEvent = function(self, event) error("handler broke") end } }
         local b = { _addon = "B", _scripts = { OnEvent = function(self, event, x) HEARD[#HEARD + 1] = event .. x end } }
-        __SKV_RegisterEventFrame(a, "PING")
-        __SKV_RegisterEventFrame(b, "PING"))", "@A/Frames.lua");
+        __SKV_RegisterFrameEvent(a, "PING")
+        __SKV_RegisterFrameEvent(b, "PING"))", "@A/Frames.lua");
     run_lua(world, "C_SKV.FireEvent('PING', 1)");
     EXPECT_EQ(evaluate(world, "table.concat(HEARD, ',')"), "PING1");
     auto errors = lua_errors();
@@ -176,7 +176,7 @@ TEST_F(BootstrapCSkv, TaintAndSecureCalls) {
     run_lua(world, R"(
         local frame = { _addon = "A", _scripts = { OnEvent = SecureHandler } }
         __SKV_NoteScriptTaint(frame, SecureHandler, true)
-        __SKV_RegisterEventFrame(frame, "SECURE_PING"))", "@A/x.lua");
+        __SKV_RegisterFrameEvent(frame, "SECURE_PING"))", "@A/x.lua");
     run_lua(world, "C_SKV.FireEvent('SECURE_PING')", "@A/x.lua");
     EXPECT_EQ(evaluate(world, "HANDLER_SECURE"), "true");
     EXPECT_EQ(run_lua(world, "local n = 5 for i = 1, 1 do R = debuglocals(1) end return R", "@A/x.lua"), "n = 5\ni = 1");
