@@ -46,7 +46,7 @@ inline std::uint32_t clamped(const Db2Table& t, std::uint32_t id, std::string_vi
 
 // The integer cut to 32 bits, 0 when none.
 inline std::uint32_t low32(const Db2Table& t, std::uint32_t id, std::string_view column) {
-    return static_cast<std::uint32_t>(db2_row_int(t, id, column).value_or(0));
+    return db2_row_int_or_zero(t, id, column);
 }
 
 inline std::int32_t low32_signed(const Db2Table& t, std::uint32_t id, std::string_view column) {
