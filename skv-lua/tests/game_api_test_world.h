@@ -1,8 +1,6 @@
 #pragma once
 // A real World with the bootstrap for the game API's Lua cases: assertion
-// helpers, a recorder of noisy-stub reports, and stand-ins for the services
-// of neighbouring sections that a test needs when they are not built yet
-// (each installed only while the global is nil).
+// helpers and recorders of noisy-stub reports and fired events.
 
 #include <gtest/gtest.h>
 
@@ -43,32 +41,6 @@ __SKV_FireEvent = function(event, ...)
 end
 function fired() local r = table.concat(FIRED, "\n") FIRED = {} return r end
 function tick() __SKV_TickSimulation(0.016) end
-if rawget(_G, "GetCVar") == nil then
-  local cvars = {}
-  function GetCVar(name) return cvars[string.lower(name)] end
-  function SetCVar(name, value) cvars[string.lower(name)] = value ~= nil and tostring(value) or nil end
-end
-if rawget(_G, "__SKV_KnownItem") == nil then
-  function __SKV_KnownItem(item)
-    local id = tonumber(item) or tonumber(tostring(item or ""):match("item:(%d+)"))
-    if not id then return nil end
-    local info = __host_item_info(id)
-    if not info then return nil end
-    info.id = id
-    info.link = "|cffffffff|Hitem:" .. id .. "|h[" .. info.name .. "]|h|r"
-    return info
-  end
-end
-if rawget(_G, "C_Item") == nil then
-  C_Item = {}
-  function C_Item.GetItemInfo(item)
-    local info = __SKV_KnownItem(item)
-    if not info then return nil end
-    return info.name, info.link, info.quality, info.itemLevel, info.requiredLevel, "Class", "Subclass",
-      info.stackCount, "", info.icon
-  end
-  function C_Item.GetItemInventorySlotInfo(inventoryType) return "Slot" .. inventoryType end
-end
 )lua";
 
 class GameApiWorld : public ::testing::Test {
