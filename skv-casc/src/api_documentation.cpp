@@ -6,6 +6,7 @@
 #include "install_text.h"
 #include "skv/casc/casc_reader.h"
 #include "skv/casc/casc_storage.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -93,10 +94,7 @@ Result<DocumentationFiles, CascError> load_api_documentation(const CascStorage& 
     for (std::string_view line : trimmed_lines(toc_text)) {
         if (line.empty() || line.starts_with('#')) continue;
         if (line.size() < 4) continue;
-        std::string extension(line.substr(line.size() - 4));
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        if (extension != ".lua") continue;
+        if (!ascii::equals_ignoring_case(line.substr(line.size() - 4), ".lua")) continue;
         std::string path(kDocumentationFolder);
         for (char c : line) path += c == '/' ? '\\' : c;
         auto bytes = read_file_by_path(storage, path);

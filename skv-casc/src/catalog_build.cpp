@@ -71,12 +71,9 @@ constexpr std::array<Section, 34> kSections{{
 Db2GameCatalog build_game_catalog(const CascStorage& storage, DefinitionSource& definitions) {
     Db2GameCatalog catalog;
     catalog::BuildContext context{storage, definitions, catalog};
-    std::vector<SectionOutcome> outcomes;
-    outcomes.reserve(kSections.size());
-    for (const Section& section : kSections)
-        outcomes.push_back(SectionOutcome{std::string(section.name), section.build(context)});
-    for (const SectionOutcome& outcome : outcomes) {
-        if (!outcome.result) catalog.problems.push_back(outcome.section + ": " + outcome.result.error().text());
+    for (const Section& section : kSections) {
+        const catalog::SectionResult result = section.build(context);
+        if (!result) catalog.problems.push_back(std::string(section.name) + ": " + result.error().text());
     }
     return catalog;
 }

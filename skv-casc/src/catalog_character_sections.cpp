@@ -136,7 +136,7 @@ SectionResult build_character_customization(BuildContext& context) {
     const Db2Table reqs = SKV_TRY(context.open(
         "ChrCustomizationReq", {"ID", "ReqType", "ClassMask", "RegionGroupMask", "ReqAchievementID", "ReqQuestID",
                                 "OverrideArchive", "ReqItemModifiedAppearanceID", "RaceMasks"}));
-    const Db2Table elements = SKV_TRY(context.open("UiTextureAtlasElement", {"ID", "Name"}));
+    const Db2Table& elements = *SKV_TRY(context.atlas_elements());
     context.count_encrypted({&race_models, &categories, &options, &choices, &reqs, &elements});
     load_character_customization(context.catalog, race_models, categories, options, choices, reqs, elements);
     return {};

@@ -15,7 +15,6 @@ namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::optional<GlobalColorEntry> read_global_color_row(const Db2Table& table, std::uint32_t id) {
     auto name = catalog::non_empty_text(table, id, "LuaConstantName");
     if (!name) return std::nullopt;
@@ -103,7 +102,7 @@ SectionResult build_classes(BuildContext& context) {
         ChrClassInfo info;
         info.id = id;
         info.file = std::move(*file);
-        for (char& c : info.file) c = ascii_upper(c);
+        for (char& c : info.file) c = ascii::to_upper(c);
         info.name = text(table, id, "Name_lang");
         info.name_female = text(table, id, "Name_female_lang");
         info.name_male = text(table, id, "Name_male_lang");
@@ -134,10 +133,7 @@ std::optional<std::uint32_t> find_global_color(const Db2GameCatalog& catalog, st
 
 const ChrClassInfo* find_class_info(const Db2GameCatalog& catalog, std::string_view file) {
     for (const ChrClassInfo& info : catalog.classes) {
-        if (info.file.size() != file.size()) continue;
-        if (std::equal(file.begin(), file.end(), info.file.begin(),
-                       [](char a, char b) { return ascii::to_lower(a) == ascii::to_lower(b); }))
-            return &info;
+        if (ascii::equals_ignoring_case(info.file, file)) return &info;
     }
     return nullptr;
 }
@@ -204,7 +200,7 @@ std::vector<EnumRow> build_expansion_enum(const Db2GameCatalog& catalog) {
         std::vector<std::string> words(1);
         for (char c : name_text) {
             if (is_ascii_letter(c) || is_ascii_digit(c)) {
-                words.back().push_back(ascii_upper(c));
+                words.back().push_back(ascii::to_upper(c));
             } else if (!words.back().empty()) {
                 words.emplace_back();
             }

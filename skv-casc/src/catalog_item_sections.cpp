@@ -50,7 +50,7 @@ SectionResult build_atlases(BuildContext& context) {
         "UiTextureAtlasMember", {"ID", "CommittedName", "UiTextureAtlasID", "UiTextureAtlasElementID", "CommittedLeft",
                                  "CommittedRight", "CommittedTop", "CommittedBottom", "CommittedFlags",
                                  "OverrideWidth", "OverrideHeight"}));
-    const Db2Table elements = SKV_TRY(context.open("UiTextureAtlasElement", {"ID", "Name"}));
+    const Db2Table& elements = *SKV_TRY(context.atlas_elements());
     context.count_encrypted({&atlases, &members, &elements});
 
     auto& out = context.catalog.atlases;
@@ -302,7 +302,7 @@ SectionResult build_item_kinds(BuildContext& context) {
         "CraftingQualityAtlasSet", {"ID", "Icon", "IconSmall", "IconInv", "IconMixedInv", "AppearFlipbook",
                                     "DissolveFlipbook", "BarBG", "BarHighlight", "BarBGCap", "BarFillFlipbook",
                                     "IconChat", "IconQuestObjective"}));
-    const Db2Table elements = SKV_TRY(context.open("UiTextureAtlasElement", {"ID", "Name"}));
+    const Db2Table& elements = *SKV_TRY(context.atlas_elements());
     // The atlas element table of this section is not counted: it only names
     // the atlases of the quality sets.
     context.count_encrypted({&azerite, &conduits, &reagents, &qualities, &atlas_sets});

@@ -15,7 +15,7 @@ SectionResult build_maps(BuildContext& context) {
     const Db2Table maps = SKV_TRY(context.open(
         "UiMap", {"ID", "Name_lang", "ParentUiMapID", "Flags", "System", "Type", "BkgAtlasID", "HelpTextPosition",
                   "MapArtZoneTextPosition"}));
-    const Db2Table elements = SKV_TRY(context.open("UiTextureAtlasElement", {"ID", "Name"}));
+    const Db2Table& elements = *SKV_TRY(context.atlas_elements());
     const Db2Table map_arts_of_maps = SKV_TRY(context.open("UiMapXMapArt", {"ID", "PhaseID", "UiMapArtID", "UiMapID"}));
     const Db2Table arts =
         SKV_TRY(context.open("UiMapArt", {"ID", "UiMapArtStyleID", "HighlightFileDataID", "HighlightAtlasID"}));
@@ -160,7 +160,7 @@ SectionResult build_map_links(BuildContext& context) {
     const Db2Table links = SKV_TRY(context.open(
         "UiMapLink", {"ID", "UiMin", "UiMax", "ParentUiMapID", "OrderIndex", "ChildUiMapID", "PlayerConditionID",
                       "OverrideHighlightFdID", "OverrideHighlightAtlasID"}));
-    const Db2Table elements = SKV_TRY(context.open("UiTextureAtlasElement", {"ID", "Name"}));
+    const Db2Table& elements = *SKV_TRY(context.atlas_elements());
     context.count_encrypted({&links, &elements});
 
     std::vector<UiMapLinkInfo> out;
@@ -282,7 +282,7 @@ SectionResult build_map_fog(BuildContext& context) {
         SKV_TRY(context.open("UiMapFogOfWar", {"ID", "UiMapID", "PlayerConditionID", "UiMapFogOfWarVisID"}));
     const Db2Table visuals = SKV_TRY(
         context.open("UiMapFogOfWarVisualization", {"ID", "BackgroundAtlasID", "MaskAtlasID", "MaskScalar"}));
-    const Db2Table elements = SKV_TRY(context.open("UiTextureAtlasElement", {"ID", "Name"}));
+    const Db2Table& elements = *SKV_TRY(context.atlas_elements());
     context.count_encrypted({&fogs, &visuals, &elements});
 
     std::vector<UiMapFogInfo> out;

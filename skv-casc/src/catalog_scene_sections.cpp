@@ -144,7 +144,7 @@ SectionResult build_housing_catalog(BuildContext& context) {
     const Db2Table subcategories = SKV_TRY(context.open(
         "DecorSubcategory", {"ID", "Name_lang", "UiTextureAtlasElementID", "DecorCategoryID", "OrderIndex"}));
     const Db2Table levels = SKV_TRY(context.open("HouseLevelData", {"ID", "Level"}));
-    const Db2Table elements = SKV_TRY(context.open("UiTextureAtlasElement", {"ID", "Name"}));
+    const Db2Table& elements = *SKV_TRY(context.atlas_elements());
     context.count_encrypted({&categories, &subcategories, &levels, &elements});
     load_housing_catalog(context.catalog, categories, subcategories, levels, elements);
     return {};

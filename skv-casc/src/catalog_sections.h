@@ -28,10 +28,21 @@ struct BuildContext {
         return open_catalog_table(storage, definitions, table, std::vector<std::string>(columns.begin(), columns.end()));
     }
 
+    // The atlas element names, which many sections read: the table is opened
+    // at the first section that asks, and every later one gets that same
+    // table, or that same error, without reading the file again.
+    Result<const Db2Table*, CascError> atlas_elements() {
+        if (!atlas_elements_) atlas_elements_ = open("UiTextureAtlasElement", {"ID", "Name"});
+        if (!*atlas_elements_) return unexpected(atlas_elements_->error());
+        return &**atlas_elements_;
+    }
+
     // Tables of a section are counted once all of them have opened.
     void count_encrypted(std::initializer_list<const Db2Table*> tables) const {
         for (const Db2Table* table : tables) catalog.encrypted_sections += table->skipped_encrypted_sections;
     }
+
+    std::optional<Result<Db2Table, CascError>> atlas_elements_{};
 };
 
 using SectionResult = Result<void, CascError>;
@@ -46,7 +57,7 @@ inline std::uint32_t clamped(const Db2Table& t, std::uint32_t id, std::string_vi
 
 // The integer cut to 32 bits, 0 when none.
 inline std::uint32_t low32(const Db2Table& t, std::uint32_t id, std::string_view column) {
-    return static_cast<std::uint32_t>(db2_row_int(t, id, column).value_or(0));
+    return db2_row_int_or_zero(t, id, column);
 }
 
 inline std::int32_t low32_signed(const Db2Table& t, std::uint32_t id, std::string_view column) {

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "skv/casc/casc_reader.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -25,17 +26,10 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 bool is_decimal_float(std::string_view text) {
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-    if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity") ||
-        equals_ignoring_case(text, "nan"))
+    if (ascii::equals_ignoring_case(text, "inf") || ascii::equals_ignoring_case(text, "infinity") ||
+        ascii::equals_ignoring_case(text, "nan"))
         return true;
     std::size_t i = 0;
     std::size_t digits = 0;

@@ -47,9 +47,7 @@ bool has_highlight_art(const UiMapArtInfo* art) {
 // ---- Atlases, spells and item classes ----
 
 const AtlasInfo* find_atlas_info(const Db2GameCatalog& catalog, std::string_view name) {
-    std::string key(name);
-    for (char& c : key) c = ascii::to_lower(c);
-    const auto found = catalog.atlases.find(key);
+    const auto found = catalog.atlases.find(ascii::lowered(name));
     return found == catalog.atlases.end() ? nullptr : &found->second;
 }
 

@@ -9,8 +9,6 @@
 #include <limits>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "install_text.h"
 #include "skv/casc/bytes.h"
 #include "skv/casc/catalog_encoding.h"

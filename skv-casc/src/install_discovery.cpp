@@ -5,6 +5,7 @@
 
 #include "install_text.h"
 #include "skv/casc/client_target.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -19,17 +20,6 @@ constexpr const char* kRegistryKeys[] = {
     "HKLM\\SOFTWARE\\WOW6432Node\\Blizzard Entertainment\\World of Warcraft",
     "HKLM\\SOFTWARE\\Blizzard Entertainment\\World of Warcraft",
 };
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::vector<std::string_view> split_cells(std::string_view line) {
     std::vector<std::string_view> cells;
@@ -148,7 +138,7 @@ fs::path install_root_of(const fs::path& path) {
     const fs::path trimmed = path_from_text(text);
     const std::string last = path_text(trimmed.filename());
     for (ClientTarget target : kClientTargets) {
-        if (!ascii_iequals(last, client_target_folder(target))) continue;
+        if (!ascii::equals_ignoring_case(last, client_target_folder(target))) continue;
         // A bare client folder name has no parent to return; an empty root
         // would make every later join relative to the current folder.
         const fs::path parent = trimmed.parent_path();

@@ -104,8 +104,7 @@ bool game_type_list_matches(GameType game, std::string_view list) {
         if (end == std::string_view::npos) end = list.size();
         std::string_view token = list.substr(start, end - start);
         token = unicode::trim(token);
-        std::string word;
-        for (char c : token) word.push_back(ascii::to_lower(c));
+        const std::string word = ascii::lowered(token);
         if (!word.empty()) {
             if (word == "mainline") return true;
             if (game == GameType::Mainline && word == "standard") return true;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "skv/core/ascii_text.h"
+
 namespace skv::unicode {
 
 namespace {
@@ -106,13 +108,7 @@ void append_utf8_lossy(std::string& out, std::string_view text) {
 }
 
 std::string to_lower_full(std::string_view text) {
-    if (is_ascii(text)) {
-        std::string lower(text);
-        for (char& c : lower) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return lower;
-    }
+    if (is_ascii(text)) return ascii::lowered(text);
     std::u16string wide = to_utf16(text);
     // Lower-casing can lengthen a string (U+0130 gives two units); retry once
     // with the size that ICU asks for.

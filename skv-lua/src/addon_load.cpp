@@ -33,7 +33,6 @@ bool run_snippet(LuaVm& vm, const std::string& code, bool on_failure) {
     return truth;
 }
 
-// The global `name` when it is a function (pushed), else nothing pushed.
 // Blizzard addons run with the collector stopped, and their figure is the
 // heap growth of their steps.
 class BlizzardHeapWatch {

@@ -50,16 +50,6 @@ inline std::optional<std::int32_t> as_i32(std::optional<std::int64_t> value) {
     return static_cast<std::int32_t>(*value);
 }
 
-// Equal when ASCII letters A-Z are compared without regard to case; no other folding.
-inline bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
-
 using skv::lua::push_text;
 
 // Field setters for the table on top of the stack (raw sets: the tables are

@@ -11,11 +11,6 @@
 
 namespace skv::lua {
 
-namespace {
-
-// Pushes the global when it is a function; answers whether it was pushed.
-}  // namespace
-
 std::vector<FrameIdMatch> frame_ids_matching(World& world, std::string_view text) {
     std::vector<FrameIdMatch> matches;
     lua_State* L = world.state();

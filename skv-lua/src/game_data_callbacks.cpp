@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalog_callback_support.h"
+#include "skv/casc/catalog_globals.h"
 #include "skv/casc/game_catalog_lookups.h"
 #include "skv/lua/binding_callbacks.h"
 
@@ -263,13 +264,8 @@ HostResult barber_customizations(const CatalogStore& store, lua_State* L) {
     auto class_file = string_arg(L, 4);
     if (!class_file) return unexpected(std::move(class_file).error());
     return read_catalog(store, L, [&](const Db2GameCatalog& catalog) -> HostResult {
-        std::uint32_t class_id = 0;
-        for (const ChrClassInfo& klass : catalog.classes) {
-            if (equal_ignoring_ascii_case(klass.file, *class_file)) {
-                class_id = klass.id;
-                break;
-            }
-        }
+        const ChrClassInfo* klass = find_class_info(catalog, *class_file);
+        const std::uint32_t class_id = klass != nullptr ? klass->id : 0;
         auto race_id = find_race_id(catalog, *race, *faction);
         if (!race_id) {
             lua_pushnil(L);

@@ -2,6 +2,7 @@
 // the client's named colours.
 
 #include "catalog_callback_support.h"
+#include "skv/casc/catalog_globals.h"
 #include "skv/casc/game_catalog_lookups.h"
 
 namespace skv::lua {
@@ -46,14 +47,12 @@ HostResult class_color(const CatalogStore& store, lua_State* L) {
     auto file = string_arg(L, 1);
     if (!file) return unexpected(std::move(file).error());
     return read_catalog(store, L, [&](const Db2GameCatalog& catalog) -> HostResult {
-        for (const ChrClassInfo& klass : catalog.classes) {
-            if (!equal_ignoring_ascii_case(klass.file, *file)) continue;
-            lua_pushnumber(L, channel(std::get<0>(klass.color)));
-            lua_pushnumber(L, channel(std::get<1>(klass.color)));
-            lua_pushnumber(L, channel(std::get<2>(klass.color)));
-            return 3;
-        }
-        return push_nils(L, 3);
+        const ChrClassInfo* klass = find_class_info(catalog, *file);
+        if (klass == nullptr) return push_nils(L, 3);
+        lua_pushnumber(L, channel(std::get<0>(klass->color)));
+        lua_pushnumber(L, channel(std::get<1>(klass->color)));
+        lua_pushnumber(L, channel(std::get<2>(klass->color)));
+        return 3;
     });
 }
 

@@ -124,17 +124,13 @@ Result<void, std::string> switch_scenario(World& world, std::string_view op, int
         const char* text = lua_tolstring(L, arg_index, &length);
         std::string name(text, length);
         if (!run.profiles_folder) return unexpected(std::string("this run has no scenario profiles"));
-        auto profile = read_profile_for(name, *run.profiles_folder);
-        if (!profile) return unexpected(std::move(profile).error());
-        auto next = load_scenario_into_test_world(*profile, live, name);
-        if (!next) return unexpected(std::move(next).error());
-        live = std::move(*next);
+        const EngineWorldState profile = SKV_TRY(read_profile_for(name, *run.profiles_folder));
+        live = SKV_TRY(load_scenario_into_test_world(profile, live, name));
         run.changed = true;
     } else if (op == "set" && arg_type == LUA_TTABLE) {
         SharedGameCatalog catalog = world.clone_game_catalog();
-        auto changes = parse_world_changes(L, arg_index, live, *catalog);
-        if (!changes) return unexpected(std::move(changes).error());
-        apply_world_changes(*changes, live);
+        const WorldChanges changes = SKV_TRY(parse_world_changes(L, arg_index, live, *catalog));
+        apply_world_changes(changes, live);
         run.changed = true;
     } else {
         std::string word = arg_type == LUA_TNONE ? "nil" : change_type_word(L, arg_index);
@@ -177,8 +173,7 @@ Result<std::vector<FiredEvent>, std::string> apply_world_change(World& world, En
     if (const auto* text = std::get_if<ChangesText>(&request)) {
         lua_State* L = world.state();
         int top = lua_gettop(L);
-        auto pushed = push_changes_table(world, text->source);
-        if (!pushed) return unexpected(std::move(pushed).error());
+        SKV_TRY(push_changes_table(world, text->source));
         SharedGameCatalog catalog = world.clone_game_catalog();
         auto changes = parse_world_changes(L, -1, state, *catalog);
         lua_settop(L, top);
@@ -186,16 +181,12 @@ Result<std::vector<FiredEvent>, std::string> apply_world_change(World& world, En
         apply_world_changes(*changes, state);
     } else {
         const auto& scenario = std::get<ScenarioRequest>(request);
-        auto profile = read_profile_for(scenario.name, scenario.profiles_folder);
-        if (!profile) return unexpected(std::move(profile).error());
-        auto next = load_scenario_into_test_world(*profile, state, scenario.name);
-        if (!next) return unexpected(std::move(next).error());
-        state = std::move(*next);
+        const EngineWorldState profile = SKV_TRY(read_profile_for(scenario.name, scenario.profiles_folder));
+        state = SKV_TRY(load_scenario_into_test_world(profile, state, scenario.name));
     }
     sync_world_state(world, state);
     std::vector<FiredEvent> events = fire_world_change_events(before, snapshot_test_world(state));
-    auto fired = fire_event_list(world, events);
-    if (!fired) return unexpected(std::move(fired).error());
+    SKV_TRY(fire_event_list(world, events));
     return events;
 }
 

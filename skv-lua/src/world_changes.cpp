@@ -218,11 +218,6 @@ bool field_given(lua_State* L, int table, const char* key) {
     return given;
 }
 
-#define SKV_READ(var, expr)                                        \
-    auto var##_read = (expr);                                      \
-    if (!var##_read) return unexpected(std::move(var##_read).error()); \
-    auto var = std::move(*var##_read)
-
 struct Parser {
     lua_State* L;
     const EngineWorldState& world;
@@ -242,40 +237,39 @@ struct Parser {
     }
 
     Read<UnitState> target(int t) {
-        auto checked = read_change_record(L, t, "target", {"name", "class", "level", "health", "power"});
-        if (!checked) return unexpected(std::move(checked).error());
-        SKV_READ(name, required_field<std::string>(L, t, "name", text("target.name")));
-        SKV_READ(class_name, optional_field<std::string>(L, t, "class", "", plain("target.class")));
-        SKV_READ(level, optional_field<std::uint64_t>(L, t, "level", world.player.level, whole("target.level", 1, 1000)));
-        SKV_READ(health, optional_field<std::uint64_t>(L, t, "health", 100, whole("target.health", 0, 100)));
-        SKV_READ(power, optional_field<std::uint64_t>(L, t, "power", 100, whole("target.power", 0, 100)));
+        SKV_TRY(read_change_record(L, t, "target", {"name", "class", "level", "health", "power"}));
+        auto name = SKV_TRY(required_field<std::string>(L, t, "name", text("target.name")));
+        auto class_name = SKV_TRY(optional_field<std::string>(L, t, "class", "", plain("target.class")));
+        auto level = SKV_TRY(optional_field<std::uint64_t>(L, t, "level", world.player.level,
+                                                           whole("target.level", 1, 1000)));
+        auto health = SKV_TRY(optional_field<std::uint64_t>(L, t, "health", 100, whole("target.health", 0, 100)));
+        auto power = SKV_TRY(optional_field<std::uint64_t>(L, t, "power", 100, whole("target.power", 0, 100)));
         return UnitState{"target", name, class_name, static_cast<std::uint32_t>(level),
                          static_cast<std::uint8_t>(health), static_cast<std::uint8_t>(power), {}};
     }
 
     // The group size stays 0 when not given; it is filled after the walk.
     Read<EncounterState> encounter(int t, bool& size_given) {
-        auto checked = read_change_record(L, t, "encounter", {"id", "name", "difficulty", "groupSize", "inProgress"});
-        if (!checked) return unexpected(std::move(checked).error());
-        SKV_READ(id, required_field<std::uint64_t>(L, t, "id", whole("encounter.id", 1, kMaxU32)));
-        SKV_READ(name, required_field<std::string>(L, t, "name", text("encounter.name")));
-        SKV_READ(difficulty, optional_field<std::uint64_t>(L, t, "difficulty", 0, whole("encounter.difficulty", 0, kMaxU32)));
-        SKV_READ(size, optional_field<std::uint64_t>(L, t, "groupSize", 0, whole("encounter.groupSize", 1, 40)));
-        SKV_READ(in_progress, optional_field<bool>(L, t, "inProgress", false, flag("encounter.inProgress")));
+        SKV_TRY(read_change_record(L, t, "encounter", {"id", "name", "difficulty", "groupSize", "inProgress"}));
+        auto id = SKV_TRY(required_field<std::uint64_t>(L, t, "id", whole("encounter.id", 1, kMaxU32)));
+        auto name = SKV_TRY(required_field<std::string>(L, t, "name", text("encounter.name")));
+        auto difficulty = SKV_TRY(optional_field<std::uint64_t>(L, t, "difficulty", 0,
+                                                                whole("encounter.difficulty", 0, kMaxU32)));
+        auto size = SKV_TRY(optional_field<std::uint64_t>(L, t, "groupSize", 0, whole("encounter.groupSize", 1, 40)));
+        auto in_progress = SKV_TRY(optional_field<bool>(L, t, "inProgress", false, flag("encounter.inProgress")));
         size_given = field_given(L, t, "groupSize");
         return EncounterState{static_cast<std::uint32_t>(id), name, static_cast<std::uint32_t>(difficulty),
                               static_cast<std::uint8_t>(size), in_progress};
     }
 
     Read<FakePlayer> fake_player(int t, const std::string& entry, const std::vector<FakePlayer>& earlier) {
-        auto checked = read_change_record(L, t, entry, {"name", "realm", "class", "level", "online", "inGroup"});
-        if (!checked) return unexpected(std::move(checked).error());
-        SKV_READ(name, required_field<std::string>(L, t, "name", text(entry + ".name")));
-        SKV_READ(class_file, required_field<std::string>(L, t, "class", text(entry + ".class")));
-        SKV_READ(realm, optional_field<std::string>(L, t, "realm", "", plain(entry + ".realm")));
-        SKV_READ(level, optional_field<std::uint64_t>(L, t, "level", 80, whole(entry + ".level", 1, 1000)));
-        SKV_READ(online, optional_field<bool>(L, t, "online", true, flag(entry + ".online")));
-        SKV_READ(in_group, optional_field<bool>(L, t, "inGroup", true, flag(entry + ".inGroup")));
+        SKV_TRY(read_change_record(L, t, entry, {"name", "realm", "class", "level", "online", "inGroup"}));
+        auto name = SKV_TRY(required_field<std::string>(L, t, "name", text(entry + ".name")));
+        auto class_file = SKV_TRY(required_field<std::string>(L, t, "class", text(entry + ".class")));
+        auto realm = SKV_TRY(optional_field<std::string>(L, t, "realm", "", plain(entry + ".realm")));
+        auto level = SKV_TRY(optional_field<std::uint64_t>(L, t, "level", 80, whole(entry + ".level", 1, 1000)));
+        auto online = SKV_TRY(optional_field<bool>(L, t, "online", true, flag(entry + ".online")));
+        auto in_group = SKV_TRY(optional_field<bool>(L, t, "inGroup", true, flag(entry + ".inGroup")));
         FakePlayer player{name, realm, class_file, static_cast<std::uint32_t>(level), online, in_group, 200};
         std::string full_name = format_player_full_name(player, world.realm_name);
         for (const FakePlayer& other : earlier) {
@@ -288,27 +282,27 @@ struct Parser {
 
     Read<LootRollEntry> loot_roll(int t, const std::string& entry, std::size_t position,
                                   const std::vector<LootRollEntry>& earlier) {
-        auto checked =
-            read_change_record(L, t, entry, {"rollID", "itemID", "name", "quality", "itemLevel", "duration"});
-        if (!checked) return unexpected(std::move(checked).error());
-        SKV_READ(item_id, required_field<std::uint64_t>(L, t, "itemID", whole(entry + ".itemID", 1, kMaxU32)));
+        SKV_TRY(read_change_record(L, t, entry, {"rollID", "itemID", "name", "quality", "itemLevel", "duration"}));
+        auto item_id = SKV_TRY(required_field<std::uint64_t>(L, t, "itemID", whole(entry + ".itemID", 1, kMaxU32)));
         auto known = catalog.items.find(static_cast<std::uint32_t>(item_id));
         const ItemInfo* item = known == catalog.items.end() ? nullptr : &known->second;
         std::string name;
         if (field_given(L, t, "name")) {
-            SKV_READ(given, required_field<std::string>(L, t, "name", text(entry + ".name")));
+            auto given = SKV_TRY(required_field<std::string>(L, t, "name", text(entry + ".name")));
             name = std::move(given);
         } else if (item) {
             name = item->name;
         } else {
             return unexpected(entry + " has no name, and the install doesn't know item " + std::to_string(item_id));
         }
-        SKV_READ(roll_id, optional_field<std::uint64_t>(L, t, "rollID", position, whole(entry + ".rollID", 1, kMaxU32)));
-        SKV_READ(quality, optional_field<std::uint64_t>(L, t, "quality", item ? item->quality : 4,
+        auto roll_id = SKV_TRY(optional_field<std::uint64_t>(L, t, "rollID", position,
+                                                             whole(entry + ".rollID", 1, kMaxU32)));
+        auto quality = SKV_TRY(optional_field<std::uint64_t>(L, t, "quality", item ? item->quality : 4,
                                                         whole(entry + ".quality", 0, 8)));
-        SKV_READ(item_level, optional_field<std::uint64_t>(L, t, "itemLevel", item ? item->item_level : 0,
+        auto item_level = SKV_TRY(optional_field<std::uint64_t>(L, t, "itemLevel", item ? item->item_level : 0,
                                                            whole(entry + ".itemLevel", 0, 10000)));
-        SKV_READ(duration, optional_field<std::uint64_t>(L, t, "duration", 60000, whole(entry + ".duration", 1, kMaxU32)));
+        auto duration = SKV_TRY(optional_field<std::uint64_t>(L, t, "duration", 60000,
+                                                              whole(entry + ".duration", 1, kMaxU32)));
         for (const LootRollEntry& other : earlier) {
             if (other.roll_id == roll_id) {
                 return unexpected(entry + "'s rollID " + std::to_string(roll_id) + " is another roll's");
@@ -326,38 +320,37 @@ struct Parser {
     }
 
     Read<BagItem> bag_item(int t, const std::string& entry) {
-        auto checked = read_change_record(L, t, entry, {"bag", "slot", "itemID", "count"});
-        if (!checked) return unexpected(std::move(checked).error());
-        SKV_READ(bag, optional_field<std::uint64_t>(L, t, "bag", 0, whole(entry + ".bag", 0, 5)));
-        SKV_READ(slot, required_field<std::uint64_t>(L, t, "slot", whole(entry + ".slot", 1, 1000)));
-        SKV_READ(item_id, required_field<std::uint64_t>(L, t, "itemID", whole(entry + ".itemID", 1, kMaxU32)));
-        SKV_READ(count, optional_field<std::uint64_t>(L, t, "count", 1, whole(entry + ".count", 1, kMaxU32)));
+        SKV_TRY(read_change_record(L, t, entry, {"bag", "slot", "itemID", "count"}));
+        auto bag = SKV_TRY(optional_field<std::uint64_t>(L, t, "bag", 0, whole(entry + ".bag", 0, 5)));
+        auto slot = SKV_TRY(required_field<std::uint64_t>(L, t, "slot", whole(entry + ".slot", 1, 1000)));
+        auto item_id = SKV_TRY(required_field<std::uint64_t>(L, t, "itemID", whole(entry + ".itemID", 1, kMaxU32)));
+        auto count = SKV_TRY(optional_field<std::uint64_t>(L, t, "count", 1, whole(entry + ".count", 1, kMaxU32)));
         return BagItem{static_cast<std::uint8_t>(bag), static_cast<std::uint32_t>(slot),
                        static_cast<std::uint32_t>(item_id), static_cast<std::uint32_t>(count)};
     }
 
     Read<MailItem> mail(int t, const std::string& entry) {
-        auto checked = read_change_record(L, t, entry, {"sender", "subject", "money", "itemID"});
-        if (!checked) return unexpected(std::move(checked).error());
-        SKV_READ(sender, required_field<std::string>(L, t, "sender", text(entry + ".sender")));
-        SKV_READ(subject, optional_field<std::string>(L, t, "subject", "", plain(entry + ".subject")));
-        SKV_READ(money, optional_field<std::uint64_t>(L, t, "money", 0, whole(entry + ".money", 0, kMaxCopper)));
+        SKV_TRY(read_change_record(L, t, entry, {"sender", "subject", "money", "itemID"}));
+        auto sender = SKV_TRY(required_field<std::string>(L, t, "sender", text(entry + ".sender")));
+        auto subject = SKV_TRY(optional_field<std::string>(L, t, "subject", "", plain(entry + ".subject")));
+        auto money = SKV_TRY(optional_field<std::uint64_t>(L, t, "money", 0, whole(entry + ".money", 0, kMaxCopper)));
         std::optional<std::uint32_t> item;
         if (field_given(L, t, "itemID")) {
-            SKV_READ(item_id, required_field<std::uint64_t>(L, t, "itemID", whole(entry + ".itemID", 1, kMaxU32)));
+            auto item_id = SKV_TRY(required_field<std::uint64_t>(L, t, "itemID", whole(entry + ".itemID", 1, kMaxU32)));
             item = static_cast<std::uint32_t>(item_id);
         }
         return MailItem{sender, subject, money, item};
     }
 
     Read<AuctionBrowseResult> auction_result(int t, const std::string& entry) {
-        auto checked = read_change_record(L, t, entry, {"itemID", "itemLevel", "price", "quantity", "owned"});
-        if (!checked) return unexpected(std::move(checked).error());
-        SKV_READ(item_id, required_field<std::uint64_t>(L, t, "itemID", whole(entry + ".itemID", 1, kMaxU32)));
-        SKV_READ(item_level, optional_field<std::uint64_t>(L, t, "itemLevel", 0, whole(entry + ".itemLevel", 0, 10000)));
-        SKV_READ(price, required_field<std::uint64_t>(L, t, "price", whole(entry + ".price", 1, kMaxCopper)));
-        SKV_READ(quantity, optional_field<std::uint64_t>(L, t, "quantity", 1, whole(entry + ".quantity", 1, kMaxU32)));
-        SKV_READ(owned, optional_field<bool>(L, t, "owned", false, flag(entry + ".owned")));
+        SKV_TRY(read_change_record(L, t, entry, {"itemID", "itemLevel", "price", "quantity", "owned"}));
+        auto item_id = SKV_TRY(required_field<std::uint64_t>(L, t, "itemID", whole(entry + ".itemID", 1, kMaxU32)));
+        auto item_level = SKV_TRY(optional_field<std::uint64_t>(L, t, "itemLevel", 0,
+                                                                whole(entry + ".itemLevel", 0, 10000)));
+        auto price = SKV_TRY(required_field<std::uint64_t>(L, t, "price", whole(entry + ".price", 1, kMaxCopper)));
+        auto quantity = SKV_TRY(optional_field<std::uint64_t>(L, t, "quantity", 1,
+                                                              whole(entry + ".quantity", 1, kMaxU32)));
+        auto owned = SKV_TRY(optional_field<bool>(L, t, "owned", false, flag(entry + ".owned")));
         return AuctionBrowseResult{static_cast<std::uint32_t>(item_id), static_cast<std::uint32_t>(item_level), price,
                                    static_cast<std::uint32_t>(quantity), owned};
     }
@@ -385,10 +378,9 @@ struct Parser {
     }
 
     Read<void> mailbox(int t, WorldChanges& changes) {
-        auto checked = read_change_record(L, t, "mailbox", {"open", "mail"});
-        if (!checked) return unexpected(std::move(checked).error());
+        SKV_TRY(read_change_record(L, t, "mailbox", {"open", "mail"}));
         if (field_given(L, t, "open")) {
-            SKV_READ(open, required_field<bool>(L, t, "open", flag("mailbox.open")));
+            auto open = SKV_TRY(required_field<bool>(L, t, "open", flag("mailbox.open")));
             changes.mailbox_open = open;
         }
         if (field_given(L, t, "mail")) {
@@ -406,10 +398,9 @@ struct Parser {
     }
 
     Read<void> auction_house(int t, WorldChanges& changes) {
-        auto checked = read_change_record(L, t, "auctionHouse", {"open", "results"});
-        if (!checked) return unexpected(std::move(checked).error());
+        SKV_TRY(read_change_record(L, t, "auctionHouse", {"open", "results"}));
         if (field_given(L, t, "open")) {
-            SKV_READ(open, required_field<bool>(L, t, "open", flag("auctionHouse.open")));
+            auto open = SKV_TRY(required_field<bool>(L, t, "open", flag("auctionHouse.open")));
             changes.auction_house_open = open;
         }
         if (field_given(L, t, "results")) {
@@ -428,16 +419,16 @@ struct Parser {
     // One top-level key with its value at `v`.
     Read<void> entry(std::string_view key, int v, WorldChanges& changes, bool& encounter_size_given) {
         if (key == "combat") {
-            SKV_READ(value, read_flag(L, v, "combat"));
+            auto value = SKV_TRY(read_flag(L, v, "combat"));
             changes.combat = value;
         } else if (key == "money") {
-            SKV_READ(value, read_whole_number(L, v, "money", 0, kMaxCopper));
+            auto value = SKV_TRY(read_whole_number(L, v, "money", 0, kMaxCopper));
             changes.money = value;
         } else if (key == "health" || key == "power") {
-            SKV_READ(value, read_whole_number(L, v, std::string(key), 0, 100));
+            auto value = SKV_TRY(read_whole_number(L, v, std::string(key), 0, 100));
             (key == "health" ? changes.health : changes.power) = static_cast<std::uint8_t>(value);
         } else if (key == "group") {
-            SKV_READ(word, read_plain_text(L, v, "group"));
+            auto word = SKV_TRY(read_plain_text(L, v, "group"));
             if (word == "solo") changes.group = GroupComposition::Solo;
             else if (word == "party") changes.group = GroupComposition::Party5;
             else if (word == "raid20") changes.group = GroupComposition::MythicRaid20;
@@ -450,35 +441,35 @@ struct Parser {
                 else changes.encounter = std::optional<EncounterState>();
             } else if (lua_istable(L, v)) {
                 if (is_target) {
-                    SKV_READ(unit, target(v));
+                    auto unit = SKV_TRY(target(v));
                     changes.target = std::optional<UnitState>(std::move(unit));
                 } else {
-                    SKV_READ(state, encounter(v, encounter_size_given));
+                    auto state = SKV_TRY(encounter(v, encounter_size_given));
                     changes.encounter = std::optional<EncounterState>(std::move(state));
                 }
             } else {
                 return unexpected(std::string(key) + " is a table, or false for none, not a " + type_word_at(L, v));
             }
         } else if (key == "fakePlayers") {
-            SKV_READ(players, read_list_of<FakePlayer>(L, v, "fakePlayers",
+            auto players = SKV_TRY(read_list_of<FakePlayer>(L, v, "fakePlayers",
                                                        [&](int at, const std::string& name, std::size_t,
                                                            const std::vector<FakePlayer>& earlier) {
                                                            return fake_player(at, name, earlier);
                                                        }));
             changes.fake_players = std::move(players);
         } else if (key == "lootRolls") {
-            SKV_READ(rolls, read_list_of<LootRollEntry>(L, v, "lootRolls",
+            auto rolls = SKV_TRY(read_list_of<LootRollEntry>(L, v, "lootRolls",
                                                         [&](int at, const std::string& name, std::size_t position,
                                                             const std::vector<LootRollEntry>& earlier) {
                                                             return loot_roll(at, name, position, earlier);
                                                         }));
             changes.loot_rolls = std::move(rolls);
         } else if (key == "bags") {
-            SKV_READ(items, read_list_of<BagItem>(L, v, "bags", [&](int at, const std::string& name, std::size_t,
+            auto items = SKV_TRY(read_list_of<BagItem>(L, v, "bags", [&](int at, const std::string& name, std::size_t,
                                                                       const auto&) { return bag_item(at, name); }));
             changes.bags = std::move(items);
         } else if (key == "bagSizes") {
-            SKV_READ(sizes, bag_sizes(v));
+            auto sizes = SKV_TRY(bag_sizes(v));
             changes.bag_sizes = std::move(sizes);
         } else if (key == "mailbox") {
             return mailbox(v, changes);
@@ -515,8 +506,6 @@ struct Parser {
         return {};
     }
 };
-
-#undef SKV_READ
 
 }  // namespace
 

@@ -18,13 +18,6 @@
 
 namespace skv {
 
-// What one section came to: its name (also the prefix of its problem text)
-// and, when it failed, the error of the open that failed.
-struct SectionOutcome {
-    std::string section;
-    Result<void, CascError> result;
-};
-
 // Opens "DBFilesClient\{table}.db2" with only the requested columns, in
 // that order. The file is found by the root manifest's name hash, else by
 // the definitions' table manifest.

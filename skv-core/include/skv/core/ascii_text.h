@@ -7,6 +7,7 @@
 namespace skv::ascii {
 
 inline char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The text with A to Z turned into a to z; every other byte unchanged.
 inline std::string lowered(std::string_view text) {
