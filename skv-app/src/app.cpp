@@ -1,6 +1,7 @@
 #include "skv/app/app.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "skv/core/ascii_text.h"
 #include "skv/core/name_rules.h"
@@ -112,7 +113,7 @@ void show_chat_notice_string(App& app, std::string text, std::array<std::uint8_t
 }
 
 void select_frame(App& app, const std::string& name) {
-    if (app.frames.find(name) == nullptr) return;
+    if (std::as_const(app.frames).find(name) == nullptr) return;
     app.selected_frame = name;
     app.inspector_open = true;
     push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}}, "Selected frame '" + name + "' in Frame Inspector.");
