@@ -59,9 +59,6 @@ std::vector<std::string> claude_command_line(const AgentState& state, std::strin
 }
 
 bool filter_claude_env(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     static const std::string_view dropped[] = {"CLAUDECODE",
                                                "CLAUDE_PID",
                                                "CLAUDE_CODE_SIMPLE",
@@ -75,10 +72,10 @@ bool filter_claude_env(std::string_view name) {
                                                // The listener's token goes only to the children that are given it.
                                                "SKV_MCP_TOKEN"};
     for (const std::string_view name_dropped : dropped)
-        if (upper == name_dropped) return false;
+        if (ascii::equals_ignoring_case(name, name_dropped)) return false;
     for (const std::string_view prefix :
          {"ANTHROPIC_", "CLAUDE_CODE_HOST_", "CLAUDE_CODE_MESSAGING_", "CLAUDE_CODE_SDK_", "CLAUDE_AGENT_SDK_"})
-        if (std::string_view(upper).starts_with(prefix)) return false;
+        if (ascii::starts_with_ignoring_case(name, prefix)) return false;
     return true;
 }
 
