@@ -10,6 +10,7 @@
 #include "skv/app/agent_file_rules.h"
 #include "skv/app/agent_prompts.h"
 #include "skv/app/agent_summaries.h"
+#include "skv/app/tool_dispatch.h"
 #include "skv/core/unicode_text.h"
 
 namespace fs = std::filesystem;
@@ -23,16 +24,6 @@ constexpr std::string_view kPlanOnlyEdit =
 constexpr std::string_view kPlanOnlyTool =
     "The user has SKV's Agent panel in Plan only mode, so SKV's tools that change its state don't run: say what you "
     "would run and why.";
-
-bool tool_changes_state(std::string_view name, const JsonValue& arguments) {
-    static const std::string_view changing[] = {"reload",       "run_lua",     "set_world",         "fire_event",
-                                                "set_loadout",  "blizzard_ui", "receive_chat",      "slash_command",
-                                                "set_client_target", "receive_addon_message"};
-    for (const std::string_view tool : changing)
-        if (tool == name) return true;
-    if (name == "scenario") return !agent_json::is_text_at(arguments, "/action", "list");
-    return false;
-}
 
 // The last `Tool` entry of the transcript with that call id.
 ToolCall* find_tool_entry(AgentState& state, std::string_view id) {
