@@ -4,13 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <compare>
-#include <fstream>
 
 #include <fmt/format.h>
 
 #include "skv/app/agent_context.h"
 #include "skv/app/json_rpc.h"
 #include "skv/app/mcp_tool_catalog.h"
+#include "skv/app/record_files.h"
 #include "skv/app/tool_args.h"
 #include "skv/app/tool_dispatch.h"
 #include "skv/core/unicode_text.h"
@@ -83,19 +83,6 @@ std::uint64_t line_count(std::string_view text) {
     const auto feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
     if (text.empty()) return 1;
     return feeds + (text.back() == '\n' ? 0 : 1);
-}
-
-std::optional<std::string> read_small_text_file(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > kMaxCountedFileBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (!unicode::is_valid_utf8(text)) return std::nullopt;
-    return text;
 }
 
 }  // namespace
@@ -390,7 +377,7 @@ ToolOutcome open_file(ToolHost& host, const JsonValue& args) {
     }
     const WorkspaceFile file = SKV_TRY(resolve_workspace_file(host.workspace_path(), path));
     if (line) {
-        if (const std::optional<std::string> text = read_small_text_file(file.file)) {
+        if (const auto text = read_text_file(file.file, kMaxCountedFileBytes)) {
             const std::uint64_t count = line_count(*text);
             if (*line > count) {
                 return unexpected(fmt::format("{} has {} lines, so there's no line {}", file.relative, count, *line));
