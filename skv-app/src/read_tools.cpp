@@ -44,37 +44,37 @@ double average_ms(const CpuProfileRow& row) {
     return row.calls == 0 ? 0.0 : row.total_ms / static_cast<double>(row.calls);
 }
 
-// Names in the Profiler tab's order: lower-cased first, then as they are.
-bool name_less(const std::string& a, const std::string& b) {
-    const std::string la = unicode::to_lower_full(a);
-    const std::string lb = unicode::to_lower_full(b);
-    if (la != lb) return la < lb;
-    return a < b;
-}
-
+// Rows in the Profiler tab's order: by the column, then by name lower-cased,
+// then by name as it is. Each name is lower-cased once, not at every comparison.
 std::vector<CpuProfileRow> sort_profiler_rows(std::vector<CpuProfileRow> rows, ProfilerColumn column,
                                               bool descending) {
-    auto column_order = [column](const CpuProfileRow& a, const CpuProfileRow& b) -> std::weak_ordering {
+    struct KeyedRow {
+        std::string lowered;
+        CpuProfileRow row;
+    };
+    std::vector<KeyedRow> keyed;
+    keyed.reserve(rows.size());
+    for (CpuProfileRow& row : rows) keyed.push_back({unicode::to_lower_full(row.name), std::move(row)});
+    auto column_order = [column](const KeyedRow& a, const KeyedRow& b) -> std::weak_ordering {
         switch (column) {
-            case ProfilerColumn::Handler: {
-                const std::string la = unicode::to_lower_full(a.name);
-                const std::string lb = unicode::to_lower_full(b.name);
-                return la <=> lb;
-            }
-            case ProfilerColumn::Calls: return a.calls <=> b.calls;
+            case ProfilerColumn::Handler: return a.lowered <=> b.lowered;
+            case ProfilerColumn::Calls: return a.row.calls <=> b.row.calls;
             case ProfilerColumn::Total:
-            case ProfilerColumn::Share: return std::strong_order(a.total_ms, b.total_ms);
-            case ProfilerColumn::Avg: return std::strong_order(average_ms(a), average_ms(b));
-            case ProfilerColumn::Peak: return std::strong_order(a.peak_ms, b.peak_ms);
-            case ProfilerColumn::MemDelta: return std::strong_order(a.mem_delta_kb, b.mem_delta_kb);
+            case ProfilerColumn::Share: return std::strong_order(a.row.total_ms, b.row.total_ms);
+            case ProfilerColumn::Avg: return std::strong_order(average_ms(a.row), average_ms(b.row));
+            case ProfilerColumn::Peak: return std::strong_order(a.row.peak_ms, b.row.peak_ms);
+            case ProfilerColumn::MemDelta: return std::strong_order(a.row.mem_delta_kb, b.row.mem_delta_kb);
         }
         return std::weak_ordering::equivalent;
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const CpuProfileRow& a, const CpuProfileRow& b) {
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const KeyedRow& a, const KeyedRow& b) {
         const std::weak_ordering order = column_order(a, b);
         if (order != 0) return descending ? order > 0 : order < 0;
-        return name_less(a.name, b.name);
+        if (a.lowered != b.lowered) return a.lowered < b.lowered;
+        return a.row.name < b.row.name;
     });
+    rows.clear();
+    for (KeyedRow& entry : keyed) rows.push_back(std::move(entry.row));
     return rows;
 }
 
