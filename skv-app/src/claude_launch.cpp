@@ -122,13 +122,8 @@ Result<ClaudeLaunch, std::string> spawn_claude_code(const AgentState& state, std
 }
 
 std::optional<fs::path> find_on_path(std::string_view path_text, const std::vector<std::string_view>& names) {
-    std::size_t start = 0;
-    while (!path_text.empty() && start <= path_text.size()) {
-        std::size_t end = path_text.find(':', start);
-        if (end == std::string_view::npos) end = path_text.size();
-        const fs::path folder(path_text.substr(start, end - start));
-        start = end + 1;
-        if (folder.empty()) continue;
+    for (const std::string_view folder_text : platform::search_path_folders(path_text)) {
+        const fs::path folder(folder_text);
         std::string last = folder.filename().string();
         if (last.empty()) last = folder.parent_path().filename().string();
         if (ascii::equals_ignoring_case(last, "copilot-shim")) continue;
