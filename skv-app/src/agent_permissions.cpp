@@ -40,8 +40,6 @@ ToolCall& tool_entry(AgentState& state, const std::string& id, const std::string
 
 void notice(AgentState& state, std::string text) { state.transcript.push_back(TranscriptEntry::notice(std::move(text))); }
 
-void keep_chat(AgentState& state, std::vector<std::string>& lines) { save_chat(state, lines); }
-
 // The last line of the error output without its line break; an empty last
 // line stays empty, and no line at all gives "no message".
 std::string last_error_line(std::string_view text) {
@@ -170,7 +168,7 @@ void apply_agent_event(AgentState& state, const AgentEvent& event, bool stop_req
                     lines.push_back(agent + "'s turn ended with an error: " + e.text);
                     notice(state, e.text);
                 }
-                keep_chat(state, lines);
+                save_chat(state, lines);
             } else if constexpr (std::is_same_v<E, agent_event::Usage>) {
                 state.transcript.push_back(TranscriptEntry::turn_usage(e.usage));
             } else if constexpr (std::is_same_v<E, agent_event::PermissionRequest>) {
@@ -186,7 +184,7 @@ void apply_agent_event(AgentState& state, const AgentEvent& event, bool stop_req
                 state.turn_running = false;
                 lines.push_back(e.message);
                 notice(state, e.message);
-                keep_chat(state, lines);
+                save_chat(state, lines);
             } else if constexpr (std::is_same_v<E, agent_event::ConfigOptions>) {
                 state.config_options = e.options;
             } else if constexpr (std::is_same_v<E, agent_event::Notice>) {
@@ -201,7 +199,7 @@ void apply_agent_event(AgentState& state, const AgentEvent& event, bool stop_req
                     lines.push_back(text);
                     notice(state, std::move(text));
                 }
-                keep_chat(state, lines);
+                save_chat(state, lines);
             }
         },
         event);
