@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "agent_json.h"
+#include "skv/app/app_version.h"
 #include "skv/app/tool_dispatch.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/ascii_text.h"
@@ -91,7 +92,7 @@ std::string acp_initialize_request(AcpClient& client) {
     JsonObject params = object({
         {"clientCapabilities",
          object({{"fs", object({{"readTextFile", true}, {"writeTextFile", true}})}, {"terminal", false}})},
-        {"clientInfo", object({{"name", "skv"}, {"title", "Skarvel"}, {"version", "0.15.0"}})},
+        {"clientInfo", object({{"name", "skv"}, {"title", "Skarvel"}, {"version", JsonValue(kSkvVersion)}})},
         {"protocolVersion", 1},
     });
     return write_jsonrpc_request(client, AcpRequestKind::Initialize, "initialize", std::move(params));
