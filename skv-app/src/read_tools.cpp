@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "skv/app/agent_context.h"
+#include "skv/app/agent_file_rules.h"
 #include "skv/app/json_rpc.h"
 #include "skv/app/mcp_tool_catalog.h"
 #include "skv/app/record_files.h"
@@ -102,11 +103,7 @@ Result<WorkspaceFile, std::string> resolve_workspace_file(std::string_view works
     if (error) return unexpected(fmt::format("There's no file {} in the workspace", path));
     // Component by component: a sibling folder whose name merely begins with
     // the workspace's name is not inside it.
-    auto folder_end = folder.end();
-    auto [folder_at, file_at] = std::mismatch(folder.begin(), folder_end, file.begin(), file.end());
-    if (folder_at != folder_end || file_at == file.end()) {
-        return unexpected(fmt::format("{} isn't inside the workspace folder", path));
-    }
+    if (!path_is_inside(file, folder)) return unexpected(fmt::format("{} isn't inside the workspace folder", path));
     if (!fs::is_regular_file(file, error)) return unexpected(fmt::format("{} is a folder, not a file", path));
     return WorkspaceFile{file, file.lexically_relative(folder).generic_string()};
 }
