@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "agent_json.h"
+#include "skv/app/app_version.h"
+#include "skv/app/tool_dispatch.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/ascii_text.h"
 
@@ -35,15 +37,6 @@ const AcpAgent* find_acp_agent(std::string_view id) {
     return nullptr;
 }
 
-const std::vector<std::string_view>& skv_tool_names() {
-    static const std::vector<std::string_view> names = {
-        "run_tests",   "reload",      "dev_log",        "run_lua",    "slash_command",   "fire_event",
-        "api_docs",    "frame_info",  "set_world",      "scenario",   "receive_chat",    "receive_addon_message",
-        "set_loadout", "set_client_target", "blizzard_ui", "profiler", "conflicts",     "comms",
-        "saved_variables", "screenshot", "headless_check", "open_file", "unsaved_files"};
-    return names;
-}
-
 namespace {
 
 // "mcp__skv__<tool>" when the call names one of Skarvel's own tools.
@@ -57,7 +50,7 @@ std::optional<std::string> own_tool_name(const JsonValue& tool_call) {
     }
     joined = ascii::lowered(joined);
     if (joined.find("skv") == std::string::npos) return std::nullopt;
-    for (const std::string_view name : skv_tool_names())
+    for (const std::string_view name : tool_names())
         if (joined.find(name) != std::string::npos) return "mcp__skv__" + std::string(name);
     return std::nullopt;
 }
@@ -99,7 +92,7 @@ std::string acp_initialize_request(AcpClient& client) {
     JsonObject params = object({
         {"clientCapabilities",
          object({{"fs", object({{"readTextFile", true}, {"writeTextFile", true}})}, {"terminal", false}})},
-        {"clientInfo", object({{"name", "skv"}, {"title", "Skarvel"}, {"version", "0.15.0"}})},
+        {"clientInfo", object({{"name", "skv"}, {"title", "Skarvel"}, {"version", JsonValue(kSkvVersion)}})},
         {"protocolVersion", 1},
     });
     return write_jsonrpc_request(client, AcpRequestKind::Initialize, "initialize", std::move(params));

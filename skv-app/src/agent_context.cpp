@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "skv/core/ascii_text.h"
 #include "skv/core/dev_log_category.h"
 #include "skv/core/unicode_text.h"
 
@@ -26,15 +27,6 @@ std::vector<std::string_view> characters(std::string_view text) {
 }
 
 bool is_white(std::string_view character) { return unicode::trim(character).empty(); }
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (x != b[i]) return false;
-    }
-    return true;
-}
 
 std::string join(const std::vector<std::string_view>& chars, std::size_t from, std::size_t to) {
     std::string out;
@@ -71,8 +63,8 @@ std::vector<ContextMention> parse_mentions(std::string_view text) {
         for (const auto& [word, value] : {std::pair{"file", MentionKind::File}, std::pair{"frame", MentionKind::Frame},
                                           std::pair{"sv", MentionKind::Sv}}) {
             const std::size_t length = std::string_view(word).size();
-            if (i + 1 + length < chars.size() && ascii_iequals(join(chars, i + 1, i + 1 + length), word) &&
-                chars[i + 1 + length] == ":") {
+            if (i + 1 + length < chars.size() &&
+                ascii::equals_ignoring_case(join(chars, i + 1, i + 1 + length), word) && chars[i + 1 + length] == ":") {
                 kind = value;
                 after = i + 2 + length;
                 break;
@@ -157,8 +149,8 @@ void collect_workspace_files(const fs::path& folder, const std::string& prefix, 
 std::optional<std::string_view> code_fence_language(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     const std::string_view extension = dot == std::string_view::npos ? path : path.substr(dot + 1);
-    if (ascii_iequals(extension, "lua")) return "lua";
-    if (ascii_iequals(extension, "xml")) return "xml";
+    if (ascii::equals_ignoring_case(extension, "lua")) return "lua";
+    if (ascii::equals_ignoring_case(extension, "xml")) return "xml";
     return std::nullopt;
 }
 

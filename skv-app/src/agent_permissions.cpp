@@ -10,6 +10,7 @@
 #include "skv/app/agent_file_rules.h"
 #include "skv/app/agent_prompts.h"
 #include "skv/app/agent_summaries.h"
+#include "skv/app/tool_dispatch.h"
 #include "skv/core/unicode_text.h"
 
 namespace fs = std::filesystem;
@@ -23,16 +24,6 @@ constexpr std::string_view kPlanOnlyEdit =
 constexpr std::string_view kPlanOnlyTool =
     "The user has SKV's Agent panel in Plan only mode, so SKV's tools that change its state don't run: say what you "
     "would run and why.";
-
-bool tool_changes_state(std::string_view name, const JsonValue& arguments) {
-    static const std::string_view changing[] = {"reload",       "run_lua",     "set_world",         "fire_event",
-                                                "set_loadout",  "blizzard_ui", "receive_chat",      "slash_command",
-                                                "set_client_target", "receive_addon_message"};
-    for (const std::string_view tool : changing)
-        if (tool == name) return true;
-    if (name == "scenario") return !agent_json::is_text_at(arguments, "/action", "list");
-    return false;
-}
 
 // The last `Tool` entry of the transcript with that call id.
 ToolCall* find_tool_entry(AgentState& state, std::string_view id) {
@@ -48,8 +39,6 @@ ToolCall& tool_entry(AgentState& state, const std::string& id, const std::string
 }
 
 void notice(AgentState& state, std::string text) { state.transcript.push_back(TranscriptEntry::notice(std::move(text))); }
-
-void keep_chat(AgentState& state, std::vector<std::string>& lines) { save_chat(state, lines); }
 
 // The last line of the error output without its line break; an empty last
 // line stays empty, and no line at all gives "no message".
@@ -179,7 +168,7 @@ void apply_agent_event(AgentState& state, const AgentEvent& event, bool stop_req
                     lines.push_back(agent + "'s turn ended with an error: " + e.text);
                     notice(state, e.text);
                 }
-                keep_chat(state, lines);
+                save_chat(state, lines);
             } else if constexpr (std::is_same_v<E, agent_event::Usage>) {
                 state.transcript.push_back(TranscriptEntry::turn_usage(e.usage));
             } else if constexpr (std::is_same_v<E, agent_event::PermissionRequest>) {
@@ -195,7 +184,7 @@ void apply_agent_event(AgentState& state, const AgentEvent& event, bool stop_req
                 state.turn_running = false;
                 lines.push_back(e.message);
                 notice(state, e.message);
-                keep_chat(state, lines);
+                save_chat(state, lines);
             } else if constexpr (std::is_same_v<E, agent_event::ConfigOptions>) {
                 state.config_options = e.options;
             } else if constexpr (std::is_same_v<E, agent_event::Notice>) {
@@ -210,7 +199,7 @@ void apply_agent_event(AgentState& state, const AgentEvent& event, bool stop_req
                     lines.push_back(text);
                     notice(state, std::move(text));
                 }
-                keep_chat(state, lines);
+                save_chat(state, lines);
             }
         },
         event);

@@ -115,12 +115,7 @@ Result<std::string, std::string> run_and_read_output(const std::string& program,
 
 std::optional<fs::path> find_claude_program(std::string_view path_text, std::string_view home) {
     std::vector<fs::path> folders;
-    for (std::size_t start = 0; !path_text.empty() && start <= path_text.size();) {
-        std::size_t end = path_text.find(':', start);
-        if (end == std::string_view::npos) end = path_text.size();
-        if (end > start) folders.emplace_back(path_text.substr(start, end - start));
-        start = end + 1;
-    }
+    for (const std::string_view folder : platform::search_path_folders(path_text)) folders.emplace_back(folder);
     if (!home.empty()) folders.push_back(fs::path(home) / ".local" / "bin");
     for (const fs::path& folder : folders)
         for (const std::string& name : platform::executable_file_names("claude")) {

@@ -59,9 +59,6 @@ std::vector<std::string> claude_command_line(const AgentState& state, std::strin
 }
 
 bool filter_claude_env(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     static const std::string_view dropped[] = {"CLAUDECODE",
                                                "CLAUDE_PID",
                                                "CLAUDE_CODE_SIMPLE",
@@ -75,10 +72,10 @@ bool filter_claude_env(std::string_view name) {
                                                // The listener's token goes only to the children that are given it.
                                                "SKV_MCP_TOKEN"};
     for (const std::string_view name_dropped : dropped)
-        if (upper == name_dropped) return false;
+        if (ascii::equals_ignoring_case(name, name_dropped)) return false;
     for (const std::string_view prefix :
          {"ANTHROPIC_", "CLAUDE_CODE_HOST_", "CLAUDE_CODE_MESSAGING_", "CLAUDE_CODE_SDK_", "CLAUDE_AGENT_SDK_"})
-        if (std::string_view(upper).starts_with(prefix)) return false;
+        if (ascii::starts_with_ignoring_case(name, prefix)) return false;
     return true;
 }
 
@@ -125,13 +122,8 @@ Result<ClaudeLaunch, std::string> spawn_claude_code(const AgentState& state, std
 }
 
 std::optional<fs::path> find_on_path(std::string_view path_text, const std::vector<std::string_view>& names) {
-    std::size_t start = 0;
-    while (!path_text.empty() && start <= path_text.size()) {
-        std::size_t end = path_text.find(':', start);
-        if (end == std::string_view::npos) end = path_text.size();
-        const fs::path folder(path_text.substr(start, end - start));
-        start = end + 1;
-        if (folder.empty()) continue;
+    for (const std::string_view folder_text : platform::search_path_folders(path_text)) {
+        const fs::path folder(folder_text);
         std::string last = folder.filename().string();
         if (last.empty()) last = folder.parent_path().filename().string();
         if (ascii::equals_ignoring_case(last, "copilot-shim")) continue;

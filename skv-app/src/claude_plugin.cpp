@@ -9,6 +9,7 @@
 
 #include "agent_json.h"
 #include "skv/app/agent_guide.h"
+#include "skv/app/app_version.h"
 #include "skv/core/file_replace.h"
 
 namespace fs = std::filesystem;
@@ -46,7 +47,7 @@ std::string claude_plugin_manifest() {
                  "Skarvel's recipes for a World of Warcraft addon it runs: write tests, fix an error, reproduce a "
                  "situation, explain a noisy stub, profile, and set up CI."},
                 {"name", "skv"},
-                {"version", "0.15.0"}})) +
+                {"version", JsonValue(kSkvVersion)}})) +
            "\n";
 }
 

@@ -6,25 +6,6 @@
 
 namespace skv {
 
-namespace {
-
-std::string_view category_name(DevLogCategory::Kind kind) {
-    switch (kind) {
-        case DevLogCategory::Kind::Engine: return "Engine";
-        case DevLogCategory::Kind::Workspace: return "Workspace";
-        case DevLogCategory::Kind::HotReload: return "HotReload";
-        case DevLogCategory::Kind::Event: return "Event";
-        case DevLogCategory::Kind::UnimplementedApiWarning: return "UnimplementedApiWarning";
-        case DevLogCategory::Kind::CSkvLog: return "CSkvLog";
-        case DevLogCategory::Kind::ChatMirrored: return "ChatMirrored";
-        case DevLogCategory::Kind::LuaError: return "LuaError";
-        case DevLogCategory::Kind::UiDefinitionWarning: return "UiDefinitionWarning";
-    }
-    return "Engine";
-}
-
-}  // namespace
-
 std::uint64_t take_dev_log_mark(ToolHost& host) {
     host.pump_vm();
     DevLog& log = host.dev_log();
@@ -41,7 +22,7 @@ std::size_t dev_log_start_position(const DevLog& log, std::optional<std::uint64_
 JsonValue dev_log_row_to_json(const DevLog& log, std::size_t position) {
     const DevLogEntry& entry = log.entries[position];
     JsonObject row;
-    row.set("category", category_name(entry.category.kind()));
+    row.set("category", entry.category.name());
     if (const auto* api = std::get_if<DevLogCategory::UnimplementedApiWarning>(&entry.category.value)) {
         JsonObject detail;
         detail.set("api", api->api_name);

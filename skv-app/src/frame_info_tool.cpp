@@ -218,7 +218,7 @@ Result<JsonValue, std::string> frame_info_answer(lua::World& world, FrameLayoutD
     const lua::FrameIdMatch* folded = nullptr;
     std::size_t folded_count = 0;
     for (const lua::FrameIdMatch& candidate : candidates) {
-        if (ascii::lowered(candidate.id) != needle) continue;
+        if (!ascii::equals_ignoring_case(candidate.id, needle)) continue;
         folded = &candidate;
         ++folded_count;
     }

@@ -31,7 +31,8 @@ std::optional<JsonValue> send_mcp_progress(ProgressState& state, double progress
 
 std::optional<JsonValue> report_load_progress(ProgressState& state, std::optional<std::string_view> mount_status,
                                               const LoadProgress* load) {
-    if (load == nullptr) return std::nullopt;
+    // Without a token nothing is sent, so the stage's label is not worked out.
+    if (load == nullptr || !state.token) return std::nullopt;
     const auto n = static_cast<double>(load->addon_order.size());
     double progress = 0.0;
     std::optional<double> total;

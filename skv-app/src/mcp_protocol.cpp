@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "skv/app/app_version.h"
+
 namespace skv {
 
 namespace {
@@ -65,7 +67,7 @@ JsonValue initialize(const JsonValue& params, const AgentGuide& guide) {
     JsonObject server;
     server.set("name", "skv");
     server.set("title", "Skarvel");
-    server.set("version", kServerVersion);
+    server.set("version", kSkvVersion);
     JsonObject result;
     result.set("capabilities", JsonValue(std::move(capabilities)));
     result.set("instructions", server_instructions(guide));

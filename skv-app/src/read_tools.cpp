@@ -4,13 +4,14 @@
 #include <chrono>
 #include <cmath>
 #include <compare>
-#include <fstream>
 
 #include <fmt/format.h>
 
 #include "skv/app/agent_context.h"
+#include "skv/app/agent_file_rules.h"
 #include "skv/app/json_rpc.h"
 #include "skv/app/mcp_tool_catalog.h"
+#include "skv/app/record_files.h"
 #include "skv/app/tool_args.h"
 #include "skv/app/tool_dispatch.h"
 #include "skv/core/unicode_text.h"
@@ -44,37 +45,37 @@ double average_ms(const CpuProfileRow& row) {
     return row.calls == 0 ? 0.0 : row.total_ms / static_cast<double>(row.calls);
 }
 
-// Names in the Profiler tab's order: lower-cased first, then as they are.
-bool name_less(const std::string& a, const std::string& b) {
-    const std::string la = unicode::to_lower_full(a);
-    const std::string lb = unicode::to_lower_full(b);
-    if (la != lb) return la < lb;
-    return a < b;
-}
-
+// Rows in the Profiler tab's order: by the column, then by name lower-cased,
+// then by name as it is. Each name is lower-cased once, not at every comparison.
 std::vector<CpuProfileRow> sort_profiler_rows(std::vector<CpuProfileRow> rows, ProfilerColumn column,
                                               bool descending) {
-    auto column_order = [column](const CpuProfileRow& a, const CpuProfileRow& b) -> std::weak_ordering {
+    struct KeyedRow {
+        std::string lowered;
+        CpuProfileRow row;
+    };
+    std::vector<KeyedRow> keyed;
+    keyed.reserve(rows.size());
+    for (CpuProfileRow& row : rows) keyed.push_back({unicode::to_lower_full(row.name), std::move(row)});
+    auto column_order = [column](const KeyedRow& a, const KeyedRow& b) -> std::weak_ordering {
         switch (column) {
-            case ProfilerColumn::Handler: {
-                const std::string la = unicode::to_lower_full(a.name);
-                const std::string lb = unicode::to_lower_full(b.name);
-                return la <=> lb;
-            }
-            case ProfilerColumn::Calls: return a.calls <=> b.calls;
+            case ProfilerColumn::Handler: return a.lowered <=> b.lowered;
+            case ProfilerColumn::Calls: return a.row.calls <=> b.row.calls;
             case ProfilerColumn::Total:
-            case ProfilerColumn::Share: return std::strong_order(a.total_ms, b.total_ms);
-            case ProfilerColumn::Avg: return std::strong_order(average_ms(a), average_ms(b));
-            case ProfilerColumn::Peak: return std::strong_order(a.peak_ms, b.peak_ms);
-            case ProfilerColumn::MemDelta: return std::strong_order(a.mem_delta_kb, b.mem_delta_kb);
+            case ProfilerColumn::Share: return std::strong_order(a.row.total_ms, b.row.total_ms);
+            case ProfilerColumn::Avg: return std::strong_order(average_ms(a.row), average_ms(b.row));
+            case ProfilerColumn::Peak: return std::strong_order(a.row.peak_ms, b.row.peak_ms);
+            case ProfilerColumn::MemDelta: return std::strong_order(a.row.mem_delta_kb, b.row.mem_delta_kb);
         }
         return std::weak_ordering::equivalent;
     };
-    std::stable_sort(rows.begin(), rows.end(), [&](const CpuProfileRow& a, const CpuProfileRow& b) {
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const KeyedRow& a, const KeyedRow& b) {
         const std::weak_ordering order = column_order(a, b);
         if (order != 0) return descending ? order > 0 : order < 0;
-        return name_less(a.name, b.name);
+        if (a.lowered != b.lowered) return a.lowered < b.lowered;
+        return a.row.name < b.row.name;
     });
+    rows.clear();
+    for (KeyedRow& entry : keyed) rows.push_back(std::move(entry.row));
     return rows;
 }
 
@@ -83,19 +84,6 @@ std::uint64_t line_count(std::string_view text) {
     const auto feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
     if (text.empty()) return 1;
     return feeds + (text.back() == '\n' ? 0 : 1);
-}
-
-std::optional<std::string> read_small_text_file(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > kMaxCountedFileBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (!unicode::is_valid_utf8(text)) return std::nullopt;
-    return text;
 }
 
 }  // namespace
@@ -115,11 +103,7 @@ Result<WorkspaceFile, std::string> resolve_workspace_file(std::string_view works
     if (error) return unexpected(fmt::format("There's no file {} in the workspace", path));
     // Component by component: a sibling folder whose name merely begins with
     // the workspace's name is not inside it.
-    auto folder_end = folder.end();
-    auto [folder_at, file_at] = std::mismatch(folder.begin(), folder_end, file.begin(), file.end());
-    if (folder_at != folder_end || file_at == file.end()) {
-        return unexpected(fmt::format("{} isn't inside the workspace folder", path));
-    }
+    if (!path_is_inside(file, folder)) return unexpected(fmt::format("{} isn't inside the workspace folder", path));
     if (!fs::is_regular_file(file, error)) return unexpected(fmt::format("{} is a folder, not a file", path));
     return WorkspaceFile{file, file.lexically_relative(folder).generic_string()};
 }
@@ -390,7 +374,7 @@ ToolOutcome open_file(ToolHost& host, const JsonValue& args) {
     }
     const WorkspaceFile file = SKV_TRY(resolve_workspace_file(host.workspace_path(), path));
     if (line) {
-        if (const std::optional<std::string> text = read_small_text_file(file.file)) {
+        if (const auto text = read_text_file(file.file, kMaxCountedFileBytes)) {
             const std::uint64_t count = line_count(*text);
             if (*line > count) {
                 return unexpected(fmt::format("{} has {} lines, so there's no line {}", file.relative, count, *line));

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "text_util.h"
+
 namespace skv {
 
 JsonResult<UpdateManifest> deserialize_update_manifest(std::string_view text) {
@@ -54,19 +56,12 @@ bool is_identifier_list(std::string_view list, bool numeric_rule) {
     }
 }
 
-std::string_view trim_white_space(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
-
 bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
 std::optional<Semver> parse_semver(std::string_view text) {
-    text = trim_white_space(text);
+    text = text::trim(text);
     while (!text.empty() && (text[0] == 'v' || text[0] == 'V')) text.remove_prefix(1);
     Semver version;
     const auto plus = text.find('+');

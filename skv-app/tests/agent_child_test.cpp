@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/piped_child.h"
+
 namespace skv {
 namespace {
 
@@ -113,6 +115,14 @@ TEST(AgentChild, MissingProgramIsAStartError) {
     auto child = spawn_agent_child(AgentCommand{"/nonexistent/agent", {}, {}, "/"});
     ASSERT_FALSE(child.has_value());
     EXPECT_FALSE(child.error().empty());
+}
+
+TEST(AgentChild, SearchPathFoldersLeaveOutEmptyEntries) {
+    using Folders = std::vector<std::string_view>;
+    EXPECT_EQ(platform::search_path_folders(""), Folders{});
+    EXPECT_EQ(platform::search_path_folders(":::"), Folders{});
+    EXPECT_EQ(platform::search_path_folders("/usr/bin"), Folders{"/usr/bin"});
+    EXPECT_EQ(platform::search_path_folders(":/a::/b c:"), (Folders{"/a", "/b c"}));
 }
 
 }  // namespace

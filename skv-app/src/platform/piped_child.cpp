@@ -197,6 +197,17 @@ std::vector<std::string> executable_file_names(std::string_view name) {
     return {std::string(name)};
 }
 
+std::vector<std::string_view> search_path_folders(std::string_view path_text) {
+    std::vector<std::string_view> folders;
+    for (std::size_t start = 0; start < path_text.size();) {
+        std::size_t end = path_text.find(':', start);
+        if (end == std::string_view::npos) end = path_text.size();
+        if (end > start) folders.push_back(path_text.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
+
 std::vector<std::pair<std::string, std::string>> current_environment() {
     std::vector<std::pair<std::string, std::string>> env;
     for (char** e = environ; e && *e; ++e) {

@@ -74,6 +74,10 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
 // The file names under which a program called `name` is installed here.
 std::vector<std::string> executable_file_names(std::string_view name);
 
+// The folders of a search path such as PATH's value, in order; empty entries
+// are left out.
+std::vector<std::string_view> search_path_folders(std::string_view path_text);
+
 // "NAME=value" entries for a child's environment; a later pair replaces an
 // earlier one of the same name.
 std::vector<std::string> environment_entries(const std::vector<std::pair<std::string, std::string>>& env);

@@ -25,14 +25,9 @@ std::optional<std::string> find_terminal(const std::vector<std::pair<std::string
     std::string_view path_text;
     for (const auto& [name, value] : env)
         if (name == "PATH") path_text = value;  // a later pair replaces an earlier one
+    const std::vector<std::string_view> folders = search_path_folders(path_text);
     for (const char* terminal : kTerminalPrograms) {
-        std::size_t start = 0;
-        while (start <= path_text.size() && !path_text.empty()) {
-            std::size_t end = path_text.find(':', start);
-            if (end == std::string_view::npos) end = path_text.size();
-            const std::string_view folder = path_text.substr(start, end - start);
-            start = end + 1;
-            if (folder.empty()) continue;
+        for (const std::string_view folder : folders) {
             std::string candidate(folder);
             candidate += '/';
             candidate += terminal;

@@ -78,7 +78,4 @@ std::string write_acp_error(std::string_view request_id, std::int64_t code, std:
 // The result of an "fs/read_text_file" request.
 JsonValue acp_read_result(std::string_view text, std::optional<std::uint64_t> line, std::optional<std::uint64_t> limit);
 
-// The names of Skarvel's own tools, in catalog order.
-const std::vector<std::string_view>& skv_tool_names();
-
 }  // namespace skv

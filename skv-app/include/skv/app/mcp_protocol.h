@@ -51,8 +51,6 @@ struct JsonRpcError {
 
 using MethodOutcome = Result<JsonValue, JsonRpcError>;
 
-inline constexpr std::string_view kServerVersion = "0.15.0";
-
 std::string server_instructions(const AgentGuide& guide);
 JsonValue initialize(const JsonValue& params, const AgentGuide& guide);
 MethodOutcome get_prompt(const JsonValue& params, const AgentGuide& guide);
