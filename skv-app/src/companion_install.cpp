@@ -287,15 +287,14 @@ Result<fs::path, std::string> companion_addons_dir(const fs::path& client_folder
     return client_folder / "Interface" / "AddOns";
 }
 
-CompanionReport companion_install_report(const fs::path& client_folder) {
+namespace {
+
+// The report on the companion folder in an AddOns folder that
+// companion_addons_dir has accepted.
+CompanionReport report_in_addons(const fs::path& addons) {
     using K = CompanionInstallStatus::Kind;
     CompanionReport report;
-    auto addons = companion_addons_dir(client_folder);
-    if (!addons) {
-        report.status = {K::Unmanageable, false, {}, addons.error()};
-        return report;
-    }
-    const fs::path folder = *addons / kCompanionName;
+    const fs::path folder = addons / kCompanionName;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(folder, ec))) {
         report.status.kind = K::NotInstalled;
@@ -324,14 +323,26 @@ CompanionReport companion_install_report(const fs::path& client_folder) {
     return report;
 }
 
+}  // namespace
+
+CompanionReport companion_install_report(const fs::path& client_folder) {
+    auto addons = companion_addons_dir(client_folder);
+    if (!addons) {
+        CompanionReport report;
+        report.status = {CompanionInstallStatus::Kind::Unmanageable, false, {}, addons.error()};
+        return report;
+    }
+    return report_in_addons(*addons);
+}
+
 Result<CompanionSyncOutcome, std::string> sync_companion(const fs::path& client_folder, const fs::path& backups,
                                                          std::string_view key, bool replace_allowed,
                                                          std::uint64_t seconds) {
     using K = CompanionInstallStatus::Kind;
     using O = CompanionSyncOutcome::Kind;
-    const CompanionReport report = companion_install_report(client_folder);
     auto addons = companion_addons_dir(client_folder);
     if (!addons) return unexpected(addons.error());
+    const CompanionReport report = report_in_addons(*addons);
     const fs::path folder = *addons / kCompanionName;
     switch (report.status.kind) {
         case K::UpToDate:
@@ -356,9 +367,9 @@ Result<CompanionSyncOutcome, std::string> sync_companion(const fs::path& client_
 Result<std::optional<fs::path>, std::string> remove_companion(const fs::path& client_folder, const fs::path& backups,
                                                               std::string_view key, std::uint64_t seconds) {
     using K = CompanionInstallStatus::Kind;
-    const CompanionReport report = companion_install_report(client_folder);
     auto addons = companion_addons_dir(client_folder);
     if (!addons) return unexpected(addons.error());
+    const CompanionReport report = report_in_addons(*addons);
     if (report.status.kind == K::Unmanageable) return unexpected(report.status.reason);
     std::optional<fs::path> backup;
     if (report.status.kind == K::NotOurs) {
