@@ -251,8 +251,12 @@ fs::path backups_folder(const CompanionManagerContext& context) { return context
 }  // namespace
 
 std::map<std::string, std::string> expected_companion_hashes() {
-    std::map<std::string, std::string> hashes;
-    for (const auto& file : carried_companion_files()) hashes[std::string(file.name)] = sha256_hex(file.bytes);
+    // The carried files never change while the program runs.
+    static const std::map<std::string, std::string> hashes = [] {
+        std::map<std::string, std::string> computed;
+        for (const auto& file : carried_companion_files()) computed[std::string(file.name)] = sha256_hex(file.bytes);
+        return computed;
+    }();
     return hashes;
 }
 
