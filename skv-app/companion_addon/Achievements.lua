@@ -2,14 +2,10 @@
 -- scanned over frames so a large account never stalls the game.
 local _, ns = ...
 
-local PREFIX = "|cff38bdf8[SKV Companion]|r "
+local PREFIX = ns.PREFIX
 local FRAME_BUDGET_MS = 2
 local running = false
 local pendingIDs, pendingWaiting = {}, false
-
-local function isForever()
-  return WOW_PROJECT_CAMELOT ~= nil and WOW_PROJECT_ID == WOW_PROJECT_CAMELOT
-end
 
 local function signature()
   local _, build = GetBuildInfo()
@@ -101,7 +97,7 @@ local function scan(step, stageTimes)
     if captured then statisticCalls[ns.ArgumentKey(args)] = captured end
     timedStep()
   end
-  if isForever() then
+  if ns.IsForever() then
     for _, entry in ipairs(statCategories) do
       for index = 1, #entry.ids do
         local args = { n = 2, entry.categoryID, index }

@@ -84,7 +84,7 @@ local CALLS = {
   ["GetSpellBonusDamage"] = lists(1, 7, function(i) return { n = 1, i } end),
   ["GetSpellCritChance"] = function()
     local result = lists(1, 7, function(i) return { n = 1, i } end)
-    if WOW_PROJECT_CAMELOT ~= nil and WOW_PROJECT_ID == WOW_PROJECT_CAMELOT then result[#result + 1] = { n = 0 } end
+    if ns.IsForever() then result[#result + 1] = { n = 0 } end
     return result
   end,
   ["GetCritChanceFromStat"] = statLists,

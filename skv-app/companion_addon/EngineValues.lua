@@ -49,10 +49,6 @@ function ns.GameRulesAsFloat()
   return lists
 end
 
-local function isForever()
-  return WOW_PROJECT_CAMELOT ~= nil and WOW_PROJECT_ID == WOW_PROJECT_CAMELOT
-end
-
 local QUALITY_SETTINGS = { { "ShadowQuality", 5 }, { "LiquidDetail", 3 }, { "PBRLiquidDetail", 2 },
   { "ParticleDensity", 5 }, { "SSAO", 4 }, { "DepthEffects", 3 }, { "ComputeEffects", 4 }, { "OutlineMode", 2 },
   { "SpellDensity", 2 }, { "ProjectedTextures", 1 }, { "LightMode", 3 } }
@@ -101,7 +97,7 @@ local ENGINE_CALLS = {
   end,
   ["GetBuildOption"] = function()
     local lists = { { n = 1, "DisableNagleAndIPV6Options" }, { n = 1, "RestrictedAuraAPI" } }
-    if isForever() then lists[#lists + 1] = { n = 1, "CanChangeAutoRangedCombatSpell" } end
+    if ns.IsForever() then lists[#lists + 1] = { n = 1, "CanChangeAutoRangedCombatSpell" } end
     return lists
   end,
   ["GetMaxLevelForExpansionLevel"] = expansionLevels,

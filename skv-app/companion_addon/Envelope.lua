@@ -5,7 +5,9 @@ local addonName, ns = ...
 
 SKV_CompanionDB = SKV_CompanionDB or {}
 
-local PREFIX = "|cff38bdf8[SKV Companion]|r "
+-- The start of every line the companion prints in chat.
+ns.PREFIX = "|cff38bdf8[SKV Companion]|r "
+local PREFIX = ns.PREFIX
 local LOGIN_PARTS = { "CVar defaults", "Engine values", "Character", "Key bindings", "Achievements" }
 
 local listeners = {}
@@ -28,6 +30,11 @@ local function metadata(field)
   return getter(addonName, field)
 end
 
+-- Whether the game is the forever client (WOW_PROJECT_CAMELOT).
+function ns.IsForever()
+  return WOW_PROJECT_CAMELOT ~= nil and WOW_PROJECT_ID == WOW_PROJECT_CAMELOT
+end
+
 function ns.ClientInfo()
   local version, build, buildDate, interface = GetBuildInfo()
   local client = { version = version, build = build, buildDate = buildDate, interface = interface }
@@ -35,7 +42,7 @@ function ns.ClientInfo()
     client.target = "beta"
   elseif (IsPublicTestClient and IsPublicTestClient()) or (IsTestBuild and IsTestBuild()) then
     client.target = nil
-  elseif WOW_PROJECT_CAMELOT ~= nil and WOW_PROJECT_ID == WOW_PROJECT_CAMELOT then
+  elseif ns.IsForever() then
     client.target = "forever"
   else
     client.target = "retail"

@@ -2,7 +2,7 @@
 -- events, and captures started and stopped by hand; the last ten are kept.
 local addonName, ns = ...
 
-local PREFIX = "|cff38bdf8[SKV Companion]|r "
+local PREFIX = ns.PREFIX
 ns.MAX_RECORDINGS = 10
 
 local capture, startClock = nil, 0

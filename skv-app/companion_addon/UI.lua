@@ -4,7 +4,7 @@
 local addonName, ns = ...
 
 local ACCENT = "|cff38bdf8"
-local PREFIX = ACCENT .. "[SKV Companion]|r "
+local PREFIX = ns.PREFIX
 local WIDTH, HEIGHT, BUTTON_HEIGHT, ROW_HEIGHT, DEFAULT_ANGLE = 340, 450, 22, 18, 200
 local FOOTNOTE = "|cffff9933*|r Recorded this session and not saved yet. The game writes it at logout or /reload, "
   .. "and SKV reads it then."

@@ -354,9 +354,9 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
                         kCompanionName, addons, install_advice));
     }
 
-    if (auto again = read_installed_companion_toc(client)) {
+    if (toc) {
         if (auto interface = parse_dotted_version(input.mounted_version)) {
-            const auto values = toc_interface_values(*again);
+            const auto values = toc_interface_values(*toc);
             if (std::find(values.begin(), values.end(), *interface) == values.end()) {
                 log.line(
                     fmt::format("The installed {0}'s ## Interface ({1}) doesn't list this client's {2} ({3}): the "

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
+#include "cli_support.h"
 #include "platform/running_executable.h"
 #include "skv/app/companion_files.h"
 #include "skv/app/companion_judgement.h"
@@ -18,6 +18,7 @@
 #include "skv/casc/client_install.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/ascii_text.h"
+#include "text_util.h"
 
 namespace skv {
 
@@ -30,12 +31,6 @@ constexpr std::string_view kOldFolder = ".SKV_Companion.skv-old";
 
 std::string cant(std::string_view what, const fs::path& path, const std::error_code& ec) {
     return fmt::format("{} can't {}: {}", path.string(), what, ec.message());
-}
-
-std::uint64_t now_seconds() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
 bool starts_with_path(const fs::path& path, const fs::path& root) {
@@ -66,13 +61,7 @@ Result<std::string, std::string> hash_file(const fs::path& path) {
     if (in.bad()) return unexpected(fmt::format("{} can't be read: read failed", path.string()));
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, digest);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : digest) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 0xF];
-    }
-    return hex;
+    return text::hex_lower(digest, sizeof digest);
 }
 
 Result<void, std::string> hash_into(const fs::path& folder, const std::string& prefix,
@@ -262,8 +251,12 @@ fs::path backups_folder(const CompanionManagerContext& context) { return context
 }  // namespace
 
 std::map<std::string, std::string> expected_companion_hashes() {
-    std::map<std::string, std::string> hashes;
-    for (const auto& file : carried_companion_files()) hashes[std::string(file.name)] = sha256_hex(file.bytes);
+    // The carried files never change while the program runs.
+    static const std::map<std::string, std::string> hashes = [] {
+        std::map<std::string, std::string> computed;
+        for (const auto& file : carried_companion_files()) computed[std::string(file.name)] = sha256_hex(file.bytes);
+        return computed;
+    }();
     return hashes;
 }
 
@@ -298,15 +291,14 @@ Result<fs::path, std::string> companion_addons_dir(const fs::path& client_folder
     return client_folder / "Interface" / "AddOns";
 }
 
-CompanionReport companion_install_report(const fs::path& client_folder) {
+namespace {
+
+// The report on the companion folder in an AddOns folder that
+// companion_addons_dir has accepted.
+CompanionReport report_in_addons(const fs::path& addons) {
     using K = CompanionInstallStatus::Kind;
     CompanionReport report;
-    auto addons = companion_addons_dir(client_folder);
-    if (!addons) {
-        report.status = {K::Unmanageable, false, {}, addons.error()};
-        return report;
-    }
-    const fs::path folder = *addons / kCompanionName;
+    const fs::path folder = addons / kCompanionName;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(folder, ec))) {
         report.status.kind = K::NotInstalled;
@@ -335,14 +327,26 @@ CompanionReport companion_install_report(const fs::path& client_folder) {
     return report;
 }
 
+}  // namespace
+
+CompanionReport companion_install_report(const fs::path& client_folder) {
+    auto addons = companion_addons_dir(client_folder);
+    if (!addons) {
+        CompanionReport report;
+        report.status = {CompanionInstallStatus::Kind::Unmanageable, false, {}, addons.error()};
+        return report;
+    }
+    return report_in_addons(*addons);
+}
+
 Result<CompanionSyncOutcome, std::string> sync_companion(const fs::path& client_folder, const fs::path& backups,
                                                          std::string_view key, bool replace_allowed,
                                                          std::uint64_t seconds) {
     using K = CompanionInstallStatus::Kind;
     using O = CompanionSyncOutcome::Kind;
-    const CompanionReport report = companion_install_report(client_folder);
     auto addons = companion_addons_dir(client_folder);
     if (!addons) return unexpected(addons.error());
+    const CompanionReport report = report_in_addons(*addons);
     const fs::path folder = *addons / kCompanionName;
     switch (report.status.kind) {
         case K::UpToDate:
@@ -367,9 +371,9 @@ Result<CompanionSyncOutcome, std::string> sync_companion(const fs::path& client_
 Result<std::optional<fs::path>, std::string> remove_companion(const fs::path& client_folder, const fs::path& backups,
                                                               std::string_view key, std::uint64_t seconds) {
     using K = CompanionInstallStatus::Kind;
-    const CompanionReport report = companion_install_report(client_folder);
     auto addons = companion_addons_dir(client_folder);
     if (!addons) return unexpected(addons.error());
+    const CompanionReport report = report_in_addons(*addons);
     if (report.status.kind == K::Unmanageable) return unexpected(report.status.reason);
     std::optional<fs::path> backup;
     if (report.status.kind == K::NotOurs) {
@@ -398,7 +402,7 @@ std::string companion_status_text(const CompanionInstallStatus& status) {
 
 std::string companion_status(const CompanionInstallStatus& status) {
     std::string text = companion_status_text(status);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    if (!text.empty()) text[0] = ascii::to_lower(text[0]);
     return text;
 }
 
@@ -424,7 +428,7 @@ bool client_is_running(const fs::path& client_folder) {
 void manage_companion_installs(CompanionManagerState& state, CompanionManagerContext& context) {
     using O = CompanionSyncOutcome::Kind;
     const fs::path backups = backups_folder(context);
-    const std::uint64_t seconds = now_seconds();
+    const std::uint64_t seconds = unix_seconds_now();
     const bool manage = managing(context);
     std::vector<ClientCompanionState> clients;
     for (const auto& [key, folder] : find_installed_clients(install_root_of(context.install_path))) {
@@ -461,7 +465,7 @@ void manage_companion_installs(CompanionManagerState& state, CompanionManagerCon
 }
 
 void set_companion_managed(CompanionManagerState& state, CompanionManagerContext& context, bool granted) {
-    context.permission = Permission{granted, now_seconds(), Permission::kCurrentVersion};
+    context.permission = Permission{granted, unix_seconds_now(), Permission::kCurrentVersion};
     state.prompt_dismissed = false;
     state.stop_question_open = false;
     log_line(context.dev_log, false,
@@ -473,7 +477,7 @@ void set_companion_managed(CompanionManagerState& state, CompanionManagerContext
 
 void stop_managing_companion(CompanionManagerState& state, CompanionManagerContext& context) {
     const fs::path backups = backups_folder(context);
-    const std::uint64_t seconds = now_seconds();
+    const std::uint64_t seconds = unix_seconds_now();
     std::vector<std::string> lines;
     const std::vector<ClientCompanionState> clients = state.clients;
     for (const auto& entry : clients) {
@@ -489,7 +493,7 @@ void stop_managing_companion(CompanionManagerState& state, CompanionManagerConte
         log_line(context.dev_log, false, fmt::format("{}. Its recordings in the WTF folder stay.", line));
         lines.push_back(std::move(line));
     }
-    context.permission = Permission{false, now_seconds(), Permission::kCurrentVersion};
+    context.permission = Permission{false, unix_seconds_now(), Permission::kCurrentVersion};
     state.stop_question_open = false;
     if (lines.empty()) {
         state.notice = "No client had the companion. SKV no longer manages it.";
@@ -507,7 +511,7 @@ void install_companion_in_client(CompanionManagerState& state, CompanionManagerC
     auto entry = std::find_if(state.clients.begin(), state.clients.end(), [&](const auto& c) { return c.key == key; });
     if (entry == state.clients.end()) return;
     const std::string name = client_display_name(key);
-    auto outcome = sync_companion(entry->client_folder, backups_folder(context), key, true, now_seconds());
+    auto outcome = sync_companion(entry->client_folder, backups_folder(context), key, true, unix_seconds_now());
     const bool running =
         outcome && (outcome->kind == O::Installed || outcome->kind == O::Updated || outcome->kind == O::Replaced) &&
         client_is_running(entry->client_folder);

@@ -6,21 +6,12 @@
 #include "skv/app/record_files.h"
 #include "skv/app/update_records.h"
 #include "skv/casc/install_discovery.h"
+#include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
 
 namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // The value after the first "## <key>:" line, key compared in any ASCII case.
 std::optional<std::string_view> toc_field(std::string_view text, std::string_view key) {
@@ -34,7 +25,7 @@ std::optional<std::string_view> toc_field(std::string_view text, std::string_vie
         const std::string_view rest = line.substr(2);
         const std::size_t colon = rest.find(':');
         if (colon == std::string_view::npos) continue;
-        if (!equals_ignoring_ascii_case(unicode::trim(rest.substr(0, colon)), key)) continue;
+        if (!ascii::equals_ignoring_case(unicode::trim(rest.substr(0, colon)), key)) continue;
         return unicode::trim(rest.substr(colon + 1));
     }
     return std::nullopt;

@@ -186,6 +186,7 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
             PackageCommand command = SKV_TRY(read_package_options(args));
             command.workspace = options.workspace;
             command.report_json = options.report_json;
+            command.check = options.check;
             return run_package_command(command, out, err);
         }
         case CliMode::McpServer:

@@ -21,6 +21,7 @@
 #include "skv/casc/install_discovery.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
+#include "text_util.h"
 
 namespace skv {
 
@@ -71,16 +72,10 @@ std::vector<std::uint32_t> interface_numbers(std::string_view value) {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = value.find(',', start);
-        std::string_view piece = trim(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start));
-        if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
-        if (piece.empty()) return {};
-        std::uint64_t number = 0;
-        for (char c : piece) {
-            if (c < '0' || c > '9') return {};
-            number = number * 10 + static_cast<std::uint64_t>(c - '0');
-            if (number > 0xFFFFFFFFull) return {};
-        }
-        numbers.push_back(static_cast<std::uint32_t>(number));
+        const std::string_view piece = trim(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start));
+        const std::optional<std::uint64_t> number = text::parse_u64(piece);
+        if (!number || *number > 0xFFFFFFFFull) return {};
+        numbers.push_back(static_cast<std::uint32_t>(*number));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -223,7 +218,7 @@ CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const 
             continue;
         }
         std::string value;
-        if (auto text = read_text_file(*toc); text && is_valid_utf8(*text)) {
+        if (auto text = read_text_file(*toc)) {
             value = std::string(trim(toc_interface_value(*text).value_or("")));
         }
         const std::vector<std::uint32_t> numbers = interface_numbers(value);

@@ -54,7 +54,6 @@ Result<PackageCommand, std::string> read_package_options(const std::vector<std::
     command.package_version = SKV_TRY(package_value(args, "--package-version"));
     command.release_type = SKV_TRY(package_value(args, "--release-type"));
     command.out = SKV_TRY(package_value(args, "--out"));
-    command.check = std::find(args.begin(), args.end(), "--check") != args.end();
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
         if (args[i] == "--loadout") {
             command.loadout = args[i + 1];

@@ -25,17 +25,6 @@ std::string error_key(const std::string& text) {
     return key;
 }
 
-std::string decimal(unsigned __int128 value) {
-    if (value == 0) return "0";
-    std::string digits;
-    while (value > 0) {
-        digits.push_back(static_cast<char>('0' + static_cast<int>(value % 10)));
-        value /= 10;
-    }
-    std::reverse(digits.begin(), digits.end());
-    return digits;
-}
-
 void append_variable(std::string& out, std::string_view kind, const lua::CapturedVariable& variable) {
     out += fmt::format("- {} `{}` = `{}` ({}){}\n", kind, variable.name, variable.value, variable.type,
                        variable.is_nil ? "  <- cause" : "");
@@ -87,8 +76,8 @@ std::string format_captured_crash_markdown(const std::optional<std::string>& mes
 std::string new_report_id() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-    const unsigned __int128 clock = nanoseconds > 0 ? static_cast<unsigned __int128>(nanoseconds) : 0;
-    const std::string seed = fmt::format("{}:{}:{}", decimal(clock), static_cast<long long>(getpid()), kSkvVersion);
+    const auto clock = nanoseconds > 0 ? nanoseconds : 0;
+    const std::string seed = fmt::format("{}:{}:{}", clock, static_cast<long long>(getpid()), kSkvVersion);
     std::string id = "R-" + sha256_hex(seed).substr(0, 8);
     for (char& c : id) {
         if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');

@@ -1,8 +1,6 @@
 #include "skv/app/test_run.h"
 #include "cli_support.h"
 
-#include <chrono>
-
 #include "skv/app/app_commands.h"
 #include "skv/lua/test_runner.h"
 
@@ -48,15 +46,9 @@ RunReport run_ci_tests(App& app, const std::optional<std::string>& filter, const
 
 RunReport run_addon_tests(App& app, std::uint64_t mark, const std::optional<std::string>& filter,
                           const TestProgress& progress) {
-    lua::TestWatcher watcher;
-    if (progress.on_test) {
-        watcher = [&](std::uint64_t index, std::uint64_t total, const std::string& name) {
-            return progress.on_test(index, total, name);
-        };
-    }
     std::vector<lua::TestResult> results =
         lua::run_registered_tests(*app.world, lua::TestWorldSetup{&app.world_state(), app.data_dir / "profiles"},
-                                  std::nullopt, filter, watcher);
+                                  std::nullopt, filter, progress.on_test);
     pump_vm(app);
 
     const AppLoadState& load = *app.load;

@@ -9,6 +9,7 @@
 #include "skv/addon_loader/edit_mode_cache.h"
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/app_version.h"
+#include "skv/app/companion_files.h"
 #include "skv/app/record_files.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/login_sequence.h"
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using BindingList = std::vector<std::pair<std::string, std::string>>;
-
-constexpr std::string_view kCompanionName = "SKV_Companion";
 
 void import_cvars(lua::World& world, const WtfImportInput& input, std::vector<std::string>& lines) {
     std::map<std::string, std::string> cvars = read_install_cvars(input.client_folder);

@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "skv/app/app_version.h"
 #include "skv/core/companion_client.h"
 #include "skv/core/companion_envelope.h"
 
 namespace skv {
 
 // The companion version this build carries: the program's own version.
-inline constexpr std::string_view kCompanionVersion = "0.15.0";
+inline constexpr std::string_view kCompanionVersion = kSkvVersion;
 
 // How a recording's client compares with the mounted client.
 struct ClientMatch {
