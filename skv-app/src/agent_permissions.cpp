@@ -1,8 +1,6 @@
 #include "skv/app/agent_permissions.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "agent_json.h"
@@ -10,6 +8,7 @@
 #include "skv/app/agent_file_rules.h"
 #include "skv/app/agent_prompts.h"
 #include "skv/app/agent_summaries.h"
+#include "skv/app/record_files.h"
 #include "skv/app/tool_dispatch.h"
 #include "skv/core/unicode_text.h"
 
@@ -96,14 +95,20 @@ Result<JsonValue, std::string> read_for_agent(const AgentState& state, const age
     if (!path_is_inside(canonical, folder))
         return unexpected("SKV's Agent panel only reads files in the addon's folder (" + state.session_folder->string() +
                           "); " + request.path + " isn't in it.");
-    std::ifstream in(canonical, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in) return unexpected("SKV couldn't read " + request.path + ": " + std::error_code(EIO, std::generic_category()).message());
-    const std::string content = text.str();
-    if (!unicode::is_valid_utf8(content))
-        return unexpected("SKV couldn't read " + request.path + ": the file isn't UTF-8 text");
-    return acp_read_result(content, request.line, request.limit);
+    // Bounded: an agent may name any file of the folder, however large.
+    auto content = read_text_file(canonical);
+    if (!content) {
+        const FileError& error = content.error();
+        if (error.kind == FileErrorKind::NotUtf8)
+            return unexpected("SKV couldn't read " + request.path + ": the file isn't UTF-8 text");
+        if (error.kind == FileErrorKind::TooLarge)
+            return unexpected("SKV couldn't read " + request.path + ": the file is larger than " +
+                              std::to_string(kMaxRecordFileSize >> 20) + " MB");
+        const std::string reason =
+            error.reason.empty() ? std::error_code(EIO, std::generic_category()).message() : error.reason;
+        return unexpected("SKV couldn't read " + request.path + ": " + reason);
+    }
+    return acp_read_result(*content, request.line, request.limit);
 }
 
 void write_for_agent(AgentState& state, const agent_event::WriteTextFile& request, std::vector<std::string>& lines) {

@@ -256,6 +256,8 @@ echo '{"jsonrpc":"2.0","id":7,"method":"session/request_permission","params":{"s
 read -r l; printf '%s\n' "$l" > LOG/perm2
 echo '{"jsonrpc":"2.0","id":8,"method":"fs/read_text_file","params":{"sessionId":"acp-1","path":"../secret.txt"}}'
 read -r l; printf '%s\n' "$l" > LOG/read2
+echo '{"jsonrpc":"2.0","id":9,"method":"fs/read_text_file","params":{"sessionId":"acp-1","path":"Big.lua"}}'
+read -r l; printf '%s\n' "$l" > LOG/read3
 echo '{"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"acp-1","update":{"sessionUpdate":"tool_call_update","toolCallId":"c1","status":"completed","content":[{"type":"diff","path":"Foo.lua"}]}}}'
 echo '{"jsonrpc":"2.0","id":2,"result":{"stopReason":"end_turn","usage":{"inputTokens":3,"outputTokens":4}}}'
 cat > /dev/null
@@ -263,6 +265,8 @@ cat > /dev/null
 
 TEST_F(FakeAgentFixture, AcpTurnServesFilesAndPermissions) {
     temp.write("secret.txt", "no");
+    // Past the read bound, without taking the disk space: a sparse file.
+    fs::resize_file(temp.write("Addon/Big.lua", ""), (std::uintmax_t{64} << 20) + 1);
     use_acp(kAcpTurn);
     send("Edit it");
     poll_until([&] { return !state.pending_prompts.empty(); });
@@ -283,6 +287,8 @@ TEST_F(FakeAgentFixture, AcpTurnServesFilesAndPermissions) {
     EXPECT_EQ(logged("perm2"), R"({"id":7,"jsonrpc":"2.0","result":{"outcome":{"optionId":"no","outcome":"selected"}}})");
     EXPECT_EQ(logged("read2"), R"({"error":{"code":-32603,"message":"SKV's Agent panel only reads files in the addon's folder ()" +
                                    folder + R"(); ../secret.txt isn't in it."},"id":8,"jsonrpc":"2.0"})");
+    EXPECT_EQ(logged("read3"),
+              R"({"error":{"code":-32603,"message":"SKV couldn't read Big.lua: the file is larger than 64 MB"},"id":9,"jsonrpc":"2.0"})");
     EXPECT_EQ(texts_of(TranscriptEntry::Kind::Assistant), (std::vector<std::string>{"Hi"}));
     EXPECT_EQ(state.session_model, "fake-acp 1.0");
     EXPECT_EQ(state.session_id, "acp-1");
