@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "skv/app/main_entry.h"
+#include "skv/app/main/main_entry.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

@@ -1,4 +1,4 @@
-#include "skv/app/acp.h"
+#include "skv/app/acp/acp.h"
 
 #include <gtest/gtest.h>
 

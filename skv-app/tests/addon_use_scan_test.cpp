@@ -1,4 +1,4 @@
-#include "skv/app/addon_use_scan.h"
+#include "skv/app/patch_report/addon_use_scan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

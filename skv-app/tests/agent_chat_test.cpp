@@ -1,4 +1,4 @@
-#include "skv/app/agent_chat.h"
+#include "skv/app/agent/agent_chat.h"
 
 #include <gtest/gtest.h>
 

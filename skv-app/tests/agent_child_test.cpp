@@ -1,4 +1,4 @@
-#include "skv/app/agent_child.h"
+#include "skv/app/agent/agent_child.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "skv/app/agent_choice.h"
+#include "skv/app/agent/agent_choice.h"
 
 #include <gtest/gtest.h>
 
-#include "skv/app/agent_chat_session.h"
-#include "skv/app/agent_prompts.h"
+#include "skv/app/agent/agent_chat_session.h"
+#include "skv/app/agent/agent_prompts.h"
 
 namespace skv {
 namespace {

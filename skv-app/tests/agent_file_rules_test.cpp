@@ -1,8 +1,8 @@
-#include "skv/app/agent_file_rules.h"
+#include "skv/app/agent_edits/agent_file_rules.h"
 
 #include <gtest/gtest.h>
 
-#include "skv/app/agent.h"
+#include "skv/app/agent/agent.h"
 #include "temp_folder.h"
 
 namespace skv {

@@ -1,4 +1,4 @@
-#include "skv/app/agent_permissions.h"
+#include "skv/app/agent/agent_permissions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/piped_child.h"
-#include "skv/app/agent_prompts.h"
+#include "skv/app/agent/agent_prompts.h"
 #include "skv/core/json_text_reader.h"
 #include "temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "skv/app/agent_probe.h"
+#include "skv/app/agent/agent_probe.h"
 
 #include <gtest/gtest.h>
 

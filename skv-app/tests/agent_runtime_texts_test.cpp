@@ -1,8 +1,8 @@
-#include "skv/app/agent_runtime_texts.h"
+#include "skv/app/agent/agent_runtime_texts.h"
 
 #include <gtest/gtest.h>
 
-#include "skv/app/json_rpc.h"
+#include "skv/app/agent_tools/json_rpc.h"
 #include "skv/core/json_text_reader.h"
 
 namespace skv {

@@ -1,4 +1,4 @@
-#include "skv/app/agent_summaries.h"
+#include "skv/app/agent/agent_summaries.h"
 
 #include <gtest/gtest.h>
 

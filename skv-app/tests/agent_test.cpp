@@ -1,4 +1,4 @@
-#include "skv/app/agent.h"
+#include "skv/app/agent/agent.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/child_process.h"
-#include "skv/app/agent_chat_session.h"
-#include "skv/app/agent_prompts.h"
+#include "skv/app/agent/agent_chat_session.h"
+#include "skv/app/agent/agent_prompts.h"
 #include "temp_folder.h"
 
 namespace skv {

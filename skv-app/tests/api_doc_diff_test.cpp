@@ -1,4 +1,4 @@
-#include "skv/app/api_doc_diff.h"
+#include "skv/app/patch_report/api_doc_diff.h"
 
 #include <gtest/gtest.h>
 

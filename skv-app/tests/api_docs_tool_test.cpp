@@ -1,4 +1,4 @@
-#include "skv/app/api_docs_tool.h"
+#include "skv/app/agent_tools/api_docs_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "skv/casc/casc_builder.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/core/json_text_reader.h"
-#include "skv/lua/api_docs.h"
-#include "skv/lua/bootstrap.h"
-#include "skv/lua/world.h"
+#include "skv/lua/callbacks/api_docs.h"
+#include "skv/lua/world/bootstrap.h"
+#include "skv/lua/world/world.h"
 #include "temp_folder.h"
 
 namespace skv {

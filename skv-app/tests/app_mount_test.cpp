@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "../../skv-casc/tests/mini_client.h"
-#include "skv/app/app_commands.h"
-#include "skv/app/test_run.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/report/test_run.h"
 #include "test_support.h"
 
 namespace skv {

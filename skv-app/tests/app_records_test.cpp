@@ -1,4 +1,4 @@
-#include "skv/app/app_records.h"
+#include "skv/app/settings/app_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The application object built headless over small fixture workspaces: its
 // construction, the VM pump, the commands and the test runs.
 
-#include "skv/app/app.h"
+#include "skv/app/main/app.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 #include <lua5.1/lua.hpp>
 
-#include "skv/app/app_commands.h"
-#include "skv/app/test_run.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/report/test_run.h"
 #include "skv/core/character_record.h"
-#include "skv/lua/lua_vm.h"
+#include "skv/lua/vm/lua_vm.h"
 #include "test_support.h"
 
 namespace skv {

@@ -1,15 +1,15 @@
 // The documentation and frame tools through the tool server, against the
 // headless application with and without a mounted install.
 
-#include "skv/app/app_tool_host.h"
+#include "skv/app/agent_tools/app_tool_host.h"
 
 #include <gtest/gtest.h>
 
 #include "../../skv-casc/tests/mini_client.h"
-#include "skv/app/app_commands.h"
-#include "skv/app/tool_dispatch.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/core/json_text_reader.h"
-#include "skv/lua/api_docs.h"
+#include "skv/lua/callbacks/api_docs.h"
 #include "test_support.h"
 
 namespace skv {

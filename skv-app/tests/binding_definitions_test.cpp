@@ -1,4 +1,4 @@
-#include "skv/app/binding_definitions.h"
+#include "skv/app/game_cache/binding_definitions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "loading_fixture.h"
 #include "skv/addon_loader/file_source.h"
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 namespace skv {
 namespace {

@@ -1,11 +1,11 @@
-#include "skv/app/character_choice.h"
+#include "skv/app/companion/character_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/bootstrap.h"
-#include "skv/lua/world.h"
+#include "skv/lua/world/bootstrap.h"
+#include "skv/lua/world/world.h"
 
 namespace skv {
 namespace {

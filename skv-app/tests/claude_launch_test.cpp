@@ -1,4 +1,4 @@
-#include "skv/app/claude_launch.h"
+#include "skv/app/agent/claude_launch.h"
 
 #include <gtest/gtest.h>
 

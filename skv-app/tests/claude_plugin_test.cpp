@@ -1,4 +1,4 @@
-#include "skv/app/claude_plugin.h"
+#include "skv/app/agent/claude_plugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/claude_stream.h"
+#include "skv/app/agent/claude_stream.h"
 
 #include <gtest/gtest.h>
 

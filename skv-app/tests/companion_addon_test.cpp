@@ -8,10 +8,10 @@
 #include <lua5.1/lua.hpp>
 #include <sstream>
 
-#include "skv/app/companion_files.h"
-#include "skv/app/companion_saved_variables.h"
+#include "skv/app/companion/companion_files.h"
+#include "skv/app/companion/companion_saved_variables.h"
 #include "skv/core/payload_sections.h"
-#include "skv/lua/lua_vm.h"
+#include "skv/lua/vm/lua_vm.h"
 
 namespace skv {
 namespace {

@@ -1,11 +1,11 @@
-#include "skv/app/companion_import.h"
+#include "skv/app/companion/companion_import.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "skv/app/companion_saved_variables.h"
-#include "skv/lua/bootstrap.h"
-#include "skv/lua/world.h"
+#include "skv/app/companion/companion_saved_variables.h"
+#include "skv/lua/world/bootstrap.h"
+#include "skv/lua/world/world.h"
 #include "temp_folder.h"
 
 namespace skv {

@@ -1,4 +1,4 @@
-#include "skv/app/companion_install.h"
+#include "skv/app/companion/companion_install.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "skv/app/companion_files.h"
+#include "skv/app/companion/companion_files.h"
 #include "temp_folder.h"
 
 namespace skv {

@@ -1,4 +1,4 @@
-#include "skv/app/companion_judgement.h"
+#include "skv/app/companion/companion_judgement.h"
 
 #include <gtest/gtest.h>
 

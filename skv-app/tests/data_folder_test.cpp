@@ -1,4 +1,4 @@
-#include "skv/app/data_folder.h"
+#include "skv/app/settings/data_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "skv/app/dev_log_rows.h"
+#include "skv/app/devlog/dev_log_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "skv/app/devlog.h"
+#include "skv/app/devlog/devlog.h"
 
 #include <gtest/gtest.h>
 
-#include "skv/app/crash_state.h"
+#include "skv/app/report/crash_state.h"
 
 namespace skv {
 namespace {

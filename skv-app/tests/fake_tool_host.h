@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "skv/app/mcp_protocol.h"
-#include "skv/app/tool_host.h"
+#include "skv/app/agent_tools/mcp_protocol.h"
+#include "skv/app/agent_tools/tool_host.h"
 
 namespace skv::testing {
 

@@ -1,8 +1,8 @@
-#include "skv/app/file_name_filters.h"
+#include "skv/app/package/file_name_filters.h"
 
 #include <gtest/gtest.h>
 
-#include "skv/app/package.h"
+#include "skv/app/package/package.h"
 
 namespace skv {
 namespace {

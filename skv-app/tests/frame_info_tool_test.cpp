@@ -1,4 +1,4 @@
-#include "skv/app/frame_info_tool.h"
+#include "skv/app/agent_tools/frame_info_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <cmath>
 #include <limits>
 
-#include "skv/app/tool_results.h"
+#include "skv/app/agent_tools/tool_results.h"
 #include "skv/core/display_settings.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/frame_engine/standard_ui.h"
-#include "skv/lua/bootstrap.h"
-#include "skv/lua/world.h"
+#include "skv/lua/world/bootstrap.h"
+#include "skv/lua/world/world.h"
 
 namespace skv {
 namespace {

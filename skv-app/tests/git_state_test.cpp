@@ -1,8 +1,8 @@
-#include "skv/app/git_state.h"
+#include "skv/app/package/git_state.h"
 
 #include <gtest/gtest.h>
 
-#include "skv/app/package_keywords.h"
+#include "skv/app/package/package_keywords.h"
 #include "test_support.h"
 
 namespace skv {

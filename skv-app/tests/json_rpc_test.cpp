@@ -1,4 +1,4 @@
-#include "skv/app/json_rpc.h"
+#include "skv/app/agent_tools/json_rpc.h"
 
 #include <gtest/gtest.h>
 

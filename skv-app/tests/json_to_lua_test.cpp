@@ -1,4 +1,4 @@
-#include "skv/app/json_to_lua.h"
+#include "skv/app/agent_tools/json_to_lua.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "skv/app/loading.h"
+#include "skv/app/loading/loading.h"
 #include "skv/casc/game_file_cache.h"
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::testing {
 

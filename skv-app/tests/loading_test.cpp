@@ -1,4 +1,4 @@
-#include "skv/app/loading.h"
+#include "skv/app/loading/loading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/lookup_callbacks.h"
+#include "skv/app/main/lookup_callbacks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/main_entry.h"
+#include "skv/app/main/main_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "skv/app/app_commands.h"
-#include "skv/app/app_tool_host.h"
-#include "skv/app/json_rpc.h"
-#include "skv/app/mcp_progress.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/agent_tools/app_tool_host.h"
+#include "skv/app/agent_tools/json_rpc.h"
+#include "skv/app/agent_tools/mcp_progress.h"
 
 namespace skv {
 namespace {

@@ -1,4 +1,4 @@
-#include "skv/app/mcp_client_configs.h"
+#include "skv/app/agent_tools/mcp_client_configs.h"
 
 #include <gtest/gtest.h>
 

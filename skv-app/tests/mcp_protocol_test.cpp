@@ -1,9 +1,9 @@
-#include "skv/app/mcp_protocol.h"
+#include "skv/app/agent_tools/mcp_protocol.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_tool_host.h"
-#include "skv/app/json_rpc.h"
+#include "skv/app/agent_tools/json_rpc.h"
 #include "skv/core/json_text_reader.h"
 
 namespace skv {

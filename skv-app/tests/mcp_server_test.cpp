@@ -1,4 +1,4 @@
-#include "skv/app/mcp_server.h"
+#include "skv/app/agent_tools/mcp_server.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "fake_tool_host.h"
-#include "skv/app/mcp_progress.h"
+#include "skv/app/agent_tools/mcp_progress.h"
 #include "skv/core/json_text_reader.h"
 
 namespace skv {

@@ -1,4 +1,4 @@
-#include "skv/app/mcp_tool_catalog.h"
+#include "skv/app/agent_tools/mcp_tool_catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "fake_tool_host.h"
-#include "skv/app/json_rpc.h"
-#include "skv/app/tool_dispatch.h"
-#include "skv/app/tool_results.h"
+#include "skv/app/agent_tools/json_rpc.h"
+#include "skv/app/agent_tools/tool_dispatch.h"
+#include "skv/app/agent_tools/tool_results.h"
 #include "skv/core/json_text_reader.h"
 
 namespace skv {

@@ -1,4 +1,4 @@
-#include "skv/app/mount_job.h"
+#include "skv/app/game_cache/mount_job.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/package_blocks.h"
+#include "skv/app/package/package_blocks.h"
 
 #include <gtest/gtest.h>
 

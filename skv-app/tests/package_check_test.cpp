@@ -1,4 +1,4 @@
-#include "skv/app/package_check.h"
+#include "skv/app/package/package_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "skv/app/package_files.h"
+#include "skv/app/package/package_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/package_records.h"
+#include "skv/app/package/package_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "skv/app/app_records.h"
-#include "skv/app/package.h"
+#include "skv/app/settings/app_records.h"
+#include "skv/app/package/package.h"
 
 #include <gtest/gtest.h>
 
-#include "skv/app/externals.h"
+#include "skv/app/externals/externals.h"
 #include "test_support.h"
 
 namespace skv {

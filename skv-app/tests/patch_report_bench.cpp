@@ -10,8 +10,8 @@
 #include <fstream>
 #include <random>
 
-#include "skv/app/addon_use_scan.h"
-#include "skv/app/api_doc_diff.h"
+#include "skv/app/patch_report/addon_use_scan.h"
+#include "skv/app/patch_report/api_doc_diff.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "skv/app/patch_report.h"
+#include "skv/app/patch_report/patch_report.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 
-#include "skv/app/patch_report_writers.h"
+#include "skv/app/patch_report/patch_report_writers.h"
 #include "skv/casc/casc_builder.h"
 #include "temp_folder.h"
 

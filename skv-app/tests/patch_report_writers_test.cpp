@@ -1,4 +1,4 @@
-#include "skv/app/patch_report_writers.h"
+#include "skv/app/patch_report/patch_report_writers.h"
 
 #include <gtest/gtest.h>
 

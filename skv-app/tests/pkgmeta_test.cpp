@@ -1,4 +1,4 @@
-#include "skv/app/pkgmeta.h"
+#include "skv/app/package/pkgmeta.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/record_files.h"
+#include "skv/app/settings/record_files.h"
 
 #include <gtest/gtest.h>
 

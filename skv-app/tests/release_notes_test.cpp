@@ -1,8 +1,8 @@
-#include "skv/app/release_notes.h"
+#include "skv/app/update/release_notes.h"
 
 #include <gtest/gtest.h>
 
-#include "skv/app/api_doc_failures.h"
+#include "skv/app/patch_report/api_doc_failures.h"
 
 namespace skv {
 namespace {

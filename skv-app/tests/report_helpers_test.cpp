@@ -1,9 +1,9 @@
-#include "skv/app/report_helpers.h"
+#include "skv/app/report/report_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/file_explorer.h"
-#include "skv/app/zip_writer.h"
+#include "skv/app/package/zip_writer.h"
 
 namespace skv {
 namespace {

@@ -1,4 +1,4 @@
-#include "skv/app/report_redaction.h"
+#include "skv/app/report/report_redaction.h"
 
 #include <gtest/gtest.h>
 

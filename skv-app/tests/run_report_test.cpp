@@ -1,4 +1,4 @@
-#include "skv/app/run_report.h"
+#include "skv/app/report/run_report.h"
 
 #include <gtest/gtest.h>
 

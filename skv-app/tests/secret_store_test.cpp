@@ -1,4 +1,4 @@
-#include "skv/app/secret_store.h"
+#include "skv/app/settings/secret_store.h"
 
 #include <gtest/gtest.h>
 

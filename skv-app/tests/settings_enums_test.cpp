@@ -1,4 +1,4 @@
-#include "skv/app/settings_enums.h"
+#include "skv/app/settings/settings_enums.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/themed_widgets.h"
+#include "skv/app/theme/themed_widgets.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

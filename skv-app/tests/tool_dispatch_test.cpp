@@ -1,10 +1,10 @@
-#include "skv/app/tool_dispatch.h"
+#include "skv/app/agent_tools/tool_dispatch.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_tool_host.h"
-#include "skv/app/json_rpc.h"
-#include "skv/app/tool_args.h"
+#include "skv/app/agent_tools/json_rpc.h"
+#include "skv/app/agent_tools/tool_args.h"
 #include "skv/core/json_text_reader.h"
 #include "temp_folder.h"
 

@@ -1,8 +1,8 @@
-#include "skv/app/tool_results.h"
+#include "skv/app/agent_tools/tool_results.h"
 
 #include <gtest/gtest.h>
 
-#include "skv/app/json_rpc.h"
+#include "skv/app/agent_tools/json_rpc.h"
 
 namespace skv {
 namespace {

@@ -1,4 +1,4 @@
-#include "skv/app/update_records.h"
+#include "skv/app/update/update_records.h"
 
 #include <gtest/gtest.h>
 

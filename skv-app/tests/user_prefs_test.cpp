@@ -1,4 +1,4 @@
-#include "skv/app/user_prefs.h"
+#include "skv/app/settings/user_prefs.h"
 
 #include <gtest/gtest.h>
 

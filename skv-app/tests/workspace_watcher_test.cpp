@@ -1,4 +1,4 @@
-#include "skv/app/workspace_watcher.h"
+#include "skv/app/loading/workspace_watcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "skv/app/wtf_import.h"
+#include "skv/app/loading/wtf_import.h"
 
 #include <gtest/gtest.h>
 
 #include "loading_fixture.h"
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 #include "test_support.h"
 
 namespace skv {

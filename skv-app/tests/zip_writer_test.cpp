@@ -1,10 +1,10 @@
-#include "skv/app/zip_writer.h"
+#include "skv/app/package/zip_writer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "skv/app/externals.h"
-#include "skv/app/png_encoder.h"
+#include "skv/app/externals/externals.h"
+#include "skv/app/report/png_encoder.h"
 
 namespace skv {
 namespace {

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "skv/app/png_encoder.h"
-#include "skv/app/theme.h"
-#include "skv/app/themed_widgets.h"
+#include "skv/app/report/png_encoder.h"
+#include "skv/app/theme/theme.h"
+#include "skv/app/theme/themed_widgets.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "skv/lua/addon_load.h"
+#include "skv/lua/load/addon_load.h"
 
 #include <gtest/gtest.h>
 
 #include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/debug_chunk.h"
-#include "skv/lua/world.h"
+#include "skv/lua/vm/debug_chunk.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::lua {
 namespace {

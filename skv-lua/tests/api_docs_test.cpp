@@ -1,4 +1,4 @@
-#include "skv/lua/api_docs.h"
+#include "skv/lua/callbacks/api_docs.h"
 
 #include <gtest/gtest.h>
 

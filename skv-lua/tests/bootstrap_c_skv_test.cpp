@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bootstrap_test_support.h"
-#include "skv/lua/addon_load.h"
+#include "skv/lua/load/addon_load.h"
 
 namespace skv::lua {
 namespace {

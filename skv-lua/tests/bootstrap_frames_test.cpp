@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_world_support.h"
-#include "skv/lua/frame_queries.h"
+#include "skv/lua/frames/frame_queries.h"
 
 namespace skv::lua {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bootstrap_case_support.h"
-#include "skv/lua/recorded_call_names.h"
+#include "skv/lua/callbacks/recorded_call_names.h"
 
 namespace skv::lua {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "frame_world_support.h"
 #include "skv/frame_engine/frame_store.h"
-#include "skv/lua/frame_bridge.h"
+#include "skv/lua/frames/frame_bridge.h"
 
 namespace skv::lua {
 namespace {

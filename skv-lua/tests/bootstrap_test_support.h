@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "skv/lua/bootstrap.h"
-#include "skv/lua/world.h"
+#include "skv/lua/world/bootstrap.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::lua::testing {
 

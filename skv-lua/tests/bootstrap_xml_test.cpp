@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "frame_world_support.h"
-#include "skv/lua/addon_load.h"
-#include "skv/lua/frame_bridge.h"
+#include "skv/lua/load/addon_load.h"
+#include "skv/lua/frames/frame_bridge.h"
 
 namespace skv::lua {
 namespace {

@@ -1,4 +1,4 @@
-#include "skv/lua/canvas_input.h"
+#include "skv/lua/frames/canvas_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/lua/cbor.h"
+#include "skv/lua/vm/cbor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "skv/lua/compiled_chunk.h"
+#include "skv/lua/vm/compiled_chunk.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/lua_vm.h"
+#include "skv/lua/vm/lua_vm.h"
 
 namespace skv::lua {
 namespace {

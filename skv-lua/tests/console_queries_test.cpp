@@ -1,4 +1,4 @@
-#include "skv/lua/console_queries.h"
+#include "skv/lua/world/console_queries.h"
 
 #include <gtest/gtest.h>
 

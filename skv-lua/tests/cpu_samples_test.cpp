@@ -1,9 +1,9 @@
-#include "skv/lua/cpu_samples.h"
+#include "skv/lua/vm/cpu_samples.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/lua_vm.h"
+#include "skv/lua/vm/lua_vm.h"
 
 namespace skv::lua {
 namespace {

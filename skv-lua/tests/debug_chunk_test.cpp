@@ -1,4 +1,4 @@
-#include "skv/lua/debug_chunk.h"
+#include "skv/lua/vm/debug_chunk.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>

@@ -1,11 +1,11 @@
-#include "skv/lua/diagnostics.h"
+#include "skv/lua/world/diagnostics.h"
 
 #include <gtest/gtest.h>
 
 #include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/lua_vm.h"
+#include "skv/lua/vm/lua_vm.h"
 
 namespace skv::lua {
 namespace {

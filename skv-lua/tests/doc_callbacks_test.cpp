@@ -1,11 +1,11 @@
-#include "skv/lua/doc_callbacks.h"
+#include "skv/lua/callbacks/doc_callbacks.h"
 
 #include <gtest/gtest.h>
 
 #include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::lua {
 namespace {

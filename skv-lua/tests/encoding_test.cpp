@@ -1,4 +1,4 @@
-#include "skv/lua/encoding.h"
+#include "skv/lua/vm/encoding.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

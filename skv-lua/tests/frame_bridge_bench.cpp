@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/frame_bridge.h"
-#include "skv/lua/world.h"
+#include "skv/lua/frames/frame_bridge.h"
+#include "skv/lua/world/world.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "skv/lua/frame_bridge.h"
+#include "skv/lua/frames/frame_bridge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/lua/frame_callbacks.h"
+#include "skv/lua/callbacks/frame_callbacks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/lua/frame_detail_sync.h"
+#include "skv/lua/frames/frame_detail_sync.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "skv/lua/bootstrap.h"
-#include "skv/lua/world.h"
+#include "skv/lua/world/bootstrap.h"
+#include "skv/lua/world/world.h"
 
 namespace {
 

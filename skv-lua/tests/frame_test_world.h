@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::lua::testing {
 

@@ -11,7 +11,7 @@
 
 #include "bootstrap_test_support.h"
 #include "skv/addon_loader/xml_reader.h"
-#include "skv/lua/xml_lua.h"
+#include "skv/lua/frames/xml_lua.h"
 
 namespace skv::lua::testing {
 

@@ -1,9 +1,9 @@
-#include "skv/lua/game_data_callbacks.h"
+#include "skv/lua/callbacks/game_data_callbacks.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::lua {
 namespace {

@@ -1,12 +1,12 @@
-#include "skv/lua/host_args.h"
+#include "skv/lua/vm/host_args.h"
 
 #include <gtest/gtest.h>
 
 #include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/host_function.h"
-#include "skv/lua/lua_vm.h"
+#include "skv/lua/vm/host_function.h"
+#include "skv/lua/vm/lua_vm.h"
 
 namespace skv::lua {
 namespace {

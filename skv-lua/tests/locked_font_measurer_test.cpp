@@ -1,4 +1,4 @@
-#include "skv/lua/locked_font_measurer.h"
+#include "skv/lua/frames/locked_font_measurer.h"
 
 #include <gtest/gtest.h>
 

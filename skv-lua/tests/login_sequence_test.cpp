@@ -1,11 +1,11 @@
-#include "skv/lua/login_sequence.h"
+#include "skv/lua/load/login_sequence.h"
 
 #include <gtest/gtest.h>
 
 #include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::lua {
 namespace {

@@ -1,4 +1,4 @@
-#include "skv/lua/lua_json.h"
+#include "skv/lua/vm/lua_json.h"
 
 #include <gtest/gtest.h>
 

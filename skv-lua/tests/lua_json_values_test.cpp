@@ -1,4 +1,4 @@
-#include "skv/lua/lua_json_values.h"
+#include "skv/lua/vm/lua_json_values.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>

@@ -1,10 +1,10 @@
-#include "skv/lua/lua_records.h"
+#include "skv/lua/world/lua_records.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
 #include "skv/core/edit_mode.h"
-#include "skv/lua/lua_vm.h"
+#include "skv/lua/vm/lua_vm.h"
 
 namespace skv::lua {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "skv/lua/lua_vm.h"
+#include "skv/lua/vm/lua_vm.h"
 
 namespace skv::lua::test {
 

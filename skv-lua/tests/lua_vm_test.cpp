@@ -1,12 +1,12 @@
-#include "skv/lua/lua_vm.h"
+#include "skv/lua/vm/lua_vm.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
 #include <stdexcept>
 
-#include "skv/lua/chunk_cache.h"
-#include "skv/lua/host_function.h"
+#include "skv/lua/vm/chunk_cache.h"
+#include "skv/lua/vm/host_function.h"
 
 namespace skv::lua {
 namespace {

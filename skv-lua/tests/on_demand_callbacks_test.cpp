@@ -1,4 +1,4 @@
-#include "skv/lua/on_demand_callbacks.h"
+#include "skv/lua/callbacks/on_demand_callbacks.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
@@ -6,7 +6,7 @@
 #include <map>
 
 #include "skv/addon_loader/loading_worker.h"
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::lua {
 namespace {

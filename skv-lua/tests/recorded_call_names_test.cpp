@@ -1,4 +1,4 @@
-#include "skv/lua/recorded_call_names.h"
+#include "skv/lua/callbacks/recorded_call_names.h"
 
 #include <gtest/gtest.h>
 

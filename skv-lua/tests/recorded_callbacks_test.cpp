@@ -1,4 +1,4 @@
-#include "skv/lua/recorded_callbacks.h"
+#include "skv/lua/callbacks/recorded_callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <lua5.1/lua.hpp>
 
 #include "skv/core/json_text_reader.h"
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::lua {
 namespace {

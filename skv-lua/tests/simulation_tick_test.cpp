@@ -1,4 +1,4 @@
-#include "skv/lua/simulation_tick.h"
+#include "skv/lua/world/simulation_tick.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/lua/test_world.h"
+#include "skv/lua/test_world/test_world.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "bootstrap_test_support.h"
 #include "skv/core/scenario_profiles.h"
-#include "skv/lua/lua_snippet.h"
-#include "skv/lua/test_runner.h"
+#include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/test_world/test_runner.h"
 
 namespace skv::lua {
 namespace {

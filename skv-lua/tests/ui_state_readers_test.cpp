@@ -1,4 +1,4 @@
-#include "skv/lua/ui_state_readers.h"
+#include "skv/lua/world/ui_state_readers.h"
 
 #include <gtest/gtest.h>
 

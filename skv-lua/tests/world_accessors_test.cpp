@@ -1,4 +1,4 @@
-#include "skv/lua/world_accessors.h"
+#include "skv/lua/world/world_accessors.h"
 
 #include <gtest/gtest.h>
 

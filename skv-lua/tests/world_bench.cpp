@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "skv/lua/world_changes.h"
+#include "skv/lua/world/world_changes.h"
 
 #include <gtest/gtest.h>
 

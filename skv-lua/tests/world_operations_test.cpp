@@ -1,4 +1,4 @@
-#include "skv/lua/world_operations.h"
+#include "skv/lua/world/world_operations.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "skv/lua/bootstrap.h"
-#include "skv/lua/world.h"
-#include "skv/lua/world_state_mirror.h"
+#include "skv/lua/world/bootstrap.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_state_mirror.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "skv/lua/world_state_mirror.h"
+#include "skv/lua/world/world_state_mirror.h"
 
 #include <gtest/gtest.h>
 
 #include "bootstrap_test_support.h"
-#include "skv/lua/lua_snippet.h"
+#include "skv/lua/vm/lua_snippet.h"
 
 namespace skv::lua {
 namespace {

@@ -1,4 +1,4 @@
-#include "skv/lua/world.h"
+#include "skv/lua/world/world.h"
 
 #include <gtest/gtest.h>
 

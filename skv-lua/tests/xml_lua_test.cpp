@@ -1,4 +1,4 @@
-#include "skv/lua/xml_lua.h"
+#include "skv/lua/frames/xml_lua.h"
 
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>

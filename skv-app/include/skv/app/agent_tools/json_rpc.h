@@ -1,0 +1,38 @@
+#pragma once
+// The tool server's request handler: one JSON-RPC 2.0 message a line, from
+// standard input or from the window's listener, routed by its method. Also
+// the compact line form of every message written, and the recognisers that
+// the transports use to find cancellations and request ids in a line.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "skv/app/agent_tools/mcp_progress.h"
+#include "skv/app/agent_tools/mcp_protocol.h"
+#include "skv/app/agent_tools/tool_host.h"
+#include "skv/core/json_value.h"
+
+namespace skv {
+
+// One message as one line of compact JSON (no line feed): members in byte
+// order, floats in their float form, text that is not valid UTF-8 repaired
+// with U+FFFD so that the line always is.
+std::string compact_json_text(const JsonValue& value);
+
+// The answer to write for the line, or nothing for a notification or a
+// client's response.
+std::optional<JsonValue> handle_mcp_request(ToolHost& host, const AgentGuide& guide, std::string_view line,
+                                            ToolProgress& progress);
+
+// A success answer whose result is a tool error with the message, no envelope.
+JsonValue tool_error_result(JsonValue id, std::string message);
+
+// The compact text of /params/requestId of a "notifications/cancelled" message.
+std::optional<std::string> cancelled_request_id(const JsonValue& message);
+// The compact text of the id of a line that has both "method" and "id".
+std::optional<std::string> request_id_text(std::string_view line);
+// The id of a "tools/call" of the screenshot tool.
+std::optional<JsonValue> screenshot_call_id(std::string_view line);
+
+}  // namespace skv

@@ -1,0 +1,47 @@
+#pragma once
+// `tools/call`: names the tool, reads its arguments and runs its handler
+// against the application, one call at a time. A handler's failure is a
+// normal result marked as an error; only a missing or unknown tool name is a
+// JSON-RPC error.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "skv/app/devlog/dev_log_rows.h"
+#include "skv/app/agent_tools/mcp_progress.h"
+#include "skv/app/agent_tools/mcp_protocol.h"
+#include "skv/app/agent_tools/tool_host.h"
+#include "skv/core/json_value.h"
+
+namespace skv {
+
+// The tool names in catalog order.
+std::span<const std::string_view> tool_names();
+
+MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgress& progress);
+
+// Whether the tool changes the runtime's state (the Plan only mode's rule).
+bool tool_changes_state(std::string_view tool, const JsonValue& arguments);
+
+// The reload answer: load_errors, loaded_addons, lua_errors, mark, workspace_addon.
+JsonObject reload_result_json(ToolHost& host, const JsonArray& rows, std::uint64_t next_mark);
+
+// The chat channel of the arguments, upper case, or the refusal.
+Result<std::string, std::string> parse_chat_channel(const JsonValue& arguments);
+
+// Where a workspace-relative path leads: the canonical file inside the
+// canonical workspace folder, or the refusal sentence. Compared by path
+// components, so a sibling folder that shares the workspace's name as a
+// prefix is outside.
+struct WorkspaceFile {
+    std::filesystem::path file;
+    // Below the folder, with / between folders.
+    std::string relative;
+};
+Result<WorkspaceFile, std::string> resolve_workspace_file(std::string_view workspace, std::string_view path);
+
+}  // namespace skv

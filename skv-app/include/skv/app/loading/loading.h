@@ -1,0 +1,209 @@
+#pragma once
+// The load pipeline: turns a request to (re)load the UI into a finished,
+// logged-in Lua world. One call of load_addons does one unit of work (the
+// whole new-runtime stage, one addon file, one addon's opening or closing,
+// the login events, the frame sync), so that the window can spend a frame's
+// budget on a load and stay responsive. Load plans are built on the loading
+// worker while this thread runs the files of the plans it already has.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "skv/addon_loader/addon_discovery.h"
+#include "skv/addon_loader/load_stage_label.h"
+#include "skv/addon_loader/loading_worker.h"
+#include "skv/app/settings/app_records.h"
+#include "skv/app/settings/settings_enums.h"
+#include "skv/casc/game_file_cache.h"
+#include "skv/core/result.h"
+#include "skv/core/world_state.h"
+#include "skv/lua/load/addon_load.h"
+
+namespace skv {
+
+namespace lua {
+class World;
+}
+
+enum class LoadKind : std::uint8_t { HotReload = 0, FullReload = 1, FirstLoad = 2 };
+
+// The answer of one load_addons call.
+enum class LoadPoll : std::uint8_t {
+    More = 0,
+    // The next addon's plan isn't ready: yield the frame.
+    Wait = 1,
+    // No job, or the job just finished.
+    Done = 2,
+};
+
+// The addon whose files are being run.
+struct AddonLoadCursor {
+    lua::AddonLoadContext handle;
+    std::shared_ptr<const AddonLoadPlan> plan;
+    std::size_t next_step = 0;
+    std::chrono::nanoseconds spent{0};
+};
+
+struct LoadJob {
+    LoadKind kind = LoadKind::HotReload;
+    // FullReload: the SavedVariables files written before it, or nothing
+    // when writing them failed.
+    std::optional<std::uint64_t> saved_variables_files;
+    std::optional<AddonLoadCursor> cursor;
+    std::optional<ChannelReceiver<PlanMessage>> plans;
+    std::string reason;
+    std::vector<std::string> addon_order;
+    std::vector<std::string> skipped;
+    std::optional<SlowestAddonTime> slowest;
+    std::chrono::steady_clock::time_point started;
+    LoadDurations durations;
+    std::size_t next = 0;
+    double vm_rebuild_ms = 0.0;
+    bool cancel = false;
+    LoadStage stage = LoadStage::NewRuntime;
+};
+
+LoadJob make_hot_reload_job(std::string reason);
+// `files_written`: nothing when the SavedVariables could not be written.
+LoadJob make_full_reload_job(std::optional<std::uint64_t> files_written);
+LoadJob make_first_load_job();
+
+// What the stage label reads of a running job.
+LoadProgress load_progress(const LoadJob& job);
+
+// One dev-log line of the load. Kinds: 0 notice, 1 loadout notice, 2 the
+// Lua state was rebuilt, 7 error, 8 warning with a source location.
+struct LoadLogLine {
+    std::string time;
+    std::uint8_t kind = 0;
+    std::string text;
+    std::optional<std::string> location;
+
+    bool operator==(const LoadLogLine&) const = default;
+};
+
+// The mounted client install as the load reads it.
+struct LoadInstall {
+    std::shared_ptr<CachedInstallFiles> files;
+    // The addon loader's view of the same files.
+    std::shared_ptr<AddonFileSource> addon_source;
+    // The client folder (install root joined with the client's folder), for
+    // the WTF files.
+    std::filesystem::path client_folder;
+    // Writes the file cache as files.bin of the game-data cache; answers the
+    // bytes written. Absent when the install has no game-data cache key.
+    std::function<Result<std::uint64_t, std::string>(const GameFileMap&)> write_files_cache;
+};
+
+// The install's files as an addon file source.
+std::shared_ptr<AddonFileSource> install_addon_source(std::shared_ptr<CachedInstallFiles> files);
+
+// What the loadout panel shows of the last load.
+struct LoadoutOutcome {
+    std::string label;
+    std::vector<std::string> addons;
+    // (name, load-state reason) of enabled addons that don't load.
+    std::vector<std::pair<std::string, std::string>> not_loading;
+    std::optional<std::filesystem::path> addons_txt;
+    std::optional<std::string> note;
+    bool out_of_date_addons_load = true;
+
+    bool operator==(const LoadoutOutcome&) const = default;
+};
+
+// The pieces the pipeline drives that belong to other parts of the program.
+// Every hook may stay empty: it is then skipped.
+struct LoadHooks {
+    // Replaces the frame store: only UIParent when Blizzard's UI loads, else
+    // the stand-in Blizzard frames.
+    std::function<void(bool blizzard_ui)> replace_frame_store;
+    // Empties the texture caches and renews the game screen's view record.
+    std::function<void()> reset_screen_state;
+    // Reads the frames an addon's load made into the frame store.
+    lua::FrameListReader read_frames;
+    // Mirrors the Lua frames into the frame store.
+    std::function<void(lua::World&)> sync_frames;
+    std::function<void()> pump_vm;
+    // A system line in the emulated chat frame (colour #4DD3FC).
+    std::function<void(const std::string&)> chat_notice;
+    std::function<void()> run_tests;
+    // Called after every rebuilt Lua state, before anything loads into it.
+    std::function<void(lua::World&)> after_vm_rebuild;
+};
+
+// The part of the application object that the pipeline reads and writes.
+struct AppLoadState {
+    explicit AppLoadState(lua::World& world) : world(world) {}
+
+    lua::World& world;
+    EngineWorldState world_state;
+    std::optional<LoadJob> job;
+
+    AddonRegistry registry;
+    // Enable changes that addon code made this run, kept until exit.
+    std::map<std::string, bool> run_enable_changes;
+    bool load_blizzard_ui = true;
+    // The client target's key ("retail", "forever", ...).
+    std::string client_target = "retail";
+    std::optional<LoadInstall> install;
+
+    std::vector<std::string> load_errors;
+    std::size_t workspace_error_count = 0;
+    std::vector<std::string> blizzard_ui_errors;
+    std::string last_summary;
+    std::optional<LoadTimings> last_timings;
+    // Variable name to Lua source, run into every new Lua state.
+    std::map<std::string, std::string> saved_variables;
+    std::filesystem::path saved_variables_folder;
+    std::shared_ptr<PlanCache> plan_cache = std::make_shared<PlanCache>();
+    std::shared_ptr<CaseInsensitivePaths> path_cache = std::make_shared<CaseInsensitivePaths>();
+
+    // Loadouts: the folder of saved loadouts (none: no saved loadouts), the
+    // choice in effect, its two context texts and what the previous load used.
+    std::optional<std::filesystem::path> loadouts_folder;
+    std::vector<SavedLoadout> saved_loadouts;
+    LoadoutChoice loadout_choice = LoadoutChoice::character();
+    std::pair<std::string, std::string> loadout_context;
+    std::optional<std::string> loadout_key;
+    std::map<std::string, bool> loadout_editor_choices;
+    std::map<std::string, bool> loadout_editor_extra;
+    LoadoutOutcome loadout_outcome;
+
+    bool run_tests_after_load = false;
+    // A files.bin write that failed, kept to be written at the next load.
+    std::optional<GameFileMap> unsaved_files_cache;
+
+    std::vector<LoadLogLine> dev_log;
+    LoadHooks hooks;
+};
+
+// Advances the job by one unit of work. With run_to_completion the next
+// plan is awaited; without, a plan not yet built answers Wait.
+LoadPoll load_addons(AppLoadState& app, bool run_to_completion);
+
+// What one window frame may spend on a load.
+inline constexpr std::chrono::nanoseconds kLoadFrameBudget{16'000'000};
+
+// The window's driver: steps the job until it is done, waits for a plan or
+// the budget has passed (checked after each unit). Answers the last poll.
+LoadPoll step_load_within(AppLoadState& app, std::chrono::nanoseconds budget);
+
+// Headless: runs the job to the end.
+void run_load_to_completion(AppLoadState& app);
+
+// The first addon of workspace origin in name order, else "workspace".
+std::string workspace_addon_name(const AddonRegistry& registry);
+
+// The interface number of a version text "major.minor.patch[.more]", each
+// part an unsigned 32-bit number with an optional leading "+".
+std::optional<std::string> parse_dotted_version(std::string_view version);
+
+}  // namespace skv

@@ -1,0 +1,166 @@
+#pragma once
+// The application object: the one record that holds the running program's
+// state (settings, paths, the addons, the install, the Lua world with its
+// frame store, the simulated world, the logs and the background jobs). The
+// window or a headless run owns it for its whole life and hands it by
+// mutable reference to the operations that run on its thread.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skv/app/companion/companion_import.h"
+#include "skv/app/companion/companion_install.h"
+#include "skv/app/devlog/devlog.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/game_cache/mount_job.h"
+#include "skv/app/settings/user_prefs.h"
+#include "skv/app/loading/workspace_watcher.h"
+#include "skv/app/loading/wtf_import.h"
+#include "skv/casc/api_documentation_records.h"
+#include "skv/casc/casc_storage.h"
+#include "skv/casc/game_data_cache.h"
+#include "skv/casc/game_file_cache.h"
+#include "skv/casc/install_mount.h"
+#include "skv/core/world_state.h"
+#include "skv/frame_engine/frame_store.h"
+#include "skv/lua/world/diagnostics.h"
+#include "skv/lua/world/simulation_tick.h"
+#include "skv/lua/world/world.h"
+
+namespace skv {
+
+namespace lua {
+struct ApiDocs;
+}  // namespace lua
+
+// A line of the emulated chat frame: its text and colour (R, G, B, A).
+struct ChatLine {
+    std::string text;
+    std::array<std::uint8_t, 4> color{};
+
+    bool operator==(const ChatLine&) const = default;
+};
+
+// An addon message that a simulated player received, waiting for the
+// developer's answer in the Fake players tab.
+struct FakePlayerInboxEntry {
+    std::string recipient;
+    lua::AddonMessageRecord message;
+    std::string reply;
+};
+
+// The newest of each kept in memory.
+inline constexpr std::size_t kFakePlayerInboxCap = 50;
+inline constexpr std::size_t kCommsLogCap = 1000;
+// The emulated chat frame's lines kept; older ones go first.
+inline constexpr std::size_t kChatLinesCap = 1000;
+
+struct App {
+    App() = default;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The settings as the panels change them, and the copy last read from or
+    // written to disk.
+    UserPrefs prefs;
+    SavedUserPrefs saved_prefs;
+
+    // Paths: the chosen ones run ahead of the ones the last rescan applied.
+    std::filesystem::path data_dir;
+    std::string chosen_install_path;
+    std::string install_path;
+    std::string client_target = "retail";
+    std::string mounted_target = "retail";
+    std::string chosen_workspace_path;
+    std::string workspace_path;
+
+    // The Lua world and everything the load pipeline keeps beside it (the
+    // addon set, the world state, the SavedVariables store, the load job).
+    std::unique_ptr<lua::World> world;
+    std::unique_ptr<AppLoadState> load;
+    FrameLayoutDag frames;
+    std::optional<WorkspaceWatcher> workspace_watcher;
+    std::string saved_variables_text;
+    std::string saved_variables_root = "_G";
+
+    // The simulated world.
+    std::vector<std::string> scenario_profiles;
+    std::string stub_override_text = "\"Invincible\", 72286, 132226, true";
+
+    // Logs.
+    DevLog dev_log;
+    std::vector<ChatLine> chat_lines;
+    std::vector<lua::AddonMessageRecord> comms_log;
+    std::uint64_t comms_dropped_count = 0;
+    std::vector<FakePlayerInboxEntry> fake_player_inbox;
+
+    // The install.
+    std::string mount_status = "No install mounted";
+    std::string mounted_client_key;
+    std::filesystem::path mounted_client_folder;
+    std::shared_ptr<const CascStorage> storage;
+    // The mounted install's API documentation as the api_docs tool reads it:
+    // built at its first call, dropped with the storage it came from.
+    std::shared_ptr<const lua::ApiDocs> api_docs_index;
+    std::shared_ptr<CachedInstallFiles> install_files;
+    std::optional<GameCacheTarget> cache_target;
+    std::map<std::string, DocumentedEnumMembers> documented_enums;
+    std::int32_t preset_layout_count = 2;
+    std::optional<MountJob> mount_job;
+    // How mounts build the game catalog from the install's tables; none
+    // builds an empty catalog.
+    CatalogBuilder build_catalog;
+    // Downloads of table definitions the data folder lacks; none keeps the
+    // mount to the local definitions.
+    std::optional<DefinitionFetch> fetch_definition;
+    // The companion addon: its installs in the clients, what it recorded in
+    // the mounted client, and the recorded key bindings by character.
+    CompanionManagerState companion;
+    CompanionImportStatus companion_import;
+    std::vector<CharacterRecord> recorded_characters;
+    std::map<std::string, RecordedKeyBindings> recorded_bindings;
+
+    // The frame inspector and the visual frame picker.
+    std::string selected_frame = "UIParent";
+    bool inspector_open = false;
+    bool frame_picker = false;
+
+    lua::ScheduledWork scheduled_work;
+    std::optional<double> last_frame_time;
+    // Set in the window: a rescan then mounts on a worker thread.
+    bool windowed = false;
+    // Set in the window: a reload request only starts the load.
+    bool loads_stepped_by_caller = false;
+    bool tests_after_load = false;
+
+    EngineWorldState& world_state() { return load->world_state; }
+    const AddonRegistry& addons() const { return load->registry; }
+};
+
+// A time-stamped dev-log line.
+void push_dev_log(App& app, DevLogCategory category, std::string text);
+
+// A system line in the game's chat frame; kept in the App's own chat lines
+// when the Lua world can't show it.
+void show_chat_notice_string(App& app, std::string text, std::array<std::uint8_t, 4> color);
+
+// Shows the frame in the inspector; a name the frame store lacks changes
+// nothing.
+void select_frame(App& app, const std::string& name);
+
+// Moves what the Lua world queued (diagnostics, printed lines, Edit Mode
+// changes, requests raised from Lua, addon messages) and what the load
+// pipeline logged into the App. Runs after every call into the world.
+void pump_vm(App& app);
+
+// Moves the load pipeline's log lines into the dev log.
+void drain_load_log(App& app);
+
+}  // namespace skv

@@ -1,0 +1,66 @@
+#pragma once
+// Building the application object and the commands that run on it: the
+// settings save, reloads and the SavedVariables around them, the rescan of
+// folders and client, mounting and applying an install, the client's
+// SavedVariables import, addon messages from other players, scenario
+// profiles and the slash commands typed into the game's chat box.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "skv/app/main/app.h"
+#include "skv/core/result.h"
+
+namespace skv {
+
+// The headless application: mounts the install at once and runs the first
+// load to completion before it returns. The client key and the workspace,
+// when given, replace the settings before anything reads them. Never fails:
+// a failed step leaves its part empty and says so in the dev log.
+std::unique_ptr<App> new_app_state(const std::filesystem::path& data_dir, const std::optional<std::string>& client_key,
+                                   const std::optional<std::string>& workspace);
+
+// Writes `user_prefs.json` when the App's settings differ from the copy on
+// disk; a failed write is logged once and retried at the next save.
+void save_app_prefs(App& app);
+
+// Starts a new load with the reason, replacing a running one; unless loads
+// are stepped by the caller (the window), runs it to completion.
+void request_reload(App& app, std::string reason);
+
+// Advances the running load; answers whether it is done.
+LoadPoll step_load(App& app, bool run_to_completion);
+
+// /reload: writes the SavedVariables, then reloads.
+void reload_ui(App& app);
+std::uint64_t flush_saved_variables(App& app);
+void select_saved_variables_text(App& app);
+
+// The first workspace addon in name order, if any; its name, or
+// "workspace".
+const AddonEntry* first_workspace_addon(const App& app);
+std::string workspace_addon_name(const App& app);
+
+// Interface/AddOns of the client's folder in the install.
+std::filesystem::path resolve_client_addons_dir(const std::string& install_path, const std::string& client_key);
+
+void rescan_directories(App& app);
+void switch_client_target(App& app, const std::string& key);
+void mount_install_now(App& app);
+void apply_mounted_install(App& app, MountedInstall mounted);
+// Polls a background mount; answers true while it still runs.
+bool poll_mount(App& app);
+void rebuild_game_cache(App& app, const std::string& key);
+void import_wtf_saved_variables(App& app);
+// Reads the WTF folder of the mounted client for the simulated character.
+void apply_wtf_data(App& app);
+void inject_addon_message(App& app, const std::string& prefix, const std::string& text, const std::string& chat_type,
+                          const std::string& sender, const std::string& target);
+Result<std::filesystem::path, std::string> write_scenario_profile_file(App& app, const std::string& name);
+void reset_world_state(App& app);
+void dispatch_slash_command(App& app, std::string line);
+
+}  // namespace skv

@@ -1,0 +1,49 @@
+#pragma once
+// The process entry: reads the command line by hand, checks every option it
+// knows, picks one mode and turns its outcome into the exit status.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "skv/app/settings/settings_enums.h"
+#include "skv/core/result.h"
+
+namespace skv {
+
+enum class OutOfDateChoice { Unset, Load, Skip };
+
+struct CliOptions {
+    std::optional<std::string> report_json;
+    std::optional<std::string> filter;
+    std::optional<std::string> bug_report;
+    std::optional<LoadoutChoice> loadout;
+    OutOfDateChoice out_of_date = OutOfDateChoice::Unset;
+    std::optional<std::string> client;
+    std::optional<std::string> workspace;
+    bool mcp = false;
+    bool run_tests = false;
+    bool headless_check = false;
+    bool package = false;
+    bool check = false;
+};
+
+enum class CliMode { Relay, Package, McpServer, TestRun, HeadlessCheck, Window };
+
+// The port after `--mcp-connect`: decimal digits with an optional leading
+// "+", 0 to 65535.
+std::optional<std::uint16_t> parse_relay_port(const std::string& text);
+
+// Step 5: the value options in their order, stopping at the first refusal.
+Result<CliOptions, std::string> read_cli_options(const std::vector<std::string>& args);
+
+// Steps 6 to 10: the mode the options ask for, or the conflict's message.
+Result<CliMode, std::string> choose_cli_mode(const CliOptions& options);
+
+// The whole entry over the argument list (program path first). Lines of
+// the modes go to `out`; the caller prints an error as "Error: <message>".
+Result<void, std::string> main_entry(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+
+}  // namespace skv

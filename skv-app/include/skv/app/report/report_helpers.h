@@ -1,0 +1,56 @@
+#pragma once
+// Small helpers the problem report, the patch report, the dev log's views and
+// the packager share: Lua errors grouped by their first line, a captured
+// crash as Markdown, report ids and ZIP names, byte sizes for people, and
+// showing a written file in the file manager.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "skv/app/devlog/devlog.h"
+#include "skv/lua/vm/debug_chunk.h"
+
+namespace skv {
+
+struct ErrorGroup {
+    std::string first_line;  // up to the first line feed, a carriage return before it dropped
+    std::string last_at;     // time of day of the newest occurrence
+    std::uint64_t occurrences = 0;
+    std::uint64_t last_row = 0;  // position of the newest row among the kept rows
+    bool operator==(const ErrorGroup&) const = default;
+};
+
+struct ReportFile {
+    std::string name;
+    std::string bytes;
+};
+
+// The dev log's Lua errors, one group per distinct first line (case
+// matters), the group with the newest row first.
+std::vector<ErrorGroup> group_errors_by_message(const DevLog& log);
+
+// The crash section of errors.md: the message, then every frame with its
+// locals and upvalues, the cause marked.
+std::string format_captured_crash_markdown(const std::optional<std::string>& message,
+                                           const std::vector<lua::CapturedFrame>& frames);
+
+// "R-" and 8 upper-case hexadecimal digits from the clock, the process id
+// and the program's version.
+std::string new_report_id();
+
+// "SKV-report-<version>-<YYYYMMDD-HHMMSS>.zip" in UTC.
+std::string report_zip_file_name(std::uint64_t unix_seconds);
+
+// The files packed in order; the caller redacts them first.
+std::string write_report_zip(const std::vector<ReportFile>& files, std::uint64_t unix_seconds);
+
+// "1023 B", "1.5 KB", "1.0 MB" (one decimal, ties to even; no unit past MB).
+std::string format_byte_size(std::uint64_t bytes);
+
+// Opens the file manager on the file; never fails and never waits.
+void show_in_explorer(const std::filesystem::path& file);
+
+}  // namespace skv

@@ -1,0 +1,180 @@
+#pragma once
+// The run report: the machine-readable outcome of a test run, its JSON
+// form (the `--report-json` file, the agent tool's answer, what a package
+// check reads back) and its assembly from the dev log's rows of the run.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "skv/app/devlog/devlog.h"
+#include "skv/core/dev_log_category.h"
+#include "skv/core/json_record.h"
+#include "skv/core/json_value.h"
+#include "skv/core/result.h"
+
+namespace skv {
+
+// A text that is written as null when absent, in records that leave
+// other absent values out.
+struct NullableText {
+    std::optional<std::string> value;
+    bool operator==(const NullableText&) const = default;
+};
+
+template <>
+struct JsonKind<NullableText> {
+    static std::string expected() { return "a string or null"; }
+    static JsonResult<NullableText> read(JsonTextReader& reader);
+    static JsonResult<NullableText> read(const JsonValue& value);
+    static void write(JsonWriter& writer, const NullableText& text);
+};
+
+struct TestResult {
+    std::string name;
+    std::optional<std::string> file;
+    bool passed = false;
+    NullableText message;
+    std::optional<std::string> traceback;
+
+    static constexpr std::string_view kJsonName = "TestResult";
+    static constexpr bool kJsonOmitAbsent = true;
+    static auto json_fields() {
+        return std::tuple{json_required("name", &TestResult::name), json_defaulted("file", &TestResult::file),
+                          json_required("passed", &TestResult::passed),
+                          json_required("message", &TestResult::message),
+                          json_defaulted("traceback", &TestResult::traceback)};
+    }
+    bool operator==(const TestResult&) const = default;
+};
+
+struct UnimplementedApiWarningItem {
+    std::string api;
+    std::string caller;
+    std::string default_return;
+    std::uint64_t count = 0;
+
+    static constexpr std::string_view kJsonName = "UnimplementedApiWarningItem";
+    static auto json_fields() {
+        using I = UnimplementedApiWarningItem;
+        return std::tuple{json_required("api", &I::api), json_required("caller", &I::caller),
+                          json_required("default_return", &I::default_return), json_required("count", &I::count)};
+    }
+    bool operator==(const UnimplementedApiWarningItem&) const = default;
+};
+
+struct UiDefinitionWarningItem {
+    std::string location;
+    std::string message;
+    std::uint64_t count = 0;
+
+    static constexpr std::string_view kJsonName = "UiDefinitionWarningItem";
+    static auto json_fields() {
+        using I = UiDefinitionWarningItem;
+        return std::tuple{json_required("location", &I::location), json_required("message", &I::message),
+                          json_required("count", &I::count)};
+    }
+    bool operator==(const UiDefinitionWarningItem&) const = default;
+};
+
+// [addon name, reason]
+struct NotLoadingPair {
+    std::string addon;
+    std::string reason;
+    bool operator==(const NotLoadingPair&) const = default;
+};
+
+template <>
+struct JsonKind<NotLoadingPair> {
+    static std::string expected() { return "a pair of strings"; }
+    static JsonResult<NotLoadingPair> read(JsonTextReader& reader);
+    static JsonResult<NotLoadingPair> read(const JsonValue& value);
+    static void write(JsonWriter& writer, const NotLoadingPair& pair);
+};
+
+struct RunReport {
+    std::string skv_version;
+    std::uint64_t generated_at_unix = 0;
+    NullableText workspace_addon;
+    std::optional<std::string> filter;
+    std::string loadout;
+    std::vector<std::string> loaded_addons;
+    std::vector<std::string> skipped_out_of_date;
+    std::vector<NotLoadingPair> not_loading;
+    NullableText client_build;
+    std::uint64_t documented_apis = 0;
+    bool success = false;
+    std::uint64_t passed = 0;
+    std::uint64_t failed = 0;
+    std::vector<TestResult> tests;
+    std::vector<std::string> load_errors;
+    std::vector<std::string> runtime_errors;
+    std::uint64_t blizzard_ui_errors = 0;
+    std::uint64_t blizzard_ui_warnings = 0;
+    double vm_reload_ms = 0;
+    std::uint64_t vm_generation = 0;
+    std::vector<UnimplementedApiWarningItem> unimplemented_api_warnings;
+    std::vector<UiDefinitionWarningItem> ui_definition_warnings;
+    std::vector<ConflictRecord> conflicts;
+
+    static constexpr std::string_view kJsonName = "RunReport";
+    static constexpr bool kJsonOmitAbsent = true;
+    static auto json_fields() {
+        using R = RunReport;
+        return std::tuple{json_required("skv_version", &R::skv_version),
+                          json_required("generated_at_unix", &R::generated_at_unix),
+                          json_required("workspace_addon", &R::workspace_addon),
+                          json_defaulted("filter", &R::filter),
+                          json_required("loadout", &R::loadout),
+                          json_required("loaded_addons", &R::loaded_addons),
+                          json_required("skipped_out_of_date", &R::skipped_out_of_date),
+                          json_required("not_loading", &R::not_loading),
+                          json_required("client_build", &R::client_build),
+                          json_required("documented_apis", &R::documented_apis),
+                          json_required("success", &R::success),
+                          json_required("passed", &R::passed),
+                          json_required("failed", &R::failed),
+                          json_required("tests", &R::tests),
+                          json_required("load_errors", &R::load_errors),
+                          json_required("runtime_errors", &R::runtime_errors),
+                          json_required("blizzard_ui_errors", &R::blizzard_ui_errors),
+                          json_required("blizzard_ui_warnings", &R::blizzard_ui_warnings),
+                          json_required("vm_reload_ms", &R::vm_reload_ms),
+                          json_required("vm_generation", &R::vm_generation),
+                          json_required("unimplemented_api_warnings", &R::unimplemented_api_warnings),
+                          json_required("ui_definition_warnings", &R::ui_definition_warnings),
+                          json_required("conflicts", &R::conflicts)};
+    }
+};
+
+// What the assembly takes besides the dev log; the world and the load
+// outcome supply these.
+struct RunReportInputs {
+    std::vector<TestResult> tests;
+    std::optional<std::string> filter;
+    // The dev log's row number before the run's reload.
+    std::uint64_t mark = 0;
+    std::vector<std::string> load_errors;
+    std::optional<std::string> workspace_addon;
+    std::string loadout;
+    std::vector<std::string> loaded_addons;
+    std::vector<NotLoadingPair> not_loading;
+    std::optional<std::string> client_build;
+    std::uint64_t documented_apis = 0;
+    double vm_reload_ms = 0;
+    std::uint64_t vm_generation = 0;
+    std::vector<ConflictRecord> conflicts;
+    std::uint64_t generated_at_unix = 0;
+};
+
+RunReport assemble_run_report(const DevLog& log, RunReportInputs inputs);
+
+// The pretty JSON text of the `--report-json` file.
+Result<std::string, std::string> write_run_report_json(const RunReport& report);
+// The same as an in-memory value (its objects keep their keys sorted).
+Result<JsonValue, std::string> run_report_to_value(const RunReport& report);
+
+}  // namespace skv

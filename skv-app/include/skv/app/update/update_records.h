@@ -1,0 +1,121 @@
+#pragma once
+// The self-updater's records: the signed manifest of a channel's newest
+// release, release notes, and the pending-install record written just before
+// a downloaded installer starts.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "skv/app/settings/record_files.h"
+#include "skv/core/json_record.h"
+
+namespace skv {
+
+struct ReleaseNotes {
+    std::string version;
+    std::string released;
+    std::string notes;
+
+    static constexpr std::string_view kJsonName = "ReleaseNotes";
+    static auto json_fields() {
+        return std::tuple{json_required("version", &ReleaseNotes::version),
+                          json_defaulted("released", &ReleaseNotes::released),
+                          json_defaulted("notes", &ReleaseNotes::notes)};
+    }
+    bool operator==(const ReleaseNotes&) const = default;
+};
+
+struct UpdateManifest {
+    std::string version;
+    std::string released;
+    std::string notes;
+    std::string url;
+    std::uint64_t size = 0;
+    std::string sha256;
+    std::vector<ReleaseNotes> history;
+
+    static constexpr std::string_view kJsonName = "UpdateManifest";
+    static auto json_fields() {
+        return std::tuple{json_required("version", &UpdateManifest::version),
+                          json_defaulted("released", &UpdateManifest::released),
+                          json_defaulted("notes", &UpdateManifest::notes),
+                          json_required("url", &UpdateManifest::url),
+                          json_required("size", &UpdateManifest::size),
+                          json_required("sha256", &UpdateManifest::sha256),
+                          json_defaulted("history", &UpdateManifest::history)};
+    }
+    bool operator==(const UpdateManifest&) const = default;
+};
+
+struct PendingInstall {
+    std::string version;
+    std::vector<ReleaseNotes> notes;
+    std::string log;
+
+    static constexpr std::string_view kJsonName = "PendingInstall";
+    static auto json_fields() {
+        return std::tuple{json_required("version", &PendingInstall::version),
+                          json_required("notes", &PendingInstall::notes),
+                          json_required("log", &PendingInstall::log)};
+    }
+    bool operator==(const PendingInstall&) const = default;
+};
+
+JsonResult<UpdateManifest> deserialize_update_manifest(std::string_view text);
+JsonResult<std::vector<ReleaseNotes>> deserialize_manifest_history(std::string_view text);
+JsonResult<ReleaseNotes> deserialize_release_notes(std::string_view text);
+JsonResult<PendingInstall> deserialize_pending_install(std::string_view text);
+std::string serialize_pending_install(const PendingInstall& pending);
+std::string serialize_release_notes(const ReleaseNotes& notes);
+
+// Downloads of the manifest and of its signature are refused past this size.
+inline constexpr std::uint64_t kManifestDownloadLimit = 1'048'576;
+inline constexpr std::uint64_t kInstallerSizeLimit = 1'073'741'824;
+
+// A semantic version (2.0.0 grammar); build metadata is kept but plays no
+// part in precedence.
+struct Semver {
+    std::uint64_t major = 0, minor = 0, patch = 0;
+    std::vector<std::string> pre_release;
+    std::string build;
+};
+
+// The version once white space and leading "v" or "V" letters are removed.
+std::optional<Semver> parse_semver(std::string_view text);
+bool is_semver_version(std::string_view text);
+// Precedence: negative, zero or positive as a is older than, as old as or newer than b.
+int compare_semver(const Semver& a, const Semver& b);
+// True only when both parse and a is newer than b.
+bool version_is_newer(std::string_view a, std::string_view b);
+
+// The field checks of a manifest read from verified bytes, in their order;
+// the first failure's sentence, or an empty text when every field passes.
+std::string check_update_manifest(const UpdateManifest& manifest);
+
+// ---- the pending-install file ------------------------------------------------
+
+inline constexpr std::string_view kPendingUpdateFileName = "pending_update.json";
+
+// Writes "pending_update.json" into the updates folder.
+Result<void, FileError> write_pending_update_file(const std::filesystem::path& updates_folder,
+                                                  const PendingInstall& pending);
+
+struct TakenPendingUpdate {
+    PendingInstall record;
+    // False when the record names a version newer than the running one.
+    bool installed = true;
+    // The dev-log line that reports the outcome.
+    std::string log_line;
+};
+
+// Reads and removes "pending_update.json" (removed whatever it holds, so a
+// record is taken at most once); nothing when it can't be read or parsed.
+std::optional<TakenPendingUpdate> take_pending_update(const std::filesystem::path& updates_folder,
+                                                      std::string_view running_version);
+
+}  // namespace skv

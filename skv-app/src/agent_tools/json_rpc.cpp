@@ -1,0 +1,182 @@
+#include "skv/app/agent_tools/json_rpc.h"
+
+#include <cmath>
+
+#include "skv/app/agent_tools/mcp_tool_catalog.h"
+#include "skv/app/agent_tools/tool_dispatch.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_writer.h"
+#include "skv/core/unicode_text.h"
+
+namespace skv {
+
+namespace {
+
+void append_string(std::string& out, std::string_view raw) {
+    // Every line on the wire is UTF-8, whatever a tool's answer held.
+    if (unicode::is_valid_utf8(raw)) {
+        append_json_string(out, raw);
+    } else {
+        append_json_string(out, unicode::utf8_lossy(raw));
+    }
+}
+
+void append_value(std::string& out, const JsonValue& value) {
+    switch (value.kind()) {
+        case JsonValue::Kind::Null: out += "null"; break;
+        case JsonValue::Kind::Bool: out += value.as_bool() ? "true" : "false"; break;
+        case JsonValue::Kind::Unsigned: out += std::to_string(value.as_unsigned()); break;
+        case JsonValue::Kind::Signed: out += std::to_string(value.as_signed()); break;
+        case JsonValue::Kind::Float: {
+            const double number = value.as_float();
+            out += std::isfinite(number) ? format_json_float(number) : "null";
+            break;
+        }
+        case JsonValue::Kind::String: append_string(out, value.as_string()); break;
+        case JsonValue::Kind::Array: {
+            out.push_back('[');
+            bool first = true;
+            for (const JsonValue& element : value.as_array()) {
+                if (!first) out.push_back(',');
+                append_value(out, element);
+                first = false;
+            }
+            out.push_back(']');
+            break;
+        }
+        case JsonValue::Kind::Object: {
+            out.push_back('{');
+            bool first = true;
+            for (const JsonMember& member : value.as_object()) {
+                if (!first) out.push_back(',');
+                append_string(out, member.key);
+                out.push_back(':');
+                append_value(out, member.value);
+                first = false;
+            }
+            out.push_back('}');
+            break;
+        }
+    }
+}
+
+std::optional<JsonValue> parse_object(std::string_view line) {
+    JsonResult<JsonValue> parsed = parse_json_text(line);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    return std::move(parsed).value();
+}
+
+JsonValue success_answer(JsonValue id, JsonValue result) {
+    JsonObject answer;
+    answer.set("id", std::move(id));
+    answer.set("jsonrpc", "2.0");
+    answer.set("result", std::move(result));
+    return JsonValue(std::move(answer));
+}
+
+JsonValue single_member(std::string key, JsonValue value) {
+    JsonObject object;
+    object.set(std::move(key), std::move(value));
+    return JsonValue(std::move(object));
+}
+
+}  // namespace
+
+std::string compact_json_text(const JsonValue& value) {
+    std::string out;
+    append_value(out, value);
+    return out;
+}
+
+std::optional<JsonValue> handle_mcp_request(ToolHost& host, const AgentGuide& guide, std::string_view line,
+                                            ToolProgress& progress) {
+    JsonResult<JsonValue> parsed = parse_json_text(line);
+    if (!parsed) return jsonrpc_error_response(JsonValue(), -32700, "Parse error: " + parsed.error().text());
+    if (!parsed->is_object()) {
+        return jsonrpc_error_response(JsonValue(), -32600, "Invalid request: expected one JSON-RPC object");
+    }
+    const JsonObject& message = parsed->as_object();
+    const JsonValue* method_value = message.find("method");
+    if (method_value == nullptr || !method_value->is_string()) return std::nullopt;
+    const JsonValue* id_value = message.find("id");
+    if (id_value == nullptr) return std::nullopt;
+    JsonValue id = *id_value;
+    const std::string& method = method_value->as_string();
+    const JsonValue* params_value = message.find("params");
+    const JsonValue params = params_value != nullptr ? *params_value : JsonValue(JsonObject{});
+
+    MethodOutcome outcome = unexpected(JsonRpcError{-32601, "Method not found: " + method});
+    if (method == "ping") {
+        outcome = JsonValue(JsonObject{});
+    } else if (method == "initialize") {
+        outcome = initialize(params, guide);
+    } else if (method == "tools/list") {
+        outcome = single_member("tools", mcp_tool_catalog());
+    } else if (method == "tools/call") {
+        outcome = call_mcp_tool(host, params, progress);
+    } else if (method == "prompts/list") {
+        outcome = single_member("prompts", list_prompts(guide));
+    } else if (method == "prompts/get") {
+        outcome = get_prompt(params, guide);
+    } else if (method == "resources/list") {
+        outcome = single_member("resources", list_resources(guide));
+    } else if (method == "resources/read") {
+        outcome = read_resource(params, guide);
+    } else if (method == "resources/templates/list") {
+        outcome = single_member("resourceTemplates", JsonValue(JsonArray{}));
+    }
+    if (!outcome) {
+        JsonRpcError error = std::move(outcome).error();
+        return jsonrpc_error_response(std::move(id), error.code, std::move(error.message));
+    }
+    return success_answer(std::move(id), std::move(outcome).value());
+}
+
+JsonValue tool_error_result(JsonValue id, std::string message) {
+    JsonObject item;
+    item.set("text", std::move(message));
+    item.set("type", "text");
+    JsonObject result;
+    result.set("content", JsonArray{JsonValue(std::move(item))});
+    result.set("isError", true);
+    return success_answer(std::move(id), JsonValue(std::move(result)));
+}
+
+std::optional<std::string> cancelled_request_id(const JsonValue& message) {
+    if (!message.is_object()) return std::nullopt;
+    const JsonValue* method = message.as_object().find("method");
+    if (method == nullptr || !method->is_string() || method->as_string() != "notifications/cancelled") {
+        return std::nullopt;
+    }
+    const JsonValue* params = message.as_object().find("params");
+    if (params == nullptr || !params->is_object()) return std::nullopt;
+    const JsonValue* request_id = params->as_object().find("requestId");
+    if (request_id == nullptr) return std::nullopt;
+    return compact_json_text(*request_id);
+}
+
+std::optional<std::string> request_id_text(std::string_view line) {
+    const std::optional<JsonValue> message = parse_object(line);
+    if (!message) return std::nullopt;
+    const JsonObject& object = message->as_object();
+    const JsonValue* id = object.find("id");
+    if (!object.contains("method") || id == nullptr) return std::nullopt;
+    return compact_json_text(*id);
+}
+
+std::optional<JsonValue> screenshot_call_id(std::string_view line) {
+    const std::optional<JsonValue> message = parse_object(line);
+    if (!message) return std::nullopt;
+    const JsonObject& object = message->as_object();
+    const JsonValue* method = object.find("method");
+    if (method == nullptr || !method->is_string() || method->as_string() != "tools/call") return std::nullopt;
+    const JsonValue* params = object.find("params");
+    if (params == nullptr || !params->is_object()) return std::nullopt;
+    const JsonValue* name = params->as_object().find("name");
+    if (name == nullptr || !name->is_string() || name->as_string() != "screenshot") return std::nullopt;
+    const JsonValue* id = object.find("id");
+    if (id == nullptr) return std::nullopt;
+    return *id;
+}
+
+}  // namespace skv

@@ -1,0 +1,302 @@
+#include "skv/app/agent_tools/mcp_server.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "skv/app/agent_tools/json_rpc.h"
+#include "skv/app/agent_tools/mcp_progress.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/unicode_text.h"
+
+namespace skv {
+
+namespace {
+
+struct InputLine {
+    std::string text;
+    // The line passed the length limit; its bytes were not kept.
+    bool too_long = false;
+};
+
+// The lines that the reader thread hands to the serving thread, in order.
+class LineChannel {
+public:
+    explicit LineChannel(std::size_t capacity) : capacity_(capacity) {}
+
+    // False once the serving side has gone.
+    bool send(InputLine line) {
+        std::unique_lock lock(mutex_);
+        has_room_.wait(lock, [&] { return lines_.size() < capacity_ || closed_; });
+        if (closed_) return false;
+        lines_.push_back(std::move(line));
+        has_line_.notify_one();
+        return true;
+    }
+    void finish_sending() {
+        std::lock_guard lock(mutex_);
+        reader_done_ = true;
+        has_line_.notify_all();
+    }
+    // Waits for a line; nothing once the reader has ended and all is taken.
+    std::optional<InputLine> receive() {
+        std::unique_lock lock(mutex_);
+        has_line_.wait(lock, [&] { return !lines_.empty() || reader_done_; });
+        return take_locked();
+    }
+    std::optional<InputLine> try_receive() {
+        std::lock_guard lock(mutex_);
+        return take_locked();
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        has_room_.notify_all();
+    }
+
+private:
+    std::optional<InputLine> take_locked() {
+        if (lines_.empty()) return std::nullopt;
+        InputLine line = std::move(lines_.front());
+        lines_.pop_front();
+        has_room_.notify_one();
+        return line;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable has_line_;
+    std::condition_variable has_room_;
+    std::deque<InputLine> lines_;
+    std::size_t capacity_;
+    bool reader_done_ = false;
+    bool closed_ = false;
+};
+
+// One line without its line feed (and a carriage return before it); nothing at
+// the end of the input or on a read error. Bytes past the limit are skipped.
+std::optional<InputLine> read_line(std::streambuf& input, std::size_t max_bytes) {
+    InputLine line;
+    bool any = false;
+    while (true) {
+        const int c = input.sbumpc();
+        if (c == std::char_traits<char>::eof()) break;
+        any = true;
+        if (c == '\n') break;
+        if (line.too_long) continue;
+        if (line.text.size() >= max_bytes) {
+            line.too_long = true;
+            line.text.clear();
+            line.text.shrink_to_fit();
+            continue;
+        }
+        line.text.push_back(static_cast<char>(c));
+    }
+    if (!any) return std::nullopt;
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    // Text that is not UTF-8 is repaired rather than ending the input: the
+    // request still reaches the handler, with U+FFFD where the bytes were.
+    if (!unicode::is_valid_utf8(line.text)) line.text = unicode::utf8_lossy(line.text);
+    return line;
+}
+
+void read_stdin_lines(const std::shared_ptr<LineChannel>& channel, const std::shared_ptr<std::istream>& input,
+                      std::size_t max_bytes) {
+    std::streambuf* buffer = input->rdbuf();
+    while (buffer != nullptr) {
+        std::optional<InputLine> line = read_line(*buffer, max_bytes);
+        if (!line || !channel->send(std::move(*line))) break;
+    }
+    channel->finish_sending();
+}
+
+std::optional<JsonValue> parse_line(std::string_view line) {
+    JsonResult<JsonValue> parsed = parse_json_text(line);
+    if (!parsed) return std::nullopt;
+    return std::move(parsed).value();
+}
+
+// The id text of a message that has both "method" and "id".
+std::optional<std::string> message_id_text(const JsonValue& message) {
+    if (!message.is_object()) return std::nullopt;
+    const JsonValue* id = message.as_object().find("id");
+    if (id == nullptr || !message.as_object().contains("method")) return std::nullopt;
+    return compact_json_text(*id);
+}
+
+class Server {
+public:
+    Server(ToolHost& host, const AgentGuide& guide, std::ostream& output, std::ostream& diagnostics,
+           const McpServerLimits& limits, std::shared_ptr<LineChannel> channel)
+        : host_(host), guide_(guide), output_(output), diagnostics_(diagnostics), limits_(limits),
+          channel_(std::move(channel)) {}
+
+    Result<void, std::string> run() {
+        while (true) {
+            std::optional<InputLine> line = next_line();
+            if (!line) return {};
+            if (!write_error_.empty()) return unexpected(write_error_);
+            SKV_TRY(handle(std::move(*line)));
+        }
+    }
+
+private:
+    std::optional<InputLine> next_line() {
+        if (!pending_.empty()) {
+            InputLine line = std::move(pending_.front());
+            pending_.pop_front();
+            return line;
+        }
+        return channel_->receive();
+    }
+
+    Result<void, std::string> handle(InputLine line) {
+        if (line.too_long) {
+            return write_answer(jsonrpc_error_response(
+                JsonValue(), -32600,
+                fmt::format("Invalid request: a message line holds at most {} bytes", limits_.max_line_bytes)));
+        }
+        if (unicode::trim(line.text).empty()) return {};
+        std::optional<std::string> id_text;
+        std::optional<JsonValue> token;
+        if (std::optional<JsonValue> message = parse_line(line.text)) {
+            if (std::optional<std::string> cancelled = cancelled_request_id(*message)) {
+                remember_cancelled_request(remembered_, std::move(*cancelled));
+                return {};
+            }
+            id_text = message_id_text(*message);
+            if (id_text) {
+                auto found = std::find(remembered_.begin(), remembered_.end(), *id_text);
+                if (found != remembered_.end()) {
+                    remembered_.erase(found);
+                    return {};
+                }
+            }
+            token = progress_token(*message);
+        }
+        running_id_ = id_text;
+        ToolProgress progress(
+            std::move(token), [this](const JsonValue& notification) { write_notification(notification); },
+            [this] { return drain_input(); });
+        std::optional<JsonValue> answer = handle_mcp_request(host_, guide_, line.text, progress);
+        progress.poll_cancelled();
+        running_id_.reset();
+        if (!write_error_.empty()) return unexpected(write_error_);
+        if (!answer || progress.cancelled()) return {};
+        return write_answer(*answer);
+    }
+
+    static std::optional<JsonValue> progress_token(const JsonValue& message) {
+        if (!message.is_object()) return std::nullopt;
+        const JsonValue* params = message.as_object().find("params");
+        if (params == nullptr || !params->is_object()) return std::nullopt;
+        const JsonValue* meta = params->as_object().find("_meta");
+        if (meta == nullptr || !meta->is_object()) return std::nullopt;
+        const JsonValue* token = meta->as_object().find("progressToken");
+        if (token == nullptr) return std::nullopt;
+        return *token;
+    }
+
+    Result<void, std::string> write_answer(const JsonValue& answer) {
+        write_line(answer);
+        if (!write_error_.empty()) return unexpected(write_error_);
+        return {};
+    }
+
+    void write_notification(const JsonValue& notification) {
+        if (write_error_.empty()) write_line(notification);
+    }
+
+    void write_line(const JsonValue& value) {
+        const std::string text = compact_json_text(value) + "\n";
+        output_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        output_.flush();
+        if (!output_) write_error_ = "SKV couldn't write to standard output: the agent's end of it has closed";
+    }
+
+    // Takes the lines that arrived while a call runs; true once the running
+    // call's cancellation is among them.
+    bool drain_input() {
+        bool cancelled = false;
+        while (std::optional<InputLine> line = channel_->try_receive()) {
+            if (!line->too_long) {
+                std::optional<JsonValue> message = parse_line(line->text);
+                if (message) {
+                    if (std::optional<std::string> id = cancelled_request_id(*message)) {
+                        if (running_id_ && *id == *running_id_) {
+                            cancelled = true;
+                        } else {
+                            remember_cancelled_request(remembered_, std::move(*id));
+                        }
+                        continue;
+                    }
+                }
+                if (pending_.size() >= limits_.max_pending_lines) {
+                    refuse_beyond_bound(*line, message);
+                    continue;
+                }
+            } else if (pending_.size() >= limits_.max_pending_lines) {
+                refuse_beyond_bound(*line, std::nullopt);
+                continue;
+            }
+            pending_.push_back(std::move(*line));
+        }
+        return cancelled;
+    }
+
+    // A line that finds the waiting lines full: a request is answered at
+    // once; a notification, which takes no answer, is noted on the diagnostics.
+    void refuse_beyond_bound(const InputLine& line, const std::optional<JsonValue>& message) {
+        if (!line.too_long && unicode::trim(line.text).empty()) return;
+        const std::string text = fmt::format(
+            "Too many messages wait behind the running tool call (at most {}); send this one again once it has "
+            "answered",
+            limits_.max_pending_lines);
+        if (message && message->is_object()) {
+            const JsonObject& object = message->as_object();
+            const JsonValue* id = object.find("id");
+            if (id == nullptr || !object.contains("method")) {
+                diagnostics_ << "SKV dropped a message without an id: " << text << '\n';
+                return;
+            }
+            write_notification(jsonrpc_error_response(*id, -32000, text));
+            return;
+        }
+        write_notification(jsonrpc_error_response(JsonValue(), -32000, text));
+    }
+
+    ToolHost& host_;
+    const AgentGuide& guide_;
+    std::ostream& output_;
+    std::ostream& diagnostics_;
+    McpServerLimits limits_;
+    std::shared_ptr<LineChannel> channel_;
+    std::deque<InputLine> pending_;
+    std::deque<std::string> remembered_;
+    std::optional<std::string> running_id_;
+    std::string write_error_;
+};
+
+}  // namespace
+
+void remember_cancelled_request(std::deque<std::string>& remembered, std::string id_text) {
+    while (remembered.size() >= kRememberedCancellations) remembered.pop_front();
+    remembered.push_back(std::move(id_text));
+}
+
+Result<void, std::string> serve_mcp(ToolHost& host, const AgentGuide& guide, std::shared_ptr<std::istream> input,
+                                    std::ostream& output, std::ostream& diagnostics, const McpServerLimits& limits) {
+    auto channel = std::make_shared<LineChannel>(std::max<std::size_t>(limits.max_queued_lines, 1));
+    std::thread reader([channel, input, max = limits.max_line_bytes] { read_stdin_lines(channel, input, max); });
+    // Nobody waits for the reader: it may be blocked on input that never comes.
+    reader.detach();
+    Server server(host, guide, output, diagnostics, limits, channel);
+    Result<void, std::string> result = server.run();
+    channel->close();
+    return result;
+}
+
+}  // namespace skv

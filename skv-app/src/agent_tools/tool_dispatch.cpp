@@ -1,0 +1,186 @@
+#include "skv/app/agent_tools/tool_dispatch.h"
+
+#include <array>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "skv/app/agent_tools/mcp_tool_catalog.h"
+#include "skv/app/agent_tools/tool_args.h"
+#include "skv/app/agent_tools/tool_results.h"
+#include "skv/core/name_rules.h"
+#include "agent_tools/tool_handlers.h"
+
+namespace skv {
+
+namespace {
+
+constexpr std::array<std::string_view, 23> kToolNames = {
+    "run_tests",     "reload",          "dev_log",    "run_lua",     "slash_command",        "fire_event",
+    "api_docs",      "frame_info",      "set_world",  "scenario",    "receive_chat",         "receive_addon_message",
+    "set_loadout",   "set_client_target", "blizzard_ui", "profiler", "conflicts",            "comms",
+    "saved_variables", "screenshot",    "headless_check", "open_file", "unsaved_files"};
+
+ToolOutcome run_handler(std::string_view name, ToolHost& host, const JsonValue& args, ToolProgress& progress) {
+    if (name == "run_tests") return tools::run_tests(host, args, progress);
+    if (name == "reload") return tools::reload(host, progress);
+    if (name == "dev_log") return tools::dev_log(host, args);
+    if (name == "run_lua") return tools::run_lua(host, args);
+    if (name == "slash_command") return tools::slash_command(host, args);
+    if (name == "fire_event") return tools::fire_event(host, args);
+    if (name == "api_docs") return tools::api_docs(host, args);
+    if (name == "frame_info") return tools::frame_info(host, args);
+    if (name == "set_world") return tools::set_world(host, args);
+    if (name == "scenario") return tools::scenario(host, args);
+    if (name == "receive_chat") return tools::receive_chat(host, args);
+    if (name == "receive_addon_message") return tools::receive_addon_message(host, args);
+    if (name == "set_loadout") return tools::set_loadout(host, args);
+    if (name == "set_client_target") return tools::set_client_target(host, args);
+    if (name == "blizzard_ui") return tools::blizzard_ui(host, args);
+    if (name == "profiler") return tools::profiler(host, args);
+    if (name == "conflicts") return tools::conflicts(host, args);
+    if (name == "comms") return tools::comms(host, args);
+    if (name == "saved_variables") return tools::saved_variables(host, args);
+    if (name == "screenshot") return tools::screenshot(host, args);
+    if (name == "headless_check") return tools::headless_check(host, args);
+    if (name == "open_file") return tools::open_file(host, args);
+    return tools::unsaved_files(host, args);
+}
+
+JsonArray string_array(const std::vector<std::string>& texts) {
+    JsonArray array;
+    for (const std::string& text : texts) array.emplace_back(text);
+    return array;
+}
+
+}  // namespace
+
+std::span<const std::string_view> tool_names() { return kToolNames; }
+
+MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgress& progress) {
+    const JsonValue* name_value = params.is_object() ? params.as_object().find("name") : nullptr;
+    if (name_value == nullptr || !name_value->is_string()) {
+        return unexpected(JsonRpcError{-32602, "tools/call needs a tool name"});
+    }
+    const std::string& name = name_value->as_string();
+    const JsonValue* args_value = params.as_object().find("arguments");
+    const JsonValue args = args_value != nullptr ? *args_value : JsonValue(JsonObject{});
+    if (std::find(kToolNames.begin(), kToolNames.end(), name) == kToolNames.end()) {
+        return unexpected(JsonRpcError{-32602, "Unknown tool: " + name});
+    }
+    ToolOutcome outcome = run_handler(name, host, args, progress);
+    if (progress.cancelled()) {
+        std::string detail;
+        if (const auto tests = progress.test_progress()) {
+            detail = fmt::format(" after {} of {} test(s)", tests->first, tests->second);
+        }
+        push_dev_log(host.dev_log(), DevLogCategory{DevLogCategory::Engine{}},
+                     fmt::format("The agent cancelled {}{}; SKV sent no answer.", name, detail));
+    }
+    return call_tool_result(name, outcome);
+}
+
+bool tool_changes_state(std::string_view tool, const JsonValue& arguments) {
+    static constexpr std::array<std::string_view, 10> kChanging = {
+        "reload",      "run_lua",      "set_world",     "fire_event",        "set_loadout",
+        "blizzard_ui", "receive_chat", "slash_command", "set_client_target", "receive_addon_message"};
+    if (std::find(kChanging.begin(), kChanging.end(), tool) != kChanging.end()) return true;
+    if (tool != "scenario") return false;
+    const JsonValue* action = tool_arg(arguments, "action");
+    return !(action != nullptr && action->is_string() && action->as_string() == "list");
+}
+
+JsonObject reload_result_json(ToolHost& host, const JsonArray& rows, std::uint64_t next_mark) {
+    JsonArray lua_errors;
+    for (const JsonValue& row : rows) {
+        if (!row.is_object()) continue;
+        const JsonValue* category = row.as_object().find("category");
+        if (category != nullptr && category->is_string() && category->as_string() == "LuaError") {
+            lua_errors.push_back(row);
+        }
+    }
+    const std::optional<WorkspaceAddonInfo> addon = host.first_workspace_addon();
+    JsonObject answer;
+    answer.set("load_errors", string_array(host.load_error_texts()));
+    answer.set("loaded_addons", string_array(host.loaded_addon_names()));
+    answer.set("lua_errors", JsonValue(std::move(lua_errors)));
+    answer.set("mark", next_mark);
+    answer.set("workspace_addon", addon ? JsonValue(addon->name) : JsonValue());
+    return answer;
+}
+
+namespace tools {
+
+std::string no_workspace_addon_text(const ToolHost& host) {
+    const std::string path = trimmed(host.workspace_path());
+    if (!path.empty()) return fmt::format("No addon found in the workspace {}: it needs the addon's .toc file", path);
+    return "No workspace addon: start SKV with --workspace <addon folder>, or pick one in the app";
+}
+
+ToolOutcome run_tests(ToolHost& host, const JsonValue& args, ToolProgress& progress) {
+    std::optional<std::string> filter;
+    if (const JsonValue* value = tool_arg(args, "filter"); value != nullptr && value->is_string() &&
+                                                            !value->as_string().empty()) {
+        filter = value->as_string();
+    }
+    if (!host.first_workspace_addon()) return unexpected(no_workspace_addon_text(host));
+    RunReport report = host.run_ci_tests(filter, progress);
+    if (progress.cancelled()) return unexpected(std::string("Cancelled"));
+    host.record_agent_test_run(report, filter);
+    return run_report_to_value(report);
+}
+
+ToolOutcome reload(ToolHost& host, ToolProgress& progress) {
+    const std::uint64_t mark = take_dev_log_mark(host);
+    host.request_reload("MCP reload", true);
+    bool finished = host.step_load();
+    while (!finished) {
+        const std::optional<LoadProgress> position = host.load_position();
+        const std::optional<std::string> mount = host.mount_stage_text();
+        const bool go_on = progress.report_load_step(mount ? std::optional<std::string_view>(*mount) : std::nullopt,
+                                                     position ? &*position : nullptr);
+        if (!go_on) {
+            host.stop_running_load();
+            while (!host.step_load()) {
+            }
+            break;
+        }
+        finished = host.step_load();
+    }
+    auto [rows, next] = dev_log_rows_since(host, mark);
+    return JsonValue(reload_result_json(host, rows, next));
+}
+
+ToolOutcome dev_log(ToolHost& host, const JsonValue& args) {
+    host.pump_vm();
+    const std::optional<std::uint64_t> since = mark_arg(args, "since");
+    std::string kind = "all";
+    if (const JsonValue* value = tool_arg(args, "kind"); value != nullptr && value->is_string()) {
+        kind = value->as_string();
+        if (kind != "all" && kind != "errors" && kind != "warnings") {
+            return unexpected(fmt::format("`kind` is all, errors, or warnings, not {}", quoted_text(kind)));
+        }
+    }
+    const bool include_blizzard = bool_arg(args, "include_blizzard").value_or(false);
+    const std::uint64_t limit = count_arg(args, "limit", 200);
+    const DevLog& log = host.dev_log();
+    std::vector<std::size_t> kept =
+        matching_dev_log_rows(log, dev_log_start_position(log, since), log.entries.size(), include_blizzard, kind);
+    std::uint64_t left_out = 0;
+    if (kept.size() > limit) {
+        left_out = kept.size() - limit;
+        kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(left_out));
+    }
+    JsonArray rows;
+    for (std::size_t position : kept) rows.push_back(dev_log_row_to_json(log, position));
+    JsonObject answer;
+    answer.set("dropped", log.dropped);
+    answer.set("next", dev_log_mark(log));
+    answer.set("older_rows_left_out", left_out);
+    answer.set("rows", JsonValue(std::move(rows)));
+    return JsonValue(std::move(answer));
+}
+
+}  // namespace tools
+
+}  // namespace skv

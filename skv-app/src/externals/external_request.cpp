@@ -1,0 +1,203 @@
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "platform/child_process.h"
+#include "skv/app/externals/externals.h"
+#include "package/text_util.h"
+
+namespace skv {
+
+namespace {
+
+struct BodySink {
+    std::string body;
+    bool over_cap = false;
+};
+
+std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<BodySink*>(user);
+    std::size_t length = size * count;
+    if (sink->body.size() + length > kExternalSizeCap) {
+        sink->over_cap = true;
+        return 0;  // stops the transfer
+    }
+    sink->body.append(data, length);
+    return length;
+}
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string decode_entities(std::string text) {
+    text = text::replace_all(text, "&lt;", "<");
+    text = text::replace_all(text, "&gt;", ">");
+    text = text::replace_all(text, "&quot;", "\"");
+    text = text::replace_all(text, "&apos;", "'");
+    return text::replace_all(text, "&amp;", "&");
+}
+
+constexpr std::string_view kGitDownloadPage = "https://git-scm.com/downloads";
+
+}  // namespace
+
+Result<HttpReply, std::string> external_request(const std::string& method, const std::string& url,
+                                                const std::optional<std::string>& depth) {
+    return http_request(method, url, depth, std::chrono::seconds(120));
+}
+
+Result<HttpReply, std::string> http_request(const std::string& method, const std::string& url,
+                                            const std::optional<std::string>& depth, std::chrono::seconds timeout) {
+    init_curl_once();
+    CURL* curl = curl_easy_init();
+    if (!curl) return unexpected(std::string("SKV couldn't start an HTTP request"));
+    BodySink sink;
+    curl_slist* headers = nullptr;
+    if (depth) headers = curl_slist_append(headers, ("Depth: " + *depth).c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "GET") curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    // Only web addresses: a `.pkgmeta` must not reach files or other schemes.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (headers) curl_slist_free_all(headers);
+    // A body past the cap is refused rather than cut: a cut archive or file
+    // would be taken for the whole one.
+    if (sink.over_cap) return unexpected(fmt::format("the answer from {} is larger than 256 MB", url));
+    if (code != CURLE_OK) return unexpected(std::string(curl_easy_strerror(code)));
+    return HttpReply{static_cast<std::uint16_t>(status), std::move(sink.body)};
+}
+
+std::optional<std::string> url_origin(std::string_view url) {
+    std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return std::nullopt;
+    std::size_t slash = url.find('/', scheme + 3);
+    if (slash == std::string_view::npos) return std::string(url);
+    return std::string(url.substr(0, slash));
+}
+
+std::vector<DavEntry> parse_dav_multistatus(std::string_view body_bytes) {
+    std::string body = text::lossy_utf8(body_bytes);
+    std::vector<std::string> stack;
+    std::size_t depth = 0;
+    std::optional<DavEntry> entry;
+    std::size_t entry_depth = 0;
+    std::vector<DavEntry> entries;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t open = body.find('<', pos);
+        if (open == std::string::npos) break;
+        if (entry && !stack.empty()) {
+            std::string value = decode_entities(std::string(text::trim(std::string_view(body).substr(pos, open - pos))));
+            const std::string& top = stack.back();
+            if (top == "baseline-relative-path") entry->baseline_relative_path = value;
+            else if (top == "version-name") entry->version_name = value;
+            else if (top == "href" && depth == entry_depth + 2 && entry->href.empty()) entry->href = value;
+        }
+        std::size_t close = body.find('>', open + 1);
+        if (close == std::string::npos) break;
+        std::string_view content = std::string_view(body).substr(open + 1, close - open - 1);
+        pos = close + 1;
+        if (!content.empty() && (content.front() == '!' || content.front() == '?')) continue;
+        bool closing = !content.empty() && content.front() == '/';
+        bool self_closing = !content.empty() && content.back() == '/';
+        std::string_view name = content;
+        while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+        while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+        std::size_t space = 0;
+        while (space < name.size() && !text::is_space(name[space])) ++space;
+        name = name.substr(0, space);
+        if (std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+        if (closing) {
+            if (depth > 0) --depth;
+            if (!stack.empty()) stack.pop_back();
+            if (name == "response" && entry) {
+                entries.push_back(std::move(*entry));
+                entry.reset();
+            }
+            continue;
+        }
+        if (entry) {
+            if (name == "externals") entry->externals = true;
+            if (name == "collection") entry->collection = true;
+        }
+        if (!self_closing) {
+            if (name == "response") {
+                entry = DavEntry{};
+                entry_depth = depth;
+            }
+            stack.emplace_back(name);
+            ++depth;
+        }
+    }
+    return entries;
+}
+
+SvnListing svn_propfind(const ExternalRequest& request, const std::string& url, const std::string& depth) {
+    SvnListing listing;
+    Result<HttpReply, std::string> reply = request("PROPFIND", url, depth);
+    if (!reply) {
+        listing.kind = SvnListing::Kind::Failed;
+        listing.message = reply.error();
+        return listing;
+    }
+    std::uint16_t status = reply->status;
+    if (status == 200 || status == 207) {
+        listing.entries = parse_dav_multistatus(reply->body);
+    } else if (status == 404) {
+        listing.kind = SvnListing::Kind::NotThere;
+        listing.message = fmt::format("{} isn't in the repository", url);
+    } else if (status == 405 || status == 501) {
+        listing.kind = SvnListing::Kind::NotThere;
+        listing.message = fmt::format("{} doesn't answer as a Subversion repository over HTTPS", url);
+    } else {
+        listing.kind = SvnListing::Kind::Failed;
+        listing.message = fmt::format("{} answered HTTP {}", url, status);
+    }
+    return listing;
+}
+
+Result<std::string, std::string> run_git(const std::optional<std::filesystem::path>& folder,
+                                         const std::vector<std::string>& arguments) {
+    std::optional<std::string> working;
+    if (folder) working = folder->string();
+    // No credential prompts, and only the usual transports: `ext::` and
+    // other helpers would let an address run commands. Submodules named by
+    // a fetched repository may not reach into local folders of this machine.
+    bool submodules = !arguments.empty() && arguments.front() == "submodule";
+    platform::ChildOutcome outcome = platform::run_child(
+        "git", arguments, working,
+        {{"GIT_TERMINAL_PROMPT", "0"},
+         {"GIT_ALLOW_PROTOCOL", submodules ? "git:http:https:ssh" : "file:git:http:https:ssh"}});
+    if (outcome.start == platform::ChildOutcome::Start::NotFound)
+        return unexpected(fmt::format(
+            "it's a git repository, and git isn't installed. Install git ({}) and package again.", kGitDownloadPage));
+    if (outcome.start != platform::ChildOutcome::Start::Started)
+        return unexpected(fmt::format("SKV couldn't run git: {}", outcome.start_error));
+    if (outcome.exit_code == 0) return std::string(text::trim_end(text::lossy_utf8(outcome.out)));
+    std::string line = "git failed";
+    for (const std::string& candidate : text::lines(text::lossy_utf8(outcome.err))) {
+        std::string_view trimmed = text::trim(candidate);
+        if (!trimmed.empty()) {
+            line = std::string(trimmed);
+            break;
+        }
+    }
+    return unexpected(fmt::format("git {}: {}", arguments.empty() ? "" : arguments.front(), line));
+}
+
+}  // namespace skv

@@ -1,0 +1,599 @@
+#include "skv/app/loading/loading.h"
+
+#include <fmt/format.h>
+#include <lua5.1/lua.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include "skv/addon_loader/addon_enable.h"
+#include "skv/addon_loader/blizzard_ui_set.h"
+#include "skv/addon_loader/client_caches.h"
+#include "skv/addon_loader/load_order.h"
+#include "skv/app/main/lookup_callbacks.h"
+#include "skv/core/name_rules.h"
+#include "skv/lua/load/login_sequence.h"
+#include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/callbacks/on_demand_callbacks.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/frames/xml_lua.h"
+#include "skv/core/ascii_text.h"
+
+namespace skv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::nanoseconds;
+
+// The chunk name of the snippets the pipeline runs: a host source location,
+// which the bootstrap counts as host code.
+constexpr const char* kSnippetChunk = "=loading.cpp:1:1";
+
+constexpr const char* kNoCharacterNote =
+    "No character is picked (Scenarios \u2192 Units & Group), so only the workspace addon loads.";
+
+nanoseconds since(Clock::time_point start) { return std::chrono::duration_cast<nanoseconds>(Clock::now() - start); }
+
+void log_line(AppLoadState& app, std::uint8_t kind, std::string text, std::optional<std::string> location = {}) {
+    app.dev_log.push_back({format_utc_time_of_day(), kind, std::move(text), std::move(location)});
+}
+
+// Every text a snippet carries goes through the host's one escaper.
+std::string lua_literal(std::string_view text) { return lua::quote_lua_string(text); }
+
+// Runs a host snippet; a Lua error is dropped, as the world's operations do.
+void run_snippet(lua::World& world, const std::string& code) {
+    lua_State* L = world.state();
+    if (!lua::load_text_chunk(L, code, kSnippetChunk)) return;
+    lua::ScriptDeadline deadline(world.vm());
+    (void)lua::protected_call(L, 0, 0);
+}
+
+// Reads and empties the enable changes that addon code made, sorted by name.
+std::vector<std::pair<std::string, bool>> take_addon_enable_changes(lua::World& world) {
+    lua_State* L = world.state();
+    std::vector<std::pair<std::string, bool>> changes;
+    lua_pushliteral(L, "__SKV_ADDON_ENABLE_CHANGES");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING && lua_isboolean(L, -1)) {
+                std::size_t size = 0;
+                const char* key = lua_tolstring(L, -2, &size);
+                changes.emplace_back(std::string(key, size), lua_toboolean(L, -1) != 0);
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    std::sort(changes.begin(), changes.end());
+    if (!changes.empty()) {
+        lua_pushliteral(L, "__SKV_ADDON_ENABLE_CHANGES");
+        lua_newtable(L);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+    return changes;
+}
+
+void register_addon_meta(lua::World& world, const AddonEntry& entry, bool loaded) {
+    auto flag = [](bool value) { return value ? "true" : "false"; };
+    run_snippet(world, fmt::format("__SKV_RegisterAddOnMeta({}, {}, {}, {}, {}, {}, {}, {})", lua_literal(entry.name),
+                                   lua_literal(entry.title), lua_literal(entry.version), lua_literal(entry.notes),
+                                   flag(entry.load_on_demand), flag(entry.enabled), flag(loaded),
+                                   entry.load_state ? lua_literal(*entry.load_state) : "nil"));
+    run_snippet(world, fmt::format("__SKV_SetAddOnInterface({}, {{ {} }})", lua_literal(entry.name),
+                                   fmt::join(interface_versions(entry), ", ")));
+}
+
+bool is_workspace_origin(AddonOrigin origin) {
+    return origin == AddonOrigin::Workspace || origin == AddonOrigin::WorkspaceOverride;
+}
+
+AddonOrigin origin_of(const AppLoadState& app, const std::string& name) {
+    auto found = app.registry.addons.find(name);
+    return found == app.registry.addons.end() ? AddonOrigin::Installed : found->second.origin;
+}
+
+void report_plan_problems(AppLoadState& app, const AddonLoadPlan& plan) {
+    for (const auto& [location, text] : plan.missing) log_line(app, 8, fmt::format("{}: {}", location, text), location);
+    bool counted = is_workspace_origin(origin_of(app, plan.addon));
+    for (const std::string& error : plan.errors) {
+        app.load_errors.push_back(error);
+        if (counted) ++app.workspace_error_count;
+        log_line(app, 7, error);
+    }
+}
+
+void report_load_errors(AppLoadState& app, const std::string& addon, const std::vector<std::string>& errors) {
+    AddonOrigin origin = origin_of(app, addon);
+    for (const std::string& error : errors) {
+        if (origin == AddonOrigin::Blizzard) {
+            app.blizzard_ui_errors.push_back(blizzard_ui_error(error));
+            log_line(app, 7, app.blizzard_ui_errors.back());
+            continue;
+        }
+        app.load_errors.push_back(error);
+        if (is_workspace_origin(origin)) ++app.workspace_error_count;
+        log_line(app, 7, error);
+    }
+}
+
+void run_load_step(AppLoadState& app, lua::AddonLoadContext& context, const LoadStep& step) {
+    if (step.kind == LoadStep::Kind::Lua) {
+        lua::run_addon_lua_file(app.world, context, step.file, step.code);
+        return;
+    }
+    lua::run_addon_xml_file(app.world, context, step.file,
+                            [&step](lua_State* L) { return lua::xml_elements_to_lua(L, step.elements); });
+}
+
+void add_blizzard_ui_errors(AppLoadState& app, const std::vector<std::string>& errors) {
+    for (const std::string& error : errors) {
+        app.blizzard_ui_errors.push_back(blizzard_ui_error(error));
+        log_line(app, 7, app.blizzard_ui_errors.back());
+    }
+}
+
+// Opens the addon, runs every step and finishes it at once.
+std::vector<std::string> load_addon_now(AppLoadState& app, const AddonLoadPlan& plan) {
+    auto opened = lua::begin_addon_load(app.world, plan.addon);
+    if (!opened) return std::move(opened).error();
+    lua::AddonLoadContext context = std::move(*opened);
+    for (const LoadStep& step : plan.steps) run_load_step(app, context, step);
+    return lua::finish_addon_load(app.world, std::move(context), app.hooks.read_frames);
+}
+
+// The pieces of Blizzard's code the stand-in environment takes from the
+// install when Blizzard's UI doesn't load.
+void load_install_pieces(AppLoadState& app, const AddonFileSource& install) {
+    InstallPiecePlans constants = plan_project_constants(install);
+    if (constants.notice) log_line(app, 0, *constants.notice);
+    for (const AddonLoadPlan& plan : constants.plans) {
+        add_blizzard_ui_errors(app, plan.errors);
+        add_blizzard_ui_errors(app, load_addon_now(app, plan));
+    }
+    SharedUtilities shared = read_shared_utilities(install);
+    if (shared.notice) log_line(app, 0, *shared.notice);
+    if (!shared.files.empty()) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (BlizzardUiFile& file : shared.files) files.emplace_back(std::move(file.path), std::move(file.text));
+        add_blizzard_ui_errors(app, lua::load_install_utilities(app.world, files, app.hooks.read_frames));
+    }
+    InstallPiecePlans secure = plan_secure_environment(install);
+    if (secure.notice) log_line(app, 0, *secure.notice);
+    for (const AddonLoadPlan& plan : secure.plans) add_blizzard_ui_errors(app, load_addon_now(app, plan));
+}
+
+std::string trim(std::string_view text) {
+    constexpr std::string_view kBlank = " \t\r\n\f\v";
+    auto first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) return {};
+    auto last = text.find_last_not_of(kBlank);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::optional<std::uint32_t> read_u32(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+void refresh_saved_loadouts(AppLoadState& app) {
+    app.saved_loadouts.clear();
+    if (!app.loadouts_folder) return;
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(*app.loadouts_folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string extension = ascii::lowered(it->path().extension().string());
+        if (extension == ".json") files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        if (auto loadout = read_saved_loadout_file(file)) app.saved_loadouts.push_back(std::move(*loadout));
+    }
+}
+
+// Decides every entry's enabled flag from the loadout in effect; answers the
+// AddOns.txt read and the loadout note.
+std::pair<std::optional<std::filesystem::path>, std::optional<std::string>> decide_loadout(AppLoadState& app) {
+    refresh_saved_loadouts(app);
+    std::string key = fmt::format("{}|{}", app.loadout_context.first, app.loadout_context.second);
+    if (app.loadout_key != key) {
+        app.loadout_editor_choices.clear();
+        app.loadout_editor_extra.clear();
+        app.loadout_key = key;
+    }
+    LoadoutInEffect loadout;
+    std::optional<std::filesystem::path> addons_txt_path;
+    std::optional<std::string> note;
+    switch (app.loadout_choice.kind) {
+    case LoadoutChoice::Kind::Character: {
+        loadout.kind = LoadoutInEffect::Kind::Character;
+        const auto& character = app.world_state.character;
+        if (!character) {
+            note = kNoCharacterNote;
+            break;
+        }
+        std::optional<AddonsTxt> addons_txt;
+        if (app.install) addons_txt = read_addons_txt(app.install->client_folder, character->realm, character->name);
+        if (addons_txt) {
+            addons_txt_path = addons_txt->path;
+            loadout.addons_txt = std::move(addons_txt->enabled);
+        } else {
+            note = fmt::format("{} has no AddOns.txt in the client's WTF folder: log it in once to write one.",
+                               character->name + "-" + character->realm);
+        }
+        break;
+    }
+    case LoadoutChoice::Kind::All: loadout.kind = LoadoutInEffect::Kind::All; break;
+    case LoadoutChoice::Kind::Workspace: loadout.kind = LoadoutInEffect::Kind::Workspace; break;
+    case LoadoutChoice::Kind::Saved: {
+        loadout.kind = LoadoutInEffect::Kind::Saved;
+        auto found = std::find_if(app.saved_loadouts.begin(), app.saved_loadouts.end(),
+                                  [&](const SavedLoadout& saved) { return saved.name == app.loadout_choice.saved_name; });
+        if (found == app.saved_loadouts.end()) {
+            note = fmt::format("The saved loadout '{}' doesn't exist for this client: only the workspace addon loads.",
+                               app.loadout_choice.saved_name);
+        } else {
+            loadout.saved_addons = std::vector<std::string>(found->addons.begin(), found->addons.end());
+        }
+        break;
+    }
+    }
+    decide_enabled_addons(app.registry, loadout, app.run_enable_changes, app.loadout_editor_choices);
+    return {addons_txt_path, note};
+}
+
+void warn_about_interface_fields(AppLoadState& app) {
+    std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> bad;
+    for (const auto& [name, entry] : app.registry.addons) {
+        if (!entry.enabled || is_blizzard_addon(name)) continue;
+        auto parts = invalid_interface_entries(entry);
+        if (!parts.empty()) bad.emplace_back(name, entry.interface, std::move(parts));
+    }
+    std::sort(bad.begin(), bad.end());
+    for (const auto& [name, raw, parts] : bad) {
+        std::vector<std::string> quoted;
+        for (const auto& part : parts) quoted.push_back(fmt::format("'{}'", part));
+        log_line(app, 1,
+                 fmt::format("{}'s ## Interface ({}) has a part that isn't a number: {}. The client documents a "
+                             "comma-separated list (## Interface: 120105, 16001), so SKV reads no number from it, and "
+                             "what the game makes of it isn't known. Separate the numbers with commas.",
+                             name, raw, fmt::join(quoted, ", ")));
+    }
+}
+
+void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
+    lua::World& world = app.world;
+    bool forever = app.client_target == "forever";
+    if (job.kind != LoadKind::FirstLoad) {
+        for (const auto& [name, enabled] : take_addon_enable_changes(world)) {
+            log_line(app, 1,
+                     fmt::format("An addon {} {} this session: from this reload on until SKV restarts, never saved "
+                                 "into the loadout.",
+                                 enabled ? "enabled" : "disabled", name));
+            app.run_enable_changes[name] = enabled;
+        }
+        std::erase_if(app.registry.addons, [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
+        app.registry.install_source.reset();
+        if (app.install && app.load_blizzard_ui) {
+            auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, forever);
+            if (registration.notice) log_line(app, 0, *registration.notice);
+        }
+        bool blizzard_ui = std::any_of(app.registry.addons.begin(), app.registry.addons.end(),
+                                       [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
+        world.set_blizzard_ui(blizzard_ui);
+        world.set_client_flavour(forever ? lua::ClientFlavour::Forever : lua::ClientFlavour::Retail);
+        lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry));
+        job.vm_rebuild_ms = world.hot_reload_vm(app.world_state);
+        if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
+        if (app.hooks.replace_frame_store) app.hooks.replace_frame_store(blizzard_ui);
+        if (app.hooks.reset_screen_state) app.hooks.reset_screen_state();
+        reset_path_cache(*app.path_cache);
+        lua::apply_saved_variables(world, app.saved_variables);
+    }
+    app.load_errors.clear();
+    app.workspace_error_count = 0;
+    app.blizzard_ui_errors.clear();
+    if (!world.blizzard_ui() && app.install) load_install_pieces(app, *app.install->addon_source);
+
+    auto [addons_txt, note] = decide_loadout(app);
+
+    std::optional<std::uint32_t> client_interface;
+    if (auto version = world.stores().client_version.copy()) {
+        if (auto number = parse_dotted_version(*version)) client_interface = read_u32(*number);
+    }
+    std::optional<std::string> check_version = world.lookup_cvar("checkAddonVersion");
+    bool out_of_date_load = !(check_version && trim(*check_version) == "1");
+    compute_load_states(app.registry, client_interface, out_of_date_load);
+    std::vector<std::string> order = load_order(app.registry);
+
+    LoadoutOutcome outcome;
+    outcome.label = loadout_label(app.loadout_choice);
+    for (const auto& name : order) {
+        if (!is_blizzard_addon(name)) outcome.addons.push_back(name);
+    }
+    for (const auto& [name, entry] : app.registry.addons) {
+        if (entry.enabled && entry.load_state) outcome.not_loading.emplace_back(name, *entry.load_state);
+    }
+    outcome.addons_txt = addons_txt;
+    outcome.note = note;
+    outcome.out_of_date_addons_load = out_of_date_load;
+    std::string line = fmt::format("Loadout '{}': {} addon(s) load", outcome.label, outcome.addons.size());
+    if (addons_txt) line += fmt::format(" (from {})", addons_txt->string());
+    if (!outcome.not_loading.empty()) {
+        std::vector<std::string> items;
+        for (const auto& [name, reason] : outcome.not_loading) items.push_back(fmt::format("{} ({})", name, reason));
+        line += fmt::format("; enabled but not loading: {}", fmt::join(items, ", "));
+    }
+    if (client_interface) {
+        line += out_of_date_load ? "; out of date addons load" : "; out of date addons don't load";
+        if (!check_version) {
+            line += " (the checkAddonVersion CVar has no value: record the CVar defaults with the companion addon)";
+        }
+    }
+    line += ".";
+    log_line(app, 1, std::move(line));
+    if (note) log_line(app, 1, *note);
+    app.loadout_outcome = std::move(outcome);
+
+    warn_about_interface_fields(app);
+
+    for (const auto& [name, entry] : app.registry.addons) {
+        bool loads = entry.enabled && !entry.load_on_demand && !entry.load_state;
+        register_addon_meta(world, entry, loads);
+    }
+    job.addon_order = load_order(app.registry);
+    job.plans.emplace(start_loading_worker(job.addon_order, app.registry, app.plan_cache));
+    job.durations.new_runtime = since(call_start);
+    job.stage = LoadStage::Addons;
+}
+
+// One unit of the Addons stage; answers Wait when the next plan isn't ready.
+LoadPoll run_addons_unit(AppLoadState& app, LoadJob& job, Clock::time_point call_start, bool run_to_completion) {
+    if (job.cursor) {
+        AddonLoadCursor& cursor = *job.cursor;
+        if (cursor.next_step < cursor.plan->steps.size()) {
+            run_load_step(app, cursor.handle, cursor.plan->steps[cursor.next_step]);
+            ++cursor.next_step;
+            nanoseconds spent = since(call_start);
+            cursor.spent += spent;
+            job.durations.addon_files += spent;
+            return LoadPoll::More;
+        }
+        std::string name = cursor.plan->addon;
+        auto errors = lua::finish_addon_load(app.world, std::move(cursor.handle), app.hooks.read_frames);
+        nanoseconds spent = since(call_start);
+        nanoseconds total = cursor.spent + spent;
+        job.durations.addon_files += spent;
+        if (!job.slowest || total > job.slowest->second) job.slowest = SlowestAddonTime{name, total};
+        report_load_errors(app, name, errors);
+        job.cursor.reset();
+        ++job.next;
+        return LoadPoll::More;
+    }
+    if (job.cancel && job.next < job.addon_order.size()) {
+        job.skipped.assign(job.addon_order.begin() + static_cast<std::ptrdiff_t>(job.next), job.addon_order.end());
+        job.next = job.addon_order.size();
+        job.plans.reset();
+    }
+    if (job.next >= job.addon_order.size()) {
+        job.stage = LoadStage::LoginEvents;
+        return LoadPoll::More;
+    }
+    std::optional<PlanMessage> message;
+    bool disconnected = !job.plans;
+    if (job.plans) {
+        message = run_to_completion ? job.plans->receive() : job.plans->try_receive();
+        if (!message && (run_to_completion || job.plans->disconnected())) disconnected = true;
+    }
+    job.durations.plan_wait += since(call_start);
+    if (!message && !disconnected) return LoadPoll::Wait;
+    std::shared_ptr<const AddonLoadPlan> plan;
+    if (message) {
+        job.durations.load_plans += message->spent;
+        plan = std::move(message->plan);
+    } else {
+        // The worker is gone: the rest is planned here, one addon per call.
+        job.plans.reset();
+        plan = plan_for_addon(app.registry, *app.plan_cache, job.addon_order[job.next]);
+    }
+    if (!plan) {
+        ++job.next;
+        return LoadPoll::More;
+    }
+    report_plan_problems(app, *plan);
+    if (plan->steps.empty()) {
+        ++job.next;
+        return LoadPoll::More;
+    }
+    Clock::time_point open_start = Clock::now();
+    auto opened = lua::begin_addon_load(app.world, plan->addon);
+    nanoseconds opening = since(open_start);
+    if (!opened) {
+        report_load_errors(app, plan->addon, opened.error());
+        ++job.next;
+        return LoadPoll::More;
+    }
+    job.cursor = AddonLoadCursor{std::move(*opened), std::move(plan), 0, opening};
+    job.durations.addon_files += opening;
+    return LoadPoll::More;
+}
+
+void save_files_cache(AppLoadState& app) {
+    if (!app.install || !app.install->write_files_cache || !app.install->files) return;
+    std::optional<GameFileMap> entries = app.install->files->take_file_cache_if_dirty();
+    // A write that failed before is retried: the cache's changed flag was
+    // cleared when its entries were taken, so they are kept here instead.
+    if (!entries) entries = std::move(app.unsaved_files_cache);
+    app.unsaved_files_cache.reset();
+    if (!entries) return;
+    Clock::time_point start = Clock::now();
+    auto written = app.install->write_files_cache(*entries);
+    double seconds = std::chrono::duration<double>(since(start)).count();
+    if (!written) {
+        log_line(app, 7, fmt::format("Could not save the install files to the game data cache: {}", written.error()));
+        app.unsaved_files_cache = std::move(entries);
+        return;
+    }
+    log_line(app, 0,
+             fmt::format("Saved {} install files to the game data cache ({:.1f} MB) in {:.2f}s.", entries->size(),
+                         static_cast<double>(*written) / 1048576.0, seconds));
+}
+
+void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
+    if (app.hooks.sync_frames) app.hooks.sync_frames(app.world);
+    if (app.hooks.pump_vm) app.hooks.pump_vm();
+    job.durations.frame_sync = since(call_start);
+    switch (job.kind) {
+    case LoadKind::HotReload:
+        log_line(app, 2,
+                 fmt::format("{} -> Rebuilt Lua 5.1 VM & Frame DAG in {:.2f}ms. Engine World State preserved!",
+                             job.reason, job.vm_rebuild_ms));
+        if (app.hooks.chat_notice) {
+            app.hooks.chat_notice(fmt::format("[SKV]: Hot-reloaded {} in {:.2f}ms (World State preserved).",
+                                              workspace_addon_name(app.registry), job.vm_rebuild_ms));
+        }
+        break;
+    case LoadKind::FullReload: {
+        std::string folder = app.saved_variables_folder.string();
+        if (job.saved_variables_files) {
+            log_line(app, 0,
+                     fmt::format("Flushed {} SavedVariables file(s) to {} and executed full WoW /reload ({:.1f}ms).",
+                                 *job.saved_variables_files, folder, job.vm_rebuild_ms));
+            if (app.hooks.chat_notice) app.hooks.chat_notice("[System]: UI Reloaded (/reload). SavedVariables written to disk.");
+        } else {
+            // The write failed: saying the values reached disk would lose
+            // them silently at the next start.
+            log_line(app, 7,
+                     fmt::format("Could not write the SavedVariables files to {}; executed full WoW /reload "
+                                 "({:.1f}ms) without them on disk.",
+                                 folder, job.vm_rebuild_ms));
+            if (app.hooks.chat_notice) {
+                app.hooks.chat_notice("[System]: UI Reloaded (/reload). The SavedVariables could not be saved to disk.");
+            }
+        }
+        break;
+    }
+    case LoadKind::FirstLoad: break;
+    }
+    std::uint64_t addons = job.addon_order.size() - job.skipped.size();
+    nanoseconds total = since(job.started);
+    app.last_summary = format_load_summary(addons, total, job.durations, job.slowest);
+    app.last_timings = make_load_timings(addons, total, job.durations, job.slowest);
+    log_line(app, 0, app.last_summary);
+    if (!job.skipped.empty()) log_line(app, 0, format_cancelled_load_notice(job.skipped));
+    save_files_cache(app);
+    if (app.run_tests_after_load) {
+        app.run_tests_after_load = false;
+        if (app.hooks.run_tests) app.hooks.run_tests();
+    }
+}
+
+}  // namespace
+
+LoadJob make_hot_reload_job(std::string reason) {
+    LoadJob job;
+    job.kind = LoadKind::HotReload;
+    job.reason = std::move(reason);
+    job.started = Clock::now();
+    return job;
+}
+
+LoadJob make_full_reload_job(std::optional<std::uint64_t> files_written) {
+    LoadJob job;
+    job.kind = LoadKind::FullReload;
+    job.saved_variables_files = files_written;
+    job.reason = "/reload";
+    job.started = Clock::now();
+    return job;
+}
+
+LoadJob make_first_load_job() {
+    LoadJob job;
+    job.kind = LoadKind::FirstLoad;
+    job.started = Clock::now();
+    return job;
+}
+
+LoadProgress load_progress(const LoadJob& job) {
+    LoadProgress progress;
+    progress.stage = job.stage;
+    progress.addon_order = job.addon_order;
+    progress.next = job.next;
+    if (job.cursor) progress.cursor_steps = std::pair{job.cursor->next_step, job.cursor->plan->steps.size()};
+    return progress;
+}
+
+std::shared_ptr<AddonFileSource> install_addon_source(std::shared_ptr<CachedInstallFiles> files) {
+    bool forever = files->forever_client();
+    bool beta_or_ptr = files->beta_or_ptr_client();
+    return std::make_shared<InstallAddonFileSource>(
+        [files](std::string_view path) { return files->read_text(path); },
+        [files](std::string_view path) { return files->exists(path); }, forever, beta_or_ptr);
+}
+
+LoadPoll load_addons(AppLoadState& app, bool run_to_completion) {
+    if (!app.job) return LoadPoll::Done;
+    LoadJob job = std::move(*app.job);
+    app.job.reset();
+    Clock::time_point call_start = Clock::now();
+    LoadPoll poll = LoadPoll::More;
+    switch (job.stage) {
+    case LoadStage::NewRuntime: run_new_runtime(app, job, call_start); break;
+    case LoadStage::Addons: poll = run_addons_unit(app, job, call_start, run_to_completion); break;
+    case LoadStage::LoginEvents:
+        lua::fire_login_events(app.world, app.world_state);
+        job.durations.login_events = since(call_start);
+        job.stage = LoadStage::FrameSync;
+        break;
+    case LoadStage::FrameSync:
+        finish_job(app, job, call_start);
+        return LoadPoll::Done;
+    }
+    app.job = std::move(job);
+    return poll;
+}
+
+LoadPoll step_load_within(AppLoadState& app, std::chrono::nanoseconds budget) {
+    Clock::time_point start = Clock::now();
+    LoadPoll poll = LoadPoll::Done;
+    do {
+        poll = load_addons(app, false);
+    } while (poll == LoadPoll::More && since(start) < budget);
+    return poll;
+}
+
+void run_load_to_completion(AppLoadState& app) {
+    while (load_addons(app, true) != LoadPoll::Done) {
+    }
+}
+
+std::string workspace_addon_name(const AddonRegistry& registry) {
+    for (const auto& [name, entry] : registry.addons) {
+        if (is_workspace_origin(entry.origin)) return name;
+    }
+    return "workspace";
+}
+
+std::optional<std::string> parse_dotted_version(std::string_view version) {
+    std::uint64_t parts[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::size_t dot = version.find('.');
+        if (i < 2 && dot == std::string_view::npos) return std::nullopt;
+        auto number = read_u32(version.substr(0, dot));
+        if (!number) return std::nullopt;
+        parts[i] = *number;
+        version = dot == std::string_view::npos ? std::string_view{} : version.substr(dot + 1);
+    }
+    return std::to_string(parts[0] * 10000 + parts[1] * 100 + parts[2]);
+}
+
+}  // namespace skv

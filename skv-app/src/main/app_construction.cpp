@@ -1,0 +1,177 @@
+#include <fmt/format.h>
+#include <lua5.1/lua.hpp>
+
+#include "skv/app/main/app_commands.h"
+#include "skv/app/settings/data_folder.h"
+#include "skv/app/loading/sandbox_saved_variables.h"
+#include "skv/casc/catalog_build.h"
+#include "skv/casc/install_discovery.h"
+#include "skv/core/scenario_profiles.h"
+#include "skv/frame_engine/standard_ui.h"
+#include "skv/lua/world/bootstrap.h"
+#include "skv/lua/frames/frame_bridge.h"
+#include "skv/lua/load/login_sequence.h"
+#include "skv/lua/world/world_operations.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kNoticeColor = {0x4D, 0xD3, 0xFC, 0xFF};
+constexpr std::array<std::uint8_t, 4> kRuntimeColor = {0xFC, 0xD3, 0x4D, 0xFF};
+
+const DevLogCategory kWorkspace{DevLogCategory::Workspace{}};
+
+// The relative folder ".skv_sandbox", compared component by component: the
+// data folder an older build of the program kept in the current folder.
+bool is_legacy_data_folder(const fs::path& folder) {
+    std::vector<std::string> parts;
+    for (const auto& part : folder) {
+        if (!part.empty()) parts.push_back(part.string());
+    }
+    return !folder.is_absolute() && parts.size() == 1 && parts[0] == ".skv_sandbox";
+}
+
+bool readable(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+void read_frames_into(App& app, lua_State* L, int list) {
+    if (!lua_istable(L, list)) return;
+    const int top = lua_gettop(L);
+    const lua::BridgeFunctions functions = lua::push_bridge_functions(L);
+    const int count = static_cast<int>(lua_objlen(L, list));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, list, i);
+        if (lua_istable(L, -1)) lua::read_frame_table(app.frames, L, lua_gettop(L), functions, false);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+}
+
+// The load pipeline's hooks into the rest of the application.
+void install_load_hooks(App& app) {
+    App* self = &app;
+    LoadHooks& hooks = app.load->hooks;
+    hooks.replace_frame_store = [self](bool blizzard_ui) {
+        self->frames = blizzard_ui ? reset_standard_ui_frames() : bootstrap_standard_ui();
+        self->selected_frame = "UIParent";
+    };
+    hooks.read_frames = [self](lua_State* L, int list) { read_frames_into(*self, L, list); };
+    hooks.sync_frames = [self](lua::World& world) { lua::sync_frames_from_lua(world, self->frames); };
+    hooks.pump_vm = [self] { pump_vm(*self); };
+    hooks.chat_notice = [self](const std::string& text) { show_chat_notice_string(*self, text, kNoticeColor); };
+    hooks.after_vm_rebuild = [self](lua::World& world) {
+        lua::set_script_errors_frame_shown(world, self->prefs.show_blizzard_error_frame);
+    };
+}
+
+}  // namespace
+
+std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional<std::string>& client_key,
+                                   const std::optional<std::string>& workspace) {
+    auto app = std::make_unique<App>();
+    App& a = *app;
+    a.data_dir = data_dir;
+    a.build_catalog = build_game_catalog;
+    a.fetch_definition = DefinitionFetch(fetch_dbd_definition);
+
+    std::vector<std::string> migration_lines;
+    if (is_legacy_data_folder(data_dir)) migration_lines = migrate_legacy_data(data_dir);
+
+    const fs::path prefs_file = data_dir / kUserPrefsFileName;
+    std::error_code ec;
+    const bool first_run = fs::status(prefs_file, ec).type() == fs::file_type::not_found;
+    LoadedUserPrefs loaded = load_user_prefs(prefs_file);
+    UserPrefs& prefs = loaded.prefs;
+    if (client_key) prefs.client_target = *client_key;
+    if (workspace) prefs.active_workspace_path = *workspace;
+
+    std::optional<fs::path> detected;
+    if (first_run) {
+        detected = find_registered_install();
+        if (detected) prefs.retail_install_path = display_path(*detected);
+    }
+    if (!prefs.retail_install_path.empty()) {
+        prefs.retail_install_path = display_path(install_root_of(fs::path(prefs.retail_install_path)));
+    }
+
+    a.prefs = prefs;
+    a.saved_prefs = saved_user_prefs_from(loaded);
+    a.saved_prefs.prefs = prefs;
+    a.chosen_install_path = a.install_path = prefs.retail_install_path;
+    a.client_target = a.mounted_target = prefs.client_target;
+    a.chosen_workspace_path = a.workspace_path = prefs.active_workspace_path;
+
+    a.world = std::make_unique<lua::World>(std::string(lua::bootstrap_source()));
+    a.load = std::make_unique<AppLoadState>(*a.world);
+    AppLoadState& load = *a.load;
+    load.world_state = default_engine_world_state();
+    load.client_target = a.client_target;
+    load.load_blizzard_ui = prefs.load_blizzard_ui;
+    load.saved_variables_folder = data_dir / "SavedVariables";
+    load.saved_variables = load_sandbox_saved_variables(load.saved_variables_folder);
+    load.loadouts_folder = data_dir / "loadouts" / a.client_target;
+    install_load_hooks(a);
+
+    const fs::path addons_dir = resolve_client_addons_dir(prefs.retail_install_path, a.client_target);
+    std::optional<fs::path> addons_folder;
+    if (readable(addons_dir.string())) addons_folder = addons_dir;
+    std::optional<fs::path> workspace_folder;
+    if (readable(prefs.active_workspace_path)) workspace_folder = fs::path(prefs.active_workspace_path);
+    if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, a.client_target == "forever")) {
+        load.registry = std::move(scanned).value();
+    }
+
+    a.frames = bootstrap_standard_ui();
+    a.world->set_display_metrics(prefs.display);
+    lua::set_script_errors_frame_shown(*a.world, prefs.show_blizzard_error_frame);
+
+    if (workspace_folder) {
+        if (auto watcher = start_workspace_watcher(*workspace_folder)) a.workspace_watcher = std::move(watcher).value();
+    }
+    a.scenario_profiles = list_scenario_profiles_at(data_dir / "profiles");
+
+    if (detected) {
+        push_dev_log(a, DevLogCategory{DevLogCategory::Engine{}},
+                     fmt::format("Detected the Battle.net World of Warcraft install at '{}'.", display_path(*detected)));
+    }
+
+    // Headless: mount at once and run the first load to its end.
+    mount_install_now(a);
+    lua::apply_saved_variables(*a.world, load.saved_variables);
+    load.job = make_first_load_job();
+    run_load_to_completion(load);
+    drain_load_log(a);
+
+    for (std::string& line : migration_lines) push_dev_log(a, kWorkspace, std::move(line));
+    if (loaded.warning) push_dev_log(a, kWorkspace, *loaded.warning);
+    select_saved_variables_text(a);
+    const AddonEntry* workspace_addon = first_workspace_addon(a);
+    if (workspace_addon != nullptr && !workspace_addon->saved_variables.empty()) {
+        a.saved_variables_root = workspace_addon->saved_variables.front();
+    }
+    if (workspace_addon != nullptr) {
+        const std::string overrides = workspace_addon->origin == AddonOrigin::WorkspaceOverride
+                                          ? " (overrides the install's Interface/AddOns/" + workspace_addon->name + ")"
+                                          : std::string();
+        push_dev_log(a, kWorkspace,
+                     fmt::format("Active Workspace addon '{}' {}{}.", workspace_addon->name, workspace_addon->version,
+                                 overrides));
+    } else if (!a.workspace_path.empty()) {
+        push_dev_log(a, kWorkspace, fmt::format("No addon .toc found in workspace '{}'.", a.workspace_path));
+    } else {
+        push_dev_log(a, kWorkspace, "No workspace selected; use Browse\u2026 to pick the addon you're developing.");
+    }
+    push_dev_log(a, DevLogCategory{DevLogCategory::Event{}},
+                 fmt::format("Loaded {} enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD.",
+                             count_enabled_addons(load.registry)));
+    a.chat_lines.push_back({"[System]: Skarvel runtime initialized (Lua 5.1).", kRuntimeColor});
+    pump_vm(a);
+    return app;
+}
+
+}  // namespace skv

@@ -1,0 +1,105 @@
+#include "skv/app/main/lookup_callbacks.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "skv/core/json_record.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
+
+namespace skv {
+
+namespace {
+
+// A text in double quotes with quotes, backslashes and control bytes
+// escaped, so that no two different texts give the same key.
+std::string quote_text(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20) {
+            out += fmt::format("\\u{:04x}", byte);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+}  // namespace
+
+int addon_load_state(const AddonEntry& entry) {
+    switch (entry.origin) {
+    case AddonOrigin::Blizzard: return entry.enabled ? 1 : 0;
+    case AddonOrigin::Installed:
+        return ascii::equals_ignoring_case(entry.folder.filename().string(), "SKV_Companion") ? 0 : 2;
+    default: return 1;
+    }
+}
+
+bool matches_loadout_filter(std::string_view filter, const AddonEntry& entry) {
+    if (addon_load_state(entry) != 2) return false;
+    if (filter.empty()) return true;
+    if (unicode::to_lower_full(entry.name).find(filter) != std::string::npos) return true;
+    return unicode::to_lower_full(entry.title).find(filter) != std::string::npos;
+}
+
+std::optional<FolderEntry> describe_dir_entry(const std::filesystem::directory_entry& entry) {
+    std::string name = unicode::utf8_lossy(entry.path().filename().native());
+    if (!name.empty() && name.front() == '.') return std::nullopt;
+    std::error_code error;
+    bool is_folder = std::filesystem::is_directory(entry.path(), error);
+    return FolderEntry{std::move(name), entry.path(), !error && is_folder};
+}
+
+std::optional<GradientFade> gradient_fade_rect(const std::map<std::string, LaidOutRect>& rects,
+                                               const CanvasTransform& canvas, const std::string& frame,
+                                               const GradientLengths& lengths) {
+    auto found = rects.find(frame);
+    if (found == rects.end()) return std::nullopt;
+    const LaidOutRect& rect = found->second;
+    float scale = rect.effective_scale * canvas.zoom;
+    GradientLengths fade{lengths.left * scale, lengths.top * scale, lengths.right * scale, lengths.bottom * scale};
+    if (!(fade.left > 0 || fade.top > 0 || fade.right > 0 || fade.bottom > 0)) return std::nullopt;
+    GradientFade answer;
+    answer.min_x = canvas.origin_x + rect.left * canvas.zoom;
+    answer.min_y = canvas.origin_y + rect.top * canvas.zoom;
+    answer.max_x = answer.min_x + rect.width * canvas.zoom;
+    answer.max_y = answer.min_y + rect.height * canvas.zoom;
+    answer.fade = fade;
+    return answer;
+}
+
+std::optional<SavedLoadout> read_saved_loadout_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) return std::nullopt;
+    std::string content = std::move(text).str();
+    if (!unicode::is_valid_utf8(content)) return std::nullopt;
+    auto loadout = read_json_text<SavedLoadout>(content);
+    if (!loadout) return std::nullopt;
+    return std::move(*loadout);
+}
+
+std::string context_item_key(const ContextItem& item) {
+    struct Key {
+        std::string operator()(const ContextItem::File& file) const {
+            std::string lines = file.lines ? fmt::format("({}, {})", file.lines->first, file.lines->second) : "None";
+            return fmt::format("File {{ rel: {}, lines: {} }}", quote_text(file.rel), lines);
+        }
+        std::string operator()(const ContextItem::Frame& frame) const { return "Frame(" + quote_text(frame.name) + ")"; }
+        std::string operator()(const ContextItem::Error& error) const { return "Error(" + quote_text(error.text) + ")"; }
+        std::string operator()(const ContextItem::Crash&) const { return "Crash"; }
+    };
+    return std::visit(Key{}, item.value);
+}
+
+}  // namespace skv

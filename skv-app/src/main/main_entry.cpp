@@ -1,0 +1,208 @@
+#include "skv/app/main/main_entry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/console.h"
+#include "skv/app/report/crash_state.h"
+#include "skv/app/settings/data_folder.h"
+#include "skv/app/main/headless.h"
+#include "skv/app/package/package_command.h"
+#include "skv/casc/client_install.h"
+#include "skv/casc/client_target.h"
+#include "skv/core/ascii_text.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_flag(const std::vector<std::string>& args, std::string_view name) {
+    for (const auto& arg : args) {
+        if (arg == name) return true;
+    }
+    return false;
+}
+
+struct OptionValue {
+    bool present = false;
+    // Absent when the option is present but has no usable value.
+    std::optional<std::string> value;
+};
+
+// The value after the first occurrence; a following word of two or more
+// characters that begins with "--" is another option, not a value.
+OptionValue option_value(const std::vector<std::string>& args, std::string_view name) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != name) continue;
+        if (i + 1 >= args.size()) return {true, std::nullopt};
+        const std::string& next = args[i + 1];
+        if (next.size() >= 2 && next.compare(0, 2, "--") == 0) return {true, std::nullopt};
+        return {true, next};
+    }
+    return {};
+}
+
+LoadoutChoice parse_loadout(const std::string& text) {
+    const std::string lower = ascii::lowered(text);
+    if (lower == "character") return LoadoutChoice::character();
+    if (lower == "all") return LoadoutChoice::all();
+    if (lower == "workspace") return LoadoutChoice::workspace();
+    return LoadoutChoice::saved(text);
+}
+
+std::string not_available(std::string_view mode) {
+    return std::string(mode) + " isn't available in this build yet";
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> parse_relay_port(const std::string& text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+Result<CliOptions, std::string> read_cli_options(const std::vector<std::string>& args) {
+    CliOptions options;
+    options.mcp = has_flag(args, "--mcp");
+    options.run_tests = has_flag(args, "--run-tests");
+    options.headless_check = has_flag(args, "--headless-check");
+    options.package = has_flag(args, "--package");
+    options.check = has_flag(args, "--check");
+
+    if (auto report = option_value(args, "--report-json"); report.present) {
+        if (!report.value) return unexpected(std::string("--report-json requires a file path"));
+        options.report_json = report.value;
+    }
+    if (auto filter = option_value(args, "--filter"); filter.present) {
+        if (!filter.value || filter.value->empty())
+            return unexpected(std::string("--filter requires text: the tests whose name or file contains it run"));
+        options.filter = filter.value;
+    }
+    if (auto bug = option_value(args, "--bug-report"); bug.present) {
+        if (!bug.value) return unexpected(std::string("--bug-report requires a file path (the .zip to write)"));
+        options.bug_report = bug.value;
+    }
+    if (auto loadout = option_value(args, "--loadout"); loadout.present) {
+        if (!loadout.value) {
+            return unexpected(std::string(
+                "--loadout requires a loadout: character, all, workspace, or a saved loadout's name"));
+        }
+        options.loadout = parse_loadout(*loadout.value);
+    }
+    const bool load = has_flag(args, "--load-out-of-date");
+    const bool skip = has_flag(args, "--skip-out-of-date");
+    if (load && skip) return unexpected(std::string("--load-out-of-date and --skip-out-of-date can't both be given"));
+    options.out_of_date = load ? OutOfDateChoice::Load : skip ? OutOfDateChoice::Skip : OutOfDateChoice::Unset;
+
+    if (auto client = option_value(args, "--client"); client.present) {
+        if (!client.value) {
+            return unexpected(std::string("--client requires a client target (retail, ptr, xptr, beta, forever)"));
+        }
+        // Only the five keys, compared exactly: the key later names a folder
+        // and a settings entry, so nothing else may pass.
+        if (!client_target_from_key(*client.value)) {
+            ClientInstallError error{ClientInstallError::Kind::UnknownClientTarget, {}, *client.value, {}};
+            return unexpected("--client: " + error.text());
+        }
+        options.client = client.value;
+    }
+    if (auto workspace = option_value(args, "--workspace"); workspace.present) {
+        if (!workspace.value) return unexpected(std::string("--workspace requires the addon's folder"));
+        std::error_code ec;
+        if (workspace.value->empty() || !fs::is_directory(*workspace.value, ec)) {
+            return unexpected("--workspace: " + *workspace.value + " isn't a folder");
+        }
+        const fs::path canonical = fs::canonical(*workspace.value, ec);
+        options.workspace = ec ? *workspace.value : display_path(canonical);
+    }
+    return options;
+}
+
+Result<CliMode, std::string> choose_cli_mode(const CliOptions& options) {
+    if (options.package || options.check) {
+        if (options.mcp || options.bug_report || options.filter || options.run_tests || options.headless_check) {
+            return unexpected(std::string(
+                "--package and --check run on their own; --mcp, --run-tests, --headless-check, --filter, and "
+                "--bug-report don't go with them"));
+        }
+        return CliMode::Package;
+    }
+    if (options.mcp) {
+        if (options.report_json || options.bug_report || options.filter || options.run_tests ||
+            options.headless_check) {
+            return unexpected(std::string(
+                "--mcp serves the tools over stdin and stdout; --run-tests, --headless-check, --report-json, "
+                "--filter, and --bug-report don't go with it"));
+        }
+        return CliMode::McpServer;
+    }
+    if (options.report_json || options.run_tests) return CliMode::TestRun;
+    if (options.headless_check) return CliMode::HeadlessCheck;
+    if (options.bug_report) {
+        return unexpected(std::string(
+            "--bug-report goes with --run-tests or --headless-check; in the app, use Help → Report a problem"));
+    }
+    if (options.filter) return unexpected(std::string("--filter goes with --run-tests"));
+    return CliMode::Window;
+}
+
+Result<void, std::string> main_entry(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    const bool mcp = has_flag(args, "--mcp");
+    if (has_flag(args, "--mcp-connect")) {
+        // Unlike other values, a following "--word" is read as the port
+        // text here too; it is no number, so the message is the same.
+        std::optional<std::uint16_t> port;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (args[i] != "--mcp-connect") continue;
+            if (i + 1 < args.size()) port = parse_relay_port(args[i + 1]);
+            break;
+        }
+        if (!port) return unexpected(std::string("--mcp-connect requires the window's port"));
+        const char* token = std::getenv("SKV_MCP_TOKEN");
+        if (token == nullptr) return unexpected(std::string("--mcp-connect needs SKV_MCP_TOKEN"));
+        return unexpected(not_available("The relay to a running window (--mcp-connect)"));
+    }
+    if (args.size() > 1 && !mcp) platform::attach_parent_console();
+
+    const fs::path data_folder = resolve_data_dir();
+    install_crash_hook(data_folder);
+
+    CliOptions options = SKV_TRY(read_cli_options(args));
+    const CliMode mode = SKV_TRY(choose_cli_mode(options));
+    switch (mode) {
+        case CliMode::Package: {
+            set_crash_activity("packaging");
+            PackageCommand command = SKV_TRY(read_package_options(args));
+            command.workspace = options.workspace;
+            command.report_json = options.report_json;
+            command.check = options.check;
+            return run_package_command(command, out, err);
+        }
+        case CliMode::McpServer:
+            set_crash_activity("serving MCP");
+            return run_mcp_mode(data_folder, options);
+        case CliMode::TestRun:
+            set_crash_activity("running --run-tests");
+            return run_tests_mode(data_folder, options, out);
+        case CliMode::HeadlessCheck:
+            set_crash_activity("running --headless-check");
+            return run_headless_check_mode(data_folder, options, out);
+        case CliMode::Window:
+        case CliMode::Relay:
+            break;
+    }
+    return unexpected(not_available("The window"));
+}
+
+}  // namespace skv

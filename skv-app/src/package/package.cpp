@@ -1,0 +1,513 @@
+#include "skv/app/settings/app_records.h"
+#include "skv/app/package/package.h"
+
+#include <fmt/format.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "skv/app/package/package_files.h"
+#include "skv/app/package/pkgmeta.h"
+#include "package/text_util.h"
+#include "skv/core/ascii_text.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kZipTime = 315'532'800;
+
+Result<std::string, std::string> read_bytes(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return unexpected(std::string(std::strerror(EISDIR)));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return unexpected(std::string(std::strerror(errno)));
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return unexpected(std::string(std::strerror(errno)));
+    return buffer.str();
+}
+
+fs::path resolved_or_given(const fs::path& folder) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(folder, ec);
+    return ec ? folder : resolved;
+}
+
+bool inside_folder(const fs::path& inner, const fs::path& outer) {
+    auto [outer_end, inner_it] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return outer_end == outer.end();
+}
+
+std::string trim_unicode_space(std::string_view text) {
+    // ASCII white space plus the no-break and ideographic spaces that typed
+    // versions pick up from copied text.
+    static const std::string_view kWide[] = {"\xC2\xA0", "\xE3\x80\x80", "\xE2\x80\x89", "\xE2\x80\x8A"};
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        std::string_view before = text;
+        text = text::trim(text);
+        for (std::string_view wide : kWide) {
+            if (text.substr(0, wide.size()) == wide) text.remove_prefix(wide.size());
+            if (text.size() >= wide.size() && text.substr(text.size() - wide.size()) == wide)
+                text.remove_suffix(wide.size());
+        }
+        changed = text.size() != before.size();
+    }
+    return std::string(text);
+}
+
+std::optional<PackageFileKind> file_kind(std::string_view path) {
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    std::string ext = ascii::lowered(path.substr(dot + 1));
+    if (ext == "lua") return PackageFileKind::Lua;
+    if (ext == "xml") return PackageFileKind::Xml;
+    if (ext == "toc") return PackageFileKind::Toc;
+    if (ext == "txt" || ext == "md") return PackageFileKind::Text;
+    return std::nullopt;
+}
+
+struct RunContext {
+    std::string package_name;
+    std::vector<std::pair<std::string, std::string>> move_rules;
+    KeywordTable project_table;
+    std::optional<GitState> git;
+    fs::path addon_folder;
+    std::vector<std::string> plain_copy;
+    bool enable_nolib = false;
+    ReleaseType release_type = ReleaseType::Alpha;
+    std::uint64_t build_time = 0;
+    std::vector<const FetchedExternal*> used;
+    std::vector<std::string>& warnings;
+    std::map<std::string, std::uint64_t>& substituted;
+    std::map<std::string, std::uint64_t>& unreplaced;
+    std::vector<std::string>& client_blocks;
+};
+
+std::string zip_path_of(const RunContext& context, const std::string& item_path) {
+    std::string zip_path = context.package_name + "/" + item_path;
+    for (const auto& [source, destination] : context.move_rules) {
+        std::string prefix = source + "/";
+        if (zip_path.rfind(prefix, 0) == 0) return destination + "/" + zip_path.substr(prefix.size());
+    }
+    return zip_path;
+}
+
+void count(std::map<std::string, std::uint64_t>& counts, const std::vector<std::string>& keywords) {
+    for (const std::string& keyword : keywords) ++counts[keyword];
+}
+
+Result<PackageEntry, std::string> transform_item(RunContext& context, const PackageItem& item) {
+    auto read = read_bytes(item.source);
+    if (!read) return unexpected(fmt::format("SKV couldn't read {}: {}", item.path, read.error()));
+    std::string bytes = std::move(read).value();
+    const FetchedExternal* library = item.origin ? context.used[*item.origin] : nullptr;
+    std::string inner_path = library ? item.path.substr(library->path.size() + 1) : item.path;
+
+    bool plain = false;
+    if (library) plain = library->plain || first_matching_pattern(library->plain_copy, inner_path).has_value();
+    else plain = first_matching_pattern(context.plain_copy, item.path).has_value();
+    std::optional<PackageFileKind> kind = file_kind(item.path);
+
+    PackageEntry entry;
+    entry.source = item.path;
+    entry.zip_path = zip_path_of(context, item.path);
+    if (plain || !kind) {
+        entry.bytes = std::move(bytes);
+    } else if (!text::is_valid_utf8(bytes)) {
+        context.warnings.push_back(fmt::format(
+            "{} isn't UTF-8 text, so it was copied as it is, without the keywords and blocks", item.path));
+        entry.bytes = std::move(bytes);
+    } else {
+        std::string content = text::replace_all(bytes, "\r\n", "\n");
+        std::vector<std::string> replaced;
+        std::vector<std::string> unreplaced;
+        if (library) {
+            content = apply_keyword_table(std::move(content),
+                                          project_keywords(library->version, library->git, context.build_time),
+                                          replaced, unreplaced);
+            count(context.substituted, replaced);
+        } else {
+            content = apply_keyword_table(std::move(content), context.project_table, replaced, unreplaced);
+            if (text::contains(content, "@file-")) {
+                KeywordTable file_table = context.git ? file_keywords(context.addon_folder, item.path)
+                                                      : file_keywords_without_git();
+                content = apply_keyword_table(std::move(content), file_table, replaced, unreplaced);
+            }
+            count(context.substituted, replaced);
+            count(context.unreplaced, unreplaced);
+            if (*kind != PackageFileKind::Text &&
+                (text::contains(content, "@retail@") || text::contains(content, "@non-retail@") ||
+                 text::contains(content, "@version-") || text::contains(content, "@non-version-")))
+                context.client_blocks.push_back(item.path);
+        }
+        bool keep_alpha = !library && context.release_type == ReleaseType::Alpha;
+        entry.bytes = to_crlf(apply_build_blocks(content, *kind, keep_alpha, false, item.path, context.warnings));
+        entry.filtered = true;
+        if (context.enable_nolib && (*kind == PackageFileKind::Xml || *kind == PackageFileKind::Toc)) {
+            std::string nolib = make_nolib_variant(content, *kind, keep_alpha, item.path);
+            if (nolib != entry.bytes) entry.nolib_bytes = std::move(nolib);
+        }
+    }
+    entry.size = entry.bytes.size();
+    return entry;
+}
+
+bool looks_like_blizzard_file(std::string_view zip_path) {
+    for (const std::string& part : text::split(zip_path, '/')) {
+        if (part.empty()) continue;
+        std::string lowered = ascii::lowered(part);
+        if (lowered.size() > 8 && lowered.rfind("blizzard_", 0) == 0) return true;
+    }
+    return false;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out.append(separator);
+        out.append(parts[i]);
+    }
+    return out;
+}
+
+struct ZipNames {
+    std::string stem;
+    std::string extension = ".zip";
+};
+
+// A given zip name keeps its own extension in whatever letter case it has
+// (Custom.ZIP stays Custom.ZIP); the -nolib zip is named after its stem.
+ZipNames zip_names(const std::optional<std::string>& zip_name, const std::string& name, const std::string& version) {
+    if (zip_name) {
+        ZipNames names{*zip_name};
+        std::string_view tail = std::string_view(names.stem).substr(names.stem.size() >= 4 ? names.stem.size() - 4 : 0);
+        if (names.stem.size() >= 4 && ascii::lowered(tail) == ".zip") {
+            names.extension = std::string(tail);
+            names.stem.resize(names.stem.size() - 4);
+        }
+        return names;
+    }
+    return ZipNames{filter_package_name_chars(name) + "-" + filter_package_name_chars(version)};
+}
+
+}  // namespace
+
+std::string filter_package_name_chars(std::string_view input) {
+    std::string valid = text::lossy_utf8(input);
+    std::string out;
+    for (std::size_t i = 0; i < valid.size();) {
+        unsigned char c = static_cast<unsigned char>(valid[i]);
+        std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+        bool keep = n == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                               c == '.' || c == '_' || c == '!' || c == '-');
+        out.push_back(keep ? static_cast<char>(c) : '_');
+        i += n;
+    }
+    return out;
+}
+
+bool under_external_path(const std::vector<ExternalRecord>& externals, std::string_view path) {
+    for (const ExternalRecord& record : externals) {
+        if (path == record.path) return true;
+        if (path.size() > record.path.size() && path.substr(0, record.path.size()) == record.path &&
+            path[record.path.size()] == '/')
+            return true;
+    }
+    return false;
+}
+
+bool path_outside_folders(const std::vector<ExternalRecord>& externals, const PackageEntry& entry) {
+    return !under_external_path(externals, entry.source);
+}
+
+std::string apply_keyword_table(std::string content, const KeywordTable& table, std::vector<std::string>& replaced,
+                                std::vector<std::string>& unreplaced) {
+    for (const KeywordValue& keyword : table) {
+        if (!text::contains(content, keyword.keyword)) continue;
+        if (!keyword.value) {
+            unreplaced.push_back(keyword.keyword);
+            continue;
+        }
+        content = text::replace_all(content, keyword.keyword, *keyword.value);
+        replaced.push_back(keyword.keyword);
+    }
+    return content;
+}
+
+std::string make_nolib_variant(const std::string& content, PackageFileKind kind, bool keep_alpha,
+                               const std::string& path) {
+    std::vector<std::string> scratch;
+    return to_crlf(apply_build_blocks(content, kind, keep_alpha, true, path, scratch));
+}
+
+Result<ZipRecord, std::string> write_package_zip(const fs::path& output_folder, const std::string& file_name,
+                                                 const std::vector<ZipEntry>& entries) {
+    std::string archive = write_zip(entries, kZipTime);
+    fs::path path = output_folder / file_name;
+    Result<void, std::string> written = write_file_replacing(path, archive);
+    if (!written) return unexpected(fmt::format("SKV couldn't write {}: {}", path.string(), written.error()));
+    return ZipRecord{path.string(), sha256_hex(archive), archive.size()};
+}
+
+Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, const std::string& addon_name,
+                                                 const PackageOptions& options) {
+    // 1. Settings.
+    Pkgmeta meta;
+    std::error_code ec;
+    fs::path pkgmeta_path = addon_folder / ".pkgmeta";
+    bool has_pkgmeta = fs::is_regular_file(pkgmeta_path, ec);
+    if (has_pkgmeta) {
+        auto text = read_bytes(pkgmeta_path);
+        if (!text) return unexpected(fmt::format("SKV couldn't read .pkgmeta: {}", text.error()));
+        if (!text::is_valid_utf8(*text))
+            return unexpected(std::string("SKV couldn't read .pkgmeta: stream did not contain valid UTF-8"));
+        auto read = read_pkgmeta(*text);
+        if (!read) return unexpected(fmt::format(".pkgmeta: {}", read.error()));
+        meta = std::move(read).value();
+    }
+    // 2. Version, 3. name, 4. warnings.
+    std::string version = trim_unicode_space(options.version);
+    if (version.empty())
+        return unexpected(std::string("The package needs a version: type one, or tag the commit in git."));
+    std::string name = meta.package_as.value_or(addon_name);
+    std::vector<std::string> warnings = meta.warnings;
+
+    // 5. Externals.
+    std::vector<ExternalRecord> records;
+    std::vector<const FetchedExternal*> used;
+    for (const PkgmetaExternal& external : meta.externals) {
+        // The path comes from the file: it must name a folder inside the
+        // addon and inside the zip, never a place above or beside them.
+        if (!is_contained_relative_path(external.path))
+            return unexpected(fmt::format(
+                "The external '{}' would be packaged outside the addon's folder: its path can't be empty, "
+                "absolute or hold '..'.",
+                external.path));
+        if (fs::exists(addon_folder / external.path, ec)) {
+            records.push_back(ExternalRecord{external.path, external.url, "workspace", std::nullopt});
+            continue;
+        }
+        auto found = std::find_if(options.fetched_externals.begin(), options.fetched_externals.end(),
+                                  [&](const FetchedExternal& f) { return f.path == external.path; });
+        if (found == options.fetched_externals.end())
+            return unexpected(fmt::format(
+                "The external {} ({}) isn't in the addon's folder, and SKV didn't fetch it: package again to "
+                "fetch it, or put the library there.",
+                external.path, external.url.empty() ? "no url" : external.url));
+        records.push_back(ExternalRecord{external.path, external.url, found->source, found->version});
+        if (found->note) warnings.push_back(*found->note);
+        used.push_back(&*found);
+    }
+
+    // 6. Folders.
+    fs::path folder = resolved_or_given(addon_folder);
+    fs::path output = resolved_or_given(options.output_folder);
+    std::optional<fs::path> skip;
+    if (inside_folder(output, folder) && output != folder) skip = output;
+
+    // 7. Listing.
+    std::vector<std::string> listed;
+    if (auto listing = list_addon_files(folder, folder, listed, skip); !listing)
+        return unexpected(fmt::format("SKV couldn't read the addon's folder: {}", listing.error()));
+
+    // 8. Git.
+    std::optional<GitState> git = read_git_state(addon_folder);
+
+    // 9. Choice of workspace files.
+    std::vector<TextPair> left_out;
+    std::vector<PackageItem> items;
+    for (const std::string& path : listed) {
+        if (path == "skv_tests" || path.rfind("skv_tests/", 0) == 0) {
+            left_out.emplace_back(path, "SKV's tests: the game never loads them");
+            continue;
+        }
+        if (std::optional<std::string> pattern = first_matching_pattern(meta.ignore, path)) {
+            left_out.emplace_back(path, fmt::format(".pkgmeta ignores `{}`", *pattern));
+            continue;
+        }
+        if (git) {
+            bool untracked = std::any_of(git->untracked.begin(), git->untracked.end(), [&](const std::string& u) {
+                return !u.empty() && u.back() == '/' ? path.rfind(u, 0) == 0 : path == u;
+            });
+            if (untracked && !under_external_path(records, path)) {
+                left_out.emplace_back(path, "git doesn't track it");
+                continue;
+            }
+        }
+        items.push_back(PackageItem{path, folder / path, std::nullopt});
+    }
+    // 10.
+    if (items.empty())
+        return unexpected(std::string("Nothing to package: every file in the addon's folder was left out."));
+
+    // 12. Items of the fetched libraries.
+    for (std::size_t index = 0; index < used.size(); ++index) {
+        const FetchedExternal& library = *used[index];
+        std::vector<std::string> library_files;
+        if (auto listing = list_addon_files(library.files, library.files, library_files); !listing)
+            return unexpected(fmt::format("SKV couldn't read its copy of {}: {}", library.path, listing.error()));
+        for (const std::string& inner : library_files) {
+            std::string path = library.path + "/" + inner;
+            if (std::optional<std::string> pattern = first_matching_pattern(library.ignore, inner)) {
+                left_out.emplace_back(path, fmt::format("the library's own .pkgmeta ignores `{}`", *pattern));
+                continue;
+            }
+            if (first_matching_pattern(meta.ignore, path)) {
+                left_out.emplace_back(path, ".pkgmeta ignores it");
+                continue;
+            }
+            items.push_back(PackageItem{path, library.files / inner, index});
+        }
+    }
+
+    // 13, 14. Keywords and files.
+    std::map<std::string, std::uint64_t> substituted;
+    std::map<std::string, std::uint64_t> unreplaced;
+    std::vector<std::string> client_blocks;
+    std::vector<std::pair<std::string, std::string>> move_rules;
+    for (const auto& [source, destination] : meta.move_folders) {
+        if (!is_contained_relative_path(destination)) {
+            warnings.push_back(fmt::format(
+                "move-folders: '{}' moves files to '{}', outside the zip's folders, so SKV ignores it", source,
+                destination));
+            continue;
+        }
+        move_rules.emplace_back(source, destination);
+    }
+    std::stable_sort(move_rules.begin(), move_rules.end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    RunContext context{name,
+                       std::move(move_rules),
+                       project_keywords(version, git, options.build_time),
+                       git,
+                       folder,
+                       meta.plain_copy,
+                       meta.enable_nolib_creation,
+                       options.release_type,
+                       options.build_time,
+                       used,
+                       warnings,
+                       substituted,
+                       unreplaced,
+                       client_blocks};
+    std::vector<PackageEntry> entries;
+    entries.reserve(items.size());
+    for (const PackageItem& item : items) entries.push_back(SKV_TRY(transform_item(context, item)));
+    if (!client_blocks.empty())
+        warnings.push_back(fmt::format(
+            "SKV makes one zip for every client, so it leaves the client blocks (@retail@, @version-…@) as "
+            "written in {}",
+            join(client_blocks, ", ")));
+    for (const auto& [keyword, files] : unreplaced)
+        warnings.push_back(fmt::format("{} wasn't replaced in {} file(s): it needs git, and {}", keyword, files,
+                                       git ? "git had no answer" : "the addon isn't in a git repository"));
+    for (const PackageEntry& entry : entries)
+        if (looks_like_blizzard_file(entry.zip_path))
+            warnings.push_back(fmt::format(
+                "{} looks like Blizzard's own file: SKV's zips never ship Blizzard's code", entry.zip_path));
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const PackageEntry& a, const PackageEntry& b) { return a.zip_path < b.zip_path; });
+
+    // 15. Changelog.
+    std::string changelog;
+    std::string changelog_source = "none";
+    if (!meta.manual_changelog) {
+        std::string typed(text::trim(options.changelog));
+        if (!typed.empty()) {
+            changelog = typed;
+            changelog_source = "written in SKV";
+        } else if (git) {
+            if (std::optional<std::string> from_git = changelog_from_git(folder, git->tag.has_value())) {
+                changelog = *from_git;
+                changelog_source = "the commits since the last tag";
+            }
+        }
+    } else {
+        const auto& [file_name, markup] = *meta.manual_changelog;
+        std::optional<std::string> content;
+        if (is_contained_relative_path(file_name))
+            if (auto read = read_bytes(folder / file_name); read && text::is_valid_utf8(*read)) content = *read;
+        if (content) {
+            changelog = text::replace_all(*content, "\r\n", "\n");
+            changelog_source = fmt::format("{} ({})", file_name, markup);
+        } else {
+            warnings.push_back(
+                fmt::format("manual-changelog names {}, which isn't in the addon's folder", file_name));
+        }
+    }
+
+    // 16. The .toc list.
+    std::vector<TextPair> tocs;
+    for (const PackageEntry& entry : entries) {
+        if (entry.zip_path.size() < 4 || ascii::lowered(entry.zip_path.substr(entry.zip_path.size() - 4)) != ".toc")
+            continue;
+        tocs.emplace_back(entry.zip_path,
+                          toc_interface_value(text::lossy_utf8(entry.bytes)).value_or("(no ## Interface)"));
+    }
+
+    // 17. Output folder.
+    fs::create_directories(options.output_folder, ec);
+    if (ec || !fs::is_directory(options.output_folder))
+        return unexpected(fmt::format("SKV couldn't make {}: {}", options.output_folder.string(),
+                                      ec ? ec.message() : std::strerror(ENOTDIR)));
+
+    // 18. Zips.
+    ZipNames zip_name = zip_names(options.zip_name, name, version);
+    const std::string& stem = zip_name.stem;
+    std::vector<ZipEntry> main_entries;
+    main_entries.reserve(entries.size());
+    for (const PackageEntry& entry : entries) main_entries.push_back(ZipEntry{entry.zip_path, entry.bytes});
+    ZipRecord zip = SKV_TRY(write_package_zip(options.output_folder, stem + zip_name.extension, main_entries));
+    std::optional<ZipRecord> nolib;
+    if (meta.enable_nolib_creation) {
+        if (!records.empty()) {
+            std::vector<ZipEntry> nolib_entries;
+            for (const PackageEntry& entry : entries)
+                if (path_outside_folders(records, entry))
+                    nolib_entries.push_back(ZipEntry{entry.zip_path, entry.nolib_bytes.value_or(entry.bytes)});
+            nolib = SKV_TRY(write_package_zip(options.output_folder, stem + "-nolib.zip", nolib_entries));
+        } else {
+            warnings.push_back(
+                "enable-nolib-creation is on, but there are no externals to leave out, so there's no -nolib zip");
+        }
+    }
+
+    // 19. Result and record.
+    PackageResult result;
+    result.name = name;
+    result.version = version;
+    result.release_type = options.release_type;
+    result.zip = zip;
+    result.nolib = nolib;
+    for (const PackageEntry& entry : entries) {
+        result.files.push_back(FileRecord{entry.zip_path, entry.source, entry.size, entry.filtered});
+        result.staged_files.emplace_back(entry.zip_path, entry.bytes);
+    }
+    result.left_out = std::move(left_out);
+    result.externals = std::move(records);
+    result.substituted = std::move(substituted);
+    result.tocs = std::move(tocs);
+    result.changelog = std::move(changelog);
+    result.changelog_source = std::move(changelog_source);
+    result.relations = Relations{meta.embedded_libraries, meta.required_dependencies, meta.optional_dependencies,
+                                 meta.tools_used};
+    result.warnings = std::move(warnings);
+    result.pkgmeta = has_pkgmeta;
+
+    std::string record = SKV_TRY(write_package_json(result));
+    fs::path record_path = fs::path(zip.path).replace_extension("package.json");
+    if (auto written = write_file_replacing(record_path, record); !written)
+        return unexpected(fmt::format("SKV couldn't write {}: {}", record_path.string(), written.error()));
+    return result;
+}
+
+}  // namespace skv

@@ -1,0 +1,194 @@
+#include "skv/app/package/package_command.h"
+#include "main/cli_support.h"
+#include "skv/app/settings/user_prefs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "skv/app/settings/data_folder.h"
+#include "skv/app/externals/externals.h"
+#include "skv/app/package/git_state.h"
+#include "skv/app/package/package.h"
+#include "skv/app/package/package_check.h"
+#include "skv/app/package/package_records.h"
+#include "skv/app/package/pkgmeta.h"
+#include "skv/app/settings/record_files.h"
+#include "skv/app/report/report_helpers.h"
+#include "skv/core/json_record.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<std::optional<std::string>, std::string> package_value(const std::vector<std::string>& args,
+                                                             std::string_view name) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != name) continue;
+        if (i + 1 >= args.size()) break;
+        const std::string& next = args[i + 1];
+        if (next.empty() || (next.size() >= 2 && next.compare(0, 2, "--") == 0)) break;
+        return std::optional<std::string>(next);
+    }
+    if (std::find(args.begin(), args.end(), name) == args.end()) return std::optional<std::string>();
+    return unexpected(std::string(name) + " requires a value");
+}
+
+bool ends_with_zip(std::string_view text) {
+    if (text.size() < 4) return false;
+    std::string tail(text.substr(text.size() - 4));
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".zip";
+}
+
+}  // namespace
+
+Result<PackageCommand, std::string> read_package_options(const std::vector<std::string>& args) {
+    PackageCommand command;
+    command.package_version = SKV_TRY(package_value(args, "--package-version"));
+    command.release_type = SKV_TRY(package_value(args, "--release-type"));
+    command.out = SKV_TRY(package_value(args, "--out"));
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--loadout") {
+            command.loadout = args[i + 1];
+            break;
+        }
+    }
+    return command;
+}
+
+Result<void, std::string> run_package_command(const PackageCommand& command, std::FILE* out, std::FILE* err) {
+    const fs::path data_folder = resolve_data_dir();
+    const PackageSettings prefs = read_package_settings(data_folder);
+
+    // The addon folder.
+    const std::string folder_text = command.workspace.value_or(prefs.active_workspace_path);
+    std::error_code ec;
+    if (folder_text.empty() || !fs::is_directory(folder_text, ec)) {
+        return unexpected(
+            std::string("--package needs the addon: pass --workspace <addon folder>, or pick a workspace in SKV"));
+    }
+    const fs::path addon_folder = folder_text;
+    fs::path trimmed = addon_folder;
+    if (!trimmed.has_filename()) trimmed = trimmed.parent_path();
+    const std::string folder_name = trimmed.filename().string();
+
+    // Version and release type.
+    const std::optional<GitState> git = read_git_state(addon_folder);
+    std::optional<std::string> version = command.package_version;
+    if (!version && git) version = git->tag ? git->tag : git->describe;
+    if (!version) {
+        return unexpected(
+            std::string("--package needs a version: tag the commit in git, or pass --package-version <version>"));
+    }
+    ReleaseType release_type = git ? release_type_from_tag(*git) : ReleaseType::Alpha;
+    if (command.release_type) {
+        const auto parsed = parse_release_type(*command.release_type);
+        if (!parsed) return unexpected("--release-type: " + *command.release_type + " isn't alpha, beta, or release");
+        release_type = *parsed;
+    }
+
+    // Output place.
+    PackageOptions options;
+    options.version = *version;
+    options.release_type = release_type;
+    if (command.out && ends_with_zip(*command.out)) {
+        const fs::path out_path = *command.out;
+        options.output_folder = out_path.has_parent_path() ? out_path.parent_path() : fs::path(".");
+        options.zip_name = out_path.filename().string();
+    } else if (command.out) {
+        options.output_folder = *command.out;
+    } else if (auto chosen = prefs.package_out_dirs.find(addon_folder.string());
+               chosen != prefs.package_out_dirs.end()) {
+        options.output_folder = chosen->second;
+    } else {
+        options.output_folder = data_folder / "exports";
+    }
+
+    // .pkgmeta: a missing or unreadable file packages with the defaults.
+    Pkgmeta pkgmeta;
+    if (auto text = read_text_file(addon_folder / ".pkgmeta")) {
+        auto parsed = read_pkgmeta(*text);
+        if (!parsed) return unexpected(".pkgmeta: " + parsed.error());
+        pkgmeta = std::move(parsed).value();
+    }
+
+    // Externals the addon's folder lacks.
+    const std::vector<ExternalRef> missing = externals_to_fetch(addon_folder, pkgmeta);
+    if (!missing.empty()) {
+        print_line(out, fmt::format("Fetching {} external(s) the addon's folder doesn't have…", missing.size()));
+        std::vector<FetchOutcome> outcomes =
+            fetch_externals_parallel(missing, data_folder / "externals", external_request, unix_seconds_now());
+        std::size_t failures = 0;
+        for (auto& outcome : outcomes) {
+            if (!outcome) continue;
+            const FetchedExternal& fetched = *outcome;
+            print_line(out, fmt::format("  {} {} ({}, {})", fetched.path, fetched.revision, fetched.url,
+                                        fetched.source == "cache" ? "from SKV's cache" : "fetched"));
+        }
+        for (auto& outcome : outcomes) {
+            if (outcome) {
+                options.fetched_externals.push_back(std::move(outcome).value());
+                continue;
+            }
+            ++failures;
+            print_line(err, "  " + outcome.error());
+        }
+        if (failures > 0) return unexpected(fmt::format("{} external(s) couldn't be fetched", failures));
+    }
+
+    options.build_time = unix_seconds_now();
+    PackageResult result = SKV_TRY(package_addon(addon_folder, folder_name, options));
+
+    print_line(out, fmt::format("Packaged {} {} ({}): {} file(s), {} left out", result.name, result.version,
+                                release_type == ReleaseType::Alpha  ? "Alpha"
+                                : release_type == ReleaseType::Beta ? "Beta"
+                                                                    : "Release",
+                                result.files.size(), result.left_out.size()));
+    print_line(out, fmt::format("  {} ({}, SHA-256 {})", result.zip.path, format_byte_size(result.zip.size),
+                                result.zip.sha256));
+    if (result.nolib) print_line(out, fmt::format("  {} (without the externals)", result.nolib->path));
+    for (const auto& warning : result.warnings) print_line(out, "  WARNING: " + warning);
+
+    JsonObject document;
+    document.set("package", SKV_TRY(serialize_package_result(result)));
+
+    bool check_failed = false;
+    if (command.check) {
+        std::optional<fs::path> install_root;
+        if (!prefs.retail_install_path.empty() && fs::is_directory(prefs.retail_install_path, ec)) {
+            install_root = fs::path(prefs.retail_install_path);
+        }
+        const CheckSummary summary =
+            SKV_TRY(run_package_check(result, addon_folder, data_folder, install_root, command.loadout, out));
+        for (const auto& row : summary.targets) check_failed = check_failed || !row.success;
+        document.set("check", SKV_TRY(serialize_check_summary(summary)));
+    }
+
+    if (command.report_json) {
+        const fs::path report_path(*command.report_json);
+        if (report_path.has_parent_path()) {
+            fs::create_directories(report_path.parent_path(), ec);
+            if (ec) return unexpected("SKV couldn't create the folder of " + *command.report_json + ": " + ec.message());
+        }
+        auto written = write_file_atomically(report_path, write_json_pretty(JsonValue(std::move(document))));
+        if (!written) return unexpected(written.error().text());
+        print_line(out, "Wrote JSON result to " + *command.report_json);
+    }
+    if (check_failed) return unexpected(std::string("the package failed its check"));
+    return {};
+}
+
+PackageSettings read_package_settings(const std::filesystem::path& data_folder) {
+    UserPrefs prefs = load_user_prefs(data_folder / kUserPrefsFileName).prefs;
+    return {std::move(prefs.active_workspace_path), std::move(prefs.retail_install_path),
+            std::move(prefs.package_out_dirs)};
+}
+
+}  // namespace skv

@@ -1,0 +1,194 @@
+#include "skv/app/settings/app_records.h"
+
+#include <fmt/format.h>
+#include <sodium.h>
+#include <unicode/uchar.h>
+
+#include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
+
+namespace skv {
+
+JsonResult<Marker> deserialize_marker(std::string_view text) { return read_json_text<Marker>(text); }
+JsonResult<Permission> deserialize_permission(std::string_view text) { return read_json_text<Permission>(text); }
+JsonResult<SavedLoadout> deserialize_saved_loadout(std::string_view text) { return read_json_text<SavedLoadout>(text); }
+JsonResult<CanvasView> deserialize_canvas_view(std::string_view text) { return read_json_text<CanvasView>(text); }
+std::string serialize_permission(const Permission& permission) { return write_json_pretty(permission); }
+std::string serialize_canvas_view(const CanvasView& view) { return write_json_pretty(view); }
+
+namespace {
+
+constexpr std::string_view kAsciiSpace = " \t\r\n\f\v";
+
+std::string_view trim_ascii(std::string_view text) {
+    const auto first = text.find_first_not_of(kAsciiSpace);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(kAsciiSpace);
+    return text.substr(first, last - first + 1);
+}
+
+// Decodes one UTF-8 scalar at `at`; invalid bytes decode as U+FFFD, one byte each.
+UChar32 decode_utf8(std::string_view text, std::size_t& at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    if (extra == 0) return text[at++];
+    if (extra == 4 || at + extra >= text.size()) {
+        ++at;
+        return 0xFFFD;
+    }
+    UChar32 code = c & (0x3F >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto cc = static_cast<unsigned char>(text[at + k]);
+        if ((cc & 0xC0) != 0x80) {
+            ++at;
+            return 0xFFFD;
+        }
+        code = (code << 6) | (cc & 0x3F);
+    }
+    at += extra + 1;
+    // Overlong forms and surrogates would let a kept character hide in other bytes.
+    static constexpr UChar32 kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
+    return code;
+}
+
+bool is_letter_or_digit(UChar32 c) {
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+    const auto type = u_charType(c);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool kept_in_file_name(UChar32 c) {
+    if (c < 0x80) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '(' ||
+               c == ')' || c == '-' || c == '.' || c == '_';
+    }
+    return is_letter_or_digit(c);
+}
+
+}  // namespace
+
+std::string companion_toc_version(std::string_view toc_text) {
+    std::size_t start = 0;
+    while (start <= toc_text.size()) {
+        std::size_t end = toc_text.find('\n', start);
+        if (end == std::string_view::npos) end = toc_text.size();
+        std::string_view line = toc_text.substr(start, end - start);
+        start = end + 1;
+        if (line.substr(0, 2) != "##") continue;
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        if (ascii::equals_ignoring_case(trim_ascii(line.substr(2, colon - 2)), "Version")) {
+            return std::string(trim_ascii(line.substr(colon + 1)));
+        }
+    }
+    return std::string(kDefaultCompanionVersion);
+}
+
+std::string sha256_hex(std::string_view bytes) {
+    // Idempotent and thread-safe; the hash itself needs no set-up, but the
+    // library asks for it before any of its calls.
+    static const int kSodiumReady = sodium_init();
+    (void)kSodiumReady;
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(sizeof digest * 2);
+    for (unsigned char b : digest) {
+        hex.push_back(kHex[b >> 4]);
+        hex.push_back(kHex[b & 0xF]);
+    }
+    return hex;
+}
+
+Marker companion_marker(std::string_view toc_text, const std::vector<CompanionFile>& files) {
+    Marker marker;
+    marker.version = companion_toc_version(toc_text);
+    for (const CompanionFile& file : files) marker.files[file.name] = sha256_hex(file.content);
+    return marker;
+}
+
+Result<void, FileError> write_companion_marker(const std::filesystem::path& companion_folder, const Marker& marker) {
+    const auto path = companion_folder / kCompanionMarkerName;
+    return write_file_atomically(path, write_json_pretty(marker));
+}
+
+std::optional<Marker> read_companion_marker(const std::filesystem::path& companion_folder) {
+    auto text = read_text_file(companion_folder / kCompanionMarkerName);
+    if (!text) return std::nullopt;
+    auto marker = deserialize_marker(*text);
+    if (!marker) return std::nullopt;
+    return std::move(*marker);
+}
+
+std::string sanitize_file_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 5);
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t begin = at;
+        const UChar32 c = decode_utf8(name, at);
+        if (kept_in_file_name(c)) out.append(name.substr(begin, at - begin));
+        else out.push_back('_');
+    }
+    // Only the space survives the replacement among the white-space characters.
+    const auto first = out.find_first_not_of(' ');
+    out = first == std::string::npos ? std::string() : out.substr(first, out.find_last_not_of(' ') - first + 1);
+    return out + ".json";
+}
+
+std::string LoadoutSaveError::text() const {
+    switch (kind) {
+        case LoadoutSaveErrorKind::EmptyName:
+            return fmt::format("The loadout name '{}' is blank; give the loadout a name.", name);
+        case LoadoutSaveErrorKind::NameTaken:
+            return fmt::format("The loadout '{}' would be saved as '{}', which already holds the loadout '{}'; "
+                               "choose another name.",
+                               name, path.string(), other_name);
+        case LoadoutSaveErrorKind::File: break;
+    }
+    return file.text();
+}
+
+Result<std::filesystem::path, LoadoutSaveError> write_saved_loadout_file(const std::filesystem::path& folder,
+                                                                         const SavedLoadout& loadout) {
+    const std::string file_name = sanitize_file_name(loadout.name);
+    if (file_name == ".json") {
+        return unexpected(LoadoutSaveError{LoadoutSaveErrorKind::EmptyName, loadout.name, {}, {}, {}});
+    }
+    // Another loadout's file of the same name, or of a name that differs only
+    // in case (one file on the clients' file systems), is never written over.
+    const std::string folded = unicode::to_lower_full(file_name);
+    const std::string_view own_name = unicode::trim(loadout.name);
+    for (const auto& existing : files_with_extension(folder, ".json")) {
+        if (unicode::to_lower_full(existing.filename().string()) != folded) continue;
+        const std::optional<SavedLoadout> other = read_saved_loadout(existing);
+        if (other && unicode::trim(other->name) != own_name) {
+            return unexpected(
+                LoadoutSaveError{LoadoutSaveErrorKind::NameTaken, loadout.name, existing, other->name, {}});
+        }
+    }
+    const auto path = folder / file_name;
+    if (auto written = write_file_atomically(path, write_json_pretty(loadout)); !written) {
+        return unexpected(LoadoutSaveError{LoadoutSaveErrorKind::File, loadout.name, {}, {}, written.error()});
+    }
+    return path;
+}
+
+std::optional<SavedLoadout> read_saved_loadout(const std::filesystem::path& file) {
+    auto text = read_text_file(file);
+    if (!text) return std::nullopt;
+    auto loadout = deserialize_saved_loadout(*text);
+    if (!loadout) return std::nullopt;
+    return std::move(*loadout);
+}
+
+std::vector<SavedLoadout> list_saved_loadouts(const std::filesystem::path& folder) {
+    std::vector<SavedLoadout> loadouts;
+    for (const auto& file : files_with_extension(folder, ".json")) {
+        if (auto loadout = read_saved_loadout(file)) loadouts.push_back(std::move(*loadout));
+    }
+    return loadouts;
+}
+
+}  // namespace skv

@@ -1,0 +1,93 @@
+#include "skv/app/settings/data_folder.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "skv/core/unicode_text.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kExtendedLengthPrefix = "\\\\?\\";
+
+// Copies through a temporary sibling so that an interrupted copy never
+// leaves a half file where the next start would take it for a whole one.
+bool copy_file_whole(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::path temp = to;
+    temp += ".migrating";
+    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+fs::path resolve_data_dir() {
+    if (const char* sandbox = std::getenv("SKV_SANDBOX_DIR"); sandbox != nullptr && *sandbox != '\0') {
+        return fs::path(sandbox);
+    }
+    if (const char* appdata = std::getenv("APPDATA"); appdata != nullptr && !is_source_checkout()) {
+        return fs::path(appdata) / "SKV";
+    }
+    return fs::path(".skv_sandbox");
+}
+
+bool is_source_checkout() {
+    std::error_code ec;
+    return fs::is_regular_file("CMakeLists.txt", ec) && fs::is_directory(fs::path("skv-app") / "src", ec);
+}
+
+std::vector<std::string> migrate_legacy_data(const fs::path& data_folder) {
+    const fs::path legacy_root = "target";
+    const std::pair<fs::path, fs::path> pairs[] = {
+        {legacy_root / "skv_sandbox_wtf", data_folder / "SavedVariables"},
+        {legacy_root / "skv_profiles", data_folder / "profiles"},
+    };
+    std::vector<std::string> messages;
+    for (const auto& [legacy, current] : pairs) {
+        std::error_code ec;
+        fs::directory_iterator it(legacy, ec);
+        if (ec) continue;
+        std::size_t copied = 0;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            std::error_code entry_ec;
+            if (!it->is_regular_file(entry_ec)) continue;
+            const fs::path destination = current / it->path().filename();
+            if (fs::exists(fs::symlink_status(destination, entry_ec))) continue;
+            fs::create_directories(current, entry_ec);
+            if (entry_ec) continue;
+            if (copy_file_whole(it->path(), destination)) ++copied;
+        }
+        if (copied > 0) {
+            messages.push_back(fmt::format("Migrated {} file(s) from {} to {} (the old copy is left in place).",
+                                           copied, display_path(legacy), display_path(current)));
+        }
+    }
+    return messages;
+}
+
+std::string display_path(const fs::path& path) {
+    std::string text = unicode::utf8_lossy(path.string());
+    if (std::string_view(text).substr(0, kExtendedLengthPrefix.size()) == kExtendedLengthPrefix) {
+        text.erase(0, kExtendedLengthPrefix.size());
+    }
+    return text;
+}
+
+}  // namespace skv

@@ -1,0 +1,46 @@
+#pragma once
+// What a game client does around loading its addons: SavedVariables into
+// the fresh state first, Blizzard's shared utility files from the install,
+// and once every addon has loaded, the login events in the client's order.
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "skv/core/world_state.h"
+#include "skv/lua/load/addon_load.h"
+
+namespace skv::lua {
+
+class World;
+
+// Runs each SavedVariables source (a whole assignment, or the value alone)
+// under "@SavedVariables/{name}.lua", in name order. A source counts as a
+// whole assignment only when it begins with the name as a whole identifier
+// and holds "=": a file that assigns Name2 never sets Name. Errors are dropped.
+void apply_saved_variables(World& world, const std::map<std::string, std::string>& saved_variables);
+
+// Loads Blizzard's shared utility files as the addon "Blizzard_SharedXML"
+// and registers the nine-slice templates built on them; returns the load's
+// errors.
+std::vector<std::string> load_install_utilities(World& world,
+                                                const std::vector<std::pair<std::string, std::string>>& files,
+                                                const FrameListReader& read_frames = {});
+
+// Fires one game event through __SKV_FireEvent with `arguments` (Lua
+// expressions, already joined) and records its CPU sample.
+void fire_game_event_args(World& world, const EngineWorldState& world_state, const std::string& event,
+                          const std::string& arguments = "");
+
+// VARIABLES_LOADED, PLAYER_LOGIN, the chat settings events,
+// EDIT_MODE_LAYOUTS_UPDATED, PLAYER_ENTERING_WORLD, the group-finder switch,
+// SETTINGS_LOADED, DISPLAY_SIZE_CHANGED and UI_SCALE_CHANGED.
+void fire_login_events(World& world, const EngineWorldState& world_state);
+
+void set_player_bindings(World& world, std::vector<std::pair<std::string, std::string>> bindings,
+                         std::uint32_t binding_set);
+
+void open_settings_category(World& world, std::string_view category);
+
+}  // namespace skv::lua

@@ -1,0 +1,71 @@
+#pragma once
+// Running a chunk so that an error leaves a picture of the stack: every
+// frame with its locals and upvalues, the nil that caused the error marked.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skv/lua/vm/lua_vm.h"
+
+struct lua_State;
+
+namespace skv::lua {
+
+struct CapturedVariable {
+    std::string name;
+    std::string type;
+    std::string value;
+    bool is_nil = false;
+    bool operator==(const CapturedVariable&) const = default;
+};
+
+struct CapturedFrame {
+    std::uint64_t index = 0;
+    std::string source;
+    // -1 for a C function.
+    std::int64_t line = 0;
+    std::string function_name;
+    // What was running: "Error while {addon} was loading {path}" for an addon
+    // file, a fixed note for the debug chunk runner.
+    std::string context;
+    std::vector<CapturedVariable> locals;
+    std::vector<CapturedVariable> upvalues;
+};
+
+// The last captured crash of a world.
+struct CapturedCrash {
+    std::optional<std::string> error_message;
+    std::vector<CapturedFrame> frames;
+};
+
+// Registry key under which the set-up keeps the debug library, since the
+// bootstrap removes the global.
+inline constexpr const char* kDebugLibraryKey = "skv_debug_lib";
+
+// Keeps the global `debug` under kDebugLibraryKey in the registry.
+void keep_debug_library(lua_State* L);
+
+// Compiles `source` as "@" + name and runs it under the crash inspector.
+// Returns nothing when it ran, or the error text when it failed to compile
+// (crash left alone) or raised (crash replaced with the captured stack).
+std::optional<std::string> run_debug_chunk(LuaVm& vm, CapturedCrash& crash, std::string_view source,
+                                           const std::string& chunk_name);
+
+// What running a chunk under the inspector gave.
+struct InspectedCall {
+    bool ok = false;
+    std::string error;                  // when not ok
+    std::vector<CapturedFrame> frames;  // when not ok
+};
+
+// With the compiled chunk on top of the stack (popped) and `args` values
+// above it (popped), runs the chunk with those arguments under the
+// inspector. When ok and `keep_result`, the chunk's first result is left on
+// the stack. Nothing when the inspector itself could not run. Each frame
+// gets `context`.
+std::optional<InspectedCall> inspect_chunk_call(LuaVm& vm, int args, const std::string& context, bool keep_result);
+
+}  // namespace skv::lua

@@ -1,0 +1,55 @@
+#pragma once
+// Everything the Lua world tells the developer leaves it through a few
+// native functions that each append one record to one of the World's four
+// queues; the VM pump takes them from there.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "skv/core/dev_log_category.h"
+#include "skv/lua/world/world_store.h"
+
+struct lua_State;
+
+namespace skv::lua {
+
+// One record of the diagnostic queue: what the dev log's push takes.
+struct VmLogRecord {
+    std::string time;
+    std::string message;
+    DevLogCategory category;
+    bool operator==(const VmLogRecord&) const = default;
+};
+
+enum class AddonMessageDirection { Sent, Received, Dropped };
+
+struct AddonMessageRecord {
+    std::string time;
+    AddonMessageDirection direction = AddonMessageDirection::Dropped;
+    std::string prefix;
+    std::string text;
+    std::string chat_type;
+    std::string sender;
+    std::string target;
+    std::optional<std::string> reason;
+    bool operator==(const AddonMessageRecord&) const = default;
+};
+
+struct DiagnosticQueues {
+    QueueStore<VmLogRecord> log_records;
+    QueueStore<std::string> printed_lines;
+    QueueStore<ConflictRecord> conflicts;
+    QueueStore<AddonMessageRecord> addon_messages;
+};
+
+// Registers, in this order: __host_c_skv_log, __host_wow_print,
+// __host_addon_message, __host_lua_error, __host_unimplemented_api_warn,
+// __host_ui_warn, __host_record_conflict, __host_setglobal_sites,
+// __host_taint_blocked_warn, __host_protected_call_warn,
+// __host_secure_action_log, __host_precise_ms. Each captures copies of the
+// queue handles it pushes to; the clock counts from `clock_origin`.
+void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
+                                   std::chrono::steady_clock::time_point clock_origin);
+
+}  // namespace skv::lua

@@ -1,0 +1,285 @@
+#pragma once
+// The Lua world host: one Lua 5.1 state, the data its native functions
+// answer from (stores shared with those functions, which outlive every Lua
+// state of the World), and the bookkeeping the application shows about the
+// state. The World belongs to one thread; its stores are guarded only
+// because the host functions share them.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "skv/casc/api_documentation_records.h"
+#include "skv/casc/game_catalog.h"
+#include "skv/core/chat_settings.h"
+#include "skv/core/display_settings.h"
+#include "skv/core/edit_mode.h"
+#include "skv/core/recorded_calls.h"
+#include "skv/core/recorded_values.h"
+#include "skv/core/world_state.h"
+#include "skv/frame_engine/font_store.h"
+#include "skv/lua/vm/chunk_cache.h"
+#include "skv/lua/vm/cpu_samples.h"
+#include "skv/lua/vm/debug_chunk.h"
+#include "skv/lua/world/diagnostics.h"
+#include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/world/world_store.h"
+
+namespace skv {
+class OnDemandPlanner;
+}
+
+namespace skv::lua {
+
+enum class ClientFlavour { Retail, Forever };
+
+// The API documentation of the mounted client, as the host functions read it.
+// A documented function as the mounted install delivers it.
+struct DocumentedFunction {
+    std::string name;
+    std::vector<std::string> default_returns;
+    std::optional<std::string> namespace_name;
+};
+
+struct ApiDocStore {
+    std::vector<DocumentedConstant> constants;
+    std::unordered_map<std::string, std::vector<std::string>> signatures;
+    std::unordered_map<std::string, std::vector<std::string>> global_functions;
+    std::unordered_map<std::string, std::vector<std::string>> widget_methods;
+    std::set<std::string> namespaces;
+    std::map<std::string, std::map<std::string, std::int64_t>> enums;
+    std::set<std::string> events;
+    std::set<std::string> undefined_types;
+    bool authoritative = false;
+};
+
+struct RecordedLocales {
+    std::vector<RecordedLocale> locales;
+    std::vector<RecordedLocale> all_locales;
+};
+
+struct BlizzardBindingBody {
+    std::string name;
+    std::string text;
+    std::int64_t line = 0;
+    std::string file;
+    bool run_on_up = false;
+};
+
+struct PlayerBindings {
+    std::vector<std::pair<std::string, std::string>> bindings;  // (key, command)
+    std::uint32_t binding_set = 1;                              // 1 account, 2 character
+};
+
+struct ChatSettingsStore {
+    ChatSettings settings;
+    // Whether the settings came from the install.
+    bool loaded = false;
+    // Raised by every replacement from the host. A Lua state writes only
+    // while the store holds the generation it read, so a state started
+    // before an import can't put its old windows over the imported ones.
+    std::uint64_t generation = 0;
+};
+
+struct EditModeStore {
+    EditModeState state;
+    bool dirty = false;
+};
+
+using TextMap = std::map<std::string, std::string>;
+
+using SharedGameCatalog = std::shared_ptr<const Db2GameCatalog>;
+
+struct WorldStores {
+    RwStore<ApiDocStore> api_docs;
+    // Replaced whole when a mounted install is applied; host functions read
+    // the catalog that is current at each call and never keep it.
+    RwStore<SharedGameCatalog> game_catalog{std::make_shared<const Db2GameCatalog>()};
+    DiagnosticQueues queues;
+    RwStore<DisplaySettings> display_metrics;
+    RwStore<TextMap> imported_cvars;
+    RwStore<TextMap> session_cvars;
+    RwStore<TextMap> recorded_cvar_defaults;
+    RwStore<std::map<std::string, EngineValue>> recorded_engine_values;
+    RwStore<std::map<std::string, double>> recorded_engine_constants;
+    RwStore<std::map<std::string, std::map<std::string, double>>> recorded_enums;
+    RwStore<std::map<std::string, std::map<std::string, double>>> recorded_constant_tables;
+    RwStore<std::map<std::string, TextMap>> recorded_constant_strings;
+    RwStore<RecordedLocales> recorded_locales;
+    RwStore<std::vector<std::string>> recorded_graphics_apis;
+    RwStore<std::optional<RecordedSpellDiminish>> recorded_spell_diminish;
+    RwStore<std::unordered_map<std::uint32_t, std::vector<RecordedSpecialization>>> recorded_class_specs;
+    RwStore<RecordedCalls> recorded_engine_calls;
+    RwStore<std::optional<std::map<std::string, EngineValue>>> recorded_static_constants;
+    RwStore<std::optional<std::string>> client_target;
+    RwStore<TextMap> recorded_global_strings;
+    RwStore<std::vector<std::pair<std::string, std::string>>> modified_clicks;
+    RwStore<std::vector<std::pair<std::string, std::string>>> custom_binding_types;
+    RwStore<std::vector<BlizzardBindingBody>> blizzard_binding_bodies;
+    RwStore<PlayerBindings> player_bindings;
+    RwStore<std::optional<std::string>> client_version;
+    // The planner of Blizzard's load-on-demand addons; set by every load.
+    RwStore<std::shared_ptr<const OnDemandPlanner>> on_demand_planner;
+    FlagStore show_blizzard_error_frame;
+    RwStore<EditModeStore> edit_mode;
+    RwStore<ChatSettingsStore> chat_settings;
+    // The install's binding list: (command or "HEADER_" + header, category).
+    RwStore<std::vector<std::pair<std::string, std::string>>> binding_commands;
+    // (command, binding context name) in the bindings file's order.
+    RwStore<std::vector<std::pair<std::string, std::string>>> binding_contexts;
+    // The fonts and text measurements of the frame engine, shared with the
+    // application's game screen. Measuring fills its caches, so every use
+    // takes the write lock: it is a mutex in effect.
+    RwStore<FontStore> font_cache;
+};
+
+class World {
+public:
+    // A World whose first Lua state is set up with `bootstrap_source` (run as
+    // the chunk "SKV_Bootstrap.lua") and a default world state. A bootstrap
+    // that does not run is fatal.
+    explicit World(std::string bootstrap_source);
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    LuaVm& vm() { return *vm_; }
+    lua_State* state() { return vm_->state(); }
+    WorldStores& stores() { return stores_; }
+
+    std::uint64_t vm_generation() const { return vm_generation_; }
+    double vm_reload_ms() const { return vm_reload_ms_; }
+    std::uint32_t vm_memory_kb() const { return vm_memory_kb_; }
+    void refresh_vm_memory();
+    double simulated_time() const { return simulated_time_; }
+    void advance_simulated_time(double seconds) { simulated_time_ += seconds; }
+    std::chrono::steady_clock::time_point clock_origin() const { return clock_origin_; }
+
+    bool blizzard_ui() const { return blizzard_ui_; }
+    void set_blizzard_ui(bool loaded) { blizzard_ui_ = loaded; }
+    ClientFlavour client_flavour() const { return client_flavour_; }
+    void set_client_flavour(ClientFlavour flavour) { client_flavour_ = flavour; }
+
+    CapturedCrash& last_crash() { return last_crash_; }
+    std::vector<ConflictRecord>& conflicts() { return conflicts_; }
+    std::unordered_map<std::string, std::int64_t>& per_state_values() { return per_state_values_; }
+    CpuSamples& cpu_samples() { return cpu_samples_; }
+    const std::map<std::string, std::string>& slash_aliases() const { return slash_aliases_; }
+    ChunkCache& chunk_cache() { return chunk_cache_; }
+    // The size each frame with an OnSizeChanged script had at the last
+    // layout pass, as fire_size_changed_scripts compared it; it belongs to
+    // the current Lua state.
+    std::unordered_map<std::string, std::pair<float, float>>& reported_frame_sizes() { return reported_frame_sizes_; }
+
+    // Replaces the Lua state with a freshly set-up one; returns the
+    // milliseconds it took.
+    double hot_reload_vm(const EngineWorldState& world_state);
+
+    void record_cpu_sample(const std::string& name, double elapsed_ms, double mem_delta_kb) {
+        cpu_samples_.record(state(), name, elapsed_ms, mem_delta_kb);
+    }
+    void reset_cpu_usage() { cpu_samples_.reset(state()); }
+
+    // Runs a chunk under the crash inspector; see run_debug_chunk.
+    std::optional<std::string> run_debug_chunk(std::string_view source, const std::string& chunk_name);
+
+    // The queues the VM pump drains.
+    std::vector<VmLogRecord> take_pending_log_records() { return stores_.queues.log_records.take(); }
+    std::vector<std::string> take_printed_lines() { return stores_.queues.printed_lines.take(); }
+    std::vector<AddonMessageRecord> take_pending_addon_messages() { return stores_.queues.addon_messages.take(); }
+    // Moves the conflict findings queued during an addon load to the list.
+    void collect_pending_conflicts();
+
+    // Store accessors and setters.
+    // Replaces the catalog, then refreshes the globals that come from it.
+    void set_game_catalog(SharedGameCatalog catalog) {
+        stores_.game_catalog.replace(std::move(catalog));
+        fill_enum_tables();
+    }
+    SharedGameCatalog clone_game_catalog() const { return stores_.game_catalog.copy(); }
+    std::optional<std::string> lookup_cvar(std::string_view name) const;
+    DisplaySettings get_display_metrics() const { return stores_.display_metrics.copy(); }
+    // Stores the display and brings UIParent's cached size up to date.
+    void set_display_metrics(const DisplaySettings& display);
+    void set_session_cvar_value(std::string_view name, std::string value);
+    void set_imported_cvars(TextMap cvars);
+    void set_recorded_cvar_defaults(const TextMap& defaults);
+    void set_script_errors_frame_shown(bool shown) { stores_.show_blizzard_error_frame.set(shown); }
+    void set_client_target(std::optional<std::string> target) { stores_.client_target.replace(std::move(target)); }
+    void set_client_version(std::optional<std::string> version) { stores_.client_version.replace(std::move(version)); }
+    std::optional<std::string> read_client_version() const { return stores_.client_version.copy(); }
+    void set_recorded_locales(std::vector<RecordedLocale> locales, std::vector<RecordedLocale> all_locales) {
+        stores_.recorded_locales.replace(RecordedLocales{std::move(locales), std::move(all_locales)});
+    }
+    void set_binding_commands(std::vector<std::pair<std::string, std::string>> commands) {
+        stores_.binding_commands.replace(std::move(commands));
+    }
+    void set_binding_contexts(std::vector<std::pair<std::string, std::string>> contexts) {
+        stores_.binding_contexts.replace(std::move(contexts));
+    }
+    void set_modified_clicks(std::vector<std::pair<std::string, std::string>> clicks) {
+        stores_.modified_clicks.replace(std::move(clicks));
+    }
+    void set_custom_binding_types(std::vector<std::pair<std::string, std::string>> types) {
+        stores_.custom_binding_types.replace(std::move(types));
+    }
+    void set_blizzard_binding_bodies(std::vector<BlizzardBindingBody> bodies) {
+        stores_.blizzard_binding_bodies.replace(std::move(bodies));
+    }
+    // With none, the lists are empty and the settings count as not loaded.
+    void set_chat_settings(std::optional<ChatSettings> settings);
+    std::uint64_t documented_api_count() const {
+        return stores_.api_docs.read([](const ApiDocStore& docs) { return docs.signatures.size(); });
+    }
+    void set_edit_mode_state(EditModeState state);
+    std::optional<EditModeState> take_dirty_edit_mode_state();
+
+    std::size_t set_documented_global_functions(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& functions);
+    std::size_t set_documented_enums(const std::map<std::string, std::map<std::string, std::int64_t>>& enums);
+    std::size_t set_documented_constants(const std::vector<DocumentedConstant>& constants);
+    void set_documented_events(const std::vector<std::string>& events);
+    void set_undefined_doc_types(const std::vector<std::string>& types);
+    // Empties the documentation store; `authoritative` is false again.
+    void reset_api_documentation() { stores_.api_docs.replace({}); }
+    // Replaces the store with the documented functions, keyed by full name
+    // (namespace, ".", name; the bare name without a namespace), makes it
+    // authoritative and reruns the stub pass. Returns how many names it holds.
+    std::size_t install_api_documentation(const std::vector<DocumentedFunction>& functions);
+
+    // Reruns the bootstrap's documented-stub pass in the current state; its
+    // error is dropped.
+    void apply_documented_stubs();
+
+private:
+    void setup_world_vm(const EngineWorldState& world_state);
+    void fill_enum_tables();
+
+    std::string bootstrap_source_;
+    std::unique_ptr<LuaVm> vm_;
+    std::chrono::steady_clock::time_point clock_origin_;
+    std::uint64_t vm_generation_ = 1;
+    double vm_reload_ms_ = 0;
+    std::uint32_t vm_memory_kb_ = 0;
+    double simulated_time_ = 0;
+    bool blizzard_ui_ = false;
+    ClientFlavour client_flavour_ = ClientFlavour::Retail;
+
+    CapturedCrash last_crash_;
+    std::vector<ConflictRecord> conflicts_;
+    std::unordered_map<std::string, std::int64_t> per_state_values_;
+    CpuSamples cpu_samples_;
+    std::map<std::string, std::string> slash_aliases_;
+    ChunkCache chunk_cache_;
+    std::unordered_map<std::string, std::pair<float, float>> reported_frame_sizes_;
+    WorldStores stores_;
+};
+
+}  // namespace skv::lua

@@ -1,0 +1,184 @@
+#include "skv/lua/callbacks/frame_callbacks.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frames/frame_table_values.h"
+#include "skv/frame_engine/anchor_layout.h"
+#include "skv/lua/frames/frame_bridge.h"
+#include "skv/lua/frames/frame_detail_sync.h"
+#include "skv/lua/vm/host_function.h"
+#include "skv/lua/frames/locked_font_measurer.h"
+#include "skv/lua/world/world.h"
+
+namespace skv::lua {
+
+namespace {
+
+std::string type_name_at(lua_State* L, int index) {
+    int type = lua_type(L, index);
+    if (type == LUA_TNONE) return "nil";
+    if (type == LUA_TLIGHTUSERDATA) return "lightuserdata";
+    return lua_typename(L, type);
+}
+
+std::string not_a_table(lua_State* L, int index, const std::string& what) {
+    return what + ": error converting Lua " + type_name_at(L, index) + " to table (expected table)";
+}
+
+// Layout nodes read on demand from the live frame tables of
+// `__SKV_FRAMES_BY_ID`. The pass asks once per name and keeps the answer,
+// misses included; the geometries stay put while the pass lives.
+class LuaFrameNodeSource final : public LayoutNodeSource {
+public:
+    LuaFrameNodeSource(lua_State* L, int frames_by_id, int placement)
+        : L_(L), frames_by_id_(frames_by_id), placement_(placement) {}
+
+    std::optional<LayoutNode> layout_node(std::string_view name) override {
+        auto geometry = read_frame_part_by_key(L_, frames_by_id_, placement_, std::string(name));
+        if (!geometry) return std::nullopt;
+        geometries_.push_back(std::make_unique<FrameGeometry>(std::move(*geometry)));
+        return layout_node_from_geometry(*geometries_.back());
+    }
+
+private:
+    lua_State* L_;
+    int frames_by_id_;
+    int placement_;
+    std::vector<std::unique_ptr<FrameGeometry>> geometries_;
+};
+
+// Pushes the raw global; answers its index.
+int push_raw_global(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    return lua_gettop(L);
+}
+
+struct LayoutContext {
+    int frames_by_id = 0;
+    int placement = 0;
+};
+
+// Pushes `__SKV_FRAMES_BY_ID` and, when it is a function, `__SKV_PlacementOf`.
+Result<LayoutContext, std::string> push_layout_context(lua_State* L) {
+    LayoutContext context;
+    context.frames_by_id = push_raw_global(L, "__SKV_FRAMES_BY_ID");
+    if (!lua_istable(L, context.frames_by_id)) {
+        return unexpected(not_a_table(L, context.frames_by_id, "__SKV_FRAMES_BY_ID"));
+    }
+    int placement = push_raw_global(L, "__SKV_PlacementOf");
+    if (lua_isfunction(L, placement)) context.placement = placement;
+    return context;
+}
+
+// Lays out one frame from the live tables, from UIParent down to it.
+std::optional<LayoutRect> lay_out_live(lua_State* L, const RwStore<FontStore>& fonts, const LayoutContext& context,
+                                       const std::string& id, UiSize ui) {
+    LockedFontMeasurer measurer(fonts);
+    LayoutPass pass = new_layout_pass(std::make_unique<LuaFrameNodeSource>(L, context.frames_by_id, context.placement),
+                                      static_cast<float>(ui.width), static_cast<float>(ui.height));
+    pass.measurer = &measurer;
+    return resolve_frame_rect(pass, id);
+}
+
+HostBody display_body(RwStore<DisplaySettings> metrics) {
+    return [metrics](lua_State* L) -> HostResult {
+        if (!lua_checkstack(L, 5)) return unexpected(std::string("stack overflow"));
+        DisplaySettings display = metrics.copy();
+        UiSize ui = ui_size_of(display);
+        lua_pushnumber(L, ui.width);
+        lua_pushnumber(L, ui.height);
+        lua_pushnumber(L, static_cast<double>(display.ui_scale));
+        lua_pushnumber(L, static_cast<double>(display.physical_width));
+        lua_pushnumber(L, static_cast<double>(display.physical_height));
+        return 5;
+    };
+}
+
+HostBody region_rect_body(RwStore<DisplaySettings> metrics, RwStore<FontStore> fonts) {
+    return [metrics, fonts](lua_State* L) mutable -> HostResult {
+        if (!lua_istable(L, 1)) return unexpected(not_a_table(L, 1, "bad argument #1"));
+        if (!lua_checkstack(L, 16)) return unexpected(std::string("stack overflow"));
+        lua_settop(L, 1);
+        auto id = table_values::string_field(L, 1, "_dagId");
+        std::optional<LayoutRect> rect;
+        UiSize ui;
+        if (id) {
+            auto context = push_layout_context(L);
+            if (!context) return unexpected(std::move(context).error());
+            ui = ui_size_of(metrics.copy());
+            rect = lay_out_live(L, fonts, *context, *id, ui);
+            lua_settop(L, 1);
+        }
+        if (!rect) {
+            for (int i = 0; i < 5; ++i) lua_pushnil(L);
+            return 5;
+        }
+        lua_pushnumber(L, rect->left);
+        lua_pushnumber(L, ui.height - rect->top - rect->height);
+        lua_pushnumber(L, rect->width);
+        lua_pushnumber(L, rect->height);
+        lua_pushnumber(L, rect->scale);
+        return 5;
+    };
+}
+
+HostBody text_metrics_body(RwStore<DisplaySettings> metrics, RwStore<FontStore> fonts) {
+    return [metrics, fonts](lua_State* L) mutable -> HostResult {
+        if (!lua_istable(L, 1)) return unexpected(not_a_table(L, 1, "bad argument #1"));
+        if (!lua_checkstack(L, 16)) return unexpected(std::string("stack overflow"));
+        bool wrapped = lua_toboolean(L, 2) != 0;
+        lua_settop(L, 1);
+        auto text = read_font_string_text(L, 1);
+        if (!text) {
+            for (int i = 0; i < 3; ++i) lua_pushnumber(L, 0);
+            return 3;
+        }
+        std::optional<float> wrap_width;
+        if (wrapped) {
+            auto context = push_layout_context(L);
+            if (!context) return unexpected(std::move(context).error());
+            std::optional<LayoutRect> rect;
+            if (auto id = table_values::string_field(L, 1, "_dagId")) {
+                rect = lay_out_live(L, fonts, *context, *id, ui_size_of(metrics.copy()));
+            }
+            if (rect) {
+                wrap_width = rect->width / std::max(rect->scale, 0.000001f);
+            } else if (auto width = table_values::float_field(L, 1, "_width"); width && *width > 0.0f) {
+                wrap_width = *width;
+            }
+            lua_settop(L, 1);
+        }
+        TextSize size = fonts.write(
+            [&](FontStore& store) { return store.measure_text_size(text->text, text->style, wrap_width); });
+        lua_pushnumber(L, size.width);
+        lua_pushnumber(L, size.height);
+        lua_pushnumber(L, size.lines);
+        return 3;
+    };
+}
+
+}  // namespace
+
+UiSize ui_size_of(const DisplaySettings& display) {
+    // fmax, unlike std::max, takes 0.01 over a scale that is not a number.
+    double height = 768.0 / std::fmax(static_cast<double>(display.ui_scale), 0.01);
+    double aspect = static_cast<double>(std::max<std::uint32_t>(display.physical_width, 1)) /
+                    static_cast<double>(std::max<std::uint32_t>(display.physical_height, 1));
+    return {aspect * height, height};
+}
+
+void register_frame_callbacks(lua_State* L, const WorldStores& stores) {
+    register_host_function(L, "__host_display", display_body(stores.display_metrics));
+    register_host_function(L, "__host_region_rect", region_rect_body(stores.display_metrics, stores.font_cache));
+    register_host_function(L, "__host_text_metrics", text_metrics_body(stores.display_metrics, stores.font_cache));
+}
+
+}  // namespace skv::lua

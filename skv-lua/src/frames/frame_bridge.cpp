@@ -1,0 +1,635 @@
+#include "skv/lua/frames/frame_bridge.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "frames/frame_table_values.h"
+#include "skv/lua/frames/frame_detail_sync.h"
+#include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/world/world.h"
+
+namespace skv::lua {
+
+namespace {
+
+using namespace table_values;
+
+constexpr std::string_view kDefaultSource = "LuaRuntime:1";
+constexpr std::string_view kUIParent = "UIParent";
+// What one frame read needs on the Lua stack at most at once.
+constexpr int kReadStackSlots = 12;
+
+int absolute(lua_State* L, int index) {
+    return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
+}
+
+bool equals_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// Runs `read` with t[key] on the stack top when it is a table; nothing otherwise.
+template <class Read>
+auto with_table_field(lua_State* L, int table, const char* key, Read&& read)
+    -> std::optional<decltype(read(0))> {
+    push_raw_field(L, table, key);
+    std::optional<decltype(read(0))> result;
+    if (lua_istable(L, -1)) result = read(lua_gettop(L));
+    lua_pop(L, 1);
+    return result;
+}
+
+std::optional<std::string> non_empty_string_field(lua_State* L, int table, const char* key) {
+    auto text = string_field(L, table, key);
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+
+std::array<float, 4> four_numbers(lua_State* L, int table, const char* key) {
+    return with_table_field(L, table, key, [&](int t) { return numbers_at<4>(L, t, 0.0f); })
+        .value_or(std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f});
+}
+
+std::optional<Color> colour_field(lua_State* L, int table, const char* key) {
+    return with_table_field(L, table, key, [&](int t) { return colour_table_at(L, t); });
+}
+
+std::array<float, 4> tex_coord_table(lua_State* L, int t) {
+    return {float_entry(L, t, 1).value_or(0.0f), float_entry(L, t, 2).value_or(1.0f),
+            float_entry(L, t, 3).value_or(0.0f), float_entry(L, t, 4).value_or(1.0f)};
+}
+
+std::vector<std::string> sorted_string_keys(lua_State* L, int table, const char* key, bool truthy_only) {
+    std::vector<std::string> keys;
+    push_raw_field(L, table, key);
+    if (lua_istable(L, -1)) {
+        int t = lua_gettop(L);
+        lua_pushnil(L);
+        while (lua_next(L, t) != 0) {
+            // Only string keys: a number key must not be converted in place
+            // while next walks the table.
+            if (lua_type(L, -2) == LUA_TSTRING && (!truthy_only || lua_toboolean(L, -1))) {
+                if (auto name = string_at(L, -2)) keys.push_back(std::move(*name));
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::vector<Anchor> read_points(lua_State* L, int table, const std::optional<std::string>& parent) {
+    std::vector<Anchor> anchors;
+    push_raw_field(L, table, "_points");
+    if (lua_istable(L, -1)) {
+        int list = lua_gettop(L);
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, list, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            if (lua_istable(L, -1)) {
+                int entry = lua_gettop(L);
+                Anchor anchor;
+                auto point = string_field(L, entry, "point");
+                anchor.point = point ? parse_anchor_point(*point) : AnchorPoint::Center;
+                auto relative_to = string_field(L, entry, "relativeTo");
+                anchor.relative_to = relative_to ? std::move(*relative_to) : parent ? *parent : std::string(kUIParent);
+                auto relative_point = string_field(L, entry, "relativePoint");
+                anchor.relative_point = relative_point ? parse_anchor_point(*relative_point) : anchor.point;
+                anchor.x = float_field(L, entry, "x").value_or(0.0f);
+                anchor.y = float_field(L, entry, "y").value_or(0.0f);
+                anchors.push_back(std::move(anchor));
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return anchors;
+}
+
+TextStyle read_text_style(lua_State* L, int table, FrameType type) {
+    TextStyle style;
+    float text_scale = float_field(L, table, "_textScale").value_or(1.0f);
+    if (!(text_scale > 0.0f)) text_scale = 1.0f;
+    float size = 12.0f;
+    with_table_field(L, table, "_font", [&](int font) {
+        auto path = string_entry(L, font, 1);
+        if (path && !path->empty()) style.font_path = std::move(*path);
+        auto given = float_entry(L, font, 2);
+        if (given && *given > 0.0f) size = *given;
+        style.font_flags = string_entry(L, font, 3).value_or("");
+        return true;
+    });
+    style.font_size = size * text_scale;
+    auto justify_h = string_field(L, table, "_justifyH");
+    style.justify_h = justify_h                       ? parse_justify_h(*justify_h)
+                      : type == FrameType::EditBox ? JustifyH::Left
+                                                   : JustifyH::Center;
+    auto justify_v = string_field(L, table, "_justifyV");
+    style.justify_v = justify_v ? parse_justify_v(*justify_v) : JustifyV::Middle;
+    style.shadow_color = four_numbers(L, table, "_shadowColor");
+    style.shadow_offset = with_table_field(L, table, "_shadowOffset", [&](int t) { return numbers_at<2>(L, t, 0.0f); })
+                              .value_or(std::array<float, 2>{0.0f, 0.0f});
+    style.spacing = float_field(L, table, "_spacing").value_or(0.0f);
+    style.word_wrap = boolean_field(L, table, "_wordWrap").value_or(true);
+    style.max_lines =
+        static_cast<std::uint32_t>(unsigned_field(L, table, "_maxLines", std::numeric_limits<std::uint32_t>::max())
+                                       .value_or(0));
+    style.text_insets = four_numbers(L, table, "_textInsets");
+    return style;
+}
+
+// Calls fn(table) and hands the result to `read` when it is a table. An
+// error raised by the call gives nothing.
+template <class Read>
+auto call_for_record(lua_State* L, int fn, int table, Read&& read) -> decltype(read(0)) {
+    if (fn == 0 || !lua_checkstack(L, 3)) return std::nullopt;
+    int top = lua_gettop(L);
+    lua_pushvalue(L, fn);
+    lua_pushvalue(L, table);
+    decltype(read(0)) result;
+    if (protected_call(L, 1, 1) && lua_istable(L, -1)) result = read(lua_gettop(L));
+    lua_settop(L, top);
+    return result;
+}
+
+std::optional<Placement> read_placement(lua_State* L, int r) {
+    auto target = string_field(L, r, "target");
+    if (!target) return std::nullopt;
+    float a = float_field(L, r, "a").value_or(0.0f);
+    float b = float_field(L, r, "b").value_or(0.0f);
+    bool vertical = boolean_field(L, r, "vertical").value_or(false);
+    auto kind = string_field(L, r, "kind").value_or("");
+    auto point_field = [&](const char* key) {
+        auto name = string_field(L, r, key);
+        return name ? parse_anchor_point(*name) : AnchorPoint::Center;
+    };
+    if (kind == "bar") {
+        return BarPlacement{std::move(*target), a, vertical, boolean_field(L, r, "reverse").value_or(false)};
+    }
+    if (kind == "line") {
+        auto target2 = string_field(L, r, "target2");
+        if (!target2) return std::nullopt;
+        LinePlacement line;
+        line.target = std::move(*target);
+        line.a = a;
+        line.b = b;
+        line.point = point_field("point");
+        line.target2 = std::move(*target2);
+        line.c = float_field(L, r, "c").value_or(0.0f);
+        line.d = float_field(L, r, "d").value_or(0.0f);
+        line.point2 = point_field("point2");
+        line.thickness = float_field(L, r, "thickness").value_or(1.0f);
+        return line;
+    }
+    if (kind == "thumb") return ThumbPlacement{std::move(*target), a, vertical};
+    if (kind == "scroll") return ScrollPlacement{std::move(*target), a, b};
+    return std::nullopt;
+}
+
+constexpr std::uint64_t kMaxIndex = std::numeric_limits<std::uint64_t>::max();
+
+std::optional<WidgetState> read_widget(lua_State* L, int r) {
+    auto kind = string_field(L, r, "kind").value_or("");
+    auto number = [&](const char* key) { return float_field(L, r, key).value_or(0.0f); };
+    auto flag = [&](const char* key) { return boolean_field(L, r, key).value_or(false); };
+    if (kind == "Slider") {
+        SliderState slider;
+        slider.min = number("min");
+        slider.max = number("max");
+        slider.value = number("value");
+        slider.step = number("step");
+        slider.obey_step = flag("obeyStep");
+        slider.label = string_field(L, r, "label");
+        slider.enabled = flag("enabled");
+        return slider;
+    }
+    if (kind == "EditBox") {
+        EditBoxState box;
+        box.text = string_field(L, r, "text").value_or("");
+        box.max_letters = static_cast<std::uint32_t>(
+            unsigned_field(L, r, "maxLetters", std::numeric_limits<std::uint32_t>::max()).value_or(0));
+        box.focus = flag("focus");
+        box.numeric = flag("numeric");
+        box.enabled = flag("enabled");
+        box.cursor = unsigned_field(L, r, "cursor", kMaxIndex).value_or(0);
+        auto from = unsigned_field(L, r, "highlightFrom", kMaxIndex);
+        auto to = unsigned_field(L, r, "highlightTo", kMaxIndex);
+        if (from && to && *from < *to) box.highlight = std::pair{*from, *to};
+        if (auto colour = colour_field(L, r, "highlightColor")) box.highlight_color = *colour;
+        return box;
+    }
+    if (kind == "ScrollBox") {
+        ScrollBoxState box;
+        box.total = unsigned_field(L, r, "total", kMaxIndex).value_or(0);
+        box.first = unsigned_field(L, r, "first", kMaxIndex).value_or(0);
+        box.pct = number("pct");
+        with_table_field(L, r, "rows", [&](int rows) {
+            for (int i = 1;; ++i) {
+                lua_rawgeti(L, rows, i);
+                if (lua_isnil(L, -1)) {
+                    lua_pop(L, 1);
+                    break;
+                }
+                int row = lua_gettop(L);
+                if (lua_istable(L, row)) {
+                    box.rows.push_back(ScrollBoxRow{string_field(L, row, "id").value_or(""),
+                                                    string_field(L, row, "text").value_or(""),
+                                                    boolean_field(L, row, "click").value_or(false)});
+                }
+                lua_pop(L, 1);
+            }
+            return true;
+        });
+        return box;
+    }
+    if (kind == "CheckButton") {
+        return CheckButtonState{flag("checked"), string_field(L, r, "label"), flag("enabled")};
+    }
+    return std::nullopt;
+}
+
+std::optional<Backdrop> read_backdrop(lua_State* L, int table) {
+    bool applied = boolean_field(L, table, "_backdropApplied").value_or(false);
+    auto nine_slice = string_field(L, table, "_nineSliceLayout");
+    if (!applied && !nine_slice) return std::nullopt;
+    Backdrop backdrop;
+    backdrop.nine_slice_layout = std::move(nine_slice);
+    with_table_field(L, table, "backdropInfo", [&](int info) {
+        with_table_field(L, info, "insets", [&](int insets) {
+            backdrop.insets = {float_field(L, insets, "left").value_or(0.0f),
+                               float_field(L, insets, "right").value_or(0.0f),
+                               float_field(L, insets, "top").value_or(0.0f),
+                               float_field(L, insets, "bottom").value_or(0.0f)};
+            return true;
+        });
+        backdrop.bg_file = non_empty_string_field(L, info, "bgFile");
+        backdrop.edge_file = non_empty_string_field(L, info, "edgeFile");
+        backdrop.edge_size = float_field(L, info, "edgeSize").value_or(0.0f);
+        backdrop.tile = boolean_field(L, info, "tile").value_or(false);
+        backdrop.tile_size = float_field(L, info, "tileSize").value_or(0.0f);
+        backdrop.tile_edge = boolean_field(L, info, "tileEdge").value_or(true);
+        return true;
+    });
+    if (applied) {
+        backdrop.backdrop_color = colour_field(L, table, "_backdropColor");
+        backdrop.border_color = colour_field(L, table, "_backdropBorderColor");
+    }
+    return backdrop;
+}
+
+std::optional<TextureSource> read_texture_source(lua_State* L, int table) {
+    if (auto file = non_empty_string_field(L, table, "_texture")) return TextureFile{std::move(*file)};
+    if (auto atlas = non_empty_string_field(L, table, "_atlas")) return TextureAtlas{std::move(*atlas)};
+    if (auto colour = colour_field(L, table, "_colorTexture")) return TextureColor{*colour};
+    return std::nullopt;
+}
+
+std::optional<std::array<float, 4>> read_tex_coords(lua_State* L, int table) {
+    auto coords = with_table_field(L, table, "_animTexCoord", [&](int t) { return tex_coord_table(L, t); });
+    if (!coords) coords = with_table_field(L, table, "_texCoord", [&](int t) { return tex_coord_table(L, t); });
+    auto offset = with_table_field(L, table, "_animTexOffset", [&](int t) { return numbers_at<2>(L, t, 0.0f); });
+    if (offset) {
+        std::array<float, 4> shifted = coords.value_or(std::array<float, 4>{0.0f, 1.0f, 0.0f, 1.0f});
+        shifted[0] += (*offset)[0];
+        shifted[1] += (*offset)[0];
+        shifted[2] += (*offset)[1];
+        shifted[3] += (*offset)[1];
+        coords = shifted;
+    }
+    return coords;
+}
+
+std::optional<AnimTransform> read_anim_transform(lua_State* L, int table) {
+    return with_table_field(L, table, "_animTransform", [&](int t) {
+        AnimTransform transform;
+        transform.offset_x = float_field(L, t, "offsetX").value_or(0.0f);
+        transform.offset_y = float_field(L, t, "offsetY").value_or(0.0f);
+        transform.scale_x = float_field(L, t, "scaleX").value_or(1.0f);
+        transform.scale_y = float_field(L, t, "scaleY").value_or(1.0f);
+        auto origin = string_field(L, t, "originPoint");
+        transform.origin_point = origin ? parse_anchor_point(*origin) : AnchorPoint::Center;
+        transform.origin_x = float_field(L, t, "originX").value_or(0.0f);
+        transform.origin_y = float_field(L, t, "originY").value_or(0.0f);
+        return transform;
+    });
+}
+
+std::optional<std::array<Color, 4>> read_gradient(lua_State* L, int table) {
+    auto gradient = with_table_field(L, table, "_gradient", [&](int t) -> std::optional<std::array<Color, 4>> {
+        auto orientation = string_entry(L, t, 1);
+        lua_rawgeti(L, t, 2);
+        lua_rawgeti(L, t, 3);
+        std::optional<std::array<Color, 4>> corners;
+        if (orientation && lua_istable(L, -2) && lua_istable(L, -1)) {
+            Color min = colour_table_at(L, lua_gettop(L) - 1);
+            Color max = colour_table_at(L, lua_gettop(L));
+            if (*orientation == "HORIZONTAL") corners = std::array<Color, 4>{min, max, min, max};
+            else corners = std::array<Color, 4>{max, max, min, min};
+        }
+        lua_pop(L, 2);
+        return corners;
+    });
+    return gradient ? *gradient : std::nullopt;
+}
+
+std::optional<RadialState> read_radial(lua_State* L, int table) {
+    auto percent = float_field(L, table, "_animRadialPercent");
+    auto radial = with_table_field(L, table, "_radialProgressBar", [&](int t) {
+        RadialState state;
+        state.percent = percent ? *percent : float_field(L, t, "percent").value_or(1.0f);
+        state.start_offset = float_field(L, t, "startOffset").value_or(0.0f);
+        state.end_offset = float_field(L, t, "endOffset");
+        state.reverse = boolean_field(L, t, "reverse").value_or(false);
+        return state;
+    });
+    if (!radial && percent) radial = RadialState{*percent, 0.0f, std::nullopt, false};
+    return radial;
+}
+
+std::optional<std::array<float, 4>> read_alpha_gradient(lua_State* L, int table) {
+    return with_table_field(L, table, "_alphaGradient", [&](int t) {
+        std::array<float, 4> fades = numbers_at<4>(L, t, 0.0f);
+        for (float& fade : fades) {
+            if (!(fade >= 0.0f)) fade = 0.0f;
+        }
+        return fades;
+    });
+}
+
+std::vector<std::string> read_masks(lua_State* L, int table) {
+    std::vector<std::string> ids;
+    push_raw_field(L, table, "_masks");
+    if (lua_istable(L, -1)) {
+        int list = lua_gettop(L);
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, list, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            if (auto id = read_mask_id(L, lua_gettop(L))) ids.push_back(std::move(*id));
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return ids;
+}
+
+float read_desaturation(lua_State* L, int table) {
+    auto amount = float_field(L, table, "_desaturation");
+    float value = amount ? *amount : (boolean_field(L, table, "_desaturated").value_or(false) ? 1.0f : 0.0f);
+    if (std::isnan(value)) return 0.0f;
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+bool has_text_group(lua_State* L, int table, FrameType type) {
+    return type == FrameType::FontString || type == FrameType::EditBox || table_field(L, table, "_font");
+}
+
+FrameStrata read_strata(lua_State* L, int table) {
+    auto strata = string_field(L, table, "_strata");
+    return strata ? parse_frame_strata(*strata) : FrameStrata::Medium;
+}
+
+std::uint32_t read_level(lua_State* L, int table) {
+    return static_cast<std::uint32_t>(
+        unsigned_field(L, table, "_level", std::numeric_limits<std::uint32_t>::max()).value_or(1));
+}
+
+void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, int placement) {
+    FrameGeometry geometry = read_frame_geometry(L, table, placement);
+    record.shown = false;
+    record.parent = std::move(geometry.parent);
+    record.anchors = std::move(geometry.anchors);
+    record.width = geometry.width;
+    record.height = geometry.height;
+    record.scale = geometry.scale;
+    record.ignore_parent_scale = geometry.ignore_parent_scale;
+    record.placement = std::move(geometry.placement);
+    record.clamp_insets = geometry.clamp_insets;
+    record.strata = read_strata(L, table);
+    record.level = read_level(L, table);
+    record.collapses_layout = boolean_field(L, table, "_collapsesLayout").value_or(false);
+    if (geometry.text) {
+        record.text = std::move(geometry.text);
+        record.text_style = std::move(geometry.text_style);
+    } else if (record.frame_type == FrameType::FontString) {
+        record.text.reset();
+    }
+}
+
+}  // namespace
+
+std::optional<FontStringText> read_font_string_text(lua_State* L, int table) {
+    if (!lua_checkstack(L, kReadStackSlots)) return std::nullopt;
+    table = absolute(L, table);
+    auto type = string_field(L, table, "_type");
+    if (!type || !equals_ascii_case(*type, "FontString")) return std::nullopt;
+    auto text = non_empty_string_field(L, table, "_text");
+    if (!text) return std::nullopt;
+    return FontStringText{std::move(*text), read_text_style(L, table, FrameType::FontString)};
+}
+
+FrameGeometry read_frame_geometry(lua_State* L, int table, int placement) {
+    FrameGeometry geometry;
+    if (!lua_checkstack(L, kReadStackSlots)) return geometry;
+    table = absolute(L, table);
+    if (placement != 0) placement = absolute(L, placement);
+    geometry.parent = string_field(L, table, "_parent");
+    geometry.anchors = read_points(L, table, geometry.parent);
+    geometry.width = float_field(L, table, "_width").value_or(0.0f);
+    geometry.height = float_field(L, table, "_height").value_or(0.0f);
+    if (auto text = read_font_string_text(L, table)) {
+        geometry.text = std::move(text->text);
+        geometry.text_style = std::move(text->style);
+    }
+    geometry.scale = float_field(L, table, "_scale").value_or(1.0f);
+    geometry.ignore_parent_scale = boolean_field(L, table, "_ignoreParentScale").value_or(false);
+    geometry.placement = call_for_record(L, placement, table, [&](int r) { return read_placement(L, r); });
+    if (boolean_field(L, table, "_clamped").value_or(false)) geometry.clamp_insets = four_numbers(L, table, "_clampInsets");
+    if (boolean_field(L, table, "_collapsesLayout").value_or(false)) {
+        geometry.collapsed = !boolean_field(L, table, "_shown").value_or(true);
+    }
+    return geometry;
+}
+
+void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
+                      bool hidden_geometry_only) {
+    if (!lua_checkstack(L, kReadStackSlots)) return;
+    table = absolute(L, table);
+    if (functions.snapshot != 0) functions.snapshot = absolute(L, functions.snapshot);
+    if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
+
+    auto id = string_field(L, table, "_dagId");
+    if (!id || id->empty()) return;
+    bool shown = boolean_field(L, table, "_shown").value_or(true);
+    if (hidden_geometry_only && !shown) {
+        if (FrameRecord* known = store.find(*id)) {
+            refresh_hidden_geometry(*known, L, table, functions.placement);
+            return;
+        }
+    }
+
+    auto creation_index = unsigned_field(L, table, "_creationIndex", kMaxIndex).value_or(0);
+    auto type_name = string_field(L, table, "_type");
+    FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
+    FrameGeometry geometry = read_frame_geometry(L, table, functions.placement);
+    auto events = sorted_string_keys(L, table, "_events", true);
+    auto scripts = sorted_string_keys(L, table, "_scripts", false);
+    auto texture = read_texture_source(L, table);
+    auto tex_coords = read_tex_coords(L, table);
+    auto anim_transform = read_anim_transform(L, table);
+    std::optional<std::array<float, 3>> status_bar;
+    {
+        auto min = float_field(L, table, "_sbMin");
+        auto max = float_field(L, table, "_sbMax");
+        auto value = float_field(L, table, "_sbVal");
+        if (min && max && value) status_bar = std::array<float, 3>{*min, *max, *value};
+    }
+    auto anim_alpha = float_field(L, table, "_animAlpha");
+    float alpha = anim_alpha ? *anim_alpha : float_field(L, table, "_alpha").value_or(1.0f);
+    bool ignore_parent_alpha = boolean_field(L, table, "_ignoreParentAlpha").value_or(false);
+    auto layer = string_field(L, table, "_drawLayer");
+    DrawLayer draw_layer = layer ? parse_draw_layer(*layer) : DrawLayer::Artwork;
+    auto sub_level = static_cast<std::int8_t>(signed_field(L, table, "_subLevel", -128, 127).value_or(0));
+    auto flag = [&](const char* key) { return boolean_field(L, table, key).value_or(false); };
+    bool clips_children = flag("_clipsChildren");
+    bool mouse_enabled = flag("_mouseEnabled");
+    bool mouse_wheel_enabled = flag("_mouseWheelEnabled");
+    bool propagate_mouse_motion = flag("_propagateMouseMotion");
+    bool propagate_mouse_clicks = flag("_propagateMouseClicks");
+    bool hyperlinks_enabled = flag("_hyperlinksEnabled");
+    Insets hit_insets = four_numbers(L, table, "_hitInsets");
+    std::optional<TextStyle> text_style;
+    if (has_text_group(L, table, type)) text_style = read_text_style(L, table, type);
+    auto tex_quad = with_table_field(L, table, "_texQuad", [&](int t) { return numbers_at<8>(L, t, 0.0f); });
+    bool horiz_tile = flag("_horizTile");
+    bool vert_tile = flag("_vertTile");
+    float desaturation = read_desaturation(L, table);
+    auto blend = string_field(L, table, "_blendMode");
+    bool additive_blend = blend && equals_ascii_case(*blend, "ADD");
+    bool highlight_locked = flag("_highlightLocked");
+    auto gradient = read_gradient(L, table);
+    float rotation = float_field(L, table, "_rotation").value_or(0.0f) + float_field(L, table, "_animRotation").value_or(0.0f);
+    auto pivot = with_table_field(L, table, "_rotationPivot", [&](int t) { return numbers_at<2>(L, t, 0.5f); })
+                     .value_or(std::array<float, 2>{0.5f, 0.5f});
+    auto radial = read_radial(L, table);
+    auto mask_ids = read_masks(L, table);
+    auto wrap_h_name = string_field(L, table, "_wrapH");
+    auto wrap_v_name = string_field(L, table, "_wrapV");
+    WrapMode wrap_h = wrap_h_name ? parse_texture_wrap_mode(*wrap_h_name) : WrapMode::Clamp;
+    WrapMode wrap_v = wrap_v_name ? parse_texture_wrap_mode(*wrap_v_name) : WrapMode::Clamp;
+    bool collapses_layout = flag("_collapsesLayout");
+    bool propagate_hyperlinks = flag("_propagateHyperlinksToParent");
+    auto alpha_gradient = read_alpha_gradient(L, table);
+
+    FrameRecord* record = store.find(*id);
+    if (record == nullptr) {
+        FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
+        fresh.source = string_field(L, table, "_source").value_or(std::string(kDefaultSource));
+        record = &store.upsert(std::move(fresh));
+    }
+    FrameRecord& r = *record;
+    r.frame_type = type;
+    r.parent = std::move(geometry.parent);
+    r.strata = read_strata(L, table);
+    r.level = read_level(L, table);
+    r.shown = shown;
+    r.width = geometry.width;
+    r.height = geometry.height;
+    r.scale = geometry.scale;
+    r.anchors = std::move(geometry.anchors);
+    r.events = std::move(events);
+    r.scripts = std::move(scripts);
+    r.text = non_empty_string_field(L, table, "_text");
+    r.texture = std::move(texture);
+    r.tex_coords = tex_coords;
+    r.vertex_color = colour_field(L, table, "_animVertexColor");
+    if (!r.vertex_color) r.vertex_color = colour_field(L, table, "_color");
+    r.status_bar = status_bar;
+    r.backdrop = read_backdrop(L, table);
+    r.widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
+    if (auto addon = string_field(L, table, "_addon")) r.addon = std::move(*addon);
+    r.creation_index = creation_index;
+    r.ignore_parent_scale = geometry.ignore_parent_scale;
+    r.placement = std::move(geometry.placement);
+    r.clamp_insets = geometry.clamp_insets;
+    r.anim_transform = anim_transform;
+    r.alpha = alpha;
+    r.ignore_parent_alpha = ignore_parent_alpha;
+    r.draw_layer = draw_layer;
+    r.sub_level = sub_level;
+    r.clips_children = clips_children;
+    r.mouse_enabled = mouse_enabled;
+    r.mouse_wheel_enabled = mouse_wheel_enabled;
+    r.propagate_mouse_motion = propagate_mouse_motion;
+    r.propagate_mouse_clicks = propagate_mouse_clicks;
+    r.hyperlinks_enabled = hyperlinks_enabled;
+    r.hit_insets = hit_insets;
+    r.text_style = std::move(text_style);
+    r.tex_quad = tex_quad;
+    r.horiz_tile = horiz_tile;
+    r.vert_tile = vert_tile;
+    r.desaturation = desaturation;
+    r.additive_blend = additive_blend;
+    r.highlight_locked = highlight_locked;
+    r.gradient = gradient;
+    r.rotation = rotation;
+    r.rotation_pivot = pivot;
+    r.radial = radial;
+    r.mask_ids = std::move(mask_ids);
+    r.wrap_h = wrap_h;
+    r.wrap_v = wrap_v;
+    r.collapses_layout = collapses_layout;
+    r.propagate_hyperlinks_to_parent = propagate_hyperlinks;
+    r.alpha_gradient = alpha_gradient;
+}
+
+BridgeFunctions push_bridge_functions(lua_State* L) {
+    BridgeFunctions functions;
+    if (!lua_checkstack(L, 2)) return functions;
+    for (auto [name, slot] : {std::pair{"__SKV_WidgetSnapshot", &functions.snapshot},
+                              std::pair{"__SKV_PlacementOf", &functions.placement}}) {
+        lua_pushstring(L, name);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_isfunction(L, -1)) *slot = lua_gettop(L);
+        else lua_pop(L, 1);
+    }
+    return functions;
+}
+
+void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
+    lua_State* L = world.state();
+    if (!lua_checkstack(L, 4)) return;
+    int top = lua_gettop(L);
+    lua_pushliteral(L, "__SKV_FRAMES");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    int frames = lua_gettop(L);
+    BridgeFunctions functions = push_bridge_functions(L);
+    InternedKeys keys(L);
+    ScriptDeadline deadline(world.vm());
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, frames, i);
+        if (lua_isnil(L, -1)) break;
+        if (lua_istable(L, -1)) read_frame_table(store, L, lua_gettop(L), functions, false);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+}
+
+}  // namespace skv::lua

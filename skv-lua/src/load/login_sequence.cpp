@@ -1,0 +1,138 @@
+#include "skv/lua/load/login_sequence.h"
+
+#include <lua5.1/lua.hpp>
+
+#include "skv/core/name_rules.h"
+#include "skv/core/unicode_text.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_state_mirror.h"
+
+namespace skv::lua {
+
+namespace {
+
+constexpr const char* kSnippetChunk = "=login_sequence.cpp:1:1";
+
+bool is_identifier_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Runs a chunk of text under a deadline; the error's text when it fails.
+std::optional<std::string> run_chunk(World& world, std::string_view code, const std::string& chunk_name) {
+    lua_State* L = world.state();
+    auto loaded = load_text_chunk(L, code, chunk_name);
+    if (!loaded) return loaded.error().text();
+    ScriptDeadline deadline(world.vm());
+    auto ran = protected_call(L, 0, 0);
+    if (!ran) return ran.error().text();
+    return std::nullopt;
+}
+
+// Calls a global function with no arguments, rendering an error as the
+// binding does ("runtime error: " with a traceback). Nothing when it is
+// missing or succeeded.
+std::optional<std::string> call_global(World& world, const char* name) {
+    lua_State* L = world.state();
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return std::nullopt;
+    }
+    // debug.traceback as the message handler, below the function.
+    lua_getfield(L, LUA_REGISTRYINDEX, "skv_debug_lib");
+    if (lua_istable(L, -1)) lua_getfield(L, -1, "traceback");
+    else lua_pushnil(L);
+    lua_remove(L, -2);
+    lua_insert(L, -2);
+    int handler = lua_isfunction(L, -2) ? lua_gettop(L) - 1 : 0;
+    ScriptDeadline deadline(world.vm());
+    bool previous = world.vm().set_limit_enforced(true);
+    int status = lua_pcall(L, 0, 0, handler);
+    world.vm().set_limit_enforced(previous);
+    std::optional<std::string> error;
+    if (status != 0) {
+        error = "runtime error: " + error_text_at(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);  // the handler slot
+    return error;
+}
+
+void log_lua_error(World& world, std::string message) {
+    world.stores().queues.log_records.push(
+        VmLogRecord{format_utc_time_of_day(), std::move(message), DevLogCategory{DevLogCategory::LuaError{}}});
+}
+
+}  // namespace
+
+void apply_saved_variables(World& world, const std::map<std::string, std::string>& saved_variables) {
+    for (const auto& [name, source] : saved_variables) {
+        std::string_view trimmed = unicode::trim(source);
+        bool whole_assignment = trimmed.starts_with(name) &&
+                                (trimmed.size() == name.size() || !is_identifier_char(trimmed[name.size()])) &&
+                                trimmed.find('=') != std::string_view::npos;
+        std::string code = whole_assignment ? std::string(trimmed) : name + " = " + std::string(trimmed);
+        (void)run_chunk(world, code, "@SavedVariables/" + name + ".lua");
+    }
+}
+
+std::vector<std::string> load_install_utilities(World& world,
+                                                const std::vector<std::pair<std::string, std::string>>& files,
+                                                const FrameListReader& read_frames) {
+    std::vector<std::string> errors;
+    auto context = begin_addon_load(world, "Blizzard_SharedXML");
+    if (!context) {
+        errors = std::move(context).error();
+    } else {
+        for (const auto& [path, source] : files) run_addon_lua_file(world, *context, path, source);
+        errors = finish_addon_load(world, std::move(*context), read_frames);
+    }
+    (void)run_chunk(world, "__SKV_RegisterNineSliceTemplates()", kSnippetChunk);
+    return errors;
+}
+
+void fire_game_event_args(World& world, const EngineWorldState& world_state, const std::string& event,
+                          const std::string& arguments) {
+    auto start = std::chrono::steady_clock::now();
+    std::size_t heap_before = world.vm().memory_bytes();
+    sync_world_state(world, world_state);
+    // Blank arguments fire the event alone; others go in as the caller wrote them.
+    bool no_arguments = unicode::trim(arguments).empty();
+    std::string code = "__SKV_FireEvent(" + quote_lua_string(event) + (no_arguments ? "" : ", " + arguments) + ")";
+    (void)run_chunk(world, code, kSnippetChunk);
+    double heap_change = (static_cast<double>(world.vm().memory_bytes()) - static_cast<double>(heap_before)) / 1024.0;
+    world.refresh_vm_memory();
+    world.record_cpu_sample("Event: " + event, elapsed_ms(std::chrono::steady_clock::now() - start), heap_change);
+}
+
+void fire_login_events(World& world, const EngineWorldState& world_state) {
+    fire_game_event_args(world, world_state, "VARIABLES_LOADED");
+    fire_game_event_args(world, world_state, "PLAYER_LOGIN");
+
+    auto start = std::chrono::steady_clock::now();
+    if (auto error = call_global(world, "__SKV_FireChatSettingsEvents")) {
+        log_lua_error(world, "Chat settings events: " + *error);
+    }
+    world.record_cpu_sample("Event: UPDATE_CHAT_WINDOWS", elapsed_ms(std::chrono::steady_clock::now() - start), 0);
+
+    fire_game_event_args(world, world_state, "EDIT_MODE_LAYOUTS_UPDATED", "C_EditMode.GetLayouts(), false");
+    fire_game_event_args(world, world_state, "PLAYER_ENTERING_WORLD", "true, false");
+    if (auto error = call_global(world, "__SKV_SetLookingForGroupUIAvailable")) {
+        log_lua_error(world, "SetLookingForGroupUIAvailable: " + *error);
+    }
+    for (const char* event : {"SETTINGS_LOADED", "DISPLAY_SIZE_CHANGED", "UI_SCALE_CHANGED"}) {
+        fire_game_event_args(world, world_state, event);
+    }
+}
+
+void set_player_bindings(World& world, std::vector<std::pair<std::string, std::string>> bindings,
+                         std::uint32_t binding_set) {
+    world.stores().player_bindings.replace(PlayerBindings{std::move(bindings), binding_set});
+}
+
+void open_settings_category(World& world, std::string_view category) {
+    (void)run_chunk(world, "Settings.OpenToCategory(" + quote_lua_string(category) + ")", kSnippetChunk);
+}
+
+}  // namespace skv::lua

@@ -1,0 +1,193 @@
+#include "skv/lua/test_world/test_world.h"
+
+#include <lua5.1/lua.hpp>
+
+#include "skv/core/scenario_profiles.h"
+#include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_state_mirror.h"
+
+namespace skv::lua {
+
+namespace {
+
+constexpr const char* kEventChunk = "=SKV_TestWorld";
+constexpr const char* kChangesChunk = "=SKV_SetWorld";
+
+// Holds the busy marker for the life of the guard, on every path out.
+class BusyGuard {
+public:
+    explicit BusyGuard(int& busy) : busy_(&busy) { ++*busy_; }
+    ~BusyGuard() { release(); }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+    void release() {
+        if (busy_) --*busy_;
+        busy_ = nullptr;
+    }
+
+private:
+    int* busy_;
+};
+
+std::string reason_of(const ProfileError& error) {
+    switch (error.kind) {
+    case ProfileErrorKind::NotFound: return "there is no such file";
+    default: return error.detail.empty() ? error.text() : error.detail;
+    }
+}
+
+std::string scenario_error(std::string_view name, const std::filesystem::path& path, const std::string& reason) {
+    return "couldn't load the scenario " + quote_lua_string(name) + " from " + path.string() + ": " + reason;
+}
+
+Result<EngineWorldState, std::string> read_profile_for(std::string_view name, const std::filesystem::path& folder) {
+    std::filesystem::path path;
+    auto profile = read_scenario_profile(folder, name, &path);
+    if (!profile) return unexpected(scenario_error(name, path, profile.error()));
+    return profile;
+}
+
+std::string character_text(const EngineWorldState& state) {
+    return state.character ? format_name_realm(*state.character) : "SKV's own player";
+}
+
+}  // namespace
+
+Result<EngineWorldState, std::string> read_scenario_profile(const std::filesystem::path& folder,
+                                                            std::string_view name,
+                                                            std::filesystem::path* looked_at) {
+    std::string stem = profile_file_stem(name);
+    if (looked_at) *looked_at = folder / (stem + ".json");
+    // The stem is a plain file name, so the reader looks for exactly that file.
+    auto profile = load_scenario_profile(folder, stem);
+    if (!profile) return unexpected(reason_of(profile.error()));
+    return std::move(*profile);
+}
+
+Result<EngineWorldState, std::string> load_scenario_into_test_world(const EngineWorldState& profile,
+                                                                    const EngineWorldState& live,
+                                                                    std::string_view scenario_name) {
+    if (profile.character) {
+        std::string saved = format_name_realm(*profile.character);
+        if (!live.character || format_name_realm(*live.character) != saved) {
+            return unexpected("the scenario " + quote_lua_string(scenario_name) + " was saved with the character " +
+                              saved + ", and this run has " + character_text(live) +
+                              ": a test can't switch characters (pick it before the run)");
+        }
+    }
+    EngineWorldState next = profile;
+    next.retail_client_path = live.retail_client_path;
+    next.active_workspace_path = live.active_workspace_path;
+    next.edit_mode = live.edit_mode;
+    if (live.character) {
+        next.character = live.character;
+        next.realm_name = live.realm_name;
+        next.player_race = live.player_race;
+        next.player_faction = live.player_faction;
+        next.player_sex = live.player_sex;
+        next.player.name = live.player.name;
+        next.player.class_name = live.player.class_name;
+        next.player.level = live.player.level;
+    }
+    return next;
+}
+
+Result<void, std::string> fire_event_list(World& world, const std::vector<FiredEvent>& events) {
+    lua_State* L = world.state();
+    for (const FiredEvent& event : events) {
+        std::string code = "__SKV_FireEvent(" + quote_lua_string(event.name) +
+                           (event.args.empty() ? "" : ", " + event.args) + ")";
+        auto loaded = load_text_chunk(L, code, kEventChunk);
+        if (!loaded) return unexpected(loaded.error().text());
+        ScriptDeadline deadline(world.vm());
+        auto ran = protected_call(L, 0, 0);
+        if (!ran) return unexpected(ran.error().text());
+    }
+    return {};
+}
+
+Result<void, std::string> switch_scenario(World& world, std::string_view op, int arg_index, TestWorldRun& run) {
+    if (run.busy != 0) return unexpected(std::string("the world is already changing"));
+    lua_State* L = world.state();
+    BusyGuard guard(run.busy);
+    EngineWorldState& live = *run.live;
+    TestWorldSnapshot before = snapshot_test_world(live);
+    int arg_type = arg_index == 0 ? LUA_TNONE : lua_type(L, arg_index);
+
+    if (op == "reset") {
+        if (!run.changed) return {};
+        live = run.start;
+        run.changed = false;
+    } else if (op == "load" && arg_type == LUA_TSTRING) {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, arg_index, &length);
+        std::string name(text, length);
+        if (!run.profiles_folder) return unexpected(std::string("this run has no scenario profiles"));
+        const EngineWorldState profile = SKV_TRY(read_profile_for(name, *run.profiles_folder));
+        live = SKV_TRY(load_scenario_into_test_world(profile, live, name));
+        run.changed = true;
+    } else if (op == "set" && arg_type == LUA_TTABLE) {
+        SharedGameCatalog catalog = world.clone_game_catalog();
+        const WorldChanges changes = SKV_TRY(parse_world_changes(L, arg_index, live, *catalog));
+        apply_world_changes(changes, live);
+        run.changed = true;
+    } else {
+        std::string word = arg_type == LUA_TNONE ? "nil" : change_type_word(L, arg_index);
+        return unexpected("no world operation " + quote_lua_string(op) + " with a " + word);
+    }
+
+    sync_world_state(world, live);
+    std::vector<FiredEvent> events = fire_world_change_events(before, snapshot_test_world(live));
+    guard.release();
+    return fire_event_list(world, events);
+}
+
+namespace {
+
+// Evaluates the changes text: as an expression first, then as statements.
+// Leaves the table on the stack.
+Result<void, std::string> push_changes_table(World& world, const std::string& source) {
+    lua_State* L = world.state();
+    auto loaded = load_text_chunk(L, "return " + source, kChangesChunk);
+    if (!loaded) {
+        auto statements = load_text_chunk(L, source, kChangesChunk);
+        if (!statements) return unexpected("the changes aren't a table: " + statements.error().text());
+    }
+    ScriptDeadline deadline(world.vm());
+    auto ran = protected_call(L, 0, 1);
+    if (!ran) return unexpected("the changes aren't a table: " + ran.error().text());
+    if (!lua_istable(L, -1)) {
+        std::string word = change_type_word(L, -1);
+        lua_pop(L, 1);
+        return unexpected("the changes aren't a table: the value is a " + word + ", not a table");
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<FiredEvent>, std::string> apply_world_change(World& world, EngineWorldState& state,
+                                                                 const WorldChangeRequest& request) {
+    TestWorldSnapshot before = snapshot_test_world(state);
+    if (const auto* text = std::get_if<ChangesText>(&request)) {
+        lua_State* L = world.state();
+        int top = lua_gettop(L);
+        SKV_TRY(push_changes_table(world, text->source));
+        SharedGameCatalog catalog = world.clone_game_catalog();
+        auto changes = parse_world_changes(L, -1, state, *catalog);
+        lua_settop(L, top);
+        if (!changes) return unexpected(std::move(changes).error());
+        apply_world_changes(*changes, state);
+    } else {
+        const auto& scenario = std::get<ScenarioRequest>(request);
+        const EngineWorldState profile = SKV_TRY(read_profile_for(scenario.name, scenario.profiles_folder));
+        state = SKV_TRY(load_scenario_into_test_world(profile, state, scenario.name));
+    }
+    sync_world_state(world, state);
+    std::vector<FiredEvent> events = fire_world_change_events(before, snapshot_test_world(state));
+    SKV_TRY(fire_event_list(world, events));
+    return events;
+}
+
+}  // namespace skv::lua

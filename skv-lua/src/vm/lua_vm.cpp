@@ -1,0 +1,121 @@
+#include "skv/lua/vm/lua_vm.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace skv::lua {
+
+namespace {
+
+// How many VM instructions run between two looks at the deadline: often
+// enough to stop within a few milliseconds, rare enough to cost nothing.
+constexpr int kInstructionsPerCheck = 10'000;
+
+void deadline_hook(lua_State* L, lua_Debug*) {
+    LuaVm* vm = LuaVm::from_state(L);
+    if (!vm || !vm->deadline() || std::chrono::steady_clock::now() < *vm->deadline()) {
+        // Back to the cheap check once the overrun is over.
+        if (lua_gethookcount(L) != kInstructionsPerCheck) {
+            lua_sethook(L, deadline_hook, LUA_MASKCOUNT, kInstructionsPerCheck);
+        }
+        return;
+    }
+    // Past the deadline every instruction raises, so code that catches the
+    // error with pcall cannot run on: the error climbs out through every
+    // protected call to the host's. Raised from Lua's own hook: no C++
+    // frame of ours lies between here and the protected call that catches it.
+    lua_sethook(L, deadline_hook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "Script ran past its time limit and was stopped (an endless loop?).");
+}
+
+}  // namespace
+
+void* LuaVm::allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new_size) {
+    auto* vm = static_cast<LuaVm*>(ud);
+    if (new_size == 0) {
+        std::free(ptr);
+        vm->allocated_ -= old_size;
+        return nullptr;
+    }
+    std::size_t base = vm->allocated_ - (ptr ? old_size : 0);
+    if (new_size > old_size && vm->limit_enforced_ && base + new_size > vm->memory_limit_) return nullptr;
+    void* block = std::realloc(ptr, new_size);
+    if (!block) return nullptr;
+    vm->allocated_ = base + new_size;
+    return block;
+}
+
+std::unique_ptr<LuaVm> LuaVm::create() {
+    std::unique_ptr<LuaVm> vm(new LuaVm());
+    vm->state_ = lua_newstate(&LuaVm::allocate, vm.get());
+    if (!vm->state_) return nullptr;
+    luaL_openlibs(vm->state_);
+    // The watchdog hook stays armed for the life of the state so that every
+    // coroutine created later inherits it; it only acts while a deadline is set.
+    lua_sethook(vm->state_, deadline_hook, LUA_MASKCOUNT, kInstructionsPerCheck);
+    return vm;
+}
+
+LuaVm::~LuaVm() {
+    if (state_) lua_close(state_);
+}
+
+LuaVm* LuaVm::from_state(lua_State* L) {
+    void* ud = nullptr;
+    lua_Alloc alloc = lua_getallocf(L, &ud);
+    return alloc == &LuaVm::allocate ? static_cast<LuaVm*>(ud) : nullptr;
+}
+
+ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget) : vm_(vm), previous_(vm.deadline_) {
+    auto deadline = std::chrono::steady_clock::now() + budget;
+    if (!vm_.deadline_ || deadline < *vm_.deadline_) vm_.deadline_ = deadline;
+}
+
+ScriptDeadline::~ScriptDeadline() {
+    vm_.deadline_ = previous_;
+    if (lua_gethookcount(vm_.state()) != kInstructionsPerCheck) {
+        lua_sethook(vm_.state(), deadline_hook, LUA_MASKCOUNT, kInstructionsPerCheck);
+    }
+}
+
+LuaResult<void> load_text_chunk(lua_State* L, std::string_view source, const std::string& chunk_name) {
+    if (!source.empty() && static_cast<unsigned char>(source.front()) == 0x1B) {
+        return unexpected(LuaError{"syntax error: " + chunk_name +
+                                   ": precompiled binary chunks are not loaded; only Lua source text is accepted."});
+    }
+    int status = luaL_loadbuffer(L, source.data(), source.size(), chunk_name.c_str());
+    if (status == 0) return {};
+    std::string message = error_text_at(L, -1);
+    lua_pop(L, 1);
+    if (status == LUA_ERRMEM) message = "not enough memory to compile " + chunk_name;
+    return unexpected(LuaError{"syntax error: " + message});
+}
+
+LuaResult<void> protected_call(lua_State* L, int nargs, int nresults) {
+    LuaVm* vm = LuaVm::from_state(L);
+    bool previous = vm ? vm->set_limit_enforced(true) : false;
+    int status = lua_pcall(L, nargs, nresults, 0);
+    if (vm) vm->set_limit_enforced(previous);
+    if (status == 0) return {};
+    std::string message = error_text_at(L, -1);
+    lua_pop(L, 1);
+    if (status == LUA_ERRMEM) {
+        std::size_t limit_mb = vm ? vm->memory_limit() >> 20 : 0;
+        message = "Lua memory limit of " + std::to_string(limit_mb) + " MB reached; the script was stopped.";
+    }
+    return unexpected(LuaError{std::move(message)});
+}
+
+std::string error_text_at(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string(text, length);
+    }
+    if (lua_isnil(L, index)) return "nil";
+    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+}
+
+}  // namespace skv::lua

@@ -1,0 +1,247 @@
+#include "skv/lua/world/console_queries.h"
+#include "vm/stack_guard.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "skv/core/name_rules.h"
+#include "skv/core/unicode_text.h"
+#include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_state_mirror.h"
+#include "vm/lua_stack_values.h"
+#include "skv/lua/vm/host_args.h"
+
+namespace skv::lua {
+
+namespace {
+
+constexpr const char* kConsoleChunk = "SKV_Console";
+// Host snippets carry a source location as their name, which the
+// bootstrap's caller-location walk counts as the host's own code.
+constexpr const char* kHostChunk = "=console_queries.cpp:1:1";
+constexpr std::size_t kMaxTableRows = 80;
+
+constexpr const char* kFormatWrapper =
+    "local chunk = ... local results = { pcall(chunk) } "
+    "if results[1] == false then return false, results[2] end "
+    "local shown = {} for i = 2, table.maxn(results) do shown[#shown + 1] = __SKV_FormatValue(results[i]) end "
+    "return true, shown";
+
+constexpr const char* kValueAt =
+    "local name, path = ... local v = rawget(_G, name) for i = 1, #path do if type(v) ~= 'table' then return "
+    "'not_table', i, type(v) end v = rawget(v, path[i]) end if v == nil then return 'missing' end local n if type(v) "
+    "== 'table' then n = 0 for _ in pairs(v) do n = n + 1 end end return 'ok', type(v), __SKV_FormatValue(v), n";
+
+std::optional<std::int64_t> whole_at(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TNUMBER) return std::nullopt;
+    double value = lua_tonumber(L, index);
+    if (!std::isfinite(value) || std::floor(value) != value || std::fabs(value) >= 9.2e18) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+std::string lua_number_text(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14g", value);
+    return buffer;
+}
+
+// How a non-string error value is shown: its kind, with the value when it
+// is a simple one.
+std::string debug_rendering(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+    case LUA_TNIL: return "Nil";
+    case LUA_TBOOLEAN: return std::string("Boolean(") + (lua_toboolean(L, index) ? "true" : "false") + ")";
+    case LUA_TNUMBER: {
+        if (auto whole = whole_at(L, index)) return "Integer(" + std::to_string(*whole) + ")";
+        return "Number(" + lua_number_text(lua_tonumber(L, index)) + ")";
+    }
+    case LUA_TTABLE: return "Table";
+    case LUA_TFUNCTION: return "Function";
+    case LUA_TTHREAD: return "Thread";
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA: return "UserData";
+    default: return "Other";
+    }
+}
+
+// Loads and runs a snippet; the results stay on the stack above `top`.
+Result<void, std::string> run_snippet(World& world, const std::string& code, const std::string& chunk, int nargs = 0,
+                                      int nresults = LUA_MULTRET) {
+    lua_State* L = world.state();
+    auto loaded = load_text_chunk(L, code, chunk);
+    if (!loaded) {
+        lua_pop(L, nargs);
+        return unexpected(loaded.error().text());
+    }
+    if (nargs > 0) lua_insert(L, -(nargs + 1));
+    ScriptDeadline deadline(world.vm());
+    auto ran = protected_call(L, nargs, nresults);
+    if (!ran) return unexpected(ran.error().text());
+    return {};
+}
+
+void push_lua_error(World& world, std::string message) {
+    world.stores().queues.log_records.push(
+        VmLogRecord{format_utc_time_of_day(), std::move(message), DevLogCategory{DevLogCategory::LuaError{}}});
+}
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+Result<std::vector<std::string>, std::string> run_chunk_formatted(World& world, const std::string& code,
+                                                                  const EngineWorldState& state) {
+    sync_world_state(world, state);
+    lua_State* L = world.state();
+    StackGuard guard(L);
+    auto compiled = load_text_chunk(L, code, kConsoleChunk);
+    if (!compiled) return unexpected(compiled.error().text());
+    auto ran = run_snippet(world, kFormatWrapper, kConsoleChunk, 1, 2);
+    if (!ran) return unexpected(std::move(ran).error());
+    if (lua_toboolean(L, -2)) {
+        std::vector<std::string> shown;
+        if (lua_istable(L, -1)) {
+            int list = lua_gettop(L);
+            for (int i = 1;; ++i) {
+                lua_rawgeti(L, list, i);
+                auto text = text_at(L, -1);
+                lua_pop(L, 1);
+                if (!text) break;
+                shown.push_back(std::move(*text));
+            }
+        }
+        return shown;
+    }
+    if (auto message = text_at(L, -1)) return unexpected(std::move(*message));
+    return unexpected(debug_rendering(L, -1));
+}
+
+Result<GlobalValueLookup, std::string> read_global_path(World& world, const std::string& name,
+                                                        const std::vector<PathSegment>& path) {
+    lua_State* L = world.state();
+    StackGuard guard(L);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_createtable(L, static_cast<int>(path.size()), 0);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (const double* number = std::get_if<double>(&path[i])) lua_pushnumber(L, *number);
+        else {
+            const std::string& text = std::get<std::string>(path[i]);
+            lua_pushlstring(L, text.data(), text.size());
+        }
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    auto ran = run_snippet(world, kValueAt, "SKV_ValueAt", 2, 4);
+    if (!ran) return unexpected(std::move(ran).error());
+    int first = guard.top() + 1;
+    auto kind = text_at(L, first);
+    if (kind == "missing") return GlobalValueLookup{GlobalValueMissing{}};
+    if (kind == "not_table") {
+        std::int64_t step = whole_at(L, first + 1).value_or(1);
+        return unexpected("The value before path step " + std::to_string(step) + " is a " +
+                          text_at(L, first + 2).value_or("") + ", not a table");
+    }
+    if (kind == "ok") {
+        return GlobalValueLookup{GlobalValueFound{text_at(L, first + 1).value_or(""),
+                                                  text_at(L, first + 2).value_or(""), whole_at(L, first + 3)}};
+    }
+    return unexpected(std::string("SKV couldn't read the value"));
+}
+
+Result<std::vector<TableEntryRow>, std::string> list_table_entries(World& world, const std::string& expression) {
+    std::string trimmed(unicode::trim(expression));
+    if (trimmed.empty()) trimmed = "_G";
+    std::string code = "local ok, tbl = pcall(function() return " + trimmed +
+                       "\nend) if not ok or type(tbl) ~= 'table' then return nil, \"Expression '\" .. " +
+                       quote_lua_string(trimmed) +
+                       " .. \"' is not a table (\" .. type(tbl) .. \")\" end local rows = {} for k, v in pairs(tbl) do "
+                       "rows[#rows + 1] = { key = tostring(k), vtype = type(v), preview = __SKV_FormatValue(v, 2) } "
+                       "end return rows, nil";
+    lua_State* L = world.state();
+    StackGuard guard(L);
+    auto ran = run_snippet(world, code, kHostChunk, 0, 2);
+    if (!ran) return unexpected("Table inspector error: " + ran.error());
+    if (auto message = text_at(L, -1)) return unexpected(std::move(*message));
+    std::vector<TableEntryRow> rows;
+    if (lua_istable(L, -2)) {
+        for_each_table_entry(L, -2, [&](int row) {
+            rows.push_back(TableEntryRow{raw_text_field(L, row, "key").value_or(""),
+                                         raw_text_field(L, row, "vtype").value_or(""),
+                                         raw_text_field(L, row, "preview").value_or("")});
+        });
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TableEntryRow& a, const TableEntryRow& b) { return a.key < b.key; });
+    if (rows.size() > kMaxTableRows) rows.resize(kMaxTableRows);
+    return rows;
+}
+
+ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const EngineWorldState& state) {
+    sync_world_state(world, state);
+    std::string line(unicode::trim(typed));
+    lua_State* L = world.state();
+    StackGuard guard(L);
+
+    if (line.starts_with("/")) {
+        auto split = std::find_if(line.begin(), line.end(), is_ascii_space);
+        std::string command = unicode::to_lower_full(std::string_view(line).substr(0, split - line.begin()));
+        std::string arguments(unicode::trim(std::string_view(line).substr(split - line.begin())));
+        std::string code = "for k, fn in pairs(SlashCmdList) do local i = 1 while true do local alias = rawget(_G, "
+                           "'SLASH_' .. tostring(k) .. tostring(i)) if alias == nil then break end if "
+                           "string.lower(alias) == " +
+                           quote_lua_string(command) + " then xpcall(function() fn(" + quote_lua_string(arguments) +
+                           ") end, geterrorhandler()) return tostring(k) end i = i + 1 end end return nil";
+        auto ran = run_snippet(world, code, kHostChunk, 0, 1);
+        std::optional<std::string> key = ran ? text_at(L, -1) : std::nullopt;
+        if (key) {
+            return {"Dispatched SlashCmdList[" + quote_lua_string(*key) + "](" + quote_lua_string(arguments) +
+                        ") in Lua 5.1 VM",
+                    DevLogCategory{DevLogCategory::Event{}}, std::nullopt};
+        }
+        std::string unknown = "[System]: Unknown slash command '" + command + "'.";
+        return {unknown, DevLogCategory{DevLogCategory::Event{}}, unknown};
+    }
+
+    if (line.starts_with("=")) {
+        std::string expression(unicode::trim(std::string_view(line).substr(1)));
+        auto ran = run_snippet(world, "return __SKV_FormatValue(" + expression + "\n)", kConsoleChunk, 0, 1);
+        if (!ran) {
+            return {"Lua 5.1 Error evaluating '=" + expression + "': " + ran.error(),
+                    DevLogCategory{DevLogCategory::LuaError{}}, std::nullopt};
+        }
+        std::string shown = text_at(L, -1).value_or(lua_isnil(L, -1) ? "nil" : "");
+        return {"=" + expression + " => " + shown, DevLogCategory{DevLogCategory::CSkvLog{}}, std::nullopt};
+    }
+
+    return {"Player chat: \"" + line + "\"", DevLogCategory{DevLogCategory::ChatMirrored{}},
+            "[Say] [" + state.player.name + "]: " + line};
+}
+
+std::optional<std::string> preview_global(World& world, const std::string& name) {
+    std::string quoted = quote_lua_string(name);
+    std::string code = "if _G[" + quoted + "] ~= nil then return " + quoted + " .. ' = ' .. __SKV_FormatValue(_G[" +
+                       quoted + "]) end return nil";
+    lua_State* L = world.state();
+    StackGuard guard(L);
+    if (!run_snippet(world, code, kHostChunk, 0, 1)) return std::nullopt;
+    return text_at(L, -1);
+}
+
+std::optional<std::string> run_key_binding(World& world, const std::string& key) {
+    auto start = std::chrono::steady_clock::now();
+    lua_State* L = world.state();
+    StackGuard guard(L);
+    auto ran = run_snippet(world, "return __SKV_PressKey(" + quote_lua_string(key) + ")", "SKV_KeyPress", 0, 1);
+    if (!ran) {
+        push_lua_error(world, "Error running key binding '" + key + "': " + ran.error());
+        return std::nullopt;
+    }
+    auto command = text_at(L, -1);
+    if (command) world.record_cpu_sample("Key: " + key, elapsed_ms(std::chrono::steady_clock::now() - start), 0);
+    return command;
+}
+
+}  // namespace skv::lua

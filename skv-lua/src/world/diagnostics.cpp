@@ -1,0 +1,190 @@
+#include "skv/lua/world/diagnostics.h"
+
+#include <lua5.1/lua.hpp>
+
+#include "skv/core/name_rules.h"
+#include "skv/lua/vm/compiled_chunk.h"
+#include "skv/lua/vm/host_args.h"
+#include "skv/lua/vm/host_function.h"
+
+namespace skv::lua {
+
+namespace {
+
+// Reads `count` required string arguments, or the argument error.
+template <std::size_t N>
+Result<std::array<std::string, N>, std::string> strings(lua_State* L) {
+    std::array<std::string, N> values;
+    for (std::size_t i = 0; i < N; ++i) {
+        auto text = string_arg(L, static_cast<int>(i + 1));
+        if (!text) return unexpected(std::move(text).error());
+        values[i] = std::move(*text);
+    }
+    return values;
+}
+
+HostBody log_function(QueueStore<VmLogRecord> queue, DevLogCategory::Value category, std::string prefix = "") {
+    return [queue, category, prefix](lua_State* L) mutable -> HostResult {
+        auto args = strings<1>(L);
+        if (!args) return unexpected(args.error());
+        queue.push(VmLogRecord{format_utc_time_of_day(), prefix + (*args)[0], DevLogCategory{category}});
+        return 0;
+    };
+}
+
+int append_chunk(lua_State*, const void* bytes, std::size_t size, void* out) {
+    try {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+}  // namespace
+
+void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
+                                   std::chrono::steady_clock::time_point clock_origin) {
+    register_host_function(L, "__host_c_skv_log", log_function(queues.log_records, DevLogCategory::CSkvLog{}));
+
+    register_host_function(
+        L, "__host_wow_print",
+        [printed = queues.printed_lines, log = queues.log_records](lua_State* L) mutable -> HostResult {
+            auto args = strings<1>(L);
+            if (!args) return unexpected(args.error());
+            // The printed line goes in first: the pump relies on seeing it
+            // before the record that mirrors it.
+            printed.push((*args)[0]);
+            log.push(VmLogRecord{format_utc_time_of_day(), std::move((*args)[0]), {DevLogCategory::ChatMirrored{}}});
+            return 0;
+        });
+
+    register_host_function(L, "__host_addon_message",
+                           [messages = queues.addon_messages](lua_State* L) mutable -> HostResult {
+                               auto args = strings<6>(L);
+                               if (!args) return unexpected(args.error());
+                               auto reason = optional_string_arg(L, 7);
+                               if (!reason) return unexpected(reason.error());
+                               auto& a = *args;
+                               AddonMessageDirection direction = a[0] == "Sent"       ? AddonMessageDirection::Sent
+                                                                 : a[0] == "Received" ? AddonMessageDirection::Received
+                                                                                      : AddonMessageDirection::Dropped;
+                               messages.push(AddonMessageRecord{format_utc_time_of_day(), direction, a[1], a[2], a[3],
+                                                                a[4], a[5], std::move(*reason)});
+                               return 0;
+                           });
+
+    register_host_function(L, "__host_lua_error", log_function(queues.log_records, DevLogCategory::LuaError{}));
+
+    register_host_function(L, "__host_unimplemented_api_warn",
+                           [log = queues.log_records](lua_State* L) mutable -> HostResult {
+                               auto args = strings<4>(L);
+                               if (!args) return unexpected(args.error());
+                               auto& [api, caller, arguments, answer] = *args;
+                               std::string message =
+                                   caller + " called auto-stubbed " + api + "(" + arguments + ") -> returned " + answer;
+                               log.push(VmLogRecord{format_utc_time_of_day(), std::move(message),
+                                                    {DevLogCategory::UnimplementedApiWarning{api, caller, answer}}});
+                               return 0;
+                           });
+
+    register_host_function(L, "__host_ui_warn", [log = queues.log_records](lua_State* L) mutable -> HostResult {
+        auto args = strings<2>(L);
+        if (!args) return unexpected(args.error());
+        auto& [location, message] = *args;
+        log.push(VmLogRecord{format_utc_time_of_day(), location + ": " + message,
+                             {DevLogCategory::UiDefinitionWarning{location}}});
+        return 0;
+    });
+
+    register_host_function(L, "__host_record_conflict", [conflicts = queues.conflicts](lua_State* L) mutable -> HostResult {
+        auto first = strings<2>(L);
+        if (!first) return unexpected(first.error());
+        std::optional<std::uint32_t> minor;
+        if (!is_nil_or_none(L, 3)) {
+            // A number above -1 and below 2^32, its fraction dropped.
+            auto value = integer_arg<std::uint32_t>(L, 3);
+            if (!value) return unexpected(value.error());
+            minor = *value;
+        }
+        std::array<std::string, 3> rest;
+        for (int i = 0; i < 3; ++i) {
+            auto text = string_arg(L, 4 + i);
+            if (!text) return unexpected(text.error());
+            rest[static_cast<std::size_t>(i)] = std::move(*text);
+        }
+        auto& [kind, symbol] = *first;
+        auto& [active, shadowed, detail] = rest;
+        ConflictRecord record;
+        record.symbol_or_library = symbol;
+        record.minor_version = minor;
+        record.active_winner_addon = active;
+        if (!shadowed.empty()) record.shadowed_addons.push_back(shadowed);
+        record.finding = conflict_finding_from_kind(kind, detail);
+        conflicts.push(std::move(record));
+        return 0;
+    });
+
+    register_host_function(L, "__host_setglobal_sites", [](lua_State* L) -> HostResult {
+        if (lua_type(L, 1) != LUA_TFUNCTION) {
+            return unexpected(std::string("bad argument #1: error converting Lua ") + luaL_typename(L, 1) +
+                              " to function (expected a Lua function)");
+        }
+        lua_settop(L, 1);
+        std::string chunk;
+        if (lua_iscfunction(L, 1) || lua_dump(L, append_chunk, &chunk) != 0) {
+            lua_pushnil(L);
+            return 1;
+        }
+        auto sites = setglobal_sites(chunk);
+        if (!sites) {
+            lua_pushnil(L);
+            return 1;
+        }
+        lua_createtable(L, 0, static_cast<int>(sites->size()));
+        for (const auto& [line, name] : *sites) {
+            std::string key = std::to_string(line) + ":" + name;
+            lua_pushlstring(L, key.data(), key.size());
+            lua_pushboolean(L, 1);
+            lua_rawset(L, -3);
+        }
+        return 1;
+    });
+
+    register_host_function(L, "__host_taint_blocked_warn", [log = queues.log_records](lua_State* L) mutable -> HostResult {
+        auto args = strings<3>(L);
+        if (!args) return unexpected(args.error());
+        auto& [frame, method, caller] = *args;
+        log.push(VmLogRecord{format_utc_time_of_day(),
+                             "[ADDON_ACTION_BLOCKED] " + caller + " tried to call protected method '" + frame + ":" +
+                                 method + "()' during InCombatLockdown()!",
+                             {DevLogCategory::LuaError{}}});
+        return 0;
+    });
+
+    register_host_function(L, "__host_protected_call_warn",
+                           [log = queues.log_records](lua_State* L) mutable -> HostResult {
+                               auto args = strings<3>(L);
+                               if (!args) return unexpected(args.error());
+                               auto& [kind, function, caller] = *args;
+                               std::string suffix = kind == "ADDON_ACTION_BLOCKED"
+                                                        ? " during InCombatLockdown()"
+                                                        : " (protected; only secure Blizzard code may call it)";
+                               log.push(VmLogRecord{format_utc_time_of_day(),
+                                                    "[" + kind + "] " + caller + " tried to call protected function '" +
+                                                        function + "()'" + suffix + "!",
+                                                    {DevLogCategory::LuaError{}}});
+                               return 0;
+                           });
+
+    register_host_function(L, "__host_secure_action_log",
+                           log_function(queues.log_records, DevLogCategory::Event{}, "[SecureAction] "));
+
+    register_host_function(L, "__host_precise_ms", [clock_origin](lua_State* L) -> HostResult {
+        auto elapsed = std::chrono::steady_clock::now() - clock_origin;
+        lua_pushnumber(L, std::chrono::duration<double, std::milli>(elapsed).count());
+        return 1;
+    });
+}
+
+}  // namespace skv::lua

@@ -1,0 +1,115 @@
+#include "skv/lua/world/simulation_tick.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <chrono>
+#include <cmath>
+
+#include "skv/lua/load/login_sequence.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_state_mirror.h"
+#include "vm/lua_stack_values.h"
+
+namespace skv::lua {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Calls the function below `nargs` arguments under the watchdog.
+bool call(World& world, int nargs, int nresults) {
+    ScriptDeadline deadline(world.vm());
+    return protected_call(world.state(), nargs, nresults).has_value();
+}
+
+}  // namespace
+
+std::uint64_t tick_simulation(World& world, double delta_seconds, SimulationClockSpeed speed, bool force) {
+    if (!force) {
+        if (speed == SimulationClockSpeed::Paused) return 0;
+        if (speed == SimulationClockSpeed::Quarter) delta_seconds *= 0.25;
+    }
+    lua_State* L = world.state();
+    auto start = Clock::now();
+    std::size_t heap_before = world.vm().memory_bytes();
+    world.advance_simulated_time(delta_seconds);
+    int top = lua_gettop(L);
+    if (!push_global_function(L, "__SKV_TickSimulation")) return 0;
+    lua_pushnumber(L, delta_seconds);
+    std::optional<std::uint64_t> count;
+    if (call(world, 1, 1)) count = count_at(L, -1);
+    lua_settop(L, top);
+    if (!count || *count == 0) return 0;
+    double heap_change =
+        static_cast<double>(world.vm().memory_bytes()) / 1024.0 - static_cast<double>(heap_before) / 1024.0;
+    world.record_cpu_sample("OnUpdate + C_Timer Tick", elapsed_ms(Clock::now() - start), heap_change);
+    return *count;
+}
+
+ScheduledWork run_scheduled_work(World& world) {
+    lua_State* L = world.state();
+    int top = lua_gettop(L);
+    ScheduledWork work;
+    if (push_global_function(L, "__SKV_ScheduledWork") && call(world, 0, 2)) {
+        work.every_tick = lua_toboolean(L, -2) != 0;
+        if (lua_type(L, -1) == LUA_TNUMBER) work.next_due = lua_tonumber(L, -1);
+    }
+    lua_settop(L, top);
+    return work;
+}
+
+void fire_game_event(World& world, const EngineWorldState& state, const std::string& event) {
+    fire_game_event_args(world, state, event, "");
+}
+
+void fire_chat_event(World& world, const EngineWorldState& state, const std::string& event, const std::string& text,
+                     const std::string& sender, const std::optional<std::string>& guid) {
+    auto start = Clock::now();
+    sync_world_state(world, state);
+    lua_State* L = world.state();
+    int top = lua_gettop(L);
+    if (push_global_function(L, "__SKV_FireChatEvent")) {
+        push_text(L, event);
+        push_text(L, text);
+        push_text(L, sender);
+        if (guid) push_text(L, *guid);
+        else lua_pushnil(L);
+        (void)call(world, 4, 0);
+    }
+    lua_settop(L, top);
+    world.refresh_vm_memory();
+    world.record_cpu_sample("Event: " + event, elapsed_ms(Clock::now() - start), 0);
+}
+
+bool post_chat_notice(World& world, const std::string& text, float red, float green, float blue) {
+    lua_State* L = world.state();
+    int top = lua_gettop(L);
+    bool shown = false;
+    if (push_global_function(L, "__SKV_ChatNotice")) {
+        push_text(L, text);
+        lua_pushnumber(L, red);
+        lua_pushnumber(L, green);
+        lua_pushnumber(L, blue);
+        if (call(world, 4, 1)) shown = lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1);
+    }
+    lua_settop(L, top);
+    return shown;
+}
+
+void deliver_addon_message(World& world, const EngineWorldState& state, const std::string& prefix,
+                           const std::string& text, const std::string& chat_type, const std::string& sender,
+                           const std::string& target) {
+    sync_world_state(world, state);
+    auto start = Clock::now();
+    lua_State* L = world.state();
+    int top = lua_gettop(L);
+    if (push_global_function(L, "__SKV_ReceiveAddonMessage")) {
+        for (const std::string* argument : {&prefix, &text, &chat_type, &sender, &target}) push_text(L, *argument);
+        (void)call(world, 5, 0);
+    }
+    lua_settop(L, top);
+    world.record_cpu_sample("Event: CHAT_MSG_ADDON", elapsed_ms(Clock::now() - start), 0);
+    world.refresh_vm_memory();
+}
+
+}  // namespace skv::lua
