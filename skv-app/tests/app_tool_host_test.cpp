@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../../skv-casc/tests/mini_client.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
@@ -101,6 +103,19 @@ TEST(AppToolHost, WithoutAnInstallDocsFailAndFramesAnswer) {
     const Answer listing = call(*host, "frame_info", R"({"name": "frame", "limit": 0})");
     ASSERT_FALSE(listing.error) << listing.body;
     EXPECT_EQ(listing.value.as_object().find("frames")->as_array().size(), 1u);
+}
+
+TEST(AppToolHost, EveryGuideResourceReadsAsItsDocument) {
+    std::unique_ptr<AgentGuide> guide = make_embedded_agent_guide();
+    const std::vector<DocResource> resources = guide->doc_resources();
+    ASSERT_FALSE(resources.empty());
+    for (const DocResource& resource : resources) {
+        const std::optional<std::string> text = guide->resource_text(resource.uri);
+        ASSERT_TRUE(text) << resource.uri;
+        // The document itself, never its path.
+        EXPECT_GT(std::count(text->begin(), text->end(), '\n'), 3) << resource.uri << ": " << *text;
+    }
+    EXPECT_EQ(guide->resource_text("skv://docs/agent/readme.md"), std::nullopt);
 }
 
 }  // namespace

@@ -316,7 +316,11 @@ public:
         }
         return resources;
     }
-    std::optional<std::string> resource_text(std::string_view uri) const override { return find_agent_doc(uri); }
+    std::optional<std::string> resource_text(std::string_view uri) const override {
+        const std::optional<std::string> path = find_agent_doc(uri);
+        if (!path) return std::nullopt;
+        return agent_doc_text(*path, false);
+    }
 };
 
 }  // namespace

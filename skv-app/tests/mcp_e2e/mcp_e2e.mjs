@@ -88,11 +88,15 @@ check("a cancelled call gets no answer and the server goes on", async () => {
 check("a resource and a prompt can be read", async () => {
   const { resources } = await client.listResources();
   assert.ok(resources.length > 0);
-  const first = resources[0];
-  const read = await client.readResource({ uri: first.uri });
-  assert.equal(read.contents.length, 1);
-  assert.equal(read.contents[0].uri, first.uri);
-  assert.equal(read.contents[0].mimeType, "text/markdown");
+  for (const resource of resources) {
+    const read = await client.readResource({ uri: resource.uri });
+    assert.equal(read.contents.length, 1);
+    assert.equal(read.contents[0].uri, resource.uri);
+    assert.equal(read.contents[0].mimeType, "text/markdown");
+    // The document itself, never its path.
+    const text = read.contents[0].text;
+    assert.ok(text.split("\n").length > 3, `${resource.uri} is ${JSON.stringify(text)}`);
+  }
   await assert.rejects(client.readResource({ uri: "skv://docs/none.md" }), /Resource not found/);
 
   const { prompts } = await client.listPrompts();
