@@ -53,7 +53,14 @@ TEST(JsonRpc, AnswersMalformedAndUnservedMessagesAsTheErrorTableSays) {
         {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", ""},
         {R"({"method":"tools/call","params":{"name":"run_lua","arguments":{"code":"return 1"}}})", ""},
         {R"({"id":8,"result":{}})", ""},
-        {R"({"id":9,"method":12})", ""},
+        {R"({"id":8,"error":{"code":1,"message":"no"}})", ""},
+        // A request with an id waits for an answer, so a malformed one hears why nothing ran.
+        {R"({"id":9,"method":12})",
+         R"({"error":{"code":-32600,"message":"Invalid request: the method must be a string"},"id":9,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":"m2"})",
+         R"({"error":{"code":-32600,"message":"Invalid request: the method must be a string"},"id":"m2","jsonrpc":"2.0"})"},
+        {R"({"id":{"a":1}})",
+         R"({"error":{"code":-32600,"message":"Invalid request: the method must be a string"},"id":null,"jsonrpc":"2.0"})"},
     };
     for (const Case& c : cases) {
         Handler handler;

@@ -97,8 +97,16 @@ std::optional<JsonValue> handle_mcp_request(ToolHost& host, const AgentGuide& gu
     }
     const JsonObject& message = parsed->as_object();
     const JsonValue* method_value = message.find("method");
-    if (method_value == nullptr || !method_value->is_string()) return std::nullopt;
     const JsonValue* id_value = message.find("id");
+    if (method_value == nullptr || !method_value->is_string()) {
+        // A client's response to the server carries an id and no method, and needs no answer; a request that
+        // carries an id with a missing or malformed method waits for one, so it hears why nothing ran.
+        const bool is_response = message.contains("result") || message.contains("error");
+        if (id_value == nullptr || is_response) return std::nullopt;
+        const bool id_is_valid = id_value->is_string() || id_value->is_number() || id_value->is_null();
+        return jsonrpc_error_response(id_is_valid ? *id_value : JsonValue(), -32600,
+                                      "Invalid request: the method must be a string");
+    }
     if (id_value == nullptr) return std::nullopt;
     JsonValue id = *id_value;
     const std::string& method = method_value->as_string();
