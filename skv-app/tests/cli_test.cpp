@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "skv/app/main/main_entry.h"
 #include "test_support.h"
 
 namespace skv {
@@ -83,6 +84,39 @@ TEST(CommandLine, RefusesBadOptionsWithOneErrorLine) {
         EXPECT_EQ(outcome.out, "");
     }
     // Refusals happen before any work: nothing lands in the data folder.
+    EXPECT_FALSE(fs::exists(dir / "data" / "exports"));
+}
+
+TEST(CommandLine, RefusesUnknownOptionsAndPrintsHelp) {
+    TempDir dir;
+    const std::string usage = cli_usage_text();
+    EXPECT_NE(usage.find("  --workspace FOLDER"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("  --run-tests"), std::string::npos) << usage;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string unknown;
+    };
+    // A misspelt option, one written with '=', and a short one all stop the run before any work.
+    const std::vector<Case> cases = {
+        {{"--mcp", "--workspce", dir.path().string()}, "--workspce"},
+        {{"--run-tests", "--filter=x"}, "--filter=x"},
+        {{"--client", "ptr", "-v"}, "-v"},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = run_skv(c.arguments, dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, 1) << c.unknown;
+        EXPECT_EQ(outcome.err, "Error: unknown option '" + c.unknown + "'\n\n" + usage);
+        EXPECT_EQ(outcome.out, "");
+    }
+    // Values are never taken for options, even when they begin with a dash.
+    const auto valued = run_skv({"--filter", "-x", "--run-tests", "--workspace", "no-such-folder"}, dir / "data",
+                                dir.path());
+    EXPECT_EQ(valued.err, "Error: --workspace: no-such-folder isn't a folder\n");
+
+    const auto help = run_skv({"--help"}, dir / "data", dir.path());
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.err, "");
     EXPECT_FALSE(fs::exists(dir / "data" / "exports"));
 }
 

@@ -1,5 +1,6 @@
 #include "skv/app/main/main_entry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -57,7 +58,82 @@ std::string not_available(std::string_view mode) {
     return std::string(mode) + " isn't available in this build yet";
 }
 
+// Every option the program reads: the help text and the check for misspelt
+// options both come from this one table.
+struct KnownOption {
+    std::string_view name;
+    // What follows the option ("" for a switch).
+    std::string_view value;
+    std::string_view meaning;
+    bool mode = false;
+};
+
+constexpr KnownOption kKnownOptions[] = {
+    {"--run-tests", "", "load the workspace addon into a fresh emulated client and run its tests", true},
+    {"--headless-check", "", "load the workspace addon and report its load errors", true},
+    {"--mcp", "", "serve Skarvel's tools to a coding agent over standard input and output", true},
+    {"--mcp-connect", "PORT", "relay the tools of a running window (needs SKV_MCP_TOKEN)", true},
+    {"--package", "", "build the addon's release zip", true},
+    {"--check", "", "build the release zip and run the addon's tests against it on each installed client", true},
+    {"--workspace", "FOLDER", "the addon's folder"},
+    {"--client", "NAME", "the game client: retail, ptr, xptr, beta or forever"},
+    {"--filter", "TEXT", "with --run-tests: only the tests whose name or file contains the text"},
+    {"--report-json", "FILE", "write the run report (or the package record) as JSON"},
+    {"--bug-report", "FILE", "with --run-tests or --headless-check: write a problem report (.zip)"},
+    {"--loadout", "NAME", "the addon loadout: character, all, workspace, or a saved loadout's name"},
+    {"--load-out-of-date", "", "load addons whose interface version is old"},
+    {"--skip-out-of-date", "", "skip addons whose interface version is old"},
+    {"--package-version", "VERSION", "with --package: the version, instead of the git tag's"},
+    {"--release-type", "TYPE", "with --package: alpha, beta or release"},
+    {"--out", "PATH", "with --package: the folder or .zip file to write"},
+    {"--help", "", "print this help"},
+};
+
+const KnownOption* find_known_option(std::string_view name) {
+    for (const KnownOption& option : kKnownOptions) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+
+void append_option_rows(std::string& text, bool modes) {
+    for (const KnownOption& option : kKnownOptions) {
+        if (option.mode != modes) continue;
+        std::string left = "  " + std::string(option.name);
+        if (!option.value.empty()) left += " " + std::string(option.value);
+        left.resize(std::max<std::size_t>(left.size() + 2, 30), ' ');
+        text += left + std::string(option.meaning) + "\n";
+    }
+}
+
+// The first word that looks like an option and is none the program knows.
+// Values are read as the options read them: the word after a value option,
+// unless it begins with "--" (after --mcp-connect, whatever follows).
+std::optional<std::string> first_unknown_option(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const KnownOption* known = find_known_option(arg);
+        if (known != nullptr) {
+            if (known->value.empty() || i + 1 >= args.size()) continue;
+            const std::string& next = args[i + 1];
+            if (arg == "--mcp-connect" || !next.starts_with("--")) ++i;
+            continue;
+        }
+        if (arg.size() > 1 && arg.front() == '-') return arg;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string cli_usage_text() {
+    std::string text = "Usage: skv-app [mode] [options]\n\nModes (with none, Skarvel opens its window):\n";
+    append_option_rows(text, true);
+    text += "\nOptions:\n";
+    append_option_rows(text, false);
+    text += "\nThe environment variable SKV_SANDBOX_DIR chooses Skarvel's data folder.\n";
+    return text;
+}
 
 std::optional<std::uint16_t> parse_relay_port(const std::string& text) {
     std::string_view digits = text;
@@ -158,6 +234,18 @@ Result<CliMode, std::string> choose_cli_mode(const CliOptions& options) {
 }
 
 Result<void, std::string> main_entry(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    if (has_flag(args, "--help")) {
+        const std::string usage = cli_usage_text();
+        std::fwrite(usage.data(), 1, usage.size(), out);
+        return {};
+    }
+    // A misspelt option would otherwise be ignored, and the run would go on
+    // without what the developer asked for.
+    if (std::optional<std::string> unknown = first_unknown_option(args)) {
+        std::string usage = cli_usage_text();
+        if (usage.ends_with('\n')) usage.pop_back();
+        return unexpected("unknown option '" + *unknown + "'\n\n" + usage);
+    }
     const bool mcp = has_flag(args, "--mcp");
     if (has_flag(args, "--mcp-connect")) {
         // Unlike other values, a following "--word" is read as the port

@@ -42,6 +42,9 @@ Result<CliOptions, std::string> read_cli_options(const std::vector<std::string>&
 // Steps 6 to 10: the mode the options ask for, or the conflict's message.
 Result<CliMode, std::string> choose_cli_mode(const CliOptions& options);
 
+// The options and modes, one per line, as --help prints them.
+std::string cli_usage_text();
+
 // The whole entry over the argument list (program path first). Lines of
 // the modes go to `out`; the caller prints an error as "Error: <message>".
 Result<void, std::string> main_entry(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
