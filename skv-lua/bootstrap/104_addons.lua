@@ -113,7 +113,8 @@ do
       local text = tostring(name or nameOrIndex)
       return text, text, "", false, "MISSING", "INSECURE", false
     end
-    local reason = entry.enabled and entry.reason or "DISABLED"
+    -- An enabled addon answers its own reason, which is nil when it can load.
+    local reason = entry.reason
     if not entry.enabled then reason = "DISABLED" end
     return entry.name, entry.title, entry.notes, reason == nil, reason, "INSECURE", false
   end

@@ -106,6 +106,11 @@ TEST_F(BootstrapRegistry, AddonRegistryAndCAddOns) {
         {"select(2, C_AddOns.GetAddOnInfo(1))", "My Addon"},
         {"select(5, C_AddOns.GetAddOnInfo('Nope'))", "MISSING"},
         {"select(5, C_AddOns.GetAddOnInfo('Off'))", "DISABLED"},
+        {"select(4, C_AddOns.GetAddOnInfo('Off'))", "false"},
+        // Enabled without a reason: loadable, loaded or not.
+        {"select(4, C_AddOns.GetAddOnInfo('Mine'))", "true"},
+        {"tostring(select(5, C_AddOns.GetAddOnInfo('Mine')))", "nil"},
+        {"select(4, C_AddOns.GetAddOnInfo('Blizzard_Thing'))", "true"},
         {"C_AddOns.GetAddOnMetadata('Mine', 'Version')", "2.0"},
         {"C_AddOns.GetAddOnMetadata('Mine', 'Author')", "Skarvel Dev Team"},
         {"C_AddOns.IsAddOnLoaded('Mine')", "true"},
