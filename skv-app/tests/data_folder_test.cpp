@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support.h"
 
@@ -25,16 +28,26 @@ private:
     fs::path old_;
 };
 
+// Clears the variables that choose the data folder, and puts HOME and
+// XDG_DATA_HOME back afterwards, since the rest of the process reads them.
 class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("SKV_SANDBOX_DIR");
-        unsetenv("APPDATA");
+        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+        }
+        clear();
     }
     void TearDown() override {
-        unsetenv("SKV_SANDBOX_DIR");
-        unsetenv("APPDATA");
+        clear();
+        for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
     }
+
+private:
+    static void clear() {
+        for (const char* name : {"SKV_SANDBOX_DIR", "APPDATA", "HOME", "XDG_DATA_HOME"}) unsetenv(name);
+    }
+    std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 TEST_F(DataFolderTest, ChoosesTheFolderByTheFirstRuleThatApplies) {
@@ -51,6 +64,19 @@ TEST_F(DataFolderTest, ChoosesTheFolderByTheFirstRuleThatApplies) {
     EXPECT_EQ(resolve_data_dir(), fs::path("SKV"));
     setenv("SKV_SANDBOX_DIR", "relative/data", 1);
     EXPECT_EQ(resolve_data_dir(), fs::path("relative/data"));
+}
+
+TEST_F(DataFolderTest, OnLinuxTheDataLandsInTheXdgDataFolderNotTheCurrentOne) {
+    TempDir dir;
+    InFolder here(dir.path());
+    setenv("HOME", "/home/dev", 1);
+    EXPECT_EQ(resolve_data_dir(), fs::path("/home/dev/.local/share/SKV"));
+    setenv("XDG_DATA_HOME", "relative", 1);
+    EXPECT_EQ(resolve_data_dir(), fs::path("/home/dev/.local/share/SKV"));
+    setenv("XDG_DATA_HOME", "/data/dev", 1);
+    EXPECT_EQ(resolve_data_dir(), fs::path("/data/dev/SKV"));
+    setenv("APPDATA", "/users/dev/AppData", 1);
+    EXPECT_EQ(resolve_data_dir(), fs::path("/users/dev/AppData/SKV"));
 }
 
 TEST_F(DataFolderTest, SourceCheckoutKeepsItsDataBesideTheSources) {

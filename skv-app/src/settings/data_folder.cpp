@@ -1,11 +1,13 @@
 #include "skv/app/settings/data_folder.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "platform/user_data_folder.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -41,9 +43,8 @@ fs::path resolve_data_dir() {
     if (const char* sandbox = std::getenv("SKV_SANDBOX_DIR"); sandbox != nullptr && *sandbox != '\0') {
         return fs::path(sandbox);
     }
-    if (const char* appdata = std::getenv("APPDATA"); appdata != nullptr && !is_source_checkout()) {
-        return fs::path(appdata) / "SKV";
-    }
+    if (is_source_checkout()) return fs::path(".skv_sandbox");
+    if (std::optional<fs::path> root = platform::user_data_root()) return *root / "SKV";
     return fs::path(".skv_sandbox");
 }
 

@@ -8,9 +8,9 @@
 
 namespace skv {
 
-// SKV_SANDBOX_DIR when set and not empty; else, outside the source checkout
-// and with APPDATA set, the folder SKV inside it; else `.skv_sandbox`.
-// Never fails; nothing is created.
+// SKV_SANDBOX_DIR when set and not empty; else, outside the source checkout,
+// the folder SKV inside the user's data folder (APPDATA on Windows, the XDG
+// data folder on Linux); else `.skv_sandbox`. Never fails; nothing is created.
 std::filesystem::path resolve_data_dir();
 
 // Whether the current folder holds the program's own source tree.

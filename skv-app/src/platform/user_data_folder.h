@@ -1,0 +1,16 @@
+#pragma once
+// Where this user's programs keep their data. On Windows that is APPDATA;
+// on Linux it is the XDG data folder, so that a program run inside an
+// addon's repository never leaves its data there.
+
+#include <filesystem>
+#include <optional>
+
+namespace skv::platform {
+
+// APPDATA when it is set (as Windows sets it); else $XDG_DATA_HOME when it
+// is an absolute path; else $HOME/.local/share when HOME is set and not
+// empty; else none.
+std::optional<std::filesystem::path> user_data_root();
+
+}  // namespace skv::platform
