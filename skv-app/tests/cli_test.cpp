@@ -208,9 +208,17 @@ TEST(CommandLine, WorkspaceFromTheSettingsIsUsedWithoutTheOption) {
 TEST(CommandLine, CheckWithoutAnInstallPackagesFirstThenRunsOnNoClient) {
     TempDir dir;
     make_addon(dir / "MyAddon");
-    const auto outcome = run_skv({"--check", "--workspace", "MyAddon", "--package-version", "1.0.0", "--out", "o"},
+    const auto outcome = run_skv({"--check", "--workspace", "MyAddon", "--package-version", "1.0.0", "--out", "o",
+                                  "--report-json", "results/r.json"},
                                  dir / "data", dir.path());
     EXPECT_EQ(outcome.exit_code, 1);
+    // The result file is written before the run fails, with the package and why the check did not run.
+    const std::string result = test::read_file(dir / "results" / "r.json");
+    EXPECT_NE(result.find("\"package\": {"), std::string::npos) << result;
+    EXPECT_NE(result.find("\"check_error\": \"the check ran on no client: no installed client is one this package is "
+                          "for\""),
+              std::string::npos)
+        << result;
     EXPECT_NE(outcome.out.find("Packaged MyAddon 1.0.0 (Alpha): 2 file(s), 0 left out\n"), std::string::npos)
         << outcome.out;
     EXPECT_NE(outcome.out.find("  Not checked on Every client: no World of Warcraft install is set in SKV\n"),

@@ -160,15 +160,23 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
     document.set("package", SKV_TRY(serialize_package_result(result)));
 
     bool check_failed = false;
+    // A check that could not run still leaves the result file, so that a CI
+    // job reading it finds the package and why the check did not run.
+    std::optional<std::string> check_error;
     if (command.check) {
         std::optional<fs::path> install_root;
         if (!prefs.retail_install_path.empty() && fs::is_directory(prefs.retail_install_path, ec)) {
             install_root = fs::path(prefs.retail_install_path);
         }
-        const CheckSummary summary =
-            SKV_TRY(run_package_check(result, addon_folder, data_folder, install_root, command.loadout, out));
-        for (const auto& row : summary.targets) check_failed = check_failed || !row.success;
-        document.set("check", SKV_TRY(serialize_check_summary(summary)));
+        Result<CheckSummary, std::string> summary =
+            run_package_check(result, addon_folder, data_folder, install_root, command.loadout, out);
+        if (summary) {
+            for (const auto& row : summary->targets) check_failed = check_failed || !row.success;
+            document.set("check", SKV_TRY(serialize_check_summary(*summary)));
+        } else {
+            check_error = summary.error();
+            document.set("check_error", *check_error);
+        }
     }
 
     if (command.report_json) {
@@ -181,6 +189,7 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
         if (!written) return unexpected(written.error().text());
         print_line(out, "Wrote JSON result to " + *command.report_json);
     }
+    if (check_error) return unexpected(std::move(*check_error));
     if (check_failed) return unexpected(std::string("the package failed its check"));
     return {};
 }
