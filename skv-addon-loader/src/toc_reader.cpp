@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include <fmt/format.h>
+
 #include "skv/core/ascii_text.h"
 #include "file_io.h"
 #include "skv/core/name_rules.h"
@@ -182,7 +184,10 @@ Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& t
     constexpr std::size_t kMaxTocBytes = std::size_t{16} << 20;
     auto bytes = read_file_bytes_at_most(toc_path, kMaxTocBytes);
     if (!bytes) return unexpected(AddonLoaderError::io(bytes.error().message()));
-    if (!unicode::is_valid_utf8(*bytes)) return unexpected(AddonLoaderError::io("stream did not contain valid UTF-8"));
+    if (const std::optional<std::size_t> bad = unicode::first_invalid_utf8(*bytes)) {
+        return unexpected(AddonLoaderError::io(fmt::format("'{}' isn't valid UTF-8 text (byte offset {})",
+                                                           unicode::utf8_lossy(toc_path.string()), *bad)));
+    }
     return parse_toc(*bytes, std::move(name), toc_path, std::move(folder), forever);
 }
 

@@ -120,7 +120,8 @@ TEST_F(ScanFixture, UnlistableFolderOrUnreadableRootTocIsAnError) {
     add("Work/Work.toc", "\xC0");
     auto root_toc = scan_installed_addons(std::nullopt, workspace(), false);
     ASSERT_FALSE(root_toc.has_value());
-    EXPECT_EQ(root_toc.error().text(), "I/O error while reading addon files: stream did not contain valid UTF-8");
+    EXPECT_TRUE(root_toc.error().text().ends_with("Work.toc' isn't valid UTF-8 text (byte offset 0)"))
+        << root_toc.error().text();
 }
 
 // An install source over a fixed set of files.

@@ -200,9 +200,12 @@ TEST(TocReader, UnreadableTocIsAnIoError) {
     EXPECT_EQ(missing.error().kind, AddonLoaderError::Kind::Io);
     EXPECT_EQ(missing.error().text(), "I/O error while reading addon files: No such file or directory");
 
-    auto invalid = read_addon_toc(temp.write("B/B.toc", "## Title: \xff\xfe"), false);
+    const auto invalid_path = temp.write("B/B.toc", "## Title: \xff\xfe");
+    auto invalid = read_addon_toc(invalid_path, false);
     ASSERT_FALSE(invalid.has_value());
-    EXPECT_EQ(invalid.error().text(), "I/O error while reading addon files: stream did not contain valid UTF-8");
+    // The file and where the fault is, so the developer can find the byte.
+    EXPECT_EQ(invalid.error().text(), "I/O error while reading addon files: '" + invalid_path.string() +
+                                          "' isn't valid UTF-8 text (byte offset 10)");
 }
 
 TEST(TocReader, LoaderErrorTexts) {

@@ -282,7 +282,7 @@ TEST(HeadlessRuns, TestRunPrintsEveryTestAndWritesTheReport) {
     EXPECT_EQ(outcome.err, "Error: 1 addon test(s) failed\n");
     const std::regex expected(
         "Client: No install mounted\n"
-        "Loadout: [^\n]* \\(1 addon\\(s\\) loaded\\)\n"
+        "Loadout: Workspace only \\(1 addon\\(s\\) loaded\\)\n"
         "  PASS: a\n"
         "  FAIL: b -> boom\n"
         "SKV CLI Addon Test Runner: 1 passed, 1 failed \\(VM Gen #[0-9]+, reload [0-9]+\\.[0-9]{2}ms, [0-9]+ "
@@ -292,6 +292,8 @@ TEST(HeadlessRuns, TestRunPrintsEveryTestAndWritesTheReport) {
     const std::string report = test::read_file(dir / "out" / "new" / "r.json");
     EXPECT_NE(report.find("\"passed\": 1"), std::string::npos) << report;
     EXPECT_NE(report.find("\"workspace_addon\": \"Tested\""), std::string::npos) << report;
+    // Nothing chose a loadout, so the workspace addon alone is the one in effect.
+    EXPECT_NE(report.find("\"loadout\": \"Workspace only\""), std::string::npos) << report;
 }
 
 TEST(HeadlessRuns, TestRunOutcomes) {
@@ -318,22 +320,43 @@ TEST(HeadlessRuns, TestRunOutcomes) {
     }
 }
 
-TEST(HeadlessRuns, HeadlessCheckPrintsItsSummaryAndRefusesABrokenAddon) {
+TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAddon) {
     TempDir dir;
     make_tested_addon(dir / "Tested", "");
     auto outcome = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-    const std::regex expected(
-        "Client: No install mounted\n"
-        "SKV Headless Check OK: [0-9]+ frames topologically sorted, 1 addons loaded, VM Gen #[0-9]+ \\([0-9]+\\.[0-9]{2}ms\\)\n");
-    EXPECT_TRUE(std::regex_match(outcome.out, expected)) << outcome.out;
+    const std::string summary =
+        "SKV Headless Check OK: [0-9]+ frames topologically sorted, 1 addons loaded, VM Gen #[0-9]+ "
+        "\\([0-9]+\\.[0-9]{2}ms\\)\n";
+    EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Client: No install mounted\n" + summary))) << outcome.out;
 
+    // Load errors are listed, and the check still passes: it checks that the addon can be set up and laid out.
     write_file(dir / "Tested" / "Core.lua", "this is not Lua\n");
     outcome = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
-    EXPECT_EQ(outcome.exit_code, 1);
-    EXPECT_EQ(outcome.out.find("SKV Headless Check OK"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.out.find("  LOAD ERROR: "), std::string::npos) << outcome.out;
-    EXPECT_EQ(outcome.err, "Error: 1 addon load error(s)\n");
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    EXPECT_TRUE(std::regex_match(outcome.out,
+                                 std::regex("Client: No install mounted\n  LOAD ERROR: [^\n]*Core.lua[^\n]*\n" + summary)))
+        << outcome.out;
+
+    // A workspace with no addon it could read fails, and says why.
+    struct Case {
+        std::string folder;
+        std::string why;
+    };
+    fs::create_directories(dir / "Empty");
+    write_file(dir / "Garbled" / "Garbled.toc", "## Title: Caf\xe9\nCore.lua\n");
+    const std::vector<Case> cases = {
+        {"Empty", "neither it nor any folder in it holds a .toc file"},
+        {"Garbled", "I/O error while reading addon files: '" + (dir / "Garbled" / "Garbled.toc").string() +
+                        "' isn't valid UTF-8 text (byte offset 13)"},
+    };
+    for (const Case& c : cases) {
+        outcome = run_skv({"--headless-check", "--workspace", c.folder}, dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, 1) << c.folder;
+        EXPECT_EQ(outcome.out.find("SKV Headless Check OK"), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.err, "Error: The workspace '" + fs::canonical(dir / c.folder).string() +
+                                   "' holds no addon SKV can read: " + c.why + "\n");
+    }
 }
 
 // The example workspace of the repository runs its tests as the README says.

@@ -70,7 +70,7 @@ bool is_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_W
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
+std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
     std::size_t offset = 0;
     while (offset < text.size()) {
         if (static_cast<unsigned char>(text[offset]) < 0x80) {
@@ -78,11 +78,13 @@ bool is_valid_utf8(std::string_view text) {
             continue;
         }
         std::size_t length = 0;
-        if (decode_at(text, offset, length) < 0) return false;
+        if (decode_at(text, offset, length) < 0) return offset;
         offset += length;
     }
-    return true;
+    return std::nullopt;
 }
+
+bool is_valid_utf8(std::string_view text) { return !first_invalid_utf8(text).has_value(); }
 
 std::string utf8_lossy(std::string_view text) {
     std::string out;

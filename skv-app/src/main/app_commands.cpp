@@ -168,6 +168,11 @@ void rescan_directories(App& app) {
     if (exists(app.chosen_workspace_path)) workspace_folder = fs::path(app.chosen_workspace_path);
     if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, app.client_target == "forever")) {
         app.load->registry = std::move(scanned).value();
+        app.addon_scan_error.reset();
+    } else {
+        // The previous addon set stays; the developer hears why it wasn't replaced.
+        app.addon_scan_error = scanned.error().text();
+        push_dev_log(app, kWorkspace, "The addon folders couldn't be scanned again: " + *app.addon_scan_error);
     }
     app.workspace_watcher.reset();
     if (workspace_folder) {

@@ -124,6 +124,8 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     if (readable(prefs.active_workspace_path)) workspace_folder = fs::path(prefs.active_workspace_path);
     if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, a.client_target == "forever")) {
         load.registry = std::move(scanned).value();
+    } else {
+        a.addon_scan_error = scanned.error().text();
     }
 
     a.frames = bootstrap_standard_ui();
@@ -161,6 +163,10 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
         push_dev_log(a, kWorkspace,
                      fmt::format("Active Workspace addon '{}' {}{}.", workspace_addon->name, workspace_addon->version,
                                  overrides));
+    } else if (!a.workspace_path.empty() && a.addon_scan_error) {
+        push_dev_log(a, kWorkspace,
+                     fmt::format("The addons in workspace '{}' couldn't be read: {}", a.workspace_path,
+                                 *a.addon_scan_error));
     } else if (!a.workspace_path.empty()) {
         push_dev_log(a, kWorkspace, fmt::format("No addon .toc found in workspace '{}'.", a.workspace_path));
     } else {

@@ -111,12 +111,17 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     if (options.bug_report) {
         return unexpected(std::string("--bug-report: the problem report isn't available in this build yet"));
     }
-    // A check that reports OK for an addon that failed to load would hide the
-    // very fault it exists to find.
-    if (!app->load->load_errors.empty()) {
-        for (const std::string& error : app->load->load_errors) print_line(out, "  LOAD ERROR: " + error);
-        return unexpected(fmt::format("{} addon load error(s)", app->load->load_errors.size()));
+    // The check reports load errors without failing on them; but a workspace
+    // with no addon it could read has nothing to check, and saying OK there
+    // would hide the very fault the check exists to find.
+    if (first_workspace_addon(*app) == nullptr) {
+        const std::string workspace = app->workspace_path.empty() ? std::string("(none)") : app->workspace_path;
+        const std::string why = app->addon_scan_error
+                                    ? *app->addon_scan_error
+                                    : std::string("neither it nor any folder in it holds a .toc file");
+        return unexpected(fmt::format("The workspace '{}' holds no addon SKV can read: {}", workspace, why));
     }
+    for (const std::string& error : app->load->load_errors) print_line(out, "  LOAD ERROR: " + error);
     print_line(out, fmt::format("SKV Headless Check OK: {} frames topologically sorted, {} addons loaded, VM Gen #{} "
                                 "({:.2f}ms)",
                                 laid_out->size(), count_enabled_addons(app->load->registry),

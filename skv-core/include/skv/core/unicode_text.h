@@ -3,12 +3,18 @@
 // by: White_Space trimming, full lower-casing and U+FFFD for broken UTF-8.
 // The ICU headers stay behind this file.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace skv::unicode {
 
 bool is_valid_utf8(std::string_view text);
+
+// The byte offset at which the first invalid UTF-8 sequence begins, or none
+// when the whole text is valid.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);

@@ -170,7 +170,8 @@ struct AppLoadState {
     // choice in effect, its two context texts and what the previous load used.
     std::optional<std::filesystem::path> loadouts_folder;
     std::vector<SavedLoadout> saved_loadouts;
-    LoadoutChoice loadout_choice = LoadoutChoice::character();
+    // With no choice stored or given for the session, only the workspace addon loads.
+    LoadoutChoice loadout_choice = LoadoutChoice::workspace();
     std::pair<std::string, std::string> loadout_context;
     std::optional<std::string> loadout_key;
     std::map<std::string, bool> loadout_editor_choices;

@@ -80,6 +80,9 @@ struct App {
     std::string mounted_target = "retail";
     std::string chosen_workspace_path;
     std::string workspace_path;
+    // Why the last scan of the addon folders failed, when it did: the addons
+    // it could not read are then missing, and this says why.
+    std::optional<std::string> addon_scan_error;
 
     // The Lua world and everything the load pipeline keeps beside it (the
     // addon set, the world state, the SavedVariables store, the load job).
