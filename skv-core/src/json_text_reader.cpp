@@ -282,15 +282,16 @@ JsonResult<JsonValue> JsonTextReader::read_value() {
         case '{': {
             SKV_TRY(enter_container());
             ++pos_;
-            JsonObject object;
+            std::vector<JsonMember> members;
             for (bool first = true; SKV_TRY(next_object_member(first)); first = false) {
                 std::string key = SKV_TRY(parse_string());
                 SKV_TRY(expect_colon());
-                object.set(std::move(key), SKV_TRY(read_value()));
+                JsonValue value = SKV_TRY(read_value());
+                members.push_back(JsonMember{std::move(key), std::move(value)});
             }
             ++pos_;
             leave_container();
-            return JsonValue(std::move(object));
+            return JsonValue(JsonObject::from_members(std::move(members)));
         }
         default:
             if (*c == '-' || is_digit(*c)) {

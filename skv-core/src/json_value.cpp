@@ -13,7 +13,30 @@ auto lower_bound_key(auto& members, std::string_view key) {
 
 }  // namespace
 
+JsonObject JsonObject::from_members(std::vector<JsonMember> members) {
+    std::stable_sort(members.begin(), members.end(),
+                     [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; });
+    // Of equal keys, the stable sort keeps the order they came in: the last one's value wins, as with set.
+    std::vector<JsonMember> unique;
+    unique.reserve(members.size());
+    for (JsonMember& member : members) {
+        if (!unique.empty() && unique.back().key == member.key) {
+            unique.back().value = std::move(member.value);
+        } else {
+            unique.push_back(std::move(member));
+        }
+    }
+    JsonObject object;
+    object.members_ = std::move(unique);
+    return object;
+}
+
 void JsonObject::set(std::string key, JsonValue value) {
+    // Keys written in order, as the writers and most readers give them, go straight to the end.
+    if (members_.empty() || members_.back().key < key) {
+        members_.push_back(JsonMember{std::move(key), std::move(value)});
+        return;
+    }
     auto it = lower_bound_key(members_, key);
     if (it != members_.end() && it->key == key) {
         it->value = std::move(value);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+
+#include <fmt/format.h>
 
 namespace skv {
 namespace {
@@ -238,6 +241,32 @@ TEST(JsonRecord, DuplicateRulesAndEscapedKeys) {
     auto escaped = read_json_text<Character>(R"({"n\u0061me":"z",)" + std::string(kMinimal).substr(12));
     ASSERT_TRUE(escaped) << escaped.error().text();
     EXPECT_EQ(escaped->name, "z");
+}
+
+// Members come back in key order whatever order they arrived in, a repeated
+// key keeps its last value, and keys in descending order cost no more than
+// keys in order (each insert once shifted every later member).
+TEST(JsonValueReader, ObjectsOfAnyKeyOrderReadInTimeInProportionToTheirSize) {
+    auto value = parse_json_text(R"({"b":1,"a":2,"c":3,"a":4})");
+    ASSERT_TRUE(value);
+    std::string keys;
+    for (const JsonMember& member : value->as_object()) keys += member.key;
+    EXPECT_EQ(keys, "abc");
+    EXPECT_EQ(value->as_object().find("a")->as_unsigned(), 4u);
+
+    constexpr int kKeys = 200'000;
+    std::string text = "{";
+    for (int i = kKeys - 1; i >= 0; --i) text += fmt::format("{}\"k{:06d}\":{}", i == kKeys - 1 ? "" : ",", i, i);
+    text += "}";
+    const auto start = std::chrono::steady_clock::now();
+    auto large = parse_json_text(text);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(large);
+    ASSERT_EQ(large->as_object().size(), static_cast<std::size_t>(kKeys));
+    EXPECT_EQ(large->as_object().begin()->key, "k000000");
+    EXPECT_EQ(large->as_object().find("k123456")->as_unsigned(), 123456u);
+    // About a tenth of a second; inserting one by one took minutes.
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 TEST(JsonRecord, AllDefaultedRecordsReadFromEmptyForms) {
