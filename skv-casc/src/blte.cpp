@@ -100,7 +100,10 @@ Result<void, CascError> decode_block(ByteView chunk, std::uint32_t decompressed_
         }
         case 'E':
             if (zero_fill && decompressed_size != 0) {
-                if (out.size() + decompressed_size > kMaxBlteOutputBytes)
+                // The encrypted bytes decode to at most what they could inflate to; a larger claim would
+                // have a few bytes of input allocate and zero-fill hundreds of megabytes.
+                if (out.size() + decompressed_size > kMaxBlteOutputBytes ||
+                    decompressed_size > payload.size() * kMaxInflateRatio)
                     return unexpected(CascError::bad_container_header());
                 out.resize(out.size() + decompressed_size, 0);
                 return {};

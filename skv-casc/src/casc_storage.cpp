@@ -219,6 +219,11 @@ Result<RootManifest, CascError> parse_root_manifest(ByteView file) {
 
     const std::size_t block_header = version == 2 ? 17 : 12;
     RootManifest root;
+    // Every record takes at least 20 bytes, so the file's size bounds both
+    // lists; one reserve here, since reserving exactly per block would copy
+    // the lists again for every block.
+    const std::size_t most_records = (file.size() - pos) / 20;
+    root.files.reserve(most_records);
     while (pos <= file.size() && file.size() - pos >= 12 && file.size() - pos >= block_header) {
         const std::uint8_t* h = file.data() + pos;
         const std::uint32_t count = le32(h);
@@ -242,8 +247,6 @@ Result<RootManifest, CascError> parse_root_manifest(ByteView file) {
         pos += static_cast<std::size_t>(body);
         if ((content_flags & kRootSkipContent) != 0 || (locale_flags & kLocaleEnUs) == 0) continue;
 
-        root.files.reserve(root.files.size() + count);
-        if (has_names) root.names.reserve(root.names.size() + count);
         std::int64_t id = -1;
         for (std::uint32_t i = 0; i < count; ++i) {
             id += std::int64_t(static_cast<std::int32_t>(le32(deltas + i * 4))) + 1;

@@ -144,6 +144,16 @@ TEST(Blte, ZeroFillCannotDemandMoreThanTheOutputLimit) {
     EXPECT_EQ(out.error().kind, CascErrorKind::BadContainerHeader);
 }
 
+TEST(Blte, ZeroFillIsBoundedByTheEncryptedBytes) {
+    // 37 bytes: a table of one chunk that claims 512 MiB, and a chunk of the mode byte alone.
+    Bytes container = {'B', 'L', 'T', 'E', 0, 0, 0, 0x24, 0x0F, 0, 0, 1, 0, 0, 0, 1, 0x20, 0, 0, 0};
+    container.resize(0x24, 0);
+    container.push_back('E');
+    auto out = decode_blte(container, true);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().kind, CascErrorKind::BadContainerHeader);
+}
+
 TEST(Blte, NestingIsBounded) {
     Bytes container = encode_blte(bytes_of("deep"), BlteLayout::Plain);
     for (int depth = 1; depth <= kMaxBlteNesting + 1; ++depth) {

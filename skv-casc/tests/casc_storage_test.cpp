@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "casc_test_support.h"
@@ -385,6 +386,27 @@ TEST_F(CascStorageTest, MissingIndexFolderOrIndexFiles) {
     EXPECT_EQ(open(built).error().text(), "Missing CASC Data directory or .build.info at '" + data_dir.string() + "'");
     std::filesystem::remove_all(data_dir);
     EXPECT_EQ(open(built).error().kind, CascErrorKind::Io);
+}
+
+// Many small blocks cost time in proportion to their number: 160,000 blocks
+// of one record each once took 13 s.
+TEST(RootManifest, ManyBlocksReadInTimeInProportionToTheirNumber) {
+    Bytes file = {'T', 'S', 'F', 'M', 24, 0, 0, 0, 2, 0, 0, 0};
+    file.resize(24, 0);
+    // One enUS record without a name hash, its FileDataID the block's number, and a zero key.
+    const Bytes block = {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0};
+    constexpr std::size_t kBlocks = 160'000;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        file.insert(file.end(), block.begin(), block.end());
+        for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<std::uint8_t>(i >> shift));
+        file.resize(file.size() + 16, 0);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto root = parse_root_manifest(file);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(root) << root.error().text();
+    EXPECT_EQ(root->files.size(), kBlocks);
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 TEST(EncodingFile, RefusesBadHeadersAndFindsKeys) {
