@@ -211,8 +211,11 @@ Result<Db2Value, CascError> decode_inline(const Db2Context& context, std::size_t
                 return le32(context.file.data() + context.pallet_start + static_cast<std::uint64_t>(position));
             };
             // A pallet array never has more elements than the pallet holds
-            // words, so a damaged count cannot multiply the cells of every row.
-            const std::uint64_t count = std::min<std::uint64_t>(n, context.pallet_size / 4 + 1);
+            // words, nor more than the definition's column has: only those
+            // are kept, and a damaged count must not multiply the pallet by
+            // the number of rows.
+            const std::uint64_t count = std::min<std::uint64_t>(
+                {n, context.pallet_size / 4 + 1, std::max<std::uint64_t>(1, f.array_length)});
             raw.reserve(static_cast<std::size_t>(count));
             for (std::uint64_t k = 0; k < count; ++k)
                 raw.push_back(word(static_cast<unsigned __int128>(index) * n + k));

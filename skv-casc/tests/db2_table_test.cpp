@@ -209,6 +209,30 @@ TEST(Db2Table, StorageTypesDecodeBitPackedPalletAndCommonValues) {
               (std::vector<std::int64_t>{10, 20}));
 }
 
+// A pallet array's count in the file cannot make each row read the whole
+// pallet: rows keep the elements the definition's column has.
+TEST(Db2Table, APalletArrayCountBeyondTheColumnCannotMultiplyThePallet) {
+    constexpr std::string_view dbd = "COLUMNS\nint ID\nint Arr\n\nLAYOUT 12345678\n$id$ID<32>\nArr<32>[2]\n";
+    constexpr std::uint32_t kWords = 50'000;
+    Db2FileSpec spec;
+    spec.record_size = 5;
+    spec.fields = {{0, 32}, {32, 8, kWords * 4, 4, 0, 0, 0xFFFFFFFF}};
+    for (std::uint32_t w = 0; w < kWords; ++w) put_u32(spec.pallet, w + 7);
+    Db2SectionSpec section;
+    for (std::uint32_t id = 1; id <= 1000; ++id) {
+        Bytes record;
+        put_u32(record, id);
+        record.push_back(0);
+        section.records.push_back(record);
+    }
+    spec.sections = {section};
+    auto table = parse_db2(write_db2(spec), layout_of(dbd), {"Arr"});
+    ASSERT_TRUE(table) << table.error().text();
+    ASSERT_EQ(table->rows.size(), 1000u);
+    EXPECT_EQ(std::get<std::vector<std::int64_t>>(*db2_row_value(*table, 1000, "Arr")),
+              (std::vector<std::int64_t>{7, 8}));
+}
+
 TEST(Db2Table, UnknownStorageTypeIsAnError) {
     Db2FileSpec spec;
     spec.fields = {{0, 32, 0, 9}};
