@@ -1,9 +1,10 @@
--- The test runner: picks the registered tests, puts the simulated world back
--- before each, runs the hooks and the test under a handler that captures a
--- traceback, and answers one result table per test that ran.
-local dbg, only, filter, watch = ...
+-- The test runner: picks the registered tests and answers a runner whose
+-- run(i) puts the simulated world back, runs the hooks and test i under a
+-- handler that captures a traceback, and answers that test's result table.
+-- The host calls run(i) once per test, each under a deadline of its own, so
+-- one endless test fails alone and the others keep their results.
+local dbg, only, filter = ...
 
-local results = {}
 local hooks = __SKV_TEST_HOOKS or { before = {}, after = {} }
 local needle = filter and string.lower(filter)
 
@@ -25,14 +26,20 @@ end
 
 local world = rawget(_G, "__SKV_TEST_WORLD")
 
-local tests = {}
+local tests, names, files = {}, {}, {}
 for _, t in ipairs(__SKV_REGISTERED_TESTS or {}) do
-  if chosen(t) then tests[#tests + 1] = t end
+  if chosen(t) then
+    tests[#tests + 1] = t
+    names[#tests] = tostring(t.name)
+    files[#tests] = t.file
+  end
 end
 
-for i, t in ipairs(tests) do
-  local name = tostring(t.name)
-  if watch and not watch(i - 1, #tests, name) then break end
+local runner = { names = names, files = files }
+
+function runner.run(i)
+  local t = tests[i]
+  local name = names[i]
   if world then world("reset") end
   __SKV_RUNNING_TEST = name
   local ok, err, trace = true, nil, nil
@@ -55,7 +62,7 @@ for i, t in ipairs(tests) do
     end
   end
   __SKV_RUNNING_TEST = nil
-  results[#results + 1] = {
+  return {
     name = name,
     file = t.file,
     ok = ok,
@@ -64,5 +71,8 @@ for i, t in ipairs(tests) do
   }
 end
 
-if world then world("reset") end
-return results
+function runner.finish()
+  if world then world("reset") end
+end
+
+return runner

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "bootstrap_test_support.h"
@@ -220,6 +221,23 @@ TEST_F(TestWorldTest, AWatcherStopsTheRunAndTheWorldIsStillReset) {
     EXPECT_FALSE(live.in_combat_lockdown);
     EXPECT_EQ(evaluate(world, "EventList()"),
               "PLAYER_REGEN_DISABLED,PLAYER_REGEN_ENABLED,PLAYER_REGEN_DISABLED,PLAYER_REGEN_ENABLED");
+}
+
+TEST_F(TestWorldTest, AnEndlessTestFailsAloneAndTheOthersKeepTheirResults) {
+    add_test("before", "");
+    add_test("endless", "while true do end");
+    add_test("after", "error('own', 0)");
+    const auto start = std::chrono::steady_clock::now();
+    auto results = run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt, {},
+                                        std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(results[0].passed);
+    EXPECT_EQ(results[1].name, "endless");
+    EXPECT_FALSE(results[1].passed);
+    EXPECT_NE(outcome(results[1]).find("time limit"), std::string::npos) << outcome(results[1]);
+    EXPECT_EQ(outcome(results[2]), "own");
+    EXPECT_EQ(evaluate(world, "tostring(__SKV_RUNNING_TEST)"), "nil");
 }
 
 TEST_F(TestWorldTest, AgentChangesApplyTextOrScenariosAndAnswerTheEvents) {

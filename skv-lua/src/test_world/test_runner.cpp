@@ -17,10 +17,6 @@ extern const std::string_view kTestRunnerSource;
 
 namespace {
 
-// A whole run of tests shares one watchdog: long enough for a large suite,
-// short enough that a test stuck in a loop ends the run.
-constexpr std::chrono::seconds kTestRunBudget{300};
-
 TestResult read_result(lua_State* L, int table) {
     TestResult result;
     result.name = raw_text_field(L, table, "name").value_or("");
@@ -39,12 +35,10 @@ TestResult read_result(lua_State* L, int table) {
 struct HookScope {
     World* world = nullptr;
     TestWorldRun* run = nullptr;
-    TestWatcher* watcher = nullptr;
 
     void close() {
         world = nullptr;
         run = nullptr;
-        watcher = nullptr;
     }
 };
 
@@ -68,29 +62,13 @@ void push_test_world_function(lua_State* L, std::shared_ptr<HookScope> scope) {
     });
 }
 
-void push_watch_function(lua_State* L, std::shared_ptr<HookScope> scope) {
-    push_host_function(L, [scope](lua_State* L) -> HostResult {
-        if (!scope->watcher) return unexpected(std::string(kClosedHook));
-        auto done = integer_arg<std::int64_t>(L, 1);
-        if (!done) return unexpected(std::move(done).error());
-        auto total = integer_arg<std::int64_t>(L, 2);
-        if (!total) return unexpected(std::move(total).error());
-        auto name = string_arg(L, 3);
-        if (!name) return unexpected(std::move(name).error());
-        bool go_on = (*scope->watcher)(static_cast<std::uint64_t>(std::max<std::int64_t>(*done, 0)),
-                                       static_cast<std::uint64_t>(std::max<std::int64_t>(*total, 0)), *name);
-        lua_pushboolean(L, go_on ? 1 : 0);
-        return 1;
-    });
-}
-
 }  // namespace
 
 std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::vector<std::string>>& only,
-                                       const std::optional<std::string>& filter, int watch_index) {
+                                       const std::optional<std::string>& filter, const TestWatcher& watcher,
+                                       std::chrono::milliseconds per_test_budget) {
     lua_State* L = world.state();
-    int top = lua_gettop(L);
-    if (watch_index < 0) watch_index = top + watch_index + 1;
+    const int top = lua_gettop(L);
     if (!load_text_chunk(L, kTestRunnerSource, "=SKV_TestRunner")) {
         lua_settop(L, top);
         return {};
@@ -112,14 +90,63 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
     }
     if (filter) lua_pushlstring(L, filter->data(), filter->size());
     else lua_pushnil(L);
-    if (watch_index > 0) lua_pushvalue(L, watch_index);
-    else lua_pushnil(L);
+
+    // Choosing the tests runs addon code too (a test's name may be any value).
+    const bool prepared = [&] {
+        ScriptDeadline deadline(world.vm());
+        return protected_call(L, 3, 1).has_value();
+    }();
+    if (!prepared || !lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return {};
+    }
+    const int runner = lua_gettop(L);
+    std::vector<std::string> names;
+    std::vector<std::optional<std::string>> files;
+    lua_getfield(L, runner, "names");
+    lua_getfield(L, runner, "files");
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, -2, i);
+        std::optional<std::string> name = text_at(L, -1);
+        lua_pop(L, 1);
+        if (!name) break;
+        names.push_back(std::move(*name));
+        lua_rawgeti(L, -1, i);
+        files.push_back(text_at(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_settop(L, runner);
 
     std::vector<TestResult> results;
-    ScriptDeadline deadline(world.vm(), kTestRunBudget);
-    auto ran = protected_call(L, 4, 1);
-    if (ran && lua_istable(L, -1)) {
-        for_each_table_entry(L, -1, [&](int row) { results.push_back(read_result(L, row)); });
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (watcher && !watcher(i, names.size(), names[i])) break;
+        lua_getfield(L, runner, "run");
+        lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
+        auto ran = [&] {
+            ScriptDeadline deadline(world.vm(), per_test_budget);
+            return protected_call(L, 1, 1);
+        }();
+        if (ran && lua_istable(L, -1)) {
+            results.push_back(read_result(L, lua_gettop(L)));
+        } else {
+            // The test was stopped midway (its watchdog, or a failure of the
+            // runner itself): it fails with that error, and the run goes on.
+            TestResult stopped;
+            stopped.name = names[i];
+            stopped.file = files[i];
+            stopped.message = ran ? std::string("the test runner gave no result for this test") : ran.error().text();
+            results.push_back(std::move(stopped));
+            lua_pushliteral(L, "__SKV_RUNNING_TEST");
+            lua_pushnil(L);
+            lua_rawset(L, LUA_GLOBALSINDEX);
+        }
+        lua_settop(L, runner);
+    }
+    lua_getfield(L, runner, "finish");
+    {
+        // Puts the simulated world back; only host code runs there.
+        ScriptDeadline deadline(world.vm());
+        (void)protected_call(L, 0, 0);
     }
     lua_settop(L, top);
     return results;
@@ -127,7 +154,8 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
 
 std::vector<TestResult> run_registered_tests(World& world, std::optional<TestWorldSetup> setup,
                                              const std::optional<std::vector<std::string>>& only,
-                                             const std::optional<std::string>& filter, TestWatcher watcher) {
+                                             const std::optional<std::string>& filter, TestWatcher watcher,
+                                             std::chrono::milliseconds per_test_budget) {
     std::optional<TestWorldRun> run;
     if (setup && setup->live_state) {
         run.emplace();
@@ -142,7 +170,6 @@ std::vector<TestResult> run_registered_tests(World& world, std::optional<TestWor
     auto scope = std::make_shared<HookScope>();
     scope->world = &world;
     scope->run = run ? &*run : nullptr;
-    scope->watcher = watcher ? &watcher : nullptr;
 
     // Raw sets: the globals table's watcher must not run (or raise) here.
     if (run) {
@@ -150,12 +177,7 @@ std::vector<TestResult> run_registered_tests(World& world, std::optional<TestWor
         push_test_world_function(L, scope);
         lua_rawset(L, LUA_GLOBALSINDEX);
     }
-    int watch_index = 0;
-    if (watcher) {
-        push_watch_function(L, scope);
-        watch_index = lua_gettop(L);
-    }
-    std::vector<TestResult> results = run_test_chunk(world, only, needle, watch_index);
+    std::vector<TestResult> results = run_test_chunk(world, only, needle, watcher, per_test_budget);
     scope->close();
     lua_settop(L, top);
     lua_pushliteral(L, "__SKV_TEST_WORLD");

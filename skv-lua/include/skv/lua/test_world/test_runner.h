@@ -4,6 +4,7 @@
 // the run around it, which lends the application's world state to Lua as
 // __SKV_TEST_WORLD for exactly the length of the run.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,10 @@ struct TestResult {
     bool operator==(const TestResult&) const = default;
 };
 
+// Each test runs under a watchdog of its own: long enough for any sane
+// test, and a stuck one fails alone while the others keep their results.
+inline constexpr std::chrono::milliseconds kPerTestBudget{30'000};
+
 // Told before each test: tests started so far, tests in the run, the next
 // test's name. Answering false stops the run before that test.
 using TestWatcher = std::function<bool(std::uint64_t done, std::uint64_t total, const std::string& next)>;
@@ -39,10 +44,13 @@ struct TestWorldSetup {
 };
 
 // Loads and calls the runner chunk ("=SKV_TestRunner") with the debug
-// library, the name set of `only`, the filter and the Lua value at
-// `watch_index` (0 for nil). An empty list when the chunk fails.
+// library, the name set of `only` and the filter, then runs each chosen
+// test under a watchdog of its own, telling the watcher (when there is one)
+// before each. A test stopped by its watchdog fails with the time-limit
+// error, and the run goes on. An empty list when the chunk fails.
 std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::vector<std::string>>& only,
-                                       const std::optional<std::string>& filter, int watch_index);
+                                       const std::optional<std::string>& filter, const TestWatcher& watcher,
+                                       std::chrono::milliseconds per_test_budget = kPerTestBudget);
 
 // Runs the registered tests. With a setup, __SKV_TEST_WORLD changes the
 // live state while the tests run and every test starts from the state the
@@ -52,6 +60,7 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
 // filter counts as none.
 std::vector<TestResult> run_registered_tests(World& world, std::optional<TestWorldSetup> setup,
                                              const std::optional<std::vector<std::string>>& only,
-                                             const std::optional<std::string>& filter, TestWatcher watcher = {});
+                                             const std::optional<std::string>& filter, TestWatcher watcher = {},
+                                             std::chrono::milliseconds per_test_budget = kPerTestBudget);
 
 }  // namespace skv::lua
