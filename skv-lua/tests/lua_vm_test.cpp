@@ -41,8 +41,9 @@ TEST(LuaVm, HostFunctionsReturnValuesAndRaiseTheirErrors) {
 TEST(LuaVm, StopsARunawayLoopAtItsDeadline) {
     auto vm = LuaVm::create();
     auto start = std::chrono::steady_clock::now();
-    std::string error = run(*vm, "while true do end", std::chrono::milliseconds(50));
-    EXPECT_NE(error.find("time limit"), std::string::npos) << error;
+    std::string error = run(*vm, "local n = 0\nwhile true do n = n + 1 end", std::chrono::milliseconds(50));
+    // The message names the file and line where the loop was stopped.
+    EXPECT_EQ(error, "test:2: Script ran past its time limit and was stopped (an endless loop?).");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     // Coroutines made during the run inherit the watchdog.
     error = run(*vm, "coroutine.wrap(function() while true do end end)()", std::chrono::milliseconds(50));

@@ -27,7 +27,13 @@ void deadline_hook(lua_State* L, lua_Debug*) {
     // protected call to the host's. Raised from Lua's own hook: no C++
     // frame of ours lies between here and the protected call that catches it.
     lua_sethook(L, deadline_hook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "Script ran past its time limit and was stopped (an endless loop?).");
+    // Inside a hook, level 0 is the function that was running: its file and
+    // line lead the message (luaL_error's level 1 would name its caller,
+    // which for a file's main chunk is the host and gives no place at all).
+    luaL_where(L, 0);
+    lua_pushliteral(L, "Script ran past its time limit and was stopped (an endless loop?).");
+    lua_concat(L, 2);
+    lua_error(L);
 }
 
 }  // namespace
