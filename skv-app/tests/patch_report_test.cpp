@@ -69,13 +69,14 @@ fs::path build_two_clients(const TempFolder& tmp, const Docs& retail, const Docs
     ptr_options.version = "11.1.0.59000";
     auto built_ptr = build_casc_install(root, documentation_files(ptr), ptr_options);
     EXPECT_TRUE(built_ptr) << built_ptr.error().text();
-    fs::create_directories(root / "_ptr_");
+    EXPECT_TRUE(fs::is_directory(root / "_ptr_"));
 
     const fs::path staging = tmp.path() / "retail-build";
     CascBuildOptions retail_options;
     retail_options.version = "11.0.7.58000";
     auto built_retail = build_casc_install(staging, documentation_files(retail), retail_options);
     EXPECT_TRUE(built_retail) << built_retail.error().text();
+    fs::create_directories(root / "_retail_");
     fs::rename(staging / "Data", root / "_retail_" / "Data");
     fs::rename(staging / ".build.info", root / "_retail_" / ".build.info");
     return root;

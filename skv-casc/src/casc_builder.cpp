@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "skv/casc/casc_storage.h"
+#include "skv/casc/client_target.h"
 #include "skv/casc/md5.h"
 
 namespace skv {
@@ -334,7 +335,10 @@ Result<BuiltCascInstall, CascError> build_casc_install(const std::filesystem::pa
                                                        const CascBuildOptions& options) {
     BuiltCascInstall built;
     built.install_root = install_root;
-    built.client_folder = install_root / "_retail_";
+    // The client folder is the one the game keeps for the product, so that
+    // an install built for the PTR is found as the PTR client.
+    const std::optional<ClientTarget> target = client_target_from_product(options.product);
+    built.client_folder = install_root / std::string(target ? client_target_folder(*target) : "_retail_");
     built.data_folder = install_root / "Data";
     const std::filesystem::path data_dir = built.data_folder / "data";
     std::error_code ec;

@@ -56,6 +56,22 @@ TEST(CascBuilder, BuildsAnInstallFromAFolderOfLooseFiles) {
     EXPECT_EQ(built->file_keys.at(502).first, md5(bytes_of("hello")));
 }
 
+TEST(CascBuilder, AnInstallForAnotherProductLandsInItsClientFolder) {
+    TempDir dir;
+    CascBuildOptions options;
+    options.product = "wowt";
+    options.version = "11.0.5.57171";
+    auto built = build_casc_install(dir.path(), casc_files_from_map({{"a.txt", bytes_of("a")}}), options);
+    ASSERT_TRUE(built) << built.error().text();
+    EXPECT_EQ(built->client_folder, dir.path() / "_ptr_");
+    EXPECT_TRUE(std::filesystem::is_directory(built->client_folder / "Interface" / "AddOns"));
+    std::ifstream build_info(built->install_root / ".build.info");
+    std::string header, row;
+    std::getline(build_info, header);
+    std::getline(build_info, row);
+    EXPECT_TRUE(row.ends_with("|11.0.5.57171||wowt")) << row;
+}
+
 TEST(CascBuilder, StoresIdenticalContentOnce) {
     TempDir dir;
     auto built = build_casc_install(dir.path(), casc_files_from_map({{"a.txt", bytes_of("same")}, {"b.txt", bytes_of("same")}}));

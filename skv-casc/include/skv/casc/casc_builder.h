@@ -73,7 +73,7 @@ struct CascBuildOptions {
 
 struct BuiltCascInstall {
     std::filesystem::path install_root;   // holds .build.info, Data and _retail_
-    std::filesystem::path client_folder;  // install_root/_retail_
+    std::filesystem::path client_folder;  // install_root/_retail_, or the product's own folder
     std::filesystem::path data_folder;    // install_root/Data
     std::string build_key;
     Key16 encoding_content_key{};
