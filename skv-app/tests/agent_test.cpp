@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "ci_skip.h"
 #include "platform/child_process.h"
 #include "skv/app/agent/agent_chat_session.h"
 #include "skv/app/agent/agent_prompts.h"
@@ -305,14 +306,14 @@ TEST_F(FakeAgentFixture, AcpTurnServesFilesAndPermissions) {
 // npm registry, installed into the build folder by scripts/install-acp-sdk.sh.
 TEST_F(FakeAgentFixture, AcpSdkAgentRunsATurnWithAPermissionRequest) {
     const char* binary_dir = std::getenv("SKV_BINARY_DIR");
-    if (!binary_dir) GTEST_SKIP() << "SKV_BINARY_DIR is not set";
+    if (!binary_dir) SKV_SKIP_OR_FAIL_IN_CI("SKV_BINARY_DIR is not set");
     const fs::path sdk = fs::path(binary_dir) / "acp-sdk";
     if (platform::run_child("node", {"--version"}, std::nullopt).start != platform::ChildOutcome::Start::Started)
-        GTEST_SKIP() << "node is not installed";
+        SKV_SKIP_OR_FAIL_IN_CI("node is not installed");
     if (!fs::exists(sdk / "node_modules" / "@agentclientprotocol" / "sdk")) {
         const fs::path script = fs::absolute("../scripts/install-acp-sdk.sh");
         const auto installed = platform::run_child("bash", {script.string(), sdk.string()}, std::nullopt);
-        if (installed.exit_code != 0) GTEST_SKIP() << "the ACP SDK could not be installed: " << installed.err;
+        if (installed.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("the ACP SDK could not be installed: " + installed.err);
     }
     use_acp("exec node '" + (sdk / "agent.mjs").string() + "'\n");
     send("Edit Foo.lua please");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ci_skip.h"
 #include "platform/child_process.h"
 #include "skv/app/main/main_entry.h"
 #include "test_support.h"
@@ -390,15 +391,15 @@ TEST(HeadlessRuns, ToolServerAnswersOverStandardInputAndOutput) {
 // server as a coding agent does; scripts/install-mcp-sdk.sh installs it.
 TEST(HeadlessRuns, ToolServerServesTheOfficialSdkClient) {
     const char* binary_dir = std::getenv("SKV_BINARY_DIR");
-    if (binary_dir == nullptr) GTEST_SKIP() << "SKV_BINARY_DIR is not set";
+    if (binary_dir == nullptr) SKV_SKIP_OR_FAIL_IN_CI("SKV_BINARY_DIR is not set");
     if (platform::run_child("node", {"--version"}, std::nullopt).start != platform::ChildOutcome::Start::Started) {
-        GTEST_SKIP() << "node is not installed";
+        SKV_SKIP_OR_FAIL_IN_CI("node is not installed");
     }
     const fs::path sdk = fs::path(binary_dir) / "mcp-sdk";
     if (!fs::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk")) {
         const fs::path script = fs::path(SKV_SOURCE_DIR) / "scripts" / "install-mcp-sdk.sh";
         const auto installed = platform::run_child("bash", {script.string(), sdk.string()}, std::nullopt);
-        if (installed.exit_code != 0) GTEST_SKIP() << "the MCP SDK could not be installed: " << installed.err;
+        if (installed.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("the MCP SDK could not be installed: " + installed.err);
     }
     TempDir dir;
     const fs::path example = fs::path(SKV_SOURCE_DIR) / "examples" / "HelloSkarvel";
