@@ -558,6 +558,7 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         }
     }
 
+    auto creation_index = unsigned_field(L, table, "_creationIndex", kMaxIndex).value_or(0);
     auto type_name = string_field(L, table, "_type");
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
     FrameGeometry geometry = read_frame_geometry(L, table, functions.placement);
@@ -571,8 +572,7 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     FrameRecord& r = *record;
     r.frame_type = type;
     r.shown = shown;
-    r.creation_index = unsigned_field(L, table, "_creationIndex", kMaxIndex).value_or(0);
-    if (auto addon = string_field(L, table, "_addon")) r.addon = std::move(*addon);
+    r.creation_index = creation_index;
     apply_geometry(r, std::move(geometry));
     r.events = sorted_string_keys(L, table, "_events", true);
     r.scripts = sorted_string_keys(L, table, "_scripts", false);
@@ -584,6 +584,7 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     r.status_bar = read_status_bar(L, table);
     r.backdrop = read_backdrop(L, table);
     r.widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
+    if (auto addon = string_field(L, table, "_addon")) r.addon = std::move(*addon);
 }
 
 BridgeFunctions push_bridge_functions(lua_State* L) {
