@@ -422,6 +422,27 @@ std::string response(const std::string& href, bool collection, const std::string
     return body + "</D:prop></D:propstat></D:response>";
 }
 
+// A machine without git is no reason to try the next address, while a
+// repository git couldn't reach is.
+TEST_F(GitExternalsTest, TellsMissingGitFromUnreachableRepository) {
+    ExternalRef external = classify((root_.path() / "no-repository").string());
+    const char* old_path = std::getenv("PATH");
+    const std::string saved = old_path ? old_path : "";
+    ::setenv("PATH", (root_.path() / "bin").string().c_str(), 1);
+    auto without_git = resolve_external(external, external_request);
+    ::setenv("PATH", saved.c_str(), 1);
+    ASSERT_FALSE(without_git.has_value());
+    EXPECT_EQ(without_git.error().reason,
+              "it's a git repository, and git isn't installed. Install git (https://git-scm.com/downloads) and "
+              "package again.");
+    EXPECT_FALSE(without_git.error().out_of_reach);
+
+    auto unreachable = resolve_external(external, external_request);
+    ASSERT_FALSE(unreachable.has_value());
+    EXPECT_EQ(unreachable.error().reason.rfind("git ls-remote: ", 0), 0u) << unreachable.error().reason;
+    EXPECT_TRUE(unreachable.error().out_of_reach);
+}
+
 TEST(SvnExternalsTest, WalksOneRevisionOverWebDav) {
     test::HttpTestServer server;
     server.route("PROPFIND", "/repo/trunk/", {207, multistatus({response("/repo/trunk/", true, "5", "trunk")})});

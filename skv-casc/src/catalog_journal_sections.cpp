@@ -35,35 +35,8 @@ std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> group_ids(const Db
     return lists;
 }
 
-}  // namespace
-
-SectionResult build_adventure_guide(BuildContext& context) {
-    const Db2Table tiers = SKV_TRY(context.open("JournalTier", {"ID", "Name_lang", "Expansion", "PlayerConditionID"}));
-    const Db2Table tier_instances =
-        SKV_TRY(context.open("JournalTierXInstance", {"ID", "JournalTierID", "JournalInstanceID", "OrderIndex"}));
-    const Db2Table instances = SKV_TRY(context.open(
-        "JournalInstance", {"ID", "Name_lang", "Description_lang", "MapID", "BackgroundFileDataID", "ButtonFileDataID",
-                            "ButtonSmallFileDataID", "LoreFileDataID", "CovenantID"}));
-    const Db2Table maps = SKV_TRY(context.open("Map", {"ID", "InstanceType"}));
-    const Db2Table map_difficulties = SKV_TRY(context.open("MapDifficulty", {"ID", "MapID", "DifficultyID"}));
-    const Db2Table encounters = SKV_TRY(context.open(
-        "JournalEncounter", {"ID", "Name_lang", "Description_lang", "JournalInstanceID", "OrderIndex", "FirstSectionID",
-                             "DungeonEncounterID", "UiMapID", "Map", "MapDisplayConditionID"}));
-    const Db2Table encounter_difficulties =
-        SKV_TRY(context.open("JournalEncounterXDifficulty", {"ID", "JournalEncounterID", "DifficultyID"}));
-    const Db2Table creatures = SKV_TRY(context.open(
-        "JournalEncounterCreature", {"ID", "JournalEncounterID", "CreatureDisplayInfoID", "OrderIndex", "FileDataID",
-                                     "Name_lang", "Description_lang", "UiModelSceneID"}));
-    const Db2Table sections = SKV_TRY(context.open(
-        "JournalEncounterSection", {"ID", "JournalEncounterID", "NextSiblingSectionID", "FirstChildSectionID",
-                                    "ParentSectionID", "Type", "Flags", "IconFlags", "Title_lang", "BodyText_lang",
-                                    "IconCreatureDisplayInfoID", "SpellID", "IconFileDataID", "UiModelSceneID"}));
-    const Db2Table section_difficulties =
-        SKV_TRY(context.open("JournalSectionXDifficulty", {"ID", "JournalEncounterSectionID", "DifficultyID"}));
-    context.count_encrypted({&tiers, &tier_instances, &instances, &maps, &map_difficulties, &encounters,
-                             &encounter_difficulties, &creatures, &sections, &section_difficulties});
-    Db2GameCatalog& catalog = context.catalog;
-
+void add_journal_instances(Db2GameCatalog& catalog, const Db2Table& instances, const Db2Table& maps,
+                           const Db2Table& map_difficulties) {
     const auto map_difficulty_lists = group_ids(map_difficulties, "MapID", "DifficultyID");
     for (const auto& [id, row] : instances.rows) {
         JournalInstanceInfo info;
@@ -83,7 +56,12 @@ SectionResult build_adventure_guide(BuildContext& context) {
         }
         catalog.journal_instances.insert_or_assign(id, std::move(info));
     }
+}
 
+// Encounters carry their difficulties and creatures; each instance lists its
+// encounters by their order index.
+void add_journal_encounters(Db2GameCatalog& catalog, const Db2Table& encounters,
+                            const Db2Table& encounter_difficulties, const Db2Table& creatures) {
     auto encounter_difficulty_lists = group_ids(encounter_difficulties, "JournalEncounterID", "DifficultyID");
     using OrderedCreature = std::pair<std::uint32_t, JournalCreatureInfo>;
     std::unordered_map<std::uint32_t, std::vector<OrderedCreature>> creature_lists;
@@ -130,7 +108,9 @@ SectionResult build_adventure_guide(BuildContext& context) {
         std::sort(list.begin(), list.end());
         for (const OrderedId& entry : list) found->second.encounters.push_back(entry.second);
     }
+}
 
+void add_journal_sections(Db2GameCatalog& catalog, const Db2Table& sections, const Db2Table& section_difficulties) {
     auto section_difficulty_lists =
         group_ids(section_difficulties, "JournalEncounterSectionID", "DifficultyID");
     for (const auto& [id, row] : sections.rows) {
@@ -153,7 +133,10 @@ SectionResult build_adventure_guide(BuildContext& context) {
         info.ui_model_scene_id = db2_row_int_or_zero(sections, id, "UiModelSceneID");
         catalog.journal_sections.insert_or_assign(id, std::move(info));
     }
+}
 
+// Tiers in expansion order, each listing its instances by their order index.
+void add_journal_tiers(Db2GameCatalog& catalog, const Db2Table& tiers, const Db2Table& tier_instances) {
     using TierInstance = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;  // order, row, instance
     std::unordered_map<std::uint32_t, std::vector<TierInstance>> tier_lists;
     for (const auto& [id, row] : tier_instances.rows) {
@@ -177,6 +160,39 @@ SectionResult build_adventure_guide(BuildContext& context) {
         return std::tie(a.expansion, a.id) < std::tie(b.expansion, b.id);
     });
     catalog.journal_tiers = std::move(tier_list);
+}
+
+}  // namespace
+
+SectionResult build_adventure_guide(BuildContext& context) {
+    const Db2Table tiers = SKV_TRY(context.open("JournalTier", {"ID", "Name_lang", "Expansion", "PlayerConditionID"}));
+    const Db2Table tier_instances =
+        SKV_TRY(context.open("JournalTierXInstance", {"ID", "JournalTierID", "JournalInstanceID", "OrderIndex"}));
+    const Db2Table instances = SKV_TRY(context.open(
+        "JournalInstance", {"ID", "Name_lang", "Description_lang", "MapID", "BackgroundFileDataID", "ButtonFileDataID",
+                            "ButtonSmallFileDataID", "LoreFileDataID", "CovenantID"}));
+    const Db2Table maps = SKV_TRY(context.open("Map", {"ID", "InstanceType"}));
+    const Db2Table map_difficulties = SKV_TRY(context.open("MapDifficulty", {"ID", "MapID", "DifficultyID"}));
+    const Db2Table encounters = SKV_TRY(context.open(
+        "JournalEncounter", {"ID", "Name_lang", "Description_lang", "JournalInstanceID", "OrderIndex", "FirstSectionID",
+                             "DungeonEncounterID", "UiMapID", "Map", "MapDisplayConditionID"}));
+    const Db2Table encounter_difficulties =
+        SKV_TRY(context.open("JournalEncounterXDifficulty", {"ID", "JournalEncounterID", "DifficultyID"}));
+    const Db2Table creatures = SKV_TRY(context.open(
+        "JournalEncounterCreature", {"ID", "JournalEncounterID", "CreatureDisplayInfoID", "OrderIndex", "FileDataID",
+                                     "Name_lang", "Description_lang", "UiModelSceneID"}));
+    const Db2Table sections = SKV_TRY(context.open(
+        "JournalEncounterSection", {"ID", "JournalEncounterID", "NextSiblingSectionID", "FirstChildSectionID",
+                                    "ParentSectionID", "Type", "Flags", "IconFlags", "Title_lang", "BodyText_lang",
+                                    "IconCreatureDisplayInfoID", "SpellID", "IconFileDataID", "UiModelSceneID"}));
+    const Db2Table section_difficulties =
+        SKV_TRY(context.open("JournalSectionXDifficulty", {"ID", "JournalEncounterSectionID", "DifficultyID"}));
+    context.count_encrypted({&tiers, &tier_instances, &instances, &maps, &map_difficulties, &encounters,
+                             &encounter_difficulties, &creatures, &sections, &section_difficulties});
+    add_journal_instances(context.catalog, instances, maps, map_difficulties);
+    add_journal_encounters(context.catalog, encounters, encounter_difficulties, creatures);
+    add_journal_sections(context.catalog, sections, section_difficulties);
+    add_journal_tiers(context.catalog, tiers, tier_instances);
     return {};
 }
 

@@ -351,12 +351,10 @@ Result<Db2Header, CascError> parse_db2_header(ByteView file) {
     return header;
 }
 
-Result<Db2Table, CascError> parse_db2(ByteView file, const DbdLayout& layout,
-                                      const std::vector<std::string>& requested_columns) {
-    const Db2Header header = SKV_TRY(parse_db2_header(file));
-    const bool sparse = (header.flags & kDb2SparseRecords) != 0;
+namespace {
 
-    // Section headers. Room is taken only for headers that the file can hold.
+// Room is taken only for headers that the file can hold.
+Result<std::vector<SectionHeader>, CascError> read_section_headers(ByteView file, const Db2Header& header) {
     std::vector<SectionHeader> sections;
     sections.reserve(std::min<std::size_t>(header.section_count, file.size() / kSectionHeaderSize));
     std::uint64_t position = header.end_offset;
@@ -376,12 +374,17 @@ Result<Db2Table, CascError> parse_db2(ByteView file, const DbdLayout& layout,
         section.copy_table_count = SKV_TRY(read_u32_le_at(file, position + 36));
         sections.push_back(section);
     }
+    return sections;
+}
 
-    // The field table is skipped; the field storage records follow it.
-    position += std::uint64_t{header.total_field_count} * 4;
-    Db2Context context;
-    context.file = file;
-    context.header = &header;
+// Reads the field storage records that follow the section headers and the
+// skipped field table, and finds the pallet and common blocks after them.
+// Answers where the common block starts.
+Result<std::uint64_t, CascError> read_field_storage(Db2Context& context) {
+    const ByteView file = context.file;
+    const Db2Header& header = *context.header;
+    std::uint64_t position = header.end_offset + std::uint64_t{header.section_count} * kSectionHeaderSize +
+                             std::uint64_t{header.total_field_count} * 4;
     const std::uint64_t storage_count = header.field_storage_info_size / kFieldStorageInfoSize;
     SKV_TRY(require_values(file, position, storage_count, kFieldStorageInfoSize));
     context.storage.reserve(static_cast<std::size_t>(storage_count));
@@ -412,8 +415,240 @@ Result<Db2Table, CascError> parse_db2(ByteView file, const DbdLayout& layout,
     context.pallet_size = header.pallet_data_size;
     position += header.pallet_data_size;
     if (file.size() - position < header.common_data_size) return unexpected(truncated_common_data());
-    const std::uint64_t common_start = position;
+    return position;
+}
 
+// How the requested columns of a row are found.
+struct RowColumns {
+    std::vector<ColumnSource> sources;
+    // The inline field of each requested column, if it has one.
+    std::vector<std::optional<std::size_t>> wanted_inline;
+    // The inline field that holds the record's ID, when the file has no ID list.
+    std::optional<std::size_t> id_column;
+};
+
+Result<RowColumns, CascError> find_row_columns(const Db2Context& context, const DbdLayout& layout,
+                                               const std::vector<std::string>& requested_columns) {
+    RowColumns columns;
+    for (const std::string& name : requested_columns) {
+        ColumnSource source;
+        std::size_t inline_index = 0;
+        for (const DbdField& field : layout.fields) {
+            if (field.name == name) {
+                source.field = &field;
+                if (!field.noninline) source.inline_index = inline_index;
+                break;
+            }
+            if (!field.noninline) ++inline_index;
+        }
+        if (!source.field) return unexpected(CascError::db2_definition(fmt::format("no column '{}' in this layout", name)));
+        columns.sources.push_back(source);
+        columns.wanted_inline.push_back(source.inline_index);
+    }
+
+    const Db2Header& header = *context.header;
+    for (std::size_t i = 0; i < context.inline_fields.size(); ++i) {
+        if (context.inline_fields[i]->id) {
+            columns.id_column = i;
+            break;
+        }
+    }
+    if (!columns.id_column && !(header.flags & kDb2IdsNotInline) &&
+        header.id_field_index < context.inline_fields.size())
+        columns.id_column = header.id_field_index;
+    return columns;
+}
+
+void read_common_values(Db2Context& context, std::uint64_t common_start) {
+    const ByteView file = context.file;
+    context.common.resize(context.storage.size());
+    for (std::size_t i = 0; i < context.storage.size(); ++i) {
+        const FieldStorage& s = context.storage[i];
+        if (s.type != 2) continue;
+        for (std::uint64_t e = 0; e < s.additional_size / 8; ++e) {
+            const std::uint64_t at = common_start + s.data_start + e * 8;
+            // Entries beyond the file are left out, which also bounds the loop
+            // by the file's size.
+            if (at > file.size() || file.size() - at < 8) break;
+            context.common[i].insert_or_assign(le32(file.data() + at), le32(file.data() + at + 4));
+        }
+    }
+}
+
+void join_string_tables(Db2Context& context, const std::vector<SectionHeader>& sections) {
+    const ByteView file = context.file;
+    for (const SectionHeader& s : sections) {
+        const std::uint64_t start = s.file_offset + std::uint64_t{s.record_count} * context.header->record_size;
+        if (start > file.size() || file.size() - start < s.string_table_size) continue;
+        context.strings.append(reinterpret_cast<const char*>(file.data() + start), s.string_table_size);
+    }
+}
+
+// The tables that follow one section's records.
+struct SectionTables {
+    std::vector<std::uint32_t> ids;
+    std::vector<OffsetMapEntry> offset_map;
+    std::vector<std::uint32_t> offset_map_ids;
+    std::unordered_map<std::uint32_t, std::uint32_t> foreign_ids;  // record index -> foreign ID
+};
+
+// Reads the section's ID list, copy table (into `copies`, new ID -> source
+// ID), offset map and relationship table.
+Result<SectionTables, CascError> read_section_tables(const Db2Context& context, const SectionHeader& s,
+                                                     std::map<std::uint32_t, std::uint32_t>& copies) {
+    const ByteView file = context.file;
+    const Db2Header& header = *context.header;
+    const bool sparse = (header.flags & kDb2SparseRecords) != 0;
+    SectionTables tables;
+    std::uint64_t at = sparse ? std::uint64_t{s.sparse_end}
+                              : s.file_offset + std::uint64_t{s.record_count} * header.record_size +
+                                    s.string_table_size;
+    tables.ids = SKV_TRY(read_u32_values(file, at, s.id_list_size / 4));
+    at += s.id_list_size / 4 * 4;
+    SKV_TRY(require_values(file, at, s.copy_table_count, 8));
+    for (std::uint64_t c = 0; c < s.copy_table_count; ++c, at += 8)
+        copies.insert_or_assign(le32(file.data() + at), le32(file.data() + at + 4));
+    SKV_TRY(require_values(file, at, s.offset_map_count, 6));
+    tables.offset_map.resize(s.offset_map_count);
+    for (OffsetMapEntry& entry : tables.offset_map) {
+        entry.offset = le32(file.data() + at);
+        entry.size = static_cast<std::uint16_t>(file[at + 4] | (file[at + 5] << 8));
+        at += 6;
+    }
+    const bool map_ids_first = (header.flags & kDb2SectionLayoutFlag) && header.format >= 4;
+    if (map_ids_first) {
+        tables.offset_map_ids = SKV_TRY(read_u32_values(file, at, s.offset_map_count));
+        at += std::uint64_t{s.offset_map_count} * 4;
+    }
+    if (s.relationship_size > 0) {
+        const std::uint32_t count = SKV_TRY(read_u32_le_at(file, at));
+        SKV_TRY(read_u32_le_at(file, at + 4));
+        SKV_TRY(read_u32_le_at(file, at + 8));
+        SKV_TRY(require_values(file, at + 12, count, 8));
+        for (std::uint64_t e = 0; e < count; ++e) {
+            const std::uint64_t entry = at + 12 + e * 8;
+            tables.foreign_ids.insert_or_assign(le32(file.data() + entry + 4), le32(file.data() + entry));
+        }
+        at += s.relationship_size;
+    }
+    if (!map_ids_first) tables.offset_map_ids = SKV_TRY(read_u32_values(file, at, s.offset_map_count));
+    return tables;
+}
+
+// Encrypted sections whose keys the client lacks are stored as zeros, so a
+// section whose first record has no byte set is one of them.
+bool is_withheld_encrypted_section(const Db2Context& context, const SectionHeader& s, const SectionTables& tables) {
+    if (s.tact_key_hash == 0) return false;
+    const ByteView file = context.file;
+    std::uint64_t first_offset = s.file_offset;
+    std::uint64_t first_size = context.header->record_size;
+    if ((context.header->flags & kDb2SparseRecords) != 0) {
+        first_size = 0;
+        if (!tables.offset_map.empty()) {
+            first_offset = tables.offset_map.front().offset;
+            first_size = tables.offset_map.front().size;
+        }
+    }
+    const bool inside = first_size > 0 && first_offset <= file.size() && file.size() - first_offset >= first_size;
+    return !inside || !has_non_zero_byte(file.subspan(static_cast<std::size_t>(first_offset),
+                                                      static_cast<std::size_t>(first_size)));
+}
+
+// Decodes the record at `index` of its section into a row of the table;
+// `records_before` counts the records of the sections before it.
+Result<void, CascError> store_row(const Db2Context& context, const RowColumns& columns, const SectionTables& tables,
+                                  std::uint64_t records_before, std::uint32_t index, ByteView record,
+                                  Db2Table& table) {
+    const bool sparse = (context.header->flags & kDb2SparseRecords) != 0;
+    const std::vector<ColumnSource>& sources = columns.sources;
+    std::uint32_t id = 0;
+    if (index < tables.ids.size()) {
+        id = tables.ids[index];
+    } else if (sparse && index < tables.offset_map_ids.size()) {
+        id = tables.offset_map_ids[index];
+    } else if (columns.id_column) {
+        id = id_of_cell(SKV_TRY(decode_inline(context, *columns.id_column, record, 0, records_before + index)));
+    } else {
+        return unexpected(CascError::bad_db2_file("table has no ID column or ID list"));
+    }
+    std::vector<Db2Value> row;
+    if (sparse) {
+        row = decode_sparse(context, record, columns.wanted_inline, sources.size());
+    } else {
+        row.resize(sources.size());
+        for (std::size_t c = 0; c < sources.size(); ++c) {
+            if (sources[c].inline_index)
+                row[c] = SKV_TRY(decode_inline(context, *sources[c].inline_index, record, id, records_before + index));
+        }
+    }
+    for (std::size_t c = 0; c < sources.size(); ++c) {
+        if (sources[c].inline_index) continue;
+        if (sources[c].field->id) {
+            row[c] = std::int64_t{id};
+        } else {
+            const auto found = tables.foreign_ids.find(index);
+            row[c] = std::int64_t{found != tables.foreign_ids.end() ? found->second : 0};
+        }
+    }
+    table.rows.insert_or_assign(table.rows.end(), id, std::move(row));
+    return {};
+}
+
+Result<void, CascError> store_section_rows(const Db2Context& context, const RowColumns& columns,
+                                           const SectionHeader& s, const SectionTables& tables,
+                                           std::uint64_t records_before, Db2Table& table) {
+    const ByteView file = context.file;
+    const Db2Header& header = *context.header;
+    if ((header.flags & kDb2SparseRecords) != 0) {
+        for (std::uint32_t i = 0; i < tables.offset_map.size(); ++i) {
+            const OffsetMapEntry& entry = tables.offset_map[i];
+            if (entry.size == 0) continue;
+            if (entry.offset > file.size() || file.size() - entry.offset < entry.size)
+                return unexpected(sparse_record_out_of_range());
+            SKV_TRY(store_row(context, columns, tables, records_before, i, file.subspan(entry.offset, entry.size),
+                              table));
+        }
+        return {};
+    }
+    // A record of no bytes would let a damaged count spin for billions of
+    // identical rows; such a section is refused.
+    if (s.record_count > 0 && header.record_size == 0) return unexpected(record_out_of_range());
+    for (std::uint32_t i = 0; i < s.record_count; ++i) {
+        const std::uint64_t offset = s.file_offset + std::uint64_t{i} * header.record_size;
+        if (offset > file.size() || file.size() - offset < header.record_size) return unexpected(record_out_of_range());
+        SKV_TRY(store_row(context, columns, tables, records_before, i,
+                          file.subspan(static_cast<std::size_t>(offset), header.record_size), table));
+    }
+    return {};
+}
+
+// Adds the rows of the copy table: each a copy of its source row under the
+// new ID, in every ID column too.
+void add_copied_rows(const RowColumns& columns, const std::map<std::uint32_t, std::uint32_t>& copies,
+                     Db2Table& table) {
+    std::vector<std::size_t> id_columns;
+    for (std::size_t c = 0; c < columns.sources.size(); ++c) {
+        if (columns.sources[c].field->id) id_columns.push_back(c);
+    }
+    for (const auto& [new_id, source_id] : copies) {
+        const auto source = table.rows.find(source_id);
+        if (source == table.rows.end()) continue;
+        std::vector<Db2Value> copy = source->second;
+        for (std::size_t c : id_columns) copy[c] = std::int64_t{new_id};
+        table.rows.insert_or_assign(new_id, std::move(copy));
+    }
+}
+
+}  // namespace
+
+Result<Db2Table, CascError> parse_db2(ByteView file, const DbdLayout& layout,
+                                      const std::vector<std::string>& requested_columns) {
+    const Db2Header header = SKV_TRY(parse_db2_header(file));
+    const std::vector<SectionHeader> sections = SKV_TRY(read_section_headers(file, header));
+    Db2Context context;
+    context.file = file;
+    context.header = &header;
+    const std::uint64_t common_start = SKV_TRY(read_field_storage(context));
     for (const DbdField& field : layout.fields) {
         if (!field.noninline) context.inline_fields.push_back(&field);
     }
@@ -430,183 +665,23 @@ Result<Db2Table, CascError> parse_db2(ByteView file, const DbdLayout& layout,
             fmt::format("definition has {} inline columns but the file stores {} fields",
                         context.inline_fields.size(), context.storage.size())));
     }
-
-    std::vector<ColumnSource> sources;
-    std::vector<std::optional<std::size_t>> wanted_inline;
-    for (const std::string& name : requested_columns) {
-        ColumnSource source;
-        std::size_t inline_index = 0;
-        for (const DbdField& field : layout.fields) {
-            if (field.name == name) {
-                source.field = &field;
-                if (!field.noninline) source.inline_index = inline_index;
-                break;
-            }
-            if (!field.noninline) ++inline_index;
-        }
-        if (!source.field) return unexpected(CascError::db2_definition(fmt::format("no column '{}' in this layout", name)));
-        sources.push_back(source);
-        wanted_inline.push_back(source.inline_index);
-    }
-
-    std::optional<std::size_t> id_column;
-    for (std::size_t i = 0; i < context.inline_fields.size(); ++i) {
-        if (context.inline_fields[i]->id) {
-            id_column = i;
-            break;
-        }
-    }
-    if (!id_column && !(header.flags & kDb2IdsNotInline) && header.id_field_index < context.inline_fields.size())
-        id_column = header.id_field_index;
-
-    context.common.resize(context.storage.size());
-    for (std::size_t i = 0; i < context.storage.size(); ++i) {
-        const FieldStorage& s = context.storage[i];
-        if (s.type != 2) continue;
-        for (std::uint64_t e = 0; e < s.additional_size / 8; ++e) {
-            const std::uint64_t at = common_start + s.data_start + e * 8;
-            // Entries beyond the file are left out, which also bounds the loop
-            // by the file's size.
-            if (at > file.size() || file.size() - at < 8) break;
-            context.common[i].insert_or_assign(le32(file.data() + at), le32(file.data() + at + 4));
-        }
-    }
-
+    const RowColumns columns = SKV_TRY(find_row_columns(context, layout, requested_columns));
+    read_common_values(context, common_start);
     for (const SectionHeader& s : sections) context.total_records += s.record_count;
-    if (!sparse) {
-        for (const SectionHeader& s : sections) {
-            const std::uint64_t start = s.file_offset + std::uint64_t{s.record_count} * header.record_size;
-            if (start > file.size() || file.size() - start < s.string_table_size) continue;
-            context.strings.append(reinterpret_cast<const char*>(file.data() + start), s.string_table_size);
-        }
-    }
+    if ((header.flags & kDb2SparseRecords) == 0) join_string_tables(context, sections);
 
     std::map<std::uint32_t, std::uint32_t> copies;
     std::uint64_t records_before = 0;
     for (const SectionHeader& s : sections) {
-        std::uint64_t at = sparse ? std::uint64_t{s.sparse_end}
-                                  : s.file_offset + std::uint64_t{s.record_count} * header.record_size +
-                                        s.string_table_size;
-        const std::vector<std::uint32_t> ids = SKV_TRY(read_u32_values(file, at, s.id_list_size / 4));
-        at += s.id_list_size / 4 * 4;
-        SKV_TRY(require_values(file, at, s.copy_table_count, 8));
-        for (std::uint64_t c = 0; c < s.copy_table_count; ++c, at += 8)
-            copies.insert_or_assign(le32(file.data() + at), le32(file.data() + at + 4));
-        SKV_TRY(require_values(file, at, s.offset_map_count, 6));
-        std::vector<OffsetMapEntry> offset_map(s.offset_map_count);
-        for (OffsetMapEntry& entry : offset_map) {
-            entry.offset = le32(file.data() + at);
-            entry.size = static_cast<std::uint16_t>(file[at + 4] | (file[at + 5] << 8));
-            at += 6;
-        }
-        const bool map_ids_first = (header.flags & kDb2SectionLayoutFlag) && header.format >= 4;
-        std::vector<std::uint32_t> offset_map_ids;
-        if (map_ids_first) {
-            offset_map_ids = SKV_TRY(read_u32_values(file, at, s.offset_map_count));
-            at += std::uint64_t{s.offset_map_count} * 4;
-        }
-        std::unordered_map<std::uint32_t, std::uint32_t> foreign_ids;  // record index -> foreign ID
-        if (s.relationship_size > 0) {
-            const std::uint32_t count = SKV_TRY(read_u32_le_at(file, at));
-            SKV_TRY(read_u32_le_at(file, at + 4));
-            SKV_TRY(read_u32_le_at(file, at + 8));
-            SKV_TRY(require_values(file, at + 12, count, 8));
-            for (std::uint64_t e = 0; e < count; ++e) {
-                const std::uint64_t entry = at + 12 + e * 8;
-                foreign_ids.insert_or_assign(le32(file.data() + entry + 4), le32(file.data() + entry));
-            }
-            at += s.relationship_size;
-        }
-        if (!map_ids_first) offset_map_ids = SKV_TRY(read_u32_values(file, at, s.offset_map_count));
-
-        // Encrypted sections whose keys the client lacks are stored as zeros.
-        if (s.tact_key_hash != 0) {
-            std::uint64_t first_offset = s.file_offset;
-            std::uint64_t first_size = header.record_size;
-            if (sparse) {
-                first_size = 0;
-                if (!offset_map.empty()) {
-                    first_offset = offset_map.front().offset;
-                    first_size = offset_map.front().size;
-                }
-            }
-            const bool inside = first_size > 0 && first_offset <= file.size() && file.size() - first_offset >= first_size;
-            if (!inside || !has_non_zero_byte(file.subspan(static_cast<std::size_t>(first_offset),
-                                                           static_cast<std::size_t>(first_size)))) {
-                ++table.skipped_encrypted_sections;
-                records_before += s.record_count;
-                continue;
-            }
-        }
-
-        const auto store_row = [&](std::uint32_t index, ByteView record) -> Result<void, CascError> {
-            std::uint32_t id = 0;
-            if (index < ids.size()) {
-                id = ids[index];
-            } else if (sparse && index < offset_map_ids.size()) {
-                id = offset_map_ids[index];
-            } else if (id_column) {
-                id = id_of_cell(SKV_TRY(decode_inline(context, *id_column, record, 0, records_before + index)));
-            } else {
-                return unexpected(CascError::bad_db2_file("table has no ID column or ID list"));
-            }
-            std::vector<Db2Value> row;
-            if (sparse) {
-                row = decode_sparse(context, record, wanted_inline, sources.size());
-            } else {
-                row.resize(sources.size());
-                for (std::size_t c = 0; c < sources.size(); ++c) {
-                    if (sources[c].inline_index)
-                        row[c] = SKV_TRY(decode_inline(context, *sources[c].inline_index, record, id,
-                                                       records_before + index));
-                }
-            }
-            for (std::size_t c = 0; c < sources.size(); ++c) {
-                if (sources[c].inline_index) continue;
-                if (sources[c].field->id) {
-                    row[c] = std::int64_t{id};
-                } else {
-                    const auto found = foreign_ids.find(index);
-                    row[c] = std::int64_t{found != foreign_ids.end() ? found->second : 0};
-                }
-            }
-            table.rows.insert_or_assign(table.rows.end(), id, std::move(row));
-            return {};
-        };
-
-        if (sparse) {
-            for (std::uint32_t i = 0; i < offset_map.size(); ++i) {
-                const OffsetMapEntry& entry = offset_map[i];
-                if (entry.size == 0) continue;
-                if (entry.offset > file.size() || file.size() - entry.offset < entry.size)
-                    return unexpected(sparse_record_out_of_range());
-                SKV_TRY(store_row(i, file.subspan(entry.offset, entry.size)));
-            }
+        const SectionTables tables = SKV_TRY(read_section_tables(context, s, copies));
+        if (is_withheld_encrypted_section(context, s, tables)) {
+            ++table.skipped_encrypted_sections;
         } else {
-            // A record of no bytes would let a damaged count spin for billions
-            // of identical rows; such a section is refused.
-            if (s.record_count > 0 && header.record_size == 0) return unexpected(record_out_of_range());
-            for (std::uint32_t i = 0; i < s.record_count; ++i) {
-                const std::uint64_t offset = s.file_offset + std::uint64_t{i} * header.record_size;
-                if (offset > file.size() || file.size() - offset < header.record_size)
-                    return unexpected(record_out_of_range());
-                SKV_TRY(store_row(i, file.subspan(static_cast<std::size_t>(offset), header.record_size)));
-            }
+            SKV_TRY(store_section_rows(context, columns, s, tables, records_before, table));
         }
         records_before += s.record_count;
     }
-
-    std::vector<std::size_t> id_columns;
-    for (std::size_t c = 0; c < sources.size(); ++c) {
-        if (sources[c].field->id) id_columns.push_back(c);
-    }
-    for (const auto& [new_id, source_id] : copies) {
-        const auto source = table.rows.find(source_id);
-        if (source == table.rows.end()) continue;
-        std::vector<Db2Value> copy = source->second;
-        for (std::size_t c : id_columns) copy[c] = std::int64_t{new_id};
-        table.rows.insert_or_assign(new_id, std::move(copy));
-    }
+    add_copied_rows(columns, copies, table);
     return table;
 }
 

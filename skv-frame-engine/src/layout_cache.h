@@ -36,6 +36,8 @@ struct LayoutInputs {
     std::optional<std::string> text;
     std::optional<TextStyle> text_style;
     bool collapsed = false;
+
+    bool operator==(const LayoutInputs&) const = default;
 };
 
 LayoutInputs layout_inputs_of(const FrameRecord& record);

@@ -137,6 +137,209 @@ std::uint32_t round_pixels(double value) {
     return static_cast<std::uint32_t>(rounded);
 }
 
+// What every step of reading the engine values works from.
+struct EngineValuesImport {
+    const EngineValuesPayload& payload;
+    const std::string& file;
+    const CompanionImportInput& input;
+    ClientMatch match;
+    // The recording's client as the log names it.
+    std::string desc;
+    EnumsVerdict verdict;
+    // Added to the read lines of the values the verdict lets in.
+    std::string enums_note;
+    ImportedRecordings& out;
+    ImportLog& log;
+};
+
+void note_enums_verdict(const EnumsVerdict& verdict, CompanionImportStatus& status) {
+    for (auto& entry : status.data_types) {
+        if (entry.name != "Engine values") continue;
+        switch (verdict.kind) {
+            case EnumsVerdict::Kind::SameBuild: entry.note.reset(); break;
+            case EnumsVerdict::Kind::SameVersionMatched:
+                entry.note =
+                    "Its enums and constants are used: it's a build of the same version, and its documented "
+                    "enums match the install's.";
+                break;
+            case EnumsVerdict::Kind::NotUsed:
+                entry.note = fmt::format("Its enums and constants aren't used: {}.", verdict.reason);
+                break;
+        }
+    }
+}
+
+// The facts of the machine and client that hold whatever build recorded them.
+void import_client_facts(const EngineValuesImport& in) {
+    const EngineValuesPayload& payload = in.payload;
+    if (!payload.locales.empty()) {
+        in.log.line(
+            fmt::format("Read {} locale(s) the client offers ({} with the restrictions ignored) from {}; "
+                        "GetAvailableLocaleInfo answers with them.",
+                        payload.locales.size(), payload.all_locales.size(), in.file));
+        in.out.locales = payload.locales;
+        in.out.all_locales = payload.all_locales;
+    }
+    if (!payload.graphics_apis.empty()) {
+        in.log.line(
+            fmt::format("Read the graphics APIs this machine supports ({}) from {}; GetGraphicsAPIs answers with them.",
+                        join(payload.graphics_apis, ", "), in.file));
+        in.out.graphics_apis = payload.graphics_apis;
+    }
+    if (!payload.global_strings.empty()) {
+        in.log.line(
+            fmt::format("Read {} global string(s) the install keeps encrypted from {}; they're set where the "
+                        "install has none.",
+                        payload.global_strings.size(), in.file));
+        in.out.global_strings = payload.global_strings;
+    }
+}
+
+// The game's display, when its sizes are sound: the UI scale follows from
+// the 768-unit UI height the client fits to the screen.
+void import_display(const EngineValuesImport& in) {
+    const auto& display = in.payload.display;
+    if (!display || !std::isfinite(display->physical_width) || !std::isfinite(display->physical_height) ||
+        display->physical_width < 1 || display->physical_height < 1 || !std::isfinite(display->ui_height) ||
+        display->ui_height < 1) {
+        return;
+    }
+    const std::uint32_t height_px = round_pixels(display->physical_height);
+    const std::uint32_t width_px = round_pixels(display->physical_width);
+    const float low = std::min(768.0f / static_cast<float>(std::max<std::uint32_t>(height_px, 1)), 0.5f);
+    const float scale = std::min(1.5f, std::max(low, 768.0f / static_cast<float>(display->ui_height)));
+    const float ui_height = 768.0f / std::max(scale, 0.01f);
+    const float ui_width = static_cast<float>(std::max<std::uint32_t>(width_px, 1)) /
+                           static_cast<float>(std::max<std::uint32_t>(height_px, 1)) * ui_height;
+    in.log.line(fmt::format("Read the game's display from {}: {}×{}, UIParent {:.0f}×{:.0f} (UI scale {:.2f}).",
+                            in.file, width_px, height_px, ui_width, ui_height, scale));
+    in.out.display = ImportedDisplay{width_px, height_px, scale};
+}
+
+// Takes a present group of build-bound values only when the enums verdict
+// lets them in, and says why not otherwise.
+void import_if_build_fits(const EngineValuesImport& in, bool present, std::string used_line, std::string_view group,
+                          auto&& take) {
+    if (!present) return;
+    if (in.verdict.used()) {
+        in.log.line(std::move(used_line));
+        take();
+    } else {
+        in.log.line(
+            fmt::format("The {} in {} were recorded on {}, not the install's {}, so they aren't used: {}. Log in "
+                        "with {} to record this build's.",
+                        group, in.file, in.desc, in.input.mounted_version, in.verdict.reason, kCompanionName));
+    }
+}
+
+void import_constant_tables(const EngineValuesImport& in) {
+    const EngineValuesPayload& payload = in.payload;
+    import_if_build_fits(in, !payload.constants.empty(),
+                         fmt::format("Read {} engine LE_* constants from {}{}; they answer instead of placeholders.",
+                                     payload.constants.size(), in.file, in.enums_note),
+                         "engine LE_* constants", [&] { in.out.engine_constants = payload.constants; });
+    import_if_build_fits(
+        in, !payload.enums.empty(),
+        fmt::format("Read {} engine Enum tables from {}{}; the ones the API docs don't give answer instead of "
+                    "placeholders.",
+                    payload.enums.size(), in.file, in.enums_note),
+        "engine Enum values", [&] { in.out.enums = payload.enums; });
+    import_if_build_fits(
+        in, !payload.constant_tables.empty(),
+        fmt::format("Read {} engine Constants tables from {}{}; the documented constants the install doesn't give "
+                    "answer instead of placeholders.",
+                    payload.constant_tables.size(), in.file, in.enums_note),
+        "engine Constants values", [&] {
+            in.out.constant_tables = payload.constant_tables;
+            in.out.constant_strings = payload.constant_strings;
+        });
+}
+
+// Specializations and engine calls hold across builds of one client, so
+// only another client's are refused.
+void import_client_recordings(const EngineValuesImport& in) {
+    const EngineValuesPayload& payload = in.payload;
+    if (!payload.specializations.empty()) {
+        if (in.match.kind == Kind::OtherClient) {
+            in.log.line(
+                fmt::format("The class specializations in {} were recorded on {}, another client, so they aren't "
+                            "used; log in with {} to record this client's.",
+                            in.file, in.desc, kCompanionName));
+        } else {
+            in.out.class_specializations = specializations_by_class_id(payload.specializations);
+            const std::string caution =
+                in.match.kind == Kind::Same
+                    ? std::string()
+                    : fmt::format(" (recorded on {}; a specialization added since is missing)", in.desc);
+            in.log.line(fmt::format("Read {} classes' specializations from {}{}.", payload.specializations.size(),
+                                    in.file, caution));
+        }
+    }
+    if (!payload.calls.empty()) {
+        if (in.match.kind == Kind::OtherClient) {
+            in.log.line(
+                fmt::format("The engine calls in {} were recorded on {}, another client, so they aren't used; log "
+                            "in with {} to record this client's.",
+                            in.file, in.desc, kCompanionName));
+        } else {
+            in.out.engine_calls = payload.calls;
+            const std::string caution =
+                in.match.kind == Kind::Same
+                    ? std::string()
+                    : fmt::format(" (recorded on {}; record this build's if they changed)", in.desc);
+            in.log.line(
+                fmt::format("Read {} engine calls from {}{}.", payload.calls.functions.size(), in.file, caution));
+        }
+    }
+}
+
+void import_static_constants_and_diminish(const EngineValuesImport& in) {
+    const EngineValuesPayload& payload = in.payload;
+    import_if_build_fits(
+        in, payload.static_constants.has_value(),
+        fmt::format("Read {} engine static constants from {}{}; RegisterStaticConstants fills Blizzard's table with "
+                    "them.",
+                    payload.static_constants ? payload.static_constants->size() : 0, in.file, in.enums_note),
+        "engine static constants", [&] { in.out.static_constants = payload.static_constants; });
+    if (!payload.spell_diminish) return;
+    const auto& diminish = *payload.spell_diminish;
+    if (in.verdict.used()) {
+        in.log.line(fmt::format(
+            "Read the diminishing returns system ({}, {} categories) from {}{}; C_SpellDiminish "
+            "answers with it.",
+            diminish.supported ? "supported" : "not supported", diminish.categories.size(), in.file, in.enums_note));
+        in.out.spell_diminish = diminish;
+    } else {
+        in.log.line(
+            fmt::format("The diminishing returns categories in {} were recorded on {}, not the install's {}, so "
+                        "they aren't used: {}. Log in with {} to record this build's.",
+                        in.file, in.desc, in.input.mounted_version, in.verdict.reason, kCompanionName));
+    }
+}
+
+// The build's own values (its date and descriptions) are left out unless the
+// recording is of this very build; the render scale limits hold anyway.
+void import_build_values(const EngineValuesImport& in, const CompanionEnvelope& envelope) {
+    std::map<std::string, EngineValue> values = in.payload.values;
+    if (in.match.kind != Kind::Same) {
+        values.erase("buildDate");
+        values.erase("localizedVersion");
+        values.erase("buildInfo");
+        const std::string that = in.match.kind == Kind::OtherClient
+                                     ? fmt::format("the mounted {}", client_display_name(in.input.mounted_target))
+                                     : fmt::format("the install's {}", in.input.mounted_version);
+        in.log.line(
+            fmt::format("The engine values in {} were recorded on {}, not {}; the render scale limits are used "
+                        "anyway, GetBuildInfo's date and descriptions aren't. Log in with {} to record this build's.",
+                        in.file, in.desc, that, kCompanionName));
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, value] : values) names.push_back(name);
+    in.log.line(fmt::format("Read engine values recorded on {}{} from {}: {}.", in.desc, out_of_date_note(envelope),
+                            in.file, join(names, ", ")));
+    in.out.engine_values = std::move(values);
+}
+
 void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload>>& section, const std::string& file,
                           const CompanionImportInput& input, CompanionImportStatus& status, ImportedRecordings& out,
                           ImportLog& log) {
@@ -158,185 +361,37 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
     const ClientMatch match = judge_recording_client(envelope.client, input.mounted_version, input.mounted_target);
     const std::string desc = describe_recording_client(envelope.client, match);
     const EnumsVerdict verdict = enums_verdict(payload, envelope, match, input);
-    const std::string enums_note =
+    std::string enums_note =
         verdict.kind == EnumsVerdict::Kind::SameVersionMatched
             ? fmt::format(
                   " (recorded on {}, a build of the same version: the {} enums the install's docs give values "
                   "for have the same numbers there)",
                   desc, verdict.compared)
             : std::string();
+    const EngineValuesImport in{payload, file, input, match, desc, verdict, std::move(enums_note), out, log};
 
-    for (auto& entry : status.data_types) {
-        if (entry.name != "Engine values") continue;
-        switch (verdict.kind) {
-            case EnumsVerdict::Kind::SameBuild: entry.note.reset(); break;
-            case EnumsVerdict::Kind::SameVersionMatched:
-                entry.note =
-                    "Its enums and constants are used: it's a build of the same version, and its documented "
-                    "enums match the install's.";
-                break;
-            case EnumsVerdict::Kind::NotUsed:
-                entry.note = fmt::format("Its enums and constants aren't used: {}.", verdict.reason);
-                break;
-        }
-    }
-
-    if (!payload.locales.empty()) {
-        log.line(
-            fmt::format("Read {} locale(s) the client offers ({} with the restrictions ignored) from {}; "
-                        "GetAvailableLocaleInfo answers with them.",
-                        payload.locales.size(), payload.all_locales.size(), file));
-        out.locales = payload.locales;
-        out.all_locales = payload.all_locales;
-    }
-    if (!payload.graphics_apis.empty()) {
-        log.line(
-            fmt::format("Read the graphics APIs this machine supports ({}) from {}; GetGraphicsAPIs answers with them.",
-                        join(payload.graphics_apis, ", "), file));
-        out.graphics_apis = payload.graphics_apis;
-    }
-    if (!payload.global_strings.empty()) {
-        log.line(
-            fmt::format("Read {} global string(s) the install keeps encrypted from {}; they're set where the "
-                        "install has none.",
-                        payload.global_strings.size(), file));
-        out.global_strings = payload.global_strings;
-    }
-    if (const auto& display = payload.display; display && std::isfinite(display->physical_width) &&
-                                               std::isfinite(display->physical_height) &&
-                                               display->physical_width >= 1 && display->physical_height >= 1 &&
-                                               std::isfinite(display->ui_height) && display->ui_height >= 1) {
-        const std::uint32_t height_px = round_pixels(display->physical_height);
-        const std::uint32_t width_px = round_pixels(display->physical_width);
-        const float low = std::min(768.0f / static_cast<float>(std::max<std::uint32_t>(height_px, 1)), 0.5f);
-        const float scale = std::min(1.5f, std::max(low, 768.0f / static_cast<float>(display->ui_height)));
-        const float ui_height = 768.0f / std::max(scale, 0.01f);
-        const float ui_width = static_cast<float>(std::max<std::uint32_t>(width_px, 1)) /
-                               static_cast<float>(std::max<std::uint32_t>(height_px, 1)) * ui_height;
-        log.line(fmt::format("Read the game's display from {}: {}×{}, UIParent {:.0f}×{:.0f} (UI scale {:.2f}).", file,
-                             width_px, height_px, ui_width, ui_height, scale));
-        out.display = ImportedDisplay{width_px, height_px, scale};
-    }
-
-    auto gated = [&](bool present, std::string used_line, std::string_view group, auto&& take) {
-        if (!present) return;
-        if (verdict.used()) {
-            log.line(std::move(used_line));
-            take();
-        } else {
-            log.line(
-                fmt::format("The {} in {} were recorded on {}, not the install's {}, so they aren't used: {}. Log in "
-                            "with {} to record this build's.",
-                            group, file, desc, input.mounted_version, verdict.reason, kCompanionName));
-        }
-    };
-    gated(!payload.constants.empty(),
-          fmt::format("Read {} engine LE_* constants from {}{}; they answer instead of placeholders.",
-                      payload.constants.size(), file, enums_note),
-          "engine LE_* constants", [&] { out.engine_constants = payload.constants; });
-    gated(!payload.enums.empty(),
-          fmt::format("Read {} engine Enum tables from {}{}; the ones the API docs don't give answer instead of "
-                      "placeholders.",
-                      payload.enums.size(), file, enums_note),
-          "engine Enum values", [&] { out.enums = payload.enums; });
-    gated(!payload.constant_tables.empty(),
-          fmt::format("Read {} engine Constants tables from {}{}; the documented constants the install doesn't give "
-                      "answer instead of placeholders.",
-                      payload.constant_tables.size(), file, enums_note),
-          "engine Constants values", [&] {
-              out.constant_tables = payload.constant_tables;
-              out.constant_strings = payload.constant_strings;
-          });
-
-    if (!payload.specializations.empty()) {
-        if (match.kind == Kind::OtherClient) {
-            log.line(
-                fmt::format("The class specializations in {} were recorded on {}, another client, so they aren't "
-                            "used; log in with {} to record this client's.",
-                            file, desc, kCompanionName));
-        } else {
-            out.class_specializations = specializations_by_class_id(payload.specializations);
-            const std::string caution =
-                match.kind == Kind::Same
-                    ? std::string()
-                    : fmt::format(" (recorded on {}; a specialization added since is missing)", desc);
-            log.line(fmt::format("Read {} classes' specializations from {}{}.", payload.specializations.size(), file,
-                                 caution));
-        }
-    }
-    if (!payload.calls.empty()) {
-        if (match.kind == Kind::OtherClient) {
-            log.line(
-                fmt::format("The engine calls in {} were recorded on {}, another client, so they aren't used; log "
-                            "in with {} to record this client's.",
-                            file, desc, kCompanionName));
-        } else {
-            out.engine_calls = payload.calls;
-            const std::string caution =
-                match.kind == Kind::Same ? std::string()
-                                         : fmt::format(" (recorded on {}; record this build's if they changed)", desc);
-            log.line(fmt::format("Read {} engine calls from {}{}.", payload.calls.functions.size(), file, caution));
-        }
-    }
-
-    gated(payload.static_constants.has_value(),
-          fmt::format("Read {} engine static constants from {}{}; RegisterStaticConstants fills Blizzard's table with "
-                      "them.",
-                      payload.static_constants ? payload.static_constants->size() : 0, file, enums_note),
-          "engine static constants", [&] { out.static_constants = payload.static_constants; });
-    if (payload.spell_diminish) {
-        const auto& diminish = *payload.spell_diminish;
-        if (verdict.used()) {
-            log.line(fmt::format(
-                "Read the diminishing returns system ({}, {} categories) from {}{}; C_SpellDiminish "
-                "answers with it.",
-                diminish.supported ? "supported" : "not supported", diminish.categories.size(), file, enums_note));
-            out.spell_diminish = diminish;
-        } else {
-            log.line(
-                fmt::format("The diminishing returns categories in {} were recorded on {}, not the install's {}, so "
-                            "they aren't used: {}. Log in with {} to record this build's.",
-                            file, desc, input.mounted_version, verdict.reason, kCompanionName));
-        }
-    }
-
-    std::map<std::string, EngineValue> values = payload.values;
-    if (match.kind != Kind::Same) {
-        values.erase("buildDate");
-        values.erase("localizedVersion");
-        values.erase("buildInfo");
-        const std::string that = match.kind == Kind::OtherClient
-                                     ? fmt::format("the mounted {}", client_display_name(input.mounted_target))
-                                     : fmt::format("the install's {}", input.mounted_version);
-        log.line(
-            fmt::format("The engine values in {} were recorded on {}, not {}; the render scale limits are used "
-                        "anyway, GetBuildInfo's date and descriptions aren't. Log in with {} to record this build's.",
-                        file, desc, that, kCompanionName));
-    }
-    std::vector<std::string> names;
-    for (const auto& [name, value] : values) names.push_back(name);
-    log.line(fmt::format("Read engine values recorded on {}{} from {}: {}.", desc, out_of_date_note(envelope), file,
-                         join(names, ", ")));
-    out.engine_values = std::move(values);
+    note_enums_verdict(verdict, status);
+    import_client_facts(in);
+    import_display(in);
+    import_constant_tables(in);
+    import_client_recordings(in);
+    import_static_constants_and_diminish(in);
+    import_build_values(in, envelope);
 }
 
-}  // namespace
+// Where the player is told how the companion gets into the client.
+std::string install_advice_of(const CompanionImportInput& input) {
+    return input.permission_granted
+               ? "SKV installs it at each mount (see Settings > Companion addon)"
+               : "give SKV permission in Settings > Companion addon to install it, or save a copy there and put it in "
+                 "the client's Interface/AddOns yourself";
+}
 
-ImportedRecordings empty_recordings() { return ImportedRecordings{}; }
-
-CompanionImportResult import_companion_recordings(const CompanionImportInput& input, DevLog& dev_log) {
-    ImportLog log{dev_log};
-    CompanionImportResult result;
-    const std::filesystem::path& client = input.client_folder;
-
-    const auto toc = read_installed_companion_toc(client);
-    const std::optional<std::string> installed = toc ? toc_version(*toc) : std::nullopt;
-    const std::string addons = (client / "Interface" / "AddOns").string();
-    const std::string install_advice =
-        input.permission_granted
-            ? "SKV installs it at each mount (see Settings > Companion addon)"
-            : "give SKV permission in Settings > Companion addon to install it, or save a copy there and put it in the "
-              "client's Interface/AddOns yourself";
+// Says when the installed companion is missing, another version than this
+// program's, or out of date for the mounted client.
+void note_installed_companion(const CompanionImportInput& input, const std::optional<std::string>& toc,
+                              const std::optional<std::string>& installed, ImportLog& log) {
+    const std::string addons = (input.client_folder / "Interface" / "AddOns").string();
     if (installed && *installed != kCompanionVersion) {
         const char* verdict = same_companion_minor_version(*installed)
                                   ? "A patch version records the same data format, so its recordings stay current."
@@ -351,81 +406,26 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
         log.line(
             fmt::format("{} isn't installed in {}: {}, then log in once to record what the install doesn't have "
                         "(CVar defaults, engine values).",
-                        kCompanionName, addons, install_advice));
+                        kCompanionName, addons, install_advice_of(input)));
     }
 
-    if (toc) {
-        if (auto interface = parse_dotted_version(input.mounted_version)) {
-            const auto values = toc_interface_values(*toc);
-            if (std::find(values.begin(), values.end(), *interface) == values.end()) {
-                log.line(
-                    fmt::format("The installed {0}'s ## Interface ({1}) doesn't list this client's {2} ({3}): the "
-                                "client calls it out "
-                                "of date and doesn't load it unless out of date addons are allowed, so it records "
-                                "nothing there. Add "
-                                "{2} to examples/{0}/{0}.toc, and SKV installs it again (#265).",
-                                kCompanionName, values.empty() ? std::string("none") : join(values, ", "), *interface,
-                                input.mounted_version));
-            }
-        }
-    }
+    if (!toc) return;
+    auto interface = parse_dotted_version(input.mounted_version);
+    if (!interface) return;
+    const auto values = toc_interface_values(*toc);
+    if (std::find(values.begin(), values.end(), *interface) != values.end()) return;
+    log.line(
+        fmt::format("The installed {0}'s ## Interface ({1}) doesn't list this client's {2} ({3}): the "
+                    "client calls it out "
+                    "of date and doesn't load it unless out of date addons are allowed, so it records "
+                    "nothing there. Add "
+                    "{2} to examples/{0}/{0}.toc, and SKV installs it again (#265).",
+                    kCompanionName, values.empty() ? std::string("none") : join(values, ", "), *interface,
+                    input.mounted_version));
+}
 
-    CompanionImportStatus& status = result.status;
-    status.mounted_version = input.mounted_version;
-    status.mounted_target = input.mounted_target;
-    for (const char* name : {"CVar defaults", "Engine values", "Encounter timelines", "Characters", "Key bindings"}) {
-        status.data_types.push_back({name, {}, {}, std::nullopt, std::nullopt, ClientMatch::no_client()});
-    }
-    status.installed_version = installed;
-    status.mounted = true;
-
-    const auto found = find_saved_variables_file(client, kCompanionName);
-    if (!found) {
-        log.line(
-            fmt::format("No CVar defaults recorded: the client's defaults aren't in the install, so engine CVars the "
-                        "player never changed are nil. Log in once with {} in {} to record them ({}).",
-                        kCompanionName, client.string(), installed ? std::string("it's installed") : install_advice));
-        return result;
-    }
-    const std::string file = found->string();
-    auto text = read_text_file(*found, kMaxSavedVariablesSize);
-    if (!text) {
-        log.line(fmt::format("Couldn't read the CVar defaults in {}: {}", file, text.error().text()));
-        return result;
-    }
-    auto parsed = parse_companion_saved_variables(*text);
-    if (!parsed) {
-        log.line(fmt::format("Couldn't read the CVar defaults in {}: {}", file, parsed.error()));
-        return result;
-    }
-    const CompanionImport& saves = *parsed;
-    for (const std::string& problem : saves.errors) log.line(fmt::format("{}: {}; skipped.", file, problem));
-    if (auto newer = unsupported_envelope_types(saves); !newer.empty()) {
-        log.line(fmt::format("{} has data types this SKV doesn't know ({}), from a newer {}; skipped.", file,
-                             join(newer, ", "), kCompanionName));
-    }
-
-    const auto cvars = read_cvar_defaults_payload(saves);
-    const auto engine = read_engine_values_payload(saves);
-    const auto timelines = read_encounter_timelines_payload(saves);
-    const auto characters = read_characters_payload(saves);
-    const auto bindings = read_key_bindings_payload(saves);
-
-    status.data_types = {
-        status_entry("CVar defaults", cvars, input,
-                     [](const CvarDefaultsPayload& p) { return fmt::format("{} defaults", p.values.size()); }),
-        status_entry("Engine values", engine, input,
-                     [](const EngineValuesPayload& p) { return fmt::format("{} values", p.values.size()); }),
-        status_entry(
-            "Encounter timelines", timelines, input,
-            [](const EncounterTimelinesPayload& p) { return fmt::format("{} encounter(s)", p.recordings.size()); }),
-        status_entry("Characters", characters, input,
-                     [](const CharactersPayload& p) { return fmt::format("{} character(s)", p.characters.size()); }),
-        status_entry("Key bindings", bindings, input,
-                     [](const KeyBindingsPayload& p) { return fmt::format("{} character(s)", p.characters.size()); }),
-    };
-
-    ImportedRecordings& out = result.recordings;
+void import_cvar_defaults(const std::optional<PayloadSection<CvarDefaultsPayload>>& cvars, const std::string& file,
+                          const CompanionImportInput& input, ImportedRecordings& out, ImportLog& log) {
     if (cvars && cvars->outcome && !cvars->outcome->values.empty()) {
         const ClientMatch match =
             judge_recording_client(cvars->envelope.client, input.mounted_version, input.mounted_target);
@@ -452,7 +452,10 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
         log.line(fmt::format("{} has no CVar defaults yet; log in with {} (and log out or /reload) to record them.",
                              file, kCompanionName));
     }
+}
 
+void import_recorded_characters(const std::optional<PayloadSection<CharactersPayload>>& characters,
+                                const std::string& file, CompanionImportResult& result, ImportLog& log) {
     if (characters && characters->outcome) {
         std::vector<std::string> names;
         for (const auto& [key, record] : characters->outcome->characters) {
@@ -471,7 +474,10 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
                         "with {} {}.",
                         file, characters->outcome.error(), kCompanionName, kCompanionVersion));
     }
+}
 
+void import_recorded_key_bindings(const std::optional<PayloadSection<KeyBindingsPayload>>& bindings,
+                                  const std::string& file, CompanionImportResult& result, ImportLog& log) {
     if (bindings && bindings->outcome) {
         result.recorded_key_bindings = bindings->outcome->characters;
         if (!result.recorded_key_bindings.empty()) {
@@ -484,8 +490,92 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
                         "with {} {}.",
                         file, bindings->outcome.error(), kCompanionName, kCompanionVersion));
     }
+}
 
-    import_engine_values(engine, file, input, status, out, log);
+struct CompanionSaves {
+    std::string file;
+    CompanionImport saves;
+};
+
+// Reads the companion's SavedVariables file; nothing when it is missing or
+// unreadable, which the log then explains.
+std::optional<CompanionSaves> read_companion_saves(const CompanionImportInput& input,
+                                                   const std::optional<std::string>& installed, ImportLog& log) {
+    const std::filesystem::path& client = input.client_folder;
+    const auto found = find_saved_variables_file(client, kCompanionName);
+    if (!found) {
+        log.line(fmt::format(
+            "No CVar defaults recorded: the client's defaults aren't in the install, so engine CVars the "
+            "player never changed are nil. Log in once with {} in {} to record them ({}).",
+            kCompanionName, client.string(), installed ? std::string("it's installed") : install_advice_of(input)));
+        return std::nullopt;
+    }
+    const std::string file = found->string();
+    auto text = read_text_file(*found, kMaxSavedVariablesSize);
+    if (!text) {
+        log.line(fmt::format("Couldn't read the CVar defaults in {}: {}", file, text.error().text()));
+        return std::nullopt;
+    }
+    auto parsed = parse_companion_saved_variables(*text);
+    if (!parsed) {
+        log.line(fmt::format("Couldn't read the CVar defaults in {}: {}", file, parsed.error()));
+        return std::nullopt;
+    }
+    for (const std::string& problem : parsed->errors) log.line(fmt::format("{}: {}; skipped.", file, problem));
+    if (auto newer = unsupported_envelope_types(*parsed); !newer.empty()) {
+        log.line(fmt::format("{} has data types this SKV doesn't know ({}), from a newer {}; skipped.", file,
+                             join(newer, ", "), kCompanionName));
+    }
+    return CompanionSaves{file, std::move(parsed).value()};
+}
+
+}  // namespace
+
+ImportedRecordings empty_recordings() { return ImportedRecordings{}; }
+
+CompanionImportResult import_companion_recordings(const CompanionImportInput& input, DevLog& dev_log) {
+    ImportLog log{dev_log};
+    CompanionImportResult result;
+    const auto toc = read_installed_companion_toc(input.client_folder);
+    const std::optional<std::string> installed = toc ? toc_version(*toc) : std::nullopt;
+    note_installed_companion(input, toc, installed, log);
+
+    CompanionImportStatus& status = result.status;
+    status.mounted_version = input.mounted_version;
+    status.mounted_target = input.mounted_target;
+    for (const char* name : {"CVar defaults", "Engine values", "Encounter timelines", "Characters", "Key bindings"}) {
+        status.data_types.push_back({name, {}, {}, std::nullopt, std::nullopt, ClientMatch::no_client()});
+    }
+    status.installed_version = installed;
+    status.mounted = true;
+
+    const std::optional<CompanionSaves> read = read_companion_saves(input, installed, log);
+    if (!read) return result;
+    const std::string& file = read->file;
+    const auto cvars = read_cvar_defaults_payload(read->saves);
+    const auto engine = read_engine_values_payload(read->saves);
+    const auto timelines = read_encounter_timelines_payload(read->saves);
+    const auto characters = read_characters_payload(read->saves);
+    const auto bindings = read_key_bindings_payload(read->saves);
+
+    status.data_types = {
+        status_entry("CVar defaults", cvars, input,
+                     [](const CvarDefaultsPayload& p) { return fmt::format("{} defaults", p.values.size()); }),
+        status_entry("Engine values", engine, input,
+                     [](const EngineValuesPayload& p) { return fmt::format("{} values", p.values.size()); }),
+        status_entry(
+            "Encounter timelines", timelines, input,
+            [](const EncounterTimelinesPayload& p) { return fmt::format("{} encounter(s)", p.recordings.size()); }),
+        status_entry("Characters", characters, input,
+                     [](const CharactersPayload& p) { return fmt::format("{} character(s)", p.characters.size()); }),
+        status_entry("Key bindings", bindings, input,
+                     [](const KeyBindingsPayload& p) { return fmt::format("{} character(s)", p.characters.size()); }),
+    };
+
+    import_cvar_defaults(cvars, file, input, result.recordings, log);
+    import_recorded_characters(characters, file, result, log);
+    import_recorded_key_bindings(bindings, file, result, log);
+    import_engine_values(engine, file, input, status, result.recordings, log);
     return result;
 }
 

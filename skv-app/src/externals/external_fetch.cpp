@@ -77,8 +77,8 @@ Result<ResolvedExternal, ResolveFailure> resolve_git(const ExternalRef& external
         resolved.locator = external.version.text;
         return resolved;
     }
-    Result<std::string, std::string> output = run_git(std::nullopt, {"ls-remote", "--", external.url});
-    if (!output) return refuse(output.error(), !text::contains(output.error(), "isn't installed"));
+    Result<std::string, GitError> output = run_git(std::nullopt, {"ls-remote", "--", external.url});
+    if (!output) return refuse(output.error().text(), output.error().kind != GitError::Kind::NotInstalled);
     std::vector<LsRemoteRef> refs = parse_ls_remote(*output);
     auto named = [&](std::string_view name) -> const LsRemoteRef* {
         for (const LsRemoteRef& ref : refs)
@@ -267,6 +267,13 @@ Result<void, std::string> copy_tree_except_git(const fs::path& source, const fs:
     return {};
 }
 
+// A fetch reports a failed git step by its text.
+Result<std::string, std::string> run_git_step(const fs::path& folder, const std::vector<std::string>& arguments) {
+    auto output = run_git(folder, arguments);
+    if (!output) return unexpected(output.error().text());
+    return std::move(output).value();
+}
+
 std::string git_show_field(const fs::path& folder, std::string_view format) {
     auto output = run_git(folder, {"show", "--no-patch", "--abbrev=7", "--format=" + std::string(format)});
     return output ? *output : std::string();
@@ -280,18 +287,18 @@ Result<CacheEntry, std::string> fetch_git(const ExternalRef& external, const Res
     if (ec) return unexpected(ec.message());
     if (starts_with(external.url, "-") || starts_with(external.version.text, "-"))
         return unexpected(std::string("a value that begins with '-' would reach git as an option"));
-    SKV_TRY(run_git(checkout, {"init", "-q"}));
-    SKV_TRY(run_git(checkout, {"remote", "add", "--", "origin", external.url}));
+    SKV_TRY(run_git_step(checkout, {"init", "-q"}));
+    SKV_TRY(run_git_step(checkout, {"remote", "add", "--", "origin", external.url}));
     if (external.version.kind == VersionRef::Kind::Commit) {
-        SKV_TRY(run_git(checkout, {"fetch", "-q", "--tags", "origin", "+refs/heads/*:refs/remotes/origin/*"}));
-        SKV_TRY(run_git(checkout,
-                        {"-c", "advice.detachedHead=false", "checkout", "-q", external.version.text, "--"}));
+        SKV_TRY(run_git_step(checkout, {"fetch", "-q", "--tags", "origin", "+refs/heads/*:refs/remotes/origin/*"}));
+        SKV_TRY(run_git_step(checkout,
+                             {"-c", "advice.detachedHead=false", "checkout", "-q", external.version.text, "--"}));
     } else {
-        SKV_TRY(run_git(checkout, {"fetch", "-q", "--depth", "1", "origin", "--", resolved.locator}));
-        SKV_TRY(run_git(checkout, {"-c", "advice.detachedHead=false", "checkout", "-q", "FETCH_HEAD", "--"}));
+        SKV_TRY(run_git_step(checkout, {"fetch", "-q", "--depth", "1", "origin", "--", resolved.locator}));
+        SKV_TRY(run_git_step(checkout, {"-c", "advice.detachedHead=false", "checkout", "-q", "FETCH_HEAD", "--"}));
     }
     if (fs::is_regular_file(fs::symlink_status(checkout / ".gitmodules", ec)))
-        SKV_TRY(run_git(checkout, {"submodule", "-q", "update", "--init", "--recursive"}));
+        SKV_TRY(run_git_step(checkout, {"submodule", "-q", "update", "--init", "--recursive"}));
     std::string hash = git_show_field(checkout, "%H");
     std::string author = git_show_field(checkout, "%an");
     std::uint64_t timestamp = text::parse_u64(git_show_field(checkout, "%at")).value_or(0);

@@ -171,8 +171,19 @@ SvnListing svn_propfind(const ExternalRequest& request, const std::string& url, 
     return listing;
 }
 
-Result<std::string, std::string> run_git(const std::optional<std::filesystem::path>& folder,
-                                         const std::vector<std::string>& arguments) {
+std::string GitError::text() const {
+    switch (kind) {
+        case Kind::NotInstalled:
+            return fmt::format("it's a git repository, and git isn't installed. Install git ({}) and package again.",
+                               kGitDownloadPage);
+        case Kind::NotStarted: return fmt::format("SKV couldn't run git: {}", detail);
+        case Kind::Failed: break;
+    }
+    return fmt::format("git {}: {}", command, detail);
+}
+
+Result<std::string, GitError> run_git(const std::optional<std::filesystem::path>& folder,
+                                      const std::vector<std::string>& arguments) {
     std::optional<std::string> working;
     if (folder) working = folder->string();
     // No credential prompts, and only the usual transports: `ext::` and
@@ -184,10 +195,9 @@ Result<std::string, std::string> run_git(const std::optional<std::filesystem::pa
         {{"GIT_TERMINAL_PROMPT", "0"},
          {"GIT_ALLOW_PROTOCOL", submodules ? "git:http:https:ssh" : "file:git:http:https:ssh"}});
     if (outcome.start == platform::ChildOutcome::Start::NotFound)
-        return unexpected(fmt::format(
-            "it's a git repository, and git isn't installed. Install git ({}) and package again.", kGitDownloadPage));
+        return unexpected(GitError{GitError::Kind::NotInstalled, {}, {}});
     if (outcome.start != platform::ChildOutcome::Start::Started)
-        return unexpected(fmt::format("SKV couldn't run git: {}", outcome.start_error));
+        return unexpected(GitError{GitError::Kind::NotStarted, outcome.start_error, {}});
     if (outcome.exit_code == 0) return std::string(text::trim_end(text::lossy_utf8(outcome.out)));
     std::string line = "git failed";
     for (const std::string& candidate : text::lines(text::lossy_utf8(outcome.err))) {
@@ -197,7 +207,8 @@ Result<std::string, std::string> run_git(const std::optional<std::filesystem::pa
             break;
         }
     }
-    return unexpected(fmt::format("git {}: {}", arguments.empty() ? "" : arguments.front(), line));
+    return unexpected(
+        GitError{GitError::Kind::Failed, std::move(line), arguments.empty() ? "" : arguments.front()});
 }
 
 }  // namespace skv

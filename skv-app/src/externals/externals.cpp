@@ -44,6 +44,133 @@ bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+using K = ExternalKind::Kind;
+
+// What the classification works out step by step from one external.
+struct ExternalAddress {
+    std::string url;
+    ExternalKind kind;
+    std::optional<std::string> reference;
+    std::optional<std::string> reference_kind;
+    std::optional<std::string> sub_path;
+    std::optional<std::string> slug;
+};
+
+// The address without surrounding space, a fragment, a trailing word after
+// a space or a trailing slash.
+std::string clean_external_url(std::string_view given) {
+    std::string url(text::trim(given));
+    url = url.substr(0, url.find('#'));
+    if (std::size_t space = url.rfind(' '); space != std::string::npos) url.resize(space);
+    if (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+std::optional<ExternalKind> explicit_kind_of(const PkgmetaExternal& external) {
+    if (!external.external_type) return std::nullopt;
+    std::string lowered = ascii::lowered(text::trim(*external.external_type));
+    if (lowered == "git") return ExternalKind{K::Git, ""};
+    if (lowered == "svn") return ExternalKind{K::Svn, ""};
+    if (lowered == "hg") return ExternalKind{K::Hg, ""};
+    if (lowered == "zip") return ExternalKind{K::Zip, ""};
+    return ExternalKind{K::Other, lowered};
+}
+
+// The old hosted-repository addresses name their kind and move to the
+// repository host; elsewhere the address's form or the given type decides.
+void find_kind_by_host(ExternalAddress& address, const std::optional<ExternalKind>& explicit_type) {
+    std::string& url = address.url;
+    std::string https_repos = "https://" + std::string(kRepositoryLabel);
+    if (contains_any(url, kGitHosts)) {
+        if (ends_with(url, "/mainline.git")) url.resize(url.size() - std::string_view("/mainline.git").size());
+        url = https_repos + rest_after(url, "://git");
+        address.kind = ExternalKind{K::Git, ""};
+    } else if (contains_any(url, kSvnHosts)) {
+        if (std::size_t at = url.find("/mainline"); at != std::string::npos) url.erase(at, 9);
+        url = https_repos + rest_after(url, "://svn");
+        address.kind = ExternalKind{K::Svn, ""};
+    } else if (contains_any(url, kHgHosts)) {
+        if (ends_with(url, "/mainline")) url.resize(url.size() - 9);
+        url = https_repos + rest_after(url, "://hg");
+        address.kind = ExternalKind{K::Hg, ""};
+    } else if (url.size() >= 4 && starts_with(url, "svn:")) {
+        address.kind = ExternalKind{K::Svn, ""};
+    } else if ((url.size() >= 4 && ends_with(url, ".zip")) || text::contains(url, ".zip?")) {
+        address.kind = explicit_type.value_or(ExternalKind{K::Zip, ""});
+    } else {
+        address.kind = explicit_type.value_or(ExternalKind{K::Git, ""});
+    }
+}
+
+// A project path on a repository host names the project; its trunk and tags
+// are svn, and a tag's address becomes the trunk's with the tag as the
+// reference.
+void read_repository_project_path(ExternalAddress& address) {
+    std::string& url = address.url;
+    for (std::string_view host : kRepositoryHosts) {
+        std::string prefix = "https://" + std::string(host) + "/wow/";
+        if (!starts_with(url, prefix)) continue;
+        std::string after_wow = rest_after(url, "/wow/");
+        std::string project = address.slug ? *address.slug : after_wow.substr(0, after_wow.find('/'));
+        address.slug = project;
+        std::string marker = "/wow/" + project + "/";
+        std::string tail = text::contains(url, marker) ? rest_after(url, marker) : url;
+        if (starts_with(tail, "trunk")) {
+            address.kind = ExternalKind{K::Svn, ""};
+        } else if (starts_with(tail, "tags/")) {
+            std::string after = tail.substr(5);
+            std::size_t slash = after.find('/');
+            std::string tag = after.substr(0, slash);
+            std::string remainder = slash == std::string::npos ? "" : after.substr(slash);
+            std::size_t last_tags = url.rfind("/tags");
+            url = url.substr(0, last_tags) + "/trunk" + remainder;
+            address.reference = tag;
+            address.reference_kind = "tag";
+            address.kind = ExternalKind{K::Svn, ""};
+        }
+        break;
+    }
+}
+
+// A git address that goes past the repository names a folder inside it.
+void split_git_sub_folder(ExternalAddress& address) {
+    if (address.kind.kind != K::Git) return;
+    std::string& url = address.url;
+    if (address.slug && text::contains(url, *address.slug + "/")) {
+        std::string marker = "/wow/" + *address.slug + "/";
+        if (std::size_t at = url.find(marker); at != std::string::npos) {
+            address.sub_path = url.substr(at + marker.size());
+            url.resize(at + marker.size() - 1);
+        }
+    } else if (starts_with(url, kGithubPrefix)) {
+        std::string after = url.substr(kGithubPrefix.size());
+        std::size_t first = after.find('/');
+        std::size_t second = first == std::string::npos ? std::string::npos : after.find('/', first + 1);
+        if (second != std::string::npos && second + 1 < after.size()) {
+            address.sub_path = after.substr(second + 1);
+            url = std::string(kGithubPrefix) + after.substr(0, second);
+        }
+    }
+}
+
+VersionRef version_of(const ExternalAddress& address) {
+    const std::optional<std::string>& reference = address.reference;
+    if (!reference) return VersionRef{VersionRef::Kind::Default, ""};
+    if (*reference == "latest") return VersionRef{VersionRef::Kind::Latest, ""};
+    if (address.reference_kind == "branch") return VersionRef{VersionRef::Kind::Branch, *reference};
+    if (address.reference_kind == "commit") return VersionRef{VersionRef::Kind::Commit, *reference};
+    return VersionRef{VersionRef::Kind::Tag, *reference};
+}
+
+// Without its outer slashes; a folder of only slashes is no folder.
+std::optional<std::string> trimmed_sub_path(const std::optional<std::string>& sub_path) {
+    if (!sub_path) return std::nullopt;
+    std::string_view trimmed = *sub_path;
+    while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
+    return trimmed.empty() ? std::nullopt : std::optional<std::string>(std::string(trimmed));
+}
+
 }  // namespace
 
 std::string ExternalKind::name() const {
@@ -58,122 +185,26 @@ std::string ExternalKind::name() const {
 }
 
 ExternalRef classify_external(const PkgmetaExternal& external) {
-    using K = ExternalKind::Kind;
-    // 1. Clean the address.
-    std::string url(text::trim(external.url));
-    url = url.substr(0, url.find('#'));
-    if (std::size_t space = url.rfind(' '); space != std::string::npos) url.resize(space);
-    if (!url.empty() && url.back() == '/') url.pop_back();
-
-    // 2. Explicit type.
-    std::optional<ExternalKind> explicit_type;
-    if (external.external_type) {
-        std::string lowered = ascii::lowered(text::trim(*external.external_type));
-        if (lowered == "git") explicit_type = ExternalKind{K::Git, ""};
-        else if (lowered == "svn") explicit_type = ExternalKind{K::Svn, ""};
-        else if (lowered == "hg") explicit_type = ExternalKind{K::Hg, ""};
-        else if (lowered == "zip") explicit_type = ExternalKind{K::Zip, ""};
-        else explicit_type = ExternalKind{K::Other, lowered};
-    }
-
-    // 3. Version fields.
-    std::optional<std::string> reference;
-    std::optional<std::string> reference_kind;
+    ExternalAddress address;
+    address.url = clean_external_url(external.url);
+    const std::optional<ExternalKind> explicit_type = explicit_kind_of(external);
     if (external.reference && !external.reference->empty()) {
-        reference = external.reference;
-        reference_kind = external.reference_kind;
+        address.reference = external.reference;
+        address.reference_kind = external.reference_kind;
     }
-    std::optional<std::string> sub_path;
-    if (external.sub_path && !external.sub_path->empty()) sub_path = external.sub_path;
-    std::optional<std::string> slug;
-    if (external.curse_slug && !external.curse_slug->empty()) slug = external.curse_slug;
+    if (external.sub_path && !external.sub_path->empty()) address.sub_path = external.sub_path;
+    if (external.curse_slug && !external.curse_slug->empty()) address.slug = external.curse_slug;
 
-    // 4. Kind by host.
-    ExternalKind kind;
-    std::string https_repos = "https://" + std::string(kRepositoryLabel);
-    if (contains_any(url, kGitHosts)) {
-        if (ends_with(url, "/mainline.git")) url.resize(url.size() - std::string_view("/mainline.git").size());
-        url = https_repos + rest_after(url, "://git");
-        kind = ExternalKind{K::Git, ""};
-    } else if (contains_any(url, kSvnHosts)) {
-        if (std::size_t at = url.find("/mainline"); at != std::string::npos) url.erase(at, 9);
-        url = https_repos + rest_after(url, "://svn");
-        kind = ExternalKind{K::Svn, ""};
-    } else if (contains_any(url, kHgHosts)) {
-        if (ends_with(url, "/mainline")) url.resize(url.size() - 9);
-        url = https_repos + rest_after(url, "://hg");
-        kind = ExternalKind{K::Hg, ""};
-    } else if (url.size() >= 4 && starts_with(url, "svn:")) {
-        kind = ExternalKind{K::Svn, ""};
-    } else if ((url.size() >= 4 && ends_with(url, ".zip")) || text::contains(url, ".zip?")) {
-        kind = explicit_type.value_or(ExternalKind{K::Zip, ""});
-    } else {
-        kind = explicit_type.value_or(ExternalKind{K::Git, ""});
-    }
+    find_kind_by_host(address, explicit_type);
+    read_repository_project_path(address);
+    split_git_sub_folder(address);
 
-    // 5. Project paths on the repository hosts.
-    for (std::string_view host : kRepositoryHosts) {
-        std::string prefix = "https://" + std::string(host) + "/wow/";
-        if (!starts_with(url, prefix)) continue;
-        std::string after_wow = rest_after(url, "/wow/");
-        std::string project = slug ? *slug : after_wow.substr(0, after_wow.find('/'));
-        slug = project;
-        std::string marker = "/wow/" + project + "/";
-        std::string tail = text::contains(url, marker) ? rest_after(url, marker) : url;
-        if (starts_with(tail, "trunk")) {
-            kind = ExternalKind{K::Svn, ""};
-        } else if (starts_with(tail, "tags/")) {
-            std::string after = tail.substr(5);
-            std::size_t slash = after.find('/');
-            std::string tag = after.substr(0, slash);
-            std::string remainder = slash == std::string::npos ? "" : after.substr(slash);
-            std::size_t last_tags = url.rfind("/tags");
-            url = url.substr(0, last_tags) + "/trunk" + remainder;
-            reference = tag;
-            reference_kind = "tag";
-            kind = ExternalKind{K::Svn, ""};
-        }
-        break;
-    }
-
-    // 6. Git sub-folders.
-    if (kind.kind == K::Git) {
-        if (slug && text::contains(url, *slug + "/")) {
-            std::string marker = "/wow/" + *slug + "/";
-            if (std::size_t at = url.find(marker); at != std::string::npos) {
-                sub_path = url.substr(at + marker.size());
-                url.resize(at + marker.size() - 1);
-            }
-        } else if (starts_with(url, kGithubPrefix)) {
-            std::string after = url.substr(kGithubPrefix.size());
-            std::size_t first = after.find('/');
-            std::size_t second = first == std::string::npos ? std::string::npos : after.find('/', first + 1);
-            if (second != std::string::npos && second + 1 < after.size()) {
-                sub_path = after.substr(second + 1);
-                url = std::string(kGithubPrefix) + after.substr(0, second);
-            }
-        }
-    }
-
-    // 7. Version.
     ExternalRef ref;
-    if (!reference) ref.version = VersionRef{VersionRef::Kind::Default, ""};
-    else if (*reference == "latest") ref.version = VersionRef{VersionRef::Kind::Latest, ""};
-    else if (reference_kind == "branch") ref.version = VersionRef{VersionRef::Kind::Branch, *reference};
-    else if (reference_kind == "commit") ref.version = VersionRef{VersionRef::Kind::Commit, *reference};
-    else ref.version = VersionRef{VersionRef::Kind::Tag, *reference};
-
-    // 8, 9.
-    if (sub_path) {
-        std::string_view trimmed = *sub_path;
-        while (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
-        while (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
-        sub_path = trimmed.empty() ? std::nullopt : std::optional<std::string>(std::string(trimmed));
-    }
-    ref.sub_path = sub_path;
+    ref.version = version_of(address);
+    ref.sub_path = trimmed_sub_path(address.sub_path);
     ref.path = external.path;
-    ref.url = url;
-    ref.kind = kind;
+    ref.url = address.url;
+    ref.kind = address.kind;
     return ref;
 }
 

@@ -245,12 +245,10 @@ void follow_recorded_display(App& app, const std::optional<ImportedDisplay>& dis
                              display->width, display->height, display->ui_scale));
 }
 
-}  // namespace
-
-void apply_mounted_install(App& app, MountedInstall mounted) {
+// Drops everything the earlier mount gave the app and the world.
+void forget_mounted_install(App& app) {
     lua::World& world = *app.world;
     AppLoadState& load = *app.load;
-    app.mounted_client_key = mounted.client_key;
     app.storage.reset();
     app.api_docs_index.reset();
     app.install_files.reset();
@@ -261,71 +259,106 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     reset_path_cache(*load.path_cache);
     world.reset_api_documentation();
     app.documented_enums.clear();
-    app.mount_status = mounted.status;
-    for (MountLogLine& line : mounted.log) push_dev_log(app, std::move(line.category), std::move(line.text));
+}
 
-    if (mounted.api_docs) {
-        const ApiDocumentationLoad& docs = *mounted.api_docs;
-        std::vector<lua::DocumentedFunction> functions;
-        functions.reserve(docs.signatures.size());
-        for (const DocumentedApiSignature& signature : docs.signatures) {
-            functions.push_back({signature.function_name, signature.return_defaults, signature.namespace_name});
-        }
-        const std::size_t signatures = world.install_api_documentation(functions);
-        const std::size_t widget_methods = lua::install_widget_doc_defaults(world, docs.widget_methods);
-        std::vector<std::pair<std::string, std::vector<std::string>>> global_functions;
-        global_functions.reserve(docs.global_functions.size());
-        for (const DocumentedApiSignature& signature : docs.global_functions) {
-            global_functions.emplace_back(signature.function_name, signature.return_defaults);
-        }
-        const std::size_t globals = world.set_documented_global_functions(global_functions);
-        std::map<std::string, std::map<std::string, std::int64_t>> enums;
-        for (const auto& [name, members] : docs.enums) {
-            auto& table = enums[name];
-            for (const auto& [member, value] : members) table[member] = value;
-        }
-        const std::size_t enum_count = world.set_documented_enums(enums);
-        app.documented_enums = docs.enums;
-        auto presets = docs.enums.find("EditModePresetLayouts");
-        app.preset_layout_count = presets == docs.enums.end() ? 2 : static_cast<std::int32_t>(presets->second.size());
-        const std::size_t constants = world.set_documented_constants(docs.constants);
-        world.set_documented_events(docs.events);
-        world.set_undefined_doc_types(docs.undefined_types);
-        push_dev_log(app, kEngine,
-                     fmt::format("Loaded {} C_* API signatures, {} global functions, {} widget methods, {} Enum "
-                                 "tables, and {} Constants values from {} Blizzard_APIDocumentationGenerated files; "
-                                 "undocumented names now resolve to nil like the client.",
-                                 signatures, globals, widget_methods, enum_count, constants, docs.files_read));
-        if (!docs.failures.empty()) {
-            std::string examples;
-            for (std::size_t i = 0; i < docs.failures.size() && i < 3; ++i) {
-                if (i > 0) examples += "; ";
-                examples += docs.failures[i].first + ": " + docs.failures[i].second;
-            }
-            push_dev_log(app, kLuaError,
-                         fmt::format("{} API documentation file(s) could not be read, e.g. {}", docs.failures.size(),
-                                     examples));
-        }
+void apply_api_documentation(App& app, const ApiDocumentationLoad& docs) {
+    lua::World& world = *app.world;
+    std::vector<lua::DocumentedFunction> functions;
+    functions.reserve(docs.signatures.size());
+    for (const DocumentedApiSignature& signature : docs.signatures) {
+        functions.push_back({signature.function_name, signature.return_defaults, signature.namespace_name});
     }
-    for (MountLogLine& line : mounted.catalog_log) push_dev_log(app, std::move(line.category), std::move(line.text));
-    if (mounted.catalog) world.set_game_catalog(std::move(mounted.catalog));
+    const std::size_t signatures = world.install_api_documentation(functions);
+    const std::size_t widget_methods = lua::install_widget_doc_defaults(world, docs.widget_methods);
+    std::vector<std::pair<std::string, std::vector<std::string>>> global_functions;
+    global_functions.reserve(docs.global_functions.size());
+    for (const DocumentedApiSignature& signature : docs.global_functions) {
+        global_functions.emplace_back(signature.function_name, signature.return_defaults);
+    }
+    const std::size_t globals = world.set_documented_global_functions(global_functions);
+    std::map<std::string, std::map<std::string, std::int64_t>> enums;
+    for (const auto& [name, members] : docs.enums) {
+        auto& table = enums[name];
+        for (const auto& [member, value] : members) table[member] = value;
+    }
+    const std::size_t enum_count = world.set_documented_enums(enums);
+    app.documented_enums = docs.enums;
+    auto presets = docs.enums.find("EditModePresetLayouts");
+    app.preset_layout_count = presets == docs.enums.end() ? 2 : static_cast<std::int32_t>(presets->second.size());
+    const std::size_t constants = world.set_documented_constants(docs.constants);
+    world.set_documented_events(docs.events);
+    world.set_undefined_doc_types(docs.undefined_types);
+    push_dev_log(app, kEngine,
+                 fmt::format("Loaded {} C_* API signatures, {} global functions, {} widget methods, {} Enum "
+                             "tables, and {} Constants values from {} Blizzard_APIDocumentationGenerated files; "
+                             "undocumented names now resolve to nil like the client.",
+                             signatures, globals, widget_methods, enum_count, constants, docs.files_read));
+    if (!docs.failures.empty()) {
+        std::string examples;
+        for (std::size_t i = 0; i < docs.failures.size() && i < 3; ++i) {
+            if (i > 0) examples += "; ";
+            examples += docs.failures[i].first + ": " + docs.failures[i].second;
+        }
+        push_dev_log(app, kLuaError,
+                     fmt::format("{} API documentation file(s) could not be read, e.g. {}", docs.failures.size(),
+                                 examples));
+    }
+}
 
+// The mounted storage becomes where loading reads the install's files.
+void use_mounted_storage(App& app, MountedInstall& mounted) {
     app.storage = std::move(mounted.storage);
     app.cache_target = mounted.cache_target;
-    if (app.storage) {
-        app.install_files = std::make_shared<CachedInstallFiles>(
-            std::make_shared<CascGameFileSource>(app.storage), app.client_target, std::move(mounted.cached_files));
-        LoadInstall install;
-        install.files = app.install_files;
-        install.addon_source = install_addon_source(app.install_files);
-        install.client_folder = mounted.client_folder;
-        if (app.cache_target) {
-            install.write_files_cache = [target = *app.cache_target](const GameFileMap& files) {
-                return write_files_cache(target, "files.bin", files);
-            };
-        }
-        load.install = std::move(install);
+    if (!app.storage) return;
+    app.install_files = std::make_shared<CachedInstallFiles>(
+        std::make_shared<CascGameFileSource>(app.storage), app.client_target, std::move(mounted.cached_files));
+    LoadInstall install;
+    install.files = app.install_files;
+    install.addon_source = install_addon_source(app.install_files);
+    install.client_folder = mounted.client_folder;
+    if (app.cache_target) {
+        install.write_files_cache = [target = *app.cache_target](const GameFileMap& files) {
+            return write_files_cache(target, "files.bin", files);
+        };
     }
+    app.load->install = std::move(install);
+}
+
+// The companion's recordings of the mounted client; none without a client.
+ImportedRecordings import_mounted_recordings(App& app, const MountedInstall& mounted) {
+    if (mounted.version.empty()) {
+        app.companion_import = CompanionImportStatus{};
+        app.recorded_characters.clear();
+        app.recorded_bindings.clear();
+        return empty_recordings();
+    }
+    CompanionImportInput input;
+    input.client_folder = mounted.client_folder;
+    input.mounted_version = mounted.version;
+    input.mounted_target = app.mounted_client_key;
+    input.permission_granted = app.prefs.companion_permission && app.prefs.companion_permission->allows_management();
+    input.documented_enums = app.documented_enums;
+    CompanionImportResult imported = import_companion_recordings(input, app.dev_log);
+    app.companion_import = std::move(imported.status);
+    app.recorded_characters = std::move(imported.recorded_characters);
+    app.recorded_bindings = wtf_recorded_key_bindings(imported.recorded_key_bindings);
+    return std::move(imported.recordings);
+}
+
+}  // namespace
+
+void apply_mounted_install(App& app, MountedInstall mounted) {
+    lua::World& world = *app.world;
+    AppLoadState& load = *app.load;
+    app.mounted_client_key = mounted.client_key;
+    forget_mounted_install(app);
+    app.mount_status = mounted.status;
+    for (MountLogLine& line : mounted.log) push_dev_log(app, std::move(line.category), std::move(line.text));
+    if (mounted.api_docs) apply_api_documentation(app, *mounted.api_docs);
+    for (MountLogLine& line : mounted.catalog_log) push_dev_log(app, std::move(line.category), std::move(line.text));
+    if (mounted.catalog) world.set_game_catalog(std::move(mounted.catalog));
+    use_mounted_storage(app, mounted);
+
     const AddonFileSource* source = load.install ? load.install->addon_source.get() : nullptr;
     for (std::string& line : apply_binding_definitions(world, source, app.client_target)) {
         push_dev_log(app, kEngine, std::move(line));
@@ -343,24 +376,7 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     CompanionManagerContext companion{app.prefs.companion_permission, app.data_dir, app.chosen_install_path,
                                       app.dev_log};
     manage_companion_installs(app.companion, companion);
-    ImportedRecordings recordings = empty_recordings();
-    if (!mounted.version.empty()) {
-        CompanionImportInput input;
-        input.client_folder = mounted.client_folder;
-        input.mounted_version = mounted.version;
-        input.mounted_target = app.mounted_client_key;
-        input.permission_granted = app.prefs.companion_permission && app.prefs.companion_permission->allows_management();
-        input.documented_enums = app.documented_enums;
-        CompanionImportResult imported = import_companion_recordings(input, app.dev_log);
-        recordings = std::move(imported.recordings);
-        app.companion_import = std::move(imported.status);
-        app.recorded_characters = std::move(imported.recorded_characters);
-        app.recorded_bindings = wtf_recorded_key_bindings(imported.recorded_key_bindings);
-    } else {
-        app.companion_import = CompanionImportStatus{};
-        app.recorded_characters.clear();
-        app.recorded_bindings.clear();
-    }
+    const ImportedRecordings recordings = import_mounted_recordings(app, mounted);
     apply_imported_recordings(world, recordings);
     follow_recorded_display(app, recordings.display);
     apply_character_choice(app.world_state(), app.prefs.character, app.recorded_characters, app.dev_log);

@@ -258,32 +258,35 @@ Result<ZipRecord, std::string> write_package_zip(const fs::path& output_folder, 
     return ZipRecord{path.string(), sha256_hex(archive), archive.size()};
 }
 
-Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, const std::string& addon_name,
-                                                 const PackageOptions& options) {
-    // 1. Settings.
-    Pkgmeta meta;
+namespace {
+
+// The addon's .pkgmeta, or nothing when it has none.
+Result<std::optional<Pkgmeta>, std::string> read_addon_pkgmeta(const fs::path& addon_folder) {
     std::error_code ec;
     fs::path pkgmeta_path = addon_folder / ".pkgmeta";
-    bool has_pkgmeta = fs::is_regular_file(pkgmeta_path, ec);
-    if (has_pkgmeta) {
-        auto text = read_bytes(pkgmeta_path);
-        if (!text) return unexpected(fmt::format("SKV couldn't read .pkgmeta: {}", text.error()));
-        if (!text::is_valid_utf8(*text))
-            return unexpected(std::string("SKV couldn't read .pkgmeta: stream did not contain valid UTF-8"));
-        auto read = read_pkgmeta(*text);
-        if (!read) return unexpected(fmt::format(".pkgmeta: {}", read.error()));
-        meta = std::move(read).value();
-    }
-    // 2. Version, 3. name, 4. warnings.
-    std::string version = trim_unicode_space(options.version);
-    if (version.empty())
-        return unexpected(std::string("The package needs a version: type one, or tag the commit in git."));
-    std::string name = meta.package_as.value_or(addon_name);
-    std::vector<std::string> warnings = meta.warnings;
+    if (!fs::is_regular_file(pkgmeta_path, ec)) return std::optional<Pkgmeta>();
+    auto text = read_bytes(pkgmeta_path);
+    if (!text) return unexpected(fmt::format("SKV couldn't read .pkgmeta: {}", text.error()));
+    if (!text::is_valid_utf8(*text))
+        return unexpected(std::string("SKV couldn't read .pkgmeta: stream did not contain valid UTF-8"));
+    auto read = read_pkgmeta(*text);
+    if (!read) return unexpected(fmt::format(".pkgmeta: {}", read.error()));
+    return std::optional<Pkgmeta>(std::move(read).value());
+}
 
-    // 5. Externals.
+struct ChosenExternals {
     std::vector<ExternalRecord> records;
+    // The fetched libraries that go into the zip, in .pkgmeta order.
     std::vector<const FetchedExternal*> used;
+};
+
+// Each external comes from the addon's own folder when it is there, and
+// from the fetched copies otherwise; a fetch's note becomes a warning.
+Result<ChosenExternals, std::string> choose_externals(const fs::path& addon_folder, const Pkgmeta& meta,
+                                                      const PackageOptions& options,
+                                                      std::vector<std::string>& warnings) {
+    ChosenExternals chosen;
+    std::error_code ec;
     for (const PkgmetaExternal& external : meta.externals) {
         // The path comes from the file: it must name a folder inside the
         // addon and inside the zip, never a place above or beside them.
@@ -293,7 +296,7 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
                 "absolute or hold '..'.",
                 external.path));
         if (fs::exists(addon_folder / external.path, ec)) {
-            records.push_back(ExternalRecord{external.path, external.url, "workspace", std::nullopt});
+            chosen.records.push_back(ExternalRecord{external.path, external.url, "workspace", std::nullopt});
             continue;
         }
         auto found = std::find_if(options.fetched_externals.begin(), options.fetched_externals.end(),
@@ -303,27 +306,19 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
                 "The external {} ({}) isn't in the addon's folder, and SKV didn't fetch it: package again to "
                 "fetch it, or put the library there.",
                 external.path, external.url.empty() ? "no url" : external.url));
-        records.push_back(ExternalRecord{external.path, external.url, found->source, found->version});
+        chosen.records.push_back(ExternalRecord{external.path, external.url, found->source, found->version});
         if (found->note) warnings.push_back(*found->note);
-        used.push_back(&*found);
+        chosen.used.push_back(&*found);
     }
+    return chosen;
+}
 
-    // 6. Folders.
-    fs::path folder = resolved_or_given(addon_folder);
-    fs::path output = resolved_or_given(options.output_folder);
-    std::optional<fs::path> skip;
-    if (inside_folder(output, folder) && output != folder) skip = output;
-
-    // 7. Listing.
-    std::vector<std::string> listed;
-    if (auto listing = list_addon_files(folder, folder, listed, skip); !listing)
-        return unexpected(fmt::format("SKV couldn't read the addon's folder: {}", listing.error()));
-
-    // 8. Git.
-    std::optional<GitState> git = read_git_state(addon_folder);
-
-    // 9. Choice of workspace files.
-    std::vector<TextPair> left_out;
+// The workspace files that go into the zip; the others are noted in
+// `left_out` with the reason.
+std::vector<PackageItem> choose_workspace_files(const fs::path& folder, const std::vector<std::string>& listed,
+                                                const Pkgmeta& meta, const std::optional<GitState>& git,
+                                                const std::vector<ExternalRecord>& records,
+                                                std::vector<TextPair>& left_out) {
     std::vector<PackageItem> items;
     for (const std::string& path : listed) {
         if (path == "skv_tests" || path.rfind("skv_tests/", 0) == 0) {
@@ -345,11 +340,13 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
         }
         items.push_back(PackageItem{path, folder / path, std::nullopt});
     }
-    // 10.
-    if (items.empty())
-        return unexpected(std::string("Nothing to package: every file in the addon's folder was left out."));
+    return items;
+}
 
-    // 12. Items of the fetched libraries.
+// Adds the files of the fetched libraries, which their own .pkgmeta and the
+// addon's may leave out.
+Result<void, std::string> add_library_files(const std::vector<const FetchedExternal*>& used, const Pkgmeta& meta,
+                                            std::vector<PackageItem>& items, std::vector<TextPair>& left_out) {
     for (std::size_t index = 0; index < used.size(); ++index) {
         const FetchedExternal& library = *used[index];
         std::vector<std::string> library_files;
@@ -368,11 +365,13 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
             items.push_back(PackageItem{path, library.files / inner, index});
         }
     }
+    return {};
+}
 
-    // 13, 14. Keywords and files.
-    std::map<std::string, std::uint64_t> substituted;
-    std::map<std::string, std::uint64_t> unreplaced;
-    std::vector<std::string> client_blocks;
+// The move-folders rules that stay inside the zip, longest source first so
+// that a nested folder's rule wins over its parent's.
+std::vector<std::pair<std::string, std::string>> move_rules_of(const Pkgmeta& meta,
+                                                               std::vector<std::string>& warnings) {
     std::vector<std::pair<std::string, std::string>> move_rules;
     for (const auto& [source, destination] : meta.move_folders) {
         if (!is_contained_relative_path(destination)) {
@@ -385,23 +384,12 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
     }
     std::stable_sort(move_rules.begin(), move_rules.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-    RunContext context{name,
-                       std::move(move_rules),
-                       project_keywords(version, git, options.build_time),
-                       git,
-                       folder,
-                       meta.plain_copy,
-                       meta.enable_nolib_creation,
-                       options.release_type,
-                       options.build_time,
-                       used,
-                       warnings,
-                       substituted,
-                       unreplaced,
-                       client_blocks};
-    std::vector<PackageEntry> entries;
-    entries.reserve(items.size());
-    for (const PackageItem& item : items) entries.push_back(SKV_TRY(transform_item(context, item)));
+    return move_rules;
+}
+
+void warn_about_entries(const std::vector<PackageEntry>& entries, const std::vector<std::string>& client_blocks,
+                        const std::map<std::string, std::uint64_t>& unreplaced, const std::optional<GitState>& git,
+                        std::vector<std::string>& warnings) {
     if (!client_blocks.empty())
         warnings.push_back(fmt::format(
             "SKV makes one zip for every client, so it leaves the client blocks (@retail@, @version-…@) as "
@@ -414,38 +402,46 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
         if (looks_like_blizzard_file(entry.zip_path))
             warnings.push_back(fmt::format(
                 "{} looks like Blizzard's own file: SKV's zips never ship Blizzard's code", entry.zip_path));
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const PackageEntry& a, const PackageEntry& b) { return a.zip_path < b.zip_path; });
+}
 
-    // 15. Changelog.
-    std::string changelog;
-    std::string changelog_source = "none";
+struct Changelog {
+    std::string text;
+    std::string source = "none";
+};
+
+// The typed changelog or the commits since the last tag, unless .pkgmeta
+// names a changelog file.
+Changelog read_changelog(const Pkgmeta& meta, const PackageOptions& options, const fs::path& folder,
+                         const std::optional<GitState>& git, std::vector<std::string>& warnings) {
+    Changelog changelog;
     if (!meta.manual_changelog) {
         std::string typed(text::trim(options.changelog));
         if (!typed.empty()) {
-            changelog = typed;
-            changelog_source = "written in SKV";
+            changelog.text = typed;
+            changelog.source = "written in SKV";
         } else if (git) {
             if (std::optional<std::string> from_git = changelog_from_git(folder, git->tag.has_value())) {
-                changelog = *from_git;
-                changelog_source = "the commits since the last tag";
+                changelog.text = *from_git;
+                changelog.source = "the commits since the last tag";
             }
         }
-    } else {
-        const auto& [file_name, markup] = *meta.manual_changelog;
-        std::optional<std::string> content;
-        if (is_contained_relative_path(file_name))
-            if (auto read = read_bytes(folder / file_name); read && text::is_valid_utf8(*read)) content = *read;
-        if (content) {
-            changelog = text::replace_all(*content, "\r\n", "\n");
-            changelog_source = fmt::format("{} ({})", file_name, markup);
-        } else {
-            warnings.push_back(
-                fmt::format("manual-changelog names {}, which isn't in the addon's folder", file_name));
-        }
+        return changelog;
     }
+    const auto& [file_name, markup] = *meta.manual_changelog;
+    std::optional<std::string> content;
+    if (is_contained_relative_path(file_name))
+        if (auto read = read_bytes(folder / file_name); read && text::is_valid_utf8(*read)) content = *read;
+    if (content) {
+        changelog.text = text::replace_all(*content, "\r\n", "\n");
+        changelog.source = fmt::format("{} ({})", file_name, markup);
+    } else {
+        warnings.push_back(fmt::format("manual-changelog names {}, which isn't in the addon's folder", file_name));
+    }
+    return changelog;
+}
 
-    // 16. The .toc list.
+// Each .toc of the zip with its Interface value.
+std::vector<TextPair> list_tocs(const std::vector<PackageEntry>& entries) {
     std::vector<TextPair> tocs;
     for (const PackageEntry& entry : entries) {
         if (entry.zip_path.size() < 4 || ascii::lowered(entry.zip_path.substr(entry.zip_path.size() - 4)) != ".toc")
@@ -453,60 +449,134 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
         tocs.emplace_back(entry.zip_path,
                           toc_interface_value(text::lossy_utf8(entry.bytes)).value_or("(no ## Interface)"));
     }
+    return tocs;
+}
 
-    // 17. Output folder.
+struct WrittenZips {
+    ZipRecord zip;
+    std::optional<ZipRecord> nolib;
+};
+
+// Writes the zip, and the -nolib zip without the externals when .pkgmeta
+// asks for one and there are externals to leave out.
+Result<WrittenZips, std::string> write_package_zips(const PackageOptions& options, const Pkgmeta& meta,
+                                                    const std::string& name, const std::string& version,
+                                                    const std::vector<ExternalRecord>& records,
+                                                    const std::vector<PackageEntry>& entries,
+                                                    std::vector<std::string>& warnings) {
+    std::error_code ec;
     fs::create_directories(options.output_folder, ec);
     if (ec || !fs::is_directory(options.output_folder))
         return unexpected(fmt::format("SKV couldn't make {}: {}", options.output_folder.string(),
                                       ec ? ec.message() : std::strerror(ENOTDIR)));
 
-    // 18. Zips.
     ZipNames zip_name = zip_names(options.zip_name, name, version);
     const std::string& stem = zip_name.stem;
     std::vector<ZipEntry> main_entries;
     main_entries.reserve(entries.size());
     for (const PackageEntry& entry : entries) main_entries.push_back(ZipEntry{entry.zip_path, entry.bytes});
-    ZipRecord zip = SKV_TRY(write_package_zip(options.output_folder, stem + zip_name.extension, main_entries));
-    std::optional<ZipRecord> nolib;
-    if (meta.enable_nolib_creation) {
-        if (!records.empty()) {
-            std::vector<ZipEntry> nolib_entries;
-            for (const PackageEntry& entry : entries)
-                if (path_outside_folders(records, entry))
-                    nolib_entries.push_back(ZipEntry{entry.zip_path, entry.nolib_bytes.value_or(entry.bytes)});
-            nolib = SKV_TRY(write_package_zip(options.output_folder, stem + "-nolib.zip", nolib_entries));
-        } else {
-            warnings.push_back(
-                "enable-nolib-creation is on, but there are no externals to leave out, so there's no -nolib zip");
-        }
+    WrittenZips written;
+    written.zip = SKV_TRY(write_package_zip(options.output_folder, stem + zip_name.extension, main_entries));
+    if (!meta.enable_nolib_creation) return written;
+    if (records.empty()) {
+        warnings.push_back(
+            "enable-nolib-creation is on, but there are no externals to leave out, so there's no -nolib zip");
+        return written;
     }
+    std::vector<ZipEntry> nolib_entries;
+    for (const PackageEntry& entry : entries)
+        if (path_outside_folders(records, entry))
+            nolib_entries.push_back(ZipEntry{entry.zip_path, entry.nolib_bytes.value_or(entry.bytes)});
+    written.nolib = SKV_TRY(write_package_zip(options.output_folder, stem + "-nolib.zip", nolib_entries));
+    return written;
+}
 
-    // 19. Result and record.
+// The package record goes beside the zip, named after it.
+Result<void, std::string> write_package_record(const PackageResult& result) {
+    std::string record = SKV_TRY(write_package_json(result));
+    fs::path record_path = fs::path(result.zip.path).replace_extension("package.json");
+    if (auto written = write_file_replacing(record_path, record); !written)
+        return unexpected(fmt::format("SKV couldn't write {}: {}", record_path.string(), written.error()));
+    return {};
+}
+
+}  // namespace
+
+Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, const std::string& addon_name,
+                                                 const PackageOptions& options) {
+    const std::optional<Pkgmeta> settings = SKV_TRY(read_addon_pkgmeta(addon_folder));
+    const Pkgmeta meta = settings.value_or(Pkgmeta{});
+    std::string version = trim_unicode_space(options.version);
+    if (version.empty())
+        return unexpected(std::string("The package needs a version: type one, or tag the commit in git."));
+    std::string name = meta.package_as.value_or(addon_name);
+    std::vector<std::string> warnings = meta.warnings;
+    ChosenExternals externals = SKV_TRY(choose_externals(addon_folder, meta, options, warnings));
+
+    fs::path folder = resolved_or_given(addon_folder);
+    fs::path output = resolved_or_given(options.output_folder);
+    std::optional<fs::path> skip;
+    if (inside_folder(output, folder) && output != folder) skip = output;
+    std::vector<std::string> listed;
+    if (auto listing = list_addon_files(folder, folder, listed, skip); !listing)
+        return unexpected(fmt::format("SKV couldn't read the addon's folder: {}", listing.error()));
+    std::optional<GitState> git = read_git_state(addon_folder);
+
+    std::vector<TextPair> left_out;
+    std::vector<PackageItem> items = choose_workspace_files(folder, listed, meta, git, externals.records, left_out);
+    if (items.empty())
+        return unexpected(std::string("Nothing to package: every file in the addon's folder was left out."));
+    SKV_TRY(add_library_files(externals.used, meta, items, left_out));
+
+    std::map<std::string, std::uint64_t> substituted;
+    std::map<std::string, std::uint64_t> unreplaced;
+    std::vector<std::string> client_blocks;
+    RunContext context{name,
+                       move_rules_of(meta, warnings),
+                       project_keywords(version, git, options.build_time),
+                       git,
+                       folder,
+                       meta.plain_copy,
+                       meta.enable_nolib_creation,
+                       options.release_type,
+                       options.build_time,
+                       externals.used,
+                       warnings,
+                       substituted,
+                       unreplaced,
+                       client_blocks};
+    std::vector<PackageEntry> entries;
+    entries.reserve(items.size());
+    for (const PackageItem& item : items) entries.push_back(SKV_TRY(transform_item(context, item)));
+    warn_about_entries(entries, client_blocks, unreplaced, git, warnings);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const PackageEntry& a, const PackageEntry& b) { return a.zip_path < b.zip_path; });
+
+    Changelog changelog = read_changelog(meta, options, folder, git, warnings);
+    std::vector<TextPair> tocs = list_tocs(entries);
+    WrittenZips zips = SKV_TRY(write_package_zips(options, meta, name, version, externals.records, entries, warnings));
+
     PackageResult result;
     result.name = name;
     result.version = version;
     result.release_type = options.release_type;
-    result.zip = zip;
-    result.nolib = nolib;
+    result.zip = zips.zip;
+    result.nolib = zips.nolib;
     for (const PackageEntry& entry : entries) {
         result.files.push_back(FileRecord{entry.zip_path, entry.source, entry.size, entry.filtered});
         result.staged_files.emplace_back(entry.zip_path, entry.bytes);
     }
     result.left_out = std::move(left_out);
-    result.externals = std::move(records);
+    result.externals = std::move(externals.records);
     result.substituted = std::move(substituted);
     result.tocs = std::move(tocs);
-    result.changelog = std::move(changelog);
-    result.changelog_source = std::move(changelog_source);
+    result.changelog = std::move(changelog.text);
+    result.changelog_source = std::move(changelog.source);
     result.relations = Relations{meta.embedded_libraries, meta.required_dependencies, meta.optional_dependencies,
                                  meta.tools_used};
     result.warnings = std::move(warnings);
-    result.pkgmeta = has_pkgmeta;
-
-    std::string record = SKV_TRY(write_package_json(result));
-    fs::path record_path = fs::path(zip.path).replace_extension("package.json");
-    if (auto written = write_file_replacing(record_path, record); !written)
-        return unexpected(fmt::format("SKV couldn't write {}: {}", record_path.string(), written.error()));
+    result.pkgmeta = settings.has_value();
+    SKV_TRY(write_package_record(result));
     return result;
 }
 

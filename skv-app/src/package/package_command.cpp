@@ -47,6 +47,116 @@ bool ends_with_zip(std::string_view text) {
     return tail == ".zip";
 }
 
+// The workspace given on the command line, or the one picked in SKV.
+Result<fs::path, std::string> find_addon_folder(const PackageCommand& command, const PackageSettings& prefs) {
+    const std::string folder_text = command.workspace.value_or(prefs.active_workspace_path);
+    std::error_code ec;
+    if (folder_text.empty() || !fs::is_directory(folder_text, ec)) {
+        return unexpected(
+            std::string("--package needs the addon: pass --workspace <addon folder>, or pick a workspace in SKV"));
+    }
+    return fs::path(folder_text);
+}
+
+// The given version and release type, or the ones git's tags give.
+Result<void, std::string> choose_version(const PackageCommand& command, const fs::path& addon_folder,
+                                         PackageOptions& options) {
+    const std::optional<GitState> git = read_git_state(addon_folder);
+    std::optional<std::string> version = command.package_version;
+    if (!version && git) version = git->tag ? git->tag : git->describe;
+    if (!version) {
+        return unexpected(
+            std::string("--package needs a version: tag the commit in git, or pass --package-version <version>"));
+    }
+    ReleaseType release_type = git ? release_type_from_tag(*git) : ReleaseType::Alpha;
+    if (command.release_type) {
+        const auto parsed = parse_release_type(*command.release_type);
+        if (!parsed) return unexpected("--release-type: " + *command.release_type + " isn't alpha, beta, or release");
+        release_type = *parsed;
+    }
+    options.version = *version;
+    options.release_type = release_type;
+    return {};
+}
+
+// A --out ending in .zip names the zip itself; otherwise it, the folder
+// remembered for this addon or the data folder's exports holds the zips.
+void choose_output(const PackageCommand& command, const PackageSettings& prefs, const fs::path& data_folder,
+                   const fs::path& addon_folder, PackageOptions& options) {
+    if (command.out && ends_with_zip(*command.out)) {
+        const fs::path out_path = *command.out;
+        options.output_folder = out_path.has_parent_path() ? out_path.parent_path() : fs::path(".");
+        options.zip_name = out_path.filename().string();
+    } else if (command.out) {
+        options.output_folder = *command.out;
+    } else if (auto chosen = prefs.package_out_dirs.find(addon_folder.string());
+               chosen != prefs.package_out_dirs.end()) {
+        options.output_folder = chosen->second;
+    } else {
+        options.output_folder = data_folder / "exports";
+    }
+}
+
+// Fetches the externals the addon's folder lacks into the options; every
+// failure is printed before the count of them fails the command.
+Result<void, std::string> fetch_missing_externals(const fs::path& addon_folder, const fs::path& data_folder,
+                                                  PackageOptions& options, std::FILE* out, std::FILE* err) {
+    // A missing or unreadable .pkgmeta packages with the defaults.
+    Pkgmeta pkgmeta;
+    if (auto text = read_text_file(addon_folder / ".pkgmeta")) {
+        auto parsed = read_pkgmeta(*text);
+        if (!parsed) return unexpected(".pkgmeta: " + parsed.error());
+        pkgmeta = std::move(parsed).value();
+    }
+    const std::vector<ExternalRef> missing = externals_to_fetch(addon_folder, pkgmeta);
+    if (missing.empty()) return {};
+    print_line(out, fmt::format("Fetching {} external(s) the addon's folder doesn't have…", missing.size()));
+    std::vector<FetchOutcome> outcomes =
+        fetch_externals_parallel(missing, data_folder / "externals", external_request, unix_seconds_now());
+    std::size_t failures = 0;
+    for (auto& outcome : outcomes) {
+        if (!outcome) continue;
+        const FetchedExternal& fetched = *outcome;
+        print_line(out, fmt::format("  {} {} ({}, {})", fetched.path, fetched.revision, fetched.url,
+                                    fetched.source == "cache" ? "from SKV's cache" : "fetched"));
+    }
+    for (auto& outcome : outcomes) {
+        if (outcome) {
+            options.fetched_externals.push_back(std::move(outcome).value());
+            continue;
+        }
+        ++failures;
+        print_line(err, "  " + outcome.error());
+    }
+    if (failures > 0) return unexpected(fmt::format("{} external(s) couldn't be fetched", failures));
+    return {};
+}
+
+void print_package_result(const PackageResult& result, ReleaseType release_type, std::FILE* out) {
+    print_line(out, fmt::format("Packaged {} {} ({}): {} file(s), {} left out", result.name, result.version,
+                                release_type == ReleaseType::Alpha  ? "Alpha"
+                                : release_type == ReleaseType::Beta ? "Beta"
+                                                                    : "Release",
+                                result.files.size(), result.left_out.size()));
+    print_line(out, fmt::format("  {} ({}, SHA-256 {})", result.zip.path, format_byte_size(result.zip.size),
+                                result.zip.sha256));
+    if (result.nolib) print_line(out, fmt::format("  {} (without the externals)", result.nolib->path));
+    for (const auto& warning : result.warnings) print_line(out, "  WARNING: " + warning);
+}
+
+Result<void, std::string> write_report_json(const std::string& report_json, JsonObject document, std::FILE* out) {
+    const fs::path report_path(report_json);
+    if (report_path.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(report_path.parent_path(), ec);
+        if (ec) return unexpected("SKV couldn't create the folder of " + report_json + ": " + ec.message());
+    }
+    auto written = write_file_atomically(report_path, write_json_pretty(JsonValue(std::move(document))));
+    if (!written) return unexpected(written.error().text());
+    print_line(out, "Wrote JSON result to " + report_json);
+    return {};
+}
+
 }  // namespace
 
 Result<PackageCommand, std::string> read_package_options(const std::vector<std::string>& args) {
@@ -66,105 +176,28 @@ Result<PackageCommand, std::string> read_package_options(const std::vector<std::
 Result<void, std::string> run_package_command(const PackageCommand& command, std::FILE* out, std::FILE* err) {
     const fs::path data_folder = resolve_data_dir();
     const PackageSettings prefs = read_package_settings(data_folder);
-
-    // The addon folder.
-    const std::string folder_text = command.workspace.value_or(prefs.active_workspace_path);
-    std::error_code ec;
-    if (folder_text.empty() || !fs::is_directory(folder_text, ec)) {
-        return unexpected(
-            std::string("--package needs the addon: pass --workspace <addon folder>, or pick a workspace in SKV"));
-    }
-    const fs::path addon_folder = folder_text;
+    const fs::path addon_folder = SKV_TRY(find_addon_folder(command, prefs));
     fs::path trimmed = addon_folder;
     if (!trimmed.has_filename()) trimmed = trimmed.parent_path();
     const std::string folder_name = trimmed.filename().string();
 
-    // Version and release type.
-    const std::optional<GitState> git = read_git_state(addon_folder);
-    std::optional<std::string> version = command.package_version;
-    if (!version && git) version = git->tag ? git->tag : git->describe;
-    if (!version) {
-        return unexpected(
-            std::string("--package needs a version: tag the commit in git, or pass --package-version <version>"));
-    }
-    ReleaseType release_type = git ? release_type_from_tag(*git) : ReleaseType::Alpha;
-    if (command.release_type) {
-        const auto parsed = parse_release_type(*command.release_type);
-        if (!parsed) return unexpected("--release-type: " + *command.release_type + " isn't alpha, beta, or release");
-        release_type = *parsed;
-    }
-
-    // Output place.
     PackageOptions options;
-    options.version = *version;
-    options.release_type = release_type;
-    if (command.out && ends_with_zip(*command.out)) {
-        const fs::path out_path = *command.out;
-        options.output_folder = out_path.has_parent_path() ? out_path.parent_path() : fs::path(".");
-        options.zip_name = out_path.filename().string();
-    } else if (command.out) {
-        options.output_folder = *command.out;
-    } else if (auto chosen = prefs.package_out_dirs.find(addon_folder.string());
-               chosen != prefs.package_out_dirs.end()) {
-        options.output_folder = chosen->second;
-    } else {
-        options.output_folder = data_folder / "exports";
-    }
-
-    // .pkgmeta: a missing or unreadable file packages with the defaults.
-    Pkgmeta pkgmeta;
-    if (auto text = read_text_file(addon_folder / ".pkgmeta")) {
-        auto parsed = read_pkgmeta(*text);
-        if (!parsed) return unexpected(".pkgmeta: " + parsed.error());
-        pkgmeta = std::move(parsed).value();
-    }
-
-    // Externals the addon's folder lacks.
-    const std::vector<ExternalRef> missing = externals_to_fetch(addon_folder, pkgmeta);
-    if (!missing.empty()) {
-        print_line(out, fmt::format("Fetching {} external(s) the addon's folder doesn't have…", missing.size()));
-        std::vector<FetchOutcome> outcomes =
-            fetch_externals_parallel(missing, data_folder / "externals", external_request, unix_seconds_now());
-        std::size_t failures = 0;
-        for (auto& outcome : outcomes) {
-            if (!outcome) continue;
-            const FetchedExternal& fetched = *outcome;
-            print_line(out, fmt::format("  {} {} ({}, {})", fetched.path, fetched.revision, fetched.url,
-                                        fetched.source == "cache" ? "from SKV's cache" : "fetched"));
-        }
-        for (auto& outcome : outcomes) {
-            if (outcome) {
-                options.fetched_externals.push_back(std::move(outcome).value());
-                continue;
-            }
-            ++failures;
-            print_line(err, "  " + outcome.error());
-        }
-        if (failures > 0) return unexpected(fmt::format("{} external(s) couldn't be fetched", failures));
-    }
-
+    SKV_TRY(choose_version(command, addon_folder, options));
+    choose_output(command, prefs, data_folder, addon_folder, options);
+    SKV_TRY(fetch_missing_externals(addon_folder, data_folder, options, out, err));
     options.build_time = unix_seconds_now();
     PackageResult result = SKV_TRY(package_addon(addon_folder, folder_name, options));
-
-    print_line(out, fmt::format("Packaged {} {} ({}): {} file(s), {} left out", result.name, result.version,
-                                release_type == ReleaseType::Alpha  ? "Alpha"
-                                : release_type == ReleaseType::Beta ? "Beta"
-                                                                    : "Release",
-                                result.files.size(), result.left_out.size()));
-    print_line(out, fmt::format("  {} ({}, SHA-256 {})", result.zip.path, format_byte_size(result.zip.size),
-                                result.zip.sha256));
-    if (result.nolib) print_line(out, fmt::format("  {} (without the externals)", result.nolib->path));
-    for (const auto& warning : result.warnings) print_line(out, "  WARNING: " + warning);
+    print_package_result(result, options.release_type, out);
 
     JsonObject document;
     document.set("package", SKV_TRY(serialize_package_result(result)));
-
     bool check_failed = false;
     // A check that could not run still leaves the result file, so that a CI
     // job reading it finds the package and why the check did not run.
     std::optional<std::string> check_error;
     if (command.check) {
         std::optional<fs::path> install_root;
+        std::error_code ec;
         if (!prefs.retail_install_path.empty() && fs::is_directory(prefs.retail_install_path, ec)) {
             install_root = fs::path(prefs.retail_install_path);
         }
@@ -178,17 +211,7 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
             document.set("check_error", *check_error);
         }
     }
-
-    if (command.report_json) {
-        const fs::path report_path(*command.report_json);
-        if (report_path.has_parent_path()) {
-            fs::create_directories(report_path.parent_path(), ec);
-            if (ec) return unexpected("SKV couldn't create the folder of " + *command.report_json + ": " + ec.message());
-        }
-        auto written = write_file_atomically(report_path, write_json_pretty(JsonValue(std::move(document))));
-        if (!written) return unexpected(written.error().text());
-        print_line(out, "Wrote JSON result to " + *command.report_json);
-    }
+    if (command.report_json) SKV_TRY(write_report_json(*command.report_json, std::move(document), out));
     if (check_error) return unexpected(std::move(*check_error));
     if (check_failed) return unexpected(std::string("the package failed its check"));
     return {};

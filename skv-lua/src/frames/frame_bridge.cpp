@@ -464,6 +464,83 @@ FrameGeometry read_frame_geometry(lua_State* L, int table, int placement) {
     return geometry;
 }
 
+namespace {
+
+void apply_geometry(FrameRecord& r, FrameGeometry&& geometry) {
+    r.parent = std::move(geometry.parent);
+    r.width = geometry.width;
+    r.height = geometry.height;
+    r.scale = geometry.scale;
+    r.anchors = std::move(geometry.anchors);
+    r.ignore_parent_scale = geometry.ignore_parent_scale;
+    r.placement = std::move(geometry.placement);
+    r.clamp_insets = geometry.clamp_insets;
+}
+
+// Where the frame sits among the others and how it is blended with them.
+void read_stacking(FrameRecord& r, lua_State* L, int table) {
+    r.strata = read_strata(L, table);
+    r.level = read_level(L, table);
+    auto layer = string_field(L, table, "_drawLayer");
+    r.draw_layer = layer ? parse_draw_layer(*layer) : DrawLayer::Artwork;
+    r.sub_level = static_cast<std::int8_t>(signed_field(L, table, "_subLevel", -128, 127).value_or(0));
+    // An animation's alpha stands in for the frame's own while it plays.
+    auto anim_alpha = float_field(L, table, "_animAlpha");
+    r.alpha = anim_alpha ? *anim_alpha : float_field(L, table, "_alpha").value_or(1.0f);
+    r.ignore_parent_alpha = boolean_field(L, table, "_ignoreParentAlpha").value_or(false);
+    r.alpha_gradient = read_alpha_gradient(L, table);
+    r.collapses_layout = boolean_field(L, table, "_collapsesLayout").value_or(false);
+    r.clips_children = boolean_field(L, table, "_clipsChildren").value_or(false);
+}
+
+void read_mouse_input(FrameRecord& r, lua_State* L, int table) {
+    auto flag = [&](const char* key) { return boolean_field(L, table, key).value_or(false); };
+    r.mouse_enabled = flag("_mouseEnabled");
+    r.mouse_wheel_enabled = flag("_mouseWheelEnabled");
+    r.propagate_mouse_motion = flag("_propagateMouseMotion");
+    r.propagate_mouse_clicks = flag("_propagateMouseClicks");
+    r.hyperlinks_enabled = flag("_hyperlinksEnabled");
+    r.propagate_hyperlinks_to_parent = flag("_propagateHyperlinksToParent");
+    r.highlight_locked = flag("_highlightLocked");
+    r.hit_insets = four_numbers(L, table, "_hitInsets");
+}
+
+// A texture's image and everything that changes how it is drawn.
+void read_texture_drawing(FrameRecord& r, lua_State* L, int table) {
+    r.texture = read_texture_source(L, table);
+    r.tex_coords = read_tex_coords(L, table);
+    r.tex_quad = with_table_field(L, table, "_texQuad", [&](int t) { return numbers_at<8>(L, t, 0.0f); });
+    // An animation's colour stands in for the texture's own while it plays.
+    r.vertex_color = colour_field(L, table, "_animVertexColor");
+    if (!r.vertex_color) r.vertex_color = colour_field(L, table, "_color");
+    r.gradient = read_gradient(L, table);
+    r.desaturation = read_desaturation(L, table);
+    auto blend = string_field(L, table, "_blendMode");
+    r.additive_blend = blend && equals_ascii_case(*blend, "ADD");
+    r.horiz_tile = boolean_field(L, table, "_horizTile").value_or(false);
+    r.vert_tile = boolean_field(L, table, "_vertTile").value_or(false);
+    auto wrap_h_name = string_field(L, table, "_wrapH");
+    auto wrap_v_name = string_field(L, table, "_wrapV");
+    r.wrap_h = wrap_h_name ? parse_texture_wrap_mode(*wrap_h_name) : WrapMode::Clamp;
+    r.wrap_v = wrap_v_name ? parse_texture_wrap_mode(*wrap_v_name) : WrapMode::Clamp;
+    r.rotation = float_field(L, table, "_rotation").value_or(0.0f) + float_field(L, table, "_animRotation").value_or(0.0f);
+    r.rotation_pivot = with_table_field(L, table, "_rotationPivot", [&](int t) { return numbers_at<2>(L, t, 0.5f); })
+                           .value_or(std::array<float, 2>{0.5f, 0.5f});
+    r.radial = read_radial(L, table);
+    r.mask_ids = read_masks(L, table);
+    r.anim_transform = read_anim_transform(L, table);
+}
+
+std::optional<std::array<float, 3>> read_status_bar(lua_State* L, int table) {
+    auto min = float_field(L, table, "_sbMin");
+    auto max = float_field(L, table, "_sbMax");
+    auto value = float_field(L, table, "_sbVal");
+    if (min && max && value) return std::array<float, 3>{*min, *max, *value};
+    return std::nullopt;
+}
+
+}  // namespace
+
 void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
                       bool hidden_geometry_only) {
     if (!lua_checkstack(L, kReadStackSlots)) return;
@@ -485,54 +562,6 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     auto type_name = string_field(L, table, "_type");
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
     FrameGeometry geometry = read_frame_geometry(L, table, functions.placement);
-    auto events = sorted_string_keys(L, table, "_events", true);
-    auto scripts = sorted_string_keys(L, table, "_scripts", false);
-    auto texture = read_texture_source(L, table);
-    auto tex_coords = read_tex_coords(L, table);
-    auto anim_transform = read_anim_transform(L, table);
-    std::optional<std::array<float, 3>> status_bar;
-    {
-        auto min = float_field(L, table, "_sbMin");
-        auto max = float_field(L, table, "_sbMax");
-        auto value = float_field(L, table, "_sbVal");
-        if (min && max && value) status_bar = std::array<float, 3>{*min, *max, *value};
-    }
-    auto anim_alpha = float_field(L, table, "_animAlpha");
-    float alpha = anim_alpha ? *anim_alpha : float_field(L, table, "_alpha").value_or(1.0f);
-    bool ignore_parent_alpha = boolean_field(L, table, "_ignoreParentAlpha").value_or(false);
-    auto layer = string_field(L, table, "_drawLayer");
-    DrawLayer draw_layer = layer ? parse_draw_layer(*layer) : DrawLayer::Artwork;
-    auto sub_level = static_cast<std::int8_t>(signed_field(L, table, "_subLevel", -128, 127).value_or(0));
-    auto flag = [&](const char* key) { return boolean_field(L, table, key).value_or(false); };
-    bool clips_children = flag("_clipsChildren");
-    bool mouse_enabled = flag("_mouseEnabled");
-    bool mouse_wheel_enabled = flag("_mouseWheelEnabled");
-    bool propagate_mouse_motion = flag("_propagateMouseMotion");
-    bool propagate_mouse_clicks = flag("_propagateMouseClicks");
-    bool hyperlinks_enabled = flag("_hyperlinksEnabled");
-    Insets hit_insets = four_numbers(L, table, "_hitInsets");
-    std::optional<TextStyle> text_style;
-    if (has_text_group(L, table, type)) text_style = read_text_style(L, table, type);
-    auto tex_quad = with_table_field(L, table, "_texQuad", [&](int t) { return numbers_at<8>(L, t, 0.0f); });
-    bool horiz_tile = flag("_horizTile");
-    bool vert_tile = flag("_vertTile");
-    float desaturation = read_desaturation(L, table);
-    auto blend = string_field(L, table, "_blendMode");
-    bool additive_blend = blend && equals_ascii_case(*blend, "ADD");
-    bool highlight_locked = flag("_highlightLocked");
-    auto gradient = read_gradient(L, table);
-    float rotation = float_field(L, table, "_rotation").value_or(0.0f) + float_field(L, table, "_animRotation").value_or(0.0f);
-    auto pivot = with_table_field(L, table, "_rotationPivot", [&](int t) { return numbers_at<2>(L, t, 0.5f); })
-                     .value_or(std::array<float, 2>{0.5f, 0.5f});
-    auto radial = read_radial(L, table);
-    auto mask_ids = read_masks(L, table);
-    auto wrap_h_name = string_field(L, table, "_wrapH");
-    auto wrap_v_name = string_field(L, table, "_wrapV");
-    WrapMode wrap_h = wrap_h_name ? parse_texture_wrap_mode(*wrap_h_name) : WrapMode::Clamp;
-    WrapMode wrap_v = wrap_v_name ? parse_texture_wrap_mode(*wrap_v_name) : WrapMode::Clamp;
-    bool collapses_layout = flag("_collapsesLayout");
-    bool propagate_hyperlinks = flag("_propagateHyperlinksToParent");
-    auto alpha_gradient = read_alpha_gradient(L, table);
 
     FrameRecord* record = store.find(*id);
     if (record == nullptr) {
@@ -542,58 +571,20 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     }
     FrameRecord& r = *record;
     r.frame_type = type;
-    r.parent = std::move(geometry.parent);
-    r.strata = read_strata(L, table);
-    r.level = read_level(L, table);
     r.shown = shown;
-    r.width = geometry.width;
-    r.height = geometry.height;
-    r.scale = geometry.scale;
-    r.anchors = std::move(geometry.anchors);
-    r.events = std::move(events);
-    r.scripts = std::move(scripts);
+    r.creation_index = creation_index;
+    apply_geometry(r, std::move(geometry));
+    r.events = sorted_string_keys(L, table, "_events", true);
+    r.scripts = sorted_string_keys(L, table, "_scripts", false);
+    read_stacking(r, L, table);
+    read_mouse_input(r, L, table);
     r.text = non_empty_string_field(L, table, "_text");
-    r.texture = std::move(texture);
-    r.tex_coords = tex_coords;
-    r.vertex_color = colour_field(L, table, "_animVertexColor");
-    if (!r.vertex_color) r.vertex_color = colour_field(L, table, "_color");
-    r.status_bar = status_bar;
+    r.text_style = has_text_group(L, table, type) ? read_text_style(L, table, type) : std::optional<TextStyle>();
+    read_texture_drawing(r, L, table);
+    r.status_bar = read_status_bar(L, table);
     r.backdrop = read_backdrop(L, table);
     r.widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
     if (auto addon = string_field(L, table, "_addon")) r.addon = std::move(*addon);
-    r.creation_index = creation_index;
-    r.ignore_parent_scale = geometry.ignore_parent_scale;
-    r.placement = std::move(geometry.placement);
-    r.clamp_insets = geometry.clamp_insets;
-    r.anim_transform = anim_transform;
-    r.alpha = alpha;
-    r.ignore_parent_alpha = ignore_parent_alpha;
-    r.draw_layer = draw_layer;
-    r.sub_level = sub_level;
-    r.clips_children = clips_children;
-    r.mouse_enabled = mouse_enabled;
-    r.mouse_wheel_enabled = mouse_wheel_enabled;
-    r.propagate_mouse_motion = propagate_mouse_motion;
-    r.propagate_mouse_clicks = propagate_mouse_clicks;
-    r.hyperlinks_enabled = hyperlinks_enabled;
-    r.hit_insets = hit_insets;
-    r.text_style = std::move(text_style);
-    r.tex_quad = tex_quad;
-    r.horiz_tile = horiz_tile;
-    r.vert_tile = vert_tile;
-    r.desaturation = desaturation;
-    r.additive_blend = additive_blend;
-    r.highlight_locked = highlight_locked;
-    r.gradient = gradient;
-    r.rotation = rotation;
-    r.rotation_pivot = pivot;
-    r.radial = radial;
-    r.mask_ids = std::move(mask_ids);
-    r.wrap_h = wrap_h;
-    r.wrap_v = wrap_v;
-    r.collapses_layout = collapses_layout;
-    r.propagate_hyperlinks_to_parent = propagate_hyperlinks;
-    r.alpha_gradient = alpha_gradient;
 }
 
 BridgeFunctions push_bridge_functions(lua_State* L) {

@@ -41,63 +41,59 @@ int append_chunk(lua_State*, const void* bytes, std::size_t size, void* out) {
     }
 }
 
-}  // namespace
+HostBody print_to_chat(QueueStore<std::string> printed, QueueStore<VmLogRecord> log) {
+    return [printed, log](lua_State* L) mutable -> HostResult {
+        auto args = strings<1>(L);
+        if (!args) return unexpected(args.error());
+        // The printed line goes in first: the pump relies on seeing it
+        // before the record that mirrors it.
+        printed.push((*args)[0]);
+        log.push(VmLogRecord{format_utc_time_of_day(), std::move((*args)[0]), {DevLogCategory::ChatMirrored{}}});
+        return 0;
+    };
+}
 
-void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
-                                   std::chrono::steady_clock::time_point clock_origin) {
-    register_host_function(L, "__host_c_skv_log", log_function(queues.log_records, DevLogCategory::CSkvLog{}));
+HostBody record_addon_message(QueueStore<AddonMessageRecord> messages) {
+    return [messages](lua_State* L) mutable -> HostResult {
+        auto args = strings<6>(L);
+        if (!args) return unexpected(args.error());
+        auto reason = optional_string_arg(L, 7);
+        if (!reason) return unexpected(reason.error());
+        auto& a = *args;
+        AddonMessageDirection direction = a[0] == "Sent"       ? AddonMessageDirection::Sent
+                                          : a[0] == "Received" ? AddonMessageDirection::Received
+                                                               : AddonMessageDirection::Dropped;
+        messages.push(
+            AddonMessageRecord{format_utc_time_of_day(), direction, a[1], a[2], a[3], a[4], a[5], std::move(*reason)});
+        return 0;
+    };
+}
 
-    register_host_function(
-        L, "__host_wow_print",
-        [printed = queues.printed_lines, log = queues.log_records](lua_State* L) mutable -> HostResult {
-            auto args = strings<1>(L);
-            if (!args) return unexpected(args.error());
-            // The printed line goes in first: the pump relies on seeing it
-            // before the record that mirrors it.
-            printed.push((*args)[0]);
-            log.push(VmLogRecord{format_utc_time_of_day(), std::move((*args)[0]), {DevLogCategory::ChatMirrored{}}});
-            return 0;
-        });
+HostBody warn_unimplemented_api(QueueStore<VmLogRecord> log) {
+    return [log](lua_State* L) mutable -> HostResult {
+        auto args = strings<4>(L);
+        if (!args) return unexpected(args.error());
+        auto& [api, caller, arguments, answer] = *args;
+        std::string message = caller + " called auto-stubbed " + api + "(" + arguments + ") -> returned " + answer;
+        log.push(VmLogRecord{format_utc_time_of_day(), std::move(message),
+                             {DevLogCategory::UnimplementedApiWarning{api, caller, answer}}});
+        return 0;
+    };
+}
 
-    register_host_function(L, "__host_addon_message",
-                           [messages = queues.addon_messages](lua_State* L) mutable -> HostResult {
-                               auto args = strings<6>(L);
-                               if (!args) return unexpected(args.error());
-                               auto reason = optional_string_arg(L, 7);
-                               if (!reason) return unexpected(reason.error());
-                               auto& a = *args;
-                               AddonMessageDirection direction = a[0] == "Sent"       ? AddonMessageDirection::Sent
-                                                                 : a[0] == "Received" ? AddonMessageDirection::Received
-                                                                                      : AddonMessageDirection::Dropped;
-                               messages.push(AddonMessageRecord{format_utc_time_of_day(), direction, a[1], a[2], a[3],
-                                                                a[4], a[5], std::move(*reason)});
-                               return 0;
-                           });
-
-    register_host_function(L, "__host_lua_error", log_function(queues.log_records, DevLogCategory::LuaError{}));
-
-    register_host_function(L, "__host_unimplemented_api_warn",
-                           [log = queues.log_records](lua_State* L) mutable -> HostResult {
-                               auto args = strings<4>(L);
-                               if (!args) return unexpected(args.error());
-                               auto& [api, caller, arguments, answer] = *args;
-                               std::string message =
-                                   caller + " called auto-stubbed " + api + "(" + arguments + ") -> returned " + answer;
-                               log.push(VmLogRecord{format_utc_time_of_day(), std::move(message),
-                                                    {DevLogCategory::UnimplementedApiWarning{api, caller, answer}}});
-                               return 0;
-                           });
-
-    register_host_function(L, "__host_ui_warn", [log = queues.log_records](lua_State* L) mutable -> HostResult {
+HostBody warn_ui_definition(QueueStore<VmLogRecord> log) {
+    return [log](lua_State* L) mutable -> HostResult {
         auto args = strings<2>(L);
         if (!args) return unexpected(args.error());
         auto& [location, message] = *args;
         log.push(VmLogRecord{format_utc_time_of_day(), location + ": " + message,
                              {DevLogCategory::UiDefinitionWarning{location}}});
         return 0;
-    });
+    };
+}
 
-    register_host_function(L, "__host_record_conflict", [conflicts = queues.conflicts](lua_State* L) mutable -> HostResult {
+HostBody record_conflict(QueueStore<ConflictRecord> conflicts) {
+    return [conflicts](lua_State* L) mutable -> HostResult {
         auto first = strings<2>(L);
         if (!first) return unexpected(first.error());
         std::optional<std::uint32_t> minor;
@@ -123,35 +119,39 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
         record.finding = conflict_finding_from_kind(kind, detail);
         conflicts.push(std::move(record));
         return 0;
-    });
+    };
+}
 
-    register_host_function(L, "__host_setglobal_sites", [](lua_State* L) -> HostResult {
-        if (lua_type(L, 1) != LUA_TFUNCTION) {
-            return unexpected(std::string("bad argument #1: error converting Lua ") + luaL_typename(L, 1) +
-                              " to function (expected a Lua function)");
-        }
-        lua_settop(L, 1);
-        std::string chunk;
-        if (lua_iscfunction(L, 1) || lua_dump(L, append_chunk, &chunk) != 0) {
-            lua_pushnil(L);
-            return 1;
-        }
-        auto sites = setglobal_sites(chunk);
-        if (!sites) {
-            lua_pushnil(L);
-            return 1;
-        }
-        lua_createtable(L, 0, static_cast<int>(sites->size()));
-        for (const auto& [line, name] : *sites) {
-            std::string key = std::to_string(line) + ":" + name;
-            lua_pushlstring(L, key.data(), key.size());
-            lua_pushboolean(L, 1);
-            lua_rawset(L, -3);
-        }
+// The global assignments of a Lua function's compiled chunk, as a set of
+// "line:name" keys; nil for a C function or a chunk that can't be read.
+HostResult push_setglobal_sites(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TFUNCTION) {
+        return unexpected(std::string("bad argument #1: error converting Lua ") + luaL_typename(L, 1) +
+                          " to function (expected a Lua function)");
+    }
+    lua_settop(L, 1);
+    std::string chunk;
+    if (lua_iscfunction(L, 1) || lua_dump(L, append_chunk, &chunk) != 0) {
+        lua_pushnil(L);
         return 1;
-    });
+    }
+    auto sites = setglobal_sites(chunk);
+    if (!sites) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_createtable(L, 0, static_cast<int>(sites->size()));
+    for (const auto& [line, name] : *sites) {
+        std::string key = std::to_string(line) + ":" + name;
+        lua_pushlstring(L, key.data(), key.size());
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    return 1;
+}
 
-    register_host_function(L, "__host_taint_blocked_warn", [log = queues.log_records](lua_State* L) mutable -> HostResult {
+HostBody warn_taint_blocked(QueueStore<VmLogRecord> log) {
+    return [log](lua_State* L) mutable -> HostResult {
         auto args = strings<3>(L);
         if (!args) return unexpected(args.error());
         auto& [frame, method, caller] = *args;
@@ -160,31 +160,49 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
                                  method + "()' during InCombatLockdown()!",
                              {DevLogCategory::LuaError{}}});
         return 0;
-    });
+    };
+}
 
-    register_host_function(L, "__host_protected_call_warn",
-                           [log = queues.log_records](lua_State* L) mutable -> HostResult {
-                               auto args = strings<3>(L);
-                               if (!args) return unexpected(args.error());
-                               auto& [kind, function, caller] = *args;
-                               std::string suffix = kind == "ADDON_ACTION_BLOCKED"
-                                                        ? " during InCombatLockdown()"
-                                                        : " (protected; only secure Blizzard code may call it)";
-                               log.push(VmLogRecord{format_utc_time_of_day(),
-                                                    "[" + kind + "] " + caller + " tried to call protected function '" +
-                                                        function + "()'" + suffix + "!",
-                                                    {DevLogCategory::LuaError{}}});
-                               return 0;
-                           });
+HostBody warn_protected_call(QueueStore<VmLogRecord> log) {
+    return [log](lua_State* L) mutable -> HostResult {
+        auto args = strings<3>(L);
+        if (!args) return unexpected(args.error());
+        auto& [kind, function, caller] = *args;
+        std::string suffix = kind == "ADDON_ACTION_BLOCKED" ? " during InCombatLockdown()"
+                                                            : " (protected; only secure Blizzard code may call it)";
+        log.push(VmLogRecord{format_utc_time_of_day(),
+                             "[" + kind + "] " + caller + " tried to call protected function '" + function + "()'" +
+                                 suffix + "!",
+                             {DevLogCategory::LuaError{}}});
+        return 0;
+    };
+}
 
-    register_host_function(L, "__host_secure_action_log",
-                           log_function(queues.log_records, DevLogCategory::Event{}, "[SecureAction] "));
-
-    register_host_function(L, "__host_precise_ms", [clock_origin](lua_State* L) -> HostResult {
+HostBody precise_ms(std::chrono::steady_clock::time_point clock_origin) {
+    return [clock_origin](lua_State* L) -> HostResult {
         auto elapsed = std::chrono::steady_clock::now() - clock_origin;
         lua_pushnumber(L, std::chrono::duration<double, std::milli>(elapsed).count());
         return 1;
-    });
+    };
+}
+
+}  // namespace
+
+void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
+                                   std::chrono::steady_clock::time_point clock_origin) {
+    register_host_function(L, "__host_c_skv_log", log_function(queues.log_records, DevLogCategory::CSkvLog{}));
+    register_host_function(L, "__host_wow_print", print_to_chat(queues.printed_lines, queues.log_records));
+    register_host_function(L, "__host_addon_message", record_addon_message(queues.addon_messages));
+    register_host_function(L, "__host_lua_error", log_function(queues.log_records, DevLogCategory::LuaError{}));
+    register_host_function(L, "__host_unimplemented_api_warn", warn_unimplemented_api(queues.log_records));
+    register_host_function(L, "__host_ui_warn", warn_ui_definition(queues.log_records));
+    register_host_function(L, "__host_record_conflict", record_conflict(queues.conflicts));
+    register_host_function(L, "__host_setglobal_sites", push_setglobal_sites);
+    register_host_function(L, "__host_taint_blocked_warn", warn_taint_blocked(queues.log_records));
+    register_host_function(L, "__host_protected_call_warn", warn_protected_call(queues.log_records));
+    register_host_function(L, "__host_secure_action_log",
+                           log_function(queues.log_records, DevLogCategory::Event{}, "[SecureAction] "));
+    register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }
 
 }  // namespace skv::lua

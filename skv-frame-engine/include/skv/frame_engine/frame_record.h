@@ -77,6 +77,8 @@ struct Anchor {
     // client's API has it.
     float x = 0.0f;
     float y = 0.0f;
+
+    bool operator==(const Anchor&) const = default;
 };
 
 struct TextStyle {
@@ -95,6 +97,8 @@ struct TextStyle {
     Color shadow_color = {0.0f, 0.0f, 0.0f, 0.0f};
     std::array<float, 2> shadow_offset = {0.0f, 0.0f};
     Insets text_insets = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    bool operator==(const TextStyle&) const = default;
 };
 
 // The regions that the engine places itself instead of by anchors.
@@ -108,23 +112,31 @@ struct LinePlacement {
     float d = 0.0f;
     AnchorPoint point2 = AnchorPoint::Center;
     float thickness = 1.0f;
+
+    bool operator==(const LinePlacement&) const = default;
 };
 struct ScrollPlacement {
     std::string target;
     // Horizontal and vertical scroll.
     float a = 0.0f;
     float b = 0.0f;
+
+    bool operator==(const ScrollPlacement&) const = default;
 };
 struct BarPlacement {
     std::string target;
     float fraction = 0.0f;
     bool vertical = false;
     bool reverse = false;
+
+    bool operator==(const BarPlacement&) const = default;
 };
 struct ThumbPlacement {
     std::string target;
     float fraction = 0.0f;
     bool vertical = false;
+
+    bool operator==(const ThumbPlacement&) const = default;
 };
 using Placement = std::variant<LinePlacement, ScrollPlacement, BarPlacement, ThumbPlacement>;
 

@@ -142,8 +142,22 @@ SvnListing svn_propfind(const ExternalRequest& request, const std::string& url, 
 std::vector<DavEntry> parse_dav_multistatus(std::string_view body);
 std::optional<std::string> url_origin(std::string_view url);
 
-Result<std::string, std::string> run_git(const std::optional<std::filesystem::path>& folder,
-                                         const std::vector<std::string>& arguments);
+// Why a run of git gave no output. Resolution tells a missing git, which
+// no retry or other address mends, from a git that ran and failed.
+struct GitError {
+    enum class Kind { NotInstalled, NotStarted, Failed };
+    Kind kind = Kind::Failed;
+    // NotStarted: the system's reason; Failed: the first line git wrote to
+    // its error output.
+    std::string detail;
+    // Failed: the git command that failed.
+    std::string command;
+
+    std::string text() const;
+};
+
+Result<std::string, GitError> run_git(const std::optional<std::filesystem::path>& folder,
+                                      const std::vector<std::string>& arguments);
 
 // ---- resolution ---------------------------------------------------------------
 
