@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/core/json_text_reader.h"
+
 #include <filesystem>
 
 #include "bootstrap_test_support.h"
@@ -222,23 +224,22 @@ TEST_F(TestWorldTest, AWatcherStopsTheRunAndTheWorldIsStillReset) {
               "PLAYER_REGEN_DISABLED,PLAYER_REGEN_ENABLED,PLAYER_REGEN_DISABLED,PLAYER_REGEN_ENABLED");
 }
 
-TEST_F(TestWorldTest, AgentChangesApplyTextOrScenariosAndAnswerTheEvents) {
+TEST_F(TestWorldTest, AgentChangesApplyValuesOrScenariosAndAnswerTheEvents) {
     EngineWorldState state;
-    auto fired = apply_world_change(world, state, ChangesText{"{ combat = true }"});
+    auto changes = [](const char* json) { return ChangesValues{parse_json_text(json).value()}; };
+    auto fired = apply_world_change(world, state, changes(R"({"combat": true})"));
     ASSERT_TRUE(fired) << fired.error();
     EXPECT_EQ(*fired, (std::vector<FiredEvent>{{"PLAYER_REGEN_DISABLED", ""}}));
     EXPECT_TRUE(state.in_combat_lockdown);
-    EXPECT_TRUE(apply_world_change(world, state, ChangesText{"local t = { money = 3 } return t"}));
+    EXPECT_TRUE(apply_world_change(world, state, changes(R"({"money": 3})")));
     EXPECT_EQ(state.money_copper, 3u);
-    auto number = apply_world_change(world, state, ChangesText{"5"});
+    auto number = apply_world_change(world, state, changes("5"));
     ASSERT_FALSE(number);
     EXPECT_EQ(number.error().rfind("the changes aren't a table: ", 0), 0u);
-    auto bad = apply_world_change(world, state, ChangesText{"{ health = 101, combat = false }"});
+    auto bad = apply_world_change(world, state, changes(R"({"health": 101, "combat": false})"));
     EXPECT_EQ(bad.error(), "health is from 0 to 100, not 101");
     EXPECT_TRUE(state.in_combat_lockdown);
     EXPECT_EQ(evaluate(world, "__SKV_WORLD_STATE.money"), "3");
-    auto syntax = apply_world_change(world, state, ChangesText{"{ ,"});
-    EXPECT_EQ(syntax.error().rfind("the changes aren't a table: ", 0), 0u);
 
     auto missing = apply_world_change(world, state, ScenarioRequest{folder, "nope"});
     EXPECT_EQ(missing.error().rfind("couldn't load the scenario \"nope\" from " + (folder / "nope.json").string(), 0), 0u);

@@ -4,6 +4,7 @@
 
 #include "skv/core/scenario_profiles.h"
 #include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/vm/lua_json_values.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 
@@ -12,7 +13,6 @@ namespace skv::lua {
 namespace {
 
 constexpr const char* kEventChunk = "=SKV_TestWorld";
-constexpr const char* kChangesChunk = "=SKV_SetWorld";
 
 // Holds the busy marker for the life of the guard, on every path out.
 class BusyGuard {
@@ -145,18 +145,11 @@ Result<void, std::string> switch_scenario(World& world, std::string_view op, int
 
 namespace {
 
-// Evaluates the changes text: as an expression first, then as statements.
-// Leaves the table on the stack.
-Result<void, std::string> push_changes_table(World& world, const std::string& source) {
+// Pushes the changes as a Lua value; the changes must be a table.
+Result<void, std::string> push_changes_table(World& world, const JsonValue& changes) {
     lua_State* L = world.state();
-    auto loaded = load_text_chunk(L, "return " + source, kChangesChunk);
-    if (!loaded) {
-        auto statements = load_text_chunk(L, source, kChangesChunk);
-        if (!statements) return unexpected("the changes aren't a table: " + statements.error().text());
-    }
-    ScriptDeadline deadline(world.vm());
-    auto ran = protected_call(L, 0, 1);
-    if (!ran) return unexpected("the changes aren't a table: " + ran.error().text());
+    auto pushed = json_to_lua_value(L, changes);
+    if (!pushed) return unexpected("the changes aren't a table: " + pushed.error().text());
     if (!lua_istable(L, -1)) {
         std::string word = change_type_word(L, -1);
         lua_pop(L, 1);
@@ -170,10 +163,10 @@ Result<void, std::string> push_changes_table(World& world, const std::string& so
 Result<std::vector<FiredEvent>, std::string> apply_world_change(World& world, EngineWorldState& state,
                                                                  const WorldChangeRequest& request) {
     TestWorldSnapshot before = snapshot_test_world(state);
-    if (const auto* text = std::get_if<ChangesText>(&request)) {
+    if (const auto* values = std::get_if<ChangesValues>(&request)) {
         lua_State* L = world.state();
         int top = lua_gettop(L);
-        SKV_TRY(push_changes_table(world, text->source));
+        SKV_TRY(push_changes_table(world, values->changes));
         SharedGameCatalog catalog = world.clone_game_catalog();
         auto changes = parse_world_changes(L, -1, state, *catalog);
         lua_settop(L, top);

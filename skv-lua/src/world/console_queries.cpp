@@ -10,7 +10,10 @@
 
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/world/diagnostics.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 #include "vm/lua_stack_values.h"
@@ -36,6 +39,13 @@ constexpr const char* kValueAt =
     "local name, path = ... local v = rawget(_G, name) for i = 1, #path do if type(v) ~= 'table' then return "
     "'not_table', i, type(v) end v = rawget(v, path[i]) end if v == nil then return 'missing' end local n if type(v) "
     "== 'table' then n = 0 for _ in pairs(v) do n = n + 1 end end return 'ok', type(v), __SKV_FormatValue(v), n";
+
+// Raw look-ups: the world answers documented functions it does not define
+// through index fallbacks of _G and of the namespace tables, which an
+// ordinary index would find.
+constexpr std::string_view kDefinesFunction =
+    "local namespace, key = ... local t = namespace and rawget(_G, namespace) or _G return type(t) == 'table' and "
+    "type(rawget(t, key)) == 'function'";
 
 std::optional<std::int64_t> whole_at(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TNUMBER) return std::nullopt;
@@ -88,6 +98,22 @@ Result<void, std::string> run_snippet(World& world, const std::string& code, con
 void push_lua_error(World& world, std::string message) {
     world.stores().queues.log_records.push(
         VmLogRecord{format_utc_time_of_day(), std::move(message), DevLogCategory{DevLogCategory::LuaError{}}});
+}
+
+// Runs inside a protected call with a global's name at 1: "{name} = {rendering}"
+// when the global (read as Lua source reads it) is not nil, else nil.
+int preview_of_global(lua_State* L) {
+    lua_pushvalue(L, 1);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_isnil(L, -1)) return 1;
+    lua_getfield(L, LUA_GLOBALSINDEX, bootstrap_global::kFormatValue);
+    lua_insert(L, -2);
+    lua_call(L, 1, 1);
+    lua_pushvalue(L, 1);
+    lua_pushliteral(L, " = ");
+    lua_pushvalue(L, -3);
+    lua_concat(L, 3);
+    return 1;
 }
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -189,13 +215,11 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
         auto split = std::find_if(line.begin(), line.end(), is_ascii_space);
         std::string command = unicode::to_lower_full(std::string_view(line).substr(0, split - line.begin()));
         std::string arguments(unicode::trim(std::string_view(line).substr(split - line.begin())));
-        std::string code = "for k, fn in pairs(SlashCmdList) do local i = 1 while true do local alias = rawget(_G, "
-                           "'SLASH_' .. tostring(k) .. tostring(i)) if alias == nil then break end if "
-                           "string.lower(alias) == " +
-                           quote_lua_string(command) + " then xpcall(function() fn(" + quote_lua_string(arguments) +
-                           ") end, geterrorhandler()) return tostring(k) end i = i + 1 end end return nil";
-        auto ran = run_snippet(world, code, kHostChunk, 0, 1);
-        std::optional<std::string> key = ran ? text_at(L, -1) : std::nullopt;
+        auto dispatched =
+            call_global(world.vm(), bootstrap_global::kDispatchSlashCommand, {JsonValue(command), JsonValue(arguments)}, 1);
+        std::optional<std::string> key;
+        if (!dispatched) report_host_call_error(world, bootstrap_global::kDispatchSlashCommand, dispatched.error());
+        else if (dispatched->front().is_string()) key = dispatched->front().as_string();
         if (key) {
             return {"Dispatched SlashCmdList[" + quote_lua_string(*key) + "](" + quote_lua_string(arguments) +
                         ") in Lua 5.1 VM",
@@ -221,25 +245,47 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
 }
 
 std::optional<std::string> preview_global(World& world, const std::string& name) {
-    std::string quoted = quote_lua_string(name);
-    std::string code = "if _G[" + quoted + "] ~= nil then return " + quoted + " .. ' = ' .. __SKV_FormatValue(_G[" +
-                       quoted + "]) end return nil";
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!run_snippet(world, code, kHostChunk, 0, 1)) return std::nullopt;
+    if (!lua_checkstack(L, 3)) return std::nullopt;
+    lua_pushcfunction(L, preview_of_global);
+    lua_pushlstring(L, name.data(), name.size());
+    ScriptDeadline deadline(world.vm());
+    if (!protected_call(L, 1, 1)) return std::nullopt;
     return text_at(L, -1);
+}
+
+std::optional<bool> sandbox_defines_function(World& world, std::string_view key) {
+    const std::size_t dot = key.find('.');
+    lua_State* L = world.state();
+    StackGuard guard(L);
+    if (!lua_checkstack(L, 4)) return std::nullopt;
+    if (!load_text_chunk(L, kDefinesFunction, "=SKV_ApiDocs")) return std::nullopt;
+    if (dot == std::string_view::npos) {
+        lua_pushnil(L);
+        lua_pushlstring(L, key.data(), key.size());
+    } else {
+        lua_pushlstring(L, key.data(), dot);
+        const std::string_view member = key.substr(dot + 1);
+        lua_pushlstring(L, member.data(), member.size());
+    }
+    // rawget and type are globals an addon may have replaced.
+    ScriptDeadline deadline(world.vm());
+    if (!protected_call(L, 2, 1)) return std::nullopt;
+    return lua_toboolean(L, -1) != 0;
 }
 
 std::optional<std::string> run_key_binding(World& world, const std::string& key) {
     auto start = std::chrono::steady_clock::now();
     lua_State* L = world.state();
     StackGuard guard(L);
-    auto ran = run_snippet(world, "return __SKV_PressKey(" + quote_lua_string(key) + ")", "SKV_KeyPress", 0, 1);
+    auto ran = call_global(world.vm(), bootstrap_global::kPressKey, {JsonValue(key)}, 1);
     if (!ran) {
-        push_lua_error(world, "Error running key binding '" + key + "': " + ran.error());
+        push_lua_error(world, "Error running key binding '" + key + "': " + ran.error().text());
         return std::nullopt;
     }
-    auto command = text_at(L, -1);
+    std::optional<std::string> command;
+    if (ran->front().is_string()) command = ran->front().as_string();
     if (command) world.record_cpu_sample("Key: " + key, elapsed_ms(std::chrono::steady_clock::now() - start), 0);
     return command;
 }
