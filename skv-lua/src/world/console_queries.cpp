@@ -12,7 +12,6 @@
 #include "skv/core/unicode_text.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_snippet.h"
-#include "skv/lua/world/diagnostics.h"
 #include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
@@ -181,15 +180,17 @@ Result<GlobalValueLookup, std::string> read_global_path(World& world, const std:
 Result<std::vector<TableEntryRow>, std::string> list_table_entries(World& world, const std::string& expression) {
     std::string trimmed(unicode::trim(expression));
     if (trimmed.empty()) trimmed = "_G";
+    // The typed expression is compiled as typed; its text for the message
+    // comes in as the chunk's argument.
     std::string code = "local ok, tbl = pcall(function() return " + trimmed +
-                       "\nend) if not ok or type(tbl) ~= 'table' then return nil, \"Expression '\" .. " +
-                       quote_lua_string(trimmed) +
-                       " .. \"' is not a table (\" .. type(tbl) .. \")\" end local rows = {} for k, v in pairs(tbl) do "
+                       "\nend) if not ok or type(tbl) ~= 'table' then return nil, \"Expression '\" .. (...) .. "
+                       "\"' is not a table (\" .. type(tbl) .. \")\" end local rows = {} for k, v in pairs(tbl) do "
                        "rows[#rows + 1] = { key = tostring(k), vtype = type(v), preview = __SKV_FormatValue(v, 2) } "
                        "end return rows, nil";
     lua_State* L = world.state();
     StackGuard guard(L);
-    auto ran = run_snippet(world, code, kHostChunk, 0, 2);
+    push_text(L, trimmed);
+    auto ran = run_snippet(world, code, kHostChunk, 1, 2);
     if (!ran) return unexpected("Table inspector error: " + ran.error());
     if (auto message = text_at(L, -1)) return unexpected(std::move(*message));
     std::vector<TableEntryRow> rows;
@@ -217,9 +218,10 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
         std::string arguments(unicode::trim(std::string_view(line).substr(split - line.begin())));
         auto dispatched =
             call_global(world.vm(), bootstrap_global::kDispatchSlashCommand, {JsonValue(command), JsonValue(arguments)}, 1);
+        // A world whose SlashCmdList is gone knows no command, as one without
+        // a matching alias.
         std::optional<std::string> key;
-        if (!dispatched) report_host_call_error(world, bootstrap_global::kDispatchSlashCommand, dispatched.error());
-        else if (dispatched->front().is_string()) key = dispatched->front().as_string();
+        if (dispatched && dispatched->front().is_string()) key = dispatched->front().as_string();
         if (key) {
             return {"Dispatched SlashCmdList[" + quote_lua_string(*key) + "](" + quote_lua_string(arguments) +
                         ") in Lua 5.1 VM",
