@@ -229,7 +229,7 @@ TEST_F(TestWorldTest, AgentChangesApplyValuesOrScenariosAndAnswerTheEvents) {
     auto changes = [](const char* json) { return ChangesValues{parse_json_text(json).value()}; };
     auto fired = apply_world_change(world, state, changes(R"({"combat": true})"));
     ASSERT_TRUE(fired) << fired.error();
-    EXPECT_EQ(*fired, (std::vector<FiredEvent>{{"PLAYER_REGEN_DISABLED", ""}}));
+    EXPECT_EQ(*fired, (std::vector<FiredEvent>{{"PLAYER_REGEN_DISABLED", {}}}));
     EXPECT_TRUE(state.in_combat_lockdown);
     EXPECT_TRUE(apply_world_change(world, state, changes(R"({"money": 3})")));
     EXPECT_EQ(state.money_copper, 3u);

@@ -155,7 +155,7 @@ public:
         skv::pump_vm(app_);
         if (!fired) return unexpected(fired.error());
         std::vector<FiredEvent> events;
-        for (auto& event : *fired) events.push_back({std::move(event.name), std::move(event.args)});
+        for (auto& event : *fired) events.push_back({event.name, lua::event_arguments_text(event)});
         return events;
     }
     Result<std::filesystem::path, std::string> write_scenario_profile_file(std::string_view name) override {

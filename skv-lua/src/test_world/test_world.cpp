@@ -4,7 +4,9 @@
 
 #include "skv/core/scenario_profiles.h"
 #include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_json_values.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 
@@ -12,7 +14,30 @@ namespace skv::lua {
 
 namespace {
 
-constexpr const char* kEventChunk = "=SKV_TestWorld";
+// Enum.PlayerInteractionType and Enum.PlayerInteractionType.MailInfo, read
+// as Lua source reads it. Runs inside a protected call.
+int push_mail_interaction_type(lua_State* L) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "Enum");
+    lua_getfield(L, -1, "PlayerInteractionType");
+    if (lua_toboolean(L, -1)) lua_getfield(L, -1, "MailInfo");
+    return 1;
+}
+
+// The value an event argument stands for, as the world answers it now.
+LuaResult<JsonValue> argument_value(World& world, const EventArgument& argument) {
+    if (const auto* value = std::get_if<JsonValue>(&argument)) return *value;
+    if (const auto* token = std::get_if<PowerTokenOf>(&argument)) {
+        auto answers = SKV_TRY(call_global(world.vm(), "UnitPowerType", {JsonValue(token->unit)}, 2));
+        return std::move(answers[1]);
+    }
+    lua_State* L = world.state();
+    lua_pushcfunction(L, push_mail_interaction_type);
+    ScriptDeadline deadline(world.vm());
+    SKV_TRY(protected_call(L, 0, 1));
+    JsonValue value = lua_value_to_json(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
 
 // Holds the busy marker for the life of the guard, on every path out.
 class BusyGuard {
@@ -94,15 +119,15 @@ Result<EngineWorldState, std::string> load_scenario_into_test_world(const Engine
 }
 
 Result<void, std::string> fire_event_list(World& world, const std::vector<FiredEvent>& events) {
-    lua_State* L = world.state();
     for (const FiredEvent& event : events) {
-        std::string code = "__SKV_FireEvent(" + quote_lua_string(event.name) +
-                           (event.args.empty() ? "" : ", " + event.args) + ")";
-        auto loaded = load_text_chunk(L, code, kEventChunk);
-        if (!loaded) return unexpected(loaded.error().text());
-        ScriptDeadline deadline(world.vm());
-        auto ran = protected_call(L, 0, 0);
-        if (!ran) return unexpected(ran.error().text());
+        std::vector<JsonValue> args{JsonValue(event.name)};
+        for (const EventArgument& argument : event.args) {
+            auto value = argument_value(world, argument);
+            if (!value) return unexpected(value.error().text());
+            args.push_back(std::move(*value));
+        }
+        auto fired = call_global(world.vm(), bootstrap_global::kFireEvent, args);
+        if (!fired) return unexpected(fired.error().text());
     }
     return {};
 }

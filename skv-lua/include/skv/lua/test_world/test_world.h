@@ -54,8 +54,9 @@ Result<EngineWorldState, std::string> load_scenario_into_test_world(const Engine
 // so an event handler may change the world again.
 Result<void, std::string> switch_scenario(World& world, std::string_view op, int arg_index, TestWorldRun& run);
 
-// Fires each event as "__SKV_FireEvent(name[, args])" under "=SKV_TestWorld";
-// stops at the first chunk that fails and answers its error.
+// Fires each event through __SKV_FireEvent(name, args...), the arguments the
+// world answers read just before; stops at the first event that fails and
+// answers its error.
 Result<void, std::string> fire_event_list(World& world, const std::vector<FiredEvent>& events);
 
 // A change asked for by an agent: the world's keys to change, as values
