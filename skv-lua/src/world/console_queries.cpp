@@ -78,9 +78,12 @@ std::string debug_rendering(lua_State* L, int index) {
     }
 }
 
-// Loads and runs a snippet; the results stay on the stack above `top`.
-Result<void, std::string> run_snippet(World& world, const std::string& code, const std::string& chunk, int nargs = 0,
-                                      int nresults = LUA_MULTRET) {
+// Compiles text (what the developer typed, or one of the fixed programs
+// above) and runs it with the `nargs` values on the stack as its arguments;
+// the results stay on the stack. Data never goes into the text: it comes in
+// as the arguments.
+Result<void, std::string> run_text_chunk(World& world, const std::string& code, const std::string& chunk, int nargs = 0,
+                                         int nresults = LUA_MULTRET) {
     lua_State* L = world.state();
     auto loaded = load_text_chunk(L, code, chunk);
     if (!loaded) {
@@ -126,7 +129,7 @@ Result<std::vector<std::string>, std::string> run_chunk_formatted(World& world, 
     StackGuard guard(L);
     auto compiled = load_text_chunk(L, code, kConsoleChunk);
     if (!compiled) return unexpected(compiled.error().text());
-    auto ran = run_snippet(world, kFormatWrapper, kConsoleChunk, 1, 2);
+    auto ran = run_text_chunk(world, kFormatWrapper, kConsoleChunk, 1, 2);
     if (!ran) return unexpected(std::move(ran).error());
     if (lua_toboolean(L, -2)) {
         std::vector<std::string> shown;
@@ -160,7 +163,7 @@ Result<GlobalValueLookup, std::string> read_global_path(World& world, const std:
         }
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
-    auto ran = run_snippet(world, kValueAt, "SKV_ValueAt", 2, 4);
+    auto ran = run_text_chunk(world, kValueAt, "SKV_ValueAt", 2, 4);
     if (!ran) return unexpected(std::move(ran).error());
     int first = guard.top() + 1;
     auto kind = text_at(L, first);
@@ -190,7 +193,7 @@ Result<std::vector<TableEntryRow>, std::string> list_table_entries(World& world,
     lua_State* L = world.state();
     StackGuard guard(L);
     push_text(L, trimmed);
-    auto ran = run_snippet(world, code, kHostChunk, 1, 2);
+    auto ran = run_text_chunk(world, code, kHostChunk, 1, 2);
     if (!ran) return unexpected("Table inspector error: " + ran.error());
     if (auto message = text_at(L, -1)) return unexpected(std::move(*message));
     std::vector<TableEntryRow> rows;
@@ -233,7 +236,7 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
 
     if (line.starts_with("=")) {
         std::string expression(unicode::trim(std::string_view(line).substr(1)));
-        auto ran = run_snippet(world, "return __SKV_FormatValue(" + expression + "\n)", kConsoleChunk, 0, 1);
+        auto ran = run_text_chunk(world, "return __SKV_FormatValue(" + expression + "\n)", kConsoleChunk, 0, 1);
         if (!ran) {
             return {"Lua 5.1 Error evaluating '=" + expression + "': " + ran.error(),
                     DevLogCategory{DevLogCategory::LuaError{}}, std::nullopt};
