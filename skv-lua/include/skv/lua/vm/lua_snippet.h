@@ -1,7 +1,8 @@
 #pragma once
-// Values written into the Lua snippets the host builds and runs. Every text
-// that goes into a snippet goes through quote_lua_string, so that no name,
-// id or message can end the snippet's string early or smuggle code in.
+// Values as Lua writes them, for the texts that show a call to the developer
+// (messages, the dev log's lines about fired events), and the number a float
+// becomes when the host hands it to Lua. The host passes values to Lua as
+// values (lua_calls.h), never as source text.
 
 #include <string>
 #include <string_view>

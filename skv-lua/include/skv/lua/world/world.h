@@ -257,7 +257,7 @@ public:
     std::size_t install_api_documentation(const std::vector<DocumentedFunction>& functions);
 
     // Reruns the bootstrap's documented-stub pass in the current state; its
-    // error is dropped.
+    // error goes to the dev log.
     void apply_documented_stubs();
 
 private:
