@@ -36,7 +36,8 @@ TEST(EventArguments, ShowsScalarsAsLuaLiterals) {
     }
     EXPECT_EQ(event_argument_text(parse_json_text("[1]").value()).error(),
               "an event's payload holds strings, numbers, booleans, or nulls");
-    EXPECT_EQ(event_argument_text(JsonValue(std::numeric_limits<double>::infinity())).error(), "a number Lua can't hold");
+    EXPECT_EQ(event_argument_text(JsonValue(std::numeric_limits<double>::infinity())).error(),
+              "a number Lua can't hold");
 }
 
 TEST(EventArguments, HandsTheValuesOnWithTheirText) {

@@ -150,7 +150,9 @@ TEST(ToolDispatch, SetWorldHandsOnTheChangesAndReportsFiredEvents) {
     std::string changes;
     host.world_change = [&](const WorldChangeSource& source) -> Result<std::vector<FiredEvent>, std::string> {
         changes = compact_json_text(std::get<WorldChangeValues>(source).changes);
-        if (changes.find("nope") != std::string::npos) return unexpected(std::string("unknown key nope (it takes ...)"));
+        if (changes.find("nope") != std::string::npos) {
+            return unexpected(std::string("unknown key nope (it takes ...)"));
+        }
         return std::vector<FiredEvent>{{"PLAYER_REGEN_DISABLED", ""}, {"UNIT_HEALTH", "\"player\""}};
     };
     const Call combat = call(host, "set_world", R"({"changes":{"combat":true,"bagSizes":{"0":20}}})");

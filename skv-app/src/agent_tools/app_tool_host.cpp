@@ -120,7 +120,8 @@ public:
         lua::fire_game_event(*app_.world, app_.load->world_state, std::string(event), args);
         skv::pump_vm(app_);
         push_dev_log(app_, kEvent,
-                     args.empty() ? fmt::format("Fired {}.", event) : fmt::format("Fired {} ({}).", event, argument_text));
+                     args.empty() ? fmt::format("Fired {}.", event)
+                                  : fmt::format("Fired {} ({}).", event, argument_text));
     }
     void fire_chat_event_and_log(std::string_view event, std::string_view text, std::string_view sender,
                                  std::string_view chat_line, std::uint32_t colour_rgba) override {

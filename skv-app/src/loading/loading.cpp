@@ -54,7 +54,8 @@ void register_addon_meta(lua::World& world, const AddonEntry& entry, bool loaded
                     optional_text(entry.load_state)});
     JsonArray versions;
     for (std::uint32_t version : interface_versions(entry)) versions.emplace_back(version);
-    call_bootstrap(world, lua::bootstrap_global::kSetAddOnInterface, {JsonValue(entry.name), JsonValue(std::move(versions))});
+    call_bootstrap(world, lua::bootstrap_global::kSetAddOnInterface,
+                   {JsonValue(entry.name), JsonValue(std::move(versions))});
 }
 
 bool is_workspace_origin(AddonOrigin origin) {

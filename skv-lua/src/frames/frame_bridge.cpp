@@ -14,6 +14,8 @@
 
 namespace skv::lua {
 
+using namespace frame_field;
+
 namespace {
 
 using namespace table_values;
@@ -89,7 +91,7 @@ std::vector<std::string> sorted_string_keys(lua_State* L, int table, const char*
 
 std::vector<Anchor> read_points(lua_State* L, int table, const std::optional<std::string>& parent) {
     std::vector<Anchor> anchors;
-    push_raw_field(L, table, frame_field::kPoints);
+    push_raw_field(L, table, kPoints);
     if (lua_istable(L, -1)) {
         int list = lua_gettop(L);
         for (int i = 1;; ++i) {
@@ -120,10 +122,10 @@ std::vector<Anchor> read_points(lua_State* L, int table, const std::optional<std
 
 TextStyle read_text_style(lua_State* L, int table, FrameType type) {
     TextStyle style;
-    float text_scale = float_field(L, table, frame_field::kTextScale).value_or(1.0f);
+    float text_scale = float_field(L, table, kTextScale).value_or(1.0f);
     if (!(text_scale > 0.0f)) text_scale = 1.0f;
     float size = 12.0f;
-    with_table_field(L, table, frame_field::kFont, [&](int font) {
+    with_table_field(L, table, kFont, [&](int font) {
         auto path = string_entry(L, font, 1);
         if (path && !path->empty()) style.font_path = std::move(*path);
         auto given = float_entry(L, font, 2);
@@ -132,21 +134,21 @@ TextStyle read_text_style(lua_State* L, int table, FrameType type) {
         return true;
     });
     style.font_size = size * text_scale;
-    auto justify_h = string_field(L, table, frame_field::kJustifyH);
+    auto justify_h = string_field(L, table, kJustifyH);
     style.justify_h = justify_h                       ? parse_justify_h(*justify_h)
                       : type == FrameType::EditBox ? JustifyH::Left
                                                    : JustifyH::Center;
-    auto justify_v = string_field(L, table, frame_field::kJustifyV);
+    auto justify_v = string_field(L, table, kJustifyV);
     style.justify_v = justify_v ? parse_justify_v(*justify_v) : JustifyV::Middle;
-    style.shadow_color = four_numbers(L, table, frame_field::kShadowColor);
-    style.shadow_offset = with_table_field(L, table, frame_field::kShadowOffset, [&](int t) { return numbers_at<2>(L, t, 0.0f); })
+    style.shadow_color = four_numbers(L, table, kShadowColor);
+    style.shadow_offset = with_table_field(L, table, kShadowOffset, [&](int t) { return numbers_at<2>(L, t, 0.0f); })
                               .value_or(std::array<float, 2>{0.0f, 0.0f});
-    style.spacing = float_field(L, table, frame_field::kSpacing).value_or(0.0f);
-    style.word_wrap = boolean_field(L, table, frame_field::kWordWrap).value_or(true);
+    style.spacing = float_field(L, table, kSpacing).value_or(0.0f);
+    style.word_wrap = boolean_field(L, table, kWordWrap).value_or(true);
     style.max_lines =
-        static_cast<std::uint32_t>(unsigned_field(L, table, frame_field::kMaxLines, std::numeric_limits<std::uint32_t>::max())
+        static_cast<std::uint32_t>(unsigned_field(L, table, kMaxLines, std::numeric_limits<std::uint32_t>::max())
                                        .value_or(0));
-    style.text_insets = four_numbers(L, table, frame_field::kTextInsets);
+    style.text_insets = four_numbers(L, table, kTextInsets);
     return style;
 }
 
@@ -261,8 +263,8 @@ std::optional<WidgetState> read_widget(lua_State* L, int r) {
 }
 
 std::optional<Backdrop> read_backdrop(lua_State* L, int table) {
-    bool applied = boolean_field(L, table, frame_field::kBackdropApplied).value_or(false);
-    auto nine_slice = string_field(L, table, frame_field::kNineSliceLayout);
+    bool applied = boolean_field(L, table, kBackdropApplied).value_or(false);
+    auto nine_slice = string_field(L, table, kNineSliceLayout);
     if (!applied && !nine_slice) return std::nullopt;
     Backdrop backdrop;
     backdrop.nine_slice_layout = std::move(nine_slice);
@@ -283,23 +285,23 @@ std::optional<Backdrop> read_backdrop(lua_State* L, int table) {
         return true;
     });
     if (applied) {
-        backdrop.backdrop_color = colour_field(L, table, frame_field::kBackdropColor);
-        backdrop.border_color = colour_field(L, table, frame_field::kBackdropBorderColor);
+        backdrop.backdrop_color = colour_field(L, table, kBackdropColor);
+        backdrop.border_color = colour_field(L, table, kBackdropBorderColor);
     }
     return backdrop;
 }
 
 std::optional<TextureSource> read_texture_source(lua_State* L, int table) {
-    if (auto file = non_empty_string_field(L, table, frame_field::kTexture)) return TextureFile{std::move(*file)};
-    if (auto atlas = non_empty_string_field(L, table, frame_field::kAtlas)) return TextureAtlas{std::move(*atlas)};
-    if (auto colour = colour_field(L, table, frame_field::kColorTexture)) return TextureColor{*colour};
+    if (auto file = non_empty_string_field(L, table, kTexture)) return TextureFile{std::move(*file)};
+    if (auto atlas = non_empty_string_field(L, table, kAtlas)) return TextureAtlas{std::move(*atlas)};
+    if (auto colour = colour_field(L, table, kColorTexture)) return TextureColor{*colour};
     return std::nullopt;
 }
 
 std::optional<std::array<float, 4>> read_tex_coords(lua_State* L, int table) {
-    auto coords = with_table_field(L, table, frame_field::kAnimTexCoord, [&](int t) { return tex_coord_table(L, t); });
-    if (!coords) coords = with_table_field(L, table, frame_field::kTexCoord, [&](int t) { return tex_coord_table(L, t); });
-    auto offset = with_table_field(L, table, frame_field::kAnimTexOffset, [&](int t) { return numbers_at<2>(L, t, 0.0f); });
+    auto coords = with_table_field(L, table, kAnimTexCoord, [&](int t) { return tex_coord_table(L, t); });
+    if (!coords) coords = with_table_field(L, table, kTexCoord, [&](int t) { return tex_coord_table(L, t); });
+    auto offset = with_table_field(L, table, kAnimTexOffset, [&](int t) { return numbers_at<2>(L, t, 0.0f); });
     if (offset) {
         std::array<float, 4> shifted = coords.value_or(std::array<float, 4>{0.0f, 1.0f, 0.0f, 1.0f});
         shifted[0] += (*offset)[0];
@@ -312,7 +314,7 @@ std::optional<std::array<float, 4>> read_tex_coords(lua_State* L, int table) {
 }
 
 std::optional<AnimTransform> read_anim_transform(lua_State* L, int table) {
-    return with_table_field(L, table, frame_field::kAnimTransform, [&](int t) {
+    return with_table_field(L, table, kAnimTransform, [&](int t) {
         AnimTransform transform;
         transform.offset_x = float_field(L, t, "offsetX").value_or(0.0f);
         transform.offset_y = float_field(L, t, "offsetY").value_or(0.0f);
@@ -327,7 +329,7 @@ std::optional<AnimTransform> read_anim_transform(lua_State* L, int table) {
 }
 
 std::optional<std::array<Color, 4>> read_gradient(lua_State* L, int table) {
-    auto gradient = with_table_field(L, table, frame_field::kGradient, [&](int t) -> std::optional<std::array<Color, 4>> {
+    auto gradient = with_table_field(L, table, kGradient, [&](int t) -> std::optional<std::array<Color, 4>> {
         auto orientation = string_entry(L, t, 1);
         lua_rawgeti(L, t, 2);
         lua_rawgeti(L, t, 3);
@@ -345,8 +347,8 @@ std::optional<std::array<Color, 4>> read_gradient(lua_State* L, int table) {
 }
 
 std::optional<RadialState> read_radial(lua_State* L, int table) {
-    auto percent = float_field(L, table, frame_field::kAnimRadialPercent);
-    auto radial = with_table_field(L, table, frame_field::kRadialProgressBar, [&](int t) {
+    auto percent = float_field(L, table, kAnimRadialPercent);
+    auto radial = with_table_field(L, table, kRadialProgressBar, [&](int t) {
         RadialState state;
         state.percent = percent ? *percent : float_field(L, t, "percent").value_or(1.0f);
         state.start_offset = float_field(L, t, "startOffset").value_or(0.0f);
@@ -359,7 +361,7 @@ std::optional<RadialState> read_radial(lua_State* L, int table) {
 }
 
 std::optional<std::array<float, 4>> read_alpha_gradient(lua_State* L, int table) {
-    return with_table_field(L, table, frame_field::kAlphaGradient, [&](int t) {
+    return with_table_field(L, table, kAlphaGradient, [&](int t) {
         std::array<float, 4> fades = numbers_at<4>(L, t, 0.0f);
         for (float& fade : fades) {
             if (!(fade >= 0.0f)) fade = 0.0f;
@@ -370,7 +372,7 @@ std::optional<std::array<float, 4>> read_alpha_gradient(lua_State* L, int table)
 
 std::vector<std::string> read_masks(lua_State* L, int table) {
     std::vector<std::string> ids;
-    push_raw_field(L, table, frame_field::kMasks);
+    push_raw_field(L, table, kMasks);
     if (lua_istable(L, -1)) {
         int list = lua_gettop(L);
         for (int i = 1;; ++i) {
@@ -388,24 +390,24 @@ std::vector<std::string> read_masks(lua_State* L, int table) {
 }
 
 float read_desaturation(lua_State* L, int table) {
-    auto amount = float_field(L, table, frame_field::kDesaturation);
-    float value = amount ? *amount : (boolean_field(L, table, frame_field::kDesaturated).value_or(false) ? 1.0f : 0.0f);
+    auto amount = float_field(L, table, kDesaturation);
+    float value = amount ? *amount : (boolean_field(L, table, kDesaturated).value_or(false) ? 1.0f : 0.0f);
     if (std::isnan(value)) return 0.0f;
     return std::clamp(value, 0.0f, 1.0f);
 }
 
 bool has_text_group(lua_State* L, int table, FrameType type) {
-    return type == FrameType::FontString || type == FrameType::EditBox || table_field(L, table, frame_field::kFont);
+    return type == FrameType::FontString || type == FrameType::EditBox || table_field(L, table, kFont);
 }
 
 FrameStrata read_strata(lua_State* L, int table) {
-    auto strata = string_field(L, table, frame_field::kStrata);
+    auto strata = string_field(L, table, kStrata);
     return strata ? parse_frame_strata(*strata) : FrameStrata::Medium;
 }
 
 std::uint32_t read_level(lua_State* L, int table) {
     return static_cast<std::uint32_t>(
-        unsigned_field(L, table, frame_field::kLevel, std::numeric_limits<std::uint32_t>::max()).value_or(1));
+        unsigned_field(L, table, kLevel, std::numeric_limits<std::uint32_t>::max()).value_or(1));
 }
 
 void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, int placement) {
@@ -421,7 +423,7 @@ void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, int p
     record.clamp_insets = geometry.clamp_insets;
     record.strata = read_strata(L, table);
     record.level = read_level(L, table);
-    record.collapses_layout = boolean_field(L, table, frame_field::kCollapsesLayout).value_or(false);
+    record.collapses_layout = boolean_field(L, table, kCollapsesLayout).value_or(false);
     if (geometry.text) {
         record.text = std::move(geometry.text);
         record.text_style = std::move(geometry.text_style);
@@ -435,9 +437,9 @@ void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, int p
 std::optional<FontStringText> read_font_string_text(lua_State* L, int table) {
     if (!lua_checkstack(L, kReadStackSlots)) return std::nullopt;
     table = absolute(L, table);
-    auto type = string_field(L, table, frame_field::kType);
+    auto type = string_field(L, table, kType);
     if (!type || !equals_ascii_case(*type, "FontString")) return std::nullopt;
-    auto text = non_empty_string_field(L, table, frame_field::kText);
+    auto text = non_empty_string_field(L, table, kText);
     if (!text) return std::nullopt;
     return FontStringText{std::move(*text), read_text_style(L, table, FrameType::FontString)};
 }
@@ -447,20 +449,20 @@ FrameGeometry read_frame_geometry(lua_State* L, int table, int placement) {
     if (!lua_checkstack(L, kReadStackSlots)) return geometry;
     table = absolute(L, table);
     if (placement != 0) placement = absolute(L, placement);
-    geometry.parent = string_field(L, table, frame_field::kParent);
+    geometry.parent = string_field(L, table, kParent);
     geometry.anchors = read_points(L, table, geometry.parent);
-    geometry.width = float_field(L, table, frame_field::kWidth).value_or(0.0f);
-    geometry.height = float_field(L, table, frame_field::kHeight).value_or(0.0f);
+    geometry.width = float_field(L, table, kWidth).value_or(0.0f);
+    geometry.height = float_field(L, table, kHeight).value_or(0.0f);
     if (auto text = read_font_string_text(L, table)) {
         geometry.text = std::move(text->text);
         geometry.text_style = std::move(text->style);
     }
-    geometry.scale = float_field(L, table, frame_field::kScale).value_or(1.0f);
-    geometry.ignore_parent_scale = boolean_field(L, table, frame_field::kIgnoreParentScale).value_or(false);
+    geometry.scale = float_field(L, table, kScale).value_or(1.0f);
+    geometry.ignore_parent_scale = boolean_field(L, table, kIgnoreParentScale).value_or(false);
     geometry.placement = call_for_record(L, placement, table, [&](int r) { return read_placement(L, r); });
-    if (boolean_field(L, table, frame_field::kClamped).value_or(false)) geometry.clamp_insets = four_numbers(L, table, frame_field::kClampInsets);
-    if (boolean_field(L, table, frame_field::kCollapsesLayout).value_or(false)) {
-        geometry.collapsed = !boolean_field(L, table, frame_field::kShown).value_or(true);
+    if (boolean_field(L, table, kClamped).value_or(false)) geometry.clamp_insets = four_numbers(L, table, kClampInsets);
+    if (boolean_field(L, table, kCollapsesLayout).value_or(false)) {
+        geometry.collapsed = !boolean_field(L, table, kShown).value_or(true);
     }
     return geometry;
 }
@@ -472,9 +474,9 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     if (functions.snapshot != 0) functions.snapshot = absolute(L, functions.snapshot);
     if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
 
-    auto id = string_field(L, table, frame_field::kDagId);
+    auto id = string_field(L, table, kDagId);
     if (!id || id->empty()) return;
-    bool shown = boolean_field(L, table, frame_field::kShown).value_or(true);
+    bool shown = boolean_field(L, table, kShown).value_or(true);
     if (hidden_geometry_only && !shown) {
         if (FrameRecord* known = store.find(*id)) {
             refresh_hidden_geometry(*known, L, table, functions.placement);
@@ -482,63 +484,63 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         }
     }
 
-    auto creation_index = unsigned_field(L, table, frame_field::kCreationIndex, kMaxIndex).value_or(0);
-    auto type_name = string_field(L, table, frame_field::kType);
+    auto creation_index = unsigned_field(L, table, kCreationIndex, kMaxIndex).value_or(0);
+    auto type_name = string_field(L, table, kType);
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
     FrameGeometry geometry = read_frame_geometry(L, table, functions.placement);
-    auto events = sorted_string_keys(L, table, frame_field::kEvents, true);
-    auto scripts = sorted_string_keys(L, table, frame_field::kScripts, false);
+    auto events = sorted_string_keys(L, table, kEvents, true);
+    auto scripts = sorted_string_keys(L, table, kScripts, false);
     auto texture = read_texture_source(L, table);
     auto tex_coords = read_tex_coords(L, table);
     auto anim_transform = read_anim_transform(L, table);
     std::optional<std::array<float, 3>> status_bar;
     {
-        auto min = float_field(L, table, frame_field::kSbMin);
-        auto max = float_field(L, table, frame_field::kSbMax);
-        auto value = float_field(L, table, frame_field::kSbVal);
+        auto min = float_field(L, table, kSbMin);
+        auto max = float_field(L, table, kSbMax);
+        auto value = float_field(L, table, kSbVal);
         if (min && max && value) status_bar = std::array<float, 3>{*min, *max, *value};
     }
-    auto anim_alpha = float_field(L, table, frame_field::kAnimAlpha);
-    float alpha = anim_alpha ? *anim_alpha : float_field(L, table, frame_field::kAlpha).value_or(1.0f);
-    bool ignore_parent_alpha = boolean_field(L, table, frame_field::kIgnoreParentAlpha).value_or(false);
-    auto layer = string_field(L, table, frame_field::kDrawLayer);
+    auto anim_alpha = float_field(L, table, kAnimAlpha);
+    float alpha = anim_alpha ? *anim_alpha : float_field(L, table, kAlpha).value_or(1.0f);
+    bool ignore_parent_alpha = boolean_field(L, table, kIgnoreParentAlpha).value_or(false);
+    auto layer = string_field(L, table, kDrawLayer);
     DrawLayer draw_layer = layer ? parse_draw_layer(*layer) : DrawLayer::Artwork;
-    auto sub_level = static_cast<std::int8_t>(signed_field(L, table, frame_field::kSubLevel, -128, 127).value_or(0));
+    auto sub_level = static_cast<std::int8_t>(signed_field(L, table, kSubLevel, -128, 127).value_or(0));
     auto flag = [&](const char* key) { return boolean_field(L, table, key).value_or(false); };
-    bool clips_children = flag(frame_field::kClipsChildren);
-    bool mouse_enabled = flag(frame_field::kMouseEnabled);
-    bool mouse_wheel_enabled = flag(frame_field::kMouseWheelEnabled);
-    bool propagate_mouse_motion = flag(frame_field::kPropagateMouseMotion);
-    bool propagate_mouse_clicks = flag(frame_field::kPropagateMouseClicks);
-    bool hyperlinks_enabled = flag(frame_field::kHyperlinksEnabled);
-    Insets hit_insets = four_numbers(L, table, frame_field::kHitInsets);
+    bool clips_children = flag(kClipsChildren);
+    bool mouse_enabled = flag(kMouseEnabled);
+    bool mouse_wheel_enabled = flag(kMouseWheelEnabled);
+    bool propagate_mouse_motion = flag(kPropagateMouseMotion);
+    bool propagate_mouse_clicks = flag(kPropagateMouseClicks);
+    bool hyperlinks_enabled = flag(kHyperlinksEnabled);
+    Insets hit_insets = four_numbers(L, table, kHitInsets);
     std::optional<TextStyle> text_style;
     if (has_text_group(L, table, type)) text_style = read_text_style(L, table, type);
-    auto tex_quad = with_table_field(L, table, frame_field::kTexQuad, [&](int t) { return numbers_at<8>(L, t, 0.0f); });
-    bool horiz_tile = flag(frame_field::kHorizTile);
-    bool vert_tile = flag(frame_field::kVertTile);
+    auto tex_quad = with_table_field(L, table, kTexQuad, [&](int t) { return numbers_at<8>(L, t, 0.0f); });
+    bool horiz_tile = flag(kHorizTile);
+    bool vert_tile = flag(kVertTile);
     float desaturation = read_desaturation(L, table);
-    auto blend = string_field(L, table, frame_field::kBlendMode);
+    auto blend = string_field(L, table, kBlendMode);
     bool additive_blend = blend && equals_ascii_case(*blend, "ADD");
-    bool highlight_locked = flag(frame_field::kHighlightLocked);
+    bool highlight_locked = flag(kHighlightLocked);
     auto gradient = read_gradient(L, table);
-    float rotation = float_field(L, table, frame_field::kRotation).value_or(0.0f) + float_field(L, table, frame_field::kAnimRotation).value_or(0.0f);
-    auto pivot = with_table_field(L, table, frame_field::kRotationPivot, [&](int t) { return numbers_at<2>(L, t, 0.5f); })
+    float rotation = float_field(L, table, kRotation).value_or(0.0f) + float_field(L, table, kAnimRotation).value_or(0.0f);
+    auto pivot = with_table_field(L, table, kRotationPivot, [&](int t) { return numbers_at<2>(L, t, 0.5f); })
                      .value_or(std::array<float, 2>{0.5f, 0.5f});
     auto radial = read_radial(L, table);
     auto mask_ids = read_masks(L, table);
-    auto wrap_h_name = string_field(L, table, frame_field::kWrapH);
-    auto wrap_v_name = string_field(L, table, frame_field::kWrapV);
+    auto wrap_h_name = string_field(L, table, kWrapH);
+    auto wrap_v_name = string_field(L, table, kWrapV);
     WrapMode wrap_h = wrap_h_name ? parse_texture_wrap_mode(*wrap_h_name) : WrapMode::Clamp;
     WrapMode wrap_v = wrap_v_name ? parse_texture_wrap_mode(*wrap_v_name) : WrapMode::Clamp;
-    bool collapses_layout = flag(frame_field::kCollapsesLayout);
-    bool propagate_hyperlinks = flag(frame_field::kPropagateHyperlinksToParent);
+    bool collapses_layout = flag(kCollapsesLayout);
+    bool propagate_hyperlinks = flag(kPropagateHyperlinksToParent);
     auto alpha_gradient = read_alpha_gradient(L, table);
 
     FrameRecord* record = store.find(*id);
     if (record == nullptr) {
         FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
-        fresh.source = string_field(L, table, frame_field::kSource).value_or(std::string(kDefaultSource));
+        fresh.source = string_field(L, table, kSource).value_or(std::string(kDefaultSource));
         record = &store.upsert(std::move(fresh));
     }
     FrameRecord& r = *record;
@@ -553,15 +555,15 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     r.anchors = std::move(geometry.anchors);
     r.events = std::move(events);
     r.scripts = std::move(scripts);
-    r.text = non_empty_string_field(L, table, frame_field::kText);
+    r.text = non_empty_string_field(L, table, kText);
     r.texture = std::move(texture);
     r.tex_coords = tex_coords;
-    r.vertex_color = colour_field(L, table, frame_field::kAnimVertexColor);
-    if (!r.vertex_color) r.vertex_color = colour_field(L, table, frame_field::kColor);
+    r.vertex_color = colour_field(L, table, kAnimVertexColor);
+    if (!r.vertex_color) r.vertex_color = colour_field(L, table, kColor);
     r.status_bar = status_bar;
     r.backdrop = read_backdrop(L, table);
     r.widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
-    if (auto addon = string_field(L, table, frame_field::kAddon)) r.addon = std::move(*addon);
+    if (auto addon = string_field(L, table, kAddon)) r.addon = std::move(*addon);
     r.creation_index = creation_index;
     r.ignore_parent_scale = geometry.ignore_parent_scale;
     r.placement = std::move(geometry.placement);

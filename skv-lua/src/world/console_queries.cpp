@@ -219,8 +219,8 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
         auto split = std::find_if(line.begin(), line.end(), is_ascii_space);
         std::string command = unicode::to_lower_full(std::string_view(line).substr(0, split - line.begin()));
         std::string arguments(unicode::trim(std::string_view(line).substr(split - line.begin())));
-        auto dispatched =
-            call_global(world.vm(), bootstrap_global::kDispatchSlashCommand, {JsonValue(command), JsonValue(arguments)}, 1);
+        auto dispatched = call_global(world.vm(), bootstrap_global::kDispatchSlashCommand,
+                                      {JsonValue(command), JsonValue(arguments)}, 1);
         // A world whose SlashCmdList is gone knows no command, as one without
         // a matching alias.
         std::optional<std::string> key;

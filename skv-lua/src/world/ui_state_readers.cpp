@@ -12,6 +12,8 @@
 
 namespace skv::lua {
 
+using namespace frame_field;
+
 namespace {
 
 // Raw reads of one field of the table at absolute index t; the value is
@@ -79,17 +81,17 @@ std::optional<TooltipState> read_tooltip(lua_State* L, const char* name) {
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_istable(L, -1)) return std::nullopt;
     int t = lua_gettop(L);
-    if (!truth_field(L, t, frame_field::kShown)) return std::nullopt;
+    if (!truth_field(L, t, kShown)) return std::nullopt;
     TooltipState state;
     state.name = name;
-    push_field(L, t, frame_field::kOwner);
+    push_field(L, t, kOwner);
     if (lua_istable(L, -1)) {
-        auto owner = raw_text_field(L, lua_gettop(L), frame_field::kDagId);
+        auto owner = raw_text_field(L, lua_gettop(L), kDagId);
         if (owner && !owner->empty()) state.owner = std::move(owner);
     }
     lua_pop(L, 1);
-    state.anchor_type = raw_text_field(L, t, frame_field::kAnchorType).value_or("ANCHOR_RIGHT");
-    push_field(L, t, frame_field::kTtLines);
+    state.anchor_type = raw_text_field(L, t, kAnchorType).value_or("ANCHOR_RIGHT");
+    push_field(L, t, kTtLines);
     if (lua_istable(L, -1)) {
         for_each_entry(L, lua_gettop(L), [&](int e) {
             TooltipLine line;
@@ -106,7 +108,7 @@ std::optional<TooltipState> read_tooltip(lua_State* L, const char* name) {
     }
     lua_pop(L, 1);
     if (state.lines.empty()) return std::nullopt;
-    push_field(L, t, frame_field::kTtPadding);
+    push_field(L, t, kTtPadding);
     if (lua_istable(L, -1)) {
         int p = lua_gettop(L);
         for (int i = 0; i < 4; ++i) {

@@ -245,8 +245,9 @@ void set_script_errors_frame_shown(World& world, bool shown) {
     world.set_script_errors_frame_shown(shown);
     if (shown) return;
     StackGuard guard(world.state());
-    auto hidden = run_code(
-        world, "local f = rawget(_G, 'ScriptErrorsFrame') if type(f) == 'table' and f.Hide then f:Hide() end", kHostChunk, 0);
+    auto hidden = run_code(world,
+                           "local f = rawget(_G, 'ScriptErrorsFrame') if type(f) == 'table' and f.Hide then f:Hide() end",
+                           kHostChunk, 0);
     if (!hidden) report_host_call_error(world, "ScriptErrorsFrame:Hide", hidden.error());
 }
 
