@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <lua5.1/lua.hpp>
 
 #include <fmt/format.h>
 
@@ -10,8 +9,6 @@
 #include "skv/casc/casc_storage.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/lua/callbacks/api_docs.h"
-#include "skv/lua/world/bootstrap.h"
-#include "skv/lua/world/world.h"
 #include "temp_folder.h"
 
 namespace skv {
@@ -204,53 +201,6 @@ TEST(ApiDocsTool, ListingCountsEveryNameAndListsUpToTheLimit) {
     const JsonValue first = api_docs_answer(docs, "FN", 2, kNoProbe);
     EXPECT_EQ(*first.as_object().find("names"),
               json(R"([{"kind": "function", "name": "Fn001"}, {"kind": "function", "name": "Fn002"}])"));
-}
-
-// The probe against the running world: raw look-ups only, so a documented
-// function that the world answers through its fallbacks counts as not defined.
-class ApiDocsProbe : public ::testing::Test {
-protected:
-    lua::World world{std::string(lua::bootstrap_source())};
-
-    void run(const std::string& code) {
-        lua_State* L = world.state();
-        auto loaded = lua::load_text_chunk(L, code, "=test");
-        ASSERT_TRUE(loaded) << loaded.error().text();
-        auto ran = lua::protected_call(L, 0, 0);
-        ASSERT_TRUE(ran) << ran.error().text();
-    }
-};
-
-TEST_F(ApiDocsProbe, TellsWhatTheWorldDefinesItself) {
-    world.install_api_documentation({{"Lookup", {"nil"}, "C_DocOnly"}});
-    world.set_documented_global_functions({{"DocumentedOnly", {"nil"}}});
-    run("function AddonDefined() end\n"
-        "C_Real = { Go = function() end, Value = 5 }\n"
-        "function Bare() end\n"
-        // An ordinary look-up finds the documented stubs.
-        "assert(type(DocumentedOnly) == 'function' and type(C_DocOnly.Lookup) == 'function')\n");
-    const std::pair<std::string, std::optional<bool>> cases[] = {
-        {"GetTime", true},
-        {"AddonDefined", true},
-        {"DocumentedOnly", false},
-        {"C_DocOnly.Lookup", false},
-        {"C_Real.Go", true},
-        {"C_Real.Stop", false},
-        {"C_Real.Value", false},
-        // A namespace with no raw global falls back to the global table.
-        {"C_NotMadeYet.Bare", true},
-        {"C_NotMadeYet.Missing", false},
-    };
-    for (const auto& [key, expected] : cases) EXPECT_EQ(sandbox_defines_function(world, key), expected) << key;
-    EXPECT_EQ(lua_gettop(world.state()), 0);
-}
-
-TEST_F(ApiDocsProbe, AFailingProbeTellsNothing) {
-    run("SavedType = type type = nil");
-    EXPECT_EQ(sandbox_defines_function(world, "GetTime"), std::nullopt);
-    run("type = SavedType");
-    EXPECT_EQ(sandbox_defines_function(world, "GetTime"), true);
-    EXPECT_EQ(lua_gettop(world.state()), 0);
 }
 
 // Storage with the documentation addon's files, built in a temporary folder.

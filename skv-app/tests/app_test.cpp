@@ -7,12 +7,11 @@
 
 #include <algorithm>
 
-#include <lua5.1/lua.hpp>
 
 #include "skv/app/main/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/core/character_record.h"
-#include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/vm/lua_calls.h"
 #include "test_support.h"
 
 namespace skv {
@@ -42,9 +41,8 @@ bool logged(const App& app, const std::string& text) {
 }
 
 void run_lua(App& app, const std::string& code) {
-    lua_State* L = app.world->state();
-    ASSERT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "=test"), 0) << lua_tostring(L, -1);
-    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+    auto ran = lua::run_lua_text(app.world->vm(), code, "=test");
+    ASSERT_TRUE(ran) << ran.error().text();
 }
 
 struct Fixture {
@@ -208,12 +206,10 @@ TEST(AppCommands, SavedVariablesSurviveAReload) {
     EXPECT_FALSE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoExtra.lua"));
 
     reload_ui(app);
-    lua_State* L = app.world->state();
-    lua_getglobal(L, "DemoDB");
-    ASSERT_TRUE(lua_istable(L, -1));
-    lua_getfield(L, -1, "n");
-    EXPECT_EQ(lua_tonumber(L, -1), 42);
-    lua_pop(L, 2);
+    auto demo = lua::run_lua_text(app.world->vm(), "return type(DemoDB), DemoDB.n", "=test", 2);
+    ASSERT_TRUE(demo) << demo.error().text();
+    EXPECT_EQ((*demo)[0].as_string(), "table");
+    EXPECT_EQ((*demo)[1].as_number(), 42);
 }
 
 TEST(AppCommands, CacheDeletionTakesOnlyClientKeys) {

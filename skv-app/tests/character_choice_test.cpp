@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <lua5.1/lua.hpp>
-
-#include "skv/lua/world/bootstrap.h"
-#include "skv/lua/world/world.h"
 
 namespace skv {
 namespace {
@@ -74,38 +70,6 @@ TEST(CharacterChoice, LoadsTheChosenCharacterAndFallsBack) {
     EXPECT_EQ(world.player.name, defaults.player.name);
     EXPECT_EQ(world.realm_name, defaults.realm_name);
     EXPECT_FALSE(world.character.has_value());
-}
-
-std::string run(lua::World& world, const char* source) {
-    lua_State* L = world.state();
-    if (luaL_loadstring(L, source) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-        std::string error = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return "error: " + error;
-    }
-    std::string out = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return out;
-}
-
-TEST(CharacterChoice, RecordedCallsAnswerInTheWorld) {
-    lua::World world{std::string(lua::bootstrap_source())};
-    EngineWorldState state = default_engine_world_state();
-    DevLog log;
-    apply_character_choice(state, "Thrall-Nagrand", {thrall()}, log);
-    ASSERT_TRUE(install_character_calls(world, state));
-
-    EXPECT_EQ(run(world,
-                  "local a, b = UnitStat('player', 1) return select('#', UnitStat('player', 1)) .. ' ' .. tostring(a) "
-                  ".. ' ' .. tostring(b)"),
-              "2 nil 512");
-    EXPECT_EQ(run(world, "return GetCombatRating(1)"), "7");
-    EXPECT_EQ(run(world, "return GetNumSpecializations()"), "3");
-
-    apply_character_choice(state, std::nullopt, {thrall()}, log);
-    ASSERT_TRUE(install_character_calls(world, state));
-    EXPECT_EQ(run(world, "return type(__SKV_WORLD_STATE.characterCalls)"), "nil");
-    EXPECT_NE(run(world, "return tostring(GetNumSpecializations())"), "3");
 }
 
 }  // namespace

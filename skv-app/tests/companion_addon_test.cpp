@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <lua5.1/lua.hpp>
 #include <sstream>
 
 #include "skv/app/companion/companion_files.h"
-#include "skv/app/companion/companion_saved_variables.h"
+#include "skv/lua/world/world_operations.h"
 #include "skv/core/payload_sections.h"
-#include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/vm/lua_calls.h"
 
 namespace skv {
 namespace {
@@ -40,35 +40,27 @@ public:
         EXPECT_EQ(run(read_file(harness)), "");
     }
 
-    // Runs Lua text; answers its first result as text, "" for none, or the error.
+    // Runs Lua text; answers its first result as text (a string or a number
+    // as Lua writes it), "" for none, or the error.
     std::string run(const std::string& source) {
-        lua_State* L = vm_->state();
-        const int top = lua_gettop(L);
-        if (luaL_loadbuffer(L, source.data(), source.size(), "=test") != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-            std::string error = "error: " + std::string(lua_tostring(L, -1));
-            lua_settop(L, top);
-            return error;
-        }
-        std::string out = lua_isnil(L, -1) ? "" : (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
-        lua_settop(L, top);
-        return out;
+        auto ran = lua::run_lua_text(*vm_, source, "=test", 1);
+        if (!ran) return "error: " + ran.error().text();
+        const JsonValue& first = ran->front();
+        if (first.is_null()) return "";
+        if (first.is_string()) return first.as_string();
+        if (!first.is_number()) return "?";
+        char number[64];
+        std::snprintf(number, sizeof number, "%.14g", first.as_number());
+        return number;
     }
 
     void load_addon() {
-        lua_State* L = vm_->state();
-        lua_newtable(L);
-        for (const auto& file : carried_companion_files()) {
-            lua_pushlstring(L, file.bytes.data(), file.bytes.size());
-            lua_setfield(L, -2, std::string(file.name).c_str());
-        }
-        lua_setglobal(L, "SOURCES");
-        lua_newtable(L);
-        int index = 1;
-        for (const auto& name : toc_load_order()) {
-            lua_pushstring(L, name.c_str());
-            lua_rawseti(L, -2, index++);
-        }
-        lua_setglobal(L, "ORDER");
+        JsonObject sources;
+        for (const auto& file : carried_companion_files()) sources.set(std::string(file.name), std::string(file.bytes));
+        ASSERT_TRUE(lua::set_global(*vm_, "SOURCES", JsonValue(std::move(sources))));
+        JsonArray order;
+        for (const auto& name : toc_load_order()) order.emplace_back(name);
+        ASSERT_TRUE(lua::set_global(*vm_, "ORDER", JsonValue(std::move(order))));
         ASSERT_EQ(run("Harness.ns = Harness.LoadAddon(ORDER, SOURCES)"), "");
     }
 
@@ -93,7 +85,7 @@ TEST(CompanionAddon, LoginRecordsEveryDataTypeInEnvelopes) {
     GameClient game;
     game.log_in("SKV_RecordedTimelinesDB = { { offset_ms = 0, event = 'ENCOUNTER_START', payload = '1, Boss' } }");
     const std::string saved = game.saved_variables();
-    auto parsed = parse_companion_saved_variables(saved);
+    auto parsed = lua::parse_companion_saved_variables(saved);
     ASSERT_TRUE(parsed) << parsed.error() << "\n" << saved;
     EXPECT_TRUE(parsed->errors.empty());
 

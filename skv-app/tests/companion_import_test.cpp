@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "skv/app/companion/companion_saved_variables.h"
 #include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/world.h"
 #include "temp_folder.h"
@@ -378,28 +377,6 @@ TEST_F(CompanionImportTest, DisplayScaleRule) {
     result = run();
     EXPECT_FALSE(result.recordings.display.has_value());
 }
-
-TEST(CompanionSavedVariables, RunsTextOnlyWithoutLibraries) {
-    EXPECT_FALSE(parse_companion_saved_variables("\x1bLua").has_value());
-    const auto no_library = parse_companion_saved_variables("SKV_CompanionDB = { data = { x = string.rep('a', 3) } }");
-    ASSERT_FALSE(no_library.has_value());
-    EXPECT_NE(no_library.error().find("string"), std::string::npos) << no_library.error();
-    EXPECT_FALSE(parse_companion_saved_variables("local s = ('a'):rep(10)").has_value());
-    EXPECT_FALSE(parse_companion_saved_variables("os.exit(1)").has_value());
-    const auto runaway = parse_companion_saved_variables("while true do end", std::chrono::milliseconds(200));
-    ASSERT_FALSE(runaway.has_value());
-    EXPECT_NE(runaway.error().find("time limit"), std::string::npos) << runaway.error();
-    std::string huge = "SKV_CompanionDB = { data = { x = {";
-    for (int i = 0; i < 200000; ++i) huge += "1,";
-    huge += "} } }";
-    const auto capped = parse_companion_saved_variables(huge, std::chrono::milliseconds(10'000), 1 << 20);
-    ASSERT_FALSE(capped.has_value());
-    EXPECT_NE(capped.error().find("memory"), std::string::npos) << capped.error();
-    EXPECT_TRUE(parse_companion_saved_variables(huge).has_value());
-    const auto ok = parse_companion_saved_variables("SKV_CompanionDB = nil\nSKV_RecordedTimelinesDB = nil\n");
-    EXPECT_TRUE(ok.has_value());
-}
-
 
 TEST(CompanionRecordings, ReplaceTheWorldsRecordedStores) {
     lua::World world{std::string(lua::bootstrap_source())};

@@ -125,7 +125,7 @@ public:
         return std::vector<std::string>{};
     }
     void dispatch_slash_command(std::string_view command) override { calls.push_back("slash:" + std::string(command)); }
-    void fire_event_and_log(std::string_view event, std::string_view args) override {
+    void fire_event_and_log(std::string_view event, const std::vector<JsonValue>&, std::string_view args) override {
         calls.push_back("event:" + std::string(event) + "|" + std::string(args));
         push_dev_log(log, DevLogCategory{DevLogCategory::Event{}}, "Fired " + std::string(event) + ".");
     }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <lua5.1/lua.hpp>
 
 #include <cmath>
 #include <limits>
@@ -11,6 +10,7 @@
 #include "skv/core/display_settings.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/frame_engine/standard_ui.h"
+#include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/world.h"
 
@@ -22,10 +22,7 @@ JsonValue json(std::string_view text) { return parse_json_text(text).value(); }
 constexpr std::string_view kNoRect = "No rect: it has no anchors, or they don't resolve (the dev log names a bad anchor).";
 
 void run_lua(lua::World& world, const std::string& code) {
-    lua_State* L = world.state();
-    auto loaded = lua::load_text_chunk(L, code, "=AddonFile.lua");
-    ASSERT_TRUE(loaded) << loaded.error().text();
-    auto ran = lua::protected_call(L, 0, 0);
+    auto ran = lua::run_lua_text(world.vm(), code, "=AddonFile.lua");
     ASSERT_TRUE(ran) << ran.error().text();
 }
 

@@ -3,14 +3,13 @@
 // that defines the hooks the load calls and records what it saw, and an
 // install held in memory.
 
-#include <lua5.1/lua.hpp>
-
 #include <map>
 #include <memory>
 #include <string>
 
 #include "skv/app/loading/loading.h"
 #include "skv/casc/game_file_cache.h"
+#include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 
 namespace skv::testing {
@@ -41,13 +40,9 @@ C_EditMode = { GetLayouts = function() return {} end }
 
 // Evaluates a Lua expression in the world as text.
 inline std::string evaluate(lua::World& world, const std::string& expression) {
-    lua_State* L = world.state();
-    if (!lua::load_text_chunk(L, "return tostring(" + expression + ")", "=t")) return "bad test";
-    auto result = lua::protected_call(L, 0, 1);
+    auto result = lua::run_lua_text(world.vm(), "return tostring(" + expression + ")", "=t", 1);
     if (!result) return result.error().text();
-    std::string text = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return text;
+    return result->front().as_string();
 }
 
 // A client's storage held in memory, keyed as the file cache keys paths.

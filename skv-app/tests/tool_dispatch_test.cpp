@@ -145,16 +145,18 @@ TEST(ToolDispatch, StateChangingToolsAttachTheRowsSinceTheirMark) {
     EXPECT_EQ(call(host, "run_lua", R"({"code":5})").body, "`code` is required, as a string");
 }
 
-TEST(ToolDispatch, SetWorldRendersTheChangesAndReportsFiredEvents) {
+TEST(ToolDispatch, SetWorldHandsOnTheChangesAndReportsFiredEvents) {
     FakeToolHost host;
-    std::string chunk;
+    std::string changes;
     host.world_change = [&](const WorldChangeSource& source) -> Result<std::vector<FiredEvent>, std::string> {
-        chunk = std::get<WorldChangeText>(source).chunk;
-        if (chunk.find("nope") != std::string::npos) return unexpected(std::string("unknown key nope (it takes ...)"));
+        changes = compact_json_text(std::get<WorldChangeValues>(source).changes);
+        if (changes.find("nope") != std::string::npos) {
+            return unexpected(std::string("unknown key nope (it takes ...)"));
+        }
         return std::vector<FiredEvent>{{"PLAYER_REGEN_DISABLED", ""}, {"UNIT_HEALTH", "\"player\""}};
     };
     const Call combat = call(host, "set_world", R"({"changes":{"combat":true,"bagSizes":{"0":20}}})");
-    EXPECT_EQ(chunk, R"(return { ["bagSizes"] = { [0] = 20 }, ["combat"] = true })");
+    EXPECT_EQ(changes, R"({"bagSizes":{"0":20},"combat":true})");
     EXPECT_EQ(compact_json_text(combat["fired"]), R"j(["PLAYER_REGEN_DISABLED()","UNIT_HEALTH(\"player\")"])j");
     ASSERT_EQ(combat["log"].as_array().size(), 2u);
     EXPECT_EQ(combat["log"].as_array()[0].as_object().find("message")->as_string(), "Fired PLAYER_REGEN_DISABLED.");
@@ -232,7 +234,7 @@ TEST(ToolDispatch, ScenarioListsLoadsAndSaves) {
     const Call saved = call(host, "scenario", R"({"action":"save","name":"  Raid night  "})");
     EXPECT_EQ(saved["saved"].as_string(), "Raid night");
 
-    WorldChangeSource seen = WorldChangeText{};
+    WorldChangeSource seen = WorldChangeValues{};
     host.world_change = [&](const WorldChangeSource& source) -> Result<std::vector<FiredEvent>, std::string> {
         seen = source;
         return std::vector<FiredEvent>{};

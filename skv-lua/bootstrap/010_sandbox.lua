@@ -97,12 +97,11 @@ do
   os, io, debug, package, require, module, loadfile, dofile = nil, nil, nil, nil, nil, nil, nil, nil
   string.dump = nil
 
-  -- Own code: the bootstrap, the host's inspectors and runner, the key-press
-  -- chunk and the host's snippets, named after a source location (a file, a
-  -- line and a column), which no addon file (always "@" + path) can be.
+  -- Own code: the bootstrap, the host's inspectors and runner, and the
+  -- host's snippets, named after a source location (a file, a line and a
+  -- column), which no addon file (always "@" + path) can be.
   isSkvSource = function(source)
-    if source == BOOTSTRAP_SOURCE or source == "=SKV_CrashInspector" or source == "=SKV_TestRunner"
-        or source == "SKV_KeyPress" then
+    if source == BOOTSTRAP_SOURCE or source == "=SKV_CrashInspector" or source == "=SKV_TestRunner" then
       return true
     end
     return type(source) == "string" and source:sub(1, 1) ~= "@" and source:find(":%d+:%d+$") ~= nil

@@ -97,6 +97,22 @@ do
     return found
   end
 
+  -- The frame inspector's edit of one frame: size, scale, strata, level,
+  -- visibility, and the offset of its first anchor (a centred anchor when
+  -- it has none).
+  function __SKV_ApplyInspectorEdit(id, width, height, scale, strata, level, shown, x, y)
+    for _, f in ipairs(__SKV_FRAMES) do
+      if f._dagId == id then
+        f._width = width; f._height = height; f._scale = scale; f._strata = strata; f._level = level; f._shown = shown
+        if #f._points == 0 then
+          f:SetPoint("CENTER", f._parent or "UIParent", "CENTER", x, y)
+        else
+          f._points[1].x = x; f._points[1].y = y
+        end
+      end
+    end
+  end
+
   function __SKV_FramesOfLoad(addon, createdBefore)
     createdBefore = tonumber(createdBefore) or 0
     local list = {}

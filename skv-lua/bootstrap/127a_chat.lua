@@ -289,3 +289,24 @@ do
     { "GetLanguageByIndex", nil, n = 1, warn = "nil " .. LEARNED },
   })
 end
+
+-- A slash command typed into the chat: the SlashCmdList handler with an alias
+-- SLASH_<key><n> equal to the command in any letter case runs under the
+-- current error handler. Answers the handler's key, or nil when none matches.
+do
+  function __SKV_DispatchSlashCommand(command, arguments)
+    for k, fn in pairs(SlashCmdList) do
+      local i = 1
+      while true do
+        local alias = rawget(_G, "SLASH_" .. tostring(k) .. tostring(i))
+        if alias == nil then break end
+        if string.lower(alias) == command then
+          xpcall(function() fn(arguments) end, geterrorhandler())
+          return tostring(k)
+        end
+        i = i + 1
+      end
+    end
+    return nil
+  end
+end

@@ -6,6 +6,7 @@
 #include <lua5.1/lua.hpp>
 
 #include "skv/lua/vm/debug_chunk.h"
+#include "skv/lua/vm/lua_snippet.h"
 #include "skv/lua/world/world.h"
 
 namespace skv::lua {

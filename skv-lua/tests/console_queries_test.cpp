@@ -109,5 +109,40 @@ TEST_F(ConsoleQueries, PreviewsGlobalsAndRunsKeyBindings) {
     EXPECT_EQ(records[0].message, "Error running key binding 'B': broken");
 }
 
+// The probe: raw look-ups only, so a documented function that the world
+// answers through its fallbacks counts as not defined.
+TEST_F(ConsoleQueries, TellsWhatTheWorldDefinesItself) {
+    world.install_api_documentation({{"Lookup", {"nil"}, "C_DocOnly"}});
+    world.set_documented_global_functions({{"DocumentedOnly", {"nil"}}});
+    ASSERT_EQ(run_lua(world, "function AddonDefined() end\n"
+                             "C_Real = { Go = function() end, Value = 5 }\n"
+                             "function Bare() end\n"
+                             // An ordinary look-up finds the documented stubs.
+                             "assert(type(DocumentedOnly) == 'function' and type(C_DocOnly.Lookup) == 'function')\n"),
+              "nil");
+    const std::pair<std::string, std::optional<bool>> cases[] = {
+        {"GetTime", true},
+        {"AddonDefined", true},
+        {"DocumentedOnly", false},
+        {"C_DocOnly.Lookup", false},
+        {"C_Real.Go", true},
+        {"C_Real.Stop", false},
+        {"C_Real.Value", false},
+        // A namespace with no raw global falls back to the global table.
+        {"C_NotMadeYet.Bare", true},
+        {"C_NotMadeYet.Missing", false},
+    };
+    for (const auto& [key, expected] : cases) EXPECT_EQ(sandbox_defines_function(world, key), expected) << key;
+    EXPECT_EQ(lua_gettop(world.state()), 0);
+}
+
+TEST_F(ConsoleQueries, AFailingProbeTellsNothing) {
+    ASSERT_EQ(run_lua(world, "SavedType = type type = nil"), "nil");
+    EXPECT_EQ(sandbox_defines_function(world, "GetTime"), std::nullopt);
+    ASSERT_EQ(run_lua(world, "type = SavedType"), "nil");
+    EXPECT_EQ(sandbox_defines_function(world, "GetTime"), true);
+    EXPECT_EQ(lua_gettop(world.state()), 0);
+}
+
 }  // namespace
 }  // namespace skv::lua

@@ -36,7 +36,7 @@ TEST(CpuSamples, AccumulatesAndMirrorsIntoLua) {
     EXPECT_DOUBLE_EQ(lua_number(L, "__SKV_EVENT_CPU_MS['Event: PLAYER_LOGIN']"), 10);
     EXPECT_DOUBLE_EQ(lua_number(L, "__SKV_EVENT_CPU_CALLS['Event: PLAYER_LOGIN']"), 3);
 
-    samples.reset(L);
+    ASSERT_TRUE(samples.reset(*vm));
     EXPECT_TRUE(samples.samples().empty());
     EXPECT_DOUBLE_EQ(lua_number(L, "__SKV_EVENT_CPU_MS['Event: PLAYER_LOGIN']"), 0);
     samples.record(L, "Event: PLAYER_LOGIN", 1, 0);

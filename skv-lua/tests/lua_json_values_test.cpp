@@ -117,7 +117,8 @@ TEST_F(LuaJsonValues, ReadsGlobals) {
 
 TEST_F(LuaJsonValues, BuildsLuaValuesFromJson) {
     auto value = parse_json_text(R"({"-3": true, "+4": false, "x": 1, "007": "seven", "+": 0, "": 1,
-        "99999999999999999999": 2, "big": 18446744073709551615, "list": [1, null, 3]})");
+        "99999999999999999999": 2, "big": 18446744073709551615, "list": [1, null, 3], "-0": 8,
+        "9223372036854775808": 5, "-9223372036854775808": 6, "1.5": 9, "1 ": 10})");
     ASSERT_TRUE(value);
     ASSERT_TRUE(json_to_lua_value(L(), *value));
     lua_setglobal(L(), "V");
@@ -126,6 +127,7 @@ assert(V[-3] == true and V[4] == false and V.x == 1 and V[7] == "seven")
 assert(V["+"] == 0 and V[""] == 1 and V["99999999999999999999"] == 2)
 assert(V.big == 2^64)
 assert(V.list[1] == 1 and V.list[2] == nil and V.list[3] == 3)
+assert(V[0] == 8 and V["9223372036854775808"] == 5 and V[-2^63] == 6 and V["1.5"] == 9 and V["1 "] == 10)
 )",
                                 "=t"));
     auto checked = protected_call(L(), 0, 0);

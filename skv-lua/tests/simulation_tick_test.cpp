@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bootstrap_test_support.h"
+#include "skv/lua/load/login_sequence.h"
 
 namespace skv::lua {
 namespace {

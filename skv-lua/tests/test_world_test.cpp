@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "bootstrap_test_support.h"
+#include "skv/core/json_text_reader.h"
 #include "skv/core/scenario_profiles.h"
 #include "skv/lua/vm/lua_snippet.h"
 #include "skv/lua/test_world/test_runner.h"
@@ -240,23 +241,22 @@ TEST_F(TestWorldTest, AnEndlessTestFailsAloneAndTheOthersKeepTheirResults) {
     EXPECT_EQ(evaluate(world, "tostring(__SKV_RUNNING_TEST)"), "nil");
 }
 
-TEST_F(TestWorldTest, AgentChangesApplyTextOrScenariosAndAnswerTheEvents) {
+TEST_F(TestWorldTest, AgentChangesApplyValuesOrScenariosAndAnswerTheEvents) {
     EngineWorldState state;
-    auto fired = apply_world_change(world, state, ChangesText{"{ combat = true }"});
+    auto changes = [](const char* json) { return ChangesValues{parse_json_text(json).value()}; };
+    auto fired = apply_world_change(world, state, changes(R"({"combat": true})"));
     ASSERT_TRUE(fired) << fired.error();
-    EXPECT_EQ(*fired, (std::vector<FiredEvent>{{"PLAYER_REGEN_DISABLED", ""}}));
+    EXPECT_EQ(*fired, (std::vector<FiredEvent>{{"PLAYER_REGEN_DISABLED", {}}}));
     EXPECT_TRUE(state.in_combat_lockdown);
-    EXPECT_TRUE(apply_world_change(world, state, ChangesText{"local t = { money = 3 } return t"}));
+    EXPECT_TRUE(apply_world_change(world, state, changes(R"({"money": 3})")));
     EXPECT_EQ(state.money_copper, 3u);
-    auto number = apply_world_change(world, state, ChangesText{"5"});
+    auto number = apply_world_change(world, state, changes("5"));
     ASSERT_FALSE(number);
     EXPECT_EQ(number.error().rfind("the changes aren't a table: ", 0), 0u);
-    auto bad = apply_world_change(world, state, ChangesText{"{ health = 101, combat = false }"});
+    auto bad = apply_world_change(world, state, changes(R"({"health": 101, "combat": false})"));
     EXPECT_EQ(bad.error(), "health is from 0 to 100, not 101");
     EXPECT_TRUE(state.in_combat_lockdown);
     EXPECT_EQ(evaluate(world, "__SKV_WORLD_STATE.money"), "3");
-    auto syntax = apply_world_change(world, state, ChangesText{"{ ,"});
-    EXPECT_EQ(syntax.error().rfind("the changes aren't a table: ", 0), 0u);
 
     auto missing = apply_world_change(world, state, ScenarioRequest{folder, "nope"});
     EXPECT_EQ(missing.error().rfind("couldn't load the scenario \"nope\" from " + (folder / "nope.json").string(), 0), 0u);

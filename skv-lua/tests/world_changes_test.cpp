@@ -120,10 +120,19 @@ TEST_F(WorldChangesTest, FillsDefaultsFromTheWorldAndTheCatalog) {
     EXPECT_EQ((*raid->encounter)->group_size, 40);
 }
 
+using ShownEvents = std::vector<std::pair<std::string, std::string>>;
+
+// The events as the dev log shows them: name and arguments.
+ShownEvents shown(const std::vector<FiredEvent>& events) {
+    ShownEvents texts;
+    for (const FiredEvent& event : events) texts.emplace_back(event.name, event_arguments_text(event));
+    return texts;
+}
+
 struct EventCase {
     std::string name;
     std::function<void(EngineWorldState&)> change;
-    std::vector<FiredEvent> events;
+    ShownEvents events;
 };
 
 TEST(WorldChangeEvents, FollowTheDifferenceInTheGamesOrder) {
@@ -174,7 +183,8 @@ TEST(WorldChangeEvents, FollowTheDifferenceInTheGamesOrder) {
         EngineWorldState before;
         EngineWorldState after = before;
         c.change(after);
-        EXPECT_EQ(fire_world_change_events(snapshot_test_world(before), snapshot_test_world(after)), c.events) << c.name;
+        EXPECT_EQ(shown(fire_world_change_events(snapshot_test_world(before), snapshot_test_world(after))), c.events)
+            << c.name;
     }
 }
 
@@ -185,12 +195,12 @@ TEST(WorldChangeEvents, EndTheOldEncounterBeforeStartingTheNext) {
     EngineWorldState killed = before;
     killed.target->health_pct = 0;
     killed.active_encounter.reset();
-    EXPECT_EQ(fire_world_change_events(snapshot_test_world(before), snapshot_test_world(killed)),
-              (std::vector<FiredEvent>{{"UNIT_HEALTH", "\"target\""}, {"ENCOUNTER_END", "2, \"Boss\", 0, 1, 1"}}));
+    EXPECT_EQ(shown(fire_world_change_events(snapshot_test_world(before), snapshot_test_world(killed))),
+              (ShownEvents{{"UNIT_HEALTH", "\"target\""}, {"ENCOUNTER_END", "2, \"Boss\", 0, 1, 1"}}));
     EngineWorldState next = before;
     next.active_encounter = EncounterState{3, "Other \"One\"", 0, 1, true};
-    EXPECT_EQ(fire_world_change_events(snapshot_test_world(before), snapshot_test_world(next)),
-              (std::vector<FiredEvent>{{"ENCOUNTER_END", "2, \"Boss\", 0, 1, 0"},
+    EXPECT_EQ(shown(fire_world_change_events(snapshot_test_world(before), snapshot_test_world(next))),
+              (ShownEvents{{"ENCOUNTER_END", "2, \"Boss\", 0, 1, 0"},
                                        {"ENCOUNTER_START", "3, \"Other \\\"One\\\"\", 0, 1"}}));
 }
 
@@ -202,8 +212,8 @@ TEST(WorldChangeEvents, NewOrChangedLootRollsStartAndReorderedBagsAreQuiet) {
     after.active_loot_rolls.push_back({2, 6, "B", 4, 0, 0, {}, {}, 1000});
     after.active_loot_rolls[0].duration_ms = 5;
     std::swap(after.bags.items[0], after.bags.items[1]);
-    EXPECT_EQ(fire_world_change_events(snapshot_test_world(before), snapshot_test_world(after)),
-              (std::vector<FiredEvent>{{"START_LOOT_ROLL", "1, 5"}, {"START_LOOT_ROLL", "2, 1000"}}));
+    EXPECT_EQ(shown(fire_world_change_events(snapshot_test_world(before), snapshot_test_world(after))),
+              (ShownEvents{{"START_LOOT_ROLL", "1, 5"}, {"START_LOOT_ROLL", "2, 1000"}}));
 }
 
 }  // namespace

@@ -143,20 +143,31 @@ function __SKV_VisibleSyncSet() return { __SKV_FRAMES[1], 'skip', __SKV_FRAMES[2
     EXPECT_EQ(frames.find("a")->width, 100.0f);
 }
 
-TEST(CompanionSavedVariables, ReadInAStateWithoutLibraries) {
+TEST(CompanionSavedVariables, RunsTextOnlyWithoutLibraries) {
     auto parsed = parse_companion_saved_variables("SKV_CompanionDB = { data = { x = 5 } }");
     ASSERT_TRUE(parsed) << parsed.error();
     EXPECT_EQ(parsed->errors.size(), 1u);
-    auto calls = parse_companion_saved_variables("SKV_CompanionDB = { n = string.rep('x', 3) }");
-    ASSERT_FALSE(calls);
-    EXPECT_NE(calls.error().find("string"), std::string::npos);
-    auto endless = parse_companion_saved_variables("while true do end", std::chrono::milliseconds(50));
-    ASSERT_FALSE(endless);
-    EXPECT_NE(endless.error().find("was stopped"), std::string::npos) << endless.error();
-    EXPECT_FALSE(parse_companion_saved_variables("\x1bLua"));
+    EXPECT_FALSE(parse_companion_saved_variables("\x1bLua").has_value());
+    const auto no_library = parse_companion_saved_variables("SKV_CompanionDB = { data = { x = string.rep('a', 3) } }");
+    ASSERT_FALSE(no_library.has_value());
+    EXPECT_NE(no_library.error().find("string"), std::string::npos) << no_library.error();
+    EXPECT_FALSE(parse_companion_saved_variables("local s = ('a'):rep(10)").has_value());
+    EXPECT_FALSE(parse_companion_saved_variables("os.exit(1)").has_value());
+    const auto runaway = parse_companion_saved_variables("while true do end", std::chrono::milliseconds(200));
+    ASSERT_FALSE(runaway.has_value());
+    EXPECT_NE(runaway.error().find("time limit"), std::string::npos) << runaway.error();
+    std::string huge = "SKV_CompanionDB = { data = { x = {";
+    for (int i = 0; i < 200000; ++i) huge += "1,";
+    huge += "} } }";
+    const auto capped = parse_companion_saved_variables(huge, std::chrono::milliseconds(10'000), 1 << 20);
+    ASSERT_FALSE(capped.has_value());
+    EXPECT_NE(capped.error().find("memory"), std::string::npos) << capped.error();
+    EXPECT_TRUE(parse_companion_saved_variables(huge).has_value());
     auto empty = parse_companion_saved_variables("");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->errors.empty());
+    const auto ok = parse_companion_saved_variables("SKV_CompanionDB = nil\nSKV_RecordedTimelinesDB = nil\n");
+    EXPECT_TRUE(ok.has_value());
 }
 
 }  // namespace

@@ -154,6 +154,28 @@ TEST_F(WorldStateMirror, MirrorsTheRecordedCharacter) {
                   {"__SKV_WORLD_STATE.achievementProgress.categories[92][2]", "7"}});
 }
 
+TEST_F(WorldStateMirror, RecordedCharacterCallsAnswerInTheWorld) {
+    CharacterRecord character;
+    character.name = "Thrall";
+    character.realm = "Nagrand";
+    // A nil among the returns is kept by its count.
+    character.calls.functions["UnitStat"]["player,1"] = {JsonValue(), JsonValue(std::int64_t{512})};
+    character.calls.functions["GetCombatRating"]["1"] = {JsonValue(std::int64_t{7})};
+    character.calls.functions["GetNumSpecializations"][""] = {JsonValue(std::int64_t{3})};
+    state.character = character;
+    sync_world_state(world, state);
+    EXPECT_EQ(run_lua(world, "local a, b = UnitStat('player', 1) "
+                             "return select('#', UnitStat('player', 1)) .. ' ' .. tostring(a) .. ' ' .. tostring(b)"),
+              "2 nil 512");
+    EXPECT_EQ(run_lua(world, "return GetCombatRating(1)"), "7");
+    EXPECT_EQ(run_lua(world, "return GetNumSpecializations()"), "3");
+
+    state.character.reset();
+    sync_world_state(world, state);
+    EXPECT_EQ(evaluate(world, "type(__SKV_WORLD_STATE.characterCalls)"), "nil");
+    EXPECT_NE(run_lua(world, "return tostring(GetNumSpecializations())"), "3");
+}
+
 TEST_F(WorldStateMirror, KeepsKeysLuaAddedAndOverwritesItsOwn) {
     ASSERT_EQ(run_lua(world, "__SKV_WORLD_STATE.mine = 1 __SKV_WORLD_STATE.mailboxOpen = true "
                              "KEPT = __SKV_WORLD_STATE.bags"),
@@ -201,11 +223,11 @@ TEST(LuaSnippet, QuotesEveryTextAsOneLiteral) {
     EXPECT_EQ(run_lua(world, "return #" + quote_lua_string(nasty)), std::to_string(nasty.size()));
 }
 
-TEST(LuaSnippet, WritesFloatsAsTheShortestPlainDecimal) {
-    EXPECT_EQ(lua_float_literal(1.0f), "1");
-    EXPECT_EQ(lua_float_literal(0.5f), "0.5");
-    EXPECT_EQ(lua_float_literal(0.1f), "0.1");
-    EXPECT_EQ(lua_float_literal(1e20f), "100000002004087734272");
+TEST(LuaSnippet, HandsFloatsOverAsTheShortestPlainDecimal) {
+    EXPECT_EQ(lua_number_of_float(1.0f), 1.0);
+    EXPECT_EQ(lua_number_of_float(0.5f), 0.5);
+    EXPECT_EQ(lua_number_of_float(0.1f), 0.1);
+    EXPECT_EQ(lua_number_of_float(1e20f), 100000002004087734272.0);
 }
 
 }  // namespace

@@ -1,13 +1,9 @@
 #include "skv/app/agent_tools/api_docs_tool.h"
 
-#include <lua5.1/lua.hpp>
-
 #include <fmt/format.h>
 
 #include "skv/casc/api_documentation.h"
 #include "skv/lua/callbacks/api_docs.h"
-#include "skv/lua/vm/lua_vm.h"
-#include "skv/lua/world/world.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -19,13 +15,6 @@ constexpr std::string_view kDefinedText =
 constexpr std::string_view kStubbedText =
     "SKV doesn't answer it: a call returns the documented default and logs an [UNIMPLEMENTED API WARNING] in the "
     "dev log.";
-
-// Raw look-ups: the world answers documented functions it does not define
-// through index fallbacks of _G and of the namespace tables, which an
-// ordinary index would find.
-constexpr std::string_view kProbeChunk =
-    "local namespace, key = ... local t = namespace and rawget(_G, namespace) or _G return type(t) == 'table' and "
-    "type(rawget(t, key)) == 'function'";
 
 std::string_view without_prefix(std::string_view lowered, std::string_view prefix) {
     if (lowered.substr(0, prefix.size()) == prefix) return lowered.substr(prefix.size());
@@ -215,33 +204,6 @@ JsonValue api_docs_answer(const lua::ApiDocs& index, std::string_view name, std:
     JsonObject answer;
     answer.set("matches", std::move(matches));
     return answer;
-}
-
-std::optional<bool> sandbox_defines_function(lua::World& world, std::string_view key) {
-    const std::size_t dot = key.find('.');
-    lua_State* L = world.state();
-    if (!lua_checkstack(L, 4)) return std::nullopt;
-    const int top = lua_gettop(L);
-    if (!lua::load_text_chunk(L, kProbeChunk, "=SKV_ApiDocs")) {
-        lua_settop(L, top);
-        return std::nullopt;
-    }
-    if (dot == std::string_view::npos) {
-        lua_pushnil(L);
-        lua_pushlstring(L, key.data(), key.size());
-    } else {
-        lua_pushlstring(L, key.data(), dot);
-        const std::string_view member = key.substr(dot + 1);
-        lua_pushlstring(L, member.data(), member.size());
-    }
-    std::optional<bool> defined;
-    {
-        // rawget and type are globals an addon may have replaced.
-        lua::ScriptDeadline deadline(world.vm());
-        if (lua::protected_call(L, 2, 1)) defined = lua_toboolean(L, -1) != 0;
-    }
-    lua_settop(L, top);
-    return defined;
 }
 
 }  // namespace skv

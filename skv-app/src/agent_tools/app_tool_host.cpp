@@ -15,6 +15,7 @@
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/load/login_sequence.h"
+#include "skv/lua/vm/lua_snippet.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/test_world/test_world.h"
 #include "skv/lua/world/world_operations.h"
@@ -114,14 +115,13 @@ public:
     void dispatch_slash_command(std::string_view command) override {
         skv::dispatch_slash_command(app_, std::string(command));
     }
-    void fire_event_and_log(std::string_view event, std::string_view argument_text) override {
-        const std::string arguments(argument_text);
-        lua::fire_game_event_args(*app_.world, app_.load->world_state, std::string(event), arguments);
+    void fire_event_and_log(std::string_view event, const std::vector<JsonValue>& args,
+                            std::string_view argument_text) override {
+        lua::fire_game_event(*app_.world, app_.load->world_state, std::string(event), args);
         skv::pump_vm(app_);
         push_dev_log(app_, kEvent,
-                     arguments.find_first_not_of(" \t\r\n") == std::string::npos
-                         ? fmt::format("Fired {}.", event)
-                         : fmt::format("Fired {} ({}).", event, arguments));
+                     args.empty() ? fmt::format("Fired {}.", event)
+                                  : fmt::format("Fired {} ({}).", event, argument_text));
     }
     void fire_chat_event_and_log(std::string_view event, std::string_view text, std::string_view sender,
                                  std::string_view chat_line, std::uint32_t colour_rgba) override {
@@ -146,8 +146,8 @@ public:
 
     Result<std::vector<FiredEvent>, std::string> apply_world_change(const WorldChangeSource& source) override {
         lua::WorldChangeRequest request;
-        if (const auto* text = std::get_if<WorldChangeText>(&source)) {
-            request = lua::ChangesText{text->chunk};
+        if (const auto* values = std::get_if<WorldChangeValues>(&source)) {
+            request = lua::ChangesValues{values->changes};
         } else {
             const auto& profile = std::get<WorldChangeProfile>(source);
             request = lua::ScenarioRequest{profile.folder, profile.name};
@@ -156,7 +156,7 @@ public:
         skv::pump_vm(app_);
         if (!fired) return unexpected(fired.error());
         std::vector<FiredEvent> events;
-        for (auto& event : *fired) events.push_back({std::move(event.name), std::move(event.args)});
+        for (auto& event : *fired) events.push_back({event.name, lua::event_arguments_text(event)});
         return events;
     }
     Result<std::filesystem::path, std::string> write_scenario_profile_file(std::string_view name) override {
@@ -273,7 +273,7 @@ public:
         const std::shared_ptr<const lua::ApiDocs> index = SKV_TRY(api_docs_index(app_.api_docs_index, app_.storage));
         lua::World& world = *app_.world;
         return api_docs_answer(*index, name, limit,
-                               [&world](std::string_view key) { return sandbox_defines_function(world, key); });
+                               [&world](std::string_view key) { return lua::sandbox_defines_function(world, key); });
     }
     ToolOutcome frame_info(std::string_view name, std::uint64_t limit) override {
         skv::pump_vm(app_);

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "skv/app/agent_tools/json_to_lua.h"
+#include "skv/app/agent_tools/event_arguments.h"
 #include "skv/app/agent_tools/tool_args.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/core/ascii_text.h"
@@ -127,18 +127,13 @@ ToolOutcome fire_event(ToolHost& host, const JsonValue& args) {
             "An event's name is capitals, digits, and underscores, like GROUP_ROSTER_UPDATE, not {}",
             quoted_text(event)));
     }
-    std::string argument_text;
+    EventArguments arguments;
     if (const JsonValue* payload = tool_arg(args, "args"); payload != nullptr && !payload->is_null()) {
         if (!payload->is_array()) return unexpected(std::string("`args` is a list of strings, numbers, booleans, or nulls"));
-        bool first = true;
-        for (const JsonValue& element : payload->as_array()) {
-            if (!first) argument_text += ", ";
-            argument_text += SKV_TRY(json_arg_to_lua(element));
-            first = false;
-        }
+        arguments = SKV_TRY(event_arguments(payload->as_array()));
     }
     const std::uint64_t mark = take_dev_log_mark(host);
-    host.fire_event_and_log(event, argument_text);
+    host.fire_event_and_log(event, arguments.values, arguments.text);
     return JsonValue(log_answer(host, mark));
 }
 
@@ -176,8 +171,7 @@ ToolOutcome set_world(ToolHost& host, const JsonValue& args) {
     if (changes == nullptr || !changes->is_object()) {
         return unexpected(std::string("`changes` is an object of the world's keys to change, e.g. {\"combat\": true}"));
     }
-    const std::string source = SKV_TRY(json_to_lua_source(*changes));
-    return change_world_and_report(host, WorldChangeText{"return " + source});
+    return change_world_and_report(host, WorldChangeValues{*changes});
 }
 
 ToolOutcome scenario(ToolHost& host, const JsonValue& args) {

@@ -8,7 +8,7 @@
 
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/companion/companion_files.h"
-#include "skv/app/companion/companion_saved_variables.h"
+#include "skv/lua/world/world_operations.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/casc/install_discovery.h"
@@ -516,7 +516,7 @@ std::optional<CompanionSaves> read_companion_saves(const CompanionImportInput& i
         log.line(fmt::format("Couldn't read the CVar defaults in {}: {}", file, text.error().text()));
         return std::nullopt;
     }
-    auto parsed = parse_companion_saved_variables(*text);
+    auto parsed = lua::parse_companion_saved_variables(*text);
     if (!parsed) {
         log.line(fmt::format("Couldn't read the CVar defaults in {}: {}", file, parsed.error()));
         return std::nullopt;

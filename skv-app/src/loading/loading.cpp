@@ -1,7 +1,6 @@
 #include "skv/app/loading/loading.h"
 
 #include <fmt/format.h>
-#include <lua5.1/lua.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -14,10 +13,11 @@
 #include "skv/app/main/lookup_callbacks.h"
 #include "skv/core/name_rules.h"
 #include "skv/lua/load/login_sequence.h"
-#include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/callbacks/on_demand_callbacks.h"
+#include "skv/lua/world/diagnostics.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
-#include "skv/lua/frames/xml_lua.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -26,10 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
-
-// The chunk name of the snippets the pipeline runs: a host source location,
-// which the bootstrap counts as host code.
-constexpr const char* kSnippetChunk = "=loading.cpp:1:1";
 
 constexpr const char* kNoCharacterNote =
     "No character is picked (Scenarios \u2192 Units & Group), so only the workspace addon loads.";
@@ -40,52 +36,26 @@ void log_line(AppLoadState& app, std::uint8_t kind, std::string text, std::optio
     app.dev_log.push_back({format_utc_time_of_day(), kind, std::move(text), std::move(location)});
 }
 
-// Every text a snippet carries goes through the host's one escaper.
-std::string lua_literal(std::string_view text) { return lua::quote_lua_string(text); }
-
-// Runs a host snippet; a Lua error is dropped, as the world's operations do.
-void run_snippet(lua::World& world, const std::string& code) {
-    lua_State* L = world.state();
-    if (!lua::load_text_chunk(L, code, kSnippetChunk)) return;
-    lua::ScriptDeadline deadline(world.vm());
-    (void)lua::protected_call(L, 0, 0);
+// Calls a bootstrap function whose answer the pipeline doesn't need; a
+// failure goes to the dev log.
+void call_bootstrap(lua::World& world, const char* name, const std::vector<JsonValue>& args,
+                    std::source_location where = std::source_location::current()) {
+    if (auto called = lua::call_global(world.vm(), name, args); !called) {
+        lua::report_host_call_error(world, name, called.error(), where);
+    }
 }
 
-// Reads and empties the enable changes that addon code made, sorted by name.
-std::vector<std::pair<std::string, bool>> take_addon_enable_changes(lua::World& world) {
-    lua_State* L = world.state();
-    std::vector<std::pair<std::string, bool>> changes;
-    lua_pushliteral(L, "__SKV_ADDON_ENABLE_CHANGES");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushnil(L);
-        while (lua_next(L, -2) != 0) {
-            if (lua_type(L, -2) == LUA_TSTRING && lua_isboolean(L, -1)) {
-                std::size_t size = 0;
-                const char* key = lua_tolstring(L, -2, &size);
-                changes.emplace_back(std::string(key, size), lua_toboolean(L, -1) != 0);
-            }
-            lua_pop(L, 1);
-        }
-    }
-    lua_pop(L, 1);
-    std::sort(changes.begin(), changes.end());
-    if (!changes.empty()) {
-        lua_pushliteral(L, "__SKV_ADDON_ENABLE_CHANGES");
-        lua_newtable(L);
-        lua_rawset(L, LUA_GLOBALSINDEX);
-    }
-    return changes;
-}
+JsonValue optional_text(const std::optional<std::string>& text) { return text ? JsonValue(*text) : JsonValue(); }
 
 void register_addon_meta(lua::World& world, const AddonEntry& entry, bool loaded) {
-    auto flag = [](bool value) { return value ? "true" : "false"; };
-    run_snippet(world, fmt::format("__SKV_RegisterAddOnMeta({}, {}, {}, {}, {}, {}, {}, {})", lua_literal(entry.name),
-                                   lua_literal(entry.title), lua_literal(entry.version), lua_literal(entry.notes),
-                                   flag(entry.load_on_demand), flag(entry.enabled), flag(loaded),
-                                   entry.load_state ? lua_literal(*entry.load_state) : "nil"));
-    run_snippet(world, fmt::format("__SKV_SetAddOnInterface({}, {{ {} }})", lua_literal(entry.name),
-                                   fmt::join(interface_versions(entry), ", ")));
+    call_bootstrap(world, lua::bootstrap_global::kRegisterAddOnMeta,
+                   {JsonValue(entry.name), JsonValue(entry.title), JsonValue(entry.version), JsonValue(entry.notes),
+                    JsonValue(entry.load_on_demand), JsonValue(entry.enabled), JsonValue(loaded),
+                    optional_text(entry.load_state)});
+    JsonArray versions;
+    for (std::uint32_t version : interface_versions(entry)) versions.emplace_back(version);
+    call_bootstrap(world, lua::bootstrap_global::kSetAddOnInterface,
+                   {JsonValue(entry.name), JsonValue(std::move(versions))});
 }
 
 bool is_workspace_origin(AddonOrigin origin) {
@@ -126,8 +96,7 @@ void run_load_step(AppLoadState& app, lua::AddonLoadContext& context, const Load
         lua::run_addon_lua_file(app.world, context, step.file, step.code);
         return;
     }
-    lua::run_addon_xml_file(app.world, context, step.file,
-                            [&step](lua_State* L) { return lua::xml_elements_to_lua(L, step.elements); });
+    lua::run_addon_xml_file(app.world, context, step.file, step.elements);
 }
 
 void add_blizzard_ui_errors(AppLoadState& app, const std::vector<std::string>& errors) {
@@ -274,7 +243,7 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
     lua::World& world = app.world;
     bool forever = app.client_target == "forever";
     if (job.kind != LoadKind::FirstLoad) {
-        for (const auto& [name, enabled] : take_addon_enable_changes(world)) {
+        for (const auto& [name, enabled] : lua::take_addon_enable_changes(world)) {
             log_line(app, 1,
                      fmt::format("An addon {} {} this session: from this reload on until SKV restarts, never saved "
                                  "into the loadout.",

@@ -1,5 +1,4 @@
 #include <fmt/format.h>
-#include <lua5.1/lua.hpp>
 
 #include "skv/app/main/app_commands.h"
 #include "skv/app/settings/data_folder.h"
@@ -39,19 +38,6 @@ bool readable(const std::string& path) {
     return !path.empty() && fs::status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
-void read_frames_into(App& app, lua_State* L, int list) {
-    if (!lua_istable(L, list)) return;
-    const int top = lua_gettop(L);
-    const lua::BridgeFunctions functions = lua::push_bridge_functions(L);
-    const int count = static_cast<int>(lua_objlen(L, list));
-    for (int i = 1; i <= count; ++i) {
-        lua_rawgeti(L, list, i);
-        if (lua_istable(L, -1)) lua::read_frame_table(app.frames, L, lua_gettop(L), functions, false);
-        lua_pop(L, 1);
-    }
-    lua_settop(L, top);
-}
-
 // The load pipeline's hooks into the rest of the application.
 void install_load_hooks(App& app) {
     App* self = &app;
@@ -60,7 +46,7 @@ void install_load_hooks(App& app) {
         self->frames = blizzard_ui ? reset_standard_ui_frames() : bootstrap_standard_ui();
         self->selected_frame = "UIParent";
     };
-    hooks.read_frames = [self](lua_State* L, int list) { read_frames_into(*self, L, list); };
+    hooks.read_frames = lua::frame_list_reader([self]() -> FrameLayoutDag& { return self->frames; });
     hooks.sync_frames = [self](lua::World& world) { lua::sync_frames_from_lua(world, self->frames); };
     hooks.pump_vm = [self] { pump_vm(*self); };
     hooks.chat_notice = [self](const std::string& text) { show_chat_notice_string(*self, text, kNoticeColor); };

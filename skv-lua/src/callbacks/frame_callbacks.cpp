@@ -16,6 +16,7 @@
 #include "skv/lua/vm/host_function.h"
 #include "skv/lua/frames/locked_font_measurer.h"
 #include "skv/lua/world/world.h"
+#include "skv/lua/world/host_contract.h"
 
 namespace skv::lua {
 
@@ -69,11 +70,11 @@ struct LayoutContext {
 // Pushes `__SKV_FRAMES_BY_ID` and, when it is a function, `__SKV_PlacementOf`.
 Result<LayoutContext, std::string> push_layout_context(lua_State* L) {
     LayoutContext context;
-    context.frames_by_id = push_raw_global(L, "__SKV_FRAMES_BY_ID");
+    context.frames_by_id = push_raw_global(L, bootstrap_global::kFramesById);
     if (!lua_istable(L, context.frames_by_id)) {
-        return unexpected(not_a_table(L, context.frames_by_id, "__SKV_FRAMES_BY_ID"));
+        return unexpected(not_a_table(L, context.frames_by_id, bootstrap_global::kFramesById));
     }
-    int placement = push_raw_global(L, "__SKV_PlacementOf");
+    int placement = push_raw_global(L, bootstrap_global::kPlacementOf);
     if (lua_isfunction(L, placement)) context.placement = placement;
     return context;
 }
@@ -107,7 +108,7 @@ HostBody region_rect_body(RwStore<DisplaySettings> metrics, RwStore<FontStore> f
         if (!lua_istable(L, 1)) return unexpected(not_a_table(L, 1, "bad argument #1"));
         if (!lua_checkstack(L, 16)) return unexpected(std::string("stack overflow"));
         lua_settop(L, 1);
-        auto id = table_values::string_field(L, 1, "_dagId");
+        auto id = table_values::string_field(L, 1, frame_field::kDagId);
         std::optional<LayoutRect> rect;
         UiSize ui;
         if (id) {
@@ -146,12 +147,12 @@ HostBody text_metrics_body(RwStore<DisplaySettings> metrics, RwStore<FontStore> 
             auto context = push_layout_context(L);
             if (!context) return unexpected(std::move(context).error());
             std::optional<LayoutRect> rect;
-            if (auto id = table_values::string_field(L, 1, "_dagId")) {
+            if (auto id = table_values::string_field(L, 1, frame_field::kDagId)) {
                 rect = lay_out_live(L, fonts, *context, *id, ui_size_of(metrics.copy()));
             }
             if (rect) {
                 wrap_width = rect->width / std::max(rect->scale, 0.000001f);
-            } else if (auto width = table_values::float_field(L, 1, "_width"); width && *width > 0.0f) {
+            } else if (auto width = table_values::float_field(L, 1, frame_field::kWidth); width && *width > 0.0f) {
                 wrap_width = *width;
             }
             lua_settop(L, 1);

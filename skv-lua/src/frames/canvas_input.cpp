@@ -12,6 +12,7 @@
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/world/world.h"
+#include "skv/lua/world/host_contract.h"
 #include "vm/lua_stack_values.h"
 
 namespace skv::lua {
@@ -58,7 +59,7 @@ const char* widget_input_kind(const WidgetInput& input) {
 bool send_mouse_input(World& world, const std::string& kind, const std::optional<std::string>& frame_id,
                       const std::string& button, float a, float b) {
     auto start = Clock::now();
-    bool taken = call_for_flag(world, "__SKV_MouseInput", [&](lua_State* L) {
+    bool taken = call_for_flag(world, bootstrap_global::kMouseInput, [&](lua_State* L) {
         push_text(L, kind);
         if (frame_id) push_text(L, *frame_id);
         else lua_pushnil(L);
@@ -79,7 +80,7 @@ bool send_widget_input(World& world, const std::string& frame_id, const WidgetIn
     const char* kind = widget_input_kind(input);
     std::optional<std::string> error;
     bool taken = call_for_flag(
-        world, "__SKV_WidgetInput",
+        world, bootstrap_global::kWidgetInput,
         [&](lua_State* L) {
             push_text(L, frame_id);
             lua_pushstring(L, kind);
@@ -110,7 +111,7 @@ bool send_hyperlink_input(World& world, const std::string& kind, const std::stri
                           const std::string& text, const std::string& button,
                           const std::optional<HyperlinkRegion>& region) {
     auto start = Clock::now();
-    bool taken = call_for_flag(world, "__SKV_HyperlinkInput", [&](lua_State* L) {
+    bool taken = call_for_flag(world, bootstrap_global::kHyperlinkInput, [&](lua_State* L) {
         for (const std::string* argument : {&kind, &frame_id, &link, &text, &button}) push_text(L, *argument);
         if (region) push_text(L, region->font_string_id);
         else lua_pushnil(L);
@@ -129,7 +130,7 @@ bool send_hyperlink_input(World& world, const std::string& kind, const std::stri
 std::uint64_t set_modifiers(World& world, const ModifierState& modifiers) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!push_global_function(L, "__SKV_SetModifiers")) return 0;
+    if (!push_global_function(L, bootstrap_global::kSetModifiers)) return 0;
     int base = lua_gettop(L) - 1;
     for (bool down : {modifiers.left_shift, modifiers.right_shift, modifiers.left_control, modifiers.right_control,
                       modifiers.left_alt, modifiers.right_alt}) {
@@ -142,7 +143,7 @@ std::uint64_t set_modifiers(World& world, const ModifierState& modifiers) {
 std::pair<std::uint64_t, bool> keyboard_focus_state(World& world) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!push_global_function(L, "__SKV_KeyboardFocusState")) return {0, false};
+    if (!push_global_function(L, bootstrap_global::kKeyboardFocusState)) return {0, false};
     int base = lua_gettop(L) - 1;
     if (call(world, 0) || lua_gettop(L) <= base) return {0, false};
     auto counter = count_at(L, base + 1);
@@ -151,7 +152,7 @@ std::pair<std::uint64_t, bool> keyboard_focus_state(World& world) {
 }
 
 bool edit_box_mouse_select(World& world, const std::string& edit_box_id, std::uint64_t anchor, std::uint64_t cursor) {
-    return call_for_flag(world, "__SKV_EditBoxMouseSelect", [&](lua_State* L) {
+    return call_for_flag(world, bootstrap_global::kEditBoxMouseSelect, [&](lua_State* L) {
         push_text(L, edit_box_id);
         lua_pushnumber(L, static_cast<double>(anchor));
         lua_pushnumber(L, static_cast<double>(cursor));
@@ -183,7 +184,7 @@ std::uint64_t fire_size_changed_scripts(World& world, const FrameLayoutDag& fram
     }
     std::uint64_t fired = 0;
     for (const Change& change : changes) {
-        bool taken = call_for_flag(world, "__SKV_FireScript", [&](lua_State* L) {
+        bool taken = call_for_flag(world, bootstrap_global::kFireScript, [&](lua_State* L) {
             push_text(L, *change.id);
             lua_pushliteral(L, "OnSizeChanged");
             lua_pushnumber(L, change.width);

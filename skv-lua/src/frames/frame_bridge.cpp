@@ -10,8 +10,11 @@
 #include "skv/lua/frames/frame_detail_sync.h"
 #include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/world/world.h"
+#include "skv/lua/world/host_contract.h"
 
 namespace skv::lua {
+
+using namespace frame_field;
 
 namespace {
 
@@ -88,7 +91,7 @@ std::vector<std::string> sorted_string_keys(lua_State* L, int table, const char*
 
 std::vector<Anchor> read_points(lua_State* L, int table, const std::optional<std::string>& parent) {
     std::vector<Anchor> anchors;
-    push_raw_field(L, table, "_points");
+    push_raw_field(L, table, kPoints);
     if (lua_istable(L, -1)) {
         int list = lua_gettop(L);
         for (int i = 1;; ++i) {
@@ -119,10 +122,10 @@ std::vector<Anchor> read_points(lua_State* L, int table, const std::optional<std
 
 TextStyle read_text_style(lua_State* L, int table, FrameType type) {
     TextStyle style;
-    float text_scale = float_field(L, table, "_textScale").value_or(1.0f);
+    float text_scale = float_field(L, table, kTextScale).value_or(1.0f);
     if (!(text_scale > 0.0f)) text_scale = 1.0f;
     float size = 12.0f;
-    with_table_field(L, table, "_font", [&](int font) {
+    with_table_field(L, table, kFont, [&](int font) {
         auto path = string_entry(L, font, 1);
         if (path && !path->empty()) style.font_path = std::move(*path);
         auto given = float_entry(L, font, 2);
@@ -131,21 +134,21 @@ TextStyle read_text_style(lua_State* L, int table, FrameType type) {
         return true;
     });
     style.font_size = size * text_scale;
-    auto justify_h = string_field(L, table, "_justifyH");
+    auto justify_h = string_field(L, table, kJustifyH);
     style.justify_h = justify_h                       ? parse_justify_h(*justify_h)
                       : type == FrameType::EditBox ? JustifyH::Left
                                                    : JustifyH::Center;
-    auto justify_v = string_field(L, table, "_justifyV");
+    auto justify_v = string_field(L, table, kJustifyV);
     style.justify_v = justify_v ? parse_justify_v(*justify_v) : JustifyV::Middle;
-    style.shadow_color = four_numbers(L, table, "_shadowColor");
-    style.shadow_offset = with_table_field(L, table, "_shadowOffset", [&](int t) { return numbers_at<2>(L, t, 0.0f); })
+    style.shadow_color = four_numbers(L, table, kShadowColor);
+    style.shadow_offset = with_table_field(L, table, kShadowOffset, [&](int t) { return numbers_at<2>(L, t, 0.0f); })
                               .value_or(std::array<float, 2>{0.0f, 0.0f});
-    style.spacing = float_field(L, table, "_spacing").value_or(0.0f);
-    style.word_wrap = boolean_field(L, table, "_wordWrap").value_or(true);
+    style.spacing = float_field(L, table, kSpacing).value_or(0.0f);
+    style.word_wrap = boolean_field(L, table, kWordWrap).value_or(true);
     style.max_lines =
-        static_cast<std::uint32_t>(unsigned_field(L, table, "_maxLines", std::numeric_limits<std::uint32_t>::max())
+        static_cast<std::uint32_t>(unsigned_field(L, table, kMaxLines, std::numeric_limits<std::uint32_t>::max())
                                        .value_or(0));
-    style.text_insets = four_numbers(L, table, "_textInsets");
+    style.text_insets = four_numbers(L, table, kTextInsets);
     return style;
 }
 
@@ -260,8 +263,8 @@ std::optional<WidgetState> read_widget(lua_State* L, int r) {
 }
 
 std::optional<Backdrop> read_backdrop(lua_State* L, int table) {
-    bool applied = boolean_field(L, table, "_backdropApplied").value_or(false);
-    auto nine_slice = string_field(L, table, "_nineSliceLayout");
+    bool applied = boolean_field(L, table, kBackdropApplied).value_or(false);
+    auto nine_slice = string_field(L, table, kNineSliceLayout);
     if (!applied && !nine_slice) return std::nullopt;
     Backdrop backdrop;
     backdrop.nine_slice_layout = std::move(nine_slice);
@@ -282,23 +285,23 @@ std::optional<Backdrop> read_backdrop(lua_State* L, int table) {
         return true;
     });
     if (applied) {
-        backdrop.backdrop_color = colour_field(L, table, "_backdropColor");
-        backdrop.border_color = colour_field(L, table, "_backdropBorderColor");
+        backdrop.backdrop_color = colour_field(L, table, kBackdropColor);
+        backdrop.border_color = colour_field(L, table, kBackdropBorderColor);
     }
     return backdrop;
 }
 
 std::optional<TextureSource> read_texture_source(lua_State* L, int table) {
-    if (auto file = non_empty_string_field(L, table, "_texture")) return TextureFile{std::move(*file)};
-    if (auto atlas = non_empty_string_field(L, table, "_atlas")) return TextureAtlas{std::move(*atlas)};
-    if (auto colour = colour_field(L, table, "_colorTexture")) return TextureColor{*colour};
+    if (auto file = non_empty_string_field(L, table, kTexture)) return TextureFile{std::move(*file)};
+    if (auto atlas = non_empty_string_field(L, table, kAtlas)) return TextureAtlas{std::move(*atlas)};
+    if (auto colour = colour_field(L, table, kColorTexture)) return TextureColor{*colour};
     return std::nullopt;
 }
 
 std::optional<std::array<float, 4>> read_tex_coords(lua_State* L, int table) {
-    auto coords = with_table_field(L, table, "_animTexCoord", [&](int t) { return tex_coord_table(L, t); });
-    if (!coords) coords = with_table_field(L, table, "_texCoord", [&](int t) { return tex_coord_table(L, t); });
-    auto offset = with_table_field(L, table, "_animTexOffset", [&](int t) { return numbers_at<2>(L, t, 0.0f); });
+    auto coords = with_table_field(L, table, kAnimTexCoord, [&](int t) { return tex_coord_table(L, t); });
+    if (!coords) coords = with_table_field(L, table, kTexCoord, [&](int t) { return tex_coord_table(L, t); });
+    auto offset = with_table_field(L, table, kAnimTexOffset, [&](int t) { return numbers_at<2>(L, t, 0.0f); });
     if (offset) {
         std::array<float, 4> shifted = coords.value_or(std::array<float, 4>{0.0f, 1.0f, 0.0f, 1.0f});
         shifted[0] += (*offset)[0];
@@ -311,7 +314,7 @@ std::optional<std::array<float, 4>> read_tex_coords(lua_State* L, int table) {
 }
 
 std::optional<AnimTransform> read_anim_transform(lua_State* L, int table) {
-    return with_table_field(L, table, "_animTransform", [&](int t) {
+    return with_table_field(L, table, kAnimTransform, [&](int t) {
         AnimTransform transform;
         transform.offset_x = float_field(L, t, "offsetX").value_or(0.0f);
         transform.offset_y = float_field(L, t, "offsetY").value_or(0.0f);
@@ -326,7 +329,7 @@ std::optional<AnimTransform> read_anim_transform(lua_State* L, int table) {
 }
 
 std::optional<std::array<Color, 4>> read_gradient(lua_State* L, int table) {
-    auto gradient = with_table_field(L, table, "_gradient", [&](int t) -> std::optional<std::array<Color, 4>> {
+    auto gradient = with_table_field(L, table, kGradient, [&](int t) -> std::optional<std::array<Color, 4>> {
         auto orientation = string_entry(L, t, 1);
         lua_rawgeti(L, t, 2);
         lua_rawgeti(L, t, 3);
@@ -344,8 +347,8 @@ std::optional<std::array<Color, 4>> read_gradient(lua_State* L, int table) {
 }
 
 std::optional<RadialState> read_radial(lua_State* L, int table) {
-    auto percent = float_field(L, table, "_animRadialPercent");
-    auto radial = with_table_field(L, table, "_radialProgressBar", [&](int t) {
+    auto percent = float_field(L, table, kAnimRadialPercent);
+    auto radial = with_table_field(L, table, kRadialProgressBar, [&](int t) {
         RadialState state;
         state.percent = percent ? *percent : float_field(L, t, "percent").value_or(1.0f);
         state.start_offset = float_field(L, t, "startOffset").value_or(0.0f);
@@ -358,7 +361,7 @@ std::optional<RadialState> read_radial(lua_State* L, int table) {
 }
 
 std::optional<std::array<float, 4>> read_alpha_gradient(lua_State* L, int table) {
-    return with_table_field(L, table, "_alphaGradient", [&](int t) {
+    return with_table_field(L, table, kAlphaGradient, [&](int t) {
         std::array<float, 4> fades = numbers_at<4>(L, t, 0.0f);
         for (float& fade : fades) {
             if (!(fade >= 0.0f)) fade = 0.0f;
@@ -369,7 +372,7 @@ std::optional<std::array<float, 4>> read_alpha_gradient(lua_State* L, int table)
 
 std::vector<std::string> read_masks(lua_State* L, int table) {
     std::vector<std::string> ids;
-    push_raw_field(L, table, "_masks");
+    push_raw_field(L, table, kMasks);
     if (lua_istable(L, -1)) {
         int list = lua_gettop(L);
         for (int i = 1;; ++i) {
@@ -387,24 +390,24 @@ std::vector<std::string> read_masks(lua_State* L, int table) {
 }
 
 float read_desaturation(lua_State* L, int table) {
-    auto amount = float_field(L, table, "_desaturation");
-    float value = amount ? *amount : (boolean_field(L, table, "_desaturated").value_or(false) ? 1.0f : 0.0f);
+    auto amount = float_field(L, table, kDesaturation);
+    float value = amount ? *amount : (boolean_field(L, table, kDesaturated).value_or(false) ? 1.0f : 0.0f);
     if (std::isnan(value)) return 0.0f;
     return std::clamp(value, 0.0f, 1.0f);
 }
 
 bool has_text_group(lua_State* L, int table, FrameType type) {
-    return type == FrameType::FontString || type == FrameType::EditBox || table_field(L, table, "_font");
+    return type == FrameType::FontString || type == FrameType::EditBox || table_field(L, table, kFont);
 }
 
 FrameStrata read_strata(lua_State* L, int table) {
-    auto strata = string_field(L, table, "_strata");
+    auto strata = string_field(L, table, kStrata);
     return strata ? parse_frame_strata(*strata) : FrameStrata::Medium;
 }
 
 std::uint32_t read_level(lua_State* L, int table) {
     return static_cast<std::uint32_t>(
-        unsigned_field(L, table, "_level", std::numeric_limits<std::uint32_t>::max()).value_or(1));
+        unsigned_field(L, table, kLevel, std::numeric_limits<std::uint32_t>::max()).value_or(1));
 }
 
 void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, int placement) {
@@ -420,7 +423,7 @@ void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, int p
     record.clamp_insets = geometry.clamp_insets;
     record.strata = read_strata(L, table);
     record.level = read_level(L, table);
-    record.collapses_layout = boolean_field(L, table, "_collapsesLayout").value_or(false);
+    record.collapses_layout = boolean_field(L, table, kCollapsesLayout).value_or(false);
     if (geometry.text) {
         record.text = std::move(geometry.text);
         record.text_style = std::move(geometry.text_style);
@@ -434,9 +437,9 @@ void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, int p
 std::optional<FontStringText> read_font_string_text(lua_State* L, int table) {
     if (!lua_checkstack(L, kReadStackSlots)) return std::nullopt;
     table = absolute(L, table);
-    auto type = string_field(L, table, "_type");
+    auto type = string_field(L, table, kType);
     if (!type || !equals_ascii_case(*type, "FontString")) return std::nullopt;
-    auto text = non_empty_string_field(L, table, "_text");
+    auto text = non_empty_string_field(L, table, kText);
     if (!text) return std::nullopt;
     return FontStringText{std::move(*text), read_text_style(L, table, FrameType::FontString)};
 }
@@ -446,20 +449,20 @@ FrameGeometry read_frame_geometry(lua_State* L, int table, int placement) {
     if (!lua_checkstack(L, kReadStackSlots)) return geometry;
     table = absolute(L, table);
     if (placement != 0) placement = absolute(L, placement);
-    geometry.parent = string_field(L, table, "_parent");
+    geometry.parent = string_field(L, table, kParent);
     geometry.anchors = read_points(L, table, geometry.parent);
-    geometry.width = float_field(L, table, "_width").value_or(0.0f);
-    geometry.height = float_field(L, table, "_height").value_or(0.0f);
+    geometry.width = float_field(L, table, kWidth).value_or(0.0f);
+    geometry.height = float_field(L, table, kHeight).value_or(0.0f);
     if (auto text = read_font_string_text(L, table)) {
         geometry.text = std::move(text->text);
         geometry.text_style = std::move(text->style);
     }
-    geometry.scale = float_field(L, table, "_scale").value_or(1.0f);
-    geometry.ignore_parent_scale = boolean_field(L, table, "_ignoreParentScale").value_or(false);
+    geometry.scale = float_field(L, table, kScale).value_or(1.0f);
+    geometry.ignore_parent_scale = boolean_field(L, table, kIgnoreParentScale).value_or(false);
     geometry.placement = call_for_record(L, placement, table, [&](int r) { return read_placement(L, r); });
-    if (boolean_field(L, table, "_clamped").value_or(false)) geometry.clamp_insets = four_numbers(L, table, "_clampInsets");
-    if (boolean_field(L, table, "_collapsesLayout").value_or(false)) {
-        geometry.collapsed = !boolean_field(L, table, "_shown").value_or(true);
+    if (boolean_field(L, table, kClamped).value_or(false)) geometry.clamp_insets = four_numbers(L, table, kClampInsets);
+    if (boolean_field(L, table, kCollapsesLayout).value_or(false)) {
+        geometry.collapsed = !boolean_field(L, table, kShown).value_or(true);
     }
     return geometry;
 }
@@ -481,50 +484,50 @@ void apply_geometry(FrameRecord& r, FrameGeometry&& geometry) {
 void read_stacking(FrameRecord& r, lua_State* L, int table) {
     r.strata = read_strata(L, table);
     r.level = read_level(L, table);
-    auto layer = string_field(L, table, "_drawLayer");
+    auto layer = string_field(L, table, kDrawLayer);
     r.draw_layer = layer ? parse_draw_layer(*layer) : DrawLayer::Artwork;
-    r.sub_level = static_cast<std::int8_t>(signed_field(L, table, "_subLevel", -128, 127).value_or(0));
+    r.sub_level = static_cast<std::int8_t>(signed_field(L, table, kSubLevel, -128, 127).value_or(0));
     // An animation's alpha stands in for the frame's own while it plays.
-    auto anim_alpha = float_field(L, table, "_animAlpha");
-    r.alpha = anim_alpha ? *anim_alpha : float_field(L, table, "_alpha").value_or(1.0f);
-    r.ignore_parent_alpha = boolean_field(L, table, "_ignoreParentAlpha").value_or(false);
+    auto anim_alpha = float_field(L, table, kAnimAlpha);
+    r.alpha = anim_alpha ? *anim_alpha : float_field(L, table, kAlpha).value_or(1.0f);
+    r.ignore_parent_alpha = boolean_field(L, table, kIgnoreParentAlpha).value_or(false);
     r.alpha_gradient = read_alpha_gradient(L, table);
-    r.collapses_layout = boolean_field(L, table, "_collapsesLayout").value_or(false);
-    r.clips_children = boolean_field(L, table, "_clipsChildren").value_or(false);
+    r.collapses_layout = boolean_field(L, table, kCollapsesLayout).value_or(false);
+    r.clips_children = boolean_field(L, table, kClipsChildren).value_or(false);
 }
 
 void read_mouse_input(FrameRecord& r, lua_State* L, int table) {
     auto flag = [&](const char* key) { return boolean_field(L, table, key).value_or(false); };
-    r.mouse_enabled = flag("_mouseEnabled");
-    r.mouse_wheel_enabled = flag("_mouseWheelEnabled");
-    r.propagate_mouse_motion = flag("_propagateMouseMotion");
-    r.propagate_mouse_clicks = flag("_propagateMouseClicks");
-    r.hyperlinks_enabled = flag("_hyperlinksEnabled");
-    r.propagate_hyperlinks_to_parent = flag("_propagateHyperlinksToParent");
-    r.highlight_locked = flag("_highlightLocked");
-    r.hit_insets = four_numbers(L, table, "_hitInsets");
+    r.mouse_enabled = flag(kMouseEnabled);
+    r.mouse_wheel_enabled = flag(kMouseWheelEnabled);
+    r.propagate_mouse_motion = flag(kPropagateMouseMotion);
+    r.propagate_mouse_clicks = flag(kPropagateMouseClicks);
+    r.hyperlinks_enabled = flag(kHyperlinksEnabled);
+    r.propagate_hyperlinks_to_parent = flag(kPropagateHyperlinksToParent);
+    r.highlight_locked = flag(kHighlightLocked);
+    r.hit_insets = four_numbers(L, table, kHitInsets);
 }
 
 // A texture's image and everything that changes how it is drawn.
 void read_texture_drawing(FrameRecord& r, lua_State* L, int table) {
     r.texture = read_texture_source(L, table);
     r.tex_coords = read_tex_coords(L, table);
-    r.tex_quad = with_table_field(L, table, "_texQuad", [&](int t) { return numbers_at<8>(L, t, 0.0f); });
+    r.tex_quad = with_table_field(L, table, kTexQuad, [&](int t) { return numbers_at<8>(L, t, 0.0f); });
     // An animation's colour stands in for the texture's own while it plays.
-    r.vertex_color = colour_field(L, table, "_animVertexColor");
-    if (!r.vertex_color) r.vertex_color = colour_field(L, table, "_color");
+    r.vertex_color = colour_field(L, table, kAnimVertexColor);
+    if (!r.vertex_color) r.vertex_color = colour_field(L, table, kColor);
     r.gradient = read_gradient(L, table);
     r.desaturation = read_desaturation(L, table);
-    auto blend = string_field(L, table, "_blendMode");
+    auto blend = string_field(L, table, kBlendMode);
     r.additive_blend = blend && equals_ascii_case(*blend, "ADD");
-    r.horiz_tile = boolean_field(L, table, "_horizTile").value_or(false);
-    r.vert_tile = boolean_field(L, table, "_vertTile").value_or(false);
-    auto wrap_h_name = string_field(L, table, "_wrapH");
-    auto wrap_v_name = string_field(L, table, "_wrapV");
+    r.horiz_tile = boolean_field(L, table, kHorizTile).value_or(false);
+    r.vert_tile = boolean_field(L, table, kVertTile).value_or(false);
+    auto wrap_h_name = string_field(L, table, kWrapH);
+    auto wrap_v_name = string_field(L, table, kWrapV);
     r.wrap_h = wrap_h_name ? parse_texture_wrap_mode(*wrap_h_name) : WrapMode::Clamp;
     r.wrap_v = wrap_v_name ? parse_texture_wrap_mode(*wrap_v_name) : WrapMode::Clamp;
-    r.rotation = float_field(L, table, "_rotation").value_or(0.0f) + float_field(L, table, "_animRotation").value_or(0.0f);
-    r.rotation_pivot = with_table_field(L, table, "_rotationPivot", [&](int t) { return numbers_at<2>(L, t, 0.5f); })
+    r.rotation = float_field(L, table, kRotation).value_or(0.0f) + float_field(L, table, kAnimRotation).value_or(0.0f);
+    r.rotation_pivot = with_table_field(L, table, kRotationPivot, [&](int t) { return numbers_at<2>(L, t, 0.5f); })
                            .value_or(std::array<float, 2>{0.5f, 0.5f});
     r.radial = read_radial(L, table);
     r.mask_ids = read_masks(L, table);
@@ -532,9 +535,9 @@ void read_texture_drawing(FrameRecord& r, lua_State* L, int table) {
 }
 
 std::optional<std::array<float, 3>> read_status_bar(lua_State* L, int table) {
-    auto min = float_field(L, table, "_sbMin");
-    auto max = float_field(L, table, "_sbMax");
-    auto value = float_field(L, table, "_sbVal");
+    auto min = float_field(L, table, kSbMin);
+    auto max = float_field(L, table, kSbMax);
+    auto value = float_field(L, table, kSbVal);
     if (min && max && value) return std::array<float, 3>{*min, *max, *value};
     return std::nullopt;
 }
@@ -548,9 +551,9 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     if (functions.snapshot != 0) functions.snapshot = absolute(L, functions.snapshot);
     if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
 
-    auto id = string_field(L, table, "_dagId");
+    auto id = string_field(L, table, kDagId);
     if (!id || id->empty()) return;
-    bool shown = boolean_field(L, table, "_shown").value_or(true);
+    bool shown = boolean_field(L, table, kShown).value_or(true);
     if (hidden_geometry_only && !shown) {
         if (FrameRecord* known = store.find(*id)) {
             refresh_hidden_geometry(*known, L, table, functions.placement);
@@ -558,15 +561,15 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         }
     }
 
-    auto creation_index = unsigned_field(L, table, "_creationIndex", kMaxIndex).value_or(0);
-    auto type_name = string_field(L, table, "_type");
+    auto creation_index = unsigned_field(L, table, kCreationIndex, kMaxIndex).value_or(0);
+    auto type_name = string_field(L, table, kType);
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
     FrameGeometry geometry = read_frame_geometry(L, table, functions.placement);
 
     FrameRecord* record = store.find(*id);
     if (record == nullptr) {
         FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
-        fresh.source = string_field(L, table, "_source").value_or(std::string(kDefaultSource));
+        fresh.source = string_field(L, table, kSource).value_or(std::string(kDefaultSource));
         record = &store.upsert(std::move(fresh));
     }
     FrameRecord& r = *record;
@@ -574,24 +577,24 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     r.shown = shown;
     r.creation_index = creation_index;
     apply_geometry(r, std::move(geometry));
-    r.events = sorted_string_keys(L, table, "_events", true);
-    r.scripts = sorted_string_keys(L, table, "_scripts", false);
+    r.events = sorted_string_keys(L, table, kEvents, true);
+    r.scripts = sorted_string_keys(L, table, kScripts, false);
     read_stacking(r, L, table);
     read_mouse_input(r, L, table);
-    r.text = non_empty_string_field(L, table, "_text");
+    r.text = non_empty_string_field(L, table, kText);
     r.text_style = has_text_group(L, table, type) ? read_text_style(L, table, type) : std::optional<TextStyle>();
     read_texture_drawing(r, L, table);
     r.status_bar = read_status_bar(L, table);
     r.backdrop = read_backdrop(L, table);
     r.widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
-    if (auto addon = string_field(L, table, "_addon")) r.addon = std::move(*addon);
+    if (auto addon = string_field(L, table, kAddon)) r.addon = std::move(*addon);
 }
 
 BridgeFunctions push_bridge_functions(lua_State* L) {
     BridgeFunctions functions;
     if (!lua_checkstack(L, 2)) return functions;
-    for (auto [name, slot] : {std::pair{"__SKV_WidgetSnapshot", &functions.snapshot},
-                              std::pair{"__SKV_PlacementOf", &functions.placement}}) {
+    for (auto [name, slot] : {std::pair{bootstrap_global::kWidgetSnapshot, &functions.snapshot},
+                              std::pair{bootstrap_global::kPlacementOf, &functions.placement}}) {
         lua_pushstring(L, name);
         lua_rawget(L, LUA_GLOBALSINDEX);
         if (lua_isfunction(L, -1)) *slot = lua_gettop(L);
@@ -604,7 +607,7 @@ void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
     lua_State* L = world.state();
     if (!lua_checkstack(L, 4)) return;
     int top = lua_gettop(L);
-    lua_pushliteral(L, "__SKV_FRAMES");
+    lua_pushstring(L, bootstrap_global::kFrames);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_istable(L, -1)) {
         lua_settop(L, top);
@@ -621,6 +624,23 @@ void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
         lua_pop(L, 1);
     }
     lua_settop(L, top);
+}
+
+void read_frame_list(FrameLayoutDag& store, lua_State* L, int list) {
+    if (!lua_istable(L, list)) return;
+    const int top = lua_gettop(L);
+    const BridgeFunctions functions = push_bridge_functions(L);
+    const int count = static_cast<int>(lua_objlen(L, list));
+    for (int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, list, i);
+        if (lua_istable(L, -1)) read_frame_table(store, L, lua_gettop(L), functions, false);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+}
+
+std::function<void(lua_State*, int)> frame_list_reader(std::function<FrameLayoutDag&()> store) {
+    return [store = std::move(store)](lua_State* L, int list) { read_frame_list(store(), L, list); };
 }
 
 }  // namespace skv::lua

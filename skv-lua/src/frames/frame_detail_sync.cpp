@@ -8,6 +8,7 @@
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/world/world.h"
+#include "skv/lua/world/host_contract.h"
 
 namespace skv::lua {
 
@@ -99,7 +100,7 @@ std::optional<std::vector<FrameChildEntry>> sync_frame_detail(World& world, Fram
     lua_State* L = world.state();
     if (!lua_checkstack(L, 8)) return std::nullopt;
     int top = lua_gettop(L);
-    push_raw_global(L, "__SKV_FrameDetailSyncSet");
+    push_raw_global(L, bootstrap_global::kFrameDetailSyncSet);
     if (!lua_isfunction(L, -1)) {
         lua_settop(L, top);
         return std::nullopt;
@@ -133,7 +134,7 @@ void sync_frames_by_id(World& world, FrameLayoutDag& store, const std::vector<st
     lua_State* L = world.state();
     if (!lua_checkstack(L, 8)) return;
     int top = lua_gettop(L);
-    push_raw_global(L, "__SKV_FRAMES_BY_ID");
+    push_raw_global(L, bootstrap_global::kFramesById);
     if (!lua_istable(L, -1)) {
         lua_settop(L, top);
         return;
@@ -178,7 +179,7 @@ std::optional<FrameIdMatch> read_frame_id_match(lua_State* L, int index) {
 std::optional<std::string> read_mask_id(lua_State* L, int index) {
     if (!lua_istable(L, index)) return std::nullopt;
     index = absolute(L, index);
-    push_raw_field(L, index, "_dagId");
+    push_raw_field(L, index, frame_field::kDagId);
     std::optional<std::string> id;
     if (lua_type(L, -1) == LUA_TSTRING) id = string_at(L, -1);
     lua_pop(L, 1);

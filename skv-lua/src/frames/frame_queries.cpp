@@ -8,6 +8,7 @@
 #include "skv/lua/world/world.h"
 #include "vm/lua_stack_values.h"
 #include "skv/core/ascii_text.h"
+#include "skv/lua/world/host_contract.h"
 
 namespace skv::lua {
 
@@ -16,7 +17,7 @@ std::vector<FrameIdMatch> frame_ids_matching(World& world, std::string_view text
     lua_State* L = world.state();
     if (!lua_checkstack(L, 6)) return matches;
     int top = lua_gettop(L);
-    if (!push_global_function(L, "__SKV_FrameIdsMatching")) return matches;
+    if (!push_global_function(L, bootstrap_global::kFrameIdsMatching)) return matches;
     std::string lowered = ascii::lowered(text);
     lua_pushlstring(L, lowered.data(), lowered.size());
     ScriptDeadline deadline(world.vm());
@@ -40,7 +41,7 @@ std::size_t move_moving_frames(World& world, double dx, double dy) {
     lua_State* L = world.state();
     if (!lua_checkstack(L, 4)) return 0;
     int top = lua_gettop(L);
-    if (!push_global_function(L, "__SKV_MoveMovingFrames")) return 0;
+    if (!push_global_function(L, bootstrap_global::kMoveMovingFrames)) return 0;
     lua_pushnumber(L, dx);
     lua_pushnumber(L, dy);
     ScriptDeadline deadline(world.vm());

@@ -2,35 +2,43 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <algorithm>
+
 #include "skv/core/name_rules.h"
 #include "skv/lua/vm/chunk_cache.h"
 #include "skv/lua/vm/debug_chunk.h"
+#include "skv/lua/frames/xml_lua.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/world/diagnostics.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "vm/lua_stack_values.h"
 
 namespace skv::lua {
 
-namespace {
+using namespace bootstrap_global;
 
-constexpr const char* kFinishChunk = "=addon_load.cpp:1:1";
+namespace {
 
 double heap_kb(LuaVm& vm) { return static_cast<double>(vm.memory_bytes()) / 1024.0; }
 
 void set_loading_addon(lua_State* L, const std::string* name) {
     if (name) lua_pushlstring(L, name->data(), name->size());
     else lua_pushnil(L);
-    lua_setglobal(L, "__SKV_CURRENT_LOADING_ADDON");
+    lua_setglobal(L, kCurrentLoadingAddon);
 }
 
-// Runs a host snippet; its first result by Lua truth, or `on_failure`.
-bool run_snippet(LuaVm& vm, const std::string& code, bool on_failure) {
-    lua_State* L = vm.state();
-    if (!load_text_chunk(L, code, kFinishChunk)) return on_failure;
-    ScriptDeadline deadline(vm);
-    if (!protected_call(L, 0, 1)) return on_failure;
-    bool truth = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    return truth;
+// Calls a bootstrap function; its first result by Lua truth, or `on_failure`
+// when the call fails (the failure goes to the dev log).
+bool call_for_truth(World& world, const char* name, const std::vector<JsonValue>& args, bool on_failure,
+                    std::source_location where = std::source_location::current()) {
+    auto called = call_global(world.vm(), name, args, 1);
+    if (!called) {
+        report_host_call_error(world, name, called.error(), where);
+        return on_failure;
+    }
+    const JsonValue& first = called->front();
+    return !first.is_null() && !(first.is_bool() && !first.as_bool());
 }
 
 // Blizzard addons run with the collector stopped, and their figure is the
@@ -105,7 +113,7 @@ Result<AddonLoadContext, std::vector<std::string>> begin_addon_load(World& world
     lua_newtable(L);
     context.namespace_ref = luaL_ref(L, LUA_REGISTRYINDEX);
     set_loading_addon(L, &addon_name);
-    lua_pushliteral(L, "__SKV_FRAMES");
+    lua_pushstring(L, kFrames);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -1)) context.frames_before = lua_objlen(L, -1);
     lua_pop(L, 1);
@@ -133,11 +141,13 @@ void run_addon_lua_file(World& world, AddonLoadContext& context, const std::stri
             }
             if (call && call->ok) {
                 // A file that returns a value is noted as a module.
-                if (!lua_isnil(L, -1) && push_global_function(L, "__SKV_NoteModule")) {
+                if (!lua_isnil(L, -1) && push_global_function(L, kNoteModule)) {
                     lua_pushlstring(L, path.data(), path.size());
                     lua_pushvalue(L, -3);
                     ScriptDeadline deadline(vm);
-                    (void)protected_call(L, 2, 0);
+                    if (auto noted = protected_call(L, 2, 0); !noted) {
+                        report_host_call_error(world, kNoteModule, noted.error());
+                    }
                 }
                 lua_pop(L, 1);
             } else if (call) {
@@ -167,7 +177,7 @@ void run_addon_xml_file(World& world, AddonLoadContext& context, const std::stri
         int base = lua_gettop(L);
         std::optional<std::string> error;
         lua_pushcfunction(L, traceback_handler);
-        if (!push_global_function(L, "__SKV_LoadXml")) {
+        if (!push_global_function(L, kLoadXml)) {
             error = "runtime error: the XML loader __SKV_LoadXml is missing";
         } else {
             lua_pushlstring(L, path.data(), path.size());
@@ -189,22 +199,26 @@ void run_addon_xml_file(World& world, AddonLoadContext& context, const std::stri
     context.elapsed += std::chrono::steady_clock::now() - start;
 }
 
+void run_addon_xml_file(World& world, AddonLoadContext& context, const std::string& path,
+                        const std::vector<XmlElement>& elements) {
+    run_addon_xml_file(world, context, path, [&elements](lua_State* L) { return xml_elements_to_lua(L, elements); });
+}
+
 std::vector<std::string> finish_addon_load(World& world, AddonLoadContext&& context, const FrameListReader& read_frames) {
     auto start = std::chrono::steady_clock::now();
     LuaVm& vm = world.vm();
     lua_State* L = vm.state();
     const std::string& name = context.addon_name;
-    std::string quoted = quote_lua_string(name);
     {
         BlizzardHeapWatch heap(vm, context.is_blizzard);
         set_loading_addon(L, nullptr);
-        if (is_blizzard_addon(name)) run_snippet(vm, "__SKV_InstallErrorFramePredicate()", false);
-        bool loaded = run_snippet(vm, "return __SKV_MarkAddOnLoaded(" + quoted + ", true)", true);
+        if (is_blizzard_addon(name)) call_for_truth(world, kInstallErrorFramePredicate, {}, false);
+        bool loaded = call_for_truth(world, kMarkAddOnLoaded, {JsonValue(name), JsonValue(true)}, true);
         world.collect_pending_conflicts();
-        if (loaded) run_snippet(vm, "__SKV_FireEvent(\"ADDON_LOADED\", " + quoted + ")", false);
+        if (loaded) call_for_truth(world, kFireEvent, {JsonValue("ADDON_LOADED"), JsonValue(name)}, false);
         context.memory_kb += heap.growth_kb();
     }
-    if (!is_blizzard_addon(name) && read_frames && push_global_function(L, "__SKV_FramesOfLoad")) {
+    if (!is_blizzard_addon(name) && read_frames && push_global_function(L, kFramesOfLoad)) {
         lua_pushlstring(L, name.data(), name.size());
         lua_pushnumber(L, static_cast<double>(context.frames_before));
         ScriptDeadline deadline(vm);
@@ -221,7 +235,7 @@ std::vector<std::string> finish_addon_load(World& world, AddonLoadContext&& cont
     }
     world.refresh_vm_memory();
     world.record_cpu_sample("AddOn Load: " + name, total_ms, context.memory_kb);
-    for (auto [table, value] : {std::pair{"__SKV_ADDON_CPU_MS", total_ms}, std::pair{"__SKV_ADDON_MEM_KB", context.memory_kb}}) {
+    for (auto [table, value] : {std::pair{kAddonCpuMs, total_ms}, std::pair{kAddonMemKb, context.memory_kb}}) {
         lua_pushstring(L, table);
         lua_rawget(L, LUA_GLOBALSINDEX);
         if (lua_istable(L, -1)) {
@@ -237,6 +251,32 @@ std::vector<std::string> finish_addon_load(World& world, AddonLoadContext&& cont
     }
     if (context.generation == world.vm_generation()) luaL_unref(L, LUA_REGISTRYINDEX, context.namespace_ref);
     return std::move(context.errors);
+}
+
+std::vector<std::pair<std::string, bool>> take_addon_enable_changes(World& world) {
+    lua_State* L = world.state();
+    std::vector<std::pair<std::string, bool>> changes;
+    lua_pushstring(L, kAddonEnableChanges);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING && lua_isboolean(L, -1)) {
+                std::size_t size = 0;
+                const char* key = lua_tolstring(L, -2, &size);
+                changes.emplace_back(std::string(key, size), lua_toboolean(L, -1) != 0);
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    std::sort(changes.begin(), changes.end());
+    if (!changes.empty()) {
+        lua_pushstring(L, kAddonEnableChanges);
+        lua_newtable(L);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+    return changes;
 }
 
 }  // namespace skv::lua

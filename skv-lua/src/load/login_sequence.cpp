@@ -4,14 +4,23 @@
 
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/world/diagnostics.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 
 namespace skv::lua {
 
+using namespace bootstrap_global;
+
 namespace {
 
-constexpr const char* kSnippetChunk = "=login_sequence.cpp:1:1";
+LuaResult<void> as_void(LuaResult<void> result) { return result; }
+LuaResult<void> as_void(LuaResult<std::vector<JsonValue>> result) {
+    if (!result) return unexpected(std::move(result).error());
+    return {};
+}
 
 bool is_identifier_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -31,7 +40,7 @@ std::optional<std::string> run_chunk(World& world, std::string_view code, const 
 // Calls a global function with no arguments, rendering an error as the
 // binding does ("runtime error: " with a traceback). Nothing when it is
 // missing or succeeded.
-std::optional<std::string> call_global(World& world, const char* name) {
+std::optional<std::string> call_with_traceback(World& world, const char* name) {
     lua_State* L = world.state();
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
@@ -59,6 +68,35 @@ std::optional<std::string> call_global(World& world, const char* name) {
     return error;
 }
 
+// EDIT_MODE_LAYOUTS_UPDATED with the layouts as C_EditMode.GetLayouts()
+// answers them (the very table, which no plain value could stand for) and
+// false. Runs inside a protected call; holds no C++ object.
+int fire_edit_mode_layouts_updated(lua_State* L) {
+    lua_getfield(L, LUA_GLOBALSINDEX, kFireEvent);
+    lua_pushliteral(L, "EDIT_MODE_LAYOUTS_UPDATED");
+    lua_getfield(L, LUA_GLOBALSINDEX, "C_EditMode");
+    lua_getfield(L, -1, "GetLayouts");
+    lua_remove(L, -2);
+    lua_call(L, 0, 1);
+    lua_pushboolean(L, 0);
+    lua_call(L, 3, 0);
+    return 0;
+}
+
+// Syncs the world state, fires one event through `fire` and records its CPU
+// sample and heap change; a failing call goes to the dev log.
+template <class Fire>
+void fire_event_timed(World& world, const EngineWorldState& world_state, const std::string& event, Fire fire,
+                      std::source_location where = std::source_location::current()) {
+    auto start = std::chrono::steady_clock::now();
+    std::size_t heap_before = world.vm().memory_bytes();
+    sync_world_state(world, world_state);
+    if (LuaResult<void> fired = as_void(fire()); !fired) report_host_call_error(world, event, fired.error(), where);
+    double heap_change = (static_cast<double>(world.vm().memory_bytes()) - static_cast<double>(heap_before)) / 1024.0;
+    world.refresh_vm_memory();
+    world.record_cpu_sample("Event: " + event, elapsed_ms(std::chrono::steady_clock::now() - start), heap_change);
+}
+
 void log_lua_error(World& world, std::string message) {
     world.stores().queues.log_records.push(
         VmLogRecord{format_utc_time_of_day(), std::move(message), DevLogCategory{DevLogCategory::LuaError{}}});
@@ -73,7 +111,9 @@ void apply_saved_variables(World& world, const std::map<std::string, std::string
                                 (trimmed.size() == name.size() || !is_identifier_char(trimmed[name.size()])) &&
                                 trimmed.find('=') != std::string_view::npos;
         std::string code = whole_assignment ? std::string(trimmed) : name + " = " + std::string(trimmed);
-        (void)run_chunk(world, code, "@SavedVariables/" + name + ".lua");
+        if (auto error = run_chunk(world, code, "@SavedVariables/" + name + ".lua")) {
+            report_host_call_error(world, "SavedVariables/" + name + ".lua", LuaError{*error});
+        }
     }
 }
 
@@ -88,41 +128,41 @@ std::vector<std::string> load_install_utilities(World& world,
         for (const auto& [path, source] : files) run_addon_lua_file(world, *context, path, source);
         errors = finish_addon_load(world, std::move(*context), read_frames);
     }
-    (void)run_chunk(world, "__SKV_RegisterNineSliceTemplates()", kSnippetChunk);
+    if (auto registered = call_global(world.vm(), kRegisterNineSliceTemplates); !registered) {
+        report_host_call_error(world, kRegisterNineSliceTemplates, registered.error());
+    }
     return errors;
 }
 
-void fire_game_event_args(World& world, const EngineWorldState& world_state, const std::string& event,
-                          const std::string& arguments) {
-    auto start = std::chrono::steady_clock::now();
-    std::size_t heap_before = world.vm().memory_bytes();
-    sync_world_state(world, world_state);
-    // Blank arguments fire the event alone; others go in as the caller wrote them.
-    bool no_arguments = unicode::trim(arguments).empty();
-    std::string code = "__SKV_FireEvent(" + quote_lua_string(event) + (no_arguments ? "" : ", " + arguments) + ")";
-    (void)run_chunk(world, code, kSnippetChunk);
-    double heap_change = (static_cast<double>(world.vm().memory_bytes()) - static_cast<double>(heap_before)) / 1024.0;
-    world.refresh_vm_memory();
-    world.record_cpu_sample("Event: " + event, elapsed_ms(std::chrono::steady_clock::now() - start), heap_change);
+void fire_game_event(World& world, const EngineWorldState& world_state, const std::string& event,
+                     const std::vector<JsonValue>& args) {
+    std::vector<JsonValue> call_args{JsonValue(event)};
+    call_args.insert(call_args.end(), args.begin(), args.end());
+    fire_event_timed(world, world_state, event, [&] { return call_global(world.vm(), kFireEvent, call_args); });
 }
 
 void fire_login_events(World& world, const EngineWorldState& world_state) {
-    fire_game_event_args(world, world_state, "VARIABLES_LOADED");
-    fire_game_event_args(world, world_state, "PLAYER_LOGIN");
+    fire_game_event(world, world_state, "VARIABLES_LOADED");
+    fire_game_event(world, world_state, "PLAYER_LOGIN");
 
     auto start = std::chrono::steady_clock::now();
-    if (auto error = call_global(world, "__SKV_FireChatSettingsEvents")) {
+    if (auto error = call_with_traceback(world, kFireChatSettingsEvents)) {
         log_lua_error(world, "Chat settings events: " + *error);
     }
     world.record_cpu_sample("Event: UPDATE_CHAT_WINDOWS", elapsed_ms(std::chrono::steady_clock::now() - start), 0);
 
-    fire_game_event_args(world, world_state, "EDIT_MODE_LAYOUTS_UPDATED", "C_EditMode.GetLayouts(), false");
-    fire_game_event_args(world, world_state, "PLAYER_ENTERING_WORLD", "true, false");
-    if (auto error = call_global(world, "__SKV_SetLookingForGroupUIAvailable")) {
+    fire_event_timed(world, world_state, "EDIT_MODE_LAYOUTS_UPDATED", [&] {
+        lua_State* L = world.state();
+        lua_pushcfunction(L, fire_edit_mode_layouts_updated);
+        ScriptDeadline deadline(world.vm());
+        return protected_call(L, 0, 0);
+    });
+    fire_game_event(world, world_state, "PLAYER_ENTERING_WORLD", {JsonValue(true), JsonValue(false)});
+    if (auto error = call_with_traceback(world, kSetLookingForGroupUIAvailable)) {
         log_lua_error(world, "SetLookingForGroupUIAvailable: " + *error);
     }
     for (const char* event : {"SETTINGS_LOADED", "DISPLAY_SIZE_CHANGED", "UI_SCALE_CHANGED"}) {
-        fire_game_event_args(world, world_state, event);
+        fire_game_event(world, world_state, event);
     }
 }
 
@@ -132,7 +172,9 @@ void set_player_bindings(World& world, std::vector<std::pair<std::string, std::s
 }
 
 void open_settings_category(World& world, std::string_view category) {
-    (void)run_chunk(world, "Settings.OpenToCategory(" + quote_lua_string(category) + ")", kSnippetChunk);
+    if (auto opened = call_global(world.vm(), "Settings.OpenToCategory", {JsonValue(category)}); !opened) {
+        report_host_call_error(world, "Settings.OpenToCategory", opened.error());
+    }
 }
 
 }  // namespace skv::lua

@@ -9,6 +9,7 @@
 #include "skv/lua/vm/host_function.h"
 #include "skv/lua/test_world/test_world.h"
 #include "skv/lua/world/world.h"
+#include "skv/lua/world/host_contract.h"
 #include "vm/lua_stack_values.h"
 
 namespace skv::lua {
@@ -136,7 +137,7 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
             stopped.file = files[i];
             stopped.message = ran ? std::string("the test runner gave no result for this test") : ran.error().text();
             results.push_back(std::move(stopped));
-            lua_pushliteral(L, "__SKV_RUNNING_TEST");
+            lua_pushstring(L, bootstrap_global::kRunningTest);
             lua_pushnil(L);
             lua_rawset(L, LUA_GLOBALSINDEX);
         }
@@ -173,14 +174,14 @@ std::vector<TestResult> run_registered_tests(World& world, std::optional<TestWor
 
     // Raw sets: the globals table's watcher must not run (or raise) here.
     if (run) {
-        lua_pushliteral(L, "__SKV_TEST_WORLD");
+        lua_pushstring(L, bootstrap_global::kTestWorld);
         push_test_world_function(L, scope);
         lua_rawset(L, LUA_GLOBALSINDEX);
     }
     std::vector<TestResult> results = run_test_chunk(world, only, needle, watcher, per_test_budget);
     scope->close();
     lua_settop(L, top);
-    lua_pushliteral(L, "__SKV_TEST_WORLD");
+    lua_pushstring(L, bootstrap_global::kTestWorld);
     lua_pushnil(L);
     lua_rawset(L, LUA_GLOBALSINDEX);
     return results;

@@ -4,6 +4,9 @@
 
 #include "skv/core/scenario_profiles.h"
 #include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/vm/lua_json_values.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 
@@ -11,8 +14,30 @@ namespace skv::lua {
 
 namespace {
 
-constexpr const char* kEventChunk = "=SKV_TestWorld";
-constexpr const char* kChangesChunk = "=SKV_SetWorld";
+// Enum.PlayerInteractionType and Enum.PlayerInteractionType.MailInfo, read
+// as Lua source reads it. Runs inside a protected call.
+int push_mail_interaction_type(lua_State* L) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "Enum");
+    lua_getfield(L, -1, "PlayerInteractionType");
+    if (lua_toboolean(L, -1)) lua_getfield(L, -1, "MailInfo");
+    return 1;
+}
+
+// The value an event argument stands for, as the world answers it now.
+LuaResult<JsonValue> argument_value(World& world, const EventArgument& argument) {
+    if (const auto* value = std::get_if<JsonValue>(&argument)) return *value;
+    if (const auto* token = std::get_if<PowerTokenOf>(&argument)) {
+        auto answers = SKV_TRY(call_global(world.vm(), "UnitPowerType", {JsonValue(token->unit)}, 2));
+        return std::move(answers[1]);
+    }
+    lua_State* L = world.state();
+    lua_pushcfunction(L, push_mail_interaction_type);
+    ScriptDeadline deadline(world.vm());
+    SKV_TRY(protected_call(L, 0, 1));
+    JsonValue value = lua_value_to_json(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
 
 // Holds the busy marker for the life of the guard, on every path out.
 class BusyGuard {
@@ -94,15 +119,15 @@ Result<EngineWorldState, std::string> load_scenario_into_test_world(const Engine
 }
 
 Result<void, std::string> fire_event_list(World& world, const std::vector<FiredEvent>& events) {
-    lua_State* L = world.state();
     for (const FiredEvent& event : events) {
-        std::string code = "__SKV_FireEvent(" + quote_lua_string(event.name) +
-                           (event.args.empty() ? "" : ", " + event.args) + ")";
-        auto loaded = load_text_chunk(L, code, kEventChunk);
-        if (!loaded) return unexpected(loaded.error().text());
-        ScriptDeadline deadline(world.vm());
-        auto ran = protected_call(L, 0, 0);
-        if (!ran) return unexpected(ran.error().text());
+        std::vector<JsonValue> args{JsonValue(event.name)};
+        for (const EventArgument& argument : event.args) {
+            auto value = argument_value(world, argument);
+            if (!value) return unexpected(value.error().text());
+            args.push_back(std::move(*value));
+        }
+        auto fired = call_global(world.vm(), bootstrap_global::kFireEvent, args);
+        if (!fired) return unexpected(fired.error().text());
     }
     return {};
 }
@@ -145,18 +170,11 @@ Result<void, std::string> switch_scenario(World& world, std::string_view op, int
 
 namespace {
 
-// Evaluates the changes text: as an expression first, then as statements.
-// Leaves the table on the stack.
-Result<void, std::string> push_changes_table(World& world, const std::string& source) {
+// Pushes the changes as a Lua value; the changes must be a table.
+Result<void, std::string> push_changes_table(World& world, const JsonValue& changes) {
     lua_State* L = world.state();
-    auto loaded = load_text_chunk(L, "return " + source, kChangesChunk);
-    if (!loaded) {
-        auto statements = load_text_chunk(L, source, kChangesChunk);
-        if (!statements) return unexpected("the changes aren't a table: " + statements.error().text());
-    }
-    ScriptDeadline deadline(world.vm());
-    auto ran = protected_call(L, 0, 1);
-    if (!ran) return unexpected("the changes aren't a table: " + ran.error().text());
+    auto pushed = json_to_lua_value(L, changes);
+    if (!pushed) return unexpected("the changes aren't a table: " + pushed.error().text());
     if (!lua_istable(L, -1)) {
         std::string word = change_type_word(L, -1);
         lua_pop(L, 1);
@@ -170,10 +188,10 @@ Result<void, std::string> push_changes_table(World& world, const std::string& so
 Result<std::vector<FiredEvent>, std::string> apply_world_change(World& world, EngineWorldState& state,
                                                                  const WorldChangeRequest& request) {
     TestWorldSnapshot before = snapshot_test_world(state);
-    if (const auto* text = std::get_if<ChangesText>(&request)) {
+    if (const auto* values = std::get_if<ChangesValues>(&request)) {
         lua_State* L = world.state();
         int top = lua_gettop(L);
-        SKV_TRY(push_changes_table(world, text->source));
+        SKV_TRY(push_changes_table(world, values->changes));
         SharedGameCatalog catalog = world.clone_game_catalog();
         auto changes = parse_world_changes(L, -1, state, *catalog);
         lua_settop(L, top);

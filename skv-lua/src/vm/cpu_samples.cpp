@@ -2,7 +2,9 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/world/host_contract.h"
 
 namespace skv::lua {
 
@@ -21,6 +23,11 @@ void set_in_global_table(lua_State* L, const char* table, const std::string& nam
     lua_pop(L, 1);
 }
 
+LuaResult<void> as_void(LuaResult<std::vector<JsonValue>> result) {
+    if (!result) return unexpected(std::move(result).error());
+    return {};
+}
+
 }  // namespace
 
 void CpuSamples::record(lua_State* L, const std::string& name, double elapsed_ms, double mem_delta_kb) {
@@ -31,21 +38,13 @@ void CpuSamples::record(lua_State* L, const std::string& name, double elapsed_ms
     if (elapsed_ms > sample.peak_ms) sample.peak_ms = elapsed_ms;
     sample.mem_delta_kb = mem_delta_kb;
     if (!L) return;
-    set_in_global_table(L, "__SKV_EVENT_CPU_MS", name, sample.total_ms);
-    set_in_global_table(L, "__SKV_EVENT_CPU_CALLS", name, static_cast<double>(sample.calls));
+    set_in_global_table(L, bootstrap_global::kEventCpuMs, name, sample.total_ms);
+    set_in_global_table(L, bootstrap_global::kEventCpuCalls, name, static_cast<double>(sample.calls));
 }
 
-void CpuSamples::reset(lua_State* L) {
+LuaResult<void> CpuSamples::reset(LuaVm& vm) {
     samples_.clear();
-    if (!L) return;
-    if (load_text_chunk(L, "ResetCPUUsage()", "=ResetCPUUsage")) {
-        if (LuaVm* vm = LuaVm::from_state(L)) {
-            ScriptDeadline deadline(*vm);
-            (void)protected_call(L, 0, 0);
-        } else {
-            (void)protected_call(L, 0, 0);
-        }
-    }
+    return as_void(call_global(vm, "ResetCPUUsage"));
 }
 
 }  // namespace skv::lua

@@ -31,13 +31,13 @@ std::string quote_lua_string(std::string_view text) {
     return quoted;
 }
 
-std::string lua_float_literal(float value) {
-    // Lua source has no literal for these; the expressions give the values.
-    if (std::isnan(value)) return "(0/0)";
-    if (std::isinf(value)) return value > 0 ? "math.huge" : "(-math.huge)";
+double lua_number_of_float(float value) {
+    if (!std::isfinite(value)) return static_cast<double>(value);
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    double number = 0;
+    std::from_chars(buffer, written.ptr, number);
+    return number;
 }
 
 }  // namespace skv::lua

@@ -10,7 +10,9 @@
 
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 #include "vm/lua_stack_values.h"
@@ -36,6 +38,13 @@ constexpr const char* kValueAt =
     "local name, path = ... local v = rawget(_G, name) for i = 1, #path do if type(v) ~= 'table' then return "
     "'not_table', i, type(v) end v = rawget(v, path[i]) end if v == nil then return 'missing' end local n if type(v) "
     "== 'table' then n = 0 for _ in pairs(v) do n = n + 1 end end return 'ok', type(v), __SKV_FormatValue(v), n";
+
+// Raw look-ups: the world answers documented functions it does not define
+// through index fallbacks of _G and of the namespace tables, which an
+// ordinary index would find.
+constexpr std::string_view kDefinesFunction =
+    "local namespace, key = ... local t = namespace and rawget(_G, namespace) or _G return type(t) == 'table' and "
+    "type(rawget(t, key)) == 'function'";
 
 std::optional<std::int64_t> whole_at(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TNUMBER) return std::nullopt;
@@ -69,9 +78,12 @@ std::string debug_rendering(lua_State* L, int index) {
     }
 }
 
-// Loads and runs a snippet; the results stay on the stack above `top`.
-Result<void, std::string> run_snippet(World& world, const std::string& code, const std::string& chunk, int nargs = 0,
-                                      int nresults = LUA_MULTRET) {
+// Compiles text (what the developer typed, or one of the fixed programs
+// above) and runs it with the `nargs` values on the stack as its arguments;
+// the results stay on the stack. Data never goes into the text: it comes in
+// as the arguments.
+Result<void, std::string> run_text_chunk(World& world, const std::string& code, const std::string& chunk, int nargs = 0,
+                                         int nresults = LUA_MULTRET) {
     lua_State* L = world.state();
     auto loaded = load_text_chunk(L, code, chunk);
     if (!loaded) {
@@ -90,6 +102,22 @@ void push_lua_error(World& world, std::string message) {
         VmLogRecord{format_utc_time_of_day(), std::move(message), DevLogCategory{DevLogCategory::LuaError{}}});
 }
 
+// Runs inside a protected call with a global's name at 1: "{name} = {rendering}"
+// when the global (read as Lua source reads it) is not nil, else nil.
+int preview_of_global(lua_State* L) {
+    lua_pushvalue(L, 1);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_isnil(L, -1)) return 1;
+    lua_getfield(L, LUA_GLOBALSINDEX, bootstrap_global::kFormatValue);
+    lua_insert(L, -2);
+    lua_call(L, 1, 1);
+    lua_pushvalue(L, 1);
+    lua_pushliteral(L, " = ");
+    lua_pushvalue(L, -3);
+    lua_concat(L, 3);
+    return 1;
+}
+
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
@@ -101,7 +129,7 @@ Result<std::vector<std::string>, std::string> run_chunk_formatted(World& world, 
     StackGuard guard(L);
     auto compiled = load_text_chunk(L, code, kConsoleChunk);
     if (!compiled) return unexpected(compiled.error().text());
-    auto ran = run_snippet(world, kFormatWrapper, kConsoleChunk, 1, 2);
+    auto ran = run_text_chunk(world, kFormatWrapper, kConsoleChunk, 1, 2);
     if (!ran) return unexpected(std::move(ran).error());
     if (lua_toboolean(L, -2)) {
         std::vector<std::string> shown;
@@ -135,7 +163,7 @@ Result<GlobalValueLookup, std::string> read_global_path(World& world, const std:
         }
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
-    auto ran = run_snippet(world, kValueAt, "SKV_ValueAt", 2, 4);
+    auto ran = run_text_chunk(world, kValueAt, "SKV_ValueAt", 2, 4);
     if (!ran) return unexpected(std::move(ran).error());
     int first = guard.top() + 1;
     auto kind = text_at(L, first);
@@ -155,15 +183,17 @@ Result<GlobalValueLookup, std::string> read_global_path(World& world, const std:
 Result<std::vector<TableEntryRow>, std::string> list_table_entries(World& world, const std::string& expression) {
     std::string trimmed(unicode::trim(expression));
     if (trimmed.empty()) trimmed = "_G";
+    // The typed expression is compiled as typed; its text for the message
+    // comes in as the chunk's argument.
     std::string code = "local ok, tbl = pcall(function() return " + trimmed +
-                       "\nend) if not ok or type(tbl) ~= 'table' then return nil, \"Expression '\" .. " +
-                       quote_lua_string(trimmed) +
-                       " .. \"' is not a table (\" .. type(tbl) .. \")\" end local rows = {} for k, v in pairs(tbl) do "
+                       "\nend) if not ok or type(tbl) ~= 'table' then return nil, \"Expression '\" .. (...) .. "
+                       "\"' is not a table (\" .. type(tbl) .. \")\" end local rows = {} for k, v in pairs(tbl) do "
                        "rows[#rows + 1] = { key = tostring(k), vtype = type(v), preview = __SKV_FormatValue(v, 2) } "
                        "end return rows, nil";
     lua_State* L = world.state();
     StackGuard guard(L);
-    auto ran = run_snippet(world, code, kHostChunk, 0, 2);
+    push_text(L, trimmed);
+    auto ran = run_text_chunk(world, code, kHostChunk, 1, 2);
     if (!ran) return unexpected("Table inspector error: " + ran.error());
     if (auto message = text_at(L, -1)) return unexpected(std::move(*message));
     std::vector<TableEntryRow> rows;
@@ -189,13 +219,12 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
         auto split = std::find_if(line.begin(), line.end(), is_ascii_space);
         std::string command = unicode::to_lower_full(std::string_view(line).substr(0, split - line.begin()));
         std::string arguments(unicode::trim(std::string_view(line).substr(split - line.begin())));
-        std::string code = "for k, fn in pairs(SlashCmdList) do local i = 1 while true do local alias = rawget(_G, "
-                           "'SLASH_' .. tostring(k) .. tostring(i)) if alias == nil then break end if "
-                           "string.lower(alias) == " +
-                           quote_lua_string(command) + " then xpcall(function() fn(" + quote_lua_string(arguments) +
-                           ") end, geterrorhandler()) return tostring(k) end i = i + 1 end end return nil";
-        auto ran = run_snippet(world, code, kHostChunk, 0, 1);
-        std::optional<std::string> key = ran ? text_at(L, -1) : std::nullopt;
+        auto dispatched = call_global(world.vm(), bootstrap_global::kDispatchSlashCommand,
+                                      {JsonValue(command), JsonValue(arguments)}, 1);
+        // A world whose SlashCmdList is gone knows no command, as one without
+        // a matching alias.
+        std::optional<std::string> key;
+        if (dispatched && dispatched->front().is_string()) key = dispatched->front().as_string();
         if (key) {
             return {"Dispatched SlashCmdList[" + quote_lua_string(*key) + "](" + quote_lua_string(arguments) +
                         ") in Lua 5.1 VM",
@@ -207,7 +236,7 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
 
     if (line.starts_with("=")) {
         std::string expression(unicode::trim(std::string_view(line).substr(1)));
-        auto ran = run_snippet(world, "return __SKV_FormatValue(" + expression + "\n)", kConsoleChunk, 0, 1);
+        auto ran = run_text_chunk(world, "return __SKV_FormatValue(" + expression + "\n)", kConsoleChunk, 0, 1);
         if (!ran) {
             return {"Lua 5.1 Error evaluating '=" + expression + "': " + ran.error(),
                     DevLogCategory{DevLogCategory::LuaError{}}, std::nullopt};
@@ -221,25 +250,47 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
 }
 
 std::optional<std::string> preview_global(World& world, const std::string& name) {
-    std::string quoted = quote_lua_string(name);
-    std::string code = "if _G[" + quoted + "] ~= nil then return " + quoted + " .. ' = ' .. __SKV_FormatValue(_G[" +
-                       quoted + "]) end return nil";
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!run_snippet(world, code, kHostChunk, 0, 1)) return std::nullopt;
+    if (!lua_checkstack(L, 3)) return std::nullopt;
+    lua_pushcfunction(L, preview_of_global);
+    lua_pushlstring(L, name.data(), name.size());
+    ScriptDeadline deadline(world.vm());
+    if (!protected_call(L, 1, 1)) return std::nullopt;
     return text_at(L, -1);
+}
+
+std::optional<bool> sandbox_defines_function(World& world, std::string_view key) {
+    const std::size_t dot = key.find('.');
+    lua_State* L = world.state();
+    StackGuard guard(L);
+    if (!lua_checkstack(L, 4)) return std::nullopt;
+    if (!load_text_chunk(L, kDefinesFunction, "=SKV_ApiDocs")) return std::nullopt;
+    if (dot == std::string_view::npos) {
+        lua_pushnil(L);
+        lua_pushlstring(L, key.data(), key.size());
+    } else {
+        lua_pushlstring(L, key.data(), dot);
+        const std::string_view member = key.substr(dot + 1);
+        lua_pushlstring(L, member.data(), member.size());
+    }
+    // rawget and type are globals an addon may have replaced.
+    ScriptDeadline deadline(world.vm());
+    if (!protected_call(L, 2, 1)) return std::nullopt;
+    return lua_toboolean(L, -1) != 0;
 }
 
 std::optional<std::string> run_key_binding(World& world, const std::string& key) {
     auto start = std::chrono::steady_clock::now();
     lua_State* L = world.state();
     StackGuard guard(L);
-    auto ran = run_snippet(world, "return __SKV_PressKey(" + quote_lua_string(key) + ")", "SKV_KeyPress", 0, 1);
+    auto ran = call_global(world.vm(), bootstrap_global::kPressKey, {JsonValue(key)}, 1);
     if (!ran) {
-        push_lua_error(world, "Error running key binding '" + key + "': " + ran.error());
+        push_lua_error(world, "Error running key binding '" + key + "': " + ran.error().text());
         return std::nullopt;
     }
-    auto command = text_at(L, -1);
+    std::optional<std::string> command;
+    if (ran->front().is_string()) command = ran->front().as_string();
     if (command) world.record_cpu_sample("Key: " + key, elapsed_ms(std::chrono::steady_clock::now() - start), 0);
     return command;
 }

@@ -6,6 +6,7 @@
 #include "skv/lua/vm/compiled_chunk.h"
 #include "skv/lua/vm/host_args.h"
 #include "skv/lua/vm/host_function.h"
+#include "skv/lua/world/world.h"
 
 namespace skv::lua {
 
@@ -203,6 +204,15 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_secure_action_log",
                            log_function(queues.log_records, DevLogCategory::Event{}, "[SecureAction] "));
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
+}
+
+void report_host_call_error(World& world, std::string_view what, const LuaError& error, std::source_location where) {
+    std::string_view file = where.file_name();
+    if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+    world.stores().queues.log_records.push(VmLogRecord{
+        format_utc_time_of_day(),
+        std::string(file) + ":" + std::to_string(where.line()) + ": " + std::string(what) + " failed: " + error.text(),
+        DevLogCategory{DevLogCategory::LuaError{}}});
 }
 
 }  // namespace skv::lua

@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cmath>
 
-#include "skv/lua/load/login_sequence.h"
+#include "skv/lua/world/diagnostics.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 #include "vm/lua_stack_values.h"
 
 namespace skv::lua {
+
+using namespace bootstrap_global;
 
 namespace {
 
@@ -20,6 +23,16 @@ using Clock = std::chrono::steady_clock;
 bool call(World& world, int nargs, int nresults) {
     ScriptDeadline deadline(world.vm());
     return protected_call(world.state(), nargs, nresults).has_value();
+}
+
+// Calls the function below `nargs` arguments, which answers nothing the host
+// needs, under the watchdog; a failure goes to the dev log.
+void call_reporting(World& world, const char* name, int nargs,
+                    std::source_location where = std::source_location::current()) {
+    ScriptDeadline deadline(world.vm());
+    if (auto called = protected_call(world.state(), nargs, 0); !called) {
+        report_host_call_error(world, name, called.error(), where);
+    }
 }
 
 }  // namespace
@@ -34,7 +47,7 @@ std::uint64_t tick_simulation(World& world, double delta_seconds, SimulationCloc
     std::size_t heap_before = world.vm().memory_bytes();
     world.advance_simulated_time(delta_seconds);
     int top = lua_gettop(L);
-    if (!push_global_function(L, "__SKV_TickSimulation")) return 0;
+    if (!push_global_function(L, kTickSimulation)) return 0;
     lua_pushnumber(L, delta_seconds);
     std::optional<std::uint64_t> count;
     if (call(world, 1, 1)) count = count_at(L, -1);
@@ -50,16 +63,12 @@ ScheduledWork run_scheduled_work(World& world) {
     lua_State* L = world.state();
     int top = lua_gettop(L);
     ScheduledWork work;
-    if (push_global_function(L, "__SKV_ScheduledWork") && call(world, 0, 2)) {
+    if (push_global_function(L, kScheduledWork) && call(world, 0, 2)) {
         work.every_tick = lua_toboolean(L, -2) != 0;
         if (lua_type(L, -1) == LUA_TNUMBER) work.next_due = lua_tonumber(L, -1);
     }
     lua_settop(L, top);
     return work;
-}
-
-void fire_game_event(World& world, const EngineWorldState& state, const std::string& event) {
-    fire_game_event_args(world, state, event, "");
 }
 
 void fire_chat_event(World& world, const EngineWorldState& state, const std::string& event, const std::string& text,
@@ -68,13 +77,13 @@ void fire_chat_event(World& world, const EngineWorldState& state, const std::str
     sync_world_state(world, state);
     lua_State* L = world.state();
     int top = lua_gettop(L);
-    if (push_global_function(L, "__SKV_FireChatEvent")) {
+    if (push_global_function(L, kFireChatEvent)) {
         push_text(L, event);
         push_text(L, text);
         push_text(L, sender);
         if (guid) push_text(L, *guid);
         else lua_pushnil(L);
-        (void)call(world, 4, 0);
+        call_reporting(world, kFireChatEvent, 4);
     }
     lua_settop(L, top);
     world.refresh_vm_memory();
@@ -85,7 +94,7 @@ bool post_chat_notice(World& world, const std::string& text, float red, float gr
     lua_State* L = world.state();
     int top = lua_gettop(L);
     bool shown = false;
-    if (push_global_function(L, "__SKV_ChatNotice")) {
+    if (push_global_function(L, kChatNotice)) {
         push_text(L, text);
         lua_pushnumber(L, red);
         lua_pushnumber(L, green);
@@ -103,9 +112,9 @@ void deliver_addon_message(World& world, const EngineWorldState& state, const st
     auto start = Clock::now();
     lua_State* L = world.state();
     int top = lua_gettop(L);
-    if (push_global_function(L, "__SKV_ReceiveAddonMessage")) {
+    if (push_global_function(L, kReceiveAddonMessage)) {
         for (const std::string* argument : {&prefix, &text, &chat_type, &sender, &target}) push_text(L, *argument);
-        (void)call(world, 5, 0);
+        call_reporting(world, kReceiveAddonMessage, 5);
     }
     lua_settop(L, top);
     world.record_cpu_sample("Event: CHAT_MSG_ADDON", elapsed_ms(Clock::now() - start), 0);

@@ -6,14 +6,15 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "vm/lua_stack_values.h"
 
 namespace skv::lua {
 
-namespace {
+using namespace frame_field;
 
-constexpr const char* kHostChunk = "=ui_state_readers.cpp:1:1";
+namespace {
 
 // Raw reads of one field of the table at absolute index t; the value is
 // popped before answering.
@@ -62,7 +63,7 @@ void for_each_entry(lua_State* L, int t, Entry&& entry) {
 
 // Calls a global function with no arguments; leaves its first result on
 // the stack and answers true, or answers false with nothing left.
-bool call_global(World& world, const char* name) {
+bool call_for_result(World& world, const char* name) {
     lua_State* L = world.state();
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
@@ -80,17 +81,17 @@ std::optional<TooltipState> read_tooltip(lua_State* L, const char* name) {
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_istable(L, -1)) return std::nullopt;
     int t = lua_gettop(L);
-    if (!truth_field(L, t, "_shown")) return std::nullopt;
+    if (!truth_field(L, t, kShown)) return std::nullopt;
     TooltipState state;
     state.name = name;
-    push_field(L, t, "_owner");
+    push_field(L, t, kOwner);
     if (lua_istable(L, -1)) {
-        auto owner = raw_text_field(L, lua_gettop(L), "_dagId");
+        auto owner = raw_text_field(L, lua_gettop(L), kDagId);
         if (owner && !owner->empty()) state.owner = std::move(owner);
     }
     lua_pop(L, 1);
-    state.anchor_type = raw_text_field(L, t, "_anchorType").value_or("ANCHOR_RIGHT");
-    push_field(L, t, "_ttLines");
+    state.anchor_type = raw_text_field(L, t, kAnchorType).value_or("ANCHOR_RIGHT");
+    push_field(L, t, kTtLines);
     if (lua_istable(L, -1)) {
         for_each_entry(L, lua_gettop(L), [&](int e) {
             TooltipLine line;
@@ -107,7 +108,7 @@ std::optional<TooltipState> read_tooltip(lua_State* L, const char* name) {
     }
     lua_pop(L, 1);
     if (state.lines.empty()) return std::nullopt;
-    push_field(L, t, "_ttPadding");
+    push_field(L, t, kTtPadding);
     if (lua_istable(L, -1)) {
         int p = lua_gettop(L);
         for (int i = 0; i < 4; ++i) {
@@ -160,18 +161,18 @@ std::optional<TooltipState> read_tooltip_state(World& world) {
 
 bool is_edit_mode_active(World& world) {
     StackGuard guard(world.state());
-    return call_global(world, "__SKV_EditModeActive") && lua_toboolean(world.state(), -1);
+    return call_for_result(world, bootstrap_global::kEditModeActive) && lua_toboolean(world.state(), -1);
 }
 
 bool toggle_edit_mode(World& world) {
     StackGuard guard(world.state());
-    return call_global(world, "__SKV_ToggleEditMode") && lua_toboolean(world.state(), -1);
+    return call_for_result(world, bootstrap_global::kToggleEditMode) && lua_toboolean(world.state(), -1);
 }
 
 std::optional<EditModeSystems> edit_mode_systems(World& world) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!call_global(world, "__SKV_EditModeSystems") || !lua_istable(L, -1)) return std::nullopt;
+    if (!call_for_result(world, bootstrap_global::kEditModeSystems) || !lua_istable(L, -1)) return std::nullopt;
     int t = lua_gettop(L);
     push_field(L, t, "systems");
     if (!lua_istable(L, -1)) return std::nullopt;
@@ -203,7 +204,7 @@ std::vector<BindingRow> list_bindings(World& world) {
     lua_State* L = world.state();
     StackGuard guard(L);
     std::vector<BindingRow> rows;
-    if (!load_text_chunk(L, "return __SKV_ListBindings()", kHostChunk)) return rows;
+    if (!push_global_function(L, bootstrap_global::kListBindings)) return rows;
     {
         ScriptDeadline deadline(world.vm());
         if (!protected_call(L, 0, 1)) return rows;

@@ -3,7 +3,6 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iostream>
 
@@ -12,6 +11,9 @@
 #include "skv/lua/callbacks/client_store_callbacks.h"
 #include "skv/lua/callbacks/doc_callbacks.h"
 #include "skv/lua/vm/encoding.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/callbacks/game_data_callbacks.h"
 #include "skv/lua/callbacks/frame_callbacks.h"
 #include "skv/lua/callbacks/on_demand_callbacks.h"
@@ -23,22 +25,12 @@ namespace skv::lua {
 
 namespace {
 
-// The chunk name under which the host runs its one-line snippets: a source
-// location, the form the bootstrap counts as host code.
-constexpr const char* kHostSnippetChunk = "=world.cpp:1:1";
-
 std::uint32_t memory_kb(const LuaVm& vm) { return static_cast<std::uint32_t>(vm.memory_bytes() / 1024); }
 
 std::unique_ptr<LuaVm> new_lua_state() {
     auto vm = LuaVm::create();
     if (!vm) fatal("Could not create a Lua state: out of memory.");
     return vm;
-}
-
-void run_snippet(LuaVm& vm, std::string_view code) {
-    if (!load_text_chunk(vm.state(), code, kHostSnippetChunk)) return;
-    ScriptDeadline deadline(vm);
-    (void)protected_call(vm.state(), 0, 0);
 }
 
 }  // namespace
@@ -59,9 +51,9 @@ void World::refresh_vm_memory() { vm_memory_kb_ = memory_kb(*vm_); }
 void World::setup_world_vm(const EngineWorldState& world_state) {
     lua_State* L = vm_->state();
     lua_pushboolean(L, blizzard_ui_ ? 1 : 0);
-    lua_setglobal(L, "__SKV_BLIZZARD_UI");
+    lua_setglobal(L, bootstrap_global::kBlizzardUi);
     lua_pushstring(L, client_flavour_ == ClientFlavour::Forever ? "forever" : "retail");
-    lua_setglobal(L, "__SKV_CLIENT_FLAVOR");
+    lua_setglobal(L, bootstrap_global::kClientFlavor);
 
     if (auto encoding = register_encoding_functions(L); !encoding) {
         std::cerr << "C_EncodingUtil's callbacks failed to register: " << encoding.error() << '\n';
@@ -90,7 +82,16 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     sync_world_state(*this, world_state);
 }
 
-void World::apply_documented_stubs() { run_snippet(*vm_, "__SKV_ApplyDocumentedStubs()"); }
+void World::apply_documented_stubs() {
+    using bootstrap_global::kApplyDocumentedStubs;
+    if (auto applied = call_global(*vm_, kApplyDocumentedStubs); !applied) {
+        report_host_call_error(*this, kApplyDocumentedStubs, applied.error());
+    }
+}
+
+void World::reset_cpu_usage() {
+    if (auto reset = cpu_samples_.reset(*vm_); !reset) report_host_call_error(*this, "ResetCPUUsage", reset.error());
+}
 
 void World::fill_enum_tables() { lua::fill_enum_tables(*this); }
 
@@ -137,11 +138,11 @@ std::optional<std::string> World::lookup_cvar(std::string_view name) const {
 
 namespace {
 
-// The fewest plain decimal digits that read back as the same 32-bit float.
-std::string plain_float32(float value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+// A size as frame code sees the host's floats. A value that is not finite
+// clears the field, so the frame falls back to its default.
+JsonValue float_size(float value) {
+    if (!std::isfinite(value)) return JsonValue();
+    return JsonValue(lua_number_of_float(value));
 }
 
 }  // namespace
@@ -153,8 +154,11 @@ void World::set_display_metrics(const DisplaySettings& display) {
     float width = display.physical_width == 0 ? 1.0f : static_cast<float>(display.physical_width);
     float height = display.physical_height == 0 ? 1.0f : static_cast<float>(display.physical_height);
     float ui_width = (width / height) * ui_height;
-    run_snippet(*vm_, "if UIParent then UIParent._width, UIParent._height, UIParent._scale = " + plain_float32(ui_width) +
-                          ", " + plain_float32(ui_height) + ", " + plain_float32(display.ui_scale) + " end");
+    auto sized = set_fields_of_global(*vm_, "UIParent",
+                                      {{frame_field::kWidth, float_size(ui_width)},
+                                       {frame_field::kHeight, float_size(ui_height)},
+                                       {frame_field::kScale, float_size(display.ui_scale)}});
+    if (!sized) report_host_call_error(*this, "UIParent's size", sized.error());
 }
 
 void World::set_chat_settings(std::optional<ChatSettings> settings) {

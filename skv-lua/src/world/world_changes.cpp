@@ -607,9 +607,30 @@ bool same_encounter(const EncounterState& a, const EncounterState& b) {
            a.difficulty_id == b.difficulty_id && a.group_size == b.group_size;
 }
 
-std::string encounter_args(const EncounterState& encounter) {
-    return std::to_string(encounter.encounter_id) + ", " + quote_lua_string(encounter.encounter_name) + ", " +
-           std::to_string(encounter.difficulty_id) + ", " + std::to_string(encounter.group_size);
+std::vector<EventArgument> encounter_args(const EncounterState& encounter) {
+    return {JsonValue(encounter.encounter_id), JsonValue(encounter.encounter_name), JsonValue(encounter.difficulty_id),
+            JsonValue(std::uint32_t{encounter.group_size})};
+}
+
+std::string argument_text(const EventArgument& argument) {
+    if (const auto* token = std::get_if<PowerTokenOf>(&argument)) {
+        return "(select(2, UnitPowerType(" + quote_lua_string(token->unit) + ")))";
+    }
+    if (std::holds_alternative<MailInteractionType>(argument)) {
+        return "Enum.PlayerInteractionType and Enum.PlayerInteractionType.MailInfo";
+    }
+    const JsonValue& value = std::get<JsonValue>(argument);
+    switch (value.kind()) {
+        case JsonValue::Kind::Null: return "nil";
+        case JsonValue::Kind::Bool: return value.as_bool() ? "true" : "false";
+        case JsonValue::Kind::Unsigned: return std::to_string(value.as_unsigned());
+        case JsonValue::Kind::Signed: return std::to_string(value.as_signed());
+        case JsonValue::Kind::Float: return plain_number(value.as_float());
+        case JsonValue::Kind::String: return quote_lua_string(value.as_string());
+        case JsonValue::Kind::Array:
+        case JsonValue::Kind::Object: break;
+    }
+    return "nil";
 }
 
 std::vector<BagItem> items_of_bag(const std::vector<BagItem>& items, std::size_t bag) {
@@ -627,13 +648,23 @@ bool same_bag_items(const std::vector<BagItem>& a, const std::vector<BagItem>& b
     });
 }
 
-constexpr const char* kMailInteraction = "Enum.PlayerInteractionType and Enum.PlayerInteractionType.MailInfo";
-
 }  // namespace
+
+std::string event_arguments_text(const FiredEvent& event) {
+    std::string text;
+    for (const EventArgument& argument : event.args) {
+        if (!text.empty()) text += ", ";
+        text += argument_text(argument);
+    }
+    return text;
+}
 
 std::vector<FiredEvent> fire_world_change_events(const TestWorldSnapshot& before, const TestWorldSnapshot& after) {
     std::vector<FiredEvent> events;
-    auto fire = [&](std::string name, std::string args = {}) { events.push_back({std::move(name), std::move(args)}); };
+    auto fire = [&](std::string name, std::vector<EventArgument> args = {}) {
+        events.push_back({std::move(name), std::move(args)});
+    };
+    const JsonValue player("player");
 
     if (before.group_composition != after.group_composition || before.fake_players != after.fake_players) {
         fire("GROUP_ROSTER_UPDATE");
@@ -641,13 +672,11 @@ std::vector<FiredEvent> fire_world_change_events(const TestWorldSnapshot& before
     bool target_changed = before.target.has_value() != after.target.has_value() ||
                           (before.target && after.target && !same_target(*before.target, *after.target));
     if (target_changed) fire("PLAYER_TARGET_CHANGED");
-    if (before.player_health != after.player_health) fire("UNIT_HEALTH", "\"player\"");
-    if (before.player_power != after.player_power) {
-        fire("UNIT_POWER_UPDATE", "\"player\", (select(2, UnitPowerType(\"player\")))");
-    }
-    if (before.player_auras != after.player_auras) fire("UNIT_AURA", "\"player\"");
+    if (before.player_health != after.player_health) fire("UNIT_HEALTH", {player});
+    if (before.player_power != after.player_power) fire("UNIT_POWER_UPDATE", {player, PowerTokenOf{"player"}});
+    if (before.player_auras != after.player_auras) fire("UNIT_AURA", {player});
     if (before.target && after.target && !target_changed && before.target->health_pct != after.target->health_pct) {
-        fire("UNIT_HEALTH", "\"target\"");
+        fire("UNIT_HEALTH", {JsonValue("target")});
     }
     if (before.combat != after.combat) fire(after.combat ? "PLAYER_REGEN_DISABLED" : "PLAYER_REGEN_ENABLED");
 
@@ -656,13 +685,15 @@ std::vector<FiredEvent> fire_world_change_events(const TestWorldSnapshot& before
     bool same_running = was_running && is_running && same_encounter(*before.encounter, *after.encounter);
     if (was_running && !same_running) {
         bool killed = after.target && after.target->health_pct == 0;
-        fire("ENCOUNTER_END", encounter_args(*before.encounter) + ", " + (killed ? "1" : "0"));
+        std::vector<EventArgument> args = encounter_args(*before.encounter);
+        args.emplace_back(JsonValue(killed ? 1 : 0));
+        fire("ENCOUNTER_END", std::move(args));
     }
     if (is_running && !same_running) fire("ENCOUNTER_START", encounter_args(*after.encounter));
 
     for (const LootRollEntry& roll : after.loot_rolls) {
         bool known = std::find(before.loot_rolls.begin(), before.loot_rolls.end(), roll) != before.loot_rolls.end();
-        if (!known) fire("START_LOOT_ROLL", std::to_string(roll.roll_id) + ", " + std::to_string(roll.duration_ms));
+        if (!known) fire("START_LOOT_ROLL", {JsonValue(roll.roll_id), JsonValue(roll.duration_ms)});
     }
     if (before.money != after.money) fire("PLAYER_MONEY");
 
@@ -671,7 +702,7 @@ std::vector<FiredEvent> fire_world_change_events(const TestWorldSnapshot& before
         bool changed = before.bag_sizes[bag] != after.bag_sizes[bag] ||
                        !same_bag_items(items_of_bag(before.bag_items, bag), items_of_bag(after.bag_items, bag));
         if (changed) {
-            fire("BAG_UPDATE", std::to_string(bag));
+            fire("BAG_UPDATE", {JsonValue(static_cast<std::uint64_t>(bag))});
             any_bag = true;
         }
     }
@@ -679,7 +710,7 @@ std::vector<FiredEvent> fire_world_change_events(const TestWorldSnapshot& before
 
     if (!before.mailbox_open && after.mailbox_open) {
         fire("MAIL_SHOW");
-        fire("PLAYER_INTERACTION_MANAGER_FRAME_SHOW", kMailInteraction);
+        fire("PLAYER_INTERACTION_MANAGER_FRAME_SHOW", {MailInteractionType{}});
     }
     if (before.mail != after.mail) {
         bool new_mail = std::any_of(after.mail.begin(), after.mail.end(), [&](const MailItem& mail) {
@@ -690,7 +721,7 @@ std::vector<FiredEvent> fire_world_change_events(const TestWorldSnapshot& before
     }
     if (before.mailbox_open && !after.mailbox_open) {
         fire("MAIL_CLOSED");
-        fire("PLAYER_INTERACTION_MANAGER_FRAME_HIDE", kMailInteraction);
+        fire("PLAYER_INTERACTION_MANAGER_FRAME_HIDE", {MailInteractionType{}});
     }
     if (before.auction_house_open != after.auction_house_open) {
         fire(after.auction_house_open ? "AUCTION_HOUSE_SHOW" : "AUCTION_HOUSE_CLOSED");

@@ -10,22 +10,27 @@
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/vm/lua_json_values.h"
+#include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/world/diagnostics.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 #include "vm/lua_stack_values.h"
 
 namespace skv::lua {
 
+using namespace bootstrap_global;
+
 namespace {
 
 constexpr const char* kHostChunk = "=world_operations.cpp:1:1";
 
-bool run_code(World& world, const std::string& code, const std::string& chunk, int nresults) {
+LuaResult<void> run_code(World& world, const std::string& code, const std::string& chunk, int nresults) {
     lua_State* L = world.state();
-    if (!load_text_chunk(L, code, chunk)) return false;
+    SKV_TRY(load_text_chunk(L, code, chunk));
     ScriptDeadline deadline(world.vm());
-    return protected_call(L, 0, nresults).has_value();
+    return protected_call(L, 0, nresults);
 }
 
 // Calls the function under `nargs` arguments and reads the first result by
@@ -62,6 +67,33 @@ bool take_true_global(World& world, const char* name) {
     return true;
 }
 
+constexpr const char* kCompanionChunk = "SKV_Companion.lua";
+
+// A SavedVariables file is nothing but assignments of constants; it needs
+// no library, so the state it runs in offers none: an empty global table,
+// and strings without the string library as their metatable.
+void strip_libraries(lua_State* L) {
+    lua_newtable(L);
+    lua_replace(L, LUA_GLOBALSINDEX);
+    lua_pushliteral(L, "");
+    lua_pushnil(L);
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
+struct CompileJob {
+    std::string_view text;
+};
+
+// Compiles inside a protected call so that the memory cap holds for the
+// compiler too: a file of any size becomes an error, not a host out of
+// memory. Only trivially destructible values live across lua_error here.
+int compile_text(lua_State* L) {
+    const auto* job = static_cast<const CompileJob*>(lua_touserdata(L, 1));
+    if (luaL_loadbuffer(L, job->text.data(), job->text.size(), kCompanionChunk) != 0) lua_error(L);
+    return 1;
+}
+
 constexpr const char* kStrataNames[] = {"WORLD", "BACKGROUND", "LOW",        "MEDIUM",           "HIGH",
                                         "DIALOG", "FULLSCREEN", "FULLSCREEN_DIALOG", "TOOLTIP"};
 
@@ -81,6 +113,8 @@ VmLogRecord probe_api_call(World& world, const EngineWorldState& state, const st
     code += "local results = { " + api_name + "(" + arguments + ") } return unpack(results)";
     {
         StackGuard guard(world.state());
+        // The probe answers with what the stub logged; an error of the call
+        // itself is no part of that answer.
         (void)run_code(world, code, chunk, 0);
     }
     std::optional<VmLogRecord> newest = world.stores().queues.log_records.take_last();
@@ -92,17 +126,6 @@ VmLogRecord probe_api_call(World& world, const EngineWorldState& state, const st
         return std::move(*newest);
     }
     return VmLogRecord{time, call, DevLogCategory{DevLogCategory::UnimplementedApiWarning{api_name, arguments, "nil"}}};
-}
-
-AddonUsage read_addon_cpu_and_memory(World& world, const std::string& addon) {
-    std::string name = quote_lua_string(addon);
-    std::string code = "UpdateAddOnCPUUsage(); UpdateAddOnMemoryUsage(); return GetAddOnCPUUsage(" + name +
-                       "), GetAddOnMemoryUsage(" + name + ")";
-    lua_State* L = world.state();
-    StackGuard guard(L);
-    if (!run_code(world, code, kHostChunk, 2)) return {};
-    if (!lua_isnumber(L, -2) || !lua_isnumber(L, -1)) return {};
-    return {lua_tonumber(L, -2), lua_tonumber(L, -1)};
 }
 
 std::vector<AddonUsage> addon_cpu_memory_usage(World& world, const std::vector<std::string>& addons) {
@@ -134,14 +157,18 @@ std::vector<AddonUsage> addon_cpu_memory_usage(World& world, const std::vector<s
     return usage;
 }
 
+AddonUsage read_addon_cpu_and_memory(World& world, const std::string& addon) {
+    return addon_cpu_memory_usage(world, {addon}).front();
+}
+
 SettingsCategoryList list_settings_categories(World& world) {
     lua_State* L = world.state();
     StackGuard guard(L);
     SettingsCategoryList list;
-    lua_pushliteral(L, "__SKV_ACTIVE_SETTINGS_CATEGORY");
+    lua_pushstring(L, kActiveSettingsCategory);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (auto active = text_at(L, -1); active && !active->empty()) list.active = std::move(*active);
-    lua_pushliteral(L, "__SKV_SETTINGS_CATEGORIES");
+    lua_pushstring(L, kSettingsCategories);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_istable(L, -1)) return list;
     int categories = lua_gettop(L);
@@ -164,7 +191,7 @@ SettingsCategoryList list_settings_categories(World& world) {
             lua_pushliteral(L, "frame");
             lua_rawget(L, entry);
             if (lua_istable(L, -1)) {
-                auto frame_name = raw_text_field(L, lua_gettop(L), "_name");
+                auto frame_name = raw_text_field(L, lua_gettop(L), frame_field::kName);
                 if (frame_name && !frame_name->empty()) category.frame_name = std::move(*frame_name);
             }
             lua_pop(L, 1);
@@ -179,33 +206,29 @@ std::vector<std::string> list_addon_message_prefixes(World& world) {
     lua_State* L = world.state();
     StackGuard guard(L);
     std::vector<std::string> prefixes;
-    if (!run_code(world, "return C_ChatInfo.GetRegisteredAddonMessagePrefixes()", kHostChunk, 1)) return prefixes;
-    if (!lua_istable(L, -1)) return prefixes;
-    int list = lua_gettop(L);
-    for (int i = 1;; ++i) {
-        lua_rawgeti(L, list, i);
-        auto prefix = text_at(L, -1);
-        lua_pop(L, 1);
-        if (!prefix) break;
-        prefixes.push_back(std::move(*prefix));
+    auto listed = call_global(world.vm(), "C_ChatInfo.GetRegisteredAddonMessagePrefixes", {}, 1);
+    if (!listed || !listed->front().is_array()) return prefixes;
+    for (const JsonValue& prefix : listed->front().as_array()) {
+        if (!prefix.is_string()) break;
+        prefixes.push_back(prefix.as_string());
     }
     return prefixes;
 }
 
-bool take_mailbox_close_request(World& world) { return take_true_global(world, "__SKV_MAILBOX_CLOSE_REQUESTED"); }
+bool take_mailbox_close_request(World& world) { return take_true_global(world, kMailboxCloseRequested); }
 
 bool take_auction_house_close_request(World& world) {
-    return take_true_global(world, "__SKV_AUCTION_HOUSE_CLOSE_REQUESTED");
+    return take_true_global(world, kAuctionHouseCloseRequested);
 }
 
 std::optional<TargetRequest> take_target_request(World& world) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    lua_pushliteral(L, "__SKV_TARGET_REQUEST");
+    lua_pushstring(L, kTargetRequest);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_istable(L, -1)) return std::nullopt;
     int request = lua_gettop(L);
-    lua_pushliteral(L, "__SKV_TARGET_REQUEST");
+    lua_pushstring(L, kTargetRequest);
     lua_pushnil(L);
     lua_rawset(L, LUA_GLOBALSINDEX);
     auto kind = raw_text_field(L, request, "kind");
@@ -222,26 +245,22 @@ void set_script_errors_frame_shown(World& world, bool shown) {
     world.set_script_errors_frame_shown(shown);
     if (shown) return;
     StackGuard guard(world.state());
-    (void)run_code(world, "local f = rawget(_G, 'ScriptErrorsFrame') if type(f) == 'table' and f.Hide then f:Hide() end",
-                   kHostChunk, 0);
+    auto hidden = run_code(world,
+                           "local f = rawget(_G, 'ScriptErrorsFrame') if type(f) == 'table' and f.Hide then f:Hide() end",
+                           kHostChunk, 0);
+    if (!hidden) report_host_call_error(world, "ScriptErrorsFrame:Hide", hidden.error());
 }
 
 void apply_inspector_edit(World& world, const std::string& frame_id, float width, float height, float scale,
                           std::uint8_t strata, std::uint32_t level, bool shown, float x, float y,
                           FrameLayoutDag& frames) {
     const char* strata_name = kStrataNames[std::min<std::size_t>(strata, 8)];
-    std::string fx = lua_float_literal(x);
-    std::string fy = lua_float_literal(y);
-    std::string code = "for _, f in ipairs(__SKV_FRAMES) do if f._dagId == " + quote_lua_string(frame_id) +
-                       " then f._width = " + lua_float_literal(width) + "; f._height = " + lua_float_literal(height) +
-                       "; f._scale = " + lua_float_literal(scale) + "; f._strata = " + quote_lua_string(strata_name) +
-                       "; f._level = " + std::to_string(level) + "; f._shown = " + (shown ? "true" : "false") +
-                       "; if #f._points == 0 then f:SetPoint(\"CENTER\", f._parent or \"UIParent\", \"CENTER\", " + fx +
-                       ", " + fy + ") else f._points[1].x = " + fx + "; f._points[1].y = " + fy + "; end end end";
-    {
-        StackGuard guard(world.state());
-        (void)run_code(world, code, kHostChunk, 0);
-    }
+    auto edited = call_global(world.vm(), kApplyInspectorEdit,
+                              {JsonValue(frame_id), JsonValue(lua_number_of_float(width)),
+                               JsonValue(lua_number_of_float(height)), JsonValue(lua_number_of_float(scale)),
+                               JsonValue(strata_name), JsonValue(level), JsonValue(shown),
+                               JsonValue(lua_number_of_float(x)), JsonValue(lua_number_of_float(y))});
+    if (!edited) report_host_call_error(world, kApplyInspectorEdit, edited.error());
     if (FrameRecord* record = frames.find(frame_id)) {
         record->width = width;
         record->height = height;
@@ -261,7 +280,7 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
     lua_State* L = world.state();
     StackGuard guard(L);
     std::vector<std::string> ids;
-    if (!push_global_function(L, "__SKV_VisibleSyncSet")) return ids;
+    if (!push_global_function(L, kVisibleSyncSet)) return ids;
     {
         ScriptDeadline deadline(world.vm());
         if (!protected_call(L, 0, 1)) return ids;
@@ -277,12 +296,12 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
         }
         if (lua_istable(L, -1)) {
             int frame = lua_gettop(L);
-            lua_pushliteral(L, "_shown");
+            lua_pushstring(L, frame_field::kShown);
             lua_rawget(L, frame);
             bool hidden = lua_type(L, -1) == LUA_TBOOLEAN && !lua_toboolean(L, -1);
             lua_pop(L, 1);
             if (!hidden) {
-                if (auto id = raw_text_field(L, frame, "_dagId")) ids.push_back(std::move(*id));
+                if (auto id = raw_text_field(L, frame, frame_field::kDagId)) ids.push_back(std::move(*id));
             }
             read_frame_table(frames, L, frame, functions, true);
         }
@@ -294,7 +313,7 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
 bool send_key_input(World& world, const std::string& kind, const std::string& value) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!push_global_function(L, "__SKV_KeyInput")) return false;
+    if (!push_global_function(L, kKeyInput)) return false;
     lua_pushlstring(L, kind.data(), kind.size());
     lua_pushlstring(L, value.data(), value.size());
     return call_for_truth(world, 2);
@@ -303,7 +322,7 @@ bool send_key_input(World& world, const std::string& kind, const std::string& va
 bool set_edit_mode_bar_enabled(World& world, std::int64_t bar, bool enabled) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!push_global_function(L, "__SKV_SetEditModeBarEnabled")) return false;
+    if (!push_global_function(L, kSetEditModeBarEnabled)) return false;
     lua_pushnumber(L, static_cast<double>(bar));
     lua_pushboolean(L, enabled ? 1 : 0);
     return call_for_truth(world, 2);
@@ -313,7 +332,7 @@ bool set_edit_mode_system_setting(World& world, std::int64_t system, std::int64_
                                   std::int64_t value) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!push_global_function(L, "__SKV_SetEditModeSystemSetting")) return false;
+    if (!push_global_function(L, kSetEditModeSystemSetting)) return false;
     for (std::int64_t number : {system, index, setting, value}) lua_pushnumber(L, static_cast<double>(number));
     return call_for_truth(world, 4);
 }
@@ -324,8 +343,9 @@ std::size_t install_widget_doc_defaults(World& world,
     for (const auto& [key, signature] : records) methods.insert_or_assign(key, signature.return_defaults);
     std::size_t count = methods.size();
     world.stores().api_docs.write([&](ApiDocStore& docs) { docs.widget_methods = std::move(methods); });
-    StackGuard guard(world.state());
-    (void)run_code(world, "__SKV_ResetWidgetStubCache()", kHostChunk, 0);
+    if (auto reset = call_global(world.vm(), kResetWidgetStubCache); !reset) {
+        report_host_call_error(world, kResetWidgetStubCache, reset.error());
+    }
     return count;
 }
 
@@ -334,26 +354,29 @@ std::vector<std::pair<std::string, std::string>> get_binding_contexts(World& wor
 }
 
 Result<CompanionImport, std::string> parse_companion_saved_variables(std::string_view text,
-                                                                     std::chrono::milliseconds budget) {
-    // A state of its own under the usual memory cap and watchdog; the file
-    // holds only assignments, so its globals table starts empty and no
-    // library can be reached from it.
+                                                                     std::chrono::milliseconds budget,
+                                                                     std::size_t memory_limit) {
     auto vm = LuaVm::create();
-    if (!vm) return unexpected(std::string("not enough memory for a Lua state"));
+    if (!vm) return unexpected(std::string("a Lua state for the SavedVariables couldn't be created"));
+    vm->set_memory_limit(memory_limit);
     lua_State* L = vm->state();
-    lua_newtable(L);
-    lua_replace(L, LUA_GLOBALSINDEX);
-    auto loaded = load_text_chunk(L, text, "SKV_Companion.lua");
-    if (!loaded) return unexpected(loaded.error().text());
+    strip_libraries(L);
     {
         ScriptDeadline deadline(*vm, budget);
-        bool previous = vm->set_limit_enforced(true);
+        if (!text.empty() && static_cast<unsigned char>(text.front()) == 0x1B) {
+            return unexpected(std::string("syntax error: ") + kCompanionChunk +
+                              ": precompiled binary chunks are not loaded; only Lua source text is accepted.");
+        }
+        CompileJob job{text};
+        lua_pushcfunction(L, compile_text);
+        lua_pushlightuserdata(L, &job);
+        auto loaded = protected_call(L, 1, 1);
+        if (!loaded) return unexpected("syntax error: " + loaded.error().text());
         auto ran = protected_call(L, 0, 0);
-        vm->set_limit_enforced(previous);
         if (!ran) return unexpected(ran.error().text());
     }
-    std::optional<JsonValue> database = read_global_as_json(L, "SKV_CompanionDB");
-    std::optional<JsonValue> timelines = read_global_as_json(L, "SKV_RecordedTimelinesDB");
+    const std::optional<JsonValue> database = read_global_as_json(L, "SKV_CompanionDB");
+    const std::optional<JsonValue> timelines = read_global_as_json(L, "SKV_RecordedTimelinesDB");
     return import_companion_envelope(database, timelines);
 }
 

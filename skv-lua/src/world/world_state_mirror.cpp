@@ -7,13 +7,16 @@
 #include "skv/core/name_rules.h"
 #include "skv/lua/vm/lua_json_values.h"
 #include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/world/diagnostics.h"
+#include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
+#include "vm/lua_stack_values.h"
 
 namespace skv::lua {
 
 namespace {
 
-constexpr const char* kInstallCallsChunk = "=world_state_mirror.cpp:1:1";
 constexpr std::uint32_t kDefaultItemIcon = 134400;
 
 // Writers into the table at absolute index t. The mirror and every table in
@@ -370,17 +373,17 @@ bool build_aura_list(lua_State* L, const std::vector<AuraEntry>& auras) {
 void sync_world_state(World& world, const EngineWorldState& state) {
     lua_State* L = world.state();
     int top = lua_gettop(L);
-    lua_pushliteral(L, "__SKV_WORLD_STATE");
+    lua_pushstring(L, bootstrap_global::kWorldState);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -1)) write_mirror(L, lua_gettop(L), state);
     lua_settop(L, top);
 
-    if (!load_text_chunk(L, "if __SKV_InstallCharacterCalls then __SKV_InstallCharacterCalls() end", kInstallCallsChunk)) {
-        return;
+    // A bootstrap without the recorded-calls section has nothing to install.
+    if (!push_global_function(L, bootstrap_global::kInstallCharacterCalls)) return;
+    lua_pop(L, 1);
+    if (auto installed = call_global(world.vm(), bootstrap_global::kInstallCharacterCalls); !installed) {
+        report_host_call_error(world, bootstrap_global::kInstallCharacterCalls, installed.error());
     }
-    ScriptDeadline deadline(world.vm());
-    (void)protected_call(L, 0, 0);
-    lua_settop(L, top);
 }
 
 }  // namespace skv::lua

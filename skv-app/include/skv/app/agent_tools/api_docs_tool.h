@@ -46,9 +46,4 @@ JsonValue api_docs_answer(const lua::ApiDocs& index, std::string_view name, std:
 // The structures and enums that the fields' types name, one level deep.
 JsonValue api_doc_type_json(const lua::ApiDocs& index, const std::vector<lua::ApiParam>& fields);
 
-// Whether the world's Lua state defines the function without the index
-// fallbacks through which it answers documented functions it does not
-// define; nothing when the probe chunk fails to load or run.
-std::optional<bool> sandbox_defines_function(lua::World& world, std::string_view key);
-
 }  // namespace skv

@@ -103,16 +103,16 @@ struct FiredEvent {
     std::string arguments;
 };
 
-// A world change as Lua source (a chunk that returns the changes table), or
-// a scenario profile by folder and name.
-struct WorldChangeText {
-    std::string chunk;
+// A world change as the world's keys to change (an object of values), or a
+// scenario profile by folder and name.
+struct WorldChangeValues {
+    JsonValue changes;
 };
 struct WorldChangeProfile {
     std::filesystem::path folder;
     std::string name;
 };
-using WorldChangeSource = std::variant<WorldChangeText, WorldChangeProfile>;
+using WorldChangeSource = std::variant<WorldChangeValues, WorldChangeProfile>;
 
 // The frame tree sort of the headless check: the frames sorted, or the
 // anchor error's sentence.
@@ -155,7 +155,9 @@ public:
     // The chunk's returned values as the world's formatter writes them, or the error text.
     virtual Result<std::vector<std::string>, std::string> run_chunk_formatted(std::string_view code) = 0;
     virtual void dispatch_slash_command(std::string_view command) = 0;
-    virtual void fire_event_and_log(std::string_view event, std::string_view argument_text) = 0;
+    // Fires the event with the values and logs it with their text.
+    virtual void fire_event_and_log(std::string_view event, const std::vector<JsonValue>& args,
+                                    std::string_view argument_text) = 0;
     virtual void fire_chat_event_and_log(std::string_view event, std::string_view text, std::string_view sender,
                                          std::string_view chat_line, std::uint32_t colour_rgba) = 0;
     virtual void set_load_blizzard_ui(bool on) = 0;

@@ -13,19 +13,10 @@
 
 namespace skv {
 
-namespace lua {
-class World;
-}
-
 // With no choice the default player comes back; a choice that the mounted
 // client has no recording of is reported and the default player used, the
 // choice kept for a later mount.
 void apply_character_choice(EngineWorldState& world_state, const std::optional<std::string>& choice,
                             const std::vector<CharacterRecord>& recorded_characters, DevLog& dev_log);
-
-// Puts the world's character calls into the Lua world state's
-// `characterCalls` (nil without a character) and lets the bootstrap wrap or
-// unwrap the recorded functions. Fails with the Lua error's text.
-Result<void, std::string> install_character_calls(lua::World& world, const EngineWorldState& world_state);
 
 }  // namespace skv

@@ -9,6 +9,7 @@
 // the snapshot or placement function leaves the frame without a widget or
 // a placement.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,15 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
 // Copies every frame the Lua world has created (`__SKV_FRAMES`, in creation
 // order) into the store.
 void sync_frames_from_lua(World& world, FrameLayoutDag& store);
+
+// Copies the frame tables of a list (the stack index of a Lua list, as
+// __SKV_FramesOfLoad answers it) into the store.
+void read_frame_list(FrameLayoutDag& store, lua_State* L, int list);
+
+// A frame-list reader (see finish_addon_load) into the store that `store`
+// answers when the frames are read: the application swaps its store when
+// the world is rebuilt.
+std::function<void(lua_State*, int)> frame_list_reader(std::function<FrameLayoutDag&()> store);
 
 // Looks up `__SKV_WidgetSnapshot` and `__SKV_PlacementOf` (raw globals) and
 // pushes each that is a function; returns their indices. The caller pops

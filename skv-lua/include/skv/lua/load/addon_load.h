@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "skv/addon_loader/xml_reader.h"
 #include "skv/core/result.h"
-#include "skv/lua/vm/lua_snippet.h"
 #include "skv/lua/vm/lua_vm.h"
 
 struct lua_State;
@@ -49,6 +49,10 @@ using PushXmlElements = std::function<LuaResult<void>(lua_State*)>;
 void run_addon_xml_file(World& world, AddonLoadContext& context, const std::string& path,
                         const PushXmlElements& push_elements);
 
+// Hands the converted elements of an XML file to __SKV_LoadXml.
+void run_addon_xml_file(World& world, AddonLoadContext& context, const std::string& path,
+                        const std::vector<XmlElement>& elements);
+
 // Reads the frame tables that a load made into the frame store: called with
 // the index of the list __SKV_FramesOfLoad returned.
 using FrameListReader = std::function<void(lua_State*, int list_index)>;
@@ -57,5 +61,8 @@ using FrameListReader = std::function<void(lua_State*, int list_index)>;
 // its figures; returns the load's errors (empty when it had none).
 std::vector<std::string> finish_addon_load(World& world, AddonLoadContext&& context,
                                            const FrameListReader& read_frames = {});
+
+// Reads and empties the enable changes that addon code made, sorted by name.
+std::vector<std::pair<std::string, bool>> take_addon_enable_changes(World& world);
 
 }  // namespace skv::lua

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "skv/core/json_value.h"
 #include "skv/core/world_state.h"
 #include "skv/lua/load/addon_load.h"
 
@@ -18,7 +19,8 @@ class World;
 // Runs each SavedVariables source (a whole assignment, or the value alone)
 // under "@SavedVariables/{name}.lua", in name order. A source counts as a
 // whole assignment only when it begins with the name as a whole identifier
-// and holds "=": a file that assigns Name2 never sets Name. Errors are dropped.
+// and holds "=": a file that assigns Name2 never sets Name. A failing file
+// goes to the dev log and the next one runs.
 void apply_saved_variables(World& world, const std::map<std::string, std::string>& saved_variables);
 
 // Loads Blizzard's shared utility files as the addon "Blizzard_SharedXML"
@@ -28,10 +30,10 @@ std::vector<std::string> load_install_utilities(World& world,
                                                 const std::vector<std::pair<std::string, std::string>>& files,
                                                 const FrameListReader& read_frames = {});
 
-// Fires one game event through __SKV_FireEvent with `arguments` (Lua
-// expressions, already joined) and records its CPU sample.
-void fire_game_event_args(World& world, const EngineWorldState& world_state, const std::string& event,
-                          const std::string& arguments = "");
+// Syncs the world state, fires one game event through __SKV_FireEvent with
+// `args` (null as nil) and records its CPU sample.
+void fire_game_event(World& world, const EngineWorldState& world_state, const std::string& event,
+                     const std::vector<JsonValue>& args = {});
 
 // VARIABLES_LOADED, PLAYER_LOGIN, the chat settings events,
 // EDIT_MODE_LAYOUTS_UPDATED, PLAYER_ENTERING_WORLD, the group-finder switch,

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "skv/core/json_value.h"
 #include "skv/core/result.h"
 #include "skv/core/world_state.h"
 #include "skv/lua/world/world_changes.h"
@@ -53,20 +54,22 @@ Result<EngineWorldState, std::string> load_scenario_into_test_world(const Engine
 // so an event handler may change the world again.
 Result<void, std::string> switch_scenario(World& world, std::string_view op, int arg_index, TestWorldRun& run);
 
-// Fires each event as "__SKV_FireEvent(name[, args])" under "=SKV_TestWorld";
-// stops at the first chunk that fails and answers its error.
+// Fires each event through __SKV_FireEvent(name, args...), the arguments the
+// world answers read just before; stops at the first event that fails and
+// answers its error.
 Result<void, std::string> fire_event_list(World& world, const std::vector<FiredEvent>& events);
 
-// A change asked for by an agent: changes written as Lua text (a table
-// constructor or statements that return a table), or a saved scenario.
-struct ChangesText {
-    std::string source;
+// A change asked for by an agent: the world's keys to change, as values
+// (an object whose integer-like keys become number keys, see
+// lua_json_values.h), or a saved scenario.
+struct ChangesValues {
+    JsonValue changes;
 };
 struct ScenarioRequest {
     std::filesystem::path profiles_folder;
     std::string name;
 };
-using WorldChangeRequest = std::variant<ChangesText, ScenarioRequest>;
+using WorldChangeRequest = std::variant<ChangesValues, ScenarioRequest>;
 
 // Applies the request to the world state, refreshes the mirror and fires
 // the implied events; answers them.

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "skv/lua/vm/lua_vm.h"
+
 struct lua_State;
 
 namespace skv::lua {
@@ -26,8 +28,9 @@ public:
     // Adds one sample and writes the name's running totals into the Lua
     // tables when they exist; a missing table is skipped without a word.
     void record(lua_State* L, const std::string& name, double elapsed_ms, double mem_delta_kb);
-    // Empties the samples and runs "ResetCPUUsage()" (its error dropped).
-    void reset(lua_State* L);
+    // Empties the samples and calls the state's ResetCPUUsage; the call's
+    // error, if any.
+    LuaResult<void> reset(LuaVm& vm);
 
     const std::map<std::string, CpuSample>& samples() const { return samples_; }
 

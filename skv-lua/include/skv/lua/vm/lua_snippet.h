@@ -1,7 +1,8 @@
 #pragma once
-// Values written into the Lua snippets the host builds and runs. Every text
-// that goes into a snippet goes through quote_lua_string, so that no name,
-// id or message can end the snippet's string early or smuggle code in.
+// Values as Lua writes them, for the texts that show a call to the developer
+// (messages, the dev log's lines about fired events), and the number a float
+// becomes when the host hands it to Lua. The host passes values to Lua as
+// values (lua_calls.h), never as source text.
 
 #include <string>
 #include <string_view>
@@ -15,8 +16,10 @@ namespace skv::lua {
 // other byte, UTF-8 included, as it is.
 std::string quote_lua_string(std::string_view text);
 
-// A 32-bit float as the shortest plain decimal that reads back as the same
-// value: no exponent, and no fraction when it is whole (1, 0.5).
-std::string lua_float_literal(float value);
+// The Lua number that the shortest plain decimal reading back as the same
+// 32-bit float gives (0.1f becomes 0.1, not 0.100000001490116): the value
+// frame code sees for a float the host hands it. NaN and the infinities
+// stay as they are.
+double lua_number_of_float(float value);
 
 }  // namespace skv::lua

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -67,6 +68,11 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& line, const En
 
 // "{name} = {rendering}" of a global that is not nil.
 std::optional<std::string> preview_global(World& world, const std::string& name);
+
+// Whether the world's Lua state defines the function (a global, or
+// "Namespace.name") without the index fallbacks through which it answers
+// documented functions it does not define; nothing when the probe fails.
+std::optional<bool> sandbox_defines_function(World& world, std::string_view key);
 
 // Runs the binding of the key through __SKV_PressKey; the command that ran.
 std::optional<std::string> run_key_binding(World& world, const std::string& key);

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <optional>
+#include <source_location>
 #include <string>
+#include <string_view>
 
 #include "skv/core/dev_log_category.h"
 #include "skv/lua/world/world_store.h"
@@ -13,6 +15,9 @@
 struct lua_State;
 
 namespace skv::lua {
+
+class World;
+struct LuaError;
 
 // One record of the diagnostic queue: what the dev log's push takes.
 struct VmLogRecord {
@@ -51,5 +56,11 @@ struct DiagnosticQueues {
 // queue handles it pushes to; the clock counts from `clock_origin`.
 void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
                                    std::chrono::steady_clock::time_point clock_origin);
+
+// Puts the error of a call the host made into Lua (`what` names the
+// function or the value) on the dev log as a Lua error, with the host's
+// file and line, so that a failing call into the bootstrap is never silent.
+void report_host_call_error(World& world, std::string_view what, const LuaError& error,
+                            std::source_location where = std::source_location::current());
 
 }  // namespace skv::lua

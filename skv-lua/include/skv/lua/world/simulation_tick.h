@@ -32,9 +32,6 @@ std::uint64_t tick_simulation(World& world, double delta_seconds, SimulationCloc
 // What __SKV_ScheduledWork reports; nothing due when it fails.
 ScheduledWork run_scheduled_work(World& world);
 
-// Fires the event without arguments (the mirror is synced first).
-void fire_game_event(World& world, const EngineWorldState& state, const std::string& event);
-
 // Syncs the mirror and calls __SKV_FireChatEvent; without a GUID the Lua
 // side finds the sender's by name.
 void fire_chat_event(World& world, const EngineWorldState& state, const std::string& event, const std::string& text,

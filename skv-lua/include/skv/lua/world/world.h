@@ -185,7 +185,9 @@ public:
     void record_cpu_sample(const std::string& name, double elapsed_ms, double mem_delta_kb) {
         cpu_samples_.record(state(), name, elapsed_ms, mem_delta_kb);
     }
-    void reset_cpu_usage() { cpu_samples_.reset(state()); }
+    // Empties the samples and resets the state's figures; a failure goes to
+    // the dev log.
+    void reset_cpu_usage();
 
     // Runs a chunk under the crash inspector; see run_debug_chunk.
     std::optional<std::string> run_debug_chunk(std::string_view source, const std::string& chunk_name);
@@ -255,7 +257,7 @@ public:
     std::size_t install_api_documentation(const std::vector<DocumentedFunction>& functions);
 
     // Reruns the bootstrap's documented-stub pass in the current state; its
-    // error is dropped.
+    // error goes to the dev log.
     void apply_documented_stubs();
 
 private:

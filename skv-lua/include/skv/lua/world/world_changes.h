@@ -8,8 +8,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "skv/core/json_value.h"
 #include "skv/core/result.h"
 #include "skv/core/world_state.h"
 
@@ -42,13 +44,31 @@ struct WorldChanges {
     std::optional<std::vector<AuctionBrowseResult>> auction_results;
 };
 
-// One event to fire: its name and its arguments as a Lua expression list
-// (empty for none).
+// An event argument that the world answers when the event fires: the
+// unit's power token, the second answer of UnitPowerType(unit).
+struct PowerTokenOf {
+    std::string unit;
+    bool operator==(const PowerTokenOf&) const = default;
+};
+
+// An event argument that the world answers when the event fires: the mail's
+// Enum.PlayerInteractionType value, nil when the client has no such enum.
+struct MailInteractionType {
+    bool operator==(const MailInteractionType&) const = default;
+};
+
+using EventArgument = std::variant<JsonValue, PowerTokenOf, MailInteractionType>;
+
+// One event to fire: its name and its arguments (none for an event alone).
 struct FiredEvent {
     std::string name;
-    std::string args;
+    std::vector<EventArgument> args;
     bool operator==(const FiredEvent&) const = default;
 };
+
+// The arguments as Lua source would write them, joined with ", " (empty for
+// none): how the dev log and the agent show a fired event.
+std::string event_arguments_text(const FiredEvent& event);
 
 // The parts of the world whose differences fire events.
 struct TestWorldSnapshot {

@@ -114,10 +114,16 @@ std::size_t install_widget_doc_defaults(World& world,
 
 std::vector<std::pair<std::string, std::string>> get_binding_contexts(World& world);
 
-// Reads the companion addon's SavedVariables file in a Lua state of its own
-// with no library reachable; the World's state is not touched. A file that
-// runs longer than the budget fails like any other Lua error.
+// Reads the companion addon's SavedVariables file. The file is written by
+// the game but lies in a folder anyone can write, so it is run like addon
+// code and no further: text only, as the chunk "SKV_Companion.lua", in a Lua
+// state of its own that reaches no library (the World's state is not
+// touched), under addon code's instruction and memory limits (tests give
+// smaller ones). Imports the envelopes of SKV_CompanionDB and
+// SKV_RecordedTimelinesDB; fails with the Lua error's text when the state
+// cannot be made or the chunk fails.
 Result<CompanionImport, std::string> parse_companion_saved_variables(
-    std::string_view text, std::chrono::milliseconds budget = LuaVm::kDefaultScriptBudget);
+    std::string_view text, std::chrono::milliseconds budget = LuaVm::kDefaultScriptBudget,
+    std::size_t memory_limit = LuaVm::kDefaultMemoryLimit);
 
 }  // namespace skv::lua

@@ -1,10 +1,8 @@
-#include "skv/app/agent_tools/json_to_lua.h"
+#include "skv/app/agent_tools/event_arguments.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -60,35 +58,9 @@ std::string lua_string(std::string_view text) {
     return out;
 }
 
-// A key that reads whole as a signed 64-bit integer.
-std::optional<std::int64_t> integer_key(std::string_view key) {
-    std::string_view digits = key;
-    bool negative = false;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-        negative = digits[0] == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty()) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-        magnitude = magnitude * 10 + digit;
-    }
-    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (negative) {
-        if (magnitude > kMax + 1) return std::nullopt;
-        return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min()
-                                     : -static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > kMax) return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
-}
-
 }  // namespace
 
-Result<std::string, std::string> json_arg_to_lua(const JsonValue& value) {
+Result<std::string, std::string> event_argument_text(const JsonValue& value) {
     switch (value.kind()) {
         case JsonValue::Kind::Null: return std::string("nil");
         case JsonValue::Kind::Bool: return std::string(value.as_bool() ? "true" : "false");
@@ -106,32 +78,15 @@ Result<std::string, std::string> json_arg_to_lua(const JsonValue& value) {
     return unexpected(std::string("an event's payload holds strings, numbers, booleans, or nulls"));
 }
 
-Result<std::string, std::string> json_to_lua_source(const JsonValue& value) {
-    if (value.is_array()) {
-        std::string out = "{ ";
-        bool first = true;
-        for (const JsonValue& element : value.as_array()) {
-            if (!first) out += ", ";
-            out += SKV_TRY(json_to_lua_source(element));
-            first = false;
-        }
-        return out + " }";
+Result<EventArguments, std::string> event_arguments(const JsonArray& payload) {
+    EventArguments arguments;
+    for (const JsonValue& element : payload) {
+        if (!arguments.text.empty()) arguments.text += ", ";
+        arguments.text += SKV_TRY(event_argument_text(element));
+        const bool zero = element.kind() == JsonValue::Kind::Float && element.as_number() == 0.0;
+        arguments.values.push_back(zero ? JsonValue(0) : element);
     }
-    if (value.is_object()) {
-        std::string out = "{ ";
-        bool first = true;
-        for (const JsonMember& member : value.as_object()) {
-            if (!first) out += ", ";
-            const std::optional<std::int64_t> number = integer_key(member.key);
-            out += "[";
-            out += number ? fmt::format("{}", *number) : lua_string(member.key);
-            out += "] = ";
-            out += SKV_TRY(json_to_lua_source(member.value));
-            first = false;
-        }
-        return out + " }";
-    }
-    return json_arg_to_lua(value);
+    return arguments;
 }
 
 }  // namespace skv
