@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "file_io.h"
+#include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -112,10 +112,7 @@ std::filesystem::path CaseInsensitivePaths::resolve(const std::filesystem::path&
 }
 
 std::optional<std::string> CaseInsensitivePaths::read_text(const std::filesystem::path& path) const {
-    // An addon file is source text; anything larger (or a link to an endless
-    // device) is not read.
-    constexpr std::size_t kMaxAddonFileBytes = std::size_t{256} << 20;
-    auto bytes = read_file_bytes_at_most(path, kMaxAddonFileBytes);
+    auto bytes = read_file_at_most(path, kMaxAddonFileBytes);
     if (!bytes || !unicode::is_valid_utf8(*bytes)) return std::nullopt;
     std::string_view text = *bytes;
     std::size_t marks = 0;

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "skv/core/ascii_text.h"
-#include "file_io.h"
+#include "skv/core/files.h"
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
 
@@ -180,8 +180,8 @@ Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& t
 
     // A .toc is a few kilobytes; a huge file (or a link to a device) is refused unread.
     constexpr std::size_t kMaxTocBytes = std::size_t{16} << 20;
-    auto bytes = read_file_bytes_at_most(toc_path, kMaxTocBytes);
-    if (!bytes) return unexpected(AddonLoaderError::io(bytes.error().message()));
+    auto bytes = read_file_at_most(toc_path, kMaxTocBytes);
+    if (!bytes) return unexpected(AddonLoaderError::io(bytes.error().code.message()));
     if (!unicode::is_valid_utf8(*bytes)) return unexpected(AddonLoaderError::io("stream did not contain valid UTF-8"));
     return parse_toc(*bytes, std::move(name), toc_path, std::move(folder), forever);
 }

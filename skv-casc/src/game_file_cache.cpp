@@ -5,6 +5,7 @@
 
 #include "install_text.h"
 #include "skv/casc/client_target.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -39,7 +40,7 @@ std::string join_pieces(const std::vector<std::string_view>& pieces) {
 std::string rebuild_game_path(std::string_view path) { return join_pieces(path_pieces(path)); }
 
 std::string text_of_file(const std::vector<std::uint8_t>& bytes) {
-    std::string text = install_text::lossy_utf8(
+    std::string text = unicode::utf8_lossy(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::size_t marks = 0;
     while (std::string_view(text).substr(marks).starts_with(kByteOrderMark)) marks += kByteOrderMark.size();

@@ -3,12 +3,10 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "utf8_scan.h"
-#include "skv/core/file_replace.h"
+#include "skv/core/files.h"
 
 namespace skv {
 
@@ -36,8 +34,6 @@ std::filesystem::path profile_file(const std::filesystem::path& folder, std::str
     return folder / std::u8string(file_name.begin(), file_name.end());
 }
 
-std::string system_message(int error) { return std::generic_category().message(error); }
-
 ProfileError make_error(ProfileErrorKind kind, const std::filesystem::path& path, std::string detail = {}) {
     return ProfileError{kind, utf8_of(path), std::move(detail)};
 }
@@ -54,19 +50,12 @@ ProfileResult<void> write_file_replacing(const std::filesystem::path& path, std:
     return {};
 }
 
-ProfileResult<std::string> read_whole_file(const std::filesystem::path& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        int error = errno != 0 ? errno : EIO;
-        if (error == ENOENT) return unexpected(make_error(ProfileErrorKind::NotFound, path));
-        return unexpected(make_error(ProfileErrorKind::Read, path, system_message(error)));
-    }
-    std::string bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return unexpected(make_error(ProfileErrorKind::Read, path, system_message(errno != 0 ? errno : EIO)));
-    return bytes;
+// A profile is a record like any other: past the common bound it is refused unread.
+ProfileResult<std::string> read_profile_bytes(const std::filesystem::path& path) {
+    auto bytes = read_file_at_most(path, kMaxWholeFileBytes);
+    if (bytes) return std::move(*bytes);
+    if (bytes.error().kind == FileReadErrorKind::NotFound) return unexpected(make_error(ProfileErrorKind::NotFound, path));
+    return unexpected(make_error(ProfileErrorKind::Read, path, bytes.error().code.message()));
 }
 
 // A name that can stand as a file name by itself: no folder part, nothing
@@ -153,7 +142,7 @@ std::vector<std::string> list_scenario_profiles_at(const std::filesystem::path& 
 
 ProfileResult<EngineWorldState> load_scenario_profile(const std::filesystem::path& folder, std::string_view name) {
     std::filesystem::path path = profile_path_for_load(folder, name);
-    std::string text = SKV_TRY(read_whole_file(path));
+    std::string text = SKV_TRY(read_profile_bytes(path));
     if (!is_valid_utf8(text)) {
         return unexpected(make_error(ProfileErrorKind::InvalidData, path, "the file is not UTF-8 text"));
     }

@@ -14,6 +14,7 @@
 #include "skv/casc/install_discovery.h"
 #include "skv/core/payload_sections.h"
 #include "skv/lua/world/world.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -29,15 +30,6 @@ struct ImportLog {
     DevLog& log;
     void line(std::string text) { push_dev_log(log, DevLogCategory{DevLogCategory::Engine{}}, std::move(text)); }
 };
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
 
 std::string out_of_date_note(const CompanionEnvelope& envelope) {
     auto reason = check_recording_companion_version(envelope);
@@ -124,7 +116,7 @@ EnumsVerdict enums_verdict(const EngineValuesPayload& payload, const CompanionEn
             differences.size() > 5 ? fmt::format(", and {} more", differences.size() - 5) : std::string();
         return {
             V::NotUsed, 0,
-            fmt::format("{} documented enum value(s) moved since: {}{}", differences.size(), join(first, ", "), more)};
+            fmt::format("{} documented enum value(s) moved since: {}{}", differences.size(), unicode::join(first, ", "), more)};
     }
     if (compared == 0) return {V::NotUsed, 0, "it has none of the enums the install's docs give values for to compare"};
     return {V::SameVersionMatched, compared, {}};
@@ -192,7 +184,7 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
     if (!payload.graphics_apis.empty()) {
         log.line(
             fmt::format("Read the graphics APIs this machine supports ({}) from {}; GetGraphicsAPIs answers with them.",
-                        join(payload.graphics_apis, ", "), file));
+                        unicode::join(payload.graphics_apis, ", "), file));
         out.graphics_apis = payload.graphics_apis;
     }
     if (!payload.global_strings.empty()) {
@@ -316,7 +308,7 @@ void import_engine_values(const std::optional<PayloadSection<EngineValuesPayload
     std::vector<std::string> names;
     for (const auto& [name, value] : values) names.push_back(name);
     log.line(fmt::format("Read engine values recorded on {}{} from {}: {}.", desc, out_of_date_note(envelope), file,
-                         join(names, ", ")));
+                         unicode::join(names, ", ")));
     out.engine_values = std::move(values);
 }
 
@@ -364,7 +356,7 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
                                 "of date and doesn't load it unless out of date addons are allowed, so it records "
                                 "nothing there. Add "
                                 "{2} to examples/{0}/{0}.toc, and SKV installs it again (#265).",
-                                kCompanionName, values.empty() ? std::string("none") : join(values, ", "), *interface,
+                                kCompanionName, values.empty() ? std::string("none") : unicode::join(values, ", "), *interface,
                                 input.mounted_version));
             }
         }
@@ -402,7 +394,7 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
     for (const std::string& problem : saves.errors) log.line(fmt::format("{}: {}; skipped.", file, problem));
     if (auto newer = unsupported_envelope_types(saves); !newer.empty()) {
         log.line(fmt::format("{} has data types this SKV doesn't know ({}), from a newer {}; skipped.", file,
-                             join(newer, ", "), kCompanionName));
+                             unicode::join(newer, ", "), kCompanionName));
     }
 
     const auto cvars = read_cvar_defaults_payload(saves);
@@ -463,7 +455,7 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
             log.line(
                 fmt::format("Read {} recorded character(s){} from {}: {}. Pick one in the Scenarios panel to load it "
                             "into the world.",
-                            names.size(), out_of_date_note(characters->envelope), file, join(names, ", ")));
+                            names.size(), out_of_date_note(characters->envelope), file, unicode::join(names, ", ")));
         }
     } else if (characters) {
         log.line(

@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "skv/app/package/package_files.h"
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/civil_time.h"
+#include "skv/core/files.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -30,7 +32,7 @@ constexpr std::string_view kRepositoryLabel = "repos";
 constexpr std::string_view kGithubPrefix = "https://github.com/";
 
 bool contains_any(std::string_view text, const std::string_view (&hosts)[2]) {
-    return text::contains(text, hosts[0]) || text::contains(text, hosts[1]);
+    return unicode::contains(text, hosts[0]) || unicode::contains(text, hosts[1]);
 }
 
 std::string rest_after(std::string_view text, std::string_view marker) {
@@ -60,7 +62,7 @@ std::string ExternalKind::name() const {
 ExternalRef classify_external(const PkgmetaExternal& external) {
     using K = ExternalKind::Kind;
     // 1. Clean the address.
-    std::string url(text::trim(external.url));
+    std::string url(ascii::trim(external.url));
     url = url.substr(0, url.find('#'));
     if (std::size_t space = url.rfind(' '); space != std::string::npos) url.resize(space);
     if (!url.empty() && url.back() == '/') url.pop_back();
@@ -68,7 +70,7 @@ ExternalRef classify_external(const PkgmetaExternal& external) {
     // 2. Explicit type.
     std::optional<ExternalKind> explicit_type;
     if (external.external_type) {
-        std::string lowered = ascii::lowered(text::trim(*external.external_type));
+        std::string lowered = ascii::lowered(ascii::trim(*external.external_type));
         if (lowered == "git") explicit_type = ExternalKind{K::Git, ""};
         else if (lowered == "svn") explicit_type = ExternalKind{K::Svn, ""};
         else if (lowered == "hg") explicit_type = ExternalKind{K::Hg, ""};
@@ -105,7 +107,7 @@ ExternalRef classify_external(const PkgmetaExternal& external) {
         kind = ExternalKind{K::Hg, ""};
     } else if (url.size() >= 4 && starts_with(url, "svn:")) {
         kind = ExternalKind{K::Svn, ""};
-    } else if ((url.size() >= 4 && ends_with(url, ".zip")) || text::contains(url, ".zip?")) {
+    } else if ((url.size() >= 4 && ends_with(url, ".zip")) || unicode::contains(url, ".zip?")) {
         kind = explicit_type.value_or(ExternalKind{K::Zip, ""});
     } else {
         kind = explicit_type.value_or(ExternalKind{K::Git, ""});
@@ -119,7 +121,7 @@ ExternalRef classify_external(const PkgmetaExternal& external) {
         std::string project = slug ? *slug : after_wow.substr(0, after_wow.find('/'));
         slug = project;
         std::string marker = "/wow/" + project + "/";
-        std::string tail = text::contains(url, marker) ? rest_after(url, marker) : url;
+        std::string tail = unicode::contains(url, marker) ? rest_after(url, marker) : url;
         if (starts_with(tail, "trunk")) {
             kind = ExternalKind{K::Svn, ""};
         } else if (starts_with(tail, "tags/")) {
@@ -138,7 +140,7 @@ ExternalRef classify_external(const PkgmetaExternal& external) {
 
     // 6. Git sub-folders.
     if (kind.kind == K::Git) {
-        if (slug && text::contains(url, *slug + "/")) {
+        if (slug && unicode::contains(url, *slug + "/")) {
             std::string marker = "/wow/" + *slug + "/";
             if (std::size_t at = url.find(marker); at != std::string::npos) {
                 sub_path = url.substr(at + marker.size());
@@ -276,13 +278,13 @@ std::string percent_decode_lossy(std::string_view input) {
             bytes.push_back(input[i]);
         }
     }
-    return text::lossy_utf8(bytes);
+    return unicode::utf8_lossy(bytes, unicode::Utf8Repair::EachBrokenRun);
 }
 
 bool is_contained_relative_path(std::string_view path) {
     if (path.empty() || path.front() == '/') return false;
-    if (text::contains(path, "\\") || text::contains(path, ":")) return false;
-    for (const std::string& part : text::split(path, '/'))
+    if (unicode::contains(path, "\\") || unicode::contains(path, ":")) return false;
+    for (const std::string& part : unicode::split(path, '/'))
         if (part == "..") return false;
     return true;
 }
@@ -292,7 +294,7 @@ bool is_contained_relative_path(std::string_view path) {
 std::string short_digest(std::string_view value) {
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(value.data()), value.size());
-    return text::hex_lower(digest, 10);
+    return ascii::hex_lower(digest, 10);
 }
 
 namespace {
@@ -331,7 +333,7 @@ std::string thread_id_text() {
 }
 
 std::string fallback_date(std::uint64_t seconds) {
-    text::CivilTime t = text::civil_time(seconds);
+    CivilTime t = civil_time(seconds);
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02} UTC", t.year, t.month, t.day, t.hour, t.minute);
 }
 
@@ -342,16 +344,14 @@ void write_ref_pointer(const fs::path& cache, const ExternalRef& external, const
     fs::create_directories(cache / "refs", ec);
     if (ec) return;
     fs::path pointer = cache / "refs" / (pointer_name_of(external) + ".txt");
+    // Two fetches of the same external may write the pointer at once; each
+    // writes through a temporary file of its own.
     fs::path temporary = pointer;
     temporary += fmt::format(".tmp-{}-{}", getpid(), short_digest(thread_id_text()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out << entry_name;
-        if (!out) return;
-    }
-    fs::rename(temporary, pointer, ec);
-    if (ec) fs::remove(temporary, ec);
+    // The pointer only serves a later fetch that can't reach the network; when
+    // it can't be written, the earlier pointer (or none) stays and the fetch
+    // itself has still succeeded.
+    (void)replace_file_bytes(pointer, entry_name, {.temporary = temporary});
 }
 
 Result<FetchedExternal, std::string> fetch_external(const ExternalRef& external, const fs::path& cache,
@@ -373,7 +373,7 @@ Result<FetchedExternal, std::string> fetch_external(const ExternalRef& external,
         if (!failure.out_of_reach) return fail(failure.reason);
         auto pointer = read_text_file(cache / "refs" / (pointer_name_of(external) + ".txt"));
         if (!pointer) return fail(failure.reason);
-        std::string pointed = std::string(text::trim(*pointer));
+        std::string pointed = std::string(ascii::trim(*pointer));
         if (!is_entry_name(pointed)) return fail(failure.reason);
         std::optional<CacheEntry> entry = read_cache_entry(cache / pointed);
         if (!entry) return fail(failure.reason);

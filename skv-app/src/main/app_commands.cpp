@@ -8,7 +8,6 @@
 #include "skv/addon_loader/loading_worker.h"
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/game_cache/binding_definitions.h"
-#include "package/text_util.h"
 #include "skv/app/companion/character_choice.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"

@@ -21,7 +21,7 @@
 #include "skv/casc/install_discovery.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
-#include "package/text_util.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -73,7 +73,7 @@ std::vector<std::uint32_t> interface_numbers(std::string_view value) {
     while (true) {
         const std::size_t comma = value.find(',', start);
         const std::string_view piece = trim(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start));
-        const std::optional<std::uint64_t> number = text::parse_u64(piece);
+        const std::optional<std::uint64_t> number = ascii::parse_u64(piece);
         if (!number || *number > 0xFFFFFFFFull) return {};
         numbers.push_back(static_cast<std::uint32_t>(*number));
         if (comma == std::string_view::npos) break;
@@ -125,7 +125,7 @@ void drain(int fd, const std::shared_ptr<ReaderState>& state) {
     }
     close(fd);
     std::lock_guard lock(state->mutex);
-    state->text = is_valid_utf8(text) ? std::move(text) : std::string();
+    state->text = unicode::is_valid_utf8(text) ? std::move(text) : std::string();
     state->done = true;
 }
 

@@ -8,6 +8,7 @@
 // that the same relative path added, so a .toc or XML file cannot reach
 // outside its addon's folder.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +24,10 @@
 #include "skv/addon_loader/channel.h"
 
 namespace skv {
+
+// An addon file is source text; anything larger (or a link to an endless
+// device) is not read.
+inline constexpr std::uintmax_t kMaxAddonFileBytes = std::uintmax_t{256} << 20;
 
 class AddonFileSource {
 public:

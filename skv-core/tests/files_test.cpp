@@ -1,4 +1,4 @@
-#include "skv/core/file_replace.h"
+#include "skv/core/files.h"
 
 #include <sys/stat.h>
 
@@ -86,6 +86,26 @@ TEST_F(FileReplace, OwnerOnlyFilesAreNarrowedEvenOverAnOpenLeftover) {
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(read(target), "secret");
+}
+
+TEST_F(FileReplace, ReadsAWholeFileUpToItsBound) {
+    write(root_ / "four", "four");
+    EXPECT_EQ(*read_file_at_most(root_ / "four", 4), "four");
+    EXPECT_EQ(*read_file_at_most(root_ / "four", kMaxWholeFileBytes), "four");
+
+    struct Case { fs::path path; std::uintmax_t limit; FileReadErrorKind kind; std::string text; };
+    const Case cases[] = {
+        {root_ / "four", 3, FileReadErrorKind::TooLarge,
+         "The file '" + (root_ / "four").string() + "' is larger than 3 bytes."},
+        {root_ / "absent", 10, FileReadErrorKind::NotFound, "There is no file at '" + (root_ / "absent").string() + "'."},
+        {root_, 10, FileReadErrorKind::Read, "Couldn't read '" + root_.string() + "': Is a directory."},
+    };
+    for (const Case& c : cases) {
+        auto read = read_file_at_most(c.path, c.limit);
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.error().kind, c.kind);
+        EXPECT_EQ(read.error().text(), c.text);
+    }
 }
 
 }  // namespace
