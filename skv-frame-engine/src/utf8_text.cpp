@@ -72,19 +72,4 @@ bool is_white_space(char32_t ch) {
            ch == 0x3000;
 }
 
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!is_white_space(decode_next(text, next))) break;
-        begin = next;
-    }
-    std::size_t end = begin;
-    std::size_t offset = begin;
-    while (offset < text.size()) {
-        if (!is_white_space(decode_next(text, offset))) end = offset;
-    }
-    return text.substr(begin, end - begin);
-}
-
 }  // namespace skv::utf8

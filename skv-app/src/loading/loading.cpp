@@ -169,14 +169,6 @@ void load_install_pieces(AppLoadState& app, const AddonFileSource& install) {
     for (const AddonLoadPlan& plan : secure.plans) add_blizzard_ui_errors(app, load_addon_now(app, plan));
 }
 
-std::string trim(std::string_view text) {
-    constexpr std::string_view kBlank = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(kBlank);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::optional<std::uint32_t> read_u32(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
@@ -313,7 +305,7 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         if (auto number = parse_dotted_version(*version)) client_interface = read_u32(*number);
     }
     std::optional<std::string> check_version = world.lookup_cvar("checkAddonVersion");
-    bool out_of_date_load = !(check_version && trim(*check_version) == "1");
+    bool out_of_date_load = !(check_version && ascii::trim(*check_version) == "1");
     compute_load_states(app.registry, client_interface, out_of_date_load);
     std::vector<std::string> order = load_order(app.registry);
 
