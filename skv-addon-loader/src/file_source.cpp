@@ -136,11 +136,12 @@ void reset_path_cache(CaseInsensitivePaths& paths) {
     paths.listings_.clear();
 }
 
-InstallAddonFileSource::InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists, bool forever,
+InstallAddonFileSource::InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists,
+                                               GameType game,
                                        bool beta_or_ptr)
     : read_game_file_(std::move(read_game_file)),
       game_file_exists_(std::move(game_file_exists)),
-      forever_(forever),
+      game_(game),
       beta_or_ptr_(beta_or_ptr) {}
 
 std::filesystem::path InstallAddonFileSource::resolve(const std::filesystem::path& root,

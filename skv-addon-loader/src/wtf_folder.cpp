@@ -170,7 +170,8 @@ Result<std::size_t, SavedVariablesFileError> read_saved_variables_file(const fs:
             return unexpected(SavedVariablesFileError{SavedVariablesFileError::Kind::TooLarge, path.string(), {}});
         }
         return unexpected(
-            SavedVariablesFileError{SavedVariablesFileError::Kind::Unreadable, path.string(), bytes.error().code.message()});
+            SavedVariablesFileError{SavedVariablesFileError::Kind::Unreadable, path.string(),
+                                    bytes.error().code.message()});
     }
     return split_saved_variables(variables, *bytes);
 }

@@ -34,7 +34,7 @@ protected:
     void add(const std::string& path, std::string_view text) { temp.write("Work/" + path, text); }
 
     void scan() {
-        auto registry = scan_installed_addons(std::nullopt, temp.path() / "Work", false);
+        auto registry = scan_installed_addons(std::nullopt, temp.path() / "Work", GameType::Mainline);
         ASSERT_TRUE(registry.has_value());
         app.registry = std::move(*registry);
     }
@@ -185,8 +185,8 @@ TEST_F(LoadPipeline, EmptyInstallNamesTheMissingBlizzardAddonsAndTheWorkspaceSti
 
 TEST_F(LoadPipeline, BlizzardAddonsOfTheInstallLoadFirstAndReportTheirErrorsApart) {
     two_addon_workspace();
-    std::string core = blizzard_core_addons(false).front();
-    std::string on_demand = blizzard_on_demand_addons(false).front();
+    std::string core = blizzard_core_addons(GameType::Mainline).front();
+    std::string on_demand = blizzard_on_demand_addons(GameType::Mainline).front();
     auto storage = std::make_shared<MemoryGameFiles>();
     storage->add("Interface/AddOns/" + core + "/" + core + ".toc", "Core.lua\n");
     storage->add("Interface/AddOns/" + core + "/Core.lua", "CORE_BEFORE_A = (A_ARGS == nil) error('core broke')");

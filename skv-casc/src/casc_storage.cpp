@@ -320,7 +320,9 @@ Result<CascStorage, CascError> open_casc_storage(const std::filesystem::path& da
     if (!is_usable_build_key(key)) return unexpected(CascError::build_config_not_found(key));
     const std::filesystem::path config_path = data_folder / "config" / key.substr(0, 2) / key.substr(2, 2) / key;
     Result<std::string, CascError> config_bytes = read_whole_casc_file(config_path);
-    if (!config_bytes || !unicode::is_valid_utf8(*config_bytes)) return unexpected(CascError::build_config_not_found(key));
+    if (!config_bytes || !unicode::is_valid_utf8(*config_bytes)) {
+        return unexpected(CascError::build_config_not_found(key));
+    }
     const std::string config = std::move(*config_bytes);
 
     CascStorage storage;

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "install_text.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"

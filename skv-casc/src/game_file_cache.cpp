@@ -4,8 +4,9 @@
 #include <system_error>
 
 #include "install_text.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -69,7 +70,7 @@ CachedInstallFiles::CachedInstallFiles(std::shared_ptr<const GameFileSource> sto
                                        GameFileMap files)
     : storage_(std::move(storage)),
       files_(std::move(files)),
-      forever_client_(is_client_key(client_key, {ClientTarget::Forever})),
+      game_type_(game_type_of_key(client_key)),
       beta_or_ptr_client_(is_client_key(client_key, {ClientTarget::Ptr, ClientTarget::Xptr, ClientTarget::Beta})) {}
 
 std::optional<std::string> CachedInstallFiles::read_game_file(std::string_view path) const {

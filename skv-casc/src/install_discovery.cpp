@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "install_text.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 

@@ -97,24 +97,6 @@ std::optional<std::string> lookup_case_insensitive(
     return std::nullopt;
 }
 
-bool game_type_list_matches(GameType game, std::string_view list) {
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find_first_of(", ", start);
-        if (end == std::string_view::npos) end = list.size();
-        std::string_view token = list.substr(start, end - start);
-        token = unicode::trim(token);
-        const std::string word = ascii::lowered(token);
-        if (!word.empty()) {
-            if (word == "mainline") return true;
-            if (game == GameType::Mainline && word == "standard") return true;
-            if (game == GameType::Forever && (word == "forever" || word == "camelot")) return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 std::vector<JsonValue> lua_list_from_json(const JsonValue& value) {
     switch (value.kind()) {
         case JsonValue::Kind::Null: return {};

@@ -97,7 +97,8 @@ TEST_F(FileReplace, ReadsAWholeFileUpToItsBound) {
     const Case cases[] = {
         {root_ / "four", 3, FileReadErrorKind::TooLarge,
          "The file '" + (root_ / "four").string() + "' is larger than 3 bytes."},
-        {root_ / "absent", 10, FileReadErrorKind::NotFound, "There is no file at '" + (root_ / "absent").string() + "'."},
+        {root_ / "absent", 10, FileReadErrorKind::NotFound,
+         "There is no file at '" + (root_ / "absent").string() + "'."},
         {root_, 10, FileReadErrorKind::Read, "Couldn't read '" + root_.string() + "': Is a directory."},
     };
     for (const Case& c : cases) {

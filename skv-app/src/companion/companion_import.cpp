@@ -116,7 +116,8 @@ EnumsVerdict enums_verdict(const EngineValuesPayload& payload, const CompanionEn
             differences.size() > 5 ? fmt::format(", and {} more", differences.size() - 5) : std::string();
         return {
             V::NotUsed, 0,
-            fmt::format("{} documented enum value(s) moved since: {}{}", differences.size(), unicode::join(first, ", "), more)};
+            fmt::format("{} documented enum value(s) moved since: {}{}", differences.size(),
+                        unicode::join(first, ", "), more)};
     }
     if (compared == 0) return {V::NotUsed, 0, "it has none of the enums the install's docs give values for to compare"};
     return {V::SameVersionMatched, compared, {}};
@@ -356,8 +357,8 @@ CompanionImportResult import_companion_recordings(const CompanionImportInput& in
                                 "of date and doesn't load it unless out of date addons are allowed, so it records "
                                 "nothing there. Add "
                                 "{2} to examples/{0}/{0}.toc, and SKV installs it again (#265).",
-                                kCompanionName, values.empty() ? std::string("none") : unicode::join(values, ", "), *interface,
-                                input.mounted_version));
+                                kCompanionName, values.empty() ? std::string("none") : unicode::join(values, ", "),
+                                *interface, input.mounted_version));
             }
         }
     }

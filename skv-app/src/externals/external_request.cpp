@@ -103,7 +103,8 @@ std::vector<DavEntry> parse_dav_multistatus(std::string_view body_bytes) {
         std::size_t open = body.find('<', pos);
         if (open == std::string::npos) break;
         if (entry && !stack.empty()) {
-            std::string value = decode_entities(std::string(ascii::trim(std::string_view(body).substr(pos, open - pos))));
+            std::string value =
+                decode_entities(std::string(ascii::trim(std::string_view(body).substr(pos, open - pos))));
             const std::string& top = stack.back();
             if (top == "baseline-relative-path") entry->baseline_relative_path = value;
             else if (top == "version-name") entry->version_name = value;

@@ -19,6 +19,7 @@
 #include "skv/lua/world/world.h"
 #include "skv/lua/frames/xml_lua.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -266,7 +267,7 @@ void warn_about_interface_fields(AppLoadState& app) {
 
 void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     lua::World& world = app.world;
-    bool forever = app.client_target == "forever";
+    const GameType game = game_type_of_key(app.client_target);
     if (job.kind != LoadKind::FirstLoad) {
         for (const auto& [name, enabled] : take_addon_enable_changes(world)) {
             log_line(app, {DevLogCategory::Workspace{}},
@@ -278,13 +279,13 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         std::erase_if(app.registry.addons, [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
         app.registry.install_source.reset();
         if (app.install && app.load_blizzard_ui) {
-            auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, forever);
+            auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, game);
             if (registration.notice) log_line(app, {DevLogCategory::Engine{}}, *registration.notice);
         }
         bool blizzard_ui = std::any_of(app.registry.addons.begin(), app.registry.addons.end(),
                                        [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
         world.set_blizzard_ui(blizzard_ui);
-        world.set_client_flavour(forever ? lua::ClientFlavour::Forever : lua::ClientFlavour::Retail);
+        world.set_game_type(game);
         lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry));
         job.vm_rebuild_ms = world.hot_reload_vm(app.world_state);
         if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
@@ -528,11 +529,11 @@ LoadProgress load_progress(const LoadJob& job) {
 }
 
 std::shared_ptr<AddonFileSource> install_addon_source(std::shared_ptr<CachedInstallFiles> files) {
-    bool forever = files->forever_client();
-    bool beta_or_ptr = files->beta_or_ptr_client();
+    const GameType game = files->game_type();
+    const bool beta_or_ptr = files->beta_or_ptr_client();
     return std::make_shared<InstallAddonFileSource>(
         [files](std::string_view path) { return files->read_text(path); },
-        [files](std::string_view path) { return files->exists(path); }, forever, beta_or_ptr);
+        [files](std::string_view path) { return files->exists(path); }, game, beta_or_ptr);
 }
 
 LoadPoll load_addons(AppLoadState& app, bool run_to_completion) {

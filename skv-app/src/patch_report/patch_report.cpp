@@ -9,7 +9,7 @@
 #include "skv/casc/api_documentation.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/casc/client_install.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/civil_time.h"
 

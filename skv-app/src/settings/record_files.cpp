@@ -35,8 +35,10 @@ Result<std::string, FileError> read_text_file(const std::filesystem::path& path,
         const FileReadError& error = bytes.error();
         switch (error.kind) {
             case FileReadErrorKind::NotFound: return unexpected(FileError{FileErrorKind::NotFound, path, {}});
-            case FileReadErrorKind::TooLarge:
-                return unexpected(FileError{FileErrorKind::TooLarge, path, fmt::format("more than {} bytes", max_size)});
+            case FileReadErrorKind::TooLarge: {
+                std::string reason = fmt::format("more than {} bytes", max_size);
+                return unexpected(FileError{FileErrorKind::TooLarge, path, std::move(reason)});
+            }
             case FileReadErrorKind::Read: break;
         }
         return unexpected(FileError{FileErrorKind::Read, path, error.code.message()});

@@ -23,6 +23,7 @@
 #include "skv/app/settings/app_records.h"
 #include "skv/app/settings/settings_enums.h"
 #include "skv/casc/game_file_cache.h"
+#include "skv/core/client_target.h"
 #include "skv/core/dev_log_category.h"
 #include "skv/core/result.h"
 #include "skv/core/world_state.h"
@@ -153,7 +154,7 @@ struct AppLoadState {
     std::map<std::string, bool> run_enable_changes;
     bool load_blizzard_ui = true;
     // The client target's key ("retail", "forever", ...).
-    std::string client_target = "retail";
+    std::string client_target{client_target_key(ClientTarget::Retail)};
     std::optional<LoadInstall> install;
 
     std::vector<std::string> load_errors;
