@@ -7,6 +7,7 @@
 
 #include "utf8_scan.h"
 #include "skv/core/files.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -54,7 +55,9 @@ ProfileResult<void> write_file_replacing(const std::filesystem::path& path, std:
 ProfileResult<std::string> read_profile_bytes(const std::filesystem::path& path) {
     auto bytes = read_file_at_most(path, kMaxWholeFileBytes);
     if (bytes) return std::move(*bytes);
-    if (bytes.error().kind == FileReadErrorKind::NotFound) return unexpected(make_error(ProfileErrorKind::NotFound, path));
+    if (bytes.error().kind == FileReadErrorKind::NotFound) {
+        return unexpected(make_error(ProfileErrorKind::NotFound, path));
+    }
     return unexpected(make_error(ProfileErrorKind::Read, path, bytes.error().code.message()));
 }
 
@@ -62,7 +65,7 @@ ProfileResult<std::string> read_profile_bytes(const std::filesystem::path& path)
 // that climbs out of the profiles folder.
 bool is_plain_file_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos && is_valid_utf8(name);
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos && unicode::is_valid_utf8(name);
 }
 
 // The file a profile name loads from. A name that the list shows may be the
@@ -130,7 +133,7 @@ std::vector<std::string> list_scenario_profiles_at(const std::filesystem::path& 
         std::size_t dot = file_name.rfind('.');
         // A name such as ".json" has no extension: its dot only hides the file.
         if (dot == std::string::npos || dot == 0) continue;
-        if (std::string_view(file_name).substr(dot) != kExtension || !is_valid_utf8(file_name)) continue;
+        if (std::string_view(file_name).substr(dot) != kExtension || !unicode::is_valid_utf8(file_name)) continue;
         // Only files are listed, so that every listed name loads.
         std::error_code file_ec;
         if (!it->is_regular_file(file_ec)) continue;
@@ -143,7 +146,7 @@ std::vector<std::string> list_scenario_profiles_at(const std::filesystem::path& 
 ProfileResult<EngineWorldState> load_scenario_profile(const std::filesystem::path& folder, std::string_view name) {
     std::filesystem::path path = profile_path_for_load(folder, name);
     std::string text = SKV_TRY(read_profile_bytes(path));
-    if (!is_valid_utf8(text)) {
+    if (!unicode::is_valid_utf8(text)) {
         return unexpected(make_error(ProfileErrorKind::InvalidData, path, "the file is not UTF-8 text"));
     }
     auto state = deserialize_engine_world_state(text);

@@ -66,9 +66,11 @@ UChar32 decode_last(std::string_view text, std::size_t& length) {
     return c;
 }
 
-bool is_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+bool has_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
 }  // namespace
+
+bool is_white_space(char32_t c) { return has_white_space(static_cast<UChar32>(c)); }
 
 bool is_valid_utf8(std::string_view text) {
     std::size_t offset = 0;
@@ -138,7 +140,7 @@ std::string to_lower_full(std::string_view text) {
 std::string_view trim_start(std::string_view text) {
     while (!text.empty()) {
         std::size_t length = 0;
-        if (!is_white_space(decode_at(text, 0, length))) break;
+        if (!has_white_space(decode_at(text, 0, length))) break;
         text.remove_prefix(length);
     }
     return text;
@@ -147,7 +149,7 @@ std::string_view trim_start(std::string_view text) {
 std::string_view trim_end(std::string_view text) {
     while (!text.empty()) {
         std::size_t length = 0;
-        if (!is_white_space(decode_last(text, length))) break;
+        if (!has_white_space(decode_last(text, length))) break;
         text.remove_suffix(length);
     }
     return text;

@@ -66,10 +66,4 @@ void append(std::string& out, char32_t ch) {
     }
 }
 
-bool is_white_space(char32_t ch) {
-    return (ch >= 0x09 && ch <= 0x0D) || ch == 0x20 || ch == 0x85 || ch == 0xA0 || ch == 0x1680 ||
-           (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F ||
-           ch == 0x3000;
-}
-
 }  // namespace skv::utf8

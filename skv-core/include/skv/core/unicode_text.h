@@ -37,6 +37,9 @@ void append_utf8_lossy(std::string& out, std::string_view text, Utf8Repair repai
 // U+FFFD first.
 std::string to_lower_full(std::string_view text);
 
+// Whether the character has the Unicode White_Space property.
+bool is_white_space(char32_t c);
+
 // The text without Unicode White_Space characters at its ends.
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
