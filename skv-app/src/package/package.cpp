@@ -193,12 +193,12 @@ std::string filter_package_name_chars(std::string_view input) {
     std::string valid = unicode::utf8_lossy(input, unicode::Utf8Repair::EachBrokenRun);
     std::string out;
     for (std::size_t i = 0; i < valid.size();) {
-        unsigned char c = static_cast<unsigned char>(valid[i]);
-        std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-        bool keep = n == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                               c == '.' || c == '_' || c == '!' || c == '-');
+        const auto c = static_cast<unsigned char>(valid[i]);
+        const std::size_t next = unicode::next_char_offset(valid, i);
+        const bool keep = next == i + 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                            (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '!' || c == '-');
         out.push_back(keep ? static_cast<char>(c) : '_');
-        i += n;
+        i = next;
     }
     return out;
 }
