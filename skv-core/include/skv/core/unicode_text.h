@@ -20,8 +20,9 @@ enum class Utf8Repair : std::uint8_t {
     // for each byte.
     EachIllFormedPart,
     // One for a broken sequence together with the continuation bytes that
-    // follow it. The packager and the externals fetcher have always named
-    // files and shown tool output this way, and their texts stay as they were.
+    // follow it: the packager and the externals fetcher write file names,
+    // archive member names and tool output this way, and packages they built
+    // before must come out with the same names.
     EachBrokenRun,
 };
 
