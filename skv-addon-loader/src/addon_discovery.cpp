@@ -10,13 +10,13 @@ namespace {
 
 std::optional<std::filesystem::path> find_candidate(const CaseInsensitivePaths& paths,
                                                     const std::filesystem::path& folder, std::string_view base,
-                                                    bool forever) {
+                                                    GameType game) {
     auto existing = [&](const std::string& file_name) -> std::optional<std::filesystem::path> {
         std::filesystem::path candidate = paths.resolve(folder, file_name);
         if (paths.exists(candidate)) return candidate;
         return std::nullopt;
     };
-    for (std::string_view suffix : flavour_toc_suffixes(forever)) {
+    for (std::string_view suffix : flavour_toc_suffixes(game)) {
         std::string file_name(base);
         file_name.append(suffix).append(".toc");
         if (auto found = existing(file_name)) return found;
@@ -70,9 +70,9 @@ AddonEntry make_entry(AddonToc toc, AddonOrigin origin, bool enabled) {
 }  // namespace
 
 std::optional<std::filesystem::path> find_toc_for_base(const std::filesystem::path& folder, std::string_view base,
-                                                       bool forever) {
+                                                       GameType game) {
     CaseInsensitivePaths paths;
-    return find_candidate(paths, folder, base, forever);
+    return find_candidate(paths, folder, base, game);
 }
 
 std::vector<std::filesystem::path> toc_files_in(const std::filesystem::path& folder) {
@@ -87,11 +87,11 @@ std::vector<std::filesystem::path> toc_files_in(const std::filesystem::path& fol
     return tocs;
 }
 
-std::optional<std::filesystem::path> find_flavour_toc(const std::filesystem::path& folder, bool forever) {
+std::optional<std::filesystem::path> find_flavour_toc(const std::filesystem::path& folder, GameType game) {
     std::optional<std::string> base = utf8_file_name(folder);
     if (!base) return std::nullopt;
     CaseInsensitivePaths paths;
-    if (auto found = find_candidate(paths, folder, *base, forever)) return found;
+    if (auto found = find_candidate(paths, folder, *base, game)) return found;
 
     std::vector<std::filesystem::path> tocs = toc_files_in(folder);
     if (tocs.empty()) return std::nullopt;
@@ -102,21 +102,21 @@ std::optional<std::filesystem::path> find_flavour_toc(const std::filesystem::pat
         });
     std::string stem = shortest.stem().string();
     if (stem.empty() || !unicode::is_valid_utf8(stem)) return std::nullopt;
-    if (auto found = find_candidate(paths, folder, strip_flavour_suffix(stem, forever), forever)) return found;
+    if (auto found = find_candidate(paths, folder, strip_flavour_suffix(stem, game), game)) return found;
     return shortest;
 }
 
 Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
     const std::optional<std::filesystem::path>& client_addons_folder,
-    const std::optional<std::filesystem::path>& workspace_folder, bool forever) {
+    const std::optional<std::filesystem::path>& workspace_folder, GameType game) {
     AddonRegistry registry;
-    registry.forever = forever;
+    registry.game = game;
 
     if (client_addons_folder && can_report_on(*client_addons_folder)) {
         for (const auto& folder : SKV_TRY(sub_folders(*client_addons_folder))) {
-            std::optional<std::filesystem::path> toc_path = find_flavour_toc(folder, forever);
+            std::optional<std::filesystem::path> toc_path = find_flavour_toc(folder, game);
             if (!toc_path) continue;
-            auto toc = read_addon_toc(*toc_path, forever);
+            auto toc = read_addon_toc(*toc_path, game);
             if (!toc) continue;
             std::string name = toc->name;
             registry.addons.insert_or_assign(std::move(name),
@@ -126,8 +126,8 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
 
     if (!workspace_folder || !can_report_on(*workspace_folder)) return registry;
 
-    if (std::optional<std::filesystem::path> toc_path = find_flavour_toc(*workspace_folder, forever)) {
-        AddonToc toc = SKV_TRY(read_addon_toc(*toc_path, forever));
+    if (std::optional<std::filesystem::path> toc_path = find_flavour_toc(*workspace_folder, game)) {
+        AddonToc toc = SKV_TRY(read_addon_toc(*toc_path, game));
         std::string name = toc.name;
         if (registry.addons.contains(name)) registry.overridden_installed.push_back(name);
         registry.addons.insert_or_assign(std::move(name), make_entry(std::move(toc), AddonOrigin::Workspace, true));
@@ -135,7 +135,7 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
     }
 
     for (const auto& folder : SKV_TRY(sub_folders(*workspace_folder))) {
-        std::optional<std::filesystem::path> toc_path = find_flavour_toc(folder, forever);
+        std::optional<std::filesystem::path> toc_path = find_flavour_toc(folder, game);
         if (!toc_path) continue;
         std::string folder_name = utf8_file_name(folder).value_or("WorkspaceAddon");
         AddonOrigin origin = AddonOrigin::Workspace;
@@ -143,7 +143,7 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
             registry.overridden_installed.push_back(folder_name);
             origin = AddonOrigin::WorkspaceOverride;
         }
-        auto toc = read_addon_toc(*toc_path, forever);
+        auto toc = read_addon_toc(*toc_path, game);
         if (!toc) continue;
         std::string name = toc->name;
         registry.addons.insert_or_assign(std::move(name), make_entry(std::move(*toc), origin, true));
@@ -157,11 +157,11 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string_view::npos) {
         return std::nullopt;
     }
-    bool forever = source.is_forever();
+    GameType game = source.game_type();
     std::filesystem::path folder = std::filesystem::path("Interface") / "AddOns" / std::string(name);
 
     std::vector<std::string> candidates;
-    for (std::string_view suffix : flavour_toc_suffixes(forever)) {
+    for (std::string_view suffix : flavour_toc_suffixes(game)) {
         candidates.push_back(std::string(name).append(suffix).append(".toc"));
     }
     candidates.push_back(std::string(name) + ".toc");
@@ -170,7 +170,7 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
         std::filesystem::path toc_path = source.resolve({}, (folder / candidate).generic_string());
         std::optional<std::string> text = source.read_text(toc_path);
         if (!text) continue;
-        AddonEntry entry = make_entry(parse_toc(*text, std::string(name), toc_path, folder, forever),
+        AddonEntry entry = make_entry(parse_toc(*text, std::string(name), toc_path, folder, game),
                                       AddonOrigin::Blizzard, false);
         if (entry.only_beta_and_ptr && !source.is_beta_or_ptr()) entry.allow_load = false;
         entry.enabled = entry.allow_load;

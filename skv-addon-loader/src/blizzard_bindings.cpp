@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "skv/core/ascii_text.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -32,8 +33,8 @@ std::optional<BlizzardUiFile> read_blizzard_ui_file(const AddonFileSource& insta
 }
 
 std::optional<BlizzardBindingsXml> read_blizzard_bindings_xml(const AddonFileSource& install) {
-    const std::string path = fmt::format("Interface/AddOns/Blizzard_FrameXML/Bindings_{}.xml",
-                                         install.is_forever() ? "Camelot" : "Standard");
+    const std::string path =
+        fmt::format("Interface/AddOns/Blizzard_FrameXML/Bindings_{}.xml", game_file_word(install.game_type()));
     std::optional<std::string> text = install.read_text(path);
     if (!text) return std::nullopt;
     auto root = parse_xml_document(*text, path);

@@ -87,22 +87,22 @@ std::vector<std::string> names_of(std::span<const std::string_view> names, std::
 
 }  // namespace
 
-std::vector<std::string> blizzard_core_addons(bool forever) {
-    return names_of(kCoreAddons, forever ? std::span<const std::string_view>(kForeverCoreAddons)
-                                         : std::span<const std::string_view>());
+std::vector<std::string> blizzard_core_addons(GameType game) {
+    if (game == GameType::Forever) return names_of(kCoreAddons, kForeverCoreAddons);
+    return names_of(kCoreAddons, {});
 }
 
-std::vector<std::string> blizzard_on_demand_addons(bool forever) {
-    return names_of(kOnDemandAddons, forever ? std::span<const std::string_view>(kForeverOnDemandAddons)
-                                             : std::span<const std::string_view>());
+std::vector<std::string> blizzard_on_demand_addons(GameType game) {
+    if (game == GameType::Forever) return names_of(kOnDemandAddons, kForeverOnDemandAddons);
+    return names_of(kOnDemandAddons, {});
 }
 
 BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std::shared_ptr<AddonFileSource> install,
-                                                   bool forever) {
+                                                   GameType game) {
     BlizzardUiSetRegistration registration;
-    registration.missing = register_blizzard_addons(registry, std::move(install), blizzard_core_addons(forever));
+    registration.missing = register_blizzard_addons(registry, std::move(install), blizzard_core_addons(game));
     std::vector<std::string> on_demand_missing =
-        register_blizzard_addons_without_dependencies(registry, blizzard_on_demand_addons(forever));
+        register_blizzard_addons_without_dependencies(registry, blizzard_on_demand_addons(game));
     registration.missing.insert(registration.missing.end(), on_demand_missing.begin(), on_demand_missing.end());
     if (!registration.missing.empty()) {
         registration.notice = fmt::format("Blizzard UI: the install has no {} addon(s); they aren't loaded.",

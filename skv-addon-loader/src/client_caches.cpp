@@ -17,15 +17,8 @@ namespace {
 
 // Decimal digits with one optional leading "+", at most max.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
+    const std::optional<std::uint64_t> value = ascii::parse_u64(text);
+    if (!value || *value > max) return std::nullopt;
     return value;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "skv/addon_loader/wtf_folder.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -22,15 +23,11 @@ Result<std::string, std::string> next_token(ShareStringCursor& cursor, std::stri
     return std::move(*token);
 }
 
+// Only digits: the callers have taken the sign off already.
 std::optional<std::uint64_t> parse_digits(std::string_view digits, std::uint64_t max) {
-    if (digits.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (max - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
+    if (digits.starts_with('+')) return std::nullopt;
+    const std::optional<std::uint64_t> value = ascii::parse_u64(digits);
+    if (!value || *value > max) return std::nullopt;
     return value;
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "file_io.h"
+#include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -112,10 +112,7 @@ std::filesystem::path CaseInsensitivePaths::resolve(const std::filesystem::path&
 }
 
 std::optional<std::string> CaseInsensitivePaths::read_text(const std::filesystem::path& path) const {
-    // An addon file is source text; anything larger (or a link to an endless
-    // device) is not read.
-    constexpr std::size_t kMaxAddonFileBytes = std::size_t{256} << 20;
-    auto bytes = read_file_bytes_at_most(path, kMaxAddonFileBytes);
+    auto bytes = read_file_at_most(path, kMaxAddonFileBytes);
     if (!bytes || !unicode::is_valid_utf8(*bytes)) return std::nullopt;
     std::string_view text = *bytes;
     std::size_t marks = 0;
@@ -139,11 +136,12 @@ void reset_path_cache(CaseInsensitivePaths& paths) {
     paths.listings_.clear();
 }
 
-InstallAddonFileSource::InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists, bool forever,
+InstallAddonFileSource::InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists,
+                                               GameType game,
                                        bool beta_or_ptr)
     : read_game_file_(std::move(read_game_file)),
       game_file_exists_(std::move(game_file_exists)),
-      forever_(forever),
+      game_(game),
       beta_or_ptr_(beta_or_ptr) {}
 
 std::filesystem::path InstallAddonFileSource::resolve(const std::filesystem::path& root,

@@ -279,7 +279,7 @@ std::optional<AddonLoadPlan> plan_blizzard_addon(const AddonFileSource& source, 
 std::optional<std::vector<std::string>> on_demand_load_order(const std::shared_ptr<AddonFileSource>& source,
                                                              std::string_view name) {
     AddonRegistry registry;
-    registry.forever = source->is_forever();
+    registry.game = source->game_type();
     const std::string names[] = {std::string(name)};
     std::vector<std::string> missing = register_blizzard_addons(registry, source, names);
     if (std::find(missing.begin(), missing.end(), names[0]) != missing.end()) return std::nullopt;

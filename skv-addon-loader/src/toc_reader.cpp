@@ -6,8 +6,7 @@
 #include <fmt/format.h>
 
 #include "skv/core/ascii_text.h"
-#include "file_io.h"
-#include "skv/core/name_rules.h"
+#include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -18,8 +17,6 @@ constexpr std::array<std::string_view, 2> kStandardSuffixes = {"_Standard", "_Ma
 constexpr std::array<std::string_view, 3> kForeverSuffixes = {"_Forever", "_Camelot", "_Mainline"};
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-
-GameType game_type_of(bool forever) { return forever ? GameType::Forever : GameType::Mainline; }
 
 // Splits at each "," and keeps the trimmed, non-empty pieces with their case.
 std::vector<std::string> name_list(std::string_view value) {
@@ -37,12 +34,6 @@ std::vector<std::string> name_list(std::string_view value) {
 }
 
 bool toc_flag(std::string_view value) { return value == "1" || ascii::equals_ignoring_case(value, "true"); }
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
 
 std::optional<std::uint32_t> read_interface_number(std::string_view piece) {
     if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
@@ -66,7 +57,7 @@ std::vector<std::string_view> interface_pieces(const AddonToc& toc) {
     return pieces;
 }
 
-void apply_directive(AddonToc& toc, std::string_view key, std::string value, bool forever) {
+void apply_directive(AddonToc& toc, std::string_view key, std::string value, GameType game) {
     if (key == "Title") {
         toc.title = std::move(value);
     } else if (key == "Notes") {
@@ -93,23 +84,23 @@ void apply_directive(AddonToc& toc, std::string_view key, std::string value, boo
     } else if (key == "AllowLoad") {
         if (ascii::equals_ignoring_case(value, "glue")) toc.allow_load = false;
     } else if (key == "AllowLoadGameType") {
-        if (!game_type_list_matches(game_type_of(forever), value)) toc.allow_load = false;
+        if (!game_type_list_matches(game, value)) toc.allow_load = false;
     } else if (key == "ExcludeLoadGameType") {
-        if (game_type_list_matches(game_type_of(forever), value)) toc.allow_load = false;
+        if (game_type_list_matches(game, value)) toc.allow_load = false;
     }
 }
 
-void read_directive(AddonToc& toc, std::string_view body, bool forever) {
+void read_directive(AddonToc& toc, std::string_view body, GameType game) {
     std::size_t colon = body.find(':');
     if (colon == std::string_view::npos) return;
     std::string_view key = unicode::trim(body.substr(0, colon));
-    std::optional<std::string> raw = apply_line_conditions(body.substr(colon + 1), forever);
+    std::optional<std::string> raw = apply_line_conditions(body.substr(colon + 1), game);
     if (!raw) return;
-    apply_directive(toc, key, strip_ui_escapes(unicode::trim(*raw)), forever);
+    apply_directive(toc, key, strip_ui_escapes(unicode::trim(*raw)), game);
 }
 
-void read_file_line(AddonToc& toc, std::string_view line, bool forever) {
-    std::optional<std::string> entry = apply_line_conditions(line, forever);
+void read_file_line(AddonToc& toc, std::string_view line, GameType game) {
+    std::optional<std::string> entry = apply_line_conditions(line, game);
     if (!entry) return;
     for (char& c : *entry) {
         if (c == '\\') c = '/';
@@ -128,20 +119,20 @@ std::optional<std::string> last_name_of(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::span<const std::string_view> flavour_toc_suffixes(bool forever) {
-    if (forever) return kForeverSuffixes;
+std::span<const std::string_view> flavour_toc_suffixes(GameType game) {
+    if (game == GameType::Forever) return kForeverSuffixes;
     return kStandardSuffixes;
 }
 
-std::string_view strip_flavour_suffix(std::string_view stem, bool forever) {
-    for (std::string_view suffix : flavour_toc_suffixes(forever)) {
+std::string_view strip_flavour_suffix(std::string_view stem, GameType game) {
+    for (std::string_view suffix : flavour_toc_suffixes(game)) {
         if (stem.ends_with(suffix)) return stem.substr(0, stem.size() - suffix.size());
     }
     return stem;
 }
 
 AddonToc parse_toc(std::string_view text, std::string name, std::filesystem::path toc_path,
-                   std::filesystem::path folder, bool forever) {
+                   std::filesystem::path folder, GameType game) {
     AddonToc toc;
     toc.title = name;
     toc.name = std::move(name);
@@ -158,15 +149,15 @@ AddonToc parse_toc(std::string_view text, std::string name, std::filesystem::pat
         while (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
         if (line.empty()) continue;
         if (line.starts_with("##")) {
-            read_directive(toc, line.substr(2), forever);
+            read_directive(toc, line.substr(2), game);
         } else if (line.front() != '#') {
-            read_file_line(toc, line, forever);
+            read_file_line(toc, line, game);
         }
     }
     return toc;
 }
 
-Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& toc_path, bool forever) {
+Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& toc_path, GameType game) {
     std::filesystem::path folder = toc_path.parent_path();
     if (folder.empty()) folder = ".";
     std::string folder_name = last_name_of(folder).value_or("UnknownAddon");
@@ -176,28 +167,28 @@ Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& t
     if (stem.empty() || stem == "." || stem == ".." || !unicode::is_valid_utf8(stem)) {
         name = folder_name;
     } else {
-        std::string_view base = strip_flavour_suffix(stem, forever);
+        std::string_view base = strip_flavour_suffix(stem, game);
         name = ascii::equals_ignoring_case(base, folder_name) ? folder_name : std::string(base);
     }
 
     // A .toc is a few kilobytes; a huge file (or a link to a device) is refused unread.
     constexpr std::size_t kMaxTocBytes = std::size_t{16} << 20;
-    auto bytes = read_file_bytes_at_most(toc_path, kMaxTocBytes);
-    if (!bytes) return unexpected(AddonLoaderError::io(bytes.error().message()));
+    auto bytes = read_file_at_most(toc_path, kMaxTocBytes);
+    if (!bytes) return unexpected(AddonLoaderError::io(bytes.error().code.message()));
     if (const std::optional<std::size_t> bad = unicode::first_invalid_utf8(*bytes)) {
         return unexpected(AddonLoaderError::io(fmt::format("'{}' isn't valid UTF-8 text (byte offset {})",
                                                            unicode::utf8_lossy(toc_path.string()), *bad)));
     }
-    return parse_toc(*bytes, std::move(name), toc_path, std::move(folder), forever);
+    return parse_toc(*bytes, std::move(name), toc_path, std::move(folder), game);
 }
 
-std::optional<std::string> apply_line_conditions(std::string_view line, bool forever) {
+std::optional<std::string> apply_line_conditions(std::string_view line, GameType game) {
     line = unicode::trim(line);
 
     while (line.ends_with(']')) {
         std::size_t open = line.rfind('[');
         if (open == std::string_view::npos) break;
-        TocCondition condition = eval_toc_condition(line.substr(open + 1, line.size() - open - 2), forever);
+        TocCondition condition = eval_toc_condition(line.substr(open + 1, line.size() - open - 2), game);
         if (condition == TocCondition::Fails) return std::nullopt;
         if (condition == TocCondition::NoCondition) break;
         line = unicode::trim_end(line.substr(0, open));
@@ -206,19 +197,16 @@ std::optional<std::string> apply_line_conditions(std::string_view line, bool for
     while (line.starts_with('[')) {
         std::size_t close = line.find(']');
         if (close == std::string_view::npos) break;
-        TocCondition condition = eval_toc_condition(line.substr(1, close - 1), forever);
+        TocCondition condition = eval_toc_condition(line.substr(1, close - 1), game);
         if (condition == TocCondition::Fails) return std::nullopt;
         if (condition == TocCondition::NoCondition) break;
         line = unicode::trim_start(line.substr(close + 1));
     }
 
-    std::string result(line);
-    replace_all(result, "[Family]", "Mainline");
-    replace_all(result, "[Game]", forever ? "Camelot" : "Standard");
-    return result;
+    return unicode::replace_all(unicode::replace_all(line, "[Family]", "Mainline"), "[Game]", game_file_word(game));
 }
 
-TocCondition eval_toc_condition(std::string_view content, bool forever) {
+TocCondition eval_toc_condition(std::string_view content, GameType game) {
     std::size_t blank = content.find(' ');
     std::string_view key = content.substr(0, blank);
     std::string_view rest = blank == std::string_view::npos ? std::string_view() : content.substr(blank + 1);
@@ -248,8 +236,8 @@ TocCondition eval_toc_condition(std::string_view content, bool forever) {
     if (key == "AllowLoad") {
         return holds_if(any_argument([](const std::string& a) { return a == "game" || a == "both"; }));
     }
-    if (key == "AllowLoadGameType") return holds_if(game_type_list_matches(game_type_of(forever), rest));
-    if (key == "ExcludeLoadGameType") return holds_if(!game_type_list_matches(game_type_of(forever), rest));
+    if (key == "AllowLoadGameType") return holds_if(game_type_list_matches(game, rest));
+    if (key == "ExcludeLoadGameType") return holds_if(!game_type_list_matches(game, rest));
     if (key == "AllowLoadTextLocale") {
         return holds_if(any_argument([](const std::string& a) { return a == "enus"; }));
     }

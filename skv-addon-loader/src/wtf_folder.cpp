@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "file_io.h"
+#include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 #include "wtf_lines.h"
 #include "wtf_text.h"
@@ -15,7 +15,7 @@ namespace skv {
 namespace fs = std::filesystem;
 
 std::optional<std::string> read_wtf_text(const fs::path& path) {
-    auto bytes = read_file_bytes_at_most(path, kMaxWtfFileBytes);
+    auto bytes = read_file_at_most(path, kMaxWtfFileBytes);
     if (!bytes || !unicode::is_valid_utf8(*bytes)) return std::nullopt;
     return std::move(*bytes);
 }
@@ -164,13 +164,14 @@ std::string SavedVariablesFileError::text() const {
 
 Result<std::size_t, SavedVariablesFileError> read_saved_variables_file(const fs::path& path,
                                                                      std::map<std::string, std::string>& variables) {
-    auto bytes = read_file_bytes_at_most(path, kMaxSavedVariablesFileBytes);
+    auto bytes = read_file_at_most(path, kMaxSavedVariablesFileBytes);
     if (!bytes) {
-        if (bytes.error() == std::errc::file_too_large) {
+        if (bytes.error().kind == FileReadErrorKind::TooLarge) {
             return unexpected(SavedVariablesFileError{SavedVariablesFileError::Kind::TooLarge, path.string(), {}});
         }
         return unexpected(
-            SavedVariablesFileError{SavedVariablesFileError::Kind::Unreadable, path.string(), bytes.error().message()});
+            SavedVariablesFileError{SavedVariablesFileError::Kind::Unreadable, path.string(),
+                                    bytes.error().code.message()});
     }
     return split_saved_variables(variables, *bytes);
 }

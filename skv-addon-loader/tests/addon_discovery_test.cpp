@@ -12,40 +12,41 @@ namespace fs = std::filesystem;
 std::string file_name_of(const std::optional<fs::path>& path) { return path ? path->filename().string() : "(none)"; }
 
 TEST(AddonDiscovery, PicksTheFlavourTocOfAFolder) {
-    struct Case { std::vector<const char*> files; const char* folder; bool forever; const char* chosen; };
+    struct Case { std::vector<const char*> files; const char* folder; GameType game; const char* chosen; };
     const Case cases[] = {
-        {{"MyAddon_Mainline.toc", "MyAddon.toc"}, "MyAddon", false, "MyAddon_Mainline.toc"},
-        {{"MyAddon_Mainline.toc", "MyAddon.toc", "MyAddon_Forever.toc"}, "MyAddon", true, "MyAddon_Forever.toc"},
-        {{"MyAddon_Standard.toc", "MyAddon_Mainline.toc"}, "MyAddon", false, "MyAddon_Standard.toc"},
-        {{"MyAddon_Forever.toc"}, "MyAddon", false, "MyAddon_Forever.toc"},
-        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", false, "Bar_Standard.toc"},
-        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", true, "Bar_Mainline.toc"},
-        {{"X.TOC"}, "Y", false, "(none)"},
+        {{"MyAddon_Mainline.toc", "MyAddon.toc"}, "MyAddon", GameType::Mainline, "MyAddon_Mainline.toc"},
+        {{"MyAddon_Mainline.toc", "MyAddon.toc", "MyAddon_Forever.toc"}, "MyAddon", GameType::Forever,
+         "MyAddon_Forever.toc"},
+        {{"MyAddon_Standard.toc", "MyAddon_Mainline.toc"}, "MyAddon", GameType::Mainline, "MyAddon_Standard.toc"},
+        {{"MyAddon_Forever.toc"}, "MyAddon", GameType::Mainline, "MyAddon_Forever.toc"},
+        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", GameType::Mainline, "Bar_Standard.toc"},
+        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", GameType::Forever, "Bar_Mainline.toc"},
+        {{"X.TOC"}, "Y", GameType::Mainline, "(none)"},
         // The base-name candidate X.toc finds X.TOC whatever the file system's case rule.
-        {{"X.TOC"}, "X", false, "X.TOC"},
-        {{"myaddon_mainline.toc", "MyAddon.toc"}, "MyAddon", false, "myaddon_mainline.toc"},
-        {{"Zed.toc", "Ab.toc"}, "Foo", false, "Ab.toc"},
-        {{"readme.txt"}, "Foo", false, "(none)"},
+        {{"X.TOC"}, "X", GameType::Mainline, "X.TOC"},
+        {{"myaddon_mainline.toc", "MyAddon.toc"}, "MyAddon", GameType::Mainline, "myaddon_mainline.toc"},
+        {{"Zed.toc", "Ab.toc"}, "Foo", GameType::Mainline, "Ab.toc"},
+        {{"readme.txt"}, "Foo", GameType::Mainline, "(none)"},
     };
     for (const Case& c : cases) {
         testing::TempFolder temp;
         for (const char* file : c.files) temp.write(std::string(c.folder) + "/" + file, "## Title: T");
         fs::path folder = temp.make_folder(c.folder);
-        EXPECT_EQ(file_name_of(find_flavour_toc(folder, c.forever)), c.chosen) << c.folder << " " << c.files[0];
+        EXPECT_EQ(file_name_of(find_flavour_toc(folder, c.game)), c.chosen) << c.folder << " " << c.files[0];
     }
 }
 
 TEST(AddonDiscovery, FolderWithoutTocOrReadableListingHasNone) {
     testing::TempFolder temp;
-    EXPECT_EQ(find_flavour_toc(temp.path() / "Missing", false), std::nullopt);
+    EXPECT_EQ(find_flavour_toc(temp.path() / "Missing", GameType::Mainline), std::nullopt);
     temp.write("Slash/Slash.toc");
-    EXPECT_EQ(file_name_of(find_flavour_toc(temp.path().string() + "/Slash/", false)), "Slash.toc");
-    EXPECT_EQ(find_flavour_toc(temp.make_folder("Empty"), false), std::nullopt);
+    EXPECT_EQ(file_name_of(find_flavour_toc(temp.path().string() + "/Slash/", GameType::Mainline)), "Slash.toc");
+    EXPECT_EQ(find_flavour_toc(temp.make_folder("Empty"), GameType::Mainline), std::nullopt);
     temp.make_folder("Dirs/Dirs.toc");
     temp.write("Dirs/sub.toc/x");
     std::vector<fs::path> tocs = toc_files_in(temp.path() / "Dirs");
     EXPECT_EQ(tocs.size(), 2u);
-    EXPECT_EQ(find_toc_for_base(temp.path() / "Dirs", "Dirs", false), temp.path() / "Dirs" / "Dirs.toc");
+    EXPECT_EQ(find_toc_for_base(temp.path() / "Dirs", "Dirs", GameType::Mainline), temp.path() / "Dirs" / "Dirs.toc");
 }
 
 class ScanFixture : public ::testing::Test {
@@ -65,7 +66,7 @@ TEST_F(ScanFixture, ScansInstalledAndWorkspaceAddons) {
     add("Work/Fresh/Fresh.toc");
     add("Work/Broken/Broken.toc", "\xff");
     add("Work/loose.lua");
-    auto registry = scan_installed_addons(client(), workspace(), false);
+    auto registry = scan_installed_addons(client(), workspace(), GameType::Mainline);
     ASSERT_TRUE(registry.has_value());
     ASSERT_EQ(registry->addons.size(), 3u);
     const AddonEntry& lib = registry->addons.at("MyLib");
@@ -87,7 +88,7 @@ TEST_F(ScanFixture, WorkspaceThatIsOneAddon) {
     add("AddOns/Work/Work.toc");
     add("Work/Work.toc", "## Title: Root");
     add("Work/Sub/Sub.toc");
-    auto registry = scan_installed_addons(client(), workspace(), false);
+    auto registry = scan_installed_addons(client(), workspace(), GameType::Mainline);
     ASSERT_TRUE(registry.has_value());
     ASSERT_EQ(registry->addons.size(), 1u);
     EXPECT_EQ(registry->addons.at("Work").origin, AddonOrigin::Workspace);
@@ -99,26 +100,26 @@ TEST_F(ScanFixture, WorkspaceThatIsOneAddon) {
 TEST_F(ScanFixture, MissingFoldersArePassedOver) {
     add("AddOns/A/A.toc");
     add("Work/B/B.toc");
-    auto installed_only = scan_installed_addons(client(), temp.path() / "NoWork", true);
+    auto installed_only = scan_installed_addons(client(), temp.path() / "NoWork", GameType::Forever);
     ASSERT_TRUE(installed_only.has_value());
     EXPECT_EQ(installed_only->addons.size(), 1u);
-    EXPECT_TRUE(installed_only->forever);
-    auto workspace_only = scan_installed_addons(temp.path() / "NoClient", workspace(), false);
+    EXPECT_EQ(installed_only->game, GameType::Forever);
+    auto workspace_only = scan_installed_addons(temp.path() / "NoClient", workspace(), GameType::Mainline);
     ASSERT_TRUE(workspace_only.has_value());
     EXPECT_EQ(workspace_only->addons.count("B"), 1u);
-    auto neither = scan_installed_addons(std::nullopt, std::nullopt, false);
+    auto neither = scan_installed_addons(std::nullopt, std::nullopt, GameType::Mainline);
     ASSERT_TRUE(neither.has_value());
     EXPECT_TRUE(neither->addons.empty());
 }
 
 TEST_F(ScanFixture, UnlistableFolderOrUnreadableRootTocIsAnError) {
     add("AddOns", "a file, not a folder");
-    auto listing = scan_installed_addons(client(), std::nullopt, false);
+    auto listing = scan_installed_addons(client(), std::nullopt, GameType::Mainline);
     ASSERT_FALSE(listing.has_value());
     EXPECT_EQ(listing.error().kind, AddonLoaderError::Kind::Io);
 
     add("Work/Work.toc", "\xC0");
-    auto root_toc = scan_installed_addons(std::nullopt, workspace(), false);
+    auto root_toc = scan_installed_addons(std::nullopt, workspace(), GameType::Mainline);
     ASSERT_FALSE(root_toc.has_value());
     EXPECT_TRUE(root_toc.error().text().ends_with("Work.toc' isn't valid UTF-8 text (byte offset 0)"))
         << root_toc.error().text();
@@ -127,8 +128,8 @@ TEST_F(ScanFixture, UnlistableFolderOrUnreadableRootTocIsAnError) {
 // An install source over a fixed set of files.
 class FakeInstall final : public AddonFileSource {
 public:
-    FakeInstall(std::map<std::string, std::string> files, bool forever, bool beta_or_ptr)
-        : files_(std::move(files)), forever_(forever), beta_or_ptr_(beta_or_ptr) {}
+    FakeInstall(std::map<std::string, std::string> files, GameType game, bool beta_or_ptr)
+        : files_(std::move(files)), game_(game), beta_or_ptr_(beta_or_ptr) {}
     std::string debug_description() const override { return "FakeInstall"; }
     fs::path resolve(const fs::path& root, std::string_view relative) const override {
         return normalising_join(root, relative);
@@ -139,12 +140,12 @@ public:
         return found->second;
     }
     bool exists(const fs::path& path) const override { return files_.contains(path.generic_string()); }
-    bool is_forever() const override { return forever_; }
+    GameType game_type() const override { return game_; }
     bool is_beta_or_ptr() const override { return beta_or_ptr_; }
 
 private:
     std::map<std::string, std::string> files_;
-    bool forever_;
+    GameType game_;
     bool beta_or_ptr_;
 };
 
@@ -156,7 +157,7 @@ TEST(AddonDiscovery, ReadsBlizzardTocsFromTheInstall) {
         {"Interface/AddOns/Blizzard_Beta/Blizzard_Beta.toc", "## OnlyBetaAndPTR: 1"},
         {"Interface/AddOns/Blizzard_Glue/Blizzard_Glue.toc", "## AllowLoad: Glue"},
     };
-    FakeInstall retail(files, false, false);
+    FakeInstall retail(files, GameType::Mainline, false);
     auto a = load_blizzard_toc(retail, "Blizzard_A");
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->title, "Mainline");
@@ -167,19 +168,20 @@ TEST(AddonDiscovery, ReadsBlizzardTocsFromTheInstall) {
     EXPECT_EQ(a->folder, "Interface/AddOns/Blizzard_A");
     EXPECT_EQ(a->files, std::vector<std::string>{"A.lua"});
 
-    FakeInstall forever(files, true, false);
+    FakeInstall forever(files, GameType::Forever, false);
     EXPECT_EQ(load_blizzard_toc(forever, "Blizzard_A")->title, "Camelot");
 
     EXPECT_FALSE(load_blizzard_toc(retail, "Blizzard_Beta")->enabled);
     EXPECT_FALSE(load_blizzard_toc(retail, "Blizzard_Beta")->allow_load);
-    FakeInstall beta(files, false, true);
+    FakeInstall beta(files, GameType::Mainline, true);
     EXPECT_TRUE(load_blizzard_toc(beta, "Blizzard_Beta")->enabled);
     EXPECT_FALSE(load_blizzard_toc(beta, "Blizzard_Glue")->enabled);
     EXPECT_EQ(load_blizzard_toc(retail, "Blizzard_Missing"), std::nullopt);
 }
 
 TEST(AddonDiscovery, BlizzardNamesStayInsideTheAddOnsFolder) {
-    FakeInstall install({{"Interface/Secret/Secret.toc", "## Title: S"}, {"Interface/AddOns/A.toc", "x"}}, false,
+    FakeInstall install({{"Interface/Secret/Secret.toc", "## Title: S"}, {"Interface/AddOns/A.toc", "x"}},
+                        GameType::Mainline,
                         false);
     for (const char* name : {"../Secret", "..", "", ".", "A/../../Secret", "..\\Secret"}) {
         EXPECT_EQ(load_blizzard_toc(install, name), std::nullopt) << name;

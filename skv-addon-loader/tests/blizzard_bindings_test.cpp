@@ -22,7 +22,7 @@ public:
         return std::nullopt;
     }
     bool exists(const std::filesystem::path&) const override { return false; }
-    bool is_forever() const override { return false; }
+    GameType game_type() const override { return GameType::Mainline; }
     bool is_beta_or_ptr() const override { return false; }
 
     mutable std::vector<std::string> asked;
@@ -43,7 +43,7 @@ TEST(BlizzardUiFile, ReadsUnderTheAddOnsFolderWithBackslashes) {
 }
 
 TEST(BlizzardBindings, ReadsTheFileOfTheClientsGameType) {
-    FakeInstall standard(false);
+    FakeInstall standard(GameType::Mainline);
     EXPECT_FALSE(read_blizzard_bindings_xml(standard));
     standard.add("Interface/AddOns/Blizzard_FrameXML/Bindings_Standard.xml", "<Bindings><Binding name=\"A\"/></Bindings>");
     auto read = read_blizzard_bindings_xml(standard);
@@ -51,7 +51,7 @@ TEST(BlizzardBindings, ReadsTheFileOfTheClientsGameType) {
     EXPECT_EQ(read->path, "Interface/AddOns/Blizzard_FrameXML/Bindings_Standard.xml");
     EXPECT_EQ(read->root.tag, "Bindings");
 
-    FakeInstall forever(true);
+    FakeInstall forever(GameType::Forever);
     forever.add("Interface/AddOns/Blizzard_FrameXML/Bindings_Standard.xml", "<Bindings/>");
     EXPECT_FALSE(read_blizzard_bindings_xml(forever));
     forever.add("Interface/AddOns/Blizzard_FrameXML/Bindings_Camelot.xml", "<Bindings><Binding>");

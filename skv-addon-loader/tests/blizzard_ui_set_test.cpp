@@ -12,8 +12,8 @@ namespace {
 using testing::FakeInstall;
 
 TEST(BlizzardUiSet, ListsTheGamesAddonsForTheClient) {
-    std::vector<std::string> core = blizzard_core_addons(false);
-    std::vector<std::string> on_demand = blizzard_on_demand_addons(false);
+    std::vector<std::string> core = blizzard_core_addons(GameType::Mainline);
+    std::vector<std::string> on_demand = blizzard_on_demand_addons(GameType::Mainline);
     EXPECT_EQ(core.size(), 113u);
     EXPECT_EQ(on_demand.size(), 81u);
     EXPECT_EQ(core.front(), "Blizzard_UIParent");
@@ -22,8 +22,8 @@ TEST(BlizzardUiSet, ListsTheGamesAddonsForTheClient) {
     EXPECT_EQ(on_demand.back(), "Blizzard_WowSurveyUI");
     EXPECT_EQ(std::set<std::string>(core.begin(), core.end()).size(), core.size());
 
-    std::vector<std::string> forever_core = blizzard_core_addons(true);
-    std::vector<std::string> forever_on_demand = blizzard_on_demand_addons(true);
+    std::vector<std::string> forever_core = blizzard_core_addons(GameType::Forever);
+    std::vector<std::string> forever_on_demand = blizzard_on_demand_addons(GameType::Forever);
     EXPECT_EQ(std::vector<std::string>(forever_core.end() - 3, forever_core.end()),
               (std::vector<std::string>{"Blizzard_Statistics", "Blizzard_HardcoreUI", "Blizzard_QuestTimer"}));
     EXPECT_EQ(std::vector<std::string>(forever_on_demand.end() - 2, forever_on_demand.end()),
@@ -36,7 +36,7 @@ TEST(BlizzardUiSet, NamesTheCoreListsMissingAddonsFirst) {
         .add("Interface/AddOns/Blizzard_Extra/Blizzard_Extra.toc", "")
         .add("Interface/AddOns/Blizzard_Calendar/Blizzard_Calendar.toc", "## LoadOnDemand: 1\n");
     AddonRegistry registry;
-    BlizzardUiSetRegistration registration = register_blizzard_ui_set(registry, install, false);
+    BlizzardUiSetRegistration registration = register_blizzard_ui_set(registry, install, GameType::Mainline);
     EXPECT_EQ(registry.addons.size(), 3u);
     EXPECT_EQ(registry.install_source, install);
     ASSERT_EQ(registration.missing.size(), 112u + 80u);

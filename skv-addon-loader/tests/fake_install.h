@@ -13,7 +13,7 @@ namespace skv::testing {
 
 class FakeInstall final : public AddonFileSource {
 public:
-    explicit FakeInstall(bool forever = false) : forever_(forever) {}
+    explicit FakeInstall(GameType game = GameType::Mainline) : game_(game) {}
 
     // Adds a file under its path relative to the install, e.g.
     // "Interface/AddOns/Blizzard_Foo/Blizzard_Foo.toc".
@@ -33,7 +33,7 @@ public:
         return found->second;
     }
     bool exists(const std::filesystem::path& path) const override { return files_.contains(key(path.string())); }
-    bool is_forever() const override { return forever_; }
+    GameType game_type() const override { return game_; }
     bool is_beta_or_ptr() const override { return false; }
 
     mutable std::atomic<int> reads{0};
@@ -48,7 +48,7 @@ private:
     }
 
     std::map<std::string, std::string> files_;
-    bool forever_;
+    GameType game_;
 };
 
 }  // namespace skv::testing

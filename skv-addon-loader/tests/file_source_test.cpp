@@ -118,9 +118,10 @@ TEST(FileSource, DescribesItsListings) {
     (void)paths.resolve(temp.path(), "a.lua");
     EXPECT_EQ(paths.debug_description(), "CaseInsensitivePaths { listings: {\"" + temp.path().string() +
                                              "\": DirListing { exact: {\"A.lua\"}, folded: {\"a.lua\": \"A.lua\"} }} }");
-    InstallAddonFileSource install(nullptr, nullptr, true, false);
+    InstallAddonFileSource install(nullptr, nullptr, GameType::Forever, false);
     EXPECT_EQ(install.debug_description(), "InstallAddonFileSource");
-    EXPECT_FALSE(paths.is_forever() || paths.is_beta_or_ptr());
+    EXPECT_EQ(paths.game_type(), GameType::Mainline);
+    EXPECT_FALSE(paths.is_beta_or_ptr());
 }
 
 TEST(FileSource, InstallSourceAnswersThroughTheGameFileCache) {
@@ -131,13 +132,13 @@ TEST(FileSource, InstallSourceAnswersThroughTheGameFileCache) {
             if (path == "Interface/AddOns/A/A.toc") return std::string("## Title: A");
             return std::nullopt;
         },
-        [](std::string_view path) { return path == "Interface/AddOns/A/A.toc"; }, false, true);
+        [](std::string_view path) { return path == "Interface/AddOns/A/A.toc"; }, GameType::Mainline, true);
     fs::path toc = install.resolve("Interface/AddOns/A", "a.toc");
     EXPECT_EQ(toc, "Interface/AddOns/A/a.toc");
     EXPECT_EQ(install.read_text("Interface/AddOns/A/A.toc"), "## Title: A");
     EXPECT_FALSE(install.exists(toc));
     EXPECT_TRUE(install.is_beta_or_ptr());
-    EXPECT_FALSE(install.is_forever());
+    EXPECT_EQ(install.game_type(), GameType::Mainline);
 }
 
 TEST(FileSource, ThreadsShareOneInstance) {

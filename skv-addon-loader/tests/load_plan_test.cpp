@@ -18,7 +18,7 @@ using testing::TempFolder;
 AddonEntry disk_entry(const TempFolder& root, const std::string& name, const std::string& toc_lines,
                       AddonOrigin origin = AddonOrigin::Installed) {
     fs::path toc = root.write(name + "/" + name + ".toc", "## Interface: 110200\n" + toc_lines);
-    auto read = read_addon_toc(toc, false);
+    auto read = read_addon_toc(toc, GameType::Mainline);
     EXPECT_TRUE(read);
     AddonEntry entry;
     static_cast<AddonToc&>(entry) = std::move(*read);

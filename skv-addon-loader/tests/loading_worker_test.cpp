@@ -109,7 +109,7 @@ public:
         return "code()";
     }
     bool exists(const fs::path&) const override { return true; }
-    bool is_forever() const override { return false; }
+    GameType game_type() const override { return GameType::Mainline; }
     bool is_beta_or_ptr() const override { return false; }
 
     void wait_for_reads(int count) const {

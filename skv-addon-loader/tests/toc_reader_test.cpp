@@ -7,9 +7,14 @@
 namespace skv {
 namespace {
 
+constexpr GameType kMainline = GameType::Mainline;
+constexpr GameType kForever = GameType::Forever;
+
 using Strings = std::vector<std::string>;
 
-AddonToc parse(std::string_view text, bool forever = false) { return parse_toc(text, "Addon", "Addon/Addon.toc", "Addon", forever); }
+AddonToc parse(std::string_view text, GameType game = GameType::Mainline) {
+    return parse_toc(text, "Addon", "Addon/Addon.toc", "Addon", game);
+}
 
 TEST(TocReader, EmptyTextGivesDefaults) {
     AddonToc toc = parse("");
@@ -72,49 +77,49 @@ TEST(TocReader, ReadsListsAndFlags) {
 }
 
 TEST(TocReader, AllowLoadDirectivesFollowTheFlavour) {
-    struct Case { const char* text; bool forever; bool allow; };
+    struct Case { const char* text; GameType game; bool allow; };
     const Case cases[] = {
-        {"## AllowLoad: Glue", false, false},
-        {"## AllowLoad: both", false, true},
-        {"## AllowLoadGameType: Standard, Mainline", false, true},
-        {"## AllowLoadGameType: camelot", false, false},
-        {"## AllowLoadGameType: camelot", true, true},
-        {"## ExcludeLoadGameType: standard", false, false},
-        {"## ExcludeLoadGameType: standard", true, true},
+        {"## AllowLoad: Glue", kMainline, false},
+        {"## AllowLoad: both", kMainline, true},
+        {"## AllowLoadGameType: Standard, Mainline", kMainline, true},
+        {"## AllowLoadGameType: camelot", kMainline, false},
+        {"## AllowLoadGameType: camelot", kForever, true},
+        {"## ExcludeLoadGameType: standard", kMainline, false},
+        {"## ExcludeLoadGameType: standard", kForever, true},
         // Once cleared, nothing sets it again.
-        {"## AllowLoad: Glue\n## AllowLoadGameType: mainline", false, false},
+        {"## AllowLoad: Glue\n## AllowLoadGameType: mainline", kMainline, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse(c.text, c.forever).allow_load, c.allow) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(parse(c.text, c.game).allow_load, c.allow) << c.text;
 }
 
 TEST(TocReader, DirectiveConditionsFollowTheFlavour) {
-    EXPECT_EQ(parse("## Interface: 110200 [AllowLoadGameType camelot]", true).interface, "110200");
-    EXPECT_EQ(parse("## Interface: 110200 [AllowLoadGameType camelot]", false).interface, "");
+    EXPECT_EQ(parse("## Interface: 110200 [AllowLoadGameType camelot]", GameType::Forever).interface, "110200");
+    EXPECT_EQ(parse("## Interface: 110200 [AllowLoadGameType camelot]", GameType::Mainline).interface, "");
 }
 
 TEST(TocReader, FileLinesApplyConditionsAndPathVariables) {
-    struct Case { const char* line; bool forever; Strings files; Strings bootstrap; };
+    struct Case { const char* line; GameType game; Strings files; Strings bootstrap; };
     const Case cases[] = {
-        {"Core\\Main.lua", false, {"Core/Main.lua"}, {}},
-        {"[Bootstrap] Init.lua", false, {"Init.lua"}, {"Init.lua"}},
-        {"Init.lua [Bootstrap]", false, {"Init.lua"}, {"Init.lua"}},
-        {"Classic.lua [AllowLoadGameType camelot]", false, {}, {}},
-        {"Classic.lua [AllowLoadGameType camelot]", true, {"Classic.lua"}, {}},
-        {"[AllowLoadGameType mainline] [ExcludeLoadGameType standard] X.lua", false, {}, {}},
-        {"[AllowLoadGameType mainline] [ExcludeLoadGameType standard] X.lua", true, {"X.lua"}, {}},
-        {"[Family]\\[Game]\\Lib.xml", false, {"Mainline/Standard/Lib.xml"}, {}},
-        {"[Family]\\[Game]\\Lib.xml", true, {"Mainline/Camelot/Lib.xml"}, {}},
-        {"[Custom] X.lua", false, {"[Custom] X.lua"}, {}},
-        {"[ AllowLoad game] X.lua", false, {"[ AllowLoad game] X.lua"}, {}},
-        {"[AllowLoad] X.lua", false, {}, {}},
-        {"[ExcludeLoadGameType] X.lua", false, {"X.lua"}, {}},
-        {"[AllowLoad game]", false, {""}, {}},
-        {"X.lua [AllowLoadTextLocale enUS, deDE]", false, {"X.lua"}, {}},
-        {"X.lua [AllowLoadTextLocale deDE]", false, {}, {}},
-        {"a[b]c.lua", false, {"a[b]c.lua"}, {}},
+        {"Core\\Main.lua", kMainline, {"Core/Main.lua"}, {}},
+        {"[Bootstrap] Init.lua", kMainline, {"Init.lua"}, {"Init.lua"}},
+        {"Init.lua [Bootstrap]", kMainline, {"Init.lua"}, {"Init.lua"}},
+        {"Classic.lua [AllowLoadGameType camelot]", kMainline, {}, {}},
+        {"Classic.lua [AllowLoadGameType camelot]", kForever, {"Classic.lua"}, {}},
+        {"[AllowLoadGameType mainline] [ExcludeLoadGameType standard] X.lua", kMainline, {}, {}},
+        {"[AllowLoadGameType mainline] [ExcludeLoadGameType standard] X.lua", kForever, {"X.lua"}, {}},
+        {"[Family]\\[Game]\\Lib.xml", kMainline, {"Mainline/Standard/Lib.xml"}, {}},
+        {"[Family]\\[Game]\\Lib.xml", kForever, {"Mainline/Camelot/Lib.xml"}, {}},
+        {"[Custom] X.lua", kMainline, {"[Custom] X.lua"}, {}},
+        {"[ AllowLoad game] X.lua", kMainline, {"[ AllowLoad game] X.lua"}, {}},
+        {"[AllowLoad] X.lua", kMainline, {}, {}},
+        {"[ExcludeLoadGameType] X.lua", kMainline, {"X.lua"}, {}},
+        {"[AllowLoad game]", kMainline, {""}, {}},
+        {"X.lua [AllowLoadTextLocale enUS, deDE]", kMainline, {"X.lua"}, {}},
+        {"X.lua [AllowLoadTextLocale deDE]", kMainline, {}, {}},
+        {"a[b]c.lua", kMainline, {"a[b]c.lua"}, {}},
     };
     for (const Case& c : cases) {
-        AddonToc toc = parse(c.line, c.forever);
+        AddonToc toc = parse(c.line, c.game);
         EXPECT_EQ(toc.files, c.files) << c.line;
         EXPECT_EQ(toc.bootstrap_files, c.bootstrap) << c.line;
     }
@@ -134,7 +139,7 @@ TEST(TocReader, EvaluatesConditionKeys) {
         {"allowload game", TocCondition::NoCondition},
         {"", TocCondition::NoCondition},
     };
-    for (const Case& c : cases) EXPECT_EQ(eval_toc_condition(c.content, false), c.result) << c.content;
+    for (const Case& c : cases) EXPECT_EQ(eval_toc_condition(c.content, GameType::Mainline), c.result) << c.content;
 }
 
 TEST(TocReader, StripsUiEscapesByCharacter) {
@@ -162,18 +167,18 @@ TEST(TocReader, DropsBootstrapFilesKeepingOrder) {
 
 TEST(TocReader, NamesTheAddonFromItsTocPath) {
     testing::TempFolder temp;
-    struct Case { const char* toc; bool forever; const char* name; };
+    struct Case { const char* toc; GameType game; const char* name; };
     const Case cases[] = {
-        {"MyAddon/MyAddon_Mainline.toc", false, "MyAddon"},
-        {"myaddon/MyAddon_Mainline.toc", false, "myaddon"},
-        {"MyAddon/Other.toc", false, "Other"},
-        {"X/X_Forever.toc", false, "X_Forever"},
-        {"X/X_Forever.toc", true, "X"},
-        {"Y/Y_Camelot_Mainline.toc", true, "Y_Camelot"},
+        {"MyAddon/MyAddon_Mainline.toc", kMainline, "MyAddon"},
+        {"myaddon/MyAddon_Mainline.toc", kMainline, "myaddon"},
+        {"MyAddon/Other.toc", kMainline, "Other"},
+        {"X/X_Forever.toc", kMainline, "X_Forever"},
+        {"X/X_Forever.toc", kForever, "X"},
+        {"Y/Y_Camelot_Mainline.toc", kForever, "Y_Camelot"},
     };
     for (const Case& c : cases) {
         std::filesystem::path toc_path = temp.write(c.toc, "## Title: T\nMain.lua\n");
-        auto toc = read_addon_toc(toc_path, c.forever);
+        auto toc = read_addon_toc(toc_path, c.game);
         ASSERT_TRUE(toc.has_value()) << c.toc;
         EXPECT_EQ(toc->name, c.name) << c.toc;
         EXPECT_EQ(toc->folder, toc_path.parent_path());
@@ -186,7 +191,7 @@ TEST(TocReader, TocWithoutParentTakesItsNameFromTheStem) {
     temp.write("Solo.toc", "## Title: S");
     std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(temp.path());
-    auto toc = read_addon_toc("Solo.toc", false);
+    auto toc = read_addon_toc("Solo.toc", GameType::Mainline);
     std::filesystem::current_path(previous);
     ASSERT_TRUE(toc.has_value());
     EXPECT_EQ(toc->name, "Solo");
@@ -195,13 +200,13 @@ TEST(TocReader, TocWithoutParentTakesItsNameFromTheStem) {
 
 TEST(TocReader, UnreadableTocIsAnIoError) {
     testing::TempFolder temp;
-    auto missing = read_addon_toc(temp.path() / "A" / "A.toc", false);
+    auto missing = read_addon_toc(temp.path() / "A" / "A.toc", GameType::Mainline);
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, AddonLoaderError::Kind::Io);
     EXPECT_EQ(missing.error().text(), "I/O error while reading addon files: No such file or directory");
 
     const auto invalid_path = temp.write("B/B.toc", "## Title: \xff\xfe");
-    auto invalid = read_addon_toc(invalid_path, false);
+    auto invalid = read_addon_toc(invalid_path, GameType::Mainline);
     ASSERT_FALSE(invalid.has_value());
     // The file and where the fault is, so the developer can find the byte.
     EXPECT_EQ(invalid.error().text(), "I/O error while reading addon files: '" + invalid_path.string() +

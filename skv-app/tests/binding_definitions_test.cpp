@@ -15,24 +15,24 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 class OneFileSource final : public AddonFileSource {
 public:
-    OneFileSource(std::string text, bool forever) : text_(std::move(text)), forever_(forever) {}
+    OneFileSource(std::string text, GameType game) : text_(std::move(text)), game_(game) {}
     std::string debug_description() const override { return "one file"; }
     std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override {
         return root / relative;
     }
     std::optional<std::string> read_text(const std::filesystem::path& path) const override {
         const std::string wanted = std::string("Interface/AddOns/Blizzard_FrameXML/Bindings_") +
-                                   (forever_ ? "Camelot" : "Standard") + ".xml";
+                                   (game_ == GameType::Forever ? "Camelot" : "Standard") + ".xml";
         if (path.generic_string() != wanted) return std::nullopt;
         return text_;
     }
     bool exists(const std::filesystem::path& path) const override { return read_text(path).has_value(); }
-    bool is_forever() const override { return forever_; }
+    GameType game_type() const override { return game_; }
     bool is_beta_or_ptr() const override { return false; }
 
 private:
     std::string text_;
-    bool forever_;
+    GameType game_;
 };
 
 constexpr const char* kBindings = R"(<Bindings>
@@ -50,7 +50,7 @@ constexpr const char* kBindings = R"(<Bindings>
 
 TEST(BindingDefinitions, FiveListsFromOneFile) {
     lua::World world{testing::kStandInBootstrap};
-    OneFileSource install(kBindings, false);
+    OneFileSource install(kBindings, GameType::Mainline);
     const auto lines = apply_binding_definitions(world, &install, "xptr");
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "Read 1 modified click bindings from Interface/AddOns/Blizzard_FrameXML/Bindings_Standard.xml; "
@@ -78,7 +78,7 @@ TEST(BindingDefinitions, FiveListsFromOneFile) {
 
 TEST(BindingDefinitions, NoInstallEmptiesEveryListQuietly) {
     lua::World world{testing::kStandInBootstrap};
-    OneFileSource install(kBindings, true);
+    OneFileSource install(kBindings, GameType::Forever);
     apply_binding_definitions(world, &install, "forever");
     EXPECT_FALSE(world.stores().binding_commands.copy().empty());
     EXPECT_TRUE(apply_binding_definitions(world, nullptr, "retail").empty());
@@ -86,13 +86,13 @@ TEST(BindingDefinitions, NoInstallEmptiesEveryListQuietly) {
     EXPECT_TRUE(world.stores().modified_clicks.copy().empty());
     EXPECT_TRUE(world.stores().blizzard_binding_bodies.copy().empty());
     // A file that doesn't parse is the same as none.
-    OneFileSource broken("<Bindings><Binding name='x'>", false);
+    OneFileSource broken("<Bindings><Binding name='x'>", GameType::Mainline);
     EXPECT_TRUE(apply_binding_definitions(world, &broken, "retail").empty());
 }
 
 TEST(BindingDefinitions, TheForeverClientNamesTheCamelotFile) {
     lua::World world{testing::kStandInBootstrap};
-    OneFileSource install(kBindings, true);
+    OneFileSource install(kBindings, GameType::Forever);
     const auto lines = apply_binding_definitions(world, &install, "forever");
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("Bindings_Camelot.xml"), std::string::npos);

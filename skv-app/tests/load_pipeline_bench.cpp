@@ -79,7 +79,7 @@ void BM_LoadBlizzardScaleWorkspace(benchmark::State& state) {
     skv::lua::World world(skv::testing::kStandInBootstrap);
     skv::AppLoadState app(world);
     app.loadout_choice = skv::LoadoutChoice::all();
-    auto registry = skv::scan_installed_addons(std::nullopt, workspace, false);
+    auto registry = skv::scan_installed_addons(std::nullopt, workspace, skv::GameType::Mainline);
     if (!registry) {
         state.SkipWithError("the generated workspace couldn't be scanned");
         return;

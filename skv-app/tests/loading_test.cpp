@@ -34,7 +34,7 @@ protected:
     void add(const std::string& path, std::string_view text) { temp.write("Work/" + path, text); }
 
     void scan() {
-        auto registry = scan_installed_addons(std::nullopt, temp.path() / "Work", false);
+        auto registry = scan_installed_addons(std::nullopt, temp.path() / "Work", GameType::Mainline);
         ASSERT_TRUE(registry.has_value());
         app.registry = std::move(*registry);
     }
@@ -48,10 +48,10 @@ protected:
         scan();
     }
 
-    std::vector<std::string> lines_of_kind(std::uint8_t kind) const {
+    std::vector<std::string> lines_of_kind(DevLogCategory::Kind kind) const {
         std::vector<std::string> texts;
         for (const auto& line : app.dev_log) {
-            if (line.kind == kind) texts.push_back(line.text);
+            if (line.category.kind() == kind) texts.push_back(line.text);
         }
         return texts;
     }
@@ -86,12 +86,11 @@ TEST_F(LoadPipeline, LoadsTheWorkspaceInDependencyOrderAndLogsTheSummary) {
     const LoadLogLine* missing = line_starting("A/A.toc: ");
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->text, "A/A.toc: Couldn't open A/Missing.lua");
-    EXPECT_EQ(missing->kind, 8);
-    EXPECT_EQ(missing->location, std::optional<std::string>("A/A.toc"));
+    EXPECT_EQ(missing->category, DevLogCategory{DevLogCategory::UiDefinitionWarning{"A/A.toc"}});
 
     const LoadLogLine* summary = line_starting("Loaded ");
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->kind, 0);
+    EXPECT_EQ(summary->category.kind(), DevLogCategory::Kind::Engine);
     EXPECT_TRUE(summary->text.starts_with("Loaded 2 addon(s) in ")) << summary->text;
     for (const char* part : {": new runtime ", ", load plans ", " (on a worker; waited ", "), addon files ",
                              ", login events ", ", frame sync ", "; slowest: "}) {
@@ -102,13 +101,13 @@ TEST_F(LoadPipeline, LoadsTheWorkspaceInDependencyOrderAndLogsTheSummary) {
     EXPECT_EQ(app.last_timings->addons, 2u);
     ASSERT_TRUE(app.last_timings->slowest_addon);
 
-    auto rebuilt = lines_of_kind(2);
+    auto rebuilt = lines_of_kind(DevLogCategory::Kind::HotReload);
     ASSERT_EQ(rebuilt.size(), 1u);
     EXPECT_TRUE(rebuilt[0].starts_with("Hotkey (Ctrl+R) -> Rebuilt Lua 5.1 VM & Frame DAG in ")) << rebuilt[0];
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_TRUE(notices[0].starts_with("[SKV]: Hot-reloaded A in ")) << notices[0];
-    EXPECT_EQ(lines_of_kind(1).front(), "Loadout 'All installed': 2 addon(s) load.");
-    EXPECT_TRUE(lines_of_kind(7).empty());
+    EXPECT_EQ(lines_of_kind(DevLogCategory::Kind::Workspace).front(), "Loadout 'All installed': 2 addon(s) load.");
+    EXPECT_TRUE(lines_of_kind(DevLogCategory::Kind::LuaError).empty());
 }
 
 TEST_F(LoadPipeline, EachCallDoesOneUnitOfWork) {
@@ -186,8 +185,8 @@ TEST_F(LoadPipeline, EmptyInstallNamesTheMissingBlizzardAddonsAndTheWorkspaceSti
 
 TEST_F(LoadPipeline, BlizzardAddonsOfTheInstallLoadFirstAndReportTheirErrorsApart) {
     two_addon_workspace();
-    std::string core = blizzard_core_addons(false).front();
-    std::string on_demand = blizzard_on_demand_addons(false).front();
+    std::string core = blizzard_core_addons(GameType::Mainline).front();
+    std::string on_demand = blizzard_on_demand_addons(GameType::Mainline).front();
     auto storage = std::make_shared<MemoryGameFiles>();
     storage->add("Interface/AddOns/" + core + "/" + core + ".toc", "Core.lua\n");
     storage->add("Interface/AddOns/" + core + "/Core.lua", "CORE_BEFORE_A = (A_ARGS == nil) error('core broke')");
@@ -246,7 +245,7 @@ TEST_F(LoadPipeline, FirstLoadKeepsTheStateAndTellsNothingOfAReload) {
     app.job = make_first_load_job();
     run_load_to_completion(app);
     EXPECT_EQ(world.vm_generation(), 1u);
-    EXPECT_TRUE(lines_of_kind(2).empty());
+    EXPECT_TRUE(lines_of_kind(DevLogCategory::Kind::HotReload).empty());
     EXPECT_TRUE(notices.empty());
     EXPECT_NE(line_starting("Loaded 2 addon(s)"), nullptr);
 }
@@ -268,7 +267,7 @@ TEST_F(LoadPipeline, FullReloadReportsTheSavedVariablesFlushOnlyWhenItWasWritten
     EXPECT_EQ(line_starting("Flushed"), nullptr);
     const LoadLogLine* failed = line_starting("Could not write the SavedVariables files to " + folder);
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->kind, 7);
+    EXPECT_EQ(failed->category.kind(), DevLogCategory::Kind::LuaError);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].find("written to disk."), std::string::npos) << notices[0];
 }
@@ -293,7 +292,7 @@ TEST_F(LoadPipeline, FailedFilesCacheWriteIsRetriedAtTheNextLoad) {
     ASSERT_EQ(writes.size(), 1u);
     const LoadLogLine* failed = line_starting("Could not save the install files to the game data cache: ");
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->kind, 7);
+    EXPECT_EQ(failed->category.kind(), DevLogCategory::Kind::LuaError);
 
     fail = false;
     app.dev_log.clear();
@@ -322,7 +321,7 @@ TEST_F(LoadPipeline, EnableChangesOfAddonCodeAreKeptForTheRun) {
     EXPECT_EQ(app.run_enable_changes, (std::map<std::string, bool>{{"Other", false}}));
     const LoadLogLine* line = line_starting("An addon disabled Other this session: ");
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->kind, 1);
+    EXPECT_EQ(line->category.kind(), DevLogCategory::Kind::Workspace);
 }
 
 TEST_F(LoadPipeline, CheckAddonVersionDecidesWhetherOutOfDateAddonsLoad) {
@@ -361,7 +360,7 @@ TEST_F(LoadPipeline, CharacterLoadoutWithoutACharacterLoadsTheWorkspaceAndSaysWh
     app.loadout_choice = LoadoutChoice::character();
     app.job = make_hot_reload_job("Test");
     run_load_to_completion(app);
-    auto loadout_lines = lines_of_kind(1);
+    auto loadout_lines = lines_of_kind(DevLogCategory::Kind::Workspace);
     ASSERT_GE(loadout_lines.size(), 2u);
     EXPECT_EQ(loadout_lines[0], "Loadout 'Character': 2 addon(s) load.");
     EXPECT_EQ(loadout_lines[1],

@@ -30,7 +30,6 @@ TEST(RecordFiles, ReadsTextAndTellsFailuresApart) {
     }
     EXPECT_EQ(read_text_file(folder.path() / "absent").error().kind, FileErrorKind::NotFound);
     EXPECT_EQ(read_text_file(folder.path()).error().kind, FileErrorKind::Read);
-    EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x98\x80 \xE6\xBC\xA2"));
 }
 
 TEST(RecordFiles, WritesThroughATemporaryFile) {

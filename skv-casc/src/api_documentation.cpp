@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
-#include "install_text.h"
 #include "skv/casc/casc_reader.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -22,21 +22,21 @@ constexpr std::string_view kScriptObjectKind = "Type = \"ScriptObject\"";
 constexpr std::string_view kFunctionKind = "Type = \"Function\"";
 
 std::string text_of(const Bytes& bytes) {
-    return install_text::lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return unicode::utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // The text's lines, each trimmed.
 std::vector<std::string_view> trimmed_lines(std::string_view text) {
-    std::vector<std::string_view> lines = install_text::split_lines(text);
-    for (std::string_view& line : lines) line = install_text::trim_white_space(line);
+    std::vector<std::string_view> lines = unicode::split_lines(text);
+    for (std::string_view& line : lines) line = unicode::trim(line);
     return lines;
 }
 
 // The rest of the line after the key, trimmed, without trailing commas.
 std::string_view trimmed_value(std::string_view line, std::string_view key) {
-    std::string_view value = install_text::trim_white_space(line.substr(key.size()));
+    std::string_view value = unicode::trim(line.substr(key.size()));
     while (value.ends_with(',')) value.remove_suffix(1);
-    return install_text::trim_white_space(value);
+    return unicode::trim(value);
 }
 
 std::string_view strip_quotes(std::string_view value) {
@@ -196,11 +196,11 @@ std::vector<std::pair<std::string, DocumentedEnumMembers>> collect_documented_en
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) continue;
-        const std::string_view key = install_text::trim_white_space(line.substr(0, equals));
+        const std::string_view key = unicode::trim(line.substr(0, equals));
         if (in_header && (key == "NumValues" || key == "MinValue" || key == "MaxValue")) {
-            std::string_view value = install_text::trim_white_space(line.substr(equals + 1));
+            std::string_view value = unicode::trim(line.substr(equals + 1));
             while (value.ends_with(',')) value.remove_suffix(1);
-            const auto number = parse_signed(install_text::trim_white_space(value), 10);
+            const auto number = parse_signed(unicode::trim(value), 10);
             if (number && !metas.empty()) metas.back().second.emplace_back(std::string(key), *number);
             continue;
         }
@@ -210,7 +210,7 @@ std::vector<std::pair<std::string, DocumentedEnumMembers>> collect_documented_en
         if (at == std::string_view::npos) continue;
         std::string_view value = line.substr(at + kValueKey.size());
         value = value.substr(0, value.find(kValueKey));
-        value = install_text::trim_white_space(value.substr(0, value.find_first_of("},")));
+        value = unicode::trim(value.substr(0, value.find_first_of("},")));
         const auto number =
             value.starts_with("0x") ? parse_signed(value.substr(2), 16) : parse_signed(value, 10);
         auto name = quoted_value_after(line, "Name =");
@@ -263,15 +263,15 @@ std::vector<DocumentedConstant> collect_documented_constants(std::string_view te
             constexpr std::string_view kValueKey = "Value =";
             const std::size_t at = line.find(kValueKey);
             if (at == std::string_view::npos) continue;
-            std::string_view rest = install_text::trim_white_space(line.substr(at + kValueKey.size()));
+            std::string_view rest = unicode::trim(line.substr(at + kValueKey.size()));
             std::string_view value;
             if (const std::size_t doc = rest.find(", Documentation ="); doc != std::string_view::npos) {
-                value = install_text::trim_white_space(rest.substr(0, doc));
+                value = unicode::trim(rest.substr(0, doc));
             } else {
                 if (rest.ends_with(',')) rest.remove_suffix(1);
-                rest = install_text::trim_white_space(rest);
+                rest = unicode::trim(rest);
                 if (rest.empty() || !rest.ends_with('}')) continue;
-                value = install_text::trim_white_space(rest.substr(0, rest.size() - 1));
+                value = unicode::trim(rest.substr(0, rest.size() - 1));
             }
             auto name = quoted_value_after(line, "Name =");
             if (!name) continue;
@@ -309,7 +309,7 @@ std::vector<std::string_view> split_documentation_tables(std::string_view text) 
         return tables;
     }
     const std::string_view rest = start < text.size() ? text.substr(start) : std::string_view();
-    if (!install_text::trim_white_space(rest).empty()) tables.push_back(rest);
+    if (!unicode::trim(rest).empty()) tables.push_back(rest);
     return tables;
 }
 
@@ -332,7 +332,7 @@ std::vector<DocumentedApiSignature> collect_documented_functions(std::string_vie
                                                                  const DocumentationLookups& lookups) {
     const std::vector<std::string_view> lines = trimmed_lines(table);
     const auto namespace_of = [](std::string_view line) -> std::optional<std::string> {
-        const std::string_view value = install_text::trim_white_space(strip_quotes(trimmed_value(line, "Namespace =")));
+        const std::string_view value = unicode::trim(strip_quotes(trimmed_value(line, "Namespace =")));
         if (value.empty()) return std::nullopt;
         return std::string(value);
     };

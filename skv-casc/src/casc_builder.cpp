@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "skv/casc/casc_storage.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/casc/md5.h"
 
 namespace skv {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "skv/core/ascii_text.h"
+
 namespace skv {
 
 namespace {
@@ -33,14 +35,6 @@ void lookup3_final(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c) {
 
 std::uint32_t le32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 int hex_digit(char c) {
@@ -226,7 +220,7 @@ CascError sparse_record_out_of_range() { return CascError::bad_db2_file("sparse 
 CascError record_out_of_range() { return CascError::bad_db2_file("record out of range"); }
 
 std::optional<Key16> parse_hex_key16(std::string_view text) {
-    text = trim(text);
+    text = ascii::trim(text);
     if (text.size() != 32) return std::nullopt;
     Key16 key;
     for (std::size_t i = 0; i < 16; ++i) {
@@ -245,14 +239,14 @@ Result<std::vector<std::string_view>, CascError> build_config_values(std::string
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.substr(0, key.size()) != key) continue;
         std::string_view rest = line.substr(key.size());
-        while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+        while (!rest.empty() && ascii::is_space(rest.front())) rest.remove_prefix(1);
         if (rest.empty() || rest.front() != '=') continue;
         rest.remove_prefix(1);
         std::vector<std::string_view> values;
         while (!rest.empty()) {
-            while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+            while (!rest.empty() && ascii::is_space(rest.front())) rest.remove_prefix(1);
             std::size_t n = 0;
-            while (n < rest.size() && !is_blank(rest[n])) ++n;
+            while (n < rest.size() && !ascii::is_space(rest[n])) ++n;
             if (n > 0) values.push_back(rest.substr(0, n));
             rest.remove_prefix(n);
         }
@@ -268,7 +262,7 @@ std::optional<std::string> quoted_value_after(std::string_view line, std::string
 }
 
 std::optional<std::string> quoted_value(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && ascii::is_space(text.front())) text.remove_prefix(1);
     if (text.empty() || text.front() != '"') return std::nullopt;
     text.remove_prefix(1);
     std::size_t close = text.find('"');

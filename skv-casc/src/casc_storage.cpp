@@ -10,6 +10,8 @@
 
 #include "skv/casc/blte.h"
 #include "skv/casc/casc_reader.h"
+#include "skv/core/files.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -32,8 +34,7 @@ std::uint64_t le64(const std::uint8_t* p) { return std::uint64_t(le32(p)) | std:
 
 // Reads `size` bytes at `offset`, after checking that the file holds them,
 // so that a size taken from an index never allocates more than is there.
-Result<Bytes, CascError> read_file_range(const std::filesystem::path& path, std::optional<std::uint64_t> offset,
-                                         std::uint64_t size) {
+Result<Bytes, CascError> read_file_range(const std::filesystem::path& path, std::uint64_t start, std::uint64_t size) {
     std::ifstream file;
     // Reads go straight into the block's buffer, not through the stream's.
     file.rdbuf()->pubsetbuf(nullptr, 0);
@@ -43,8 +44,6 @@ Result<Bytes, CascError> read_file_range(const std::filesystem::path& path, std:
     std::error_code ec;
     const std::uint64_t file_size = std::filesystem::file_size(path, ec);
     if (ec) return unexpected(casc_io_error(path, ec));
-    const std::uint64_t start = offset.value_or(0);
-    if (!offset) size = file_size;
     if (start > file_size || file_size - start < size)
         return unexpected(CascError::io(path.string(), "the file ends before the requested bytes"));
     Bytes bytes(static_cast<std::size_t>(size), 0);
@@ -54,31 +53,16 @@ Result<Bytes, CascError> read_file_range(const std::filesystem::path& path, std:
     return bytes;
 }
 
-Result<Bytes, CascError> read_whole_file(const std::filesystem::path& path) {
-    return read_file_range(path, std::nullopt, 0);
+// Build configurations and index files are read whole; the ones a client
+// writes are far below the common bound.
+Result<std::string, CascError> read_whole_casc_file(const std::filesystem::path& path) {
+    auto bytes = read_file_at_most(path, kMaxWholeFileBytes);
+    if (!bytes) return unexpected(casc_io_error(path, bytes.error().code));
+    return std::move(*bytes);
 }
 
-bool is_valid_utf8(ByteView bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t c = bytes[i];
-        std::size_t extra;
-        std::uint32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
-        else return false;
-        if (bytes.size() - i <= extra) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (bytes[i + k] & 0x3F);
-        }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += extra + 1;
-    }
-    return true;
+ByteView byte_view(std::string_view bytes) {
+    return ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -106,7 +90,7 @@ Result<std::map<std::string, IdxFile>, CascError> newest_index_files(const std::
         const std::string stem = path.stem().string();
         const std::string extension = path.extension().string();
         if (extension != ".idx" || stem.size() != 10) continue;
-        if (!is_valid_utf8(ByteView(reinterpret_cast<const std::uint8_t*>(stem.data()), stem.size()))) continue;
+        if (!unicode::is_valid_utf8(stem)) continue;
         if (!std::all_of(stem.begin() + 2, stem.end(), is_hex)) continue;
         const std::uint32_t version = static_cast<std::uint32_t>(std::stoul(stem.substr(2), nullptr, 16));
         std::string bucket = stem.substr(0, 2);
@@ -338,9 +322,11 @@ Result<CascStorage, CascError> open_casc_storage(const std::filesystem::path& da
     const std::string& key = *build_key;
     if (!is_usable_build_key(key)) return unexpected(CascError::build_config_not_found(key));
     const std::filesystem::path config_path = data_folder / "config" / key.substr(0, 2) / key.substr(2, 2) / key;
-    Result<Bytes, CascError> config_bytes = read_whole_file(config_path);
-    if (!config_bytes || !is_valid_utf8(*config_bytes)) return unexpected(CascError::build_config_not_found(key));
-    const std::string config(config_bytes->begin(), config_bytes->end());
+    Result<std::string, CascError> config_bytes = read_whole_casc_file(config_path);
+    if (!config_bytes || !unicode::is_valid_utf8(*config_bytes)) {
+        return unexpected(CascError::build_config_not_found(key));
+    }
+    const std::string config = std::move(*config_bytes);
 
     CascStorage storage;
     storage.data_dir = data_folder / "data";
@@ -356,8 +342,8 @@ Result<CascStorage, CascError> open_casc_storage(const std::filesystem::path& da
     }
     storage.index.reserve(static_cast<std::size_t>(expected_entries));
     for (const auto& [bucket, idx] : buckets) {
-        Bytes file = SKV_TRY(read_whole_file(idx.path));
-        SKV_TRY(parse_index_file(file, storage.index));
+        const std::string file = SKV_TRY(read_whole_casc_file(idx.path));
+        SKV_TRY(parse_index_file(byte_view(file), storage.index));
     }
     // Of several entries with one key, the one collected last wins: the
     // later bucket, or the later place in one file.

@@ -16,6 +16,7 @@
 
 #include "skv/casc/api_documentation_records.h"
 #include "skv/casc/game_data_cache.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -285,41 +286,6 @@ bool take(CatalogReader& reader, T& value) {
     }
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(const std::uint8_t* text, std::size_t size) {
-    std::size_t i = 0;
-    while (i < size) {
-        const std::uint8_t lead = text[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (size - i < length) return false;
-        if (text[i + 1] < low || text[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (text[i + k] < 0x80 || text[i + k] > 0xBF) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string CatalogDecodeError::text() const {
@@ -472,8 +438,9 @@ bool CatalogReader::read_string(std::string& text) {
     // The length is checked against the budget before any room is taken.
     if (length > remaining()) return fail(CatalogDecodeError::Kind::Truncated);
     const std::uint8_t* start = bytes_.data() + position_;
-    if (!is_valid_utf8(start, static_cast<std::size_t>(length))) return fail(CatalogDecodeError::Kind::BadUtf8);
-    text.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(length));
+    const std::string_view read(reinterpret_cast<const char*>(start), static_cast<std::size_t>(length));
+    if (!unicode::is_valid_utf8(read)) return fail(CatalogDecodeError::Kind::BadUtf8);
+    text.assign(read);
     position_ += static_cast<std::size_t>(length);
     return true;
 }

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "catalog_sections.h"
-#include "install_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -187,7 +187,7 @@ std::string unescape_lua_string(std::string_view text) {
         bytes.push_back('\\');
         ++i;
     }
-    return install_text::lossy_utf8(bytes);
+    return unicode::utf8_lossy(bytes);
 }
 
 std::vector<EnumRow> build_expansion_enum(const Db2GameCatalog& catalog) {

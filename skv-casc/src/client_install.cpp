@@ -5,8 +5,10 @@
 #include <system_error>
 
 #include "install_text.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/casc/install_discovery.h"
+#include "skv/core/files.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -17,6 +19,13 @@ namespace {
 
 // Real .build.info files are a few kilobytes; a larger one is not read.
 constexpr std::uintmax_t kMaxBuildInfoBytes = 1 << 20;
+
+// The file's text, or nothing when it can't be read, is too large, or isn't UTF-8.
+std::optional<std::string> read_build_info(const fs::path& path) {
+    auto bytes = read_file_at_most(path, kMaxBuildInfoBytes);
+    if (!bytes || !unicode::is_valid_utf8(*bytes)) return std::nullopt;
+    return std::move(*bytes);
+}
 
 bool path_exists(const fs::path& path) {
     std::error_code ec;
@@ -76,7 +85,7 @@ Result<ClientInstall, ClientInstallError> resolve_retail(const fs::path& given) 
         build_info = *parent / ".build.info";
     }
     if (!build_info) return install;
-    const std::optional<std::string> text = install_text::read_small_text_file(*build_info, kMaxBuildInfoBytes);
+    const std::optional<std::string> text = read_build_info(*build_info);
     if (!text) return install;
     if (std::optional<BuildInfoRow> row = active_build_info_row(*text)) {
         install.version = std::move(row->version);
@@ -96,7 +105,7 @@ Result<ClientInstall, ClientInstallError> resolve_other(const fs::path& folder, 
 
     std::optional<BuildInfoRow> row;
     for (const fs::path& candidate : {root / ".build.info", client_folder / ".build.info"}) {
-        const std::optional<std::string> text = install_text::read_small_text_file(candidate, kMaxBuildInfoBytes);
+        const std::optional<std::string> text = read_build_info(candidate);
         if (!text) continue;
         row = build_info_row(*text, client_target_product(target));
         if (row) break;

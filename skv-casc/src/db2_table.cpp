@@ -6,8 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "install_text.h"
 #include "skv/casc/casc_reader.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -166,7 +166,7 @@ Result<std::string, CascError> string_at(const Db2Context& context, std::uint64_
     const std::string_view block(context.strings);
     std::string_view text = block.substr(static_cast<std::size_t>(start));
     text = text.substr(0, text.find('\0'));
-    return install_text::lossy_utf8(text);
+    return unicode::utf8_lossy(text);
 }
 
 // One inline field of a normal record.
@@ -296,7 +296,7 @@ std::vector<Db2Value> decode_sparse(const Db2Context& context, ByteView record,
                                                 record.size() - position);
                     const std::size_t end = rest.find('\0');
                     const std::string_view text = rest.substr(0, end);
-                    if (wanted[f_index]) elements.emplace_back(install_text::lossy_utf8(text));
+                    if (wanted[f_index]) elements.emplace_back(unicode::utf8_lossy(text));
                     position += text.size() + 1;
                     break;
                 }

@@ -6,14 +6,14 @@
 #include <map>
 #include <optional>
 
-#include "install_text.h"
 #include "skv/casc/definition_source.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
 namespace {
 
-using install_text::trim_white_space;
+using unicode::trim;
 
 // Array lengths above this are refused: real tables stay far below it, and
 // every row of a table holds that many cells per array column.
@@ -30,7 +30,7 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text) {
 }
 
 std::optional<std::uint32_t> parse_layout_hash(std::string_view item) {
-    item = trim_white_space(item);
+    item = trim(item);
     if (item.starts_with('+')) item.remove_prefix(1);
     if (item.empty() || item.size() > 8) return std::nullopt;
     std::uint32_t value = 0;
@@ -58,7 +58,7 @@ Result<DbdField, CascError> parse_field_line(std::string_view line,
         std::string_view annotations = rest.substr(1, close - 1);
         while (true) {
             const std::size_t comma = annotations.find(',');
-            const std::string_view word = trim_white_space(annotations.substr(0, comma));
+            const std::string_view word = trim(annotations.substr(0, comma));
             if (word == "id") field.id = true;
             if (word == "relation") field.relation = true;
             if (word == "noninline") field.noninline = true;
@@ -67,7 +67,7 @@ Result<DbdField, CascError> parse_field_line(std::string_view line,
         }
         rest.remove_prefix(close + 1);
     }
-    field.name = std::string(trim_white_space(rest.substr(0, rest.find_first_of("<["))));
+    field.name = std::string(trim(rest.substr(0, rest.find_first_of("<["))));
 
     const std::size_t open_size = rest.find('<');
     if (open_size != std::string_view::npos) {
@@ -103,14 +103,14 @@ Result<DbdField, CascError> parse_field_line(std::string_view line,
 }  // namespace
 
 Result<std::vector<DbdLayout>, CascError> parse_dbd_definition(std::string_view raw_text) {
-    const std::string text = install_text::lossy_utf8(raw_text);
+    const std::string text = unicode::utf8_lossy(raw_text);
     std::map<std::string, DbdColumnType, std::less<>> columns;
     std::vector<DbdLayout> layouts;
     std::optional<DbdLayout> open;
     bool in_columns = false;
 
-    for (std::string_view line : install_text::split_lines(text)) {
-        line = trim_white_space(line);
+    for (std::string_view line : unicode::split_lines(text)) {
+        line = trim(line);
         if (in_columns) {
             if (line.empty()) {
                 in_columns = false;
@@ -123,7 +123,7 @@ Result<std::vector<DbdLayout>, CascError> parse_dbd_definition(std::string_view 
             const std::string_view type_word = line.substr(0, blank).substr(0, line.find('<'));
             const auto type = column_type_of(type_word);
             if (!type) return unexpected(CascError::db2_definition(fmt::format("unknown column type '{}'", type_word)));
-            std::string_view name = trim_white_space(line.substr(blank));
+            std::string_view name = trim(line.substr(blank));
             while (name.ends_with('?')) name.remove_suffix(1);
             columns.insert_or_assign(std::string(name), *type);
             continue;

@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <system_error>
 
 #include "install_text.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_value.h"
-#include "skv/core/file_replace.h"
+#include "skv/core/files.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -30,12 +29,12 @@ fs::path local_path(const fs::path& folder, std::string_view relative) {
     return path;
 }
 
-std::optional<Bytes> read_whole_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+// Definitions and the manifest are small texts; a kept copy past the common
+// bound is treated as missing and fetched again.
+std::optional<Bytes> read_kept_file(const fs::path& path) {
+    auto bytes = read_file_at_most(path, kMaxWholeFileBytes);
+    if (!bytes) return std::nullopt;
+    return Bytes(bytes->begin(), bytes->end());
 }
 
 // Keeps a downloaded file; a reader of the folder sees either the old file or
@@ -95,7 +94,7 @@ Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::st
     const fs::path path = local_path(source.folder, relative_path);
     std::optional<CascError> kept_fault;
     if (!refresh) {
-        if (auto kept = read_whole_file(path)) {
+        if (auto kept = read_kept_file(path)) {
             if (!check) return std::move(*kept);
             auto usable = check(*kept);
             if (usable) return std::move(*kept);

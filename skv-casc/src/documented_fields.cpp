@@ -18,14 +18,6 @@ bool is_key_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool is_decimal_float(std::string_view text) {
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
     if (ascii::equals_ignoring_case(text, "inf") || ascii::equals_ignoring_case(text, "infinity") ||
@@ -125,7 +117,7 @@ std::optional<std::string> builtin_default(std::string_view type) {
 }  // namespace
 
 std::optional<DocumentedField> tokenize_lua_table(std::string_view line) {
-    const std::string_view text = trim(line);
+    const std::string_view text = ascii::trim(line);
     if (!text.starts_with('{')) return std::nullopt;
     DocumentedField field;
     bool has_type = false;
@@ -137,10 +129,10 @@ std::optional<DocumentedField> tokenize_lua_table(std::string_view line) {
         while (i < text.size() && is_key_char(text[i])) ++i;
         if (i >= text.size()) return std::nullopt;
         const std::string_view key = text.substr(key_start, i - key_start);
-        while (i < text.size() && is_space(text[i])) ++i;
+        while (i < text.size() && ascii::is_space(text[i])) ++i;
         if (i >= text.size() || text[i] != '=') return std::nullopt;
         ++i;
-        while (i < text.size() && is_space(text[i])) ++i;
+        while (i < text.size() && ascii::is_space(text[i])) ++i;
         if (i >= text.size()) return std::nullopt;
 
         std::size_t end = 0;
@@ -157,7 +149,7 @@ std::optional<DocumentedField> tokenize_lua_table(std::string_view line) {
             if (end == std::string_view::npos) end = text.size();
         }
         std::string_view value = text.substr(i, end - i);
-        while (!value.empty() && is_space(value.back())) value.remove_suffix(1);
+        while (!value.empty() && ascii::is_space(value.back())) value.remove_suffix(1);
         i = end;
 
         if (key == "Name") {

@@ -13,7 +13,7 @@
 #include "skv/casc/bytes.h"
 #include "skv/casc/catalog_encoding.h"
 #include "skv/casc/client_install.h"
-#include "skv/core/file_replace.h"
+#include "skv/core/files.h"
 
 namespace skv {
 

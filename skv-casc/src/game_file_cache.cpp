@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "install_text.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -39,7 +41,7 @@ std::string join_pieces(const std::vector<std::string_view>& pieces) {
 std::string rebuild_game_path(std::string_view path) { return join_pieces(path_pieces(path)); }
 
 std::string text_of_file(const std::vector<std::uint8_t>& bytes) {
-    std::string text = install_text::lossy_utf8(
+    std::string text = unicode::utf8_lossy(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::size_t marks = 0;
     while (std::string_view(text).substr(marks).starts_with(kByteOrderMark)) marks += kByteOrderMark.size();
@@ -68,7 +70,7 @@ CachedInstallFiles::CachedInstallFiles(std::shared_ptr<const GameFileSource> sto
                                        GameFileMap files)
     : storage_(std::move(storage)),
       files_(std::move(files)),
-      forever_client_(is_client_key(client_key, {ClientTarget::Forever})),
+      game_type_(game_type_of_key(client_key)),
       beta_or_ptr_client_(is_client_key(client_key, {ClientTarget::Ptr, ClientTarget::Xptr, ClientTarget::Beta})) {}
 
 std::optional<std::string> CachedInstallFiles::read_game_file(std::string_view path) const {

@@ -4,15 +4,16 @@
 #include <vector>
 
 #include "install_text.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
 namespace fs = std::filesystem;
 using install_text::path_from_text;
 using install_text::path_text;
-using install_text::trim_white_space;
+using unicode::trim;
 
 namespace {
 
@@ -37,16 +38,16 @@ class BuildInfoTable {
 public:
     explicit BuildInfoTable(std::string_view text) {
         bool header_seen = false;
-        for (std::string_view line : install_text::split_lines(text)) {
-            if (trim_white_space(line).empty()) continue;
+        for (std::string_view line : unicode::split_lines(text)) {
+            if (trim(line).empty()) continue;
             std::vector<std::string_view> cells = split_cells(line);
             if (!header_seen) {
                 // Header cells read "Name!TYPE:size"; only the name matters.
-                for (std::string_view& cell : cells) cell = trim_white_space(cell.substr(0, cell.find('!')));
+                for (std::string_view& cell : cells) cell = trim(cell.substr(0, cell.find('!')));
                 columns_ = std::move(cells);
                 header_seen = true;
             } else {
-                for (std::string_view& cell : cells) cell = trim_white_space(cell);
+                for (std::string_view& cell : cells) cell = trim(cell);
                 rows_.push_back(std::move(cells));
             }
         }
@@ -90,15 +91,15 @@ std::optional<std::string> plain_build_key(std::optional<std::string_view> cell)
 }
 
 std::optional<fs::path> registered_install_of_output(std::string_view output) {
-    const std::string text = install_text::lossy_utf8(output);
-    for (std::string_view line : install_text::split_lines(text)) {
-        if (!install_text::trim_leading_white_space(line).starts_with("InstallPath")) continue;
+    const std::string text = unicode::utf8_lossy(output);
+    for (std::string_view line : unicode::split_lines(text)) {
+        if (!unicode::trim_start(line).starts_with("InstallPath")) continue;
         // Only the first InstallPath line counts.
         const std::size_t type = line.find("REG_SZ");
         if (type == std::string_view::npos) return std::nullopt;
         std::string_view value = line.substr(type + 6);
         value = value.substr(0, value.find("REG_SZ"));
-        value = trim_white_space(value);
+        value = trim(value);
         // An empty value would name the current folder, which is no install.
         if (value.empty()) return std::nullopt;
         const fs::path root = install_root_of(path_from_text(value));

@@ -146,11 +146,13 @@ TEST(GameFileCache, StartsFromRestoredEntriesWithoutReadingTheStorage) {
 }
 
 TEST(GameFileCache, FileSourceFlagsFollowTheClientKey) {
-    struct Case { const char* key; bool forever; bool beta_or_ptr; };
-    for (const Case& c : {Case{"retail", false, false}, Case{"forever", true, false}, Case{"ptr", false, true},
-                          Case{"xptr", false, true}, Case{"beta", false, true}, Case{"Forever", false, false}}) {
+    struct Case { const char* key; GameType game; bool beta_or_ptr; };
+    constexpr GameType kMainline = GameType::Mainline;
+    for (const Case& c : {Case{"retail", kMainline, false}, Case{"forever", GameType::Forever, false},
+                          Case{"ptr", kMainline, true}, Case{"xptr", kMainline, true}, Case{"beta", kMainline, true},
+                          Case{"Forever", kMainline, false}}) {
         CachedInstallFiles cache(std::make_shared<FakeStorage>(), c.key);
-        EXPECT_EQ(cache.forever_client(), c.forever) << c.key;
+        EXPECT_EQ(cache.game_type(), c.game) << c.key;
         EXPECT_EQ(cache.beta_or_ptr_client(), c.beta_or_ptr) << c.key;
     }
     EXPECT_EQ(CachedInstallFiles::debug_description(), "CachedInstallFiles");

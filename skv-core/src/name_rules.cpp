@@ -19,45 +19,14 @@ namespace {
 // so no recorded list of returns is longer.
 constexpr std::uint64_t kMaxLuaCallValues = 8000;
 
-// A key that reads as an unsigned decimal number: ASCII digits with an
-// optional leading '+', fitting 64 bits.
-std::optional<std::uint64_t> parse_list_index(std::string_view key) {
-    if (!key.empty() && key.front() == '+') key.remove_prefix(1);
-    if (key.empty()) return std::nullopt;
-    std::uint64_t n = 0;
-    for (char c : key) {
-        if (c < '0' || c > '9') return std::nullopt;
-        std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
-        n = n * 10 + digit;
-    }
-    return n;
-}
-
-// The Unicode White_Space characters.
-bool is_unicode_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-bool is_blank(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        auto [length, c] = next_utf8(text, at);
-        if (!c || !is_unicode_white_space(*c)) return false;
-        at += length;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string format_player_full_name(const FakePlayer& player, std::string_view default_realm) {
-    std::string_view realm = is_blank(player.realm) ? default_realm : std::string_view(player.realm);
+    std::string_view realm = unicode::trim(player.realm).empty() ? default_realm : std::string_view(player.realm);
     std::string full = player.name + "-";
     for (std::size_t at = 0; at < realm.size();) {
         auto [length, c] = next_utf8(realm, at);
-        bool dropped = c && (*c == '-' || is_unicode_white_space(*c));
+        bool dropped = c && (*c == '-' || unicode::is_white_space(*c));
         if (!dropped) full.append(realm.substr(at, length));
         at += length;
     }
@@ -97,24 +66,6 @@ std::optional<std::string> lookup_case_insensitive(
     return std::nullopt;
 }
 
-bool game_type_list_matches(GameType game, std::string_view list) {
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find_first_of(", ", start);
-        if (end == std::string_view::npos) end = list.size();
-        std::string_view token = list.substr(start, end - start);
-        token = unicode::trim(token);
-        const std::string word = ascii::lowered(token);
-        if (!word.empty()) {
-            if (word == "mainline") return true;
-            if (game == GameType::Mainline && word == "standard") return true;
-            if (game == GameType::Forever && (word == "forever" || word == "camelot")) return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 std::vector<JsonValue> lua_list_from_json(const JsonValue& value) {
     switch (value.kind()) {
         case JsonValue::Kind::Null: return {};
@@ -125,7 +76,7 @@ std::vector<JsonValue> lua_list_from_json(const JsonValue& value) {
     const JsonObject& object = value.as_object();
     std::uint64_t largest_key = 0;
     for (const auto& member : object) {
-        if (auto index = parse_list_index(member.key)) largest_key = std::max(largest_key, *index);
+        if (auto index = ascii::parse_u64(member.key)) largest_key = std::max(largest_key, *index);
     }
     std::uint64_t count = largest_key;
     if (const JsonValue* n = object.find("n"); n && n->kind() == JsonValue::Kind::Unsigned) count = n->as_unsigned();
@@ -136,7 +87,7 @@ std::vector<JsonValue> lua_list_from_json(const JsonValue& value) {
     count = std::min<std::uint64_t>(count, std::max<std::uint64_t>(kMaxLuaCallValues, object.size()));
     std::vector<JsonValue> list(static_cast<std::size_t>(count));
     for (const auto& member : object) {
-        auto index = parse_list_index(member.key);
+        auto index = ascii::parse_u64(member.key);
         if (!index || *index == 0 || *index > count) continue;
         // Only the canonical spelling of i (no sign, no leading zeros) names element i.
         if (member.key != std::to_string(*index)) continue;

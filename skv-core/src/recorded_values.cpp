@@ -1,5 +1,7 @@
 #include "skv/core/recorded_values.h"
 
+#include "skv/core/ascii_text.h"
+
 namespace skv {
 
 namespace {
@@ -7,15 +9,9 @@ namespace {
 constexpr const char* kNoEngineValue = "data did not match any variant of untagged enum EngineValue";
 
 std::optional<std::uint32_t> parse_class_id(std::string_view key) {
-    if (!key.empty() && key.front() == '+') key.remove_prefix(1);
-    if (key.empty()) return std::nullopt;
-    std::uint64_t number = 0;
-    for (char c : key) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + static_cast<std::uint64_t>(c - '0');
-        if (number > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(number);
+    const std::optional<std::uint64_t> number = ascii::parse_u64(key);
+    if (!number || *number > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(*number);
 }
 
 }  // namespace

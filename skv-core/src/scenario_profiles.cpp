@@ -3,12 +3,11 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "utf8_scan.h"
-#include "skv/core/file_replace.h"
+#include "skv/core/files.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -36,8 +35,6 @@ std::filesystem::path profile_file(const std::filesystem::path& folder, std::str
     return folder / std::u8string(file_name.begin(), file_name.end());
 }
 
-std::string system_message(int error) { return std::generic_category().message(error); }
-
 ProfileError make_error(ProfileErrorKind kind, const std::filesystem::path& path, std::string detail = {}) {
     return ProfileError{kind, utf8_of(path), std::move(detail)};
 }
@@ -54,26 +51,21 @@ ProfileResult<void> write_file_replacing(const std::filesystem::path& path, std:
     return {};
 }
 
-ProfileResult<std::string> read_whole_file(const std::filesystem::path& path) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        int error = errno != 0 ? errno : EIO;
-        if (error == ENOENT) return unexpected(make_error(ProfileErrorKind::NotFound, path));
-        return unexpected(make_error(ProfileErrorKind::Read, path, system_message(error)));
+// A profile is a record like any other: past the common bound it is refused unread.
+ProfileResult<std::string> read_profile_bytes(const std::filesystem::path& path) {
+    auto bytes = read_file_at_most(path, kMaxWholeFileBytes);
+    if (bytes) return std::move(*bytes);
+    if (bytes.error().kind == FileReadErrorKind::NotFound) {
+        return unexpected(make_error(ProfileErrorKind::NotFound, path));
     }
-    std::string bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return unexpected(make_error(ProfileErrorKind::Read, path, system_message(errno != 0 ? errno : EIO)));
-    return bytes;
+    return unexpected(make_error(ProfileErrorKind::Read, path, bytes.error().code.message()));
 }
 
 // A name that can stand as a file name by itself: no folder part, nothing
 // that climbs out of the profiles folder.
 bool is_plain_file_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos && is_valid_utf8(name);
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos && unicode::is_valid_utf8(name);
 }
 
 // The file a profile name loads from. A name that the list shows may be the
@@ -141,7 +133,7 @@ std::vector<std::string> list_scenario_profiles_at(const std::filesystem::path& 
         std::size_t dot = file_name.rfind('.');
         // A name such as ".json" has no extension: its dot only hides the file.
         if (dot == std::string::npos || dot == 0) continue;
-        if (std::string_view(file_name).substr(dot) != kExtension || !is_valid_utf8(file_name)) continue;
+        if (std::string_view(file_name).substr(dot) != kExtension || !unicode::is_valid_utf8(file_name)) continue;
         // Only files are listed, so that every listed name loads.
         std::error_code file_ec;
         if (!it->is_regular_file(file_ec)) continue;
@@ -153,8 +145,8 @@ std::vector<std::string> list_scenario_profiles_at(const std::filesystem::path& 
 
 ProfileResult<EngineWorldState> load_scenario_profile(const std::filesystem::path& folder, std::string_view name) {
     std::filesystem::path path = profile_path_for_load(folder, name);
-    std::string text = SKV_TRY(read_whole_file(path));
-    if (!is_valid_utf8(text)) {
+    std::string text = SKV_TRY(read_profile_bytes(path));
+    if (!unicode::is_valid_utf8(text)) {
         return unexpected(make_error(ProfileErrorKind::InvalidData, path, "the file is not UTF-8 text"));
     }
     auto state = deserialize_engine_world_state(text);

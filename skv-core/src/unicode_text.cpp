@@ -66,9 +66,11 @@ UChar32 decode_last(std::string_view text, std::size_t& length) {
     return c;
 }
 
-bool is_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+bool has_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
 }  // namespace
+
+bool is_white_space(char32_t c) { return has_white_space(static_cast<UChar32>(c)); }
 
 std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
     std::size_t offset = 0;
@@ -86,13 +88,13 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
 
 bool is_valid_utf8(std::string_view text) { return !first_invalid_utf8(text).has_value(); }
 
-std::string utf8_lossy(std::string_view text) {
+std::string utf8_lossy(std::string_view text, Utf8Repair repair) {
     std::string out;
-    append_utf8_lossy(out, text);
+    append_utf8_lossy(out, text, repair);
     return out;
 }
 
-void append_utf8_lossy(std::string& out, std::string_view text) {
+void append_utf8_lossy(std::string& out, std::string_view text, Utf8Repair repair) {
     if (is_valid_utf8(text)) {
         out.append(text);
         return;
@@ -100,12 +102,18 @@ void append_utf8_lossy(std::string& out, std::string_view text) {
     std::size_t offset = 0;
     while (offset < text.size()) {
         std::size_t length = 0;
-        if (decode_at(text, offset, length) < 0) {
-            out.append("\xEF\xBF\xBD");
-        } else {
+        if (decode_at(text, offset, length) >= 0) {
             out.append(text.substr(offset, length));
+            offset += length;
+            continue;
         }
+        out.append("\xEF\xBF\xBD");
         offset += length;
+        // A continuation byte never begins a character, so the run ends at the
+        // first byte that may.
+        if (repair == Utf8Repair::EachBrokenRun) {
+            while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
+        }
     }
 }
 
@@ -134,7 +142,7 @@ std::string to_lower_full(std::string_view text) {
 std::string_view trim_start(std::string_view text) {
     while (!text.empty()) {
         std::size_t length = 0;
-        if (!is_white_space(decode_at(text, 0, length))) break;
+        if (!has_white_space(decode_at(text, 0, length))) break;
         text.remove_prefix(length);
     }
     return text;
@@ -143,7 +151,7 @@ std::string_view trim_start(std::string_view text) {
 std::string_view trim_end(std::string_view text) {
     while (!text.empty()) {
         std::size_t length = 0;
-        if (!is_white_space(decode_last(text, length))) break;
+        if (!has_white_space(decode_last(text, length))) break;
         text.remove_suffix(length);
     }
     return text;
@@ -155,6 +163,55 @@ std::size_t next_char_offset(std::string_view text, std::size_t offset) {
     std::size_t length = 0;
     decode_at(text, offset, length);
     return offset + length;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::string replace_all(std::string_view text, std::string_view find, std::string_view with) {
+    if (find.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (std::size_t hit = text.find(find); hit != std::string_view::npos; hit = text.find(find, pos)) {
+        out.append(text.substr(pos, hit - pos));
+        out.append(with);
+        pos = hit + find.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t hit = text.find(separator); hit != std::string_view::npos; hit = text.find(separator, start)) {
+        out.emplace_back(text.substr(start, hit - start));
+        start = hit + 1;
+    }
+    out.emplace_back(text.substr(start));
+    return out;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out.append(separator);
+        out.append(parts[i]);
+    }
+    return out;
 }
 
 }  // namespace skv::unicode

@@ -30,14 +30,4 @@ inline std::pair<std::size_t, std::optional<char32_t>> next_utf8(std::string_vie
     return {length, c};
 }
 
-// Whether the whole text is well-formed UTF-8.
-inline bool is_valid_utf8(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        auto [length, c] = next_utf8(text, at);
-        if (!c) return false;
-        at += length;
-    }
-    return true;
-}
-
 }  // namespace skv

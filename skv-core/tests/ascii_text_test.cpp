@@ -25,5 +25,28 @@ TEST(AsciiText, ComparesIgnoringAsciiCase) {
     EXPECT_FALSE(ascii::starts_with_ignoring_case("Int", "interface"));
 }
 
+// Only the C locale's white space: a no-break space is text here.
+TEST(AsciiText, TrimsAsciiWhiteSpaceOnly) {
+    EXPECT_EQ(ascii::trim(" \t\r\n\f\vx y\v "), "x y");
+    EXPECT_EQ(ascii::trim("\xC2\xA0x\xC2\xA0"), "\xC2\xA0x\xC2\xA0");
+    EXPECT_EQ(ascii::trim_start("  x  "), "x  ");
+    EXPECT_EQ(ascii::trim_end("  x  "), "  x");
+    EXPECT_EQ(ascii::trim("   "), "");
+}
+
+TEST(AsciiText, ReadsUnsignedDecimals) {
+    struct Case { std::string_view text; std::optional<std::uint64_t> value; };
+    const Case cases[] = {
+        {"0", 0}, {"+42", 42}, {"18446744073709551615", UINT64_MAX}, {"18446744073709551616", std::nullopt},
+        {"", std::nullopt}, {"+", std::nullopt}, {"-1", std::nullopt}, {"1 ", std::nullopt}, {"0x1", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ascii::parse_u64(c.text), c.value) << c.text;
+}
+
+TEST(AsciiText, WritesLowerCaseHex) {
+    const unsigned char bytes[] = {0x00, 0x0f, 0xa5, 0xff};
+    EXPECT_EQ(ascii::hex_lower(bytes, sizeof bytes), "000fa5ff");
+}
+
 }  // namespace
 }  // namespace skv

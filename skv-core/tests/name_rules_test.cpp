@@ -30,17 +30,6 @@ TEST(NameRules, LooksUpFirstPairIgnoringAsciiCase) {
     EXPECT_EQ(lookup_case_insensitive({}, "x"), std::nullopt);
 }
 
-TEST(NameRules, MatchesGameTypeLists) {
-    struct Case { GameType game; const char* list; bool matches; };
-    for (const Case& c : {Case{GameType::Mainline, "Standard, Mainline", true},
-                          Case{GameType::Forever, " CAMELOT", true}, Case{GameType::Mainline, "forever", false},
-                          Case{GameType::Forever, "standard", false}, Case{GameType::Forever, "mainline", true},
-                          Case{GameType::Mainline, "mainline", true}, Case{GameType::Mainline, "", false},
-                          Case{GameType::Mainline, ",, ,", false}}) {
-        EXPECT_EQ(game_type_list_matches(c.game, c.list), c.matches) << c.list;
-    }
-}
-
 JsonValue object_of(std::initializer_list<std::pair<const char*, JsonValue>> members) {
     JsonObject object;
     for (const auto& [key, value] : members) object.set(key, value);

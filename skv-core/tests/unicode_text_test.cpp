@@ -10,6 +10,9 @@ TEST(UnicodeText, ReplacesEachBrokenSequenceWithOneReplacementCharacter) {
     const Case cases[] = {
         {"plain", "plain", true},
         {"caf\xC3\xA9", "caf\xC3\xA9", true},
+        {"\xF0\x9F\x98\x80 \xE6\xBC\xA2", "\xF0\x9F\x98\x80 \xE6\xBC\xA2", true},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", false},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
         {"\xC3\x28", "\xEF\xBF\xBD(", false},
         {"a\xF0\x9F\x98", "a\xEF\xBF\xBD", false},
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
@@ -19,6 +22,42 @@ TEST(UnicodeText, ReplacesEachBrokenSequenceWithOneReplacementCharacter) {
         EXPECT_EQ(unicode::utf8_lossy(c.input), c.output);
         EXPECT_EQ(unicode::is_valid_utf8(c.input), c.valid);
     }
+}
+
+TEST(UnicodeText, RepairsABrokenRunWithOneReplacementCharacterWhenAsked) {
+    struct Case { std::string_view input; std::string_view each_part; std::string_view each_run; };
+    const Case cases[] = {
+        {"ok", "ok", "ok"},
+        {"\xED\xA0\x80x", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx", "\xEF\xBF\xBDx"},
+        {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a\xF0\x9F\x98", "a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},
+        {"\xC3\x28\xC3\xA9", "\xEF\xBF\xBD(\xC3\xA9", "\xEF\xBF\xBD(\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unicode::utf8_lossy(c.input, unicode::Utf8Repair::EachIllFormedPart), c.each_part);
+        EXPECT_EQ(unicode::utf8_lossy(c.input, unicode::Utf8Repair::EachBrokenRun), c.each_run);
+        std::string appended = "<";
+        unicode::append_utf8_lossy(appended, c.input, unicode::Utf8Repair::EachBrokenRun);
+        EXPECT_EQ(appended, "<" + std::string(c.each_run));
+    }
+}
+
+TEST(UnicodeText, SplitsAndJoins) {
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(unicode::split("a//b/", '/'), (Pieces{"a", "", "b", ""}));
+    EXPECT_EQ(unicode::split("", '/'), (Pieces{""}));
+    EXPECT_EQ(unicode::join({"a", "", "b"}, ", "), "a, , b");
+    EXPECT_EQ(unicode::join({}, ", "), "");
+
+    using Lines = std::vector<std::string_view>;
+    EXPECT_EQ(unicode::split_lines("a\r\n\nb\r"), (Lines{"a", "", "b\r"}));
+    EXPECT_EQ(unicode::split_lines("a\n"), (Lines{"a"}));
+    EXPECT_EQ(unicode::split_lines(""), Lines{});
+
+    EXPECT_EQ(unicode::replace_all("a\r\nb\r\n", "\r\n", "\n"), "a\nb\n");
+    EXPECT_EQ(unicode::replace_all("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(unicode::replace_all("abc", "", "x"), "abc");
 }
 
 TEST(UnicodeText, LowerCasesWithTheFullMapping) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "utf8_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 5> kDrawLayerNames = {"BACKGROUND", "BORD
 
 // The name trimmed of Unicode white space with its ASCII letters in one case.
 std::string folded_name(std::string_view text, bool upper) {
-    std::string out(utf8::trim_white_space(text));
+    std::string out(unicode::trim(text));
     for (char& c : out) {
         if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -6,6 +6,7 @@
 
 #include "skv/frame_engine/text_markup.h"
 #include "utf8_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -47,7 +48,7 @@ float line_width(const std::vector<PlacedGlyph>& line) {
 
 bool is_break_white_space(char32_t ch) {
     if (ch == 0xA0) return false;
-    return (ch >= 9 && ch <= 13) || ch == U' ' || utf8::is_white_space(ch);
+    return (ch >= 9 && ch <= 13) || ch == U' ' || unicode::is_white_space(ch);
 }
 
 bool is_break_punctuation(char32_t ch) {

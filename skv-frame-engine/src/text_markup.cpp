@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "utf8_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -36,7 +37,7 @@ std::optional<std::uint32_t> parse_hex(std::string_view digits) {
 // A decimal float field, trimmed; nothing when it is missing or does not parse.
 std::optional<float> parse_float_field(const std::vector<std::string_view>& fields, std::size_t index) {
     if (index >= fields.size()) return std::nullopt;
-    std::string_view text = utf8::trim_white_space(fields[index]);
+    std::string_view text = unicode::trim(fields[index]);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
@@ -194,7 +195,7 @@ private:
         std::string_view inner = text_.substr(pos + 2, close - pos - 2);
         if (kind == InlineImage::Kind::Atlas && !inner.empty() && inner.front() == ':') inner.remove_prefix(1);
         const std::vector<std::string_view> fields = split_fields(inner);
-        const std::string_view path = utf8::trim_white_space(fields[0]);
+        const std::string_view path = unicode::trim(fields[0]);
         if (path.empty()) return close + 2;
 
         InlineImage image;

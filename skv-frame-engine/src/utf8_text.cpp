@@ -66,25 +66,4 @@ void append(std::string& out, char32_t ch) {
     }
 }
 
-bool is_white_space(char32_t ch) {
-    return (ch >= 0x09 && ch <= 0x0D) || ch == 0x20 || ch == 0x85 || ch == 0xA0 || ch == 0x1680 ||
-           (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F ||
-           ch == 0x3000;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!is_white_space(decode_next(text, next))) break;
-        begin = next;
-    }
-    std::size_t end = begin;
-    std::size_t offset = begin;
-    while (offset < text.size()) {
-        if (!is_white_space(decode_next(text, offset))) end = offset;
-    }
-    return text.substr(begin, end - begin);
-}
-
 }  // namespace skv::utf8

@@ -1,7 +1,6 @@
 #pragma once
-// The few Unicode rules the frame engine's text code needs: decoding UTF-8
-// one scalar value at a time and the White_Space property. Private to the
-// frame engine.
+// Decoding UTF-8 one scalar value at a time, as the frame engine's text
+// layout walks a text. Private to the frame engine.
 
 #include <cstddef>
 #include <string>
@@ -15,12 +14,6 @@ namespace skv::utf8 {
 char32_t decode_next(std::string_view text, std::size_t& offset);
 
 void append(std::string& out, char32_t ch);
-
-// Unicode's White_Space property.
-bool is_white_space(char32_t ch);
-
-// The text without White_Space characters at its ends.
-std::string_view trim_white_space(std::string_view text);
 
 // Whether the byte begins a character (is not a continuation byte).
 inline bool begins_char(unsigned char byte) { return (byte & 0xC0) != 0x80; }

@@ -33,11 +33,11 @@ TEST_F(GameRules, ClientAnswersAreFixedWhenTheBootstrapRuns) {
         EXPECT_EQ(evaluate(world, "IsTestBuild()"), c.expected) << c.target;
     }
     world.stores().recorded_enums.replace({{"GameMode", {{"Standard", 3}}}});
-    world.set_client_flavour(ClientFlavour::Forever);
+    world.set_game_type(GameType::Forever);
     reload();
     EXPECT_EQ(evaluate(world, "rawget(C_GameRules, 'IsStandard')"), "nil");
     EXPECT_EQ(evaluate(world, "rawget(C_GameRules, 'GetActiveGameMode')"), "nil");
-    world.set_client_flavour(ClientFlavour::Retail);
+    world.set_game_type(GameType::Mainline);
     reload();
     EXPECT_EQ(evaluate(world, "C_GameRules.GetActiveGameMode()"), "3");
 }

@@ -33,7 +33,8 @@ std::shared_ptr<AddonFileSource> install_of(std::map<std::string, std::string> f
             if (found == shared->end()) return std::nullopt;
             return found->second;
         },
-        [shared](std::string_view path) { return shared->contains(key_of(std::string(path))); }, false, false);
+        [shared](std::string_view path) { return shared->contains(key_of(std::string(path))); },
+        GameType::Mainline, false);
 }
 
 std::string evaluate(World& world, const std::string& code) {

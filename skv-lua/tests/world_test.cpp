@@ -51,7 +51,7 @@ TEST(World, HotReloadKeepsStoresAndTheCompiledBootstrap) {
     ASSERT_EQ(evaluate(world.vm(), "__host_precise_ms() >= 0"), "true");
     double before = std::stod(evaluate(world.vm(), "__host_precise_ms()"));
     world.set_blizzard_ui(true);
-    world.set_client_flavour(ClientFlavour::Forever);
+    world.set_game_type(GameType::Forever);
     for (int i = 0; i < 3; ++i) world.hot_reload_vm(EngineWorldState{});
     EXPECT_EQ(world.vm_generation(), 4u);
     EXPECT_GT(world.vm_reload_ms(), 0);

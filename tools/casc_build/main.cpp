@@ -18,7 +18,7 @@
 #include <string>
 
 #include "skv/casc/casc_builder.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 
 namespace {
 

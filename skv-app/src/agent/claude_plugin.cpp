@@ -1,8 +1,6 @@
 #include "skv/app/agent/claude_plugin.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -10,7 +8,7 @@
 #include "agent/agent_json.h"
 #include "skv/app/agent_guide/agent_guide.h"
 #include "skv/app/main/app_version.h"
-#include "skv/core/file_replace.h"
+#include "skv/core/files.h"
 
 namespace fs = std::filesystem;
 
@@ -19,12 +17,9 @@ namespace skv {
 namespace {
 
 std::optional<std::string> read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) return std::nullopt;
-    return text.str();
+    auto bytes = read_file_at_most(file, kMaxWholeFileBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 Result<void, std::string> write_if_changed(const fs::path& file, const std::string& text) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "skv/casc/game_file_cache.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/files.h"
 
 namespace skv {
 
@@ -68,17 +68,9 @@ constexpr std::size_t kDiffCellLimit = 4'000'000;
 // The file's bytes as UTF-8 with broken sequences replaced; empty when it
 // cannot be read or is too large to check.
 std::string read_lossy_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string bytes;
-    std::vector<char> chunk(std::size_t{1} << 16);
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMaxCheckedFileBytes) return {};
-    }
-    if (in.bad()) return {};
-    return unicode::utf8_lossy(bytes);
+    auto bytes = read_file_at_most(path, kMaxCheckedFileBytes);
+    if (!bytes) return {};
+    return unicode::utf8_lossy(*bytes);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "skv/core/character_record.h"
 #include "skv/core/scenario_profiles.h"
 #include "agent_tools/tool_handlers.h"
+#include "skv/core/client_target.h"
 
 namespace skv {
 
@@ -250,8 +251,7 @@ ToolOutcome set_loadout(ToolHost& host, const JsonValue& args) {
 
 ToolOutcome set_client_target(ToolHost& host, const JsonValue& args) {
     const std::string target = lower_ascii(trimmed(SKV_TRY(required_string_arg(args, "target"))));
-    static constexpr std::array<std::string_view, 5> kTargets = {"retail", "ptr", "xptr", "beta", "forever"};
-    if (std::find(kTargets.begin(), kTargets.end(), target) == kTargets.end()) {
+    if (!client_target_from_key(target)) {
         return unexpected(fmt::format("`target` is one of retail, ptr, xptr, beta, forever, not {}", quoted_text(target)));
     }
     const std::uint64_t mark = take_dev_log_mark(host);

@@ -14,6 +14,7 @@
 #include "skv/casc/install_discovery.h"
 #include "skv/core/payload_sections.h"
 #include "skv/lua/world/world.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -29,15 +30,6 @@ struct ImportLog {
     DevLog& log;
     void line(std::string text) { push_dev_log(log, DevLogCategory{DevLogCategory::Engine{}}, std::move(text)); }
 };
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += separator;
-        out += parts[i];
-    }
-    return out;
-}
 
 std::string out_of_date_note(const CompanionEnvelope& envelope) {
     auto reason = check_recording_companion_version(envelope);
@@ -124,7 +116,8 @@ EnumsVerdict enums_verdict(const EngineValuesPayload& payload, const CompanionEn
             differences.size() > 5 ? fmt::format(", and {} more", differences.size() - 5) : std::string();
         return {
             V::NotUsed, 0,
-            fmt::format("{} documented enum value(s) moved since: {}{}", differences.size(), join(first, ", "), more)};
+            fmt::format("{} documented enum value(s) moved since: {}{}", differences.size(),
+                        unicode::join(first, ", "), more)};
     }
     if (compared == 0) return {V::NotUsed, 0, "it has none of the enums the install's docs give values for to compare"};
     return {V::SameVersionMatched, compared, {}};
@@ -183,7 +176,7 @@ void import_client_facts(const EngineValuesImport& in) {
     if (!payload.graphics_apis.empty()) {
         in.log.line(
             fmt::format("Read the graphics APIs this machine supports ({}) from {}; GetGraphicsAPIs answers with them.",
-                        join(payload.graphics_apis, ", "), in.file));
+                        unicode::join(payload.graphics_apis, ", "), in.file));
         in.out.graphics_apis = payload.graphics_apis;
     }
     if (!payload.global_strings.empty()) {
@@ -336,7 +329,7 @@ void import_build_values(const EngineValuesImport& in, const CompanionEnvelope& 
     std::vector<std::string> names;
     for (const auto& [name, value] : values) names.push_back(name);
     in.log.line(fmt::format("Read engine values recorded on {}{} from {}: {}.", in.desc, out_of_date_note(envelope),
-                            in.file, join(names, ", ")));
+                            in.file, unicode::join(names, ", ")));
     in.out.engine_values = std::move(values);
 }
 
@@ -420,7 +413,7 @@ void note_installed_companion(const CompanionImportInput& input, const std::opti
                     "of date and doesn't load it unless out of date addons are allowed, so it records "
                     "nothing there. Add "
                     "{2} to examples/{0}/{0}.toc, and SKV installs it again (#265).",
-                    kCompanionName, values.empty() ? std::string("none") : join(values, ", "), *interface,
+                    kCompanionName, values.empty() ? std::string("none") : unicode::join(values, ", "), *interface,
                     input.mounted_version));
 }
 
@@ -466,7 +459,7 @@ void import_recorded_characters(const std::optional<PayloadSection<CharactersPay
             log.line(
                 fmt::format("Read {} recorded character(s){} from {}: {}. Pick one in the Scenarios panel to load it "
                             "into the world.",
-                            names.size(), out_of_date_note(characters->envelope), file, join(names, ", ")));
+                            names.size(), out_of_date_note(characters->envelope), file, unicode::join(names, ", ")));
         }
     } else if (characters) {
         log.line(
@@ -524,7 +517,7 @@ std::optional<CompanionSaves> read_companion_saves(const CompanionImportInput& i
     for (const std::string& problem : parsed->errors) log.line(fmt::format("{}: {}; skipped.", file, problem));
     if (auto newer = unsupported_envelope_types(*parsed); !newer.empty()) {
         log.line(fmt::format("{} has data types this SKV doesn't know ({}), from a newer {}; skipped.", file,
-                             join(newer, ", "), kCompanionName));
+                             unicode::join(newer, ", "), kCompanionName));
     }
     return CompanionSaves{file, std::move(parsed).value()};
 }

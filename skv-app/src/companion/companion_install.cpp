@@ -18,7 +18,6 @@
 #include "skv/casc/client_install.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/ascii_text.h"
-#include "package/text_util.h"
 
 namespace skv {
 
@@ -61,7 +60,7 @@ Result<std::string, std::string> hash_file(const fs::path& path) {
     if (in.bad()) return unexpected(fmt::format("{} can't be read: read failed", path.string()));
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, digest);
-    return text::hex_lower(digest, sizeof digest);
+    return ascii::hex_lower(digest, sizeof digest);
 }
 
 Result<void, std::string> hash_into(const fs::path& folder, const std::string& prefix,

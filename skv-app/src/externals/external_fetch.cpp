@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "skv/app/settings/app_records.h"
 #include "skv/app/externals/externals.h"
 #include "skv/app/package/package.h"
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
+#include "skv/app/settings/record_files.h"
 
 namespace skv {
 
@@ -36,14 +37,9 @@ Unexpected<ResolveFailure> refuse(std::string reason, bool out_of_reach = false)
 }
 
 std::optional<std::string> read_utf8_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    std::string content = buffer.str();
-    if (!text::is_valid_utf8(content)) return std::nullopt;
-    return content;
+    auto text = read_text_file(path);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 Result<void, std::string> write_bytes(const fs::path& path, std::string_view bytes) {
@@ -180,7 +176,7 @@ Result<ResolvedExternal, ResolveFailure> resolve_svn(const ExternalRef& external
                 for (std::size_t i = 0; i < listing.entries.size(); ++i) {
                     const DavEntry& entry = listing.entries[i];
                     if (!entry.collection || entry.href == own) continue;
-                    std::uint64_t version = text::parse_u64(entry.version_name).value_or(0);
+                    std::uint64_t version = ascii::parse_u64(entry.version_name).value_or(0);
                     if (!entry.version_name.empty() && entry.version_name.front() == '+') version = 0;
                     if (!newest || version >= newest_version) {
                         newest = &entry;
@@ -251,7 +247,7 @@ Result<void, std::string> copy_tree_except_git(const fs::path& source, const fs:
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::directory_entry& entry = *it;
-        std::string name = text::lossy_utf8(entry.path().filename().native());
+        std::string name = unicode::utf8_lossy(entry.path().filename().native(), unicode::Utf8Repair::EachBrokenRun);
         if (name == ".git") continue;
         std::error_code type_ec;
         fs::file_status status = entry.symlink_status(type_ec);
@@ -301,7 +297,7 @@ Result<CacheEntry, std::string> fetch_git(const ExternalRef& external, const Res
         SKV_TRY(run_git_step(checkout, {"submodule", "-q", "update", "--init", "--recursive"}));
     std::string hash = git_show_field(checkout, "%H");
     std::string author = git_show_field(checkout, "%an");
-    std::uint64_t timestamp = text::parse_u64(git_show_field(checkout, "%at")).value_or(0);
+    std::uint64_t timestamp = ascii::parse_u64(git_show_field(checkout, "%at")).value_or(0);
     std::optional<std::string> describe;
     if (auto described = run_git(checkout, {"describe", "--tags", "--always", "--abbrev=7"});
         described && !described->empty())
@@ -358,8 +354,8 @@ Result<CacheEntry, std::string> fetch_svn(const ExternalRef& external, const Res
                 continue;
             }
             std::string name = percent_decode_lossy(p.substr(p.rfind('/') + 1));
-            if (name.empty() || name == "." || name == ".." || text::contains(name, "/") ||
-                text::contains(name, "\\") || text::contains(name, ":"))
+            if (name.empty() || name == "." || name == ".." || unicode::contains(name, "/") ||
+                unicode::contains(name, "\\") || unicode::contains(name, ":"))
                 continue;
             if (entry.externals) externals_flag = true;
             if (entry.collection) {
@@ -385,7 +381,9 @@ Result<CacheEntry, std::string> fetch_svn(const ExternalRef& external, const Res
     if (!pkgmeta && resolved.pkgmeta_base && !resolved.pkgmeta_base->empty()) {
         prefix = prefix.empty() ? resolved.folder_prefix : resolved.folder_prefix + "/" + prefix;
         Result<HttpReply, std::string> reply = request("GET", *resolved.pkgmeta_base + "/.pkgmeta", std::nullopt);
-        if (reply && reply->status == 200) pkgmeta = text::lossy_utf8(reply->body);
+        if (reply && reply->status == 200) {
+            pkgmeta = unicode::utf8_lossy(reply->body, unicode::Utf8Repair::EachBrokenRun);
+        }
     }
     std::string subdir = external.sub_path.value_or("");
     if (!subdir.empty() && !is_plain_directory(files / subdir))
@@ -489,11 +487,11 @@ Result<CacheEntry, std::string> fetch_zip(const ExternalRef& external, const Res
 
 std::vector<LsRemoteRef> parse_ls_remote(std::string_view output) {
     std::vector<LsRemoteRef> refs;
-    for (const std::string& line : text::split(output, '\n')) {
+    for (const std::string& line : unicode::split(output, '\n')) {
         std::size_t tab = line.find('\t');
         if (tab == std::string::npos) continue;
-        refs.push_back(LsRemoteRef{std::string(text::trim(std::string_view(line).substr(0, tab))),
-                                   std::string(text::trim(std::string_view(line).substr(tab + 1)))});
+        refs.push_back(LsRemoteRef{std::string(ascii::trim(std::string_view(line).substr(0, tab))),
+                                   std::string(ascii::trim(std::string_view(line).substr(tab + 1)))});
     }
     return refs;
 }
@@ -592,15 +590,16 @@ Result<std::vector<ZipMember>, std::string> read_zip_members(std::string_view ar
         std::uint32_t comment_length = read16(archive, offset + 32);
         std::uint64_t local = read32(archive, offset + 42);
         if (offset + 46 + name_length > archive.size()) return unexpected(unreadable);
-        std::string name = text::lossy_utf8(archive.substr(offset + 46, name_length));
+        std::string name =
+            unicode::utf8_lossy(archive.substr(offset + 46, name_length), unicode::Utf8Repair::EachBrokenRun);
         std::replace(name.begin(), name.end(), '\\', '/');
         offset += 46ull + name_length + extra_length + comment_length;
         if (!name.empty() && name.back() == '/') continue;
         if (compressed == 0xFFFFFFFFu || uncompressed == 0xFFFFFFFFu)
             return unexpected(std::string("the archive uses ZIP64, which SKV doesn't read"));
         bool outside = name.empty() || name.front() == '/';
-        for (const std::string& part : text::split(name, '/'))
-            if (part == ".." || text::contains(part, ":")) outside = true;
+        for (const std::string& part : unicode::split(name, '/'))
+            if (part == ".." || unicode::contains(part, ":")) outside = true;
         if (outside) return unexpected(fmt::format("the archive holds {}, which would be written outside it", name));
         if (local + 30 > archive.size() || read32(archive, local) != 0x04034B50) return unexpected(unreadable);
         std::uint64_t data_start = local + 30 + read16(archive, local + 26) + read16(archive, local + 28);

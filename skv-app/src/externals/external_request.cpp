@@ -5,7 +5,8 @@
 
 #include "platform/child_process.h"
 #include "skv/app/externals/externals.h"
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -33,11 +34,11 @@ void init_curl_once() {
 }
 
 std::string decode_entities(std::string text) {
-    text = text::replace_all(text, "&lt;", "<");
-    text = text::replace_all(text, "&gt;", ">");
-    text = text::replace_all(text, "&quot;", "\"");
-    text = text::replace_all(text, "&apos;", "'");
-    return text::replace_all(text, "&amp;", "&");
+    text = unicode::replace_all(text, "&lt;", "<");
+    text = unicode::replace_all(text, "&gt;", ">");
+    text = unicode::replace_all(text, "&quot;", "\"");
+    text = unicode::replace_all(text, "&apos;", "'");
+    return unicode::replace_all(text, "&amp;", "&");
 }
 
 constexpr std::string_view kGitDownloadPage = "https://git-scm.com/downloads";
@@ -91,7 +92,7 @@ std::optional<std::string> url_origin(std::string_view url) {
 }
 
 std::vector<DavEntry> parse_dav_multistatus(std::string_view body_bytes) {
-    std::string body = text::lossy_utf8(body_bytes);
+    std::string body = unicode::utf8_lossy(body_bytes, unicode::Utf8Repair::EachBrokenRun);
     std::vector<std::string> stack;
     std::size_t depth = 0;
     std::optional<DavEntry> entry;
@@ -102,7 +103,8 @@ std::vector<DavEntry> parse_dav_multistatus(std::string_view body_bytes) {
         std::size_t open = body.find('<', pos);
         if (open == std::string::npos) break;
         if (entry && !stack.empty()) {
-            std::string value = decode_entities(std::string(text::trim(std::string_view(body).substr(pos, open - pos))));
+            std::string value =
+                decode_entities(std::string(ascii::trim(std::string_view(body).substr(pos, open - pos))));
             const std::string& top = stack.back();
             if (top == "baseline-relative-path") entry->baseline_relative_path = value;
             else if (top == "version-name") entry->version_name = value;
@@ -119,7 +121,7 @@ std::vector<DavEntry> parse_dav_multistatus(std::string_view body_bytes) {
         while (!name.empty() && name.front() == '/') name.remove_prefix(1);
         while (!name.empty() && name.back() == '/') name.remove_suffix(1);
         std::size_t space = 0;
-        while (space < name.size() && !text::is_space(name[space])) ++space;
+        while (space < name.size() && !ascii::is_space(name[space])) ++space;
         name = name.substr(0, space);
         if (std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
         if (closing) {
@@ -198,10 +200,12 @@ Result<std::string, GitError> run_git(const std::optional<std::filesystem::path>
         return unexpected(GitError{GitError::Kind::NotInstalled, {}, {}});
     if (outcome.start != platform::ChildOutcome::Start::Started)
         return unexpected(GitError{GitError::Kind::NotStarted, outcome.start_error, {}});
-    if (outcome.exit_code == 0) return std::string(text::trim_end(text::lossy_utf8(outcome.out)));
+    constexpr auto kRepair = unicode::Utf8Repair::EachBrokenRun;
+    if (outcome.exit_code == 0) return std::string(ascii::trim_end(unicode::utf8_lossy(outcome.out, kRepair)));
     std::string line = "git failed";
-    for (const std::string& candidate : text::lines(text::lossy_utf8(outcome.err))) {
-        std::string_view trimmed = text::trim(candidate);
+    const std::string err = unicode::utf8_lossy(outcome.err, kRepair);
+    for (std::string_view candidate : unicode::split_lines(err)) {
+        std::string_view trimmed = ascii::trim(candidate);
         if (!trimmed.empty()) {
             line = std::string(trimmed);
             break;

@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "skv/app/package/package_files.h"
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/civil_time.h"
+#include "skv/core/files.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -30,7 +32,7 @@ constexpr std::string_view kRepositoryLabel = "repos";
 constexpr std::string_view kGithubPrefix = "https://github.com/";
 
 bool contains_any(std::string_view text, const std::string_view (&hosts)[2]) {
-    return text::contains(text, hosts[0]) || text::contains(text, hosts[1]);
+    return unicode::contains(text, hosts[0]) || unicode::contains(text, hosts[1]);
 }
 
 std::string rest_after(std::string_view text, std::string_view marker) {
@@ -59,7 +61,7 @@ struct ExternalAddress {
 // The address without surrounding space, a fragment, a trailing word after
 // a space or a trailing slash.
 std::string clean_external_url(std::string_view given) {
-    std::string url(text::trim(given));
+    std::string url(ascii::trim(given));
     url = url.substr(0, url.find('#'));
     if (std::size_t space = url.rfind(' '); space != std::string::npos) url.resize(space);
     if (!url.empty() && url.back() == '/') url.pop_back();
@@ -68,7 +70,7 @@ std::string clean_external_url(std::string_view given) {
 
 std::optional<ExternalKind> explicit_kind_of(const PkgmetaExternal& external) {
     if (!external.external_type) return std::nullopt;
-    std::string lowered = ascii::lowered(text::trim(*external.external_type));
+    std::string lowered = ascii::lowered(ascii::trim(*external.external_type));
     if (lowered == "git") return ExternalKind{K::Git, ""};
     if (lowered == "svn") return ExternalKind{K::Svn, ""};
     if (lowered == "hg") return ExternalKind{K::Hg, ""};
@@ -95,7 +97,7 @@ void find_kind_by_host(ExternalAddress& address, const std::optional<ExternalKin
         address.kind = ExternalKind{K::Hg, ""};
     } else if (url.size() >= 4 && starts_with(url, "svn:")) {
         address.kind = ExternalKind{K::Svn, ""};
-    } else if ((url.size() >= 4 && ends_with(url, ".zip")) || text::contains(url, ".zip?")) {
+    } else if ((url.size() >= 4 && ends_with(url, ".zip")) || unicode::contains(url, ".zip?")) {
         address.kind = explicit_type.value_or(ExternalKind{K::Zip, ""});
     } else {
         address.kind = explicit_type.value_or(ExternalKind{K::Git, ""});
@@ -114,7 +116,7 @@ void read_repository_project_path(ExternalAddress& address) {
         std::string project = address.slug ? *address.slug : after_wow.substr(0, after_wow.find('/'));
         address.slug = project;
         std::string marker = "/wow/" + project + "/";
-        std::string tail = text::contains(url, marker) ? rest_after(url, marker) : url;
+        std::string tail = unicode::contains(url, marker) ? rest_after(url, marker) : url;
         if (starts_with(tail, "trunk")) {
             address.kind = ExternalKind{K::Svn, ""};
         } else if (starts_with(tail, "tags/")) {
@@ -136,7 +138,7 @@ void read_repository_project_path(ExternalAddress& address) {
 void split_git_sub_folder(ExternalAddress& address) {
     if (address.kind.kind != K::Git) return;
     std::string& url = address.url;
-    if (address.slug && text::contains(url, *address.slug + "/")) {
+    if (address.slug && unicode::contains(url, *address.slug + "/")) {
         std::string marker = "/wow/" + *address.slug + "/";
         if (std::size_t at = url.find(marker); at != std::string::npos) {
             address.sub_path = url.substr(at + marker.size());
@@ -307,13 +309,13 @@ std::string percent_decode_lossy(std::string_view input) {
             bytes.push_back(input[i]);
         }
     }
-    return text::lossy_utf8(bytes);
+    return unicode::utf8_lossy(bytes, unicode::Utf8Repair::EachBrokenRun);
 }
 
 bool is_contained_relative_path(std::string_view path) {
     if (path.empty() || path.front() == '/') return false;
-    if (text::contains(path, "\\") || text::contains(path, ":")) return false;
-    for (const std::string& part : text::split(path, '/'))
+    if (unicode::contains(path, "\\") || unicode::contains(path, ":")) return false;
+    for (const std::string& part : unicode::split(path, '/'))
         if (part == "..") return false;
     return true;
 }
@@ -323,7 +325,7 @@ bool is_contained_relative_path(std::string_view path) {
 std::string short_digest(std::string_view value) {
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(value.data()), value.size());
-    return text::hex_lower(digest, 10);
+    return ascii::hex_lower(digest, 10);
 }
 
 namespace {
@@ -362,7 +364,7 @@ std::string thread_id_text() {
 }
 
 std::string fallback_date(std::uint64_t seconds) {
-    text::CivilTime t = text::civil_time(seconds);
+    CivilTime t = civil_time(seconds);
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02} UTC", t.year, t.month, t.day, t.hour, t.minute);
 }
 
@@ -373,16 +375,14 @@ void write_ref_pointer(const fs::path& cache, const ExternalRef& external, const
     fs::create_directories(cache / "refs", ec);
     if (ec) return;
     fs::path pointer = cache / "refs" / (pointer_name_of(external) + ".txt");
+    // Two fetches of the same external may write the pointer at once; each
+    // writes through a temporary file of its own.
     fs::path temporary = pointer;
     temporary += fmt::format(".tmp-{}-{}", getpid(), short_digest(thread_id_text()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out << entry_name;
-        if (!out) return;
-    }
-    fs::rename(temporary, pointer, ec);
-    if (ec) fs::remove(temporary, ec);
+    // The pointer only serves a later fetch that can't reach the network; when
+    // it can't be written, the earlier pointer (or none) stays and the fetch
+    // itself has still succeeded.
+    (void)replace_file_bytes(pointer, entry_name, {.temporary = temporary});
 }
 
 Result<FetchedExternal, std::string> fetch_external(const ExternalRef& external, const fs::path& cache,
@@ -404,7 +404,7 @@ Result<FetchedExternal, std::string> fetch_external(const ExternalRef& external,
         if (!failure.out_of_reach) return fail(failure.reason);
         auto pointer = read_text_file(cache / "refs" / (pointer_name_of(external) + ".txt"));
         if (!pointer) return fail(failure.reason);
-        std::string pointed = std::string(text::trim(*pointer));
+        std::string pointed = std::string(ascii::trim(*pointer));
         if (!is_entry_name(pointed)) return fail(failure.reason);
         std::optional<CacheEntry> entry = read_cache_entry(cache / pointed);
         if (!entry) return fail(failure.reason);

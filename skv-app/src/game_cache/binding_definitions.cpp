@@ -5,6 +5,7 @@
 #include "skv/addon_loader/blizzard_bindings.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/name_rules.h"
+#include "skv/core/game_type.h"
 #include "skv/lua/world/world.h"
 
 namespace skv {
@@ -40,8 +41,8 @@ bool reads_true(const std::optional<std::string>& value) { return value && ascii
 std::vector<std::string> apply_binding_definitions(lua::World& world, const AddonFileSource* install,
                                                    const std::string& client_target) {
     std::vector<std::string> lines;
-    const std::string file_name = std::string("Interface/AddOns/Blizzard_FrameXML/Bindings_") +
-                                  (client_target == "forever" ? "Camelot" : "Standard") + ".xml";
+    const std::string file_name = fmt::format("Interface/AddOns/Blizzard_FrameXML/Bindings_{}.xml",
+                                              game_file_word(game_type_of_key(client_target)));
     std::optional<BlizzardBindingsXml> xml;
     if (install != nullptr) xml = read_blizzard_bindings_xml(*install);
 

@@ -19,6 +19,7 @@
 #include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -32,8 +33,8 @@ constexpr const char* kNoCharacterNote =
 
 nanoseconds since(Clock::time_point start) { return std::chrono::duration_cast<nanoseconds>(Clock::now() - start); }
 
-void log_line(AppLoadState& app, std::uint8_t kind, std::string text, std::optional<std::string> location = {}) {
-    app.dev_log.push_back({format_utc_time_of_day(), kind, std::move(text), std::move(location)});
+void log_line(AppLoadState& app, DevLogCategory category, std::string text) {
+    app.dev_log.push_back({format_utc_time_of_day(), std::move(category), std::move(text)});
 }
 
 // Calls a bootstrap function whose answer the pipeline doesn't need; a
@@ -68,12 +69,14 @@ AddonOrigin origin_of(const AppLoadState& app, const std::string& name) {
 }
 
 void report_plan_problems(AppLoadState& app, const AddonLoadPlan& plan) {
-    for (const auto& [location, text] : plan.missing) log_line(app, 8, fmt::format("{}: {}", location, text), location);
+    for (const auto& [location, text] : plan.missing) {
+        log_line(app, {DevLogCategory::UiDefinitionWarning{location}}, fmt::format("{}: {}", location, text));
+    }
     bool counted = is_workspace_origin(origin_of(app, plan.addon));
     for (const std::string& error : plan.errors) {
         app.load_errors.push_back(error);
         if (counted) ++app.workspace_error_count;
-        log_line(app, 7, error);
+        log_line(app, {DevLogCategory::LuaError{}}, error);
     }
 }
 
@@ -82,12 +85,12 @@ void report_load_errors(AppLoadState& app, const std::string& addon, const std::
     for (const std::string& error : errors) {
         if (origin == AddonOrigin::Blizzard) {
             app.blizzard_ui_errors.push_back(blizzard_ui_error(error));
-            log_line(app, 7, app.blizzard_ui_errors.back());
+            log_line(app, {DevLogCategory::LuaError{}}, app.blizzard_ui_errors.back());
             continue;
         }
         app.load_errors.push_back(error);
         if (is_workspace_origin(origin)) ++app.workspace_error_count;
-        log_line(app, 7, error);
+        log_line(app, {DevLogCategory::LuaError{}}, error);
     }
 }
 
@@ -102,7 +105,7 @@ void run_load_step(AppLoadState& app, lua::AddonLoadContext& context, const Load
 void add_blizzard_ui_errors(AppLoadState& app, const std::vector<std::string>& errors) {
     for (const std::string& error : errors) {
         app.blizzard_ui_errors.push_back(blizzard_ui_error(error));
-        log_line(app, 7, app.blizzard_ui_errors.back());
+        log_line(app, {DevLogCategory::LuaError{}}, app.blizzard_ui_errors.back());
     }
 }
 
@@ -119,29 +122,21 @@ std::vector<std::string> load_addon_now(AppLoadState& app, const AddonLoadPlan& 
 // install when Blizzard's UI doesn't load.
 void load_install_pieces(AppLoadState& app, const AddonFileSource& install) {
     InstallPiecePlans constants = plan_project_constants(install);
-    if (constants.notice) log_line(app, 0, *constants.notice);
+    if (constants.notice) log_line(app, {DevLogCategory::Engine{}}, *constants.notice);
     for (const AddonLoadPlan& plan : constants.plans) {
         add_blizzard_ui_errors(app, plan.errors);
         add_blizzard_ui_errors(app, load_addon_now(app, plan));
     }
     SharedUtilities shared = read_shared_utilities(install);
-    if (shared.notice) log_line(app, 0, *shared.notice);
+    if (shared.notice) log_line(app, {DevLogCategory::Engine{}}, *shared.notice);
     if (!shared.files.empty()) {
         std::vector<std::pair<std::string, std::string>> files;
         for (BlizzardUiFile& file : shared.files) files.emplace_back(std::move(file.path), std::move(file.text));
         add_blizzard_ui_errors(app, lua::load_install_utilities(app.world, files, app.hooks.read_frames));
     }
     InstallPiecePlans secure = plan_secure_environment(install);
-    if (secure.notice) log_line(app, 0, *secure.notice);
+    if (secure.notice) log_line(app, {DevLogCategory::Engine{}}, *secure.notice);
     for (const AddonLoadPlan& plan : secure.plans) add_blizzard_ui_errors(app, load_addon_now(app, plan));
-}
-
-std::string trim(std::string_view text) {
-    constexpr std::string_view kBlank = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(kBlank);
-    return std::string(text.substr(first, last - first + 1));
 }
 
 std::optional<std::uint32_t> read_u32(std::string_view text) {
@@ -231,7 +226,7 @@ void warn_about_interface_fields(AppLoadState& app) {
     for (const auto& [name, raw, parts] : bad) {
         std::vector<std::string> quoted;
         for (const auto& part : parts) quoted.push_back(fmt::format("'{}'", part));
-        log_line(app, 1,
+        log_line(app, {DevLogCategory::Workspace{}},
                  fmt::format("{}'s ## Interface ({}) has a part that isn't a number: {}. The client documents a "
                              "comma-separated list (## Interface: 120105, 16001), so SKV reads no number from it, and "
                              "what the game makes of it isn't known. Separate the numbers with commas.",
@@ -241,10 +236,10 @@ void warn_about_interface_fields(AppLoadState& app) {
 
 void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     lua::World& world = app.world;
-    bool forever = app.client_target == "forever";
+    const GameType game = game_type_of_key(app.client_target);
     if (job.kind != LoadKind::FirstLoad) {
         for (const auto& [name, enabled] : lua::take_addon_enable_changes(world)) {
-            log_line(app, 1,
+            log_line(app, {DevLogCategory::Workspace{}},
                      fmt::format("An addon {} {} this session: from this reload on until SKV restarts, never saved "
                                  "into the loadout.",
                                  enabled ? "enabled" : "disabled", name));
@@ -253,13 +248,13 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         std::erase_if(app.registry.addons, [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
         app.registry.install_source.reset();
         if (app.install && app.load_blizzard_ui) {
-            auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, forever);
-            if (registration.notice) log_line(app, 0, *registration.notice);
+            auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, game);
+            if (registration.notice) log_line(app, {DevLogCategory::Engine{}}, *registration.notice);
         }
         bool blizzard_ui = std::any_of(app.registry.addons.begin(), app.registry.addons.end(),
                                        [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
         world.set_blizzard_ui(blizzard_ui);
-        world.set_client_flavour(forever ? lua::ClientFlavour::Forever : lua::ClientFlavour::Retail);
+        world.set_game_type(game);
         lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry));
         job.vm_rebuild_ms = world.hot_reload_vm(app.world_state);
         if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
@@ -280,7 +275,7 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         if (auto number = parse_dotted_version(*version)) client_interface = read_u32(*number);
     }
     std::optional<std::string> check_version = world.lookup_cvar("checkAddonVersion");
-    bool out_of_date_load = !(check_version && trim(*check_version) == "1");
+    bool out_of_date_load = !(check_version && ascii::trim(*check_version) == "1");
     compute_load_states(app.registry, client_interface, out_of_date_load);
     std::vector<std::string> order = load_order(app.registry);
 
@@ -309,8 +304,8 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         }
     }
     line += ".";
-    log_line(app, 1, std::move(line));
-    if (note) log_line(app, 1, *note);
+    log_line(app, {DevLogCategory::Workspace{}}, std::move(line));
+    if (note) log_line(app, {DevLogCategory::Workspace{}}, *note);
     app.loadout_outcome = std::move(outcome);
 
     warn_about_interface_fields(app);
@@ -408,11 +403,12 @@ void save_files_cache(AppLoadState& app) {
     auto written = app.install->write_files_cache(*entries);
     double seconds = std::chrono::duration<double>(since(start)).count();
     if (!written) {
-        log_line(app, 7, fmt::format("Could not save the install files to the game data cache: {}", written.error()));
+        log_line(app, {DevLogCategory::LuaError{}},
+                 fmt::format("Could not save the install files to the game data cache: {}", written.error()));
         app.unsaved_files_cache = std::move(entries);
         return;
     }
-    log_line(app, 0,
+    log_line(app, {DevLogCategory::Engine{}},
              fmt::format("Saved {} install files to the game data cache ({:.1f} MB) in {:.2f}s.", entries->size(),
                          static_cast<double>(*written) / 1048576.0, seconds));
 }
@@ -423,7 +419,7 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     job.durations.frame_sync = since(call_start);
     switch (job.kind) {
     case LoadKind::HotReload:
-        log_line(app, 2,
+        log_line(app, {DevLogCategory::HotReload{}},
                  fmt::format("{} -> Rebuilt Lua 5.1 VM & Frame DAG in {:.2f}ms. Engine World State preserved!",
                              job.reason, job.vm_rebuild_ms));
         if (app.hooks.chat_notice) {
@@ -434,14 +430,14 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     case LoadKind::FullReload: {
         std::string folder = app.saved_variables_folder.string();
         if (job.saved_variables_files) {
-            log_line(app, 0,
+            log_line(app, {DevLogCategory::Engine{}},
                      fmt::format("Flushed {} SavedVariables file(s) to {} and executed full WoW /reload ({:.1f}ms).",
                                  *job.saved_variables_files, folder, job.vm_rebuild_ms));
             if (app.hooks.chat_notice) app.hooks.chat_notice("[System]: UI Reloaded (/reload). SavedVariables written to disk.");
         } else {
             // The write failed: saying the values reached disk would lose
             // them silently at the next start.
-            log_line(app, 7,
+            log_line(app, {DevLogCategory::LuaError{}},
                      fmt::format("Could not write the SavedVariables files to {}; executed full WoW /reload "
                                  "({:.1f}ms) without them on disk.",
                                  folder, job.vm_rebuild_ms));
@@ -457,8 +453,8 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     nanoseconds total = since(job.started);
     app.last_summary = format_load_summary(addons, total, job.durations, job.slowest);
     app.last_timings = make_load_timings(addons, total, job.durations, job.slowest);
-    log_line(app, 0, app.last_summary);
-    if (!job.skipped.empty()) log_line(app, 0, format_cancelled_load_notice(job.skipped));
+    log_line(app, {DevLogCategory::Engine{}}, app.last_summary);
+    if (!job.skipped.empty()) log_line(app, {DevLogCategory::Engine{}}, format_cancelled_load_notice(job.skipped));
     save_files_cache(app);
     if (app.run_tests_after_load) {
         app.run_tests_after_load = false;
@@ -502,11 +498,11 @@ LoadProgress load_progress(const LoadJob& job) {
 }
 
 std::shared_ptr<AddonFileSource> install_addon_source(std::shared_ptr<CachedInstallFiles> files) {
-    bool forever = files->forever_client();
-    bool beta_or_ptr = files->beta_or_ptr_client();
+    const GameType game = files->game_type();
+    const bool beta_or_ptr = files->beta_or_ptr_client();
     return std::make_shared<InstallAddonFileSource>(
         [files](std::string_view path) { return files->read_text(path); },
-        [files](std::string_view path) { return files->exists(path); }, forever, beta_or_ptr);
+        [files](std::string_view path) { return files->exists(path); }, game, beta_or_ptr);
 }
 
 LoadPoll load_addons(AppLoadState& app, bool run_to_completion) {

@@ -3,6 +3,7 @@
 #include "platform/file_watcher.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -54,7 +55,7 @@ bool is_watched_source_path(const fs::path& path) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     const std::string extension = ascii::lowered(name.substr(dot + 1));
-    if (!is_valid_utf8(extension)) return false;
+    if (!unicode::is_valid_utf8(extension)) return false;
     return extension == "lua" || extension == "xml" || extension == "toc";
 }
 

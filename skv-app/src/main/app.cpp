@@ -91,16 +91,6 @@ void route_to_fake_players(App& app, const std::vector<lua::AddonMessageRecord>&
     for (auto& note : notes) app.comms_log.push_back(std::move(note));
 }
 
-DevLogCategory category_of_load_kind(std::uint8_t kind, const std::optional<std::string>& location) {
-    switch (kind) {
-    case 1: return DevLogCategory{DevLogCategory::Workspace{}};
-    case 2: return DevLogCategory{DevLogCategory::HotReload{}};
-    case 7: return DevLogCategory{DevLogCategory::LuaError{}};
-    case 8: return DevLogCategory{DevLogCategory::UiDefinitionWarning{location.value_or("")}};
-    default: return DevLogCategory{DevLogCategory::Engine{}};
-    }
-}
-
 }  // namespace
 
 void push_dev_log(App& app, DevLogCategory category, std::string text) {
@@ -122,8 +112,7 @@ void select_frame(App& app, const std::string& name) {
 void drain_load_log(App& app) {
     if (!app.load) return;
     for (LoadLogLine& line : app.load->dev_log) {
-        push_dev_log_entry(app.dev_log,
-                           {std::move(line.time), std::move(line.text), category_of_load_kind(line.kind, line.location)});
+        push_dev_log_entry(app.dev_log, {std::move(line.time), std::move(line.text), std::move(line.category)});
     }
     app.load->dev_log.clear();
 }

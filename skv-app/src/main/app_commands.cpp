@@ -8,12 +8,11 @@
 #include "skv/addon_loader/loading_worker.h"
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/game_cache/binding_definitions.h"
-#include "package/text_util.h"
 #include "skv/app/companion/character_choice.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/casc_file_source.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/scenario_profiles.h"
 #include "skv/core/unicode_text.h"
@@ -22,6 +21,7 @@
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world_operations.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -166,7 +166,7 @@ void rescan_directories(App& app) {
     if (exists(addons_dir.string())) addons_folder = addons_dir;
     std::optional<fs::path> workspace_folder;
     if (exists(app.chosen_workspace_path)) workspace_folder = fs::path(app.chosen_workspace_path);
-    if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, app.client_target == "forever")) {
+    if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, game_type_of_key(app.client_target))) {
         app.load->registry = std::move(scanned).value();
         app.addon_scan_error.reset();
     } else {

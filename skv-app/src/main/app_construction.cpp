@@ -6,6 +6,7 @@
 #include "skv/casc/catalog_build.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/scenario_profiles.h"
+#include "skv/core/game_type.h"
 #include "skv/frame_engine/standard_ui.h"
 #include "skv/lua/world/bootstrap.h"
 #include "skv/lua/frames/frame_bridge.h"
@@ -108,7 +109,7 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     if (readable(addons_dir.string())) addons_folder = addons_dir;
     std::optional<fs::path> workspace_folder;
     if (readable(prefs.active_workspace_path)) workspace_folder = fs::path(prefs.active_workspace_path);
-    if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, a.client_target == "forever")) {
+    if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, game_type_of_key(a.client_target))) {
         load.registry = std::move(scanned).value();
     } else {
         a.addon_scan_error = scanned.error().text();

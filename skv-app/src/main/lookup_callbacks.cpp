@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "skv/core/json_record.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/app/settings/record_files.h"
 
 namespace skv {
 
@@ -77,14 +76,9 @@ std::optional<GradientFade> gradient_fade_rect(const std::map<std::string, LaidO
 }
 
 std::optional<SavedLoadout> read_saved_loadout_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return std::nullopt;
-    std::string content = std::move(text).str();
-    if (!unicode::is_valid_utf8(content)) return std::nullopt;
-    auto loadout = read_json_text<SavedLoadout>(content);
+    auto content = read_text_file(path);
+    if (!content) return std::nullopt;
+    auto loadout = read_json_text<SavedLoadout>(*content);
     if (!loadout) return std::nullopt;
     return std::move(*loadout);
 }

@@ -11,7 +11,7 @@
 #include "skv/app/main/headless.h"
 #include "skv/app/package/package_command.h"
 #include "skv/casc/client_install.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {

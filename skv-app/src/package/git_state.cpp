@@ -1,7 +1,7 @@
 #include "skv/app/package/git_state.h"
 
 #include "platform/child_process.h"
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -18,7 +18,7 @@ std::string_view release_type_name(ReleaseType type) {
 std::optional<std::string> git_output(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
     platform::ChildOutcome outcome = platform::run_child("git", arguments, folder.string());
     if (outcome.start != platform::ChildOutcome::Start::Started || outcome.exit_code != 0) return std::nullopt;
-    return std::string(text::trim_end(text::lossy_utf8(outcome.out)));
+    return std::string(ascii::trim_end(unicode::utf8_lossy(outcome.out, unicode::Utf8Repair::EachBrokenRun)));
 }
 
 std::optional<GitState> read_git_state(const std::filesystem::path& folder) {
@@ -40,10 +40,10 @@ std::optional<GitState> read_git_state(const std::filesystem::path& folder) {
         state.describe = *describe;
     state.abbreviated_hash = show("%h");
     state.author = show("%an");
-    state.commit_time = text::parse_u64(show("%at")).value_or(0);
+    state.commit_time = ascii::parse_u64(show("%at")).value_or(0);
     state.revision = git_output(folder, {"rev-list", "--count", "HEAD"}).value_or("");
     if (std::optional<std::string> others = git_output(folder, {"ls-files", "--others", "--directory", "-z"})) {
-        for (std::string& piece : text::split(*others, '\0'))
+        for (std::string& piece : unicode::split(*others, '\0'))
             if (!piece.empty()) state.untracked.push_back(std::move(piece));
     }
     return state;
@@ -60,8 +60,8 @@ std::optional<ReleaseType> parse_release_type(std::string_view value) {
 ReleaseType release_type_from_tag(const GitState& state) {
     if (!state.tag) return ReleaseType::Alpha;
     std::string lowered = ascii::lowered(*state.tag);
-    if (text::contains(lowered, "alpha")) return ReleaseType::Alpha;
-    if (text::contains(lowered, "beta")) return ReleaseType::Beta;
+    if (unicode::contains(lowered, "alpha")) return ReleaseType::Alpha;
+    if (unicode::contains(lowered, "beta")) return ReleaseType::Beta;
     return ReleaseType::Release;
 }
 
@@ -73,8 +73,8 @@ std::optional<std::string> changelog_from_git(const std::filesystem::path& folde
     std::optional<std::string> log = git_output(folder, {"log", range, "--pretty=format:%s"});
     if (!log) return std::nullopt;
     std::string out;
-    for (const std::string& line : text::lines(*log)) {
-        if (text::trim(line).empty()) continue;
+    for (std::string_view line : unicode::split_lines(*log)) {
+        if (ascii::trim(line).empty()) continue;
         if (!out.empty()) out.push_back('\n');
         out.append("- ").append(line);
     }

@@ -6,14 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "skv/app/package/package_files.h"
 #include "skv/app/package/pkgmeta.h"
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
+#include "skv/addon_loader/file_source.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/files.h"
 
 namespace skv {
 
@@ -23,15 +23,12 @@ namespace {
 
 constexpr std::uint64_t kZipTime = 315'532'800;
 
+// The bytes that go into the package, bounded as the loader bounds an addon
+// file; the error is the system's reason.
 Result<std::string, std::string> read_bytes(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return unexpected(std::string(std::strerror(EISDIR)));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return unexpected(std::string(std::strerror(errno)));
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return unexpected(std::string(std::strerror(errno)));
-    return buffer.str();
+    auto bytes = read_file_at_most(path, kMaxAddonFileBytes);
+    if (!bytes) return unexpected(bytes.error().code.message());
+    return std::move(*bytes);
 }
 
 fs::path resolved_or_given(const fs::path& folder) {
@@ -53,7 +50,7 @@ std::string trim_unicode_space(std::string_view text) {
     while (changed) {
         changed = false;
         std::string_view before = text;
-        text = text::trim(text);
+        text = ascii::trim(text);
         for (std::string_view wide : kWide) {
             if (text.substr(0, wide.size()) == wide) text.remove_prefix(wide.size());
             if (text.size() >= wide.size() && text.substr(text.size() - wide.size()) == wide)
@@ -122,12 +119,12 @@ Result<PackageEntry, std::string> transform_item(RunContext& context, const Pack
     entry.zip_path = zip_path_of(context, item.path);
     if (plain || !kind) {
         entry.bytes = std::move(bytes);
-    } else if (!text::is_valid_utf8(bytes)) {
+    } else if (!unicode::is_valid_utf8(bytes)) {
         context.warnings.push_back(fmt::format(
             "{} isn't UTF-8 text, so it was copied as it is, without the keywords and blocks", item.path));
         entry.bytes = std::move(bytes);
     } else {
-        std::string content = text::replace_all(bytes, "\r\n", "\n");
+        std::string content = unicode::replace_all(bytes, "\r\n", "\n");
         std::vector<std::string> replaced;
         std::vector<std::string> unreplaced;
         if (library) {
@@ -137,7 +134,7 @@ Result<PackageEntry, std::string> transform_item(RunContext& context, const Pack
             count(context.substituted, replaced);
         } else {
             content = apply_keyword_table(std::move(content), context.project_table, replaced, unreplaced);
-            if (text::contains(content, "@file-")) {
+            if (unicode::contains(content, "@file-")) {
                 KeywordTable file_table = context.git ? file_keywords(context.addon_folder, item.path)
                                                       : file_keywords_without_git();
                 content = apply_keyword_table(std::move(content), file_table, replaced, unreplaced);
@@ -145,8 +142,8 @@ Result<PackageEntry, std::string> transform_item(RunContext& context, const Pack
             count(context.substituted, replaced);
             count(context.unreplaced, unreplaced);
             if (*kind != PackageFileKind::Text &&
-                (text::contains(content, "@retail@") || text::contains(content, "@non-retail@") ||
-                 text::contains(content, "@version-") || text::contains(content, "@non-version-")))
+                (unicode::contains(content, "@retail@") || unicode::contains(content, "@non-retail@") ||
+                 unicode::contains(content, "@version-") || unicode::contains(content, "@non-version-")))
                 context.client_blocks.push_back(item.path);
         }
         bool keep_alpha = !library && context.release_type == ReleaseType::Alpha;
@@ -162,21 +159,12 @@ Result<PackageEntry, std::string> transform_item(RunContext& context, const Pack
 }
 
 bool looks_like_blizzard_file(std::string_view zip_path) {
-    for (const std::string& part : text::split(zip_path, '/')) {
+    for (const std::string& part : unicode::split(zip_path, '/')) {
         if (part.empty()) continue;
         std::string lowered = ascii::lowered(part);
         if (lowered.size() > 8 && lowered.rfind("blizzard_", 0) == 0) return true;
     }
     return false;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out.append(separator);
-        out.append(parts[i]);
-    }
-    return out;
 }
 
 struct ZipNames {
@@ -202,15 +190,15 @@ ZipNames zip_names(const std::optional<std::string>& zip_name, const std::string
 }  // namespace
 
 std::string filter_package_name_chars(std::string_view input) {
-    std::string valid = text::lossy_utf8(input);
+    std::string valid = unicode::utf8_lossy(input, unicode::Utf8Repair::EachBrokenRun);
     std::string out;
     for (std::size_t i = 0; i < valid.size();) {
-        unsigned char c = static_cast<unsigned char>(valid[i]);
-        std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-        bool keep = n == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                               c == '.' || c == '_' || c == '!' || c == '-');
+        const auto c = static_cast<unsigned char>(valid[i]);
+        const std::size_t next = unicode::next_char_offset(valid, i);
+        const bool keep = next == i + 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                            (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '!' || c == '-');
         out.push_back(keep ? static_cast<char>(c) : '_');
-        i += n;
+        i = next;
     }
     return out;
 }
@@ -232,12 +220,12 @@ bool path_outside_folders(const std::vector<ExternalRecord>& externals, const Pa
 std::string apply_keyword_table(std::string content, const KeywordTable& table, std::vector<std::string>& replaced,
                                 std::vector<std::string>& unreplaced) {
     for (const KeywordValue& keyword : table) {
-        if (!text::contains(content, keyword.keyword)) continue;
+        if (!unicode::contains(content, keyword.keyword)) continue;
         if (!keyword.value) {
             unreplaced.push_back(keyword.keyword);
             continue;
         }
-        content = text::replace_all(content, keyword.keyword, *keyword.value);
+        content = unicode::replace_all(content, keyword.keyword, *keyword.value);
         replaced.push_back(keyword.keyword);
     }
     return content;
@@ -267,7 +255,7 @@ Result<std::optional<Pkgmeta>, std::string> read_addon_pkgmeta(const fs::path& a
     if (!fs::is_regular_file(pkgmeta_path, ec)) return std::optional<Pkgmeta>();
     auto text = read_bytes(pkgmeta_path);
     if (!text) return unexpected(fmt::format("SKV couldn't read .pkgmeta: {}", text.error()));
-    if (!text::is_valid_utf8(*text))
+    if (!unicode::is_valid_utf8(*text))
         return unexpected(std::string("SKV couldn't read .pkgmeta: stream did not contain valid UTF-8"));
     auto read = read_pkgmeta(*text);
     if (!read) return unexpected(fmt::format(".pkgmeta: {}", read.error()));
@@ -394,7 +382,7 @@ void warn_about_entries(const std::vector<PackageEntry>& entries, const std::vec
         warnings.push_back(fmt::format(
             "SKV makes one zip for every client, so it leaves the client blocks (@retail@, @version-…@) as "
             "written in {}",
-            join(client_blocks, ", ")));
+            unicode::join(client_blocks, ", ")));
     for (const auto& [keyword, files] : unreplaced)
         warnings.push_back(fmt::format("{} wasn't replaced in {} file(s): it needs git, and {}", keyword, files,
                                        git ? "git had no answer" : "the addon isn't in a git repository"));
@@ -415,7 +403,7 @@ Changelog read_changelog(const Pkgmeta& meta, const PackageOptions& options, con
                          const std::optional<GitState>& git, std::vector<std::string>& warnings) {
     Changelog changelog;
     if (!meta.manual_changelog) {
-        std::string typed(text::trim(options.changelog));
+        std::string typed(ascii::trim(options.changelog));
         if (!typed.empty()) {
             changelog.text = typed;
             changelog.source = "written in SKV";
@@ -430,9 +418,9 @@ Changelog read_changelog(const Pkgmeta& meta, const PackageOptions& options, con
     const auto& [file_name, markup] = *meta.manual_changelog;
     std::optional<std::string> content;
     if (is_contained_relative_path(file_name))
-        if (auto read = read_bytes(folder / file_name); read && text::is_valid_utf8(*read)) content = *read;
+        if (auto read = read_bytes(folder / file_name); read && unicode::is_valid_utf8(*read)) content = *read;
     if (content) {
-        changelog.text = text::replace_all(*content, "\r\n", "\n");
+        changelog.text = unicode::replace_all(*content, "\r\n", "\n");
         changelog.source = fmt::format("{} ({})", file_name, markup);
     } else {
         warnings.push_back(fmt::format("manual-changelog names {}, which isn't in the addon's folder", file_name));
@@ -447,7 +435,8 @@ std::vector<TextPair> list_tocs(const std::vector<PackageEntry>& entries) {
         if (entry.zip_path.size() < 4 || ascii::lowered(entry.zip_path.substr(entry.zip_path.size() - 4)) != ".toc")
             continue;
         tocs.emplace_back(entry.zip_path,
-                          toc_interface_value(text::lossy_utf8(entry.bytes)).value_or("(no ## Interface)"));
+                          toc_interface_value(unicode::utf8_lossy(entry.bytes, unicode::Utf8Repair::EachBrokenRun))
+                              .value_or("(no ## Interface)"));
     }
     return tocs;
 }

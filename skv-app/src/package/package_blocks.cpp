@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -16,15 +17,6 @@ struct BlockName {
 constexpr BlockName kDebug{"debug", "=="};
 constexpr BlockName kAlpha{"alpha", "="};
 constexpr BlockName kNoLibStrip{"no-lib-strip", ""};
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out.append(separator);
-        out.append(parts[i]);
-    }
-    return out;
-}
 
 // Every "--[" + any '='s + "[@non-name@" opens up as "--@non-name@".
 std::string open_lua_non_block(std::string_view text, std::string_view name) {
@@ -73,7 +65,7 @@ std::string close_lua_non_block(std::string_view text, std::string_view name) {
 std::string lua_blocks(std::string text, const BlockName& block) {
     std::string_view name = block.name;
     std::string level(block.lua_level);
-    text = text::replace_all(text, fmt::format("--@{}@", name), fmt::format("--[{}[@{}@", level, name));
+    text = unicode::replace_all(text, fmt::format("--@{}@", name), fmt::format("--[{}[@{}@", level, name));
     text = replace_unguarded(text, fmt::format("--@end-{}@", name), fmt::format("--@end-{}@]{}]", name, level),
                              std::nullopt, "]");
     text = open_lua_non_block(text, name);
@@ -81,8 +73,8 @@ std::string lua_blocks(std::string text, const BlockName& block) {
 }
 
 std::string xml_blocks(std::string text, std::string_view name) {
-    text = text::replace_all(text, fmt::format("<!--@{}@-->", name), fmt::format("<!--@{}@", name));
-    text = text::replace_all(text, fmt::format("<!--@end-{}@-->", name), fmt::format("@end-{}@-->", name));
+    text = unicode::replace_all(text, fmt::format("<!--@{}@-->", name), fmt::format("<!--@{}@", name));
+    text = unicode::replace_all(text, fmt::format("<!--@end-{}@-->", name), fmt::format("@end-{}@-->", name));
     text = replace_unguarded(text, fmt::format("<!--@non-{}@", name), fmt::format("<!--@non-{}@-->", name),
                              std::nullopt, "-->");
     return replace_unguarded(text, fmt::format("@end-non-{}@-->", name),
@@ -95,11 +87,11 @@ std::string remove_marked_blocks(std::string_view text, std::string_view start, 
                                  std::vector<std::string>& warnings, std::string_view path) {
     std::vector<std::string> kept;
     bool inside = false;
-    for (std::string& line : text::split(text, '\n')) {
+    for (std::string& line : unicode::split(text, '\n')) {
         if (inside) {
-            if (text::contains(line, end)) inside = false;
-        } else if (text::contains(line, start)) {
-            inside = !text::contains(line, end);
+            if (unicode::contains(line, end)) inside = false;
+        } else if (unicode::contains(line, start)) {
+            inside = !unicode::contains(line, end);
         } else {
             kept.push_back(std::move(line));
         }
@@ -107,7 +99,7 @@ std::string remove_marked_blocks(std::string_view text, std::string_view start, 
     if (inside)
         warnings.push_back(
             fmt::format("{}: a `{}` block has no `{}`; everything after it was left out", path, start, end));
-    return join(kept, "\n");
+    return unicode::join(kept, "\n");
 }
 
 std::string replace_unguarded(std::string_view text, std::string_view find, std::string_view replacement,
@@ -135,10 +127,10 @@ std::string replace_unguarded(std::string_view text, std::string_view find, std:
 std::string toc_block_lines(std::string_view text, std::string_view name, TocBlockMode mode) {
     std::string start = fmt::format("#@{}@", name);
     std::string end = fmt::format("#@end-{}@", name);
-    std::vector<std::string> lines = text::split(text, '\n');
+    std::vector<std::string> lines = unicode::split(text, '\n');
     bool inside = false;
     for (std::string& line : lines) {
-        std::string_view trimmed = text::trim(line);
+        std::string_view trimmed = ascii::trim(line);
         if (trimmed == start) {
             inside = true;
         } else if (trimmed == end) {
@@ -152,7 +144,7 @@ std::string toc_block_lines(std::string_view text, std::string_view name, TocBlo
             }
         }
     }
-    return join(lines, "\n");
+    return unicode::join(lines, "\n");
 }
 
 std::string apply_build_blocks(std::string_view input, PackageFileKind kind, bool keep_alpha, bool nolib,
@@ -189,7 +181,7 @@ std::string apply_build_blocks(std::string_view input, PackageFileKind kind, boo
 }
 
 std::string to_crlf(std::string_view input) {
-    std::string text = text::replace_all(input, "\r\n", "\n");
+    std::string text = unicode::replace_all(input, "\r\n", "\n");
     if (text.empty()) return text;
     if (text.back() == '\n') text.pop_back();
     std::string out;

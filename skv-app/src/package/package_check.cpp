@@ -21,7 +21,8 @@
 #include "skv/casc/install_discovery.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
-#include "package/text_util.h"
+#include "skv/core/ascii_text.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -31,7 +32,6 @@ using unicode::utf8_lossy;
 
 namespace {
 
-constexpr std::string_view kClientOrder[] = {"retail", "ptr", "xptr", "beta", "forever"};
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
 // A zip path names a place inside the staging folder; one that could leave
@@ -73,7 +73,7 @@ std::vector<std::uint32_t> interface_numbers(std::string_view value) {
     while (true) {
         const std::size_t comma = value.find(',', start);
         const std::string_view piece = trim(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start));
-        const std::optional<std::uint64_t> number = text::parse_u64(piece);
+        const std::optional<std::uint64_t> number = ascii::parse_u64(piece);
         if (!number || *number > 0xFFFFFFFFull) return {};
         numbers.push_back(static_cast<std::uint32_t>(*number));
         if (comma == std::string_view::npos) break;
@@ -82,8 +82,8 @@ std::vector<std::uint32_t> interface_numbers(std::string_view value) {
     return numbers;
 }
 
-bool number_is_for(std::uint32_t number, bool forever) {
-    if (forever) return number >= 16000 && number <= 19999;
+bool number_is_for(std::uint32_t number, GameType game) {
+    if (game == GameType::Forever) return number >= 16000 && number <= 19999;
     return number >= 80000;
 }
 
@@ -125,7 +125,7 @@ void drain(int fd, const std::shared_ptr<ReaderState>& state) {
     }
     close(fd);
     std::lock_guard lock(state->mutex);
-    state->text = is_valid_utf8(text) ? std::move(text) : std::string();
+    state->text = unicode::is_valid_utf8(text) ? std::move(text) : std::string();
     state->done = true;
 }
 
@@ -199,15 +199,16 @@ CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const 
         return plan;
     }
     const std::string folder_name = folder_name_of(staged_folder);
-    for (std::string_view key : kClientOrder) {
+    for (ClientTarget client : kClientTargets) {
+        const std::string_view key = client_target_key(client);
         const std::string label = client_display_name(key);
         auto install = resolve_client_install(*install_root, key);
         if (!install) {
             plan.skipped.push_back({label, "not installed"});
             continue;
         }
-        const bool forever = key == "forever";
-        const std::optional<fs::path> toc = find_flavour_toc(staged_folder, forever);
+        const GameType game = game_type_of(client);
+        const std::optional<fs::path> toc = find_flavour_toc(staged_folder, game);
         if (!toc) {
             plan.skipped.push_back({label, "the package has no .toc named " + folder_name});
             continue;
@@ -223,7 +224,7 @@ CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const 
         }
         const std::vector<std::uint32_t> numbers = interface_numbers(value);
         bool accepted = false;
-        for (std::uint32_t number : numbers) accepted = accepted || number_is_for(number, forever);
+        for (std::uint32_t number : numbers) accepted = accepted || number_is_for(number, game);
         if (accepted) {
             plan.targets.push_back(std::move(target));
         } else if (!numbers.empty()) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -14,7 +14,7 @@ namespace {
 
 // Decodes UTF-8 into code points; invalid bytes become U+FFFD.
 std::u32string code_points(std::string_view text) {
-    std::string valid = text::lossy_utf8(text);
+    std::string valid = unicode::utf8_lossy(text, unicode::Utf8Repair::EachBrokenRun);
     std::u32string out;
     for (std::size_t i = 0; i < valid.size();) {
         unsigned char c = static_cast<unsigned char>(valid[i]);
@@ -179,7 +179,7 @@ Result<void, std::string> list_folder(const fs::path& root, const fs::path& fold
         return a.path().filename().native() < b.path().filename().native();
     });
     for (const fs::directory_entry& entry : entries) {
-        std::string name = text::lossy_utf8(entry.path().filename().native());
+        std::string name = unicode::utf8_lossy(entry.path().filename().native(), unicode::Utf8Repair::EachBrokenRun);
         if (!name.empty() && name.front() == '.') continue;
         if (skip && same_path(entry.path(), *skip)) continue;
         std::error_code type_ec;
@@ -193,7 +193,7 @@ Result<void, std::string> list_folder(const fs::path& root, const fs::path& fold
                                ? entry.path().native()
                                : relative.native();
         std::replace(text.begin(), text.end(), '\\', '/');
-        out.push_back(text::lossy_utf8(text));
+        out.push_back(unicode::utf8_lossy(text, unicode::Utf8Repair::EachBrokenRun));
     }
     if (!open_folders.empty() && open_folders.back() == canonical) open_folders.pop_back();
     return {};
@@ -202,13 +202,13 @@ Result<void, std::string> list_folder(const fs::path& root, const fs::path& fold
 }  // namespace
 
 std::optional<std::string> toc_interface_value(std::string_view file_text) {
-    for (const std::string& raw : text::lines(file_text)) {
-        std::string_view line = text::trim(raw);
+    for (std::string_view raw : unicode::split_lines(file_text)) {
+        std::string_view line = ascii::trim(raw);
         if (line.size() < 2 || line.substr(0, 2) != "##") continue;
         std::size_t colon = line.find(':', 2);
         if (colon == std::string_view::npos) continue;
-        if (ascii::lowered(text::trim(line.substr(2, colon - 2))) != "interface") continue;
-        return std::string(text::trim(line.substr(colon + 1)));
+        if (ascii::lowered(ascii::trim(line.substr(2, colon - 2))) != "interface") continue;
+        return std::string(ascii::trim(line.substr(colon + 1)));
     }
     return std::nullopt;
 }

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
+#include "skv/core/civil_time.h"
 
 namespace skv {
 
@@ -20,17 +22,17 @@ constexpr const char* kFileKeywords[] = {"@file-revision@",  "@file-hash@",     
 }  // namespace
 
 std::string format_iso_time(std::uint64_t seconds) {
-    text::CivilTime t = text::civil_time(seconds);
+    CivilTime t = civil_time(seconds);
     return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 std::string format_integer_time(std::uint64_t seconds) {
-    text::CivilTime t = text::civil_time(seconds);
+    CivilTime t = civil_time(seconds);
     return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
 std::string format_date(std::uint64_t seconds) {
-    text::CivilTime t = text::civil_time(seconds);
+    CivilTime t = civil_time(seconds);
     return fmt::format("{:04}-{:02}-{:02}", t.year, t.month, t.day);
 }
 
@@ -69,9 +71,9 @@ KeywordTable file_keywords(const std::filesystem::path& folder, const std::strin
     std::string log = git_output(folder, {"log", "--max-count=1", "--abbrev=7", "--format=%H%x09%h%x09%an%x09%at",
                                           "--", path})
                           .value_or("");
-    std::vector<std::string> fields = text::split(log, '\t');
+    std::vector<std::string> fields = unicode::split(log, '\t');
     std::optional<std::uint64_t> time;
-    if (fields.size() >= 4) time = text::parse_u64(fields[3]);
+    if (fields.size() >= 4) time = ascii::parse_u64(fields[3]);
     KeywordTable table = file_keywords_without_git();
     const std::string& hash = fields[0];
     if (!hash.empty()) table[0].value = git_output(folder, {"rev-list", "--count", hash});

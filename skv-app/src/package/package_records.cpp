@@ -8,8 +8,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "package/text_util.h"
-#include "skv/core/file_replace.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/files.h"
 
 namespace skv {
 
@@ -39,14 +39,14 @@ namespace {
 constexpr const char* kInvalidPath = "path contains invalid UTF-8 characters";
 
 bool package_paths_valid(const PackageResult& result) {
-    if (!text::is_valid_utf8(result.zip.path)) return false;
-    return !result.nolib || text::is_valid_utf8(result.nolib->path);
+    if (!unicode::is_valid_utf8(result.zip.path)) return false;
+    return !result.nolib || unicode::is_valid_utf8(result.nolib->path);
 }
 
 bool check_paths_valid(const CheckSummary& summary) {
-    if (!text::is_valid_utf8(summary.zip)) return false;
+    if (!unicode::is_valid_utf8(summary.zip)) return false;
     for (const ClientCheckResult& row : summary.targets)
-        if (row.report && !text::is_valid_utf8(*row.report)) return false;
+        if (row.report && !unicode::is_valid_utf8(*row.report)) return false;
     return true;
 }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "package/text_util.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -60,11 +60,11 @@ std::string_view strip_comment(std::string_view line) {
 bool is_list_line(const std::string& text) { return text == "-" || text.rfind("- ", 0) == 0; }
 
 PkgmetaValue parse_pkgmeta_value(std::string_view raw) {
-    std::string_view text = text::trim(raw);
+    std::string_view text = ascii::trim(raw);
     if (!text.empty() && text.front() == '[' && text.back() == ']' && text.size() >= 2) {
         PkgmetaValue list;
         list.kind = PkgmetaValue::Kind::List;
-        for (const std::string& piece : text::split(text.substr(1, text.size() - 2), ','))
+        for (const std::string& piece : unicode::split(text.substr(1, text.size() - 2), ','))
             list.items.push_back(PkgmetaValue::make_scalar(unquote_yaml_scalar(piece)));
         return list;
     }
@@ -112,7 +112,7 @@ ParseResult parse_pkgmeta_block(const std::vector<PkgmetaLine>& lines, std::size
         if (!colon)
             return unexpected(fmt::format("line {}: expected `key: value`, found `{}`", line.number, line.text));
         std::string key = unquote_yaml_scalar(std::string_view(line.text).substr(0, *colon));
-        std::string_view rest = text::trim(std::string_view(line.text).substr(*colon + 1));
+        std::string_view rest = ascii::trim(std::string_view(line.text).substr(*colon + 1));
         ++position;
         PkgmetaValue value;
         if (!rest.empty()) {
@@ -256,25 +256,25 @@ void apply_key(Pkgmeta& meta, const std::string& key, const PkgmetaValue& value)
 }  // namespace
 
 std::string unquote_yaml_scalar(std::string_view raw) {
-    std::string_view text = text::trim(raw);
+    std::string_view text = ascii::trim(raw);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-        std::string inner = text::replace_all(text.substr(1, text.size() - 2), "\\\"", "\"");
-        return text::replace_all(inner, "\\\\", "\\");
+        std::string inner = unicode::replace_all(text.substr(1, text.size() - 2), "\\\"", "\"");
+        return unicode::replace_all(inner, "\\\\", "\\");
     }
     if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'')
-        return text::replace_all(text.substr(1, text.size() - 2), "''", "'");
+        return unicode::replace_all(text.substr(1, text.size() - 2), "''", "'");
     return std::string(text);
 }
 
 Result<Pkgmeta, std::string> read_pkgmeta(std::string_view file_text) {
     std::vector<PkgmetaLine> lines;
-    std::vector<std::string> physical = text::lines(file_text);
+    const std::vector<std::string_view> physical = unicode::split_lines(file_text);
     for (std::size_t i = 0; i < physical.size(); ++i) {
         std::size_t number = i + 1;
-        std::string_view line = text::trim_end(strip_comment(physical[i]));
-        if (line.empty() || text::trim(line) == "---") continue;
+        std::string_view line = ascii::trim_end(strip_comment(physical[i]));
+        if (line.empty() || ascii::trim(line) == "---") continue;
         std::size_t indentation = 0;
-        while (indentation < line.size() && text::is_space(line[indentation])) ++indentation;
+        while (indentation < line.size() && ascii::is_space(line[indentation])) ++indentation;
         if (line.substr(0, indentation).find('\t') != std::string_view::npos)
             return unexpected(fmt::format("line {}: indented with a tab; .pkgmeta takes spaces", number));
         lines.push_back(PkgmetaLine{number, indentation, std::string(line.substr(indentation))});

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "package/text_util.h"
+#include "skv/core/civil_time.h"
 
 namespace skv {
 
@@ -35,7 +35,7 @@ std::string raw_deflate(const std::string& data) {
 }  // namespace
 
 std::string write_zip(const std::vector<ZipEntry>& entries, std::uint64_t modified_at) {
-    text::CivilTime t = text::civil_time(modified_at);
+    CivilTime t = civil_time(modified_at);
     std::uint32_t dos_time = t.hour * 2048 + t.minute * 32 + t.second / 2;
     std::int64_t year = t.year < 1980 ? 1980 : t.year;
     std::uint32_t dos_date = static_cast<std::uint32_t>(((year - 1980) * 512 + t.month * 32 + t.day) & 0xFFFF);

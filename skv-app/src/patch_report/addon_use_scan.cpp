@@ -1,7 +1,6 @@
 #include "skv/app/patch_report/addon_use_scan.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "skv/app/patch_report/api_doc_diff.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/files.h"
 
 namespace skv {
 
@@ -46,16 +46,9 @@ std::optional<std::size_t> long_bracket_level(std::string_view text, std::size_t
 std::optional<std::string> read_source_file(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec) || ec) return std::nullopt;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > kMaxScannedFileBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    auto bytes = read_file_at_most(path, kMaxScannedFileBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 std::string file_text_of(const fs::path& path, const fs::path& folder) {

@@ -9,9 +9,9 @@
 #include "skv/casc/api_documentation.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/casc/client_install.h"
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 #include "skv/casc/install_discovery.h"
-#include "package/text_util.h"
+#include "skv/core/civil_time.h"
 
 namespace skv {
 
@@ -99,7 +99,7 @@ Result<PatchReport, PatchReportError> build_patch_report(std::string_view instal
 }
 
 std::string patch_report_file_name(const PatchReport& report, std::uint64_t unix_seconds, std::string_view extension) {
-    const text::CivilTime t = text::civil_time(unix_seconds);
+    const CivilTime t = civil_time(unix_seconds);
     return fmt::format("patch-report-{}-{}-{:04}{:02}{:02}-{:02}{:02}{:02}.{}", report.from.target, report.to.target,
                        t.year, t.month, t.day, t.hour, t.minute, t.second, extension);
 }

@@ -1,6 +1,6 @@
 #include "platform/private_file.h"
 
-#include "skv/core/file_replace.h"
+#include "skv/core/files.h"
 
 namespace skv::platform {
 

@@ -11,7 +11,7 @@
 #include "skv/app/settings/app_records.h"
 #include "skv/app/main/app_version.h"
 #include "skv/app/package/zip_writer.h"
-#include "package/text_util.h"
+#include "skv/core/civil_time.h"
 
 namespace skv {
 
@@ -86,7 +86,7 @@ std::string new_report_id() {
 }
 
 std::string report_zip_file_name(std::uint64_t unix_seconds) {
-    const text::CivilTime t = text::civil_time(unix_seconds);
+    const CivilTime t = civil_time(unix_seconds);
     return fmt::format("SKV-report-{}-{:04}{:02}{:02}-{:02}{:02}{:02}.zip", kSkvVersion, t.year, t.month, t.day, t.hour,
                        t.minute, t.second);
 }

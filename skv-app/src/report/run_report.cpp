@@ -5,6 +5,7 @@
 #include "skv/app/main/app_version.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/json_text_reader.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -132,7 +133,9 @@ RunReport assemble_run_report(const DevLog& log, RunReportInputs inputs) {
 
 Result<std::string, std::string> write_run_report_json(const RunReport& report) {
     std::string text = write_json_pretty(report);
-    if (!is_valid_utf8(text)) return unexpected(std::string("the run report holds text that isn't valid UTF-8"));
+    if (!unicode::is_valid_utf8(text)) {
+        return unexpected(std::string("the run report holds text that isn't valid UTF-8"));
+    }
     return text;
 }
 

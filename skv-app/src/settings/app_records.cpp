@@ -18,15 +18,6 @@ std::string serialize_canvas_view(const CanvasView& view) { return write_json_pr
 
 namespace {
 
-constexpr std::string_view kAsciiSpace = " \t\r\n\f\v";
-
-std::string_view trim_ascii(std::string_view text) {
-    const auto first = text.find_first_not_of(kAsciiSpace);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(kAsciiSpace);
-    return text.substr(first, last - first + 1);
-}
-
 // Decodes one UTF-8 scalar at `at`; invalid bytes decode as U+FFFD, one byte each.
 UChar32 decode_utf8(std::string_view text, std::size_t& at) {
     const auto c = static_cast<unsigned char>(text[at]);
@@ -78,8 +69,8 @@ std::string companion_toc_version(std::string_view toc_text) {
         if (line.substr(0, 2) != "##") continue;
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        if (ascii::equals_ignoring_case(trim_ascii(line.substr(2, colon - 2)), "Version")) {
-            return std::string(trim_ascii(line.substr(colon + 1)));
+        if (ascii::equals_ignoring_case(ascii::trim(line.substr(2, colon - 2)), "Version")) {
+            return std::string(ascii::trim(line.substr(colon + 1)));
         }
     }
     return std::string(kDefaultCompanionVersion);

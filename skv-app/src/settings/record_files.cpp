@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
 
-#include "skv/core/file_replace.h"
+#include "skv/core/files.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -29,67 +29,24 @@ std::string FileError::text() const {
     return fmt::format("Couldn't use '{}': {}.", shown, reason);
 }
 
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        std::uint32_t code = 0;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= n) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            code = (code << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 Result<std::string, FileError> read_text_file(const std::filesystem::path& path, std::uintmax_t max_size) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) {
-        return unexpected(FileError{FileErrorKind::Read, path, ec.message()});
-    }
-    if (!std::filesystem::exists(status)) return unexpected(FileError{FileErrorKind::NotFound, path, {}});
-    if (std::filesystem::is_directory(status)) {
-        return unexpected(FileError{FileErrorKind::Read, path, std::make_error_code(std::errc::is_a_directory).message()});
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return unexpected(FileError{FileErrorKind::Read, path, std::strerror(errno)});
-    // Read up to one byte past the limit, so that a file growing meanwhile is caught too.
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > max_size) {
-            return unexpected(FileError{FileErrorKind::TooLarge, path, fmt::format("more than {} bytes", max_size)});
+    auto bytes = read_file_at_most(path, max_size);
+    if (!bytes) {
+        const FileReadError& error = bytes.error();
+        switch (error.kind) {
+            case FileReadErrorKind::NotFound: return unexpected(FileError{FileErrorKind::NotFound, path, {}});
+            case FileReadErrorKind::TooLarge: {
+                std::string reason = fmt::format("more than {} bytes", max_size);
+                return unexpected(FileError{FileErrorKind::TooLarge, path, std::move(reason)});
+            }
+            case FileReadErrorKind::Read: break;
         }
+        return unexpected(FileError{FileErrorKind::Read, path, error.code.message()});
     }
-    if (in.bad()) return unexpected(FileError{FileErrorKind::Read, path, std::strerror(errno)});
-    if (!is_valid_utf8(text)) return unexpected(FileError{FileErrorKind::NotUtf8, path, "stream did not contain valid UTF-8"});
-    return text;
+    if (!unicode::is_valid_utf8(*bytes)) {
+        return unexpected(FileError{FileErrorKind::NotUtf8, path, "stream did not contain valid UTF-8"});
+    }
+    return std::move(*bytes);
 }
 
 Result<void, FileError> write_file_atomically(const std::filesystem::path& path, std::string_view text,

@@ -7,6 +7,7 @@
 
 #include "platform/credential_vault.h"
 #include "skv/app/settings/record_files.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -21,7 +22,7 @@ std::u16string to_utf16(std::string_view text) {
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size() || !is_valid_utf8(text.substr(i, length))) {
+        if (length == 0 || i + length > text.size() || !unicode::is_valid_utf8(text.substr(i, length))) {
             out.push_back(u'\uFFFD');
             ++i;
             continue;
@@ -87,7 +88,7 @@ Result<std::optional<std::string>, std::string> CredentialManagerStore::read(std
         if (blob.error() == platform::kCredentialNotFound) return std::optional<std::string>();
         return unexpected(fmt::format("Credential Manager couldn't read it (error {})", blob.error()));
     }
-    if (!is_valid_utf8(*blob)) return unexpected(std::string("the saved credential isn't text"));
+    if (!unicode::is_valid_utf8(*blob)) return unexpected(std::string("the saved credential isn't text"));
     return std::optional<std::string>(std::move(blob).value());
 }
 

@@ -1,4 +1,5 @@
 #include "skv/app/settings/user_prefs.h"
+#include "skv/core/unicode_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +119,7 @@ Result<std::string, std::string> serialize_user_prefs(const UserPrefs& prefs) {
     if (!std::isfinite(written.display.ui_scale)) written.display = DisplaySettings{};
     if (written.canvas_view && !canvas_view_is_plausible(*written.canvas_view)) written.canvas_view.reset();
     std::string text = write_json_pretty(written);
-    if (!is_valid_utf8(text)) return unexpected(std::string("a text in the settings isn't valid Unicode"));
+    if (!unicode::is_valid_utf8(text)) return unexpected(std::string("a text in the settings isn't valid Unicode"));
     return text;
 }
 

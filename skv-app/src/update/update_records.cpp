@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "package/text_util.h"
+#include "skv/core/ascii_text.h"
 
 namespace skv {
 
@@ -61,7 +61,7 @@ bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >
 }  // namespace
 
 std::optional<Semver> parse_semver(std::string_view text) {
-    text = text::trim(text);
+    text = ascii::trim(text);
     while (!text.empty() && (text[0] == 'v' || text[0] == 'V')) text.remove_prefix(1);
     Semver version;
     const auto plus = text.find('+');

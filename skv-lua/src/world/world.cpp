@@ -8,6 +8,7 @@
 
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/game_type.h"
 #include "skv/lua/callbacks/client_store_callbacks.h"
 #include "skv/lua/callbacks/doc_callbacks.h"
 #include "skv/lua/vm/encoding.h"
@@ -52,7 +53,9 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
     lua_State* L = vm_->state();
     lua_pushboolean(L, blizzard_ui_ ? 1 : 0);
     lua_setglobal(L, bootstrap_global::kBlizzardUi);
-    lua_pushstring(L, client_flavour_ == ClientFlavour::Forever ? "forever" : "retail");
+    // The bootstrap tells the games apart by the key of the client that runs each.
+    const std::string_view flavour = client_target_key(client_target_of(game_type_));
+    lua_pushlstring(L, flavour.data(), flavour.size());
     lua_setglobal(L, bootstrap_global::kClientFlavor);
 
     if (auto encoding = register_encoding_functions(L); !encoding) {

@@ -15,6 +15,7 @@
 #include "skv/addon_loader/file_source.h"
 #include "skv/addon_loader/toc_reader.h"
 #include "skv/core/result.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -42,16 +43,16 @@ struct AddonRegistry {
     std::vector<std::string> overridden_installed;
     // Set by the Blizzard load lists to the client install's file source.
     std::shared_ptr<AddonFileSource> install_source;
-    bool forever = false;
+    GameType game = GameType::Mainline;
 };
 
 // The .toc that the current client reads from the folder, or nothing. Every
 // candidate is looked up without regard to letter case.
-std::optional<std::filesystem::path> find_flavour_toc(const std::filesystem::path& folder, bool forever);
+std::optional<std::filesystem::path> find_flavour_toc(const std::filesystem::path& folder, GameType game);
 
 // The first existing flavour candidate of one base name, then base.toc.
 std::optional<std::filesystem::path> find_toc_for_base(const std::filesystem::path& folder, std::string_view base,
-                                                       bool forever);
+                                                       GameType game);
 
 // The folder's entries whose extension is exactly "toc".
 std::vector<std::filesystem::path> toc_files_in(const std::filesystem::path& folder);
@@ -59,7 +60,7 @@ std::vector<std::filesystem::path> toc_files_in(const std::filesystem::path& fol
 // Scans the client's AddOns folder and the workspace (either may be absent).
 Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
     const std::optional<std::filesystem::path>& client_addons_folder,
-    const std::optional<std::filesystem::path>& workspace_folder, bool forever);
+    const std::optional<std::filesystem::path>& workspace_folder, GameType game);
 
 // The entry of a Blizzard UI addon read from the install by name, or nothing
 // when the install has no .toc for it.

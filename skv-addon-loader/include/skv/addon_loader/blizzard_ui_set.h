@@ -17,13 +17,14 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/blizzard_bindings.h"
 #include "skv/addon_loader/load_plan.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
 // The game's own addons that load at start (113, and three more for the
 // forever client), and those that load on demand (81, and two more).
-std::vector<std::string> blizzard_core_addons(bool forever);
-std::vector<std::string> blizzard_on_demand_addons(bool forever);
+std::vector<std::string> blizzard_core_addons(GameType game);
+std::vector<std::string> blizzard_on_demand_addons(GameType game);
 
 struct BlizzardUiSetRegistration {
     // The core list's missing names first, then the on-demand list's.
@@ -35,7 +36,7 @@ struct BlizzardUiSetRegistration {
 // Adds the core list with its dependencies and the on-demand list without
 // them; the registry's install source becomes the given one.
 BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std::shared_ptr<AddonFileSource> install,
-                                                   bool forever);
+                                                   GameType game);
 
 // The shared utility files, relative to the install's AddOns folder, in the
 // order they run.

@@ -8,6 +8,7 @@
 // that the same relative path added, so a .toc or XML file cannot reach
 // outside its addon's folder.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,8 +22,13 @@
 #include <vector>
 
 #include "skv/addon_loader/channel.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
+
+// An addon file is source text; anything larger (or a link to an endless
+// device) is not read.
+inline constexpr std::uintmax_t kMaxAddonFileBytes = std::uintmax_t{256} << 20;
 
 class AddonFileSource {
 public:
@@ -36,7 +42,7 @@ public:
     // The file's text without leading byte-order marks, or nothing.
     virtual std::optional<std::string> read_text(const std::filesystem::path& path) const = 0;
     virtual bool exists(const std::filesystem::path& path) const = 0;
-    virtual bool is_forever() const = 0;
+    virtual GameType game_type() const = 0;
     virtual bool is_beta_or_ptr() const = 0;
 };
 
@@ -58,7 +64,7 @@ public:
     std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override;
     std::optional<std::string> read_text(const std::filesystem::path& path) const override;
     bool exists(const std::filesystem::path& path) const override;
-    bool is_forever() const override { return false; }
+    GameType game_type() const override { return GameType::Mainline; }
     bool is_beta_or_ptr() const override { return false; }
 
 private:
@@ -82,20 +88,20 @@ public:
     using ReadGameFile = std::function<std::optional<std::string>(std::string_view path)>;
     using GameFileExists = std::function<bool(std::string_view path)>;
 
-    InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists, bool forever,
+    InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists, GameType game,
                        bool beta_or_ptr);
 
     std::string debug_description() const override { return "InstallAddonFileSource"; }
     std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override;
     std::optional<std::string> read_text(const std::filesystem::path& path) const override;
     bool exists(const std::filesystem::path& path) const override;
-    bool is_forever() const override { return forever_; }
+    GameType game_type() const override { return game_; }
     bool is_beta_or_ptr() const override { return beta_or_ptr_; }
 
 private:
     ReadGameFile read_game_file_;
     GameFileExists game_file_exists_;
-    bool forever_;
+    GameType game_;
     bool beta_or_ptr_;
 };
 

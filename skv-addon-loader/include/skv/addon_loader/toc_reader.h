@@ -3,8 +3,7 @@
 // of .toc files: bracketed load conditions, the [Family] and [Game] path
 // variables, the [Bootstrap] mark and the flavour suffixes of .toc names.
 //
-// The forever flag is the one boolean through which the loader sees the
-// client flavour: true when the client target is forever.
+// The loader sees the client flavour as the game type of the client.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "skv/addon_loader/addon_loader_error.h"
 #include "skv/core/result.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -46,25 +46,25 @@ struct AddonToc {
 enum class TocCondition { Holds, Fails, NoCondition };
 
 // The suffixes of flavour .toc names, in the order they are tried.
-std::span<const std::string_view> flavour_toc_suffixes(bool forever);
+std::span<const std::string_view> flavour_toc_suffixes(GameType game);
 
 // The stem without the first flavour suffix it ends with (compared with case).
-std::string_view strip_flavour_suffix(std::string_view stem, bool forever);
+std::string_view strip_flavour_suffix(std::string_view stem, GameType game);
 
 // Reads a whole .toc text. Never fails: lines it does not understand are
 // skipped. The title defaults to the name.
 AddonToc parse_toc(std::string_view text, std::string name, std::filesystem::path toc_path,
-                   std::filesystem::path folder, bool forever);
+                   std::filesystem::path folder, GameType game);
 
 // Derives the addon's name from the .toc path and parses the file, with the
 // folder set to the path's parent.
-Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& toc_path, bool forever);
+Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& toc_path, GameType game);
 
 // Evaluates and removes the bracketed conditions at both ends of one line and
 // expands [Family] and [Game]; nothing when a condition fails.
-std::optional<std::string> apply_line_conditions(std::string_view line, bool forever);
+std::optional<std::string> apply_line_conditions(std::string_view line, GameType game);
 
-TocCondition eval_toc_condition(std::string_view bracket_content, bool forever);
+TocCondition eval_toc_condition(std::string_view bracket_content, GameType game);
 
 // The text without the game's colour escapes (|cAARRGGBB and |r).
 std::string strip_ui_escapes(std::string_view text);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "skv/core/result.h"
+#include "skv/core/game_type.h"
 
 namespace skv {
 
@@ -74,7 +75,7 @@ public:
     static std::string resolve_path(std::string_view base, std::string_view relative);
     std::optional<std::string> read_text(std::string_view path) const;
     bool exists(std::string_view path) const { return game_file_exists(path); }
-    bool forever_client() const { return forever_client_; }
+    GameType game_type() const { return game_type_; }
     bool beta_or_ptr_client() const { return beta_or_ptr_client_; }
 
 private:
@@ -82,7 +83,7 @@ private:
     mutable std::shared_mutex files_lock_;  // guards files_
     mutable GameFileMap files_;
     mutable std::atomic<bool> changed_{false};
-    bool forever_client_;
+    GameType game_type_;
     bool beta_or_ptr_client_;
 };
 

@@ -1,6 +1,11 @@
 #pragma once
-// ASCII-only letter case, for the names that the game compares that way.
+// ASCII-only rules: letter case for the names that the game compares that
+// way, the C locale's white space for the formats that trim only that
+// (.pkgmeta, .toc directives, git and tool output), decimal and hex digits.
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +32,27 @@ inline bool equals_ignoring_case(std::string_view a, std::string_view b) {
 inline bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equals_ignoring_case(text.substr(0, prefix.size()), prefix);
 }
+
+// Space, tab, line feed, carriage return, form feed, vertical tab.
+inline bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+inline std::string_view trim_start(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+inline std::string_view trim_end(std::string_view text) {
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+inline std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+// An unsigned decimal with an optional leading '+'; nothing on any other text or overflow.
+std::optional<std::uint64_t> parse_u64(std::string_view text);
+
+std::string hex_lower(const unsigned char* bytes, std::size_t size);
 
 }  // namespace skv::ascii

@@ -1,7 +1,7 @@
 #pragma once
 // Small rules that many parts of the system must apply identically: which
-// addons are the game's own, the log time stamp, case-insensitive look-ups,
-// the .toc game-type words and lists the game saved as Lua tables.
+// addons are the game's own, the log time stamp, case-insensitive look-ups
+// and lists the game saved as Lua tables.
 
 #include <map>
 #include <optional>
@@ -13,8 +13,6 @@
 #include "skv/core/json_value.h"
 
 namespace skv {
-
-enum class GameType { Mainline, Forever };
 
 struct FakePlayer;
 struct LootRollEntry;
@@ -38,10 +36,6 @@ std::string format_item_link(const LootRollEntry& roll);
 // compared without regard to case.
 std::optional<std::string> lookup_case_insensitive(
     const std::vector<std::pair<std::string, std::string>>& pairs, std::string_view key);
-
-// Whether a .toc game-type list (AllowLoadGameType, ExcludeLoadGameType)
-// names the client's game.
-bool game_type_list_matches(GameType game, std::string_view list);
 
 // A value that the game saved as a Lua list, read back as a list.
 std::vector<JsonValue> lua_list_from_json(const JsonValue& value);

@@ -23,6 +23,8 @@
 #include "skv/app/settings/app_records.h"
 #include "skv/app/settings/settings_enums.h"
 #include "skv/casc/game_file_cache.h"
+#include "skv/core/client_target.h"
+#include "skv/core/dev_log_category.h"
 #include "skv/core/result.h"
 #include "skv/core/world_state.h"
 #include "skv/lua/load/addon_load.h"
@@ -79,13 +81,13 @@ LoadJob make_first_load_job();
 // What the stage label reads of a running job.
 LoadProgress load_progress(const LoadJob& job);
 
-// One dev-log line of the load. Kinds: 0 notice, 1 loadout notice, 2 the
-// Lua state was rebuilt, 7 error, 8 warning with a source location.
+// One dev-log line of the load: a notice of the engine, a loadout notice of
+// the workspace, the Lua state rebuilt, an error, or a warning about a UI
+// definition that carries its source location.
 struct LoadLogLine {
     std::string time;
-    std::uint8_t kind = 0;
+    DevLogCategory category;
     std::string text;
-    std::optional<std::string> location;
 
     bool operator==(const LoadLogLine&) const = default;
 };
@@ -152,7 +154,7 @@ struct AppLoadState {
     std::map<std::string, bool> run_enable_changes;
     bool load_blizzard_ui = true;
     // The client target's key ("retail", "forever", ...).
-    std::string client_target = "retail";
+    std::string client_target{client_target_key(ClientTarget::Retail)};
     std::optional<LoadInstall> install;
 
     std::vector<std::string> load_errors;

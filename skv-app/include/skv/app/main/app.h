@@ -28,6 +28,7 @@
 #include "skv/casc/game_data_cache.h"
 #include "skv/casc/game_file_cache.h"
 #include "skv/casc/install_mount.h"
+#include "skv/core/client_target.h"
 #include "skv/core/world_state.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/world/diagnostics.h"
@@ -76,8 +77,8 @@ struct App {
     std::filesystem::path data_dir;
     std::string chosen_install_path;
     std::string install_path;
-    std::string client_target = "retail";
-    std::string mounted_target = "retail";
+    std::string client_target{client_target_key(ClientTarget::Retail)};
+    std::string mounted_target{client_target_key(ClientTarget::Retail)};
     std::string chosen_workspace_path;
     std::string workspace_path;
     // Why the last scan of the addon folders failed, when it did: the addons

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "skv/core/files.h"
 #include "skv/core/result.h"
 
 namespace skv {
@@ -27,7 +28,7 @@ struct FileError {
 
 // The records the application keeps are small; a file past this size is
 // refused rather than read into memory whole.
-inline constexpr std::uintmax_t kMaxRecordFileSize = std::uintmax_t{64} << 20;
+inline constexpr std::uintmax_t kMaxRecordFileSize = kMaxWholeFileBytes;
 
 // The whole file as UTF-8 text; NotFound when it doesn't exist, NotUtf8 when
 // its bytes aren't valid UTF-8, TooLarge past `max_size` bytes.
@@ -40,8 +41,6 @@ Result<void, FileError> write_file_atomically(const std::filesystem::path& path,
                                               const std::filesystem::path& temp_path);
 // The same with the temporary file named after the file plus ".tmp".
 Result<void, FileError> write_file_atomically(const std::filesystem::path& path, std::string_view text);
-
-bool is_valid_utf8(std::string_view text);
 
 // The regular files directly in `folder` whose extension is exactly
 // `extension` (".json"), sorted by path; an unreadable folder gives none.

@@ -17,6 +17,7 @@
 #include "skv/app/agent/agent_chat.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/settings/settings_enums.h"
+#include "skv/core/client_target.h"
 #include "skv/core/display_settings.h"
 #include "skv/core/json_record.h"
 
@@ -47,7 +48,7 @@ struct UserPrefs {
     bool show_stand_ins = true;
     bool load_blizzard_ui = true;
     bool show_blizzard_error_frame = false;
-    std::string client_target = "retail";
+    std::string client_target{client_target_key(ClientTarget::Retail)};
     DisplaySettings display;
     bool display_follows_game = true;
     ScenarioTab active_scenario_tab = ScenarioTab::CombatLoot;

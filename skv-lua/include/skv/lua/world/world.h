@@ -25,6 +25,7 @@
 #include "skv/core/recorded_calls.h"
 #include "skv/core/recorded_values.h"
 #include "skv/core/world_state.h"
+#include "skv/core/game_type.h"
 #include "skv/frame_engine/font_store.h"
 #include "skv/lua/vm/chunk_cache.h"
 #include "skv/lua/vm/cpu_samples.h"
@@ -38,8 +39,6 @@ class OnDemandPlanner;
 }
 
 namespace skv::lua {
-
-enum class ClientFlavour { Retail, Forever };
 
 // The API documentation of the mounted client, as the host functions read it.
 // A documented function as the mounted install delivers it.
@@ -164,8 +163,8 @@ public:
 
     bool blizzard_ui() const { return blizzard_ui_; }
     void set_blizzard_ui(bool loaded) { blizzard_ui_ = loaded; }
-    ClientFlavour client_flavour() const { return client_flavour_; }
-    void set_client_flavour(ClientFlavour flavour) { client_flavour_ = flavour; }
+    GameType game_type() const { return game_type_; }
+    void set_game_type(GameType game) { game_type_ = game; }
 
     CapturedCrash& last_crash() { return last_crash_; }
     std::vector<ConflictRecord>& conflicts() { return conflicts_; }
@@ -272,7 +271,7 @@ private:
     std::uint32_t vm_memory_kb_ = 0;
     double simulated_time_ = 0;
     bool blizzard_ui_ = false;
-    ClientFlavour client_flavour_ = ClientFlavour::Retail;
+    GameType game_type_ = GameType::Mainline;
 
     CapturedCrash last_crash_;
     std::vector<ConflictRecord> conflicts_;

@@ -1,4 +1,4 @@
-#include "skv/core/file_replace.h"
+#include "skv/core/files.h"
 
 #include <sys/stat.h>
 
@@ -13,10 +13,10 @@ namespace fs = std::filesystem;
 namespace skv {
 namespace {
 
-class FileReplace : public ::testing::Test {
+class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("skv_file_replace_" + std::to_string(std::random_device{}()));
+        root_ = fs::temp_directory_path() / ("skv_files_" + std::to_string(std::random_device{}()));
         fs::create_directories(root_);
     }
     void TearDown() override {
@@ -35,7 +35,7 @@ protected:
     fs::path root_;
 };
 
-TEST_F(FileReplace, ReplacesTheOldFileAndLeavesNoTemporaryBehind) {
+TEST_F(Files, ReplacesTheOldFileAndLeavesNoTemporaryBehind) {
     const fs::path target = root_ / "settings.json";
     write(target, "old contents that are longer than the new");
     for (const bool sync : {false, true}) {
@@ -46,7 +46,7 @@ TEST_F(FileReplace, ReplacesTheOldFileAndLeavesNoTemporaryBehind) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
 }
 
-TEST_F(FileReplace, UsesTheGivenTemporaryName) {
+TEST_F(Files, UsesTheGivenTemporaryName) {
     const fs::path target = root_ / "a.lua";
     ASSERT_TRUE(replace_file_bytes(target, "x", {.temporary = root_ / ".a.lua.partial"}));
     EXPECT_EQ(read(target), "x");
@@ -54,7 +54,7 @@ TEST_F(FileReplace, UsesTheGivenTemporaryName) {
     EXPECT_FALSE(fs::exists(root_ / "a.lua.tmp"));
 }
 
-TEST_F(FileReplace, AFailedWriteKeepsTheOldFile) {
+TEST_F(Files, AFailedWriteKeepsTheOldFile) {
     // The temporary file's folder does not exist, so nothing can be written.
     const fs::path target = root_ / "kept.txt";
     write(target, "precious");
@@ -65,7 +65,7 @@ TEST_F(FileReplace, AFailedWriteKeepsTheOldFile) {
     EXPECT_EQ(read(target), "precious");
 }
 
-TEST_F(FileReplace, AFailedRenameRemovesTheTemporaryFile) {
+TEST_F(Files, AFailedRenameRemovesTheTemporaryFile) {
     // A folder with files in it cannot be replaced by a file.
     const fs::path target = root_ / "taken";
     fs::create_directories(target / "inside");
@@ -76,7 +76,7 @@ TEST_F(FileReplace, AFailedRenameRemovesTheTemporaryFile) {
     EXPECT_TRUE(fs::is_directory(target / "inside"));
 }
 
-TEST_F(FileReplace, OwnerOnlyFilesAreNarrowedEvenOverAnOpenLeftover) {
+TEST_F(Files, OwnerOnlyFilesAreNarrowedEvenOverAnOpenLeftover) {
     const fs::path target = root_ / "token";
     const fs::path leftover = root_ / "token.tmp";
     write(leftover, "from an earlier run");
@@ -86,6 +86,27 @@ TEST_F(FileReplace, OwnerOnlyFilesAreNarrowedEvenOverAnOpenLeftover) {
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(read(target), "secret");
+}
+
+TEST_F(Files, ReadsAWholeFileUpToItsBound) {
+    write(root_ / "four", "four");
+    EXPECT_EQ(*read_file_at_most(root_ / "four", 4), "four");
+    EXPECT_EQ(*read_file_at_most(root_ / "four", kMaxWholeFileBytes), "four");
+
+    struct Case { fs::path path; std::uintmax_t limit; FileReadErrorKind kind; std::string text; };
+    const Case cases[] = {
+        {root_ / "four", 3, FileReadErrorKind::TooLarge,
+         "The file '" + (root_ / "four").string() + "' is larger than 3 bytes."},
+        {root_ / "absent", 10, FileReadErrorKind::NotFound,
+         "There is no file at '" + (root_ / "absent").string() + "'."},
+        {root_, 10, FileReadErrorKind::Read, "Couldn't read '" + root_.string() + "': Is a directory."},
+    };
+    for (const Case& c : cases) {
+        auto read = read_file_at_most(c.path, c.limit);
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.error().kind, c.kind);
+        EXPECT_EQ(read.error().text(), c.text);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "skv/casc/client_target.h"
+#include "skv/core/client_target.h"
 
 #include <gtest/gtest.h>
 
