@@ -108,8 +108,16 @@ do
     return type(source) == "string" and source:sub(1, 1) ~= "@" and source:find(":%d+:%d+$") ~= nil
   end
 
+  -- Addon files run under the game's chunk names; whatever this program
+  -- shows or keys by a file names it by its short "<addon>/<path>" label.
+  local shortFileLabels = __host_short_file_labels
+  function __SKV_ShortFileLabels(text)
+    if type(text) ~= "string" then return text end
+    return shortFileLabels(text)
+  end
+
   function __SKV_SourceName(info)
-    local source = info.source or ""
+    local source = __SKV_ShortFileLabels(info.source or "")
     local first = source:sub(1, 1)
     if first == "@" or first == "=" then return source:sub(2) end
     return info.short_src or source

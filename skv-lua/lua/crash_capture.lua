@@ -25,8 +25,11 @@ local function handler(err)
     local info = debuglib.getinfo(level, "nSluf")
     if not info then break end
     if info.source ~= inspector_source then
+      -- A file's whole name: the short form cuts long paths to their end.
+      local source = info.short_src or "[C]"
+      if type(info.source) == "string" and info.source:sub(1, 1) == "@" then source = info.source:sub(2) end
       local frame = {
-        source = info.short_src or "[C]",
+        source = source,
         line = info.currentline or 0,
         name = info.name or (info.what == "main" and "main chunk" or "anonymous"),
         locals = {},

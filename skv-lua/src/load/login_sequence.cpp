@@ -4,6 +4,7 @@
 
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 
@@ -59,9 +60,9 @@ std::optional<std::string> call_global(World& world, const char* name) {
     return error;
 }
 
-void log_lua_error(World& world, std::string message) {
+void log_lua_error(World& world, std::string_view message) {
     world.stores().queues.log_records.push(
-        VmLogRecord{format_utc_time_of_day(), std::move(message), DevLogCategory{DevLogCategory::LuaError{}}});
+        VmLogRecord{format_utc_time_of_day(), short_file_labels(message), DevLogCategory{DevLogCategory::LuaError{}}});
 }
 
 }  // namespace
