@@ -170,10 +170,13 @@ do
 
   -- Build and recorded engine values: decided once, when this section runs.
   local PLACEHOLDER_REASON = "a placeholder (the install's .build.info doesn't have it; the companion addon records it)"
+  -- The game gives these as text, and addons parse them at load (the date's
+  -- year, the build flavour), so a placeholder is text of the game's form.
+  local PLACEHOLDER_TEXTS = { buildDate = "Oct 22 2024", localizedVersion = "Release", buildInfo = "Release (x64)" }
   local function recordedOrPlaceholder(name)
     local value = callHost("__host_recorded_engine_value", name)
     if value ~= nil then return value end
-    return __SKV_Placeholder("GetBuildInfo." .. name, PLACEHOLDER_REASON)
+    return __SKV_TextPlaceholder("GetBuildInfo." .. name, PLACEHOLDER_TEXTS[name], PLACEHOLDER_REASON)
   end
   local version = callHost("__host_client_version")
   local major, minor, patch, build

@@ -114,7 +114,9 @@ TEST_F(ClientServices, BuildInfoFollowsTheClientVersion) {
     EXPECT_EQ(check(R"lua(
       local version, build, date, interface = GetBuildInfo()
       eq(version, "12.1.5") eq(build, "60000") eq(interface, 120105)
-      eq(getmetatable(date), "SKV placeholder")
+      eq(date, "Oct 22 2024") eq(date:match("%d+$"), "2024")
+      eq(WARNS[#WARNS - 2], 'GetBuildInfo.buildDate() -> "Oct 22 2024", a placeholder (the install\'s .build.info doesn\'t have it; the companion addon records it)')
+      eq(select(5, GetBuildInfo()), "Release") eq(select(6, GetBuildInfo()), "Release (x64)")
     )lua"),
               "ok");
 }
