@@ -116,6 +116,28 @@ do
     return shortFileLabels(text)
   end
 
+  -- Lua names a file in a message or a traceback by its last 60 characters
+  -- behind "...", which cuts the game's long names; the stack still has them
+  -- whole. The files on the stack from `level` up, and a text with each cut
+  -- name that ends one of `names` given whole.
+  function __SKV_StackFileNames(level)
+    local names = {}
+    while true do
+      local info = __debug.getinfo(level, "S")
+      if not info then break end
+      if type(info.source) == "string" and info.source:sub(1, 1) == "@" then names[#names + 1] = info.source:sub(2) end
+      level = level + 1
+    end
+    return names
+  end
+  function __SKV_WholeFileNames(text, names)
+    return (string.gsub(text, "%.%.%.([^:\n]+):", function(tail)
+      for _, name in ipairs(names) do
+        if #name > #tail and name:sub(-#tail) == tail then return name .. ":" end
+      end
+    end))
+  end
+
   function __SKV_SourceName(info)
     local source = __SKV_ShortFileLabels(info.source or "")
     local first = source:sub(1, 1)

@@ -21,7 +21,7 @@ do
   local lastErrorTraceback, lastErrorOrigin, lastErrorValue
   -- Called by message handlers: level 3 is the function that raised.
   local function captureTraceback(err)
-    lastErrorTraceback = __debug.traceback("", 3)
+    lastErrorTraceback = __SKV_WholeFileNames(__debug.traceback("", 3), __SKV_StackFileNames(3))
     lastErrorOrigin = nil
     lastErrorValue = err
     for level = 3, 64 do
@@ -74,11 +74,15 @@ do
 
   -- Error handlers.
   local function defaultErrorHandler(msg)
-    local traceback = lastErrorTraceback or __debug.traceback("", 2)
+    local traceback = lastErrorTraceback or __SKV_WholeFileNames(__debug.traceback("", 2), __SKV_StackFileNames(2))
     local origin = lastErrorOrigin
     local blizzard = type(origin) == "string" and (origin:find("^@?Blizzard_") or origin:find("^@?middleclass/"))
     lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil
-    __host_lua_error(__SKV_ShortFileLabels((blizzard and "[Blizzard UI] " or "") .. tostring(msg) .. traceback))
+    -- The traceback names its files whole: they are the names the message may cut.
+    local files = {}
+    for name in string.gmatch(traceback, "\n\t([^\n:]+):%d+:") do files[#files + 1] = name end
+    local text = (blizzard and "[Blizzard UI] " or "") .. __SKV_WholeFileNames(tostring(msg), files) .. traceback
+    __host_lua_error(__SKV_ShortFileLabels(text))
     return msg
   end
   local currentErrorHandler = defaultErrorHandler

@@ -60,6 +60,13 @@ local function handler(err)
     end
     level = level + 1
   end
+  local whole = rawget(_G, "__SKV_WholeFileNames")
+  if type(whole) == "function" then
+    local names = {}
+    for _, frame in ipairs(frames) do names[#names + 1] = frame.source end
+    local ok, text = pcall(whole, tostring(err), names)
+    if ok then return text end
+  end
   return tostring(err)
 end
 

@@ -70,6 +70,32 @@ error("late")
     EXPECT_EQ(frames[1].source, "DS/libs/ds.lua");
 }
 
+TEST_F(AddonFileNames, TheProgramNamesALongFileWholeWhereLuaCutsItsName) {
+    const std::string file = "DS/Some/Rather/Deep/Folder/Holding/The/File.lua";
+    auto errors = load_addon("DS", {{file, R"lua(
+local f = CreateFrame("Frame")
+f:SetScript("OnEvent", function() error("deep") end)
+f:RegisterEvent("PLAYER_LOGIN")
+DS_CUT = select(2, pcall(function() error("cut") end))
+local x = nil + 1
+)lua"}});
+    EXPECT_EQ(evaluate(world, "DS_CUT:sub(1, 3)"), "...");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Runtime error loading " + file + ": " + file + ":6: attempt to perform arithmetic", 0),
+              0u)
+        << errors[0];
+    (void)world.take_pending_log_records();
+    (void)testing::run_lua(world, "__SKV_FireEvent('PLAYER_LOGIN')");
+    std::vector<std::string> logged;
+    for (auto& record : world.take_pending_log_records()) {
+        if (std::holds_alternative<DevLogCategory::LuaError>(record.category.value)) logged.push_back(record.message);
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind(file + ":3: deep", 0), 0u) << logged[0];
+    EXPECT_NE(logged[0].find("\n\t" + file + ":3: in function <" + file + ":3>"), std::string::npos) << logged[0];
+    EXPECT_EQ(logged[0].find("..."), std::string::npos) << logged[0];
+}
+
 TEST_F(AddonFileNames, DebugstackKeepsTheFirstAndLastFramesItIsAskedFor) {
     auto errors = load_addon("DS", {{"DS/ds.lua", R"lua(
 local function down(n, a, b)
