@@ -4,6 +4,7 @@
 
 #include "bootstrap_test_support.h"
 #include "skv/lua/load/addon_load.h"
+#include "skv/lua/test_world/test_runner.h"
 
 namespace skv::lua {
 namespace {
@@ -94,6 +95,15 @@ local x = nil + 1
     EXPECT_EQ(logged[0].rfind(file + ":3: deep", 0), 0u) << logged[0];
     EXPECT_NE(logged[0].find("\n\t" + file + ":3: in function <" + file + ":3>"), std::string::npos) << logged[0];
     EXPECT_EQ(logged[0].find("..."), std::string::npos) << logged[0];
+
+    ASSERT_TRUE(load_addon("DT", {{"DT/" + file, "C_SKV.RegisterTest('long', function()\n  error('nope')\nend)"}})
+                    .empty());
+    auto results = run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].file, "DT/" + file);
+    EXPECT_EQ(results[0].message, "DT/" + file + ":2: nope");
+    ASSERT_TRUE(results[0].traceback);
+    EXPECT_EQ(results[0].traceback->find("..."), std::string::npos) << *results[0].traceback;
 }
 
 TEST_F(AddonFileNames, DebugstackKeepsTheFirstAndLastFramesItIsAskedFor) {
