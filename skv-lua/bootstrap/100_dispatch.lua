@@ -130,11 +130,6 @@ do
     blizzardErrorHandler = __SKV_IsBlizzardAddon(__SKV_CurrentAddon())
   end
 
-  -- debugstack([thread,] start, count1, count2): one line per frame of the
-  -- addon code's stack, as the game writes it, from the start-th frame: the
-  -- first count1 frames and the last count2, "..." between them when some are
-  -- left out there. The program's own frames (the bootstrap, the host's runners, the
-  -- C functions they call through) are not the game's and are not shown.
   -- A file by its whole name: Lua's short form cuts a long path to its end.
   local function fileOf(info)
     if type(info.source) == "string" and info.source:sub(1, 1) == "@" then return info.source:sub(2) end
@@ -173,28 +168,40 @@ do
       level = level + 1
     end
     -- A C function or a tail call belongs to whoever called it: the next Lua
-    -- frame up the stack.
+    -- frame up the stack. Where addon code calls into the program's own Lua,
+    -- the game has a C function of its API: it shows as one.
     local frames, callerIsOwn = {}, true
     for i = #infos, 1, -1 do
       local info = infos[i]
       if info.what == "C" or info.what == "tail" then
         if not callerIsOwn then table.insert(frames, 1, info) end
+      elseif isSkvSource(info.source) then
+        if not callerIsOwn then
+          table.insert(frames, 1, { what = "C", name = info.name, namewhat = info.namewhat, currentline = -1 })
+        end
+        callerIsOwn = true
       else
-        callerIsOwn = isSkvSource(info.source)
-        if not callerIsOwn then table.insert(frames, 1, info) end
+        callerIsOwn = false
+        table.insert(frames, 1, info)
       end
     end
     return frames
   end
 
+  -- debugstack([thread,] start, count1, count2): one line per frame of the
+  -- addon code's stack, as the game writes it, from the start-th frame: the
+  -- first count1 frames and the last count2, "..." between them when some are
+  -- left out there. The program's own frames (the bootstrap, the host's
+  -- runners, the C functions they call through) are not the game's.
   function debugstack(...)
     local thread
     local first = 1
     if type((...)) == "thread" then thread, first = (...), 2 end
     local start, count1, count2 = select(first, ...)
     start, count1, count2 = tonumber(start) or 1, tonumber(count1) or 12, tonumber(count2) or 10
-    -- Level 1 is this function, unless the stack read is another thread's.
-    local frames = addonFrames(thread, thread and 0 or 2)
+    -- Levels 1 and 2 are addonFrames and this function, unless the stack read
+    -- is another thread's.
+    local frames = addonFrames(thread, thread and 0 or 3)
     local shown = {}
     for i = math.max(1, start), #frames do shown[#shown + 1] = frames[i] end
     local lines = {}

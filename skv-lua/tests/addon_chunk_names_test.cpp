@@ -117,6 +117,11 @@ local function down(n, a, b)
   return stack
 end
 DS_DEEP = down(3, 2, 1)
+local function viaApi(a)
+  local stack = debugstack(1)
+  return stack
+end
+DS_API = select(2, xpcall(viaApi, geterrorhandler(), 1))
 DS_CO = coroutine.create(function() coroutine.yield() end)
 coroutine.resume(DS_CO)
 )lua"}});
@@ -127,6 +132,10 @@ coroutine.resume(DS_CO)
               "...\n"
               "[Interface/AddOns/DS/ds.lua]:10: in main chunk\n");
     EXPECT_EQ(evaluate(world, "debugstack(DS_CO, 1, 1, 0)"), "[C]: in function 'yield'\n");
+    EXPECT_EQ(evaluate(world, "DS_API"),
+              "[Interface/AddOns/DS/ds.lua]:12: in function <Interface/AddOns/DS/ds.lua:11>\n"
+              "[C]: in function 'xpcall'\n"
+              "[Interface/AddOns/DS/ds.lua]:15: in main chunk\n");
 }
 
 }  // namespace
