@@ -147,10 +147,11 @@ do
       where = fileOf(info)
     end
     if info.currentline and info.currentline > 0 then where = where .. ":" .. info.currentline end
-    if info.namewhat and info.namewhat ~= "" then
-      return where .. ": in function '" .. tostring(info.name) .. "'"
-    elseif info.what == "main" then
+    -- The game runs a file from C, so a name the program's caller gives it is not its.
+    if info.what == "main" then
       return where .. ": in main chunk"
+    elseif info.namewhat and info.namewhat ~= "" then
+      return where .. ": in function '" .. tostring(info.name) .. "'"
     elseif info.what == "C" then
       return where .. ": ?"
     end
