@@ -124,6 +124,7 @@ TEST_F(ClientServices, GlobalsAddonsCallAtLoadAnswerAsTheGameDoes) {
       eq(willPlay, true) eq(type(handle), "number") eq(select(2, PlaySound(808, "Master")) ~= handle, true)
       eq(PlaySoundFile("Sound\\x.ogg"), true) eq(pcall(PlaySound), false)
       eq(Minimap:GetObjectType(), "Minimap") eq(Minimap:GetParent(), MinimapCluster) eq(Minimap:GetName(), "Minimap")
+      Minimap:UpdateBlips() Minimap:SetMaskTexture("Interface\\CharacterFrame\\TempPortraitAlphaMask")
       local model = CreateFrame("PlayerModel")
       model:SetUnit("player") model:RefreshUnit() model:RefreshCamera()
       CreateFrame("DressUpModel"):SetUnit("player") CreateFrame("Model"):RefreshCamera()
