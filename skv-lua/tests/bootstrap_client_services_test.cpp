@@ -112,6 +112,7 @@ TEST_F(ClientServices, GlobalsAddonsCallAtLoadAnswerAsTheGameDoes) {
       eq(mod(7, 3), 1) eq(mod(-7, 3), -1) eq(mod(5.5, 2), 1.5)
       eq(joined(GetInventorySlotInfo("HeadSlot")), "1,Interface\\PaperDoll\\UI-PaperDoll-Slot-Head,false")
       eq(GetInventorySlotInfo("MAINHANDSLOT"), 16) eq(GetInventorySlotInfo("Bag0Slot"), 31)
+      eq(joined(GetInventorySlotInfo("Prof1ToolSlot")), "23,Interface\\PaperDoll\\UI-Backpack-EmptySlot,false")
       eq(pcall(GetInventorySlotInfo, "NoSuchSlot"), false) eq(pcall(GetInventorySlotInfo), false)
       eq(HasAction(1), false) eq(IsPossessBarVisible(), false) eq(HasOverrideActionBar(), false)
       eq(joined(IsUsableAction(1)), "false,false") eq(ActionHasRange(1), false)
