@@ -56,6 +56,26 @@ bool keep_for_startup(const AddonEntry& entry) {
     return entry.origin == AddonOrigin::Blizzard && !entry.bootstrap_files.empty();
 }
 
+// A Blizzard addon loads with the load-on-demand Blizzard addons it depends
+// on, as the client loads them, whole: its code uses theirs from its first
+// line. `order` has every addon after its dependencies, so walking it
+// backwards meets each addon after all that depend on it.
+void load_blizzard_dependencies_at_start(AddonRegistry& registry, const std::vector<std::string>& order) {
+    std::set<std::string> needed;
+    for (auto name = order.rbegin(); name != order.rend(); ++name) {
+        AddonEntry& entry = registry.addons.at(*name);
+        if (entry.origin != AddonOrigin::Blizzard || !entry.enabled) continue;
+        if (entry.load_on_demand) {
+            if (!needed.contains(entry.name)) continue;
+            entry.load_on_demand = false;
+        }
+        for (const std::string& dependency : dependencies_of(entry)) {
+            const AddonEntry* found = find_addon(registry, dependency);
+            if (found && found->origin == AddonOrigin::Blizzard) needed.insert(found->name);
+        }
+    }
+}
+
 }  // namespace
 
 const AddonEntry* find_addon(const AddonRegistry& registry, std::string_view name) {
@@ -101,6 +121,7 @@ void compute_load_states(AddonRegistry& registry, std::optional<std::uint32_t> c
     std::set<std::string> visited;
     std::vector<std::string> order;
     for (const auto& [key, entry] : registry.addons) visit_dependencies(registry, key, visited, order);
+    load_blizzard_dependencies_at_start(registry, order);
 
     std::optional<std::uint32_t> compared_interface = ignore_versions ? std::nullopt : client_interface;
     for (const auto& name : order) {

@@ -283,7 +283,12 @@ std::optional<std::vector<std::string>> on_demand_load_order(const std::shared_p
     const std::string names[] = {std::string(name)};
     std::vector<std::string> missing = register_blizzard_addons(registry, source, names);
     if (std::find(missing.begin(), missing.end(), names[0]) != missing.end()) return std::nullopt;
-    return load_order(registry);
+    // Every dependency loads with the requested addon, load-on-demand ones
+    // included: at this point nothing else would ever load them.
+    std::set<std::string> visited;
+    std::vector<std::string> order;
+    visit_dependencies(registry, names[0], visited, order);
+    return order;
 }
 
 std::optional<AddonLoadPlan> plan_registered_addon(const AddonRegistry& registry, std::string_view name) {

@@ -89,6 +89,26 @@ TEST(LoadOrder, StartupLeavesOutLoadOnDemandExceptBlizzardBootstrap) {
     EXPECT_EQ(load_order(registry), (Names{"Blizzard_Boot", "Uses"}));
 }
 
+TEST(LoadOrder, BlizzardAddonsLoadTheirLoadOnDemandDependenciesWhole) {
+    AddonRegistry registry = registry_of({
+        {"Blizzard_Starts", {"Blizzard_Lazy"}, {}, AddonOrigin::Blizzard},
+        {"Blizzard_Lazy", {}, {"Blizzard_Deeper"}, AddonOrigin::Blizzard, true, "", true, {"Boot.lua"}},
+        {"Blizzard_Deeper", {}, {}, AddonOrigin::Blizzard, true, "", true},
+        {"Blizzard_Alone", {}, {}, AddonOrigin::Blizzard, true, "", true},
+        {"Blizzard_Off", {}, {}, AddonOrigin::Blizzard, false, "", true},
+        {"Blizzard_NeedsOff", {"Blizzard_Off"}, {}, AddonOrigin::Blizzard},
+        {"Lazy", {}, {}, AddonOrigin::Workspace, true, "110205", true},
+        {"Blizzard_NeedsWorkspace", {"Lazy"}, {}, AddonOrigin::Blizzard},
+    });
+    compute_load_states(registry, std::nullopt, false);
+    EXPECT_FALSE(registry.addons.at("Blizzard_Lazy").load_on_demand);
+    EXPECT_FALSE(registry.addons.at("Blizzard_Deeper").load_on_demand);
+    EXPECT_TRUE(registry.addons.at("Blizzard_Alone").load_on_demand);
+    EXPECT_TRUE(registry.addons.at("Lazy").load_on_demand);
+    EXPECT_EQ(load_order(registry), (Names{"Blizzard_Deeper", "Blizzard_Lazy", "Blizzard_NeedsOff",
+                                           "Blizzard_NeedsWorkspace", "Blizzard_Starts"}));
+}
+
 TEST(LoadOrder, ComputesDependencyStates) {
     AddonRegistry registry = registry_of({
         {"Missing", {"Nowhere"}},

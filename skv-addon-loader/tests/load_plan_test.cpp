@@ -220,6 +220,7 @@ std::shared_ptr<FakeInstall> small_install() {
     blizzard_addon(*install, "Blizzard_B", "## RequiredDeps: Blizzard_Gone\nb.lua\n");
     blizzard_addon(*install, "Blizzard_C", "c.lua\n");
     blizzard_addon(*install, "Blizzard_D", "d.lua\n");
+    blizzard_addon(*install, "Blizzard_NeedsLod", "## LoadOnDemand: 1\n## Dependencies: Blizzard_Lod\nneeds.lua\n");
     blizzard_addon(*install, "Blizzard_Lod",
                    "## LoadOnDemand: 1\n## RequiredDeps: Blizzard_D\n[Bootstrap]boot.lua\nmain.lua\n");
     install->add("Interface/AddOns/Blizzard_A/a.lua", "a()")
@@ -273,6 +274,8 @@ TEST(BlizzardAddons, PlansLoadOnDemandAddons) {
     EXPECT_EQ(on_demand_load_order(install, "Blizzard_A"),
               (std::vector<std::string>{"Blizzard_B", "Blizzard_C", "Blizzard_A"}));
     EXPECT_EQ(on_demand_load_order(install, "Blizzard_Nope"), std::nullopt);
+    EXPECT_EQ(on_demand_load_order(install, "Blizzard_NeedsLod"),
+              (std::vector<std::string>{"Blizzard_D", "Blizzard_Lod", "Blizzard_NeedsLod"}));
 
     registry.addons.at("Blizzard_Lod").enabled = false;
     EXPECT_FALSE(plan_registered_addon(registry, "Blizzard_Lod"));

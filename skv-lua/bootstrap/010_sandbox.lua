@@ -107,8 +107,38 @@ do
     return type(source) == "string" and source:sub(1, 1) ~= "@" and source:find(":%d+:%d+$") ~= nil
   end
 
+  -- Addon files run under the game's chunk names; whatever this program
+  -- shows or keys by a file names it by its short "<addon>/<path>" label.
+  local shortFileLabels = __host_short_file_labels
+  function __SKV_ShortFileLabels(text)
+    if type(text) ~= "string" then return text end
+    return shortFileLabels(text)
+  end
+
+  -- Lua names a file in a message or a traceback by its last 60 characters
+  -- behind "...", which cuts the game's long names; the stack still has them
+  -- whole. The files on the stack from `level` up, and a text with each cut
+  -- name that ends one of `names` given whole.
+  function __SKV_StackFileNames(level)
+    local names = {}
+    while true do
+      local info = __debug.getinfo(level, "S")
+      if not info then break end
+      if type(info.source) == "string" and info.source:sub(1, 1) == "@" then names[#names + 1] = info.source:sub(2) end
+      level = level + 1
+    end
+    return names
+  end
+  function __SKV_WholeFileNames(text, names)
+    return (string.gsub(text, "%.%.%.([^:\n]+):", function(tail)
+      for _, name in ipairs(names) do
+        if #name > #tail and name:sub(-#tail) == tail then return name .. ":" end
+      end
+    end))
+  end
+
   function __SKV_SourceName(info)
-    local source = info.source or ""
+    local source = __SKV_ShortFileLabels(info.source or "")
     local first = source:sub(1, 1)
     if first == "@" or first == "=" then return source:sub(2) end
     return info.short_src or source

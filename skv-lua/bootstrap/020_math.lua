@@ -8,5 +8,5 @@ do
   function acos(x) return deg(math.acos(x)) end
   function atan(x) return deg(math.atan(x)) end
   function atan2(y, x) return deg(math.atan2(y, x)) end
-  abs, floor, ceil, min, max, random = math.abs, math.floor, math.ceil, math.min, math.max, math.random
+  abs, floor, ceil, min, max, random, mod = math.abs, math.floor, math.ceil, math.min, math.max, math.random, math.fmod
 end

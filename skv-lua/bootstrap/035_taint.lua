@@ -24,6 +24,7 @@ do
   -- Code an addon loaded: "<Addon>/<file>", not Blizzard's and not our own.
   local function isAddonSource(source)
     if type(source) ~= "string" then return false end
+    source = __SKV_ShortFileLabels(source)
     local first = source:sub(1, 1)
     if first ~= "@" and first ~= "=" then return false end
     if isSkvSource(source) then return false end

@@ -51,7 +51,7 @@ do
   -- Modules: what addon files returned, for import.
   local modules = {}
   local function moduleKey(chunkName)
-    local key = tostring(chunkName):gsub("^[@=]", "")
+    local key = tostring(__SKV_ShortFileLabels(chunkName)):gsub("^[@=]", "")
     if key:lower():sub(-4) == ".lua" then key = key:sub(1, -5) end
     return (key:gsub("[/\\]", ".")):lower()
   end
@@ -209,7 +209,7 @@ do
     for _, step in ipairs(steps) do
       __SKV_CURRENT_LOADING_ADDON = name
       if step.kind == "lua" then
-        local chunkName = "@" .. tostring(step.name)
+        local chunkName = __host_addon_chunk_name(tostring(step.name))
         local fn, syntaxError = loadstring(step.code, chunkName)
         if fn then
           __SKV_SafeDispatchFor(name, __SKV_RunModuleFile, chunkName, fn, name, namespace)

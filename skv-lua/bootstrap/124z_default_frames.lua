@@ -22,6 +22,9 @@ do
     MinimapCluster:SetSize(140, 140)
     MinimapCluster:SetPoint("TOPRIGHT", UIParent, "TOPRIGHT", -16, -16)
     MinimapCluster:SetFrameStrata("LOW")
+    -- Minimap-button libraries anchor their buttons to the map itself.
+    Minimap = CreateFrame("Minimap", "Minimap", MinimapCluster)
+    Minimap:SetAllPoints(MinimapCluster)
   end
 
   __SKV_FRAME_MODEL.createDefaultTooltips()

@@ -111,6 +111,7 @@ do
   end
   local modelMethods = {}
   function modelMethods.ClearModel() end
+  function modelMethods.RefreshCamera() end
   function modelMethods.SetLight(self, enabled, light)
     self._light = { enabled = enabled == true, light = deepCopy(light, 1) }
   end
@@ -129,6 +130,9 @@ do
   local characterMethods = merge({}, modelMethods)
   characterMethods.SetPortraitZoom = function(self, z) self._portraitZoom = num(z, 0) end
   characterMethods.SetRotation = function(self, r) self._modelRotation = num(r, 0) end
+  -- No model is drawn here: the unit is kept, a refresh changes nothing.
+  characterMethods.SetUnit = function(self, unit) self._unit = unit end
+  characterMethods.RefreshUnit = function() end
   characterMethods.SetKeepModelOnHide, characterMethods.GetKeepModelOnHide = kept("_keepModelOnHide", false,
     "GetKeepModelOnHide", truthy)
   local dressUpMethods = merge({}, characterMethods)

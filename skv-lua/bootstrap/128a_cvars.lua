@@ -170,10 +170,13 @@ do
 
   -- Build and recorded engine values: decided once, when this section runs.
   local PLACEHOLDER_REASON = "a placeholder (the install's .build.info doesn't have it; the companion addon records it)"
+  -- The game gives these as text, and addons parse them at load (the date's
+  -- year, the build flavour), so a placeholder is text of the game's form.
+  local PLACEHOLDER_TEXTS = { buildDate = "Oct 22 2024", localizedVersion = "Release", buildInfo = "Release (x64)" }
   local function recordedOrPlaceholder(name)
     local value = callHost("__host_recorded_engine_value", name)
     if value ~= nil then return value end
-    return __SKV_Placeholder("GetBuildInfo." .. name, PLACEHOLDER_REASON)
+    return __SKV_TextPlaceholder("GetBuildInfo." .. name, PLACEHOLDER_TEXTS[name], PLACEHOLDER_REASON)
   end
   local version = callHost("__host_client_version")
   local major, minor, patch, build
@@ -287,6 +290,40 @@ do
     rows[#rows + 1] = { "C_ActionBar." .. name, false }
   end
   ui.defineRows(rows)
+
+  -- The client still has most of the action-bar set as globals, and Blizzard's
+  -- action buttons and bar addons call those. A global answers what its
+  -- C_ActionBar namesake answers at call time; where that one gives a table,
+  -- the global gives the fields as values, in the client's order.
+  local sameAnswer = { "HasAction", "IsAttackAction", "IsAutoRepeatAction", "IsConsumableAction", "IsCurrentAction",
+    "IsEquippedAction", "IsItemAction", "IsStackableAction", "IsUsableAction", "IsActionInRange", "GetActionBarPage",
+    "GetBonusBarOffset", "GetBonusBarIndex", "HasBonusActionBar", "HasExtraActionBar", "HasOverrideActionBar",
+    "HasVehicleActionBar", "HasTempShapeshiftActionBar", "IsPossessBarVisible", "GetOverrideBarIndex",
+    "GetVehicleBarIndex", "GetTempShapeshiftBarIndex", "GetExtraBarIndex", "GetMultiCastBarIndex" }
+  for _, name in ipairs(sameAnswer) do
+    if rawget(_G, name) == nil then
+      rawset(_G, name, function(...) return C_ActionBar[name](...) end)
+    end
+  end
+  local fieldAnswers = {
+    GetActionCooldown = { "GetActionCooldown", "startTime", "duration", "isEnabled", "modRate" },
+    GetActionCharges = { "GetActionCharges", "currentCharges", "maxCharges", "cooldownStartTime", "cooldownDuration",
+      "chargeModRate" },
+    GetActionLossOfControlCooldown = { "GetActionLossOfControlCooldownInfo", "startTime", "duration", "modRate" },
+  }
+  for global, fields in pairs(fieldAnswers) do
+    if rawget(_G, global) == nil then
+      rawset(_G, global, function(...)
+        local answer = C_ActionBar[fields[1]](...)
+        if type(answer) ~= "table" then return end
+        local values = {}
+        for i = 2, #fields do values[i - 1] = answer[fields[i]] end
+        return unpack(values, 1, #fields - 1)
+      end)
+    end
+  end
+  function ActionHasRange(slot) return C_ActionBar.HasRangeRequirements(slot) end
+  function ChangeActionBarPage(page) return C_ActionBar.SetActionBarPage(page) end
 
   -- Classes from the install's table.
   local function classRows()

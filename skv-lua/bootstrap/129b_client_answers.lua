@@ -399,6 +399,24 @@ do
 
   ui.defineRows(rows)
 
+  -- Sounds play silently: each one the game would play gets its own handle,
+  -- which StopSound accepts like any other.
+  local lastSoundHandle = 0
+  local function playedSound()
+    lastSoundHandle = lastSoundHandle + 1
+    return true, lastSoundHandle
+  end
+  function PlaySound(soundKitID)
+    if type(soundKitID) ~= "number" then
+      error("Usage: PlaySound(soundKitID [, channel, forceNoDuplicates, runFinishCallback])", 2)
+    end
+    return playedSound()
+  end
+  function PlaySoundFile(sound)
+    if type(sound) ~= "string" and type(sound) ~= "number" then error("Usage: PlaySoundFile(sound [, channel])", 2) end
+    return playedSound()
+  end
+
   if rawget(_G, "__SKV_CLIENT_FLAVOR") == "forever" then
     ui.defineRows({
       { "GetHitDodgeParryChance", 0, warn = "0 (the character's, not recorded)" },

@@ -267,4 +267,37 @@ do
     rows[#rows + 1] = { name, {}, when = "documented" }
   end
   ui.defineRows(rows)
+
+  -- The client's own inventory slot names: their IDs never change, so they
+  -- answer even where no install lists the slots' textures.
+  local PAPER_DOLL = "Interface\\PaperDoll\\UI-PaperDoll-Slot-"
+  local fixedSlots = {
+    HEADSLOT = { 1, "Head" }, NECKSLOT = { 2, "Neck" }, SHOULDERSLOT = { 3, "Shoulder" }, SHIRTSLOT = { 4, "Shirt" },
+    CHESTSLOT = { 5, "Chest" }, WAISTSLOT = { 6, "Waist" }, LEGSSLOT = { 7, "Legs" }, FEETSLOT = { 8, "Feet" },
+    WRISTSLOT = { 9, "Wrists" }, HANDSSLOT = { 10, "Hands" }, FINGER0SLOT = { 11, "Finger" },
+    FINGER1SLOT = { 12, "Finger" }, TRINKET0SLOT = { 13, "Trinket" }, TRINKET1SLOT = { 14, "Trinket" },
+    BACKSLOT = { 15, "Chest" }, MAINHANDSLOT = { 16, "MainHand" }, SECONDARYHANDSLOT = { 17, "SecondaryHand" },
+    RANGEDSLOT = { 18, "Ranged" }, TABARDSLOT = { 19, "Tabard" }, BAG0SLOT = { 31, "Bag" }, BAG1SLOT = { 32, "Bag" },
+    BAG2SLOT = { 33, "Bag" }, BAG3SLOT = { 34, "Bag" }, REAGENTBAG0SLOT = { 35, "Bag" },
+  }
+  -- The profession equipment slots, between the gear and the bags.
+  local EMPTY_SLOT = "Interface\\PaperDoll\\UI-Backpack-EmptySlot"
+  for id, name in pairs({ [20] = "PROF0TOOLSLOT", [21] = "PROF0GEAR0SLOT", [22] = "PROF0GEAR1SLOT",
+    [23] = "PROF1TOOLSLOT", [24] = "PROF1GEAR0SLOT", [25] = "PROF1GEAR1SLOT", [26] = "COOKINGTOOLSLOT",
+    [27] = "COOKINGGEAR0SLOT", [28] = "FISHINGTOOLSLOT", [29] = "FISHINGGEAR0SLOT", [30] = "FISHINGGEAR1SLOT" }) do
+    fixedSlots[name] = { id }
+  end
+  function GetInventorySlotInfo(slotName)
+    if type(slotName) ~= "string" then error("Usage: GetInventorySlotInfo(slotName)", 2) end
+    local id, texture, checkRelic = C_PaperDollInfo.GetInventorySlotInfo(slotName)
+    if id ~= nil then return id, texture, checkRelic end
+    local fixed = fixedSlots[string.upper(slotName)]
+    if not fixed then error("Invalid inventory slot in GetInventorySlotInfo", 2) end
+    return fixed[1], fixed[2] and PAPER_DOLL .. fixed[2] or EMPTY_SLOT, false
+  end
+
+  -- No gear is simulated, so no weapon carries a temporary enchant.
+  function GetWeaponEnchantInfo()
+    return false, 0, 0, 0, false, 0, 0, 0
+  end
 end

@@ -26,6 +26,12 @@ do
     __host_unimplemented_api_warn(fullName, __SKV_CallerLocation("Console:1"), "", reason)
     return placeholderOf(fullName)
   end
+  -- A value the game gives as text stands in as text of the game's form: an
+  -- object there would break the string code that reads it.
+  function __SKV_TextPlaceholder(fullName, text, reason)
+    __host_unimplemented_api_warn(fullName, __SKV_CallerLocation("Console:1"), "", string.format("%q, ", text) .. reason)
+    return text
+  end
 
   local function placeholderTable(prefix, reason)
     return setmetatable({}, {

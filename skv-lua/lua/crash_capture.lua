@@ -25,8 +25,11 @@ local function handler(err)
     local info = debuglib.getinfo(level, "nSluf")
     if not info then break end
     if info.source ~= inspector_source then
+      -- A file's whole name: the short form cuts long paths to their end.
+      local source = info.short_src or "[C]"
+      if type(info.source) == "string" and info.source:sub(1, 1) == "@" then source = info.source:sub(2) end
       local frame = {
-        source = info.short_src or "[C]",
+        source = source,
         line = info.currentline or 0,
         name = info.name or (info.what == "main" and "main chunk" or "anonymous"),
         locals = {},
@@ -56,6 +59,13 @@ local function handler(err)
       frames[#frames + 1] = frame
     end
     level = level + 1
+  end
+  local whole = rawget(_G, "__SKV_WholeFileNames")
+  if type(whole) == "function" then
+    local names = {}
+    for _, frame in ipairs(frames) do names[#names + 1] = frame.source end
+    local ok, text = pcall(whole, tostring(err), names)
+    if ok then return text end
   end
   return tostring(err)
 end

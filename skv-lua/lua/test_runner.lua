@@ -15,12 +15,22 @@ local function chosen(t)
   return t.file ~= nil and string.find(string.lower(t.file), needle, 1, true) ~= nil
 end
 
+-- Lua cuts a long file name behind "..."; the failure names it whole, as
+-- the stack has it, where the bootstrap can say how.
+local stackFileNames, wholeFileNames = rawget(_G, "__SKV_StackFileNames"), rawget(_G, "__SKV_WholeFileNames")
+local function whole(text, names)
+  if names and type(text) == "string" then return wholeFileNames(text, names) end
+  return text
+end
+
 local function protected(fn)
-  local trace
+  local trace, names
   local ok, err = xpcall(fn, function(e)
-    if dbg then trace = dbg.traceback("", 2) end
+    if stackFileNames and wholeFileNames then names = stackFileNames(2) end
+    if dbg then trace = whole(dbg.traceback("", 2), names) end
     return e
   end)
+  if not ok then err = whole(err, names) end
   return ok, err, trace
 end
 

@@ -107,6 +107,32 @@ TEST_F(ClientServices, ActionBarPageAndEmptySlots) {
               "ok");
 }
 
+TEST_F(ClientServices, GlobalsAddonsCallAtLoadAnswerAsTheGameDoes) {
+    EXPECT_EQ(check(R"lua(
+      eq(mod(7, 3), 1) eq(mod(-7, 3), -1) eq(mod(5.5, 2), 1.5)
+      eq(joined(GetInventorySlotInfo("HeadSlot")), "1,Interface\\PaperDoll\\UI-PaperDoll-Slot-Head,false")
+      eq(GetInventorySlotInfo("MAINHANDSLOT"), 16) eq(GetInventorySlotInfo("Bag0Slot"), 31)
+      eq(joined(GetInventorySlotInfo("Prof1ToolSlot")), "23,Interface\\PaperDoll\\UI-Backpack-EmptySlot,false")
+      eq(pcall(GetInventorySlotInfo, "NoSuchSlot"), false) eq(pcall(GetInventorySlotInfo), false)
+      eq(HasAction(1), false) eq(IsPossessBarVisible(), false) eq(HasOverrideActionBar(), false)
+      eq(joined(IsUsableAction(1)), "false,false") eq(ActionHasRange(1), false)
+      eq(joined(GetActionCooldown(1)), "0,0,false,0") eq(joined(GetActionCharges(1)), "0,0,0,0,0")
+      eq(joined(GetActionLossOfControlCooldown(1)), "0,0,0")
+      eq(GetActionBarPage(), 1) ChangeActionBarPage(3) eq(GetActionBarPage(), 3)
+      eq(lastEvent(), "ACTIONBAR_PAGE_CHANGED") eq(C_ActionBar.GetActionBarPage(), 3)
+      eq(joined(GetWeaponEnchantInfo()), "false,0,0,0,false,0,0,0")
+      local willPlay, handle = PlaySound(808)
+      eq(willPlay, true) eq(type(handle), "number") eq(select(2, PlaySound(808, "Master")) ~= handle, true)
+      eq(PlaySoundFile("Sound\\x.ogg"), true) eq(pcall(PlaySound), false)
+      eq(Minimap:GetObjectType(), "Minimap") eq(Minimap:GetParent(), MinimapCluster) eq(Minimap:GetName(), "Minimap")
+      Minimap:UpdateBlips() Minimap:SetMaskTexture("Interface\\CharacterFrame\\TempPortraitAlphaMask")
+      local model = CreateFrame("PlayerModel")
+      model:SetUnit("player") model:RefreshUnit() model:RefreshCamera()
+      CreateFrame("DressUpModel"):SetUnit("player") CreateFrame("Model"):RefreshCamera()
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, BuildInfoFollowsTheClientVersion) {
     EXPECT_EQ(check("eq(rawget(_G, 'GetBuildInfo'), nil)"), "ok");
     world.set_client_version("12.1.5.60000");
@@ -114,7 +140,9 @@ TEST_F(ClientServices, BuildInfoFollowsTheClientVersion) {
     EXPECT_EQ(check(R"lua(
       local version, build, date, interface = GetBuildInfo()
       eq(version, "12.1.5") eq(build, "60000") eq(interface, 120105)
-      eq(getmetatable(date), "SKV placeholder")
+      eq(date, "Oct 22 2024") eq(date:match("%d+$"), "2024")
+      eq(WARNS[#WARNS - 2], 'GetBuildInfo.buildDate() -> "Oct 22 2024", a placeholder (the install\'s .build.info doesn\'t have it; the companion addon records it)')
+      eq(select(5, GetBuildInfo()), "Release") eq(select(6, GetBuildInfo()), "Release (x64)")
     )lua"),
               "ok");
 }
@@ -465,6 +493,7 @@ TEST_F(ClientServices, PanelAnswersForACharacterWithNothing) {
     install(catalog);
     EXPECT_EQ(check(R"lua(
       eq(joined(C_PaperDollInfo.GetInventorySlotInfo("MAINHANDSLOT")), "16,136524,false")
+      eq(joined(GetInventorySlotInfo("MainHandSlot")), "16,136524,false")
       eq(select(4, C_PaperDollInfo.GetInventorySlotInfoForInvSlot(16)), "MAINHANDSLOT")
       eq(count(C_PaperDollInfo.GetInventorySlotInfo(5)), 0)
       eq(C_TradeSkillUI.GetShowLearned(), true) C_TradeSkillUI.SetShowLearned(nil) eq(C_TradeSkillUI.GetShowLearned(), false)

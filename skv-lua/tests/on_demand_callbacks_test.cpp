@@ -6,6 +6,7 @@
 #include <map>
 
 #include "skv/addon_loader/loading_worker.h"
+#include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/world.h"
 
 namespace skv::lua {
@@ -97,6 +98,21 @@ TEST_F(WithPlanner, StepsCarryLuaAndXmlFormsAndTheProblems) {
     EXPECT_EQ(evaluate(world, R"(
         local steps, problems = __host_on_demand_steps('Blizzard_Panel', false)
         return tostring(#problems > 0))"), "true");
+}
+
+TEST(OnDemandLoads, LoadAddOnRunsLoadOnDemandDependenciesFirstUnderTheGameChunkNames) {
+    World world{std::string(bootstrap_source())};
+    set_on_demand_load_data(
+        world, std::make_shared<const OnDemandPlanner>(install_of({
+                   {"Interface/AddOns/Blizzard_Lazy/Blizzard_Lazy.toc", "## LoadOnDemand: 1\nLazy.lua\n"},
+                   {"Interface/AddOns/Blizzard_Lazy/Lazy.lua", "LAZY_AT = debugstack(1, 1, 0)"},
+                   {"Interface/AddOns/Blizzard_Wants/Blizzard_Wants.toc",
+                    "## LoadOnDemand: 1\n## Dependencies: Blizzard_Lazy\nWants.lua\n"},
+                   {"Interface/AddOns/Blizzard_Wants/Wants.lua", "WANTS = LAZY_AT ~= nil"},
+               })));
+    EXPECT_EQ(evaluate(world, "return tostring(C_AddOns.LoadAddOn('Blizzard_Wants'))"), "true");
+    EXPECT_EQ(evaluate(world, "return tostring(WANTS)"), "true");
+    EXPECT_EQ(evaluate(world, "return LAZY_AT"), "[Interface/AddOns/Blizzard_Lazy/Lazy.lua]:1: in main chunk\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "skv/core/name_rules.h"
+#include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/vm/chunk_cache.h"
 #include "skv/lua/vm/debug_chunk.h"
 #include "skv/lua/frames/xml_lua.h"
@@ -89,12 +90,12 @@ int traceback_handler(lua_State* L) {
 std::optional<std::string> run_without_inspector(World& world, const AddonLoadContext& context, const std::string& path,
                                                  std::string_view source) {
     lua_State* L = world.state();
-    if (!run_named_chunk(L, world.chunk_cache(), "@" + path, source)) return std::nullopt;
+    if (!run_named_chunk(L, world.chunk_cache(), addon_chunk_name(path), source)) return std::nullopt;
     lua_pushlstring(L, context.addon_name.data(), context.addon_name.size());
     lua_rawgeti(L, LUA_REGISTRYINDEX, context.namespace_ref);
     ScriptDeadline deadline(world.vm());
     auto ran = protected_call(L, 2, 0);
-    if (!ran) return ran.error().text();
+    if (!ran) return short_file_labels(ran.error().text());
     return std::nullopt;
 }
 
@@ -127,9 +128,9 @@ void run_addon_lua_file(World& world, AddonLoadContext& context, const std::stri
     {
         BlizzardHeapWatch heap(vm, context.is_blizzard);
         set_loading_addon(L, &context.addon_name);
-        auto compiled = run_named_chunk(L, world.chunk_cache(), "@" + path, source);
+        auto compiled = run_named_chunk(L, world.chunk_cache(), addon_chunk_name(path), source);
         if (!compiled) {
-            context.errors.push_back("Syntax error in " + path + ": " + compiled.error().text());
+            context.errors.push_back("Syntax error in " + path + ": " + short_file_labels(compiled.error().text()));
         } else {
             lua_pushlstring(L, context.addon_name.data(), context.addon_name.size());
             lua_rawgeti(L, LUA_REGISTRYINDEX, context.namespace_ref);
@@ -189,7 +190,7 @@ void run_addon_xml_file(World& world, AddonLoadContext& context, const std::stri
                 bool previous = vm.set_limit_enforced(true);
                 int status = lua_pcall(L, 2, 0, base + 1);
                 vm.set_limit_enforced(previous);
-                if (status != 0) error = "runtime error: " + error_text_at(L, -1);
+                if (status != 0) error = "runtime error: " + short_file_labels(error_text_at(L, -1));
             }
         }
         lua_settop(L, base);

@@ -4,6 +4,7 @@
 
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/diagnostics.h"
 #include "skv/lua/world/host_contract.h"
@@ -97,9 +98,9 @@ void fire_event_timed(World& world, const EngineWorldState& world_state, const s
     world.record_cpu_sample("Event: " + event, elapsed_ms(std::chrono::steady_clock::now() - start), heap_change);
 }
 
-void log_lua_error(World& world, std::string message) {
+void log_lua_error(World& world, std::string_view message) {
     world.stores().queues.log_records.push(
-        VmLogRecord{format_utc_time_of_day(), std::move(message), DevLogCategory{DevLogCategory::LuaError{}}});
+        VmLogRecord{format_utc_time_of_day(), short_file_labels(message), DevLogCategory{DevLogCategory::LuaError{}}});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "skv/core/unicode_text.h"
+#include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/vm/host_args.h"
 #include "skv/lua/vm/host_function.h"
 #include "skv/lua/test_world/test_world.h"
@@ -25,8 +26,8 @@ TestResult read_result(lua_State* L, int table) {
     lua_getfield(L, table, "ok");
     result.passed = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
-    result.message = raw_text_field(L, table, "err");
-    if (auto trace = raw_text_field(L, table, "trace")) result.traceback = std::string(unicode::trim(*trace));
+    if (auto message = raw_text_field(L, table, "err")) result.message = short_file_labels(*message);
+    if (auto trace = raw_text_field(L, table, "trace")) result.traceback = short_file_labels(unicode::trim(*trace));
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/vm/host_args.h"
 
 namespace skv::lua {
@@ -43,7 +44,7 @@ std::vector<CapturedFrame> read_frames(lua_State* L, int list, const std::string
             int entry = lua_gettop(L);
             CapturedFrame frame;
             frame.index = static_cast<std::uint64_t>(i - 1);
-            frame.source = string_field(L, entry, "source").value_or("");
+            frame.source = short_file_labels(string_field(L, entry, "source").value_or(""));
             frame.line = static_cast<std::int64_t>(float_field(L, entry, "line").value_or(0));
             frame.function_name = string_field(L, entry, "name").value_or("");
             frame.context = context;
@@ -100,7 +101,7 @@ std::optional<InspectedCall> inspect_chunk_call(LuaVm& vm, int args, const std::
         }
         return call;
     }
-    call.error = error_text_at(L, ok_at + 1);
+    call.error = short_file_labels(error_text_at(L, ok_at + 1));
     call.frames = read_frames(L, ok_at + 2, call.error, context);
     lua_settop(L, base);
     return call;

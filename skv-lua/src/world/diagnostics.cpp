@@ -3,6 +3,7 @@
 #include <lua5.1/lua.hpp>
 
 #include "skv/core/name_rules.h"
+#include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/vm/compiled_chunk.h"
 #include "skv/lua/vm/host_args.h"
 #include "skv/lua/vm/host_function.h"
@@ -179,6 +180,24 @@ HostBody warn_protected_call(QueueStore<VmLogRecord> log) {
     };
 }
 
+// The short "<addon>/<path>" labels of every addon chunk name in a text.
+HostResult push_short_file_labels(lua_State* L) {
+    auto args = strings<1>(L);
+    if (!args) return unexpected(args.error());
+    std::string text = short_file_labels((*args)[0]);
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+// The chunk name the game gives an addon file of that short label.
+HostResult push_addon_chunk_name(lua_State* L) {
+    auto args = strings<1>(L);
+    if (!args) return unexpected(args.error());
+    std::string name = addon_chunk_name((*args)[0]);
+    lua_pushlstring(L, name.data(), name.size());
+    return 1;
+}
+
 HostBody precise_ms(std::chrono::steady_clock::time_point clock_origin) {
     return [clock_origin](lua_State* L) -> HostResult {
         auto elapsed = std::chrono::steady_clock::now() - clock_origin;
@@ -203,6 +222,8 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_protected_call_warn", warn_protected_call(queues.log_records));
     register_host_function(L, "__host_secure_action_log",
                            log_function(queues.log_records, DevLogCategory::Event{}, "[SecureAction] "));
+    register_host_function(L, "__host_short_file_labels", push_short_file_labels);
+    register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }
 
