@@ -212,6 +212,34 @@ TEST(AppCommands, SavedVariablesSurviveAReload) {
     EXPECT_EQ((*demo)[1].as_number(), 42);
 }
 
+// A SavedVariables file that didn't load is never lost: the load says so in
+// the dev log, and the next write keeps it aside (once) before it writes the
+// addon's fresh values or drops the variable.
+TEST(AppCommands, SavedVariablesThatDidNotLoadAreKeptBeforeTheFolderIsWritten) {
+    TempDir dir;
+    make_addon(dir / "ws" / "Demo", "");
+    const fs::path folder = dir / "data" / "SavedVariables";
+    write_file(folder / "DemoDB.lua", "DemoDB = { n = 1,, }");
+    write_file(folder / "Latin.lua", "Latin = 'caf\xe9'");
+    auto app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
+    const auto texts = log_texts(*app);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.find("SavedVariables/DemoDB.lua:1:") != std::string::npos;
+    })) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.starts_with("The SavedVariables file Latin.lua couldn't be read (");
+    })) << ::testing::PrintToString(texts);
+
+    EXPECT_GE(flush_saved_variables(*app), 1u);
+    EXPECT_EQ(test::read_file(folder / "DemoDB.lua.invalid"), "DemoDB = { n = 1,, }");
+    EXPECT_EQ(test::read_file(folder / "Latin.lua.invalid"), "Latin = 'caf\xe9'");
+    EXPECT_TRUE(fs::exists(folder / "DemoDB.lua"));
+    // Kept once: the next write leaves the kept copy alone.
+    write_file(folder / "DemoDB.lua.invalid", "older");
+    flush_saved_variables(*app);
+    EXPECT_EQ(test::read_file(folder / "DemoDB.lua.invalid"), "older");
+}
+
 TEST(AppCommands, CacheDeletionTakesOnlyClientKeys) {
     Fixture fx;
     App& app = *fx.app;

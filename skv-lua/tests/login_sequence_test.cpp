@@ -29,18 +29,20 @@ function __SKV_RegisterNineSliceTemplates() NINE_SLICE = true end
 
 TEST(LoginSequence, AppliesSavedVariablesInNameOrder) {
     World world(kBootstrap);
-    apply_saved_variables(world, {{"B", "{ n = 1 }"},
-                                  {"a", "a = { n = B.n + 1 }"},
-                                  {"Blank", "   "},
-                                  {"Name", "Name2 = 1"},
-                                  {"Spaced", "  Spaced  =  7  "}});
+    const std::vector<std::string> failed = apply_saved_variables(world, {{"B", "{ n = 1 }"},
+                                                                          {"a", "a = { n = B.n + 1 }"},
+                                                                          {"Blank", "   "},
+                                                                          {"Name", "Name2 = 1"},
+                                                                          {"Spaced", "  Spaced  =  7  "}});
+    // The failures are told by name, so their files are kept before anything is written over them.
+    EXPECT_EQ(failed, (std::vector<std::string>{"Blank", "Name"}));
     EXPECT_EQ(evaluate(world.vm(), "B.n"), "1");
     EXPECT_EQ(evaluate(world.vm(), "a.n"), "2");
     EXPECT_EQ(evaluate(world.vm(), "Blank"), "nil");
     EXPECT_EQ(evaluate(world.vm(), "Name"), "nil");
     EXPECT_EQ(evaluate(world.vm(), "Name2"), "nil");
     EXPECT_EQ(evaluate(world.vm(), "Spaced"), "7");
-    apply_saved_variables(world, {{"Evil", std::string("\x1BLua")}});
+    EXPECT_EQ(apply_saved_variables(world, {{"Evil", std::string("\x1BLua")}}), std::vector<std::string>{"Evil"});
     EXPECT_EQ(evaluate(world.vm(), "Evil"), "nil");
 }
 

@@ -261,7 +261,9 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         if (app.hooks.replace_frame_store) app.hooks.replace_frame_store(blizzard_ui);
         if (app.hooks.reset_screen_state) app.hooks.reset_screen_state();
         reset_path_cache(*app.path_cache);
-        lua::apply_saved_variables(world, app.saved_variables);
+        for (std::string& name : lua::apply_saved_variables(world, app.saved_variables)) {
+            app.saved_variables_to_keep.insert(std::move(name));
+        }
     }
     app.load_errors.clear();
     app.workspace_error_count = 0;

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <fmt/format.h>
+
 #include "skv/app/settings/record_files.h"
 
 namespace skv {
@@ -26,23 +28,39 @@ bool is_lua_file(const fs::directory_entry& entry) {
 
 }  // namespace
 
-std::map<std::string, std::string> load_sandbox_saved_variables(const fs::path& folder) {
-    std::map<std::string, std::string> variables;
+SandboxSavedVariables load_sandbox_saved_variables(const fs::path& folder) {
+    SandboxSavedVariables loaded;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!is_lua_file(*it)) continue;
         const std::string name = it->path().stem().string();
         if (!is_identifier(name)) continue;
-        if (auto text = read_text_file(it->path())) variables[name] = std::move(text).value();
+        if (auto text = read_text_file(it->path())) {
+            loaded.variables[name] = std::move(text).value();
+        } else {
+            loaded.unreadable[name] = text.error().text();
+        }
     }
-    return variables;
+    return loaded;
 }
 
 Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<std::string, std::string>& variables,
-                                                                const fs::path& folder) {
+                                                                const fs::path& folder, std::set<std::string>& keep) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return unexpected(ec.message());
+    for (auto it = keep.begin(); it != keep.end();) {
+        const fs::path file = folder / (*it + ".lua");
+        fs::path kept = file;
+        kept += ".invalid";
+        std::error_code moved;
+        fs::rename(file, kept, moved);
+        if (moved && moved != std::errc::no_such_file_or_directory) {
+            return unexpected(fmt::format("SKV couldn't keep '{}', which didn't load, as '{}' before writing over it: {}",
+                                          file.string(), kept.filename().string(), moved.message()));
+        }
+        it = keep.erase(it);
+    }
     std::set<std::string> kept;
     for (const auto& [name, text] : variables) {
         if (is_identifier(name)) kept.insert(name + ".lua");

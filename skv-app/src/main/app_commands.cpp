@@ -104,7 +104,7 @@ Result<std::uint64_t, std::string> write_saved_variables(App& app) {
         if (shown && *shown == name) app.saved_variables_text = *text;
         load.saved_variables[name] = std::move(*text);
     }
-    return write_saved_variables_folder(load.saved_variables, load.saved_variables_folder);
+    return write_saved_variables_folder(load.saved_variables, load.saved_variables_folder, load.saved_variables_to_keep);
 }
 
 }  // namespace

@@ -100,7 +100,9 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     load.client_target = a.client_target;
     load.load_blizzard_ui = prefs.load_blizzard_ui;
     load.saved_variables_folder = data_dir / "SavedVariables";
-    load.saved_variables = load_sandbox_saved_variables(load.saved_variables_folder);
+    SandboxSavedVariables saved_files = load_sandbox_saved_variables(load.saved_variables_folder);
+    load.saved_variables = std::move(saved_files.variables);
+    for (const auto& [name, reason] : saved_files.unreadable) load.saved_variables_to_keep.insert(name);
     load.loadouts_folder = data_dir / "loadouts" / a.client_target;
     install_load_hooks(a);
 
@@ -131,12 +133,20 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
 
     // Headless: mount at once and run the first load to its end.
     mount_install_now(a);
-    lua::apply_saved_variables(*a.world, load.saved_variables);
+    for (std::string& name : lua::apply_saved_variables(*a.world, load.saved_variables)) {
+        load.saved_variables_to_keep.insert(std::move(name));
+    }
     load.job = make_first_load_job();
     run_load_to_completion(load);
     drain_load_log(a);
 
     for (std::string& line : migration_lines) push_dev_log(a, kWorkspace, std::move(line));
+    for (const auto& [name, reason] : saved_files.unreadable) {
+        push_dev_log(a, kWorkspace,
+                     fmt::format("The SavedVariables file {}.lua couldn't be read ({}); SKV keeps it as {}.lua.invalid "
+                                 "before it next writes that folder.",
+                                 name, reason, name));
+    }
     if (loaded.warning) push_dev_log(a, kWorkspace, *loaded.warning);
     select_saved_variables_text(a);
     const AddonEntry* workspace_addon = first_workspace_addon(a);

@@ -105,7 +105,9 @@ void log_lua_error(World& world, std::string_view message) {
 
 }  // namespace
 
-void apply_saved_variables(World& world, const std::map<std::string, std::string>& saved_variables) {
+std::vector<std::string> apply_saved_variables(World& world,
+                                               const std::map<std::string, std::string>& saved_variables) {
+    std::vector<std::string> failed;
     for (const auto& [name, source] : saved_variables) {
         std::string_view trimmed = unicode::trim(source);
         bool whole_assignment = trimmed.starts_with(name) &&
@@ -114,8 +116,10 @@ void apply_saved_variables(World& world, const std::map<std::string, std::string
         std::string code = whole_assignment ? std::string(trimmed) : name + " = " + std::string(trimmed);
         if (auto error = run_chunk(world, code, "@SavedVariables/" + name + ".lua")) {
             report_host_call_error(world, "SavedVariables/" + name + ".lua", LuaError{*error});
+            failed.push_back(name);
         }
     }
+    return failed;
 }
 
 std::vector<std::string> load_install_utilities(World& world,

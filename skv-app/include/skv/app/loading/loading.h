@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +166,9 @@ struct AppLoadState {
     // Variable name to Lua source, run into every new Lua state.
     std::map<std::string, std::string> saved_variables;
     std::filesystem::path saved_variables_folder;
+    // Variables whose file in the folder didn't load (unreadable, or failing
+    // to compile or run): kept aside before the folder is next written.
+    std::set<std::string> saved_variables_to_keep;
     std::shared_ptr<PlanCache> plan_cache = std::make_shared<PlanCache>();
     std::shared_ptr<CaseInsensitivePaths> path_cache = std::make_shared<CaseInsensitivePaths>();
 

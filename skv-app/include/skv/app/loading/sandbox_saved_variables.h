@@ -6,20 +6,31 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "skv/core/result.h"
 
 namespace skv {
 
-// Variable name to its Lua source, from the folder's "*.lua" files; a file
-// that can't be read is left out.
-std::map<std::string, std::string> load_sandbox_saved_variables(const std::filesystem::path& folder);
+// What the folder's "*.lua" files hold: variable name to its Lua source,
+// and the files that couldn't be read, by variable name, with the reason.
+struct SandboxSavedVariables {
+    std::map<std::string, std::string> variables;
+    std::map<std::string, std::string> unreadable;
+};
+
+SandboxSavedVariables load_sandbox_saved_variables(const std::filesystem::path& folder);
 
 // Writes one "<name>.lua" per entry (creating the folder) and deletes the
 // other ".lua" files there. A name that isn't a Lua identifier never
-// becomes a file name. Answers the number of files written.
+// becomes a file name. The files of `keep` (names whose file didn't load)
+// are first moved aside to "<name>.lua.invalid", so that neither the fresh
+// values nor the deletion loses what they held; a name leaves `keep` once
+// its file is kept, and a file that can't be kept stops the write before
+// anything is changed. Answers the number of files written.
 Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<std::string, std::string>& variables,
-                                                                const std::filesystem::path& folder);
+                                                                const std::filesystem::path& folder,
+                                                                std::set<std::string>& keep);
 
 }  // namespace skv

@@ -20,8 +20,10 @@ class World;
 // under "@SavedVariables/{name}.lua", in name order. A source counts as a
 // whole assignment only when it begins with the name as a whole identifier
 // and holds "=": a file that assigns Name2 never sets Name. A failing file
-// goes to the dev log and the next one runs.
-void apply_saved_variables(World& world, const std::map<std::string, std::string>& saved_variables);
+// goes to the dev log and the next one runs. Answers the names whose source
+// failed to compile or run, in name order.
+std::vector<std::string> apply_saved_variables(World& world,
+                                               const std::map<std::string, std::string>& saved_variables);
 
 // Loads Blizzard's shared utility files as the addon "Blizzard_SharedXML"
 // and registers the nine-slice templates built on them; returns the load's
