@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
 #include "utf8_scan.h"
 #include "skv/core/file_replace.h"
 

@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "skv/addon_loader/load_stage_label_json.h"
 #include "skv/app/agent_guide/agent_guide.h"
 #include "skv/app/agent_tools/api_docs_tool.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/agent_tools/frame_info_tool.h"
 #include "skv/app/report/test_run.h"
+#include "skv/app/settings/app_records_json.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/json_record.h"
 #include "skv/frame_engine/anchor_layout.h"

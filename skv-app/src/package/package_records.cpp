@@ -9,7 +9,11 @@
 #include <fstream>
 
 #include "package/text_util.h"
+#include "skv/app/package/package_records_json.h"
+#include "skv/app/settings/settings_enums_json.h"
 #include "skv/core/file_replace.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
 
 namespace skv {
 
