@@ -31,11 +31,11 @@ function(skv_tests name)
       target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                       ${CMAKE_CURRENT_SOURCE_DIR}/tests)
       target_compile_options(${name}_tests PRIVATE ${SKV_WARNINGS})
-      target_compile_definitions(${name}_tests PRIVATE SKV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
         PROPERTIES ENVIRONMENT "SKV_BINARY_DIR=${PROJECT_BINARY_DIR}"
+                   ENVIRONMENT_MODIFICATION "SKV_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()
