@@ -9,10 +9,12 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/core/character_record.h"
 #include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/world/world.h"
 #include "test_support.h"
 
 namespace skv {

@@ -5,6 +5,7 @@
 #include "skv/addon_loader/load_stage_label_json.h"
 #include "skv/app/agent_guide/agent_guide.h"
 #include "skv/app/agent_tools/api_docs_tool.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/agent_tools/frame_info_tool.h"
@@ -19,6 +20,7 @@
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/test_world/test_world.h"
+#include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 
 namespace skv {

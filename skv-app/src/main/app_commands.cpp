@@ -10,6 +10,7 @@
 #include "skv/app/game_cache/binding_definitions.h"
 #include "package/text_util.h"
 #include "skv/app/companion/character_choice.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/casc_file_source.h"
@@ -20,6 +21,7 @@
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/world/simulation_tick.h"
+#include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 #include "skv/core/ascii_text.h"
 
