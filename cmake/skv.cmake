@@ -30,7 +30,10 @@ function(skv_tests name)
       add_executable(${name}_tests ${tests})
       target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                       ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-      target_compile_options(${name}_tests PRIVATE ${SKV_WARNINGS})
+      # The test sources' own code is compiled for a short build rather than
+      # for speed: most of their time went to optimising it, while the
+      # libraries they test keep the build type's optimisation.
+      target_compile_options(${name}_tests PRIVATE ${SKV_WARNINGS} $<$<NOT:$<CONFIG:Debug>>:-Og>)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
