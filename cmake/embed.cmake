@@ -1,31 +1,85 @@
-# Turns text files into a C++ source that holds them as string views, so the
-# program carries its Lua sources without pasting them into literals by hand.
-# Run as a script: cmake -DOUTPUT=... -DNAMESPACE=... -DINPUTS="name=path;..." -P embed.cmake
-# A path that names a folder embeds its .lua files joined in file-name order,
-# a line feed after each, as one text.
-set(content "// Generated at build time from the Lua sources; do not edit.\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
-foreach(entry IN LISTS INPUTS)
+# Writes a C++ source that carries files inside the program byte for byte:
+# the assembler's .incbin pulls each file in whole, so no line ending or
+# escape can change it, and the compiler never parses the bytes.
+# Run at build time as a script:
+#   cmake -DOUTPUT=... -DNAMESPACE=... -DFORM=text|table -DENTRIES="name=path;..."
+#         [-DSYMBOL=... -DBYTE_TYPE=...] -DJOIN_DIR=... -P embed.cmake
+# FORM text: each name becomes `extern const std::string_view name` in the
+# namespace, with a NUL byte after the text. A path that names a folder
+# embeds its .lua files joined in file-name order, a line feed after each, as
+# one text (written to JOIN_DIR first).
+# FORM table: the namespace gets `kEmbedded`, (name, (begin, end)) pairs of
+# BYTE_TYPE pointers, and `kEmbeddedCount`.
+# Each file's SHA-256 is written beside it, so that a changed file changes
+# the source and a compiler cache never hands back the old bytes.
+
+set(asm "")
+set(declarations "")
+set(definitions "")
+set(index 0)
+foreach(entry IN LISTS ENTRIES)
   string(FIND "${entry}" "=" eq)
-  string(SUBSTRING "${entry}" 0 ${eq} symbol)
+  string(SUBSTRING "${entry}" 0 ${eq} name)
   math(EXPR path_start "${eq} + 1")
   string(SUBSTRING "${entry}" ${path_start} -1 path)
   if(IS_DIRECTORY "${path}")
     file(GLOB parts "${path}/*.lua")
     list(SORT parts)
-    set(hex "")
+    set(joined "")
     foreach(part IN LISTS parts)
-      file(READ "${part}" part_hex HEX)
-      string(APPEND hex "${part_hex}0a")
+      file(READ "${part}" part_text)
+      string(APPEND joined "${part_text}\n")
     endforeach()
-  else()
-    file(READ "${path}" hex HEX)
+    set(path "${JOIN_DIR}/${name}.txt")
+    file(WRITE "${path}.tmp" "${joined}")
+    file(COPY_FILE "${path}.tmp" "${path}" ONLY_IF_DIFFERENT)
+    file(REMOVE "${path}.tmp")
   endif()
-  string(LENGTH "${hex}" hex_length)
-  math(EXPR byte_count "${hex_length} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-  string(APPEND content "static const char ${symbol}_bytes[] = {${bytes}0};\n")
-  string(APPEND content "extern const std::string_view ${symbol}(${symbol}_bytes, ${byte_count});\n")
+  file(SHA256 "${path}" hash)
+  file(SIZE "${path}" size)
+  set(label "${SYMBOL}_${index}")
+  string(APPEND asm
+    "    \".balign 16\\n\"\n"
+    "    \"${label}_begin:\\n\"\n"
+    "    \"/* sha256 ${hash} */\\n\"\n"
+    "    \".incbin \\\"${path}\\\"\\n\"\n"
+    "    \"${label}_end:\\n\"\n")
+  if(FORM STREQUAL "text")
+    string(APPEND asm "    \".byte 0\\n\"\n")
+    string(APPEND declarations "extern \"C\" const char ${label}_begin[];\n")
+    string(APPEND definitions "extern const std::string_view ${name};\nconst std::string_view ${name}(${label}_begin, ${size});\n")
+  else()
+    string(APPEND declarations
+      "extern \"C\" const ${BYTE_TYPE} ${label}_begin[];\nextern \"C\" const ${BYTE_TYPE} ${label}_end[];\n")
+    string(APPEND definitions "    {\"${name}\", {${label}_begin, ${label}_end}},\n")
+  endif()
+  math(EXPR index "${index} + 1")
 endforeach()
-string(APPEND content "}\n")
+
+if(FORM STREQUAL "table")
+  set(definitions "extern const std::pair<std::string_view, std::pair<const ${BYTE_TYPE}*, const ${BYTE_TYPE}*>> kEmbedded[];
+extern const std::size_t kEmbeddedCount;
+
+const std::pair<std::string_view, std::pair<const ${BYTE_TYPE}*, const ${BYTE_TYPE}*>> kEmbedded[] = {
+${definitions}};
+const std::size_t kEmbeddedCount = sizeof kEmbedded / sizeof kEmbedded[0];
+")
+endif()
+
+set(content "// Generated at build time by cmake/embed.cmake: do not edit.
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+__asm__(\".section .rodata\\n\"
+${asm}    \".previous\\n\");
+
+${declarations}
+namespace ${NAMESPACE} {
+
+${definitions}
+}  // namespace ${NAMESPACE}
+")
 file(WRITE "${OUTPUT}.tmp" "${content}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -30,12 +30,15 @@ function(skv_tests name)
       add_executable(${name}_tests ${tests})
       target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                       ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-      target_compile_options(${name}_tests PRIVATE ${SKV_WARNINGS})
-      target_compile_definitions(${name}_tests PRIVATE SKV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      # The test sources' own code is compiled for a short build rather than
+      # for speed: most of their time went to optimising it, while the
+      # libraries they test keep the build type's optimisation.
+      target_compile_options(${name}_tests PRIVATE ${SKV_WARNINGS} $<$<NOT:$<CONFIG:Debug>>:-Og>)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
         PROPERTIES ENVIRONMENT "SKV_BINARY_DIR=${PROJECT_BINARY_DIR}"
+                   ENVIRONMENT_MODIFICATION "SKV_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()
@@ -50,31 +53,59 @@ function(skv_tests name)
   endif()
 endfunction()
 
-# Embeds text files into `target`: each FILES entry is symbol=relative/path,
-# and the symbol becomes an `extern const std::string_view` in `namespace`.
-# A path naming a folder embeds its .lua files joined in file-name order.
-function(skv_embed_text target namespace)
-  set(inputs "")
+# Files compiled into a target through cmake/embed.cmake, which writes a
+# source that pulls them in with the assembler's .incbin at build time. Each
+# entry is name=absolute/path; a path naming a folder stands for its .lua
+# files, joined in file-name order.
+function(skv_embed target output form namespace symbol byte_type)
   set(depends "")
+  foreach(entry IN LISTS ARGN)
+    string(FIND "${entry}" "=" eq)
+    math(EXPR path_start "${eq} + 1")
+    string(SUBSTRING "${entry}" ${path_start} -1 path)
+    if(IS_DIRECTORY "${path}")
+      file(GLOB parts CONFIGURE_DEPENDS "${path}/*.lua")
+      list(APPEND depends ${parts})
+    else()
+      list(APPEND depends "${path}")
+    endif()
+  endforeach()
+  get_filename_component(join_dir "${output}" DIRECTORY)
+  string(REPLACE ";" "\\;" entries_arg "${ARGN}")
+  add_custom_command(OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DFORM=${form} -DNAMESPACE=${namespace} -DSYMBOL=${symbol}
+            "-DBYTE_TYPE=${byte_type}" "-DENTRIES=${entries_arg}" -DJOIN_DIR=${join_dir}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
+    COMMENT "Embedding files into ${target}")
+  target_sources(${target} PRIVATE "${output}")
+endfunction()
+
+# Embeds text files into `target`: each entry is symbol=relative/path, and the
+# symbol becomes an `extern const std::string_view` in `namespace`. A path
+# naming a folder embeds its .lua files joined in file-name order, a line
+# feed after each.
+function(skv_embed_text target namespace)
+  set(entries "")
   foreach(entry IN LISTS ARGN)
     string(FIND "${entry}" "=" eq)
     string(SUBSTRING "${entry}" 0 ${eq} symbol)
     math(EXPR path_start "${eq} + 1")
     string(SUBSTRING "${entry}" ${path_start} -1 path)
-    list(APPEND inputs "${symbol}=${CMAKE_CURRENT_SOURCE_DIR}/${path}")
-    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${path}")
-      file(GLOB parts CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${path}/*.lua")
-      list(APPEND depends ${parts})
-    else()
-      list(APPEND depends "${CMAKE_CURRENT_SOURCE_DIR}/${path}")
-    endif()
+    list(APPEND entries "${symbol}=${CMAKE_CURRENT_SOURCE_DIR}/${path}")
   endforeach()
-  set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded.cpp")
-  string(REPLACE ";" "\\;" inputs_arg "${inputs}")
-  add_custom_command(OUTPUT "${output}"
-    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DNAMESPACE=${namespace} "-DINPUTS=${inputs_arg}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
-    DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
-    COMMENT "Embedding Lua sources into ${target}")
-  target_sources(${target} PRIVATE "${output}")
+  skv_embed(${target} "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}_text_data.cpp" text ${namespace}
+            ${target}_text char ${entries})
+endfunction()
+
+# Embeds the files of `folder` into `target` byte for byte and lists them in
+# `<namespace>::kEmbedded` as (file name, (begin, end)) pairs of `byte_type`
+# pointers, with their number in `<namespace>::kEmbeddedCount`.
+function(skv_embed_files target namespace symbol byte_type folder)
+  set(entries "")
+  foreach(file IN LISTS ARGN)
+    list(APPEND entries "${file}=${folder}/${file}")
+  endforeach()
+  skv_embed(${target} "${CMAKE_CURRENT_BINARY_DIR}/generated/${symbol}_data.cpp" table ${namespace} ${symbol}
+            "${byte_type}" ${entries})
 endfunction()

@@ -7,6 +7,8 @@ packages=(
   build-essential
   cmake
   ninja-build
+  # Builds in a fresh clone reuse what earlier builds on the machine compiled.
+  ccache
   pkg-config
   git
   libgtest-dev

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skv/addon_loader/load_stage_label_json.h"
 #include "skv/core/name_rules.h"
 
 namespace skv {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/addon_loader/load_stage_label_json.h"
+
 namespace skv {
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "skv/app/agent/agent_chat_json.h"
+#include "skv/core/json_text_reader.h"
 #include "temp_folder.h"
 
 namespace skv {

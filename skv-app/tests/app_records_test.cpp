@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/core/json_text_reader.h"
 #include "temp_folder.h"
 
 namespace skv {

@@ -8,10 +8,13 @@
 #include <algorithm>
 
 
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/core/character_record.h"
 #include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/world/world.h"
 #include "test_support.h"
 
 namespace skv {

@@ -11,6 +11,7 @@
 #include "ci_skip.h"
 #include "platform/child_process.h"
 #include "skv/app/main/main_entry.h"
+#include "source_dir.h"
 #include "test_support.h"
 
 namespace skv {
@@ -362,7 +363,7 @@ TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAd
 
 // The example workspace of the repository runs its tests as the README says.
 TEST(HeadlessRuns, TheExampleWorkspacePassesItsTests) {
-    const fs::path example = fs::path(SKV_SOURCE_DIR) / "examples" / "HelloSkarvel";
+    const fs::path example = skv::testing::source_dir() / "examples" / "HelloSkarvel";
     TempDir dir;
     const auto outcome = run_skv({"--run-tests", "--workspace", example.string()}, dir / "data", dir.path());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
@@ -397,16 +398,16 @@ TEST(HeadlessRuns, ToolServerServesTheOfficialSdkClient) {
     }
     const fs::path sdk = fs::path(binary_dir) / "mcp-sdk";
     if (!fs::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk")) {
-        const fs::path script = fs::path(SKV_SOURCE_DIR) / "scripts" / "install-mcp-sdk.sh";
+        const fs::path script = skv::testing::source_dir() / "scripts" / "install-mcp-sdk.sh";
         const auto installed = platform::run_child("bash", {script.string(), sdk.string()}, std::nullopt);
         if (installed.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("the MCP SDK could not be installed: " + installed.err);
     }
     TempDir dir;
-    const fs::path example = fs::path(SKV_SOURCE_DIR) / "examples" / "HelloSkarvel";
+    const fs::path example = skv::testing::source_dir() / "examples" / "HelloSkarvel";
     const auto outcome = platform::run_child("node", {(sdk / "mcp_e2e.mjs").string(), program_path(), example.string()},
                                              dir.path().string(),
                                              {{"SKV_SANDBOX_DIR", (dir / "data").string()},
-                                              {"SKV_MCP_GOLDEN", (fs::path(SKV_SOURCE_DIR) / "skv-app" / "tests" /
+                                              {"SKV_MCP_GOLDEN", (skv::testing::source_dir() / "skv-app" / "tests" /
                                                                   "data" / "mcp_tools_list.json")
                                                                      .string()}});
     EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;

@@ -12,6 +12,8 @@
 #include "skv/lua/world/world_operations.h"
 #include "skv/core/payload_sections.h"
 #include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/vm/lua_vm.h"
+#include "source_dir.h"
 
 namespace skv {
 namespace {
@@ -36,7 +38,7 @@ class GameClient {
 public:
     GameClient() : vm_(lua::LuaVm::create()) {
         const auto harness =
-            std::filesystem::path(SKV_COMPANION_SOURCE_DIR).parent_path() / "tests" / "companion_harness.lua";
+            skv::testing::source_dir() / "skv-app" / "tests" / "companion_harness.lua";
         EXPECT_EQ(run(read_file(harness)), "");
     }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "skv/app/companion/companion_files.h"
+#include "source_dir.h"
 #include "temp_folder.h"
 
 namespace skv {
@@ -67,7 +68,7 @@ protected:
 };
 
 TEST(CompanionFiles, CarriesTheRepositoryFilesByteForByte) {
-    const fs::path source = fs::path(SKV_COMPANION_SOURCE_DIR);
+    const fs::path source = skv::testing::source_dir() / "skv-app" / "companion_addon";
     std::vector<std::string> names;
     for (const auto& file : carried_companion_files()) {
         names.emplace_back(file.name);

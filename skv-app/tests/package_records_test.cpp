@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/core/json_value.h"
 #include "test_support.h"
 
 namespace skv {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/app/settings/settings_enums_json.h"
+#include "skv/core/json_text_reader.h"
+
 namespace skv {
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "skv/app/settings/user_prefs_json.h"
 #include "temp_folder.h"
 
 namespace skv {
@@ -230,7 +231,7 @@ TEST(UserPrefs, SavesAtomicallyAndReadsBackEqual) {
     std::vector<std::size_t> positions;
     std::apply([&](const auto&... field) {
         (positions.push_back(text.find("\n  \"" + std::string(field.key) + "\": ")), ...);
-    }, UserPrefs::json_fields());
+    }, JsonFields<UserPrefs>::fields());
     ASSERT_EQ(positions.size(), 47u);
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(std::count(positions.begin(), positions.end(), std::string::npos), 0);

@@ -1,5 +1,8 @@
 #include "skv/core/achievement_progress.h"
 
+#include "skv/core/achievement_progress_json.h"
+#include "skv/core/json_text_reader.h"
+
 namespace skv {
 
 JsonResult<AchievementProgress> deserialize_achievement_progress(const JsonValue& value) {

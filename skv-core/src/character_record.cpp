@@ -1,5 +1,9 @@
 #include "skv/core/character_record.h"
 
+#include "skv/core/character_record_json.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_writer.h"
+
 namespace skv {
 
 JsonResult<CharacterRecord> deserialize_character_record(const JsonValue& value) {

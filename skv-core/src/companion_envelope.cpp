@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "skv/core/companion_envelope_json.h"
+#include "skv/core/json_value.h"
+
 namespace skv {
 
 namespace {

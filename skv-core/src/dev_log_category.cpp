@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "skv/core/dev_log_category_json.h"
+#include "skv/core/json_writer.h"
+
 namespace skv {
 
 namespace {

@@ -1,5 +1,8 @@
 #include "skv/core/edit_mode.h"
 
+#include "skv/core/edit_mode_json.h"
+#include "skv/core/json_writer.h"
+
 namespace skv {
 
 const EditModeLayout* edit_mode_layout_at(const EditModeState& state, std::int32_t index) {

@@ -1,5 +1,8 @@
 #include "skv/core/encounter_timelines.h"
 
+#include "skv/core/encounter_timelines_json.h"
+#include "skv/core/json_text_reader.h"
+
 namespace skv {
 
 JsonResult<EncounterTimelinesPayload> deserialize_encounter_timelines_payload(const JsonValue& value) {

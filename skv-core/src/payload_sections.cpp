@@ -1,5 +1,11 @@
 #include "skv/core/payload_sections.h"
 
+#include "skv/core/character_record_json.h"
+#include "skv/core/encounter_timelines_json.h"
+#include "skv/core/json_value.h"
+#include "skv/core/recorded_bindings_json.h"
+#include "skv/core/recorded_values_json.h"
+
 namespace skv {
 
 namespace {

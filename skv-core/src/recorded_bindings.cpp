@@ -1,5 +1,8 @@
 #include "skv/core/recorded_bindings.h"
 
+#include "skv/core/json_text_reader.h"
+#include "skv/core/recorded_bindings_json.h"
+
 namespace skv {
 
 JsonResult<KeyBindingsPayload> deserialize_key_bindings_payload(const JsonValue& value) {

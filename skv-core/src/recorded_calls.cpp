@@ -1,6 +1,8 @@
 #include "skv/core/recorded_calls.h"
 
+#include "skv/core/json_text_reader.h"
 #include "skv/core/name_rules.h"
+#include "skv/core/recorded_calls_json.h"
 
 namespace skv {
 

@@ -1,6 +1,9 @@
 #include "skv/core/recorded_values.h"
 
 #include "skv/core/ascii_text.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
+#include "skv/core/recorded_values_json.h"
 
 namespace skv {
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
 #include "utf8_scan.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"

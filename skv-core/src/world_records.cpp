@@ -1,5 +1,8 @@
 #include "skv/core/world_records.h"
 
+#include "skv/core/json_text_reader.h"
+#include "skv/core/world_records_json.h"
+
 namespace skv {
 
 FakePlayer new_fake_player(std::string name, std::string realm, std::string class_file) {

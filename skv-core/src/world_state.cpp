@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "skv/core/world_state_json.h"
+
 namespace skv {
 
 namespace {
@@ -42,10 +44,17 @@ auto world_state_fields(bool array_form) {
 }
 
 template <bool kArrayForm>
-struct WorldStateForm : EngineWorldState {
-    static constexpr std::string_view kJsonName = "EngineWorldState";
-    static auto json_fields() { return world_state_fields(kArrayForm); }
+struct WorldStateForm : EngineWorldState {};
+
+}  // namespace
+
+template <bool kArrayForm>
+struct JsonFields<WorldStateForm<kArrayForm>> {
+    static constexpr std::string_view kName = "EngineWorldState";
+    static auto fields() { return world_state_fields(kArrayForm); }
 };
+
+namespace {
 
 using ObjectForm = WorldStateForm<false>;
 using ArrayForm = WorldStateForm<true>;

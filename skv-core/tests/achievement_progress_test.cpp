@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/core/achievement_progress_json.h"
+#include "skv/core/json_text_reader.h"
+
 namespace skv {
 namespace {
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/core/character_record_json.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
+#include "skv/core/recorded_calls_json.h"
+
 namespace skv {
 namespace {
 

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "skv/core/companion_envelope_json.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
+
 namespace skv {
 namespace {
 

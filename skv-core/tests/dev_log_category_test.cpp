@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/core/dev_log_category_json.h"
+
+
 namespace skv {
 namespace {
 

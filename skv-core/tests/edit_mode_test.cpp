@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/core/edit_mode_json.h"
+
+
 namespace skv {
 namespace {
 
@@ -148,10 +151,18 @@ TEST(EditModeJson, RefusesOutOfRangeAndMissingSystemParts) {
 // wrapped in an object so that the system stands at its world-state depth.
 struct WorldWithEditMode {
     EditModeState edit_mode;
-    static constexpr std::string_view kJsonName = "EngineWorldState";
-    static auto json_fields() { return std::tuple{json_required("edit_mode", &WorldWithEditMode::edit_mode)}; }
     bool operator==(const WorldWithEditMode&) const = default;
 };
+
+}  // namespace
+
+template <>
+struct JsonFields<WorldWithEditMode> {
+    static constexpr std::string_view kName = "EngineWorldState";
+    static auto fields() { return std::tuple{json_required("edit_mode", &WorldWithEditMode::edit_mode)}; }
+};
+
+namespace {
 
 TEST(EditModeJson, WritesLayoutListsWithEveryMemberAndReadsThemBack) {
     EditModeSystemInfo system;
@@ -218,11 +229,19 @@ TEST(EditModeJson, WritesLayoutListsWithEveryMemberAndReadsThemBack) {
 
 struct LayoutListHolder {
     std::vector<EditModeLayout> character_layouts;
-    static constexpr std::string_view kJsonName = "LayoutListHolder";
-    static auto json_fields() {
+};
+
+}  // namespace
+
+template <>
+struct JsonFields<LayoutListHolder> {
+    static constexpr std::string_view kName = "LayoutListHolder";
+    static auto fields() {
         return std::tuple{json_required("character_layouts", &LayoutListHolder::character_layouts)};
     }
 };
+
+namespace {
 
 TEST(EditModeJson, WritesPresentOptionalsAndSecondAnchors) {
     EditModeSystemInfo system;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/core/encounter_timelines_json.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
+
 namespace skv {
 namespace {
 

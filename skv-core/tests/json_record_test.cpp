@@ -16,11 +16,6 @@ namespace {
 struct Stamp {
     std::string version;
     std::optional<std::uint32_t> interface;
-    static constexpr std::string_view kJsonName = "CompanionClient";
-    static constexpr bool kJsonOmitAbsent = true;
-    static auto json_fields() {
-        return std::tuple{json_defaulted("version", &Stamp::version), json_defaulted("interface", &Stamp::interface)};
-    }
     bool operator==(const Stamp&) const = default;
 };
 
@@ -37,23 +32,6 @@ struct Character {
     std::map<std::string, std::map<std::string, std::vector<JsonValue>>> calls;
     std::optional<std::vector<std::uint32_t>> achievements;
 
-    static constexpr std::string_view kJsonName = "CharacterRecord";
-    static constexpr bool kJsonOmitAbsent = true;
-    static auto json_fields() {
-        return std::tuple{json_required("name", &Character::name),
-                          json_required("realm", &Character::realm),
-                          json_required("classFile", &Character::class_file),
-                          json_defaulted("className", &Character::class_name),
-                          json_required("raceFile", &Character::race_file),
-                          json_defaulted("raceName", &Character::race_name),
-                          json_required("sex", &Character::sex),
-                          json_required("faction", &Character::faction),
-                          json_required("level", &Character::level),
-                          json_defaulted("recorded", &Character::recorded),
-                          json_defaulted("client", &Character::client),
-                          json_defaulted("calls", &Character::calls).null_empty(),
-                          json_defaulted("achievements", &Character::achievements)};
-    }
     bool operator==(const Character&) const = default;
 };
 
@@ -61,12 +39,6 @@ struct Settings {
     std::string theme = "dark";
     bool setup_complete = false;
     std::vector<std::string> recent;
-    static constexpr std::string_view kJsonName = "UserPrefs";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("theme", &Settings::theme),
-                          json_defaulted("setup_complete", &Settings::setup_complete).missing(true),
-                          json_defaulted("recent", &Settings::recent)};
-    }
 };
 
 enum class Speed { Normal, Quarter, Paused };
@@ -75,10 +47,6 @@ enum class Tab { CombatLoot, UnitsGroup };
 struct Plain {
     std::optional<std::int32_t> style;
     std::vector<std::uint32_t> ids;
-    static constexpr std::string_view kJsonName = "Plain";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("style", &Plain::style), json_defaulted("ids", &Plain::ids)};
-    }
 };
 
 
@@ -97,6 +65,54 @@ struct JsonEnumNames<Tab> {
     static constexpr std::array<std::pair<Tab, std::string_view>, 2> kValues = {
         {{Tab::CombatLoot, "CombatLoot"}, {Tab::UnitsGroup, "UnitsGroup"}}};
     static constexpr std::array<std::pair<Tab, std::string_view>, 1> kAliases = {{{Tab::CombatLoot, "CombatBossLoot"}}};
+};
+
+template <>
+struct JsonFields<Stamp> {
+    static constexpr std::string_view kName = "CompanionClient";
+    static constexpr bool kOmitAbsent = true;
+    static auto fields() {
+        return std::tuple{json_defaulted("version", &Stamp::version), json_defaulted("interface", &Stamp::interface)};
+    }
+};
+
+template <>
+struct JsonFields<Character> {
+    static constexpr std::string_view kName = "CharacterRecord";
+    static constexpr bool kOmitAbsent = true;
+    static auto fields() {
+        return std::tuple{json_required("name", &Character::name),
+                          json_required("realm", &Character::realm),
+                          json_required("classFile", &Character::class_file),
+                          json_defaulted("className", &Character::class_name),
+                          json_required("raceFile", &Character::race_file),
+                          json_defaulted("raceName", &Character::race_name),
+                          json_required("sex", &Character::sex),
+                          json_required("faction", &Character::faction),
+                          json_required("level", &Character::level),
+                          json_defaulted("recorded", &Character::recorded),
+                          json_defaulted("client", &Character::client),
+                          json_defaulted("calls", &Character::calls).null_empty(),
+                          json_defaulted("achievements", &Character::achievements)};
+    }
+};
+
+template <>
+struct JsonFields<Settings> {
+    static constexpr std::string_view kName = "UserPrefs";
+    static auto fields() {
+        return std::tuple{json_defaulted("theme", &Settings::theme),
+                          json_defaulted("setup_complete", &Settings::setup_complete).missing(true),
+                          json_defaulted("recent", &Settings::recent)};
+    }
+};
+
+template <>
+struct JsonFields<Plain> {
+    static constexpr std::string_view kName = "Plain";
+    static auto fields() {
+        return std::tuple{json_defaulted("style", &Plain::style), json_defaulted("ids", &Plain::ids)};
+    }
 };
 
 namespace {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
+#include "skv/core/recorded_calls_json.h"
+
 namespace skv {
 namespace {
 

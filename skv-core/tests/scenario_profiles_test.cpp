@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 
+#include "skv/core/json_value.h"
+
 namespace skv {
 namespace {
 

@@ -1,6 +1,9 @@
 #include "skv/core/world_records.h"
 
 #include "skv/core/display_settings.h"
+#include "skv/core/display_settings_json.h"
+#include "skv/core/json_text_reader.h"
+#include "skv/core/world_records_json.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "skv/core/json_text_reader.h"
+#include "skv/core/json_value.h"
+
 namespace skv {
 namespace {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_world_support.h"
+#include "skv/core/world_state.h"
 
 namespace skv::lua {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "bootstrap_case_support.h"
 #include "skv/core/edit_mode_share_string.h"
+#include "skv/core/world_state.h"
 
 namespace skv::lua {
 namespace {

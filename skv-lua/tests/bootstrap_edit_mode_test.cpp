@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game_api_test_world.h"
+#include "skv/core/world_state.h"
 
 namespace skv::lua {
 namespace {

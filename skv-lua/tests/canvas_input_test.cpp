@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bootstrap_test_support.h"
+#include "skv/core/world_state.h"
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_store.h"
 

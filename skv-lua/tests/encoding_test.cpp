@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "encoding_world.h"
+#include "skv/core/world_state.h"
 
 namespace skv::lua {
 namespace {

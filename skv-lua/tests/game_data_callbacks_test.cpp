@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include "skv/casc/game_catalog.h"
+#include "skv/core/world_state.h"
 #include "skv/lua/world/world.h"
 
 namespace skv::lua {

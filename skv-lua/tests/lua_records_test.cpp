@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include "skv/core/chat_settings_json.h"
 #include "skv/core/edit_mode.h"
+#include "skv/core/edit_mode_json.h"
 #include "skv/lua/vm/lua_vm.h"
 
 namespace skv::lua {
@@ -14,12 +16,27 @@ struct Window {
     std::array<std::uint8_t, 4> color{};
     std::vector<std::string> messages;
     std::optional<float> alpha;
-    static constexpr std::string_view kJsonName = "Window";
-    static auto json_fields() {
-        return std::tuple{json_required("id", &Window::id), json_required("color", &Window::color),
-                          json_required("messages", &Window::messages), json_defaulted("alpha", &Window::alpha)};
+};
+
+}  // namespace
+}  // namespace skv::lua
+
+namespace skv {
+
+template <>
+struct JsonFields<lua::Window> {
+    static constexpr std::string_view kName = "Window";
+    static auto fields() {
+        using W = lua::Window;
+        return std::tuple{json_required("id", &W::id), json_required("color", &W::color),
+                          json_required("messages", &W::messages), json_defaulted("alpha", &W::alpha)};
     }
 };
+
+}  // namespace skv
+
+namespace skv::lua {
+namespace {
 
 // Evaluates `expression` and reads the value it gives as R.
 template <class R>

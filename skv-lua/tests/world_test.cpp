@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lua_test_support.h"
+#include "skv/core/world_state.h"
 #include <lua5.1/lua.hpp>
 
 namespace skv::lua {

@@ -5,6 +5,9 @@
 #include <system_error>
 #include <utility>
 
+#include "skv/app/agent/agent_chat_json.h"
+#include "skv/core/json_text_reader.h"
+
 namespace skv {
 
 namespace {

@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "skv/addon_loader/load_stage_label_json.h"
 #include "skv/app/agent_guide/agent_guide.h"
 #include "skv/app/agent_tools/api_docs_tool.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/agent_tools/frame_info_tool.h"
 #include "skv/app/report/test_run.h"
+#include "skv/app/settings/app_records_json.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/json_record.h"
 #include "skv/frame_engine/anchor_layout.h"
@@ -18,6 +21,7 @@
 #include "skv/lua/vm/lua_snippet.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/test_world/test_world.h"
+#include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 
 namespace skv {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "skv/app/externals/externals_cache_json.h"
 #include "skv/app/package/package_files.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/civil_time.h"

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "skv/app/externals/externals.h"
+#include "skv/app/externals/externals_cache_json.h"
 
 namespace skv {
 

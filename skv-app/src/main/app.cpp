@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <utility>
 
+#include "skv/app/loading/loading.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/name_rules.h"
 #include "skv/frame_engine/text_markup.h"
+#include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 #include "skv/lua/world/world_state_mirror.h"
 
 namespace skv {
+
+App::App() = default;
+App::~App() = default;
+
+EngineWorldState& App::world_state() { return load->world_state; }
+const AddonRegistry& App::addons() const { return load->registry; }
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
@@ -11,6 +12,7 @@
 #include "skv/lua/world/bootstrap.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/load/login_sequence.h"
+#include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 
 namespace skv {

@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/agent_tools/app_tool_host.h"
 #include "skv/app/agent_tools/mcp_server.h"
@@ -13,6 +14,7 @@
 #include "skv/app/report/test_run.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/frame_engine/anchor_layout.h"
+#include "skv/lua/world/world.h"
 
 namespace skv {
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 
+#include "skv/app/settings/app_records_json.h"
 #include "skv/core/json_record.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"

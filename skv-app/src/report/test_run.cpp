@@ -1,8 +1,10 @@
 #include "skv/app/report/test_run.h"
 #include "main/cli_support.h"
 
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/lua/test_world/test_runner.h"
+#include "skv/lua/world/world.h"
 
 namespace skv {
 

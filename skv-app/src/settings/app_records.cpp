@@ -4,6 +4,8 @@
 #include <sodium.h>
 #include <unicode/uchar.h>
 
+#include "skv/app/settings/app_records_json.h"
+#include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
 

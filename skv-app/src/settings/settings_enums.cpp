@@ -1,7 +1,10 @@
 #include "skv/app/settings/settings_enums.h"
 
+#include <array>
 #include <optional>
 #include <vector>
+
+#include "skv/app/settings/settings_enums_json.h"
 
 namespace skv {
 

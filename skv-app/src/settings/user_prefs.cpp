@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "skv/app/settings/user_prefs_json.h"
+
 namespace skv {
 
 UserPrefs default_user_prefs() { return UserPrefs{}; }
@@ -42,7 +44,7 @@ bool same_value(const T& a, const T& b);
 
 template <class R>
 bool same_record(const R& a, const R& b) {
-    static const auto kFields = R::json_fields();
+    static const auto kFields = JsonFields<R>::fields();
     return std::apply([&](const auto&... field) { return (same_value(a.*(field.member), b.*(field.member)) && ...); },
                       kFields);
 }

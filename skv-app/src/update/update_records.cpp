@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "skv/core/ascii_text.h"
+#include "skv/app/update/update_records_json.h"
+#include "skv/core/json_text_reader.h"
 
 namespace skv {
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "skv/core/chat_settings_json.h"
+#include "skv/core/edit_mode_json.h"
 #include "skv/core/edit_mode_share_string.h"
 #include "skv/lua/vm/host_function.h"
 #include "skv/lua/world/lua_records.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "callbacks/catalog_callback_support.h"
+#include "skv/casc/game_catalog.h"
 
 namespace skv::lua {
 

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <iostream>
 
+#include "skv/casc/game_catalog.h"
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/game_type.h"
+#include "skv/core/world_state.h"
 #include "skv/lua/callbacks/client_store_callbacks.h"
 #include "skv/lua/callbacks/doc_callbacks.h"
 #include "skv/lua/vm/encoding.h"
@@ -35,6 +37,8 @@ std::unique_ptr<LuaVm> new_lua_state() {
 }
 
 }  // namespace
+
+WorldStores::WorldStores() : game_catalog(std::make_shared<const Db2GameCatalog>()) {}
 
 World::World(std::string bootstrap_source)
     : bootstrap_source_(std::move(bootstrap_source)), vm_(new_lua_state()),

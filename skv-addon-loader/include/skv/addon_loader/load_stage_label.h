@@ -10,10 +10,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 
 namespace skv {
 
@@ -60,10 +59,6 @@ struct SlowestAddon {
     std::string name;
     double ms = 0.0;
 
-    static constexpr std::string_view kJsonName = "SlowestAddon";
-    static auto json_fields() {
-        return std::tuple{json_required("name", &SlowestAddon::name), json_required("ms", &SlowestAddon::ms)};
-    }
     bool operator==(const SlowestAddon&) const = default;
 };
 
@@ -80,18 +75,6 @@ struct LoadTimings {
     double frame_sync_ms = 0.0;
     std::optional<SlowestAddon> slowest_addon;
 
-    static constexpr std::string_view kJsonName = "LoadTimings";
-    static auto json_fields() {
-        return std::tuple{json_required("addons", &LoadTimings::addons),
-                          json_required("total_ms", &LoadTimings::total_ms),
-                          json_required("new_runtime_ms", &LoadTimings::new_runtime_ms),
-                          json_required("load_plans_ms", &LoadTimings::load_plans_ms),
-                          json_required("plan_wait_ms", &LoadTimings::plan_wait_ms),
-                          json_required("addon_files_ms", &LoadTimings::addon_files_ms),
-                          json_required("login_events_ms", &LoadTimings::login_events_ms),
-                          json_required("frame_sync_ms", &LoadTimings::frame_sync_ms),
-                          json_defaulted("slowest_addon", &LoadTimings::slowest_addon)};
-    }
     bool operator==(const LoadTimings&) const = default;
 };
 

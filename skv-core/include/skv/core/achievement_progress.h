@@ -9,10 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 
 namespace skv {
 
@@ -26,16 +25,6 @@ struct CompletedAchievement {
     std::optional<bool> was_earned_by_me;
     std::optional<std::string> earned_by;
 
-    static constexpr std::string_view kJsonName = "CompletedAchievement";
-    static constexpr bool kJsonOmitAbsent = true;
-    static auto json_fields() {
-        return std::tuple{json_required("id", &CompletedAchievement::id),
-                          json_defaulted("month", &CompletedAchievement::month),
-                          json_defaulted("day", &CompletedAchievement::day),
-                          json_defaulted("year", &CompletedAchievement::year),
-                          json_defaulted("wasEarnedByMe", &CompletedAchievement::was_earned_by_me),
-                          json_defaulted("earnedBy", &CompletedAchievement::earned_by)};
-    }
     bool operator==(const CompletedAchievement&) const = default;
 };
 
@@ -46,14 +35,6 @@ struct CriteriaProgress {
     double quantity = 0.0;
     std::optional<std::string> quantity_string;
 
-    static constexpr std::string_view kJsonName = "CriteriaProgress";
-    static constexpr bool kJsonOmitAbsent = true;
-    static auto json_fields() {
-        return std::tuple{json_required("criteriaID", &CriteriaProgress::criteria_id),
-                          json_defaulted("completed", &CriteriaProgress::completed),
-                          json_defaulted("quantity", &CriteriaProgress::quantity),
-                          json_defaulted("quantityString", &CriteriaProgress::quantity_string)};
-    }
     bool operator==(const CriteriaProgress&) const = default;
 };
 
@@ -62,11 +43,6 @@ struct CategoryListing {
     std::uint32_t category_id = 0;
     std::vector<std::uint32_t> ids;
 
-    static constexpr std::string_view kJsonName = "CategoryListing";
-    static auto json_fields() {
-        return std::tuple{json_required("categoryID", &CategoryListing::category_id),
-                          json_defaulted("ids", &CategoryListing::ids).null_empty()};
-    }
     bool operator==(const CategoryListing&) const = default;
 };
 
@@ -77,12 +53,6 @@ struct AchievementProgress {
     std::vector<CriteriaProgress> criteria;
     std::vector<CategoryListing> categories;
 
-    static constexpr std::string_view kJsonName = "AchievementProgress";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("completed", &AchievementProgress::completed).null_empty(),
-                          json_defaulted("criteria", &AchievementProgress::criteria).null_empty(),
-                          json_defaulted("categories", &AchievementProgress::categories).null_empty()};
-    }
     bool operator==(const AchievementProgress&) const = default;
 };
 

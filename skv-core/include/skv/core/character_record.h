@@ -9,11 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 #include "skv/core/achievement_progress.h"
 #include "skv/core/companion_client.h"
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 #include "skv/core/recorded_calls.h"
 
 namespace skv {
@@ -35,24 +34,6 @@ struct CharacterRecord {
     RecordedCalls calls;
     std::optional<AchievementProgress> achievements;
 
-    static constexpr std::string_view kJsonName = "CharacterRecord";
-    // Written inside the world state with absent optional members left out.
-    static constexpr bool kJsonOmitAbsent = true;
-    static auto json_fields() {
-        return std::tuple{json_required("name", &CharacterRecord::name),
-                          json_required("realm", &CharacterRecord::realm),
-                          json_required("classFile", &CharacterRecord::class_file),
-                          json_defaulted("className", &CharacterRecord::class_name),
-                          json_required("raceFile", &CharacterRecord::race_file),
-                          json_defaulted("raceName", &CharacterRecord::race_name),
-                          json_required("sex", &CharacterRecord::sex),
-                          json_required("faction", &CharacterRecord::faction),
-                          json_required("level", &CharacterRecord::level),
-                          json_defaulted("recorded", &CharacterRecord::recorded),
-                          json_defaulted("client", &CharacterRecord::client),
-                          json_defaulted("calls", &CharacterRecord::calls),
-                          json_defaulted("achievements", &CharacterRecord::achievements)};
-    }
     bool operator==(const CharacterRecord&) const = default;
 };
 
@@ -62,10 +43,6 @@ struct CharacterRecord {
 struct CharactersPayload {
     std::map<std::string, CharacterRecord> characters;
 
-    static constexpr std::string_view kJsonName = "CharactersPayload";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("characters", &CharactersPayload::characters).null_empty()};
-    }
     bool operator==(const CharactersPayload&) const = default;
 };
 

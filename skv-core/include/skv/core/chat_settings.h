@@ -9,10 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
-
-#include "skv/core/json_record.h"
 
 namespace skv {
 
@@ -24,12 +21,6 @@ struct ChatTypeColor {
     // Names in this chat type are coloured by their class.
     bool color_name_by_class = false;
 
-    static constexpr std::string_view kJsonName = "ChatTypeColor";
-    static auto json_fields() {
-        return std::tuple{json_required("chat_type", &ChatTypeColor::chat_type),
-                          json_required("rgb", &ChatTypeColor::rgb),
-                          json_required("color_name_by_class", &ChatTypeColor::color_name_by_class)};
-    }
     bool operator==(const ChatTypeColor&) const = default;
 };
 
@@ -70,22 +61,6 @@ struct ChatWindowSettings {
     std::optional<ChatWindowPosition> saved_position;
     std::optional<ChatWindowDimensions> saved_dimensions;
 
-    static constexpr std::string_view kJsonName = "ChatWindowSettings";
-    static auto json_fields() {
-        return std::tuple{json_required("id", &ChatWindowSettings::id),
-                          json_required("name", &ChatWindowSettings::name),
-                          json_required("font_size", &ChatWindowSettings::font_size),
-                          json_required("color", &ChatWindowSettings::color),
-                          json_required("locked", &ChatWindowSettings::locked),
-                          json_required("uninteractable", &ChatWindowSettings::uninteractable),
-                          json_required("docked", &ChatWindowSettings::docked),
-                          json_required("shown", &ChatWindowSettings::shown),
-                          json_required("messages", &ChatWindowSettings::messages),
-                          json_required("channels", &ChatWindowSettings::channels),
-                          json_required("zone_channels", &ChatWindowSettings::zone_channels),
-                          json_defaulted("saved_position", &ChatWindowSettings::saved_position),
-                          json_defaulted("saved_dimensions", &ChatWindowSettings::saved_dimensions)};
-    }
     bool operator==(const ChatWindowSettings&) const = default;
 };
 

@@ -6,9 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
-
-#include "skv/core/json_record.h"
 
 namespace skv {
 
@@ -22,15 +19,6 @@ struct CompanionClient {
     // since a PTR and an Experimental PTR look alike from inside the game.
     std::optional<std::string> target;
 
-    static constexpr std::string_view kJsonName = "CompanionClient";
-    static constexpr bool kJsonOmitAbsent = true;
-    static auto json_fields() {
-        return std::tuple{json_defaulted("version", &CompanionClient::version),
-                          json_defaulted("build", &CompanionClient::build),
-                          json_defaulted("buildDate", &CompanionClient::build_date),
-                          json_defaulted("interface", &CompanionClient::interface),
-                          json_defaulted("target", &CompanionClient::target)};
-    }
     bool operator==(const CompanionClient&) const = default;
 };
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "skv/core/companion_client.h"
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
+#include "skv/core/json_value.h"
 
 namespace skv {
 
@@ -30,17 +30,6 @@ struct CompanionEnvelope {
     // Set only on an envelope built from an older saved layout.
     bool legacy = false;
 
-    static constexpr std::string_view kJsonName = "CompanionEnvelope";
-    static auto json_fields() {
-        using E = CompanionEnvelope;
-        return std::tuple{json_required("type", &E::type),
-                          json_required("schema", &E::schema),
-                          json_defaulted("addonVersion", &E::addon_version),
-                          json_defaulted("client", &E::client),
-                          json_defaulted("recorded", &E::recorded),
-                          json_defaulted("payload", &E::payload),
-                          json_defaulted("legacy", &E::legacy)};
-    }
     bool operator==(const CompanionEnvelope&) const = default;
 };
 

@@ -8,11 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
-
-#include "skv/core/json_record.h"
 
 namespace skv {
 
@@ -121,29 +118,7 @@ struct ConflictRecord {
     std::vector<std::string> shadowed_addons;
     ConflictFinding finding;
 
-    static constexpr std::string_view kJsonName = "ConflictRecord";
-    static auto json_fields() {
-        return std::tuple{json_required("symbol_or_library", &ConflictRecord::symbol_or_library),
-                          json_required("minor_version", &ConflictRecord::minor_version),
-                          json_required("active_winner_addon", &ConflictRecord::active_winner_addon),
-                          json_required("shadowed_addons", &ConflictRecord::shadowed_addons),
-                          json_required("finding", &ConflictRecord::finding)};
-    }
     bool operator==(const ConflictRecord&) const = default;
-};
-
-// Written only: a value without fields as its name, a value with fields as
-// an object whose one key is the name and whose value holds the fields.
-template <>
-struct JsonKind<DevLogCategory> {
-    static std::string expected() { return "enum DevLogCategory"; }
-    static void write(JsonWriter& writer, const DevLogCategory& category);
-};
-
-template <>
-struct JsonKind<ConflictFinding> {
-    static std::string expected() { return "enum ConflictFinding"; }
-    static void write(JsonWriter& writer, const ConflictFinding& finding);
 };
 
 }  // namespace skv

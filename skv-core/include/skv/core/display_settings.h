@@ -4,9 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <tuple>
-
-#include "skv/core/json_record.h"
 
 namespace skv {
 
@@ -16,12 +13,6 @@ struct DisplaySettings {
     // 768 / 1080: the scale at which the UI is exactly as tall as the screen.
     float ui_scale = 768.0f / 1080.0f;
 
-    static constexpr std::string_view kJsonName = "DisplaySettings";
-    static auto json_fields() {
-        return std::tuple{json_required("physical_width", &DisplaySettings::physical_width),
-                          json_required("physical_height", &DisplaySettings::physical_height),
-                          json_required("ui_scale", &DisplaySettings::ui_scale)};
-    }
     bool operator==(const DisplaySettings&) const = default;
 };
 

@@ -8,10 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 
 namespace skv {
 
@@ -24,14 +23,6 @@ struct EditModeAnchor {
     double offset_x = 0.0;
     double offset_y = 0.0;
 
-    static constexpr std::string_view kJsonName = "EditModeAnchor";
-    static auto json_fields() {
-        return std::tuple{json_required("point", &EditModeAnchor::point),
-                          json_required("relative_to", &EditModeAnchor::relative_to),
-                          json_required("relative_point", &EditModeAnchor::relative_point),
-                          json_required("offset_x", &EditModeAnchor::offset_x),
-                          json_required("offset_y", &EditModeAnchor::offset_y)};
-    }
     bool operator==(const EditModeAnchor&) const = default;
 };
 
@@ -40,11 +31,6 @@ struct EditModeSetting {
     std::uint32_t setting = 0;
     std::uint32_t value = 0;
 
-    static constexpr std::string_view kJsonName = "EditModeSetting";
-    static auto json_fields() {
-        return std::tuple{json_required("setting", &EditModeSetting::setting),
-                          json_required("value", &EditModeSetting::value)};
-    }
     bool operator==(const EditModeSetting&) const = default;
 };
 
@@ -59,15 +45,6 @@ struct EditModeSystemInfo {
     std::optional<EditModeAnchor> anchor2;
     std::vector<EditModeSetting> settings;
 
-    static constexpr std::string_view kJsonName = "EditModeSystemInfo";
-    static auto json_fields() {
-        return std::tuple{json_required("system", &EditModeSystemInfo::system),
-                          json_defaulted("system_index", &EditModeSystemInfo::system_index),
-                          json_required("is_in_default_position", &EditModeSystemInfo::is_in_default_position),
-                          json_required("anchor", &EditModeSystemInfo::anchor),
-                          json_defaulted("anchor2", &EditModeSystemInfo::anchor2),
-                          json_required("settings", &EditModeSystemInfo::settings)};
-    }
     bool operator==(const EditModeSystemInfo&) const = default;
 };
 
@@ -79,12 +56,6 @@ struct EditModeLayout {
     std::optional<std::int32_t> interface_style;
     std::vector<EditModeSystemInfo> systems;
 
-    static constexpr std::string_view kJsonName = "EditModeLayout";
-    static auto json_fields() {
-        return std::tuple{json_required("name", &EditModeLayout::name),
-                          json_defaulted("interface_style", &EditModeLayout::interface_style),
-                          json_required("systems", &EditModeLayout::systems)};
-    }
     bool operator==(const EditModeLayout&) const = default;
 };
 
@@ -105,16 +76,6 @@ struct EditModeState {
     std::vector<std::string> sources;
     std::int32_t preset_layouts = 2;
 
-    static constexpr std::string_view kJsonName = "EditModeState";
-    static auto json_fields() {
-        return std::tuple{json_required("account_settings", &EditModeState::account_settings),
-                          json_required("account_layouts", &EditModeState::account_layouts),
-                          json_required("character_layouts", &EditModeState::character_layouts),
-                          json_required("active_layouts", &EditModeState::active_layouts),
-                          json_defaulted("spec", &EditModeState::spec),
-                          json_defaulted("sources", &EditModeState::sources),
-                          json_defaulted("preset_layouts", &EditModeState::preset_layouts)};
-    }
     bool operator==(const EditModeState&) const = default;
 };
 

@@ -7,10 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 
 namespace skv {
 
@@ -21,12 +20,6 @@ struct RecordedEvent {
     // A one-line summary of the event's arguments; shown, never passed on.
     std::string payload;
 
-    static constexpr std::string_view kJsonName = "RecordedEvent";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("offset_ms", &RecordedEvent::offset_ms),
-                          json_defaulted("event", &RecordedEvent::event),
-                          json_defaulted("payload", &RecordedEvent::payload)};
-    }
     bool operator==(const RecordedEvent&) const = default;
 };
 
@@ -42,17 +35,6 @@ struct EncounterRecording {
     std::optional<std::string> client_version;
     std::vector<RecordedEvent> events;
 
-    static constexpr std::string_view kJsonName = "EncounterRecording";
-    static auto json_fields() {
-        using R = EncounterRecording;
-        return std::tuple{json_defaulted("encounterID", &R::encounter_id),
-                          json_defaulted("encounterName", &R::encounter_name),
-                          json_defaulted("difficultyID", &R::difficulty_id),
-                          json_defaulted("success", &R::success),
-                          json_defaulted("started", &R::started),
-                          json_defaulted("clientVersion", &R::client_version),
-                          json_defaulted("events", &R::events).null_empty()};
-    }
     bool operator==(const EncounterRecording&) const = default;
 };
 
@@ -60,10 +42,6 @@ struct EncounterRecording {
 struct EncounterTimelinesPayload {
     std::vector<EncounterRecording> recordings;
 
-    static constexpr std::string_view kJsonName = "EncounterTimelinesPayload";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("recordings", &EncounterTimelinesPayload::recordings).null_empty()};
-    }
     bool operator==(const EncounterTimelinesPayload&) const = default;
 };
 

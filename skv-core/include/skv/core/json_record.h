@@ -1,13 +1,12 @@
 #pragma once
-// Records read from and written to JSON under one set of rules. A record
-// declares its name and its fields once:
+// Records read from and written to JSON under one set of rules. A record is
+// plain data; its name and fields are declared once, beside it in a
+// `*_json.h` header that only the code reading or writing it includes:
 //
-//   struct AuraEntry {
-//       std::uint32_t spell_id = 0;
-//       std::string name;
-//       bool is_helpful = false;
-//       static constexpr std::string_view kJsonName = "AuraEntry";
-//       static auto json_fields() {
+//   template <>
+//   struct JsonFields<AuraEntry> {
+//       static constexpr std::string_view kName = "AuraEntry";
+//       static auto fields() {
 //           return std::tuple{json_required("spell_id", &AuraEntry::spell_id), ...};
 //       }
 //   };
@@ -17,8 +16,8 @@
 // A field's kind follows from its C++ type; JsonKind<T> may be specialised
 // for a type with rules of its own.
 //
-// A record may set `static constexpr bool kJsonOmitAbsent = true` to leave
-// absent optional members out when written instead of writing null.
+// A record's JsonFields may set `static constexpr bool kOmitAbsent = true` to
+// leave absent optional members out when written instead of writing null.
 
 #include <array>
 #include <cstdint>
@@ -32,14 +31,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "skv/core/json_fwd.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_value.h"
 #include "skv/core/json_writer.h"
 
 namespace skv {
-
-template <class T, class Enable = void>
-struct JsonKind;
 
 // Required: the key and the array element must be there. Defaulted: either may
 // be missing. KeyOptional: a missing key takes the default, but the array
@@ -88,8 +85,8 @@ JsonField<R, T> json_key_optional(std::string_view key, T R::*member) {
 
 template <class T>
 concept JsonRecordType = requires {
-    T::kJsonName;
-    T::json_fields();
+    JsonFields<T>::kName;
+    JsonFields<T>::fields();
 };
 
 // Enumerations written by their names: specialise JsonEnumNames<E> with
@@ -98,8 +95,6 @@ concept JsonRecordType = requires {
 // and optionally `kAliases` (same shape) for older names that still read but
 // are never written. A value reads from its name as a string, or from an
 // object whose single key is the name and whose value is null.
-template <class E>
-struct JsonEnumNames;
 
 template <class E>
 concept JsonEnumType = std::is_enum_v<E> && requires {
@@ -222,7 +217,7 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class R>
 constexpr bool omit_absent() {
-    if constexpr (requires { R::kJsonOmitAbsent; }) return R::kJsonOmitAbsent;
+    if constexpr (requires { JsonFields<R>::kOmitAbsent; }) return JsonFields<R>::kOmitAbsent;
     else return false;
 }
 
@@ -459,7 +454,7 @@ private:
 
 template <JsonRecordType R>
 struct JsonKind<R> {
-    static std::string expected() { return "struct " + std::string(R::kJsonName); }
+    static std::string expected() { return "struct " + std::string(JsonFields<R>::kName); }
 
     static JsonResult<R> read(JsonTextReader& reader) {
         std::optional<char> c = reader.peek_after_whitespace();
@@ -483,10 +478,10 @@ struct JsonKind<R> {
 
 private:
     static const auto& fields() {
-        static const auto kFields = R::json_fields();
+        static const auto kFields = JsonFields<R>::fields();
         return kFields;
     }
-    static constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(R::json_fields())>>;
+    static constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(JsonFields<R>::fields())>>;
 
     template <class F>
     static void write_field(JsonWriter& writer, const R& record, const F& field) {
@@ -610,7 +605,7 @@ private:
                 reader.advance();  // the closing bracket
             }
             if (field.presence != JsonPresence::Defaulted) {
-                error = reader.error_after(json_detail::invalid_length(index, R::kJsonName, kCount).message);
+                error = reader.error_after(json_detail::invalid_length(index, JsonFields<R>::kName, kCount).message);
             } else if (field.when_missing) {
                 record.*(field.member) = *field.when_missing;
             }
@@ -665,7 +660,7 @@ private:
                 auto read = read_field(array[index], record, field);
                 if (!read) error = std::move(read).error();
             } else if (field.presence != JsonPresence::Defaulted) {
-                error = json_detail::invalid_length(index, R::kJsonName, kCount);
+                error = json_detail::invalid_length(index, JsonFields<R>::kName, kCount);
             } else if (field.when_missing) {
                 record.*(field.member) = *field.when_missing;
             }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "skv/core/json_fwd.h"
 #include "skv/core/json_value.h"
 #include "skv/core/result.h"
 
@@ -26,9 +27,6 @@ struct JsonError {
     std::string text() const;
     bool operator==(const JsonError&) const = default;
 };
-
-template <class T>
-using JsonResult = Result<T, JsonError>;
 
 // A JSON number as the text wrote it: an integer when it fits 64 bits
 // (unsigned when not negative, signed when negative), else floating point.

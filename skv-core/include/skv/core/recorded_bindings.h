@@ -10,10 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 
 namespace skv {
 
@@ -27,12 +26,6 @@ struct RecordedBindings {
     // Command to its keys, first key first, as the client gives them.
     std::map<std::string, std::vector<std::string>> bindings;
 
-    static constexpr std::string_view kJsonName = "RecordedBindings";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("bindingSet", &RecordedBindings::binding_set),
-                          json_defaulted("recorded", &RecordedBindings::recorded),
-                          json_defaulted("bindings", &RecordedBindings::bindings).null_empty()};
-    }
     bool operator==(const RecordedBindings&) const = default;
 };
 
@@ -40,10 +33,6 @@ struct RecordedBindings {
 struct KeyBindingsPayload {
     std::map<std::string, RecordedBindings> characters;
 
-    static constexpr std::string_view kJsonName = "KeyBindingsPayload";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("characters", &KeyBindingsPayload::characters).null_empty()};
-    }
     bool operator==(const KeyBindingsPayload&) const = default;
 };
 

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
+#include "skv/core/json_value.h"
 
 namespace skv {
 
@@ -41,14 +42,5 @@ JsonResult<RecordedReturns> deserialize_lua_list(JsonTextReader& reader);
 // is left out.
 JsonResult<RecordedCalls> deserialize_recorded_calls(const JsonValue& value);
 JsonResult<RecordedCalls> deserialize_recorded_calls(JsonTextReader& reader);
-
-template <>
-struct JsonKind<RecordedCalls> {
-    static std::string expected() { return "a map"; }
-    static JsonResult<RecordedCalls> read(JsonTextReader& reader) { return deserialize_recorded_calls(reader); }
-    static JsonResult<RecordedCalls> read(const JsonValue& value) { return deserialize_recorded_calls(value); }
-    // An object of objects of arrays, keys in byte order at both levels.
-    static void write(JsonWriter& writer, const RecordedCalls& calls);
-};
 
 }  // namespace skv

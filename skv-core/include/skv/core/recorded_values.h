@@ -15,12 +15,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 #include "skv/core/recorded_calls.h"
 
 namespace skv {
@@ -42,14 +41,6 @@ struct EngineValue {
 // with "data did not match any variant of untagged enum EngineValue".
 JsonResult<EngineValue> deserialize_engine_value(const JsonValue& value);
 
-template <>
-struct JsonKind<EngineValue> {
-    static std::string expected() { return "untagged enum EngineValue"; }
-    static JsonResult<EngineValue> read(JsonTextReader& reader);
-    static JsonResult<EngineValue> read(const JsonValue& value) { return deserialize_engine_value(value); }
-    static void write(JsonWriter& writer, const EngineValue& value);
-};
-
 // The monitor's size in pixels and UIParent's size in UI units; the UI
 // scale is 768 / ui_height.
 struct RecordedDisplay {
@@ -58,13 +49,6 @@ struct RecordedDisplay {
     double ui_width = 0.0;
     double ui_height = 0.0;
 
-    static constexpr std::string_view kJsonName = "RecordedDisplay";
-    static auto json_fields() {
-        return std::tuple{json_required("physicalWidth", &RecordedDisplay::physical_width),
-                          json_required("physicalHeight", &RecordedDisplay::physical_height),
-                          json_required("uiWidth", &RecordedDisplay::ui_width),
-                          json_required("uiHeight", &RecordedDisplay::ui_height)};
-    }
     bool operator==(const RecordedDisplay&) const = default;
 };
 
@@ -74,11 +58,6 @@ struct RecordedLocale {
     std::uint32_t locale_id = 0;
     std::string locale_name;
 
-    static constexpr std::string_view kJsonName = "RecordedLocale";
-    static auto json_fields() {
-        return std::tuple{json_required("localeId", &RecordedLocale::locale_id),
-                          json_required("localeName", &RecordedLocale::locale_name)};
-    }
     bool operator==(const RecordedLocale&) const = default;
 };
 
@@ -91,14 +70,6 @@ struct RecordedSpecialization {
     std::optional<std::uint32_t> primary_stat;  // an LE_UNIT_STAT_* value
     std::optional<std::string> background;
 
-    static constexpr std::string_view kJsonName = "RecordedSpecialization";
-    static auto json_fields() {
-        return std::tuple{json_required("id", &RecordedSpecialization::id),
-                          json_defaulted("recommended", &RecordedSpecialization::recommended),
-                          json_defaulted("allowedForBoost", &RecordedSpecialization::allowed_for_boost),
-                          json_defaulted("primaryStat", &RecordedSpecialization::primary_stat),
-                          json_defaulted("background", &RecordedSpecialization::background)};
-    }
     bool operator==(const RecordedSpecialization&) const = default;
 };
 
@@ -107,12 +78,6 @@ struct RecordedDiminishCategory {
     std::string name;
     std::optional<std::uint32_t> icon;  // a texture file ID
 
-    static constexpr std::string_view kJsonName = "RecordedDiminishCategory";
-    static auto json_fields() {
-        return std::tuple{json_required("category", &RecordedDiminishCategory::category),
-                          json_required("name", &RecordedDiminishCategory::name),
-                          json_defaulted("icon", &RecordedDiminishCategory::icon)};
-    }
     bool operator==(const RecordedDiminishCategory&) const = default;
 };
 
@@ -128,14 +93,6 @@ struct RecordedSpellDiminish {
     DiminishRulesetMap rulesets;
     DiminishRulesetMap tracked;
 
-    static constexpr std::string_view kJsonName = "RecordedSpellDiminish";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("supported", &RecordedSpellDiminish::supported),
-                          json_defaulted("available", &RecordedSpellDiminish::available),
-                          json_defaulted("categories", &RecordedSpellDiminish::categories).null_empty(),
-                          json_defaulted("rulesets", &RecordedSpellDiminish::rulesets).null_empty(),
-                          json_defaulted("tracked", &RecordedSpellDiminish::tracked).null_empty()};
-    }
     bool operator==(const RecordedSpellDiminish&) const = default;
 };
 
@@ -147,10 +104,6 @@ using RecordedSpecializationMap = std::map<std::string, std::optional<std::vecto
 struct CvarDefaultsPayload {
     std::map<std::string, std::string> values;
 
-    static constexpr std::string_view kJsonName = "CvarDefaultsPayload";
-    static auto json_fields() {
-        return std::tuple{json_defaulted("values", &CvarDefaultsPayload::values).null_empty()};
-    }
     bool operator==(const CvarDefaultsPayload&) const = default;
 };
 
@@ -174,24 +127,6 @@ struct EngineValuesPayload {
     // An object, even an empty one, gives a map.
     std::optional<std::map<std::string, EngineValue>> static_constants;
 
-    static constexpr std::string_view kJsonName = "EngineValuesPayload";
-    static auto json_fields() {
-        using P = EngineValuesPayload;
-        return std::tuple{json_defaulted("values", &P::values).null_empty(),
-                          json_defaulted("constants", &P::constants).null_empty(),
-                          json_defaulted("enums", &P::enums).null_empty(),
-                          json_defaulted("constantTables", &P::constant_tables).null_empty(),
-                          json_defaulted("constantStrings", &P::constant_strings).null_empty(),
-                          json_defaulted("locales", &P::locales).null_empty(),
-                          json_defaulted("allLocales", &P::all_locales).null_empty(),
-                          json_defaulted("graphicsApis", &P::graphics_apis).null_empty(),
-                          json_defaulted("globalStrings", &P::global_strings).null_empty(),
-                          json_defaulted("display", &P::display),
-                          json_defaulted("spellDiminish", &P::spell_diminish),
-                          json_defaulted("specializations", &P::specializations).null_empty(),
-                          json_defaulted("calls", &P::calls),
-                          json_defaulted("staticConstants", &P::static_constants)};
-    }
     bool operator==(const EngineValuesPayload&) const = default;
 };
 

@@ -14,7 +14,7 @@
 
 #include "skv/core/character_record.h"
 #include "skv/core/edit_mode.h"
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 #include "skv/core/world_records.h"
 
 namespace skv {
@@ -22,15 +22,6 @@ namespace skv {
 // How fast simulated time runs: real time, a quarter of it, or not at all
 // (the per-frame tick is skipped unless forced).
 enum class SimulationClockSpeed { Normal, Quarter, Paused };
-
-template <>
-struct JsonEnumNames<SimulationClockSpeed> {
-    static constexpr std::string_view kName = "SimulationClockSpeed";
-    static constexpr std::array<std::pair<SimulationClockSpeed, std::string_view>, 3> kValues = {
-        {{SimulationClockSpeed::Normal, "Normal"},
-         {SimulationClockSpeed::Quarter, "Quarter"},
-         {SimulationClockSpeed::Paused, "Paused"}}};
-};
 
 // The identity of the default world, also what a world-state text that
 // leaves these members out reads as.
@@ -96,17 +87,5 @@ std::string engine_world_state_json(const EngineWorldState& state);
 // Reads one record from a whole text (object or array form); only white
 // space may follow it.
 JsonResult<EngineWorldState> deserialize_engine_world_state(std::string_view text);
-
-// The object form takes missing paths, target, encounter and character as
-// none; the array form needs every element up to the last required one,
-// the optional ones included, and only its trailing defaulted elements may
-// be left off.
-template <>
-struct JsonKind<EngineWorldState> {
-    static std::string expected() { return "struct EngineWorldState"; }
-    static JsonResult<EngineWorldState> read(JsonTextReader& reader);
-    static JsonResult<EngineWorldState> read(const JsonValue& value);
-    static void write(JsonWriter& writer, const EngineWorldState& state);
-};
 
 }  // namespace skv

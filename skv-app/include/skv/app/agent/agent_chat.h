@@ -7,11 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "skv/app/settings/record_files.h"
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 
 namespace skv {
 
@@ -20,11 +19,6 @@ struct ModelPick {
     std::optional<std::string> model;
     std::optional<std::string> effort;
 
-    static constexpr std::string_view kJsonName = "ModelPick";
-    static constexpr bool kJsonOmitAbsent = true;
-    static auto json_fields() {
-        return std::tuple{json_defaulted("model", &ModelPick::model), json_defaulted("effort", &ModelPick::effort)};
-    }
     bool operator==(const ModelPick&) const = default;
 };
 
@@ -36,15 +30,6 @@ struct ToolCall {
     std::optional<std::string> output;
     bool is_error = false;
 
-    static constexpr std::string_view kJsonName = "ToolCall";
-    static auto json_fields() {
-        return std::tuple{json_required("id", &ToolCall::id),
-                          json_defaulted("name", &ToolCall::name),
-                          json_required("label", &ToolCall::label),
-                          json_key_optional("input", &ToolCall::input),
-                          json_key_optional("output", &ToolCall::output),
-                          json_required("is_error", &ToolCall::is_error)};
-    }
     bool operator==(const ToolCall&) const = default;
 };
 
@@ -57,15 +42,6 @@ struct TurnUsage {
     std::optional<double> cost_usd;
     std::optional<std::uint64_t> duration_ms;
 
-    static constexpr std::string_view kJsonName = "TurnUsage";
-    static auto json_fields() {
-        return std::tuple{json_required("input_tokens", &TurnUsage::input_tokens),
-                          json_required("output_tokens", &TurnUsage::output_tokens),
-                          json_required("cache_read_tokens", &TurnUsage::cache_read_tokens),
-                          json_required("cache_write_tokens", &TurnUsage::cache_write_tokens),
-                          json_key_optional("cost_usd", &TurnUsage::cost_usd),
-                          json_key_optional("duration_ms", &TurnUsage::duration_ms)};
-    }
     bool operator==(const TurnUsage&) const = default;
 };
 
@@ -87,14 +63,6 @@ struct TranscriptEntry {
     bool operator==(const TranscriptEntry&) const = default;
 };
 
-template <>
-struct JsonKind<TranscriptEntry> {
-    static std::string expected() { return "enum TranscriptEntry"; }
-    static JsonResult<TranscriptEntry> read(JsonTextReader& reader);
-    static JsonResult<TranscriptEntry> read(const JsonValue& value);
-    static void write(JsonWriter& writer, const TranscriptEntry& entry);
-};
-
 // The variant of a transcript entry by its exact name.
 JsonResult<TranscriptEntry::Kind> deserialize_transcript_entry_kind(std::string_view name);
 
@@ -109,18 +77,6 @@ struct SavedChat {
     std::uint64_t updated = 0;
     std::vector<TranscriptEntry> entries;
 
-    static constexpr std::string_view kJsonName = "SavedChat";
-    static auto json_fields() {
-        return std::tuple{json_required("id", &SavedChat::id),
-                          json_required("workspace", &SavedChat::workspace),
-                          json_required("agent", &SavedChat::agent),
-                          json_defaulted("session_id", &SavedChat::session_id),
-                          json_defaulted("model", &SavedChat::model),
-                          json_defaulted("pick", &SavedChat::pick),
-                          json_required("started", &SavedChat::started),
-                          json_required("updated", &SavedChat::updated),
-                          json_required("entries", &SavedChat::entries)};
-    }
     bool operator==(const SavedChat&) const = default;
 };
 

@@ -8,11 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "skv/app/settings/record_files.h"
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 
 namespace skv {
 
@@ -32,23 +31,6 @@ struct CacheEntry {
     std::uint64_t fetched_at = 0;
     std::optional<std::string> warning;
 
-    static constexpr std::string_view kJsonName = "CacheEntry";
-    static auto json_fields() {
-        return std::tuple{json_required("url", &CacheEntry::url),
-                          json_required("version", &CacheEntry::version),
-                          json_required("revision", &CacheEntry::revision),
-                          json_required("subdir", &CacheEntry::subdir),
-                          json_required("ignore", &CacheEntry::ignore),
-                          json_required("plain_copy", &CacheEntry::plain_copy),
-                          json_required("plain", &CacheEntry::plain),
-                          json_defaulted("tag", &CacheEntry::tag),
-                          json_defaulted("describe", &CacheEntry::describe),
-                          json_defaulted("hash", &CacheEntry::hash),
-                          json_defaulted("author", &CacheEntry::author),
-                          json_defaulted("timestamp", &CacheEntry::timestamp),
-                          json_required("fetched_at", &CacheEntry::fetched_at),
-                          json_defaulted("warning", &CacheEntry::warning)};
-    }
     bool operator==(const CacheEntry&) const = default;
 };
 

@@ -18,27 +18,31 @@
 #include "skv/app/companion/companion_import.h"
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/devlog/devlog.h"
-#include "skv/app/loading/loading.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
 #include "skv/app/loading/wtf_import.h"
 #include "skv/casc/api_documentation_records.h"
-#include "skv/casc/casc_storage.h"
+#include "skv/casc/definition_source.h"
 #include "skv/casc/game_data_cache.h"
-#include "skv/casc/game_file_cache.h"
 #include "skv/casc/install_mount.h"
 #include "skv/core/client_target.h"
-#include "skv/core/world_state.h"
+#include "skv/core/character_record.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/world/diagnostics.h"
 #include "skv/lua/world/simulation_tick.h"
-#include "skv/lua/world/world.h"
 
 namespace skv {
 
+struct AddonRegistry;
+struct AppLoadState;
+class CachedInstallFiles;
+struct CascStorage;
+struct EngineWorldState;
+
 namespace lua {
 struct ApiDocs;
+class World;
 }  // namespace lua
 
 // A line of the emulated chat frame: its text and colour (R, G, B, A).
@@ -64,7 +68,9 @@ inline constexpr std::size_t kCommsLogCap = 1000;
 inline constexpr std::size_t kChatLinesCap = 1000;
 
 struct App {
-    App() = default;
+    // Out of line, where the Lua world and the load state are complete.
+    App();
+    ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -144,8 +150,8 @@ struct App {
     bool loads_stepped_by_caller = false;
     bool tests_after_load = false;
 
-    EngineWorldState& world_state() { return load->world_state; }
-    const AddonRegistry& addons() const { return load->registry; }
+    EngineWorldState& world_state();
+    const AddonRegistry& addons() const;
 };
 
 // A time-stamped dev-log line.

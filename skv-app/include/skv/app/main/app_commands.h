@@ -16,6 +16,9 @@
 
 namespace skv {
 
+struct AddonEntry;
+enum class LoadPoll : std::uint8_t;
+
 // The headless application: mounts the install at once and runs the first
 // load to completion before it returns. The client key and the workspace,
 // when given, replace the settings before anything reads them. Never fails:

@@ -11,30 +11,17 @@
 #include <vector>
 
 #include "skv/app/package/git_state.h"
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 #include "skv/core/result.h"
 
 namespace skv {
 
 using TextPair = std::pair<std::string, std::string>;
 
-template <>
-struct JsonKind<TextPair> {
-    static std::string expected() { return "a pair of strings"; }
-    static JsonResult<TextPair> read(JsonTextReader& reader);
-    static JsonResult<TextPair> read(const JsonValue& value);
-    static void write(JsonWriter& writer, const TextPair& pair);
-};
-
 struct ZipRecord {
     std::string path;
     std::string sha256;
     std::uint64_t size = 0;
-    static constexpr std::string_view kJsonName = "ZipRecord";
-    static auto json_fields() {
-        return std::tuple{json_required("path", &ZipRecord::path), json_required("sha256", &ZipRecord::sha256),
-                          json_required("size", &ZipRecord::size)};
-    }
 };
 
 struct FileRecord {
@@ -42,12 +29,6 @@ struct FileRecord {
     std::string source;
     std::uint64_t size = 0;
     bool filtered = false;
-    static constexpr std::string_view kJsonName = "FileRecord";
-    static auto json_fields() {
-        return std::tuple{json_required("path", &FileRecord::path), json_required("source", &FileRecord::source),
-                          json_required("size", &FileRecord::size),
-                          json_required("filtered", &FileRecord::filtered)};
-    }
 };
 
 struct ExternalRecord {
@@ -55,12 +36,6 @@ struct ExternalRecord {
     std::string url;
     std::string from;
     std::optional<std::string> version;
-    static constexpr std::string_view kJsonName = "ExternalRecord";
-    static auto json_fields() {
-        return std::tuple{json_required("path", &ExternalRecord::path), json_required("url", &ExternalRecord::url),
-                          json_required("from", &ExternalRecord::from),
-                          json_required("version", &ExternalRecord::version)};
-    }
 };
 
 struct Relations {
@@ -68,13 +43,6 @@ struct Relations {
     std::vector<std::string> required_dependencies;
     std::vector<std::string> optional_dependencies;
     std::vector<std::string> tools_used;
-    static constexpr std::string_view kJsonName = "Relations";
-    static auto json_fields() {
-        return std::tuple{json_required("embedded_libraries", &Relations::embedded_libraries),
-                          json_required("required_dependencies", &Relations::required_dependencies),
-                          json_required("optional_dependencies", &Relations::optional_dependencies),
-                          json_required("tools_used", &Relations::tools_used)};
-    }
 };
 
 struct PackageResult {
@@ -96,25 +64,6 @@ struct PackageResult {
     // Every packaged file with its main-zip bytes, for the package check;
     // never written.
     std::vector<TextPair> staged_files;
-
-    static constexpr std::string_view kJsonName = "PackageResult";
-    static auto json_fields() {
-        return std::tuple{json_required("name", &PackageResult::name),
-                          json_required("version", &PackageResult::version),
-                          json_required("release_type", &PackageResult::release_type),
-                          json_required("zip", &PackageResult::zip),
-                          json_required("nolib", &PackageResult::nolib),
-                          json_required("files", &PackageResult::files),
-                          json_required("left_out", &PackageResult::left_out),
-                          json_required("externals", &PackageResult::externals),
-                          json_required("substituted", &PackageResult::substituted),
-                          json_required("tocs", &PackageResult::tocs),
-                          json_required("changelog", &PackageResult::changelog),
-                          json_required("changelog_source", &PackageResult::changelog_source),
-                          json_required("relations", &PackageResult::relations),
-                          json_required("warnings", &PackageResult::warnings),
-                          json_required("pkgmeta", &PackageResult::pkgmeta)};
-    }
 };
 
 struct ClientCheckResult {
@@ -128,19 +77,6 @@ struct ClientCheckResult {
     std::vector<TextPair> failures;
     std::optional<std::string> report;
     std::optional<std::string> error;
-    static constexpr std::string_view kJsonName = "ClientCheckResult";
-    static auto json_fields() {
-        return std::tuple{json_required("target", &ClientCheckResult::target),
-                          json_required("label", &ClientCheckResult::label),
-                          json_required("build", &ClientCheckResult::build),
-                          json_required("success", &ClientCheckResult::success),
-                          json_required("passed", &ClientCheckResult::passed),
-                          json_required("failed", &ClientCheckResult::failed),
-                          json_required("load_errors", &ClientCheckResult::load_errors),
-                          json_required("failures", &ClientCheckResult::failures),
-                          json_required("report", &ClientCheckResult::report),
-                          json_required("error", &ClientCheckResult::error)};
-    }
 };
 
 struct CheckSummary {
@@ -150,14 +86,6 @@ struct CheckSummary {
     std::uint64_t checked = 0;
     std::string loadout;
     std::vector<ClientCheckResult> targets;
-    static constexpr std::string_view kJsonName = "CheckSummary";
-    static auto json_fields() {
-        return std::tuple{json_required("zip", &CheckSummary::zip), json_required("sha256", &CheckSummary::sha256),
-                          json_required("version", &CheckSummary::version),
-                          json_required("checked", &CheckSummary::checked),
-                          json_required("loadout", &CheckSummary::loadout),
-                          json_required("targets", &CheckSummary::targets)};
-    }
 };
 
 // Pretty JSON bytes; fails with "path contains invalid UTF-8 characters"

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "skv/app/devlog/devlog.h"
 #include "skv/core/dev_log_category.h"
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 #include "skv/core/json_value.h"
 #include "skv/core/result.h"
 
@@ -25,14 +24,6 @@ struct NullableText {
     bool operator==(const NullableText&) const = default;
 };
 
-template <>
-struct JsonKind<NullableText> {
-    static std::string expected() { return "a string or null"; }
-    static JsonResult<NullableText> read(JsonTextReader& reader);
-    static JsonResult<NullableText> read(const JsonValue& value);
-    static void write(JsonWriter& writer, const NullableText& text);
-};
-
 struct TestResult {
     std::string name;
     std::optional<std::string> file;
@@ -40,14 +31,6 @@ struct TestResult {
     NullableText message;
     std::optional<std::string> traceback;
 
-    static constexpr std::string_view kJsonName = "TestResult";
-    static constexpr bool kJsonOmitAbsent = true;
-    static auto json_fields() {
-        return std::tuple{json_required("name", &TestResult::name), json_defaulted("file", &TestResult::file),
-                          json_required("passed", &TestResult::passed),
-                          json_required("message", &TestResult::message),
-                          json_defaulted("traceback", &TestResult::traceback)};
-    }
     bool operator==(const TestResult&) const = default;
 };
 
@@ -57,12 +40,6 @@ struct UnimplementedApiWarningItem {
     std::string default_return;
     std::uint64_t count = 0;
 
-    static constexpr std::string_view kJsonName = "UnimplementedApiWarningItem";
-    static auto json_fields() {
-        using I = UnimplementedApiWarningItem;
-        return std::tuple{json_required("api", &I::api), json_required("caller", &I::caller),
-                          json_required("default_return", &I::default_return), json_required("count", &I::count)};
-    }
     bool operator==(const UnimplementedApiWarningItem&) const = default;
 };
 
@@ -71,12 +48,6 @@ struct UiDefinitionWarningItem {
     std::string message;
     std::uint64_t count = 0;
 
-    static constexpr std::string_view kJsonName = "UiDefinitionWarningItem";
-    static auto json_fields() {
-        using I = UiDefinitionWarningItem;
-        return std::tuple{json_required("location", &I::location), json_required("message", &I::message),
-                          json_required("count", &I::count)};
-    }
     bool operator==(const UiDefinitionWarningItem&) const = default;
 };
 
@@ -85,14 +56,6 @@ struct NotLoadingPair {
     std::string addon;
     std::string reason;
     bool operator==(const NotLoadingPair&) const = default;
-};
-
-template <>
-struct JsonKind<NotLoadingPair> {
-    static std::string expected() { return "a pair of strings"; }
-    static JsonResult<NotLoadingPair> read(JsonTextReader& reader);
-    static JsonResult<NotLoadingPair> read(const JsonValue& value);
-    static void write(JsonWriter& writer, const NotLoadingPair& pair);
 };
 
 struct RunReport {
@@ -119,35 +82,6 @@ struct RunReport {
     std::vector<UnimplementedApiWarningItem> unimplemented_api_warnings;
     std::vector<UiDefinitionWarningItem> ui_definition_warnings;
     std::vector<ConflictRecord> conflicts;
-
-    static constexpr std::string_view kJsonName = "RunReport";
-    static constexpr bool kJsonOmitAbsent = true;
-    static auto json_fields() {
-        using R = RunReport;
-        return std::tuple{json_required("skv_version", &R::skv_version),
-                          json_required("generated_at_unix", &R::generated_at_unix),
-                          json_required("workspace_addon", &R::workspace_addon),
-                          json_defaulted("filter", &R::filter),
-                          json_required("loadout", &R::loadout),
-                          json_required("loaded_addons", &R::loaded_addons),
-                          json_required("skipped_out_of_date", &R::skipped_out_of_date),
-                          json_required("not_loading", &R::not_loading),
-                          json_required("client_build", &R::client_build),
-                          json_required("documented_apis", &R::documented_apis),
-                          json_required("success", &R::success),
-                          json_required("passed", &R::passed),
-                          json_required("failed", &R::failed),
-                          json_required("tests", &R::tests),
-                          json_required("load_errors", &R::load_errors),
-                          json_required("runtime_errors", &R::runtime_errors),
-                          json_required("blizzard_ui_errors", &R::blizzard_ui_errors),
-                          json_required("blizzard_ui_warnings", &R::blizzard_ui_warnings),
-                          json_required("vm_reload_ms", &R::vm_reload_ms),
-                          json_required("vm_generation", &R::vm_generation),
-                          json_required("unimplemented_api_warnings", &R::unimplemented_api_warnings),
-                          json_required("ui_definition_warnings", &R::ui_definition_warnings),
-                          json_required("conflicts", &R::conflicts)};
-    }
 };
 
 // What the assembly takes besides the dev log; the world and the load

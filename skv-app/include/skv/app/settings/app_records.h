@@ -9,12 +9,11 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "skv/app/settings/record_files.h"
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 
 namespace skv {
 
@@ -25,10 +24,6 @@ struct Marker {
     // File name -> lower-case hexadecimal SHA-256 of its content.
     std::map<std::string, std::string> files;
 
-    static constexpr std::string_view kJsonName = "Marker";
-    static auto json_fields() {
-        return std::tuple{json_required("version", &Marker::version), json_required("files", &Marker::files)};
-    }
     bool operator==(const Marker&) const = default;
 };
 
@@ -43,11 +38,6 @@ struct Permission {
     // counts as never answered.
     bool allows_management() const { return granted && version != 0; }
 
-    static constexpr std::string_view kJsonName = "Permission";
-    static auto json_fields() {
-        return std::tuple{json_required("granted", &Permission::granted), json_required("at", &Permission::at),
-                          json_required("version", &Permission::version)};
-    }
     bool operator==(const Permission&) const = default;
 };
 
@@ -55,10 +45,6 @@ struct SavedLoadout {
     std::string name;
     std::set<std::string> addons;
 
-    static constexpr std::string_view kJsonName = "SavedLoadout";
-    static auto json_fields() {
-        return std::tuple{json_required("name", &SavedLoadout::name), json_required("addons", &SavedLoadout::addons)};
-    }
     bool operator==(const SavedLoadout&) const = default;
 };
 
@@ -68,11 +54,6 @@ struct CanvasView {
     float pan_x = 0.0f;
     float pan_y = 0.0f;
 
-    static constexpr std::string_view kJsonName = "CanvasView";
-    static auto json_fields() {
-        return std::tuple{json_required("zoom", &CanvasView::zoom), json_required("pan_x", &CanvasView::pan_x),
-                          json_required("pan_y", &CanvasView::pan_y)};
-    }
     bool operator==(const CanvasView&) const = default;
 };
 

@@ -8,11 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "skv/app/settings/record_files.h"
-#include "skv/core/json_record.h"
+#include "skv/core/json_fwd.h"
 
 namespace skv {
 
@@ -21,12 +20,6 @@ struct ReleaseNotes {
     std::string released;
     std::string notes;
 
-    static constexpr std::string_view kJsonName = "ReleaseNotes";
-    static auto json_fields() {
-        return std::tuple{json_required("version", &ReleaseNotes::version),
-                          json_defaulted("released", &ReleaseNotes::released),
-                          json_defaulted("notes", &ReleaseNotes::notes)};
-    }
     bool operator==(const ReleaseNotes&) const = default;
 };
 
@@ -39,16 +32,6 @@ struct UpdateManifest {
     std::string sha256;
     std::vector<ReleaseNotes> history;
 
-    static constexpr std::string_view kJsonName = "UpdateManifest";
-    static auto json_fields() {
-        return std::tuple{json_required("version", &UpdateManifest::version),
-                          json_defaulted("released", &UpdateManifest::released),
-                          json_defaulted("notes", &UpdateManifest::notes),
-                          json_required("url", &UpdateManifest::url),
-                          json_required("size", &UpdateManifest::size),
-                          json_required("sha256", &UpdateManifest::sha256),
-                          json_defaulted("history", &UpdateManifest::history)};
-    }
     bool operator==(const UpdateManifest&) const = default;
 };
 
@@ -57,12 +40,6 @@ struct PendingInstall {
     std::vector<ReleaseNotes> notes;
     std::string log;
 
-    static constexpr std::string_view kJsonName = "PendingInstall";
-    static auto json_fields() {
-        return std::tuple{json_required("version", &PendingInstall::version),
-                          json_required("notes", &PendingInstall::notes),
-                          json_required("log", &PendingInstall::log)};
-    }
     bool operator==(const PendingInstall&) const = default;
 };
 

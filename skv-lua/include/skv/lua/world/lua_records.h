@@ -1,7 +1,7 @@
 #pragma once
 // Records as plain Lua tables and back, keyed by the records' own field
 // names, so that a table the host gave out can be handed back unchanged.
-// A record declares its fields once (json_fields, see json_record.h); the
+// A record declares its fields once (its JsonFields, see json_record.h); the
 // field's C++ type picks its Lua form.
 //
 // Pushing builds new tables with their final sizes reserved and no
@@ -249,7 +249,7 @@ struct LuaKind<R> {
         if (kind_at(L, index) != Kind::Table) return unexpected(not_a_table(L, index));
         if (reading.contains(L, index)) return unexpected(std::string("recursive table detected"));
         reading.enter(L, index);
-        constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(R::json_fields())>>;
+        constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(JsonFields<R>::fields())>>;
         std::array<bool, kCount> seen{};
         const auto& fields = field_list();
         int base = top(L);
@@ -279,7 +279,7 @@ struct LuaKind<R> {
     }
 
     static void push(lua_State* L, const R& record) {
-        constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(R::json_fields())>>;
+        constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(JsonFields<R>::fields())>>;
         table_io::new_table(L, 0, static_cast<int>(kCount));
         int table = table_io::top(L);
         std::apply([&](const auto&... field) { (push_field(L, table, record, field), ...); }, field_list());
@@ -287,7 +287,7 @@ struct LuaKind<R> {
 
 private:
     static const auto& field_list() {
-        static const auto kFields = R::json_fields();
+        static const auto kFields = JsonFields<R>::fields();
         return kFields;
     }
 

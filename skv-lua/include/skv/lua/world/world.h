@@ -18,13 +18,11 @@
 #include <vector>
 
 #include "skv/casc/api_documentation_records.h"
-#include "skv/casc/game_catalog.h"
 #include "skv/core/chat_settings.h"
 #include "skv/core/display_settings.h"
 #include "skv/core/edit_mode.h"
 #include "skv/core/recorded_calls.h"
 #include "skv/core/recorded_values.h"
-#include "skv/core/world_state.h"
 #include "skv/core/game_type.h"
 #include "skv/frame_engine/font_store.h"
 #include "skv/lua/vm/chunk_cache.h"
@@ -36,7 +34,9 @@
 
 namespace skv {
 class OnDemandPlanner;
-}
+struct Db2GameCatalog;
+struct EngineWorldState;
+}  // namespace skv
 
 namespace skv::lua {
 
@@ -98,10 +98,13 @@ using TextMap = std::map<std::string, std::string>;
 using SharedGameCatalog = std::shared_ptr<const Db2GameCatalog>;
 
 struct WorldStores {
+    // Starts with an empty game catalog.
+    WorldStores();
+
     RwStore<ApiDocStore> api_docs;
     // Replaced whole when a mounted install is applied; host functions read
     // the catalog that is current at each call and never keep it.
-    RwStore<SharedGameCatalog> game_catalog{std::make_shared<const Db2GameCatalog>()};
+    RwStore<SharedGameCatalog> game_catalog;
     DiagnosticQueues queues;
     RwStore<DisplaySettings> display_metrics;
     RwStore<TextMap> imported_cvars;
