@@ -16,6 +16,6 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKV_BUILD_TESTS=ON "${launcher[@]}"
 cmake --build "$build" --parallel "$jobs"
-bash "$root/scripts/install-acp-sdk.sh" "$build/acp-sdk" || echo "The ACP SDK could not be installed from npm; its end-to-end test will be skipped."
-bash "$root/scripts/install-mcp-sdk.sh" "$build/mcp-sdk" || echo "The MCP SDK could not be installed from npm; its end-to-end test will be skipped."
+bash "$root/scripts/install-acp-sdk.sh" "$build/acp-sdk" || echo "The ACP SDK could not be installed from npm; its end-to-end test will be skipped (under CI=true it fails)."
+bash "$root/scripts/install-mcp-sdk.sh" "$build/mcp-sdk" || echo "The MCP SDK could not be installed from npm; its end-to-end test will be skipped (under CI=true it fails)."
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
