@@ -108,13 +108,23 @@ Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::st
                                                                 relative_path,
                                                                 install_text::path_text(source.folder))));
     }
+    if (auto failed = source.failed_downloads.find(relative_path); failed != source.failed_downloads.end()) {
+        return unexpected(failed->second);
+    }
     auto fetched = (*source.fetch)(relative_path);
     if (!fetched) {
-        return unexpected(CascError::db2_definition(
-            fmt::format("downloading {} from WoWDBDefs failed: {}", relative_path, fetched.error())));
+        CascError error = CascError::db2_definition(
+            fmt::format("downloading {} from WoWDBDefs failed: {}", relative_path, fetched.error()));
+        source.failed_downloads.emplace(std::string(relative_path), error);
+        return unexpected(std::move(error));
     }
     Bytes bytes(fetched->begin(), fetched->end());
-    if (check) SKV_TRY(check(bytes));
+    if (check) {
+        if (auto usable = check(bytes); !usable) {
+            source.failed_downloads.emplace(std::string(relative_path), usable.error());
+            return unexpected(std::move(usable.error()));
+        }
+    }
     keep_file(path, *fetched);
     source.downloaded.emplace_back(relative_path);
     return bytes;

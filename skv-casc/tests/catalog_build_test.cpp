@@ -588,5 +588,29 @@ TEST(CatalogBuild, DownloadsMissingDefinitionsThroughTheFetchAndKeepsThem) {
     EXPECT_TRUE(c == mini_catalog());
 }
 
+// A build whose downloads fail asks for each file once: the manifest that
+// every section looks its table up in is not fetched again per section.
+TEST(CatalogBuild, AFailedDownloadIsAskedForOncePerBuild) {
+    TempDir dir;
+    MiniClientOptions options;
+    options.definitions = false;
+    options.unnamed = {"ItemSparse", "BattlePetState"};
+    auto written = test::write_mini_client(dir.path(), test::mini_client(), options);
+    ASSERT_TRUE(written);
+    auto storage = open_casc_storage(written->install.data_folder, written->install.build_key);
+    ASSERT_TRUE(storage);
+    std::map<std::string, int> asked;
+    DefinitionSource definitions(written->definitions, [&](std::string_view path) -> Result<std::string, std::string> {
+        ++asked[std::string(path)];
+        return unexpected(std::string("no network"));
+    });
+    const Db2GameCatalog c = build_game_catalog(*storage, definitions);
+    EXPECT_EQ(c.problems.size(), 34u);
+    ASSERT_TRUE(asked.contains("manifest.json"));
+    for (const auto& [path, count] : asked) EXPECT_EQ(count, 1) << path;
+    EXPECT_EQ(c.problems.front(),
+              "atlases: DB2 definition problem: downloading definitions/UiTextureAtlas.dbd from WoWDBDefs failed: no network");
+}
+
 }  // namespace
 }  // namespace skv

@@ -34,6 +34,10 @@ struct DefinitionSource {
     std::set<std::string> refetched_definitions;
     std::optional<DefinitionFetch> fetch;  // none: downloading is off
     std::optional<std::map<std::string, std::uint32_t>> manifest;  // lower-case table name -> FileDataID
+    // Downloads that failed in this build, by relative path: asked once, so
+    // a build without a network (or without the tables) doesn't wait on the
+    // same failing look-up for every section.
+    std::map<std::string, CascError, std::less<>> failed_downloads;
 
     explicit DefinitionSource(std::filesystem::path definitions_folder, std::optional<DefinitionFetch> fetcher = {})
         : folder(std::move(definitions_folder)), fetch(std::move(fetcher)) {}
