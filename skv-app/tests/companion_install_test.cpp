@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "skv/app/companion/companion_files.h"
 #include "source_dir.h"
@@ -291,7 +293,14 @@ TEST_F(CompanionInstallTest, AnInstallWhileTheGameRunsSaysSo) {
                     const_cast<char*>(game_path.c_str()), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ), 0);
-    EXPECT_TRUE(client_is_running(retail()));
+    // The child shows its new command line only once it has started the
+    // shell; until then it is a copy of this process.
+    bool running = false;
+    for (int tries = 0; tries < 500 && !running; ++tries) {
+        running = client_is_running(retail());
+        if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(running);
     manage_companion_installs(state, context);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);

@@ -137,19 +137,26 @@ TEST(DefinitionSource, ManifestMapsNamesToFileDataIds) {
 
     TempDir tmp;
     auto state = std::make_shared<CountingFetch>();
-    DefinitionSource source(tmp.path() / "dbd", fetch_from(state));
-    EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), std::nullopt);  // download fails
-    state->files["manifest.json"] = R"({"not":"an array"})";
-    EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), std::nullopt);
-    // A cut-off download is no manifest either; neither is kept.
-    state->files["manifest.json"] = R"([{"tableName":"ItemSparse","db2File)";
-    EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), std::nullopt);
-    EXPECT_FALSE(fs::exists(tmp.path() / "dbd" / "manifest.json"));
-    EXPECT_TRUE(source.downloaded.empty());
+    DefinitionSource first(tmp.path() / "dbd", fetch_from(state));
+    EXPECT_EQ(manifest_file_data_id(first, "ItemSparse"), std::nullopt);  // download fails
+    // Within one build a failed download is not asked for again.
     state->files["manifest.json"] = R"([{"tableName":"ItemSparse","db2FileDataID":7}])";
+    EXPECT_EQ(manifest_file_data_id(first, "ItemSparse"), std::nullopt);
+    EXPECT_EQ(state->calls.size(), 1u);
+    // A later build tries again; neither a non-array nor a cut-off download is a manifest, or kept.
+    state->files["manifest.json"] = R"({"not":"an array"})";
+    DefinitionSource second(tmp.path() / "dbd", fetch_from(state));
+    EXPECT_EQ(manifest_file_data_id(second, "ItemSparse"), std::nullopt);
+    state->files["manifest.json"] = R"([{"tableName":"ItemSparse","db2File)";
+    DefinitionSource third(tmp.path() / "dbd", fetch_from(state));
+    EXPECT_EQ(manifest_file_data_id(third, "ItemSparse"), std::nullopt);
+    EXPECT_FALSE(fs::exists(tmp.path() / "dbd" / "manifest.json"));
+    EXPECT_TRUE(third.downloaded.empty());
+    state->files["manifest.json"] = R"([{"tableName":"ItemSparse","db2FileDataID":7}])";
+    DefinitionSource source(tmp.path() / "dbd", fetch_from(state));
     EXPECT_EQ(manifest_file_data_id(source, "ItemSparse"), 7u);
     EXPECT_EQ(manifest_file_data_id(source, "itemsparse"), 7u);
-    EXPECT_EQ(state->calls.size(), 4u);  // each failure was tried again, the success kept
+    EXPECT_EQ(state->calls.size(), 4u);  // each build tried once, the success kept
     EXPECT_EQ(source.downloaded, (std::vector<std::string>{"manifest.json"}));
 
     // The next build reads the kept manifest without a download.
