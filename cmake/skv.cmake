@@ -23,7 +23,7 @@ function(skv_library name)
 endfunction()
 
 function(skv_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
   if(SKV_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
     if(tests)
@@ -35,6 +35,11 @@ function(skv_tests name)
       # libraries they test keep the build type's optimisation.
       target_compile_options(${name}_tests PRIVATE ${SKV_WARNINGS} $<$<NOT:$<CONFIG:Debug>>:-Og>)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+      # Every test source parses the test framework and the standard library,
+      # and most of a library's tests one heavy header of it (PCH): parsed
+      # once per test binary instead of once per test file.
+      target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional>
+                                <map> <memory> <optional> <string> <vector> ${ARG_PCH})
       gtest_discover_tests(${name}_tests
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
         PROPERTIES ENVIRONMENT "SKV_BINARY_DIR=${PROJECT_BINARY_DIR}"
