@@ -236,7 +236,9 @@ TEST_F(TestWorldTest, AnEndlessTestFailsAloneAndTheOthersKeepTheirResults) {
     EXPECT_TRUE(results[0].passed);
     EXPECT_EQ(results[1].name, "endless");
     EXPECT_FALSE(results[1].passed);
+    // The message names the test's own loop, where the stop began.
     EXPECT_NE(outcome(results[1]).find("time limit"), std::string::npos) << outcome(results[1]);
+    EXPECT_EQ(outcome(results[1]).find("SKV_Bootstrap"), std::string::npos) << outcome(results[1]);
     EXPECT_EQ(outcome(results[2]), "own");
     EXPECT_EQ(evaluate(world, "tostring(__SKV_RUNNING_TEST)"), "nil");
 }

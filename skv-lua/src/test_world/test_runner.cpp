@@ -136,7 +136,12 @@ std::vector<TestResult> run_test_chunk(World& world, const std::optional<std::ve
             TestResult stopped;
             stopped.name = names[i];
             stopped.file = files[i];
-            stopped.message = ran ? std::string("the test runner gave no result for this test") : ran.error().text();
+            // A stopped test names the loop that ran too long, not where the
+            // stop surfaced after the test's own handler caught it.
+            const std::optional<std::string>& overrun = world.vm().first_overrun();
+            stopped.message = short_file_labels(ran       ? std::string("the test runner gave no result for this test")
+                                                : overrun ? *overrun
+                                                          : ran.error().text());
             results.push_back(std::move(stopped));
             lua_pushstring(L, bootstrap_global::kRunningTest);
             lua_pushnil(L);

@@ -33,6 +33,8 @@ void deadline_hook(lua_State* L, lua_Debug*) {
     luaL_where(L, 0);
     lua_pushliteral(L, "Script ran past its time limit and was stopped (an endless loop?).");
     lua_concat(L, 2);
+    // The copy is made and gone before the error jumps.
+    vm->note_overrun(lua_tostring(L, -1));
     lua_error(L);
 }
 
@@ -75,6 +77,8 @@ LuaVm* LuaVm::from_state(lua_State* L) {
 }
 
 ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget) : vm_(vm), previous_(vm.deadline_) {
+    // An outermost guard begins a fresh run: earlier stops are not its own.
+    if (!vm_.deadline_) vm_.first_overrun_.reset();
     auto deadline = std::chrono::steady_clock::now() + budget;
     if (!vm_.deadline_ || deadline < *vm_.deadline_) vm_.deadline_ = deadline;
 }

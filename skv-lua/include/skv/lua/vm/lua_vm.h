@@ -65,6 +65,14 @@ public:
     // Deadline of the outermost guarded call; nested guards keep the earliest.
     std::optional<std::chrono::steady_clock::time_point> deadline() const { return deadline_; }
 
+    // The message of the first stop since the last guard began: Lua code
+    // that catches it runs on into further stops, so the error that finally
+    // surfaces may name another place than the loop that ran too long.
+    const std::optional<std::string>& first_overrun() const { return first_overrun_; }
+    void note_overrun(std::string message) {
+        if (!first_overrun_) first_overrun_ = std::move(message);
+    }
+
 private:
     friend class ScriptDeadline;
     LuaVm() = default;
@@ -77,6 +85,7 @@ private:
     std::size_t memory_limit_ = kDefaultMemoryLimit;
     bool limit_enforced_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
+    std::optional<std::string> first_overrun_;
 };
 
 // Arms the watchdog for the life of the guard: Lua code that runs past the
