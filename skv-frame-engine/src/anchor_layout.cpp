@@ -111,6 +111,9 @@ struct ResolveTask {
     bool applied = false;
     ScreenPoint anchor_point;
     ScreenPoint target_point;
+    // Where a pass that looks its records up once keeps the record numbers
+    // of the frames this one depends on.
+    std::uint32_t links = 0;
 };
 
 // A rectangle the resolver found, with the handle of its frame.
@@ -121,10 +124,13 @@ struct Resolved {
 };
 
 // What a task asks for next: a frame's rectangle, or nothing more because
-// its own answer is ready.
+// its own answer is ready. `dependency` says which of the frames the task
+// depends on it is: an anchor's number, or for the targets of a placement
+// the anchor count and the one after it.
 struct TaskStep {
     const std::string* needs = nullptr;
     std::optional<LayoutRect> answer;
+    std::size_t dependency = 0;
 };
 
 TextSize measure_text_of(TextMeasurer* measurer, const LayoutNode& node, std::optional<float> wrap_width) {
@@ -235,7 +241,7 @@ TaskStep advance(Pass& pass, Task& task, const Result* incoming) {
             case Stage::Start:
                 if (node.placement != nullptr) {
                     task.stage = Stage::FirstTarget;
-                    return {&placement_target(*node.placement), std::nullopt};
+                    return {&placement_target(*node.placement), std::nullopt, node.anchors.size()};
                 }
                 task.stage = Stage::Anchors;
                 break;
@@ -246,7 +252,7 @@ TaskStep advance(Pass& pass, Task& task, const Result* incoming) {
                     if (target) {
                         task.first_target = target;
                         task.stage = Stage::SecondTarget;
-                        return {&line->target2, std::nullopt};
+                        return {&line->target2, std::nullopt, node.anchors.size() + 1};
                     }
                 } else if (target) {
                     return {nullptr, single_target_rect(*node.placement, *target, task.s, task.w, task.h)};
@@ -279,7 +285,7 @@ TaskStep advance(Pass& pass, Task& task, const Result* incoming) {
                         continue;
                     }
                     task.awaiting_anchor = true;
-                    return {&anchor.relative_to, std::nullopt};
+                    return {&anchor.relative_to, std::nullopt, task.anchor};
                 }
                 return {nullptr, finish_anchors(pass, task)};
         }
@@ -288,7 +294,8 @@ TaskStep advance(Pass& pass, Task& task, const Result* incoming) {
 
 // The resolution of one name with the pass's stack of waiting frames. A pass
 // supplies begin (an answer that needs no work, or a new task on the stack),
-// finish (memoise a task's answer) and the look-ups apply_anchor makes.
+// begin_dependency (the same for a frame the top task depends on), finish
+// (memoise a task's answer) and the look-ups apply_anchor makes.
 template <class Pass>
 std::optional<LayoutRect> run_resolution(Pass& pass, std::string_view name) {
     auto& stack = pass.stack;
@@ -308,7 +315,7 @@ std::optional<LayoutRect> run_resolution(Pass& pass, std::string_view name) {
         }
         // The needed name lives in the node source's data, which stays put
         // while the stack grows.
-        if (auto immediate = pass.begin(*step.needs)) {
+        if (auto immediate = pass.begin_dependency(*step.needs, step.dependency)) {
             incoming = *immediate;
             has_incoming = true;
         }
@@ -369,6 +376,8 @@ struct NamedResolution {
         return std::nullopt;
     }
 
+    std::optional<Result> begin_dependency(std::string_view name, std::size_t) { return begin(name); }
+
     Result finish(Task& task, const std::optional<LayoutRect>& answer) {
         LayoutFrameState& done = *task.handle;
         done.visiting = false;
@@ -420,6 +429,8 @@ struct StoreResolution {
         if (reader != kNone && reader != index) cache.add_dependent(index, reader);
     }
 
+    // The record's number is looked up once, by the cache's links; the
+    // walk reads every ancestor it multiplies in.
     float effective_scale(std::uint32_t index, const LayoutNode& own) {
         LayoutCacheEntry& entry = cache.entry(index);
         if (entry.scale_known) return entry.scale;
@@ -436,7 +447,8 @@ struct StoreResolution {
             }
             if (node->scale > 0.0f) scale *= node->scale;
             if (node->ignore_parent_scale || node->parent == nullptr) break;
-            current = store.index_of(*node->parent);
+            cache.links_of(current, store);
+            current = cache.entry(current).parent_link;
             if (current == kNone) break;
         }
         entry.scale_known = true;
@@ -444,9 +456,16 @@ struct StoreResolution {
         return scale;
     }
 
-    std::optional<Result> begin(std::string_view name) {
-        const std::uint32_t reader = stack.empty() ? kNone : stack.back().handle;
-        const std::uint32_t index = name == kUIParent ? ui_parent : store.index_of(name);
+    std::optional<Result> begin(std::string_view name) { return begin_at(name, store.index_of(name), kNone); }
+
+    // A frame the top task depends on, by the record number its links hold.
+    std::optional<Result> begin_dependency(std::string_view name, std::size_t dependency) {
+        const Task& asking = stack.back();
+        return begin_at(name, cache.link(asking.links + static_cast<std::uint32_t>(dependency)), asking.handle);
+    }
+
+    // `index` is the record of the name, read by `reader`.
+    std::optional<Result> begin_at(std::string_view name, std::uint32_t index, std::uint32_t reader) {
         if (index != kNone) reads(index, reader);
         if (name == kUIParent) {
             // The screen, whatever UIParent's record says; it need not have one.
@@ -461,13 +480,15 @@ struct StoreResolution {
         }
         const FrameRecord& record = store.record_at(index);
         entry.visiting = true;
-        Task task;
+        // Built in place: a task is a few hundred bytes, and a cold pass
+        // makes one for every frame it meets.
+        Task& task = stack.emplace_back();
         task.name = record.name;
         task.handle = index;
         task.node = layout_node_from_record(record);
+        task.links = cache.links_of(index, store);
         task.s = effective_scale(index, task.node);
         size_task(task, measurer);
-        stack.push_back(std::move(task));
         return std::nullopt;
     }
 

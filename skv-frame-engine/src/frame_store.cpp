@@ -123,7 +123,7 @@ FrameRecord& FrameLayoutDag::upsert(FrameRecord record) {
     }
     // A new record may be the missing anchor target or parent of frames
     // whose answers layout keeps, so it forgets them all.
-    layout_cache_.reset();
+    if (layout_cache_) layout_cache_->drop_answers();
     std::string key = record.name;
     auto [it, inserted] = frames_.emplace(std::move(key), std::move(record));
     entries_.push_back(&*it);

@@ -1,32 +1,57 @@
 #include "layout_cache.h"
 
+#include <algorithm>
+
 #include "skv/frame_engine/frame_store.h"
 
 namespace skv {
 
-LayoutInputs layout_inputs_of(const FrameRecord& record) {
-    LayoutInputs inputs;
-    inputs.anchors = record.anchors;
-    inputs.parent = record.parent;
-    inputs.width = record.width;
-    inputs.height = record.height;
-    inputs.scale = record.scale;
-    inputs.ignore_parent_scale = record.ignore_parent_scale;
-    inputs.placement = record.placement;
-    inputs.clamp_insets = record.clamp_insets;
-    const LayoutNode node = layout_node_from_record(record);
-    if (node.text != nullptr) {
-        inputs.text = *node.text;
-        inputs.text_style = *node.text_style;
+namespace {
+
+// The record's text as layout reads it: only a font string's non-empty text.
+bool reads_text(const FrameRecord& record) {
+    return record.frame_type == FrameType::FontString && record.text && !record.text->empty();
+}
+
+// The style layout measures the text with: the default when it has none.
+const TextStyle& text_style_read(const FrameRecord& record) {
+    static const TextStyle kDefaultStyle;
+    return record.text_style ? *record.text_style : kDefaultStyle;
+}
+
+}  // namespace
+
+void assign_layout_inputs(LayoutInputs& kept, const FrameRecord& record) {
+    kept.anchors = record.anchors;
+    kept.parent = record.parent;
+    kept.width = record.width;
+    kept.height = record.height;
+    kept.scale = record.scale;
+    kept.ignore_parent_scale = record.ignore_parent_scale;
+    kept.placement = record.placement;
+    kept.clamp_insets = record.clamp_insets;
+    if (reads_text(record)) {
+        kept.text = *record.text;
+        kept.text_style = text_style_read(record);
+    } else {
+        kept.text.reset();
+        kept.text_style.reset();
     }
-    inputs.collapsed = node.collapsed;
-    return inputs;
+    kept.collapsed = record.collapses_layout && !record.shown;
 }
 
 // Floats compare by value: a NaN never equals itself, so a record holding
 // one always counts as changed, which only costs a resolution.
 bool same_layout_inputs(const LayoutInputs& kept, const FrameRecord& record) {
-    return kept == layout_inputs_of(record);
+    if (kept.width != record.width || kept.height != record.height || kept.scale != record.scale ||
+        kept.ignore_parent_scale != record.ignore_parent_scale ||
+        kept.collapsed != (record.collapses_layout && !record.shown) || kept.parent != record.parent ||
+        kept.anchors != record.anchors || kept.placement != record.placement ||
+        kept.clamp_insets != record.clamp_insets) {
+        return false;
+    }
+    if (!reads_text(record)) return !kept.text && !kept.text_style;
+    return kept.text && *kept.text == *record.text && kept.text_style && *kept.text_style == text_style_read(record);
 }
 
 void LayoutCache::begin_pass(const FrameLayoutDag& store, float screen_width, float screen_height,
@@ -38,40 +63,94 @@ void LayoutCache::begin_pass(const FrameLayoutDag& store, float screen_width, fl
     screen_height_ = screen_height;
     measurer_ = measurer;
     measurer_revision_ = measurer_revision.value_or(0);
-    if (!same_key) {
-        drop_all(store.size(), measurer_revision.has_value());
-        return;
-    }
+    // The kept inputs and the links outlive the answers: they depend on the
+    // records alone, so a pass that starts over after a resize neither
+    // copies nor looks up a record it read before.
     for (const std::uint32_t index : queued_) {
-        entries_[index].queued = false;
-        if (inputs_[index] && !same_layout_inputs(*inputs_[index], store.record_at(index))) {
-            inputs_[index].reset();
-            forget(index);
+        LayoutCacheEntry& entry = entries_[index];
+        entry.queued = false;
+        if (entry.inputs_kept && !same_layout_inputs(inputs_[index], store.record_at(index))) {
+            entry.inputs_kept = false;
+            drop_links(entry);
+            if (same_key) forget(index);
         }
     }
     queued_.clear();
+    if (!same_key) drop_all(store.size(), measurer_revision.has_value());
+    if (stale_links_ * 2 > links_.size()) {
+        for (LayoutCacheEntry& entry : entries_) entry.links_known = false;
+        links_.clear();
+        stale_links_ = 0;
+    }
 }
 
 void LayoutCache::end_pass(bool keep) { kept_ = keep; }
 
 void LayoutCache::drop_all(std::size_t size, bool keeping) {
-    // Reuses the memory of the earlier pass: a pass whose answers are not
-    // kept starts from clean entries every time.
-    entries_.assign(size, LayoutCacheEntry{});
-    inputs_.clear();
-    if (keeping) inputs_.resize(size);
-    queued_.clear();
+    // Cleans the answers in place: the lists keep their memory, so a pass
+    // that starts over allocates next to nothing.
+    entries_.resize(size);
+    for (LayoutCacheEntry& entry : entries_) {
+        entry.rect_known = false;
+        entry.scale_known = false;
+        entry.visiting = false;
+        entry.rect.reset();
+        entry.scale = 1.0f;
+        entry.serial = 0;
+        entry.dependents.clear();
+        entry.compacted_size = 0;
+        // Nothing tells a change of a record whose inputs are not kept.
+        if (!entry.inputs_kept) drop_links(entry);
+    }
+    if (keeping && inputs_.size() < size) inputs_.resize(size);
+}
+
+void LayoutCache::drop_links(LayoutCacheEntry& entry) {
+    if (!entry.links_known) return;
+    entry.links_known = false;
+    stale_links_ += entry.links_count;
 }
 
 void LayoutCache::note_changed(std::uint32_t index) {
     // Nothing kept read a record without remembered inputs.
-    if (!kept_ || index >= inputs_.size() || !inputs_[index] || entries_[index].queued) return;
+    if (index >= entries_.size() || !entries_[index].inputs_kept || entries_[index].queued) return;
     entries_[index].queued = true;
     queued_.push_back(index);
 }
 
 void LayoutCache::note_read(std::uint32_t index, const FrameRecord& record) {
-    if (!inputs_[index]) inputs_[index] = layout_inputs_of(record);
+    LayoutCacheEntry& entry = entries_[index];
+    if (entry.inputs_kept) return;
+    assign_layout_inputs(inputs_[index], record);
+    entry.inputs_kept = true;
+}
+
+std::uint32_t LayoutCache::links_of(std::uint32_t index, const FrameLayoutDag& store) {
+    LayoutCacheEntry& entry = entries_[index];
+    // A name the store lacked may have been added since.
+    if (entry.links_known && (!entry.links_missing || entry.links_store_size == store.size())) {
+        return entry.links_at;
+    }
+    drop_links(entry);
+    const FrameRecord& record = store.record_at(index);
+    const std::size_t at = links_.size();
+    for (const Anchor& anchor : record.anchors) links_.push_back(store.index_of(anchor.relative_to));
+    if (record.placement) {
+        std::visit([&](const auto& placement) { links_.push_back(store.index_of(placement.target)); },
+                   *record.placement);
+        if (const auto* line = std::get_if<LinePlacement>(&*record.placement)) {
+            links_.push_back(store.index_of(line->target2));
+        }
+    }
+    entry.parent_link = record.parent ? store.index_of(*record.parent) : FrameLayoutDag::kNoFrame;
+    entry.links_at = static_cast<std::uint32_t>(at);
+    entry.links_count = static_cast<std::uint32_t>(links_.size() - at);
+    entry.links_missing = std::find(links_.begin() + static_cast<std::ptrdiff_t>(at), links_.end(),
+                                    FrameLayoutDag::kNoFrame) != links_.end() ||
+                          (record.parent && entry.parent_link == FrameLayoutDag::kNoFrame);
+    entry.links_store_size = static_cast<std::uint32_t>(store.size());
+    entry.links_known = true;
+    return entry.links_at;
 }
 
 void LayoutCache::add_dependent(std::uint32_t index, std::uint32_t frame) {

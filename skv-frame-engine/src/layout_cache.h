@@ -40,7 +40,11 @@ struct LayoutInputs {
     bool operator==(const LayoutInputs&) const = default;
 };
 
-LayoutInputs layout_inputs_of(const FrameRecord& record);
+// Copies what layout reads of the record into `kept`, reusing the memory
+// `kept` already holds: a cold pass remembers every record it reads, and
+// fresh copies of tens of thousands of anchor lists cost more than the
+// resolution itself.
+void assign_layout_inputs(LayoutInputs& kept, const FrameRecord& record);
 bool same_layout_inputs(const LayoutInputs& kept, const FrameRecord& record);
 
 // One record's memos, by the record's number in the store.
@@ -56,6 +60,12 @@ struct LayoutCacheEntry {
     bool visiting = false;
     // Queued in the cache's list of records handed out for change.
     bool queued = false;
+    // The cache holds what a kept answer read of the record.
+    bool inputs_kept = false;
+    // The record numbers of the frames the record names are known.
+    bool links_known = false;
+    // Some name of the record was not in the store when it was linked.
+    bool links_missing = false;
     std::optional<LayoutRect> rect;
     float scale = 1.0f;
     // Grows whenever the answers are forgotten, so that the dependents
@@ -66,6 +76,15 @@ struct LayoutCacheEntry {
     // compacted.
     std::vector<Dependent> dependents;
     std::uint32_t compacted_size = 0;
+    // The parent's record number; kNoFrame when the store has no parent.
+    std::uint32_t parent_link = FrameLayoutDag::kNoFrame;
+    // Where the record numbers of its anchor targets start in the cache's
+    // links, in anchor order, followed by those of its placement targets.
+    std::uint32_t links_at = 0;
+    std::uint32_t links_count = 0;
+    // The store's size when it was linked: records are never removed, so
+    // a missing name can only have been added when the size has changed.
+    std::uint32_t links_store_size = 0;
 };
 
 class LayoutCache {
@@ -78,6 +97,9 @@ public:
                     const TextMeasurer* measurer, std::optional<std::uint64_t> measurer_revision);
     // After the pass: whether its answers stand for the next one.
     void end_pass(bool keep);
+    // The store gained a record, which may be the missing anchor target or
+    // parent of frames whose answers are kept: the next pass starts over.
+    void drop_answers() { kept_ = false; }
 
     // The store hands a record out for change.
     void note_changed(std::uint32_t index);
@@ -87,11 +109,19 @@ public:
     void add_dependent(std::uint32_t index, std::uint32_t frame);
     // Remembers what layout read of the record, once per kept reading.
     void note_read(std::uint32_t index, const FrameRecord& record);
+    // Looks the names of the record's parent, anchor targets and placement
+    // targets up in the store once, so that resolving its anchors again
+    // costs no name look-up; gives where its links start. They are kept
+    // while the record's inputs are and no record is added to a store that
+    // lacked one of the names.
+    std::uint32_t links_of(std::uint32_t index, const FrameLayoutDag& store);
+    std::uint32_t link(std::uint32_t at) const { return links_[at]; }
 
 private:
-    // Clean entries for a store of `size` records; `keeping` makes room for
-    // the inputs a kept pass remembers.
+    // Entries without answers for a store of `size` records; `keeping`
+    // makes room for the inputs a kept pass remembers.
     void drop_all(std::size_t size, bool keeping);
+    void drop_links(LayoutCacheEntry& entry);
     // Forgets the answers of the frame and of every frame that read it.
     void forget(std::uint32_t index);
 
@@ -101,9 +131,16 @@ private:
     const TextMeasurer* measurer_ = nullptr;
     std::uint64_t measurer_revision_ = 0;
     std::vector<LayoutCacheEntry> entries_;
-    // What the kept answers read of each record; absent for records no
-    // kept answer read since they last changed.
-    std::vector<std::optional<LayoutInputs>> inputs_;
+    // What layout last read of each record whose entry says inputs_kept:
+    // every change of such a record is queued, so they stay true to the
+    // records across passes, answers kept or not. The others hold the
+    // memory of earlier readings.
+    std::vector<LayoutInputs> inputs_;
+    // The record numbers the entries' links_at point into. A record whose
+    // inputs changed gets a new stretch; the stale ones are dropped, with
+    // all the others, once they outweigh the live ones.
+    std::vector<std::uint32_t> links_;
+    std::size_t stale_links_ = 0;
     std::vector<std::uint32_t> queued_;
     std::vector<std::uint32_t> work_;
 };

@@ -112,6 +112,28 @@ void BM_LayoutVisibleFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutVisibleFrames)->Unit(benchmark::kMillisecond);
 
+void BM_LayoutVisibleFramesCold(benchmark::State& state) {
+    // The first layout after the screen was resized, or after a record was
+    // added: nothing kept, so every chain is resolved from its root. The
+    // screen height flips by one unit each time so that no pass finds the
+    // answers of the one before.
+    const World& world = generated_world();
+    const Names visible = visible_frames(world);
+    skv::FontStore fonts;
+    fonts.set_font_source(dejavu_source());
+    float height = kScreenH;
+    std::size_t rects = 0;
+    for (auto _ : state) {
+        height = height == kScreenH ? kScreenH + 1.0f : kScreenH;
+        skv::LayoutResult result = skv::layout_frames(world.store, kScreenW, height, &fonts, visible);
+        rects = result.rects.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["visible"] = static_cast<double>(visible.size());
+    state.counters["rects"] = static_cast<double>(rects);
+}
+BENCHMARK(BM_LayoutVisibleFramesCold)->Unit(benchmark::kMillisecond);
+
 void BM_PerFramePath(benchmark::State& state) {
     // What the game screen does every drawn frame: filter the visible set,
     // lay it out and order it for drawing.
