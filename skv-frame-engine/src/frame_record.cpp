@@ -21,14 +21,25 @@ constexpr std::array<std::string_view, 12> kFrameTypeNames = {
 constexpr std::array<std::string_view, 5> kDrawLayerNames = {"BACKGROUND", "BORDER", "ARTWORK", "OVERLAY",
                                                              "HIGHLIGHT"};
 
-// The name trimmed of Unicode white space with its ASCII letters in one case.
-std::string folded_name(std::string_view text, bool upper) {
-    std::string out(unicode::trim(text));
-    for (char& c : out) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// The name trimmed of Unicode white space. A full sync parses several
+// names of every frame, and almost all of them start and end with a
+// visible ASCII character, which no white space is, so they skip the
+// character-class look-ups of a real trim.
+std::string_view trimmed_name(std::string_view text) {
+    const auto visible_ascii = [](char c) { return c > ' ' && c < 0x7F; };
+    if (!text.empty() && visible_ascii(text.front()) && visible_ascii(text.back())) return text;
+    return unicode::trim(text);
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the names are equal with their ASCII letters in one case.
+bool same_folded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     }
-    return out;
+    return true;
 }
 
 }  // namespace
@@ -51,59 +62,59 @@ std::string_view frame_type_name(FrameType type) { return kFrameTypeNames[static
 std::string_view draw_layer_name(DrawLayer layer) { return kDrawLayerNames[static_cast<std::size_t>(layer)]; }
 
 AnchorPoint parse_anchor_point(std::string_view text) {
-    const std::string name = folded_name(text, true);
+    const std::string_view name = trimmed_name(text);
     for (std::size_t i = 0; i < kAnchorPointNames.size(); ++i) {
-        if (name == kAnchorPointNames[i]) return static_cast<AnchorPoint>(i);
+        if (same_folded(name, kAnchorPointNames[i])) return static_cast<AnchorPoint>(i);
     }
     return AnchorPoint::Center;
 }
 
 FrameStrata parse_frame_strata(std::string_view text) {
-    const std::string name = folded_name(text, true);
+    const std::string_view name = trimmed_name(text);
     for (std::size_t i = 0; i < kStrataNames.size(); ++i) {
-        if (name == kStrataNames[i]) return static_cast<FrameStrata>(i);
+        if (same_folded(name, kStrataNames[i])) return static_cast<FrameStrata>(i);
     }
     return FrameStrata::Medium;
 }
 
 FrameType parse_frame_type(std::string_view text) {
-    const std::string name = folded_name(text, false);
-    if (name == "line") return FrameType::Texture;
+    const std::string_view name = trimmed_name(text);
+    if (same_folded(name, "line")) return FrameType::Texture;
     for (std::size_t i = 0; i < kFrameTypeNames.size(); ++i) {
-        if (name == folded_name(kFrameTypeNames[i], false)) return static_cast<FrameType>(i);
+        if (same_folded(name, kFrameTypeNames[i])) return static_cast<FrameType>(i);
     }
     return FrameType::Frame;
 }
 
 DrawLayer parse_draw_layer(std::string_view text) {
-    const std::string name = folded_name(text, true);
-    if (name == "BACKGROUND") return DrawLayer::Background;
-    if (name == "BORDER") return DrawLayer::Border;
-    if (name == "OVERLAY") return DrawLayer::Overlay;
-    if (name == "HIGHLIGHT") return DrawLayer::Highlight;
+    const std::string_view name = trimmed_name(text);
+    if (same_folded(name, "BACKGROUND")) return DrawLayer::Background;
+    if (same_folded(name, "BORDER")) return DrawLayer::Border;
+    if (same_folded(name, "OVERLAY")) return DrawLayer::Overlay;
+    if (same_folded(name, "HIGHLIGHT")) return DrawLayer::Highlight;
     return DrawLayer::Artwork;
 }
 
 JustifyH parse_justify_h(std::string_view text) {
-    const std::string name = folded_name(text, true);
-    if (name == "LEFT") return JustifyH::Left;
-    if (name == "RIGHT") return JustifyH::Right;
+    const std::string_view name = trimmed_name(text);
+    if (same_folded(name, "LEFT")) return JustifyH::Left;
+    if (same_folded(name, "RIGHT")) return JustifyH::Right;
     return JustifyH::Center;
 }
 
 JustifyV parse_justify_v(std::string_view text) {
-    const std::string name = folded_name(text, true);
-    if (name == "TOP") return JustifyV::Top;
-    if (name == "BOTTOM") return JustifyV::Bottom;
+    const std::string_view name = trimmed_name(text);
+    if (same_folded(name, "TOP")) return JustifyV::Top;
+    if (same_folded(name, "BOTTOM")) return JustifyV::Bottom;
     return JustifyV::Middle;
 }
 
 WrapMode parse_texture_wrap_mode(std::string_view text) {
-    const std::string name = folded_name(text, true);
-    if (name == "CLAMPTOBLACKADDITIVE" || name == "CLAMPTOBLACK") return WrapMode::ClampToBlackAdditive;
-    if (name == "CLAMPTOWHITE") return WrapMode::ClampToWhite;
-    if (name == "REPEAT") return WrapMode::Repeat;
-    if (name == "MIRROR") return WrapMode::Mirror;
+    const std::string_view name = trimmed_name(text);
+    if (same_folded(name, "CLAMPTOBLACKADDITIVE") || same_folded(name, "CLAMPTOBLACK")) return WrapMode::ClampToBlackAdditive;
+    if (same_folded(name, "CLAMPTOWHITE")) return WrapMode::ClampToWhite;
+    if (same_folded(name, "REPEAT")) return WrapMode::Repeat;
+    if (same_folded(name, "MIRROR")) return WrapMode::Mirror;
     return WrapMode::Clamp;
 }
 

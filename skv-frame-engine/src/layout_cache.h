@@ -7,10 +7,12 @@
 //
 // An answer is kept only while everything it was computed from stays the
 // same: the screen size, the text measurer's answers, the set of records
-// (any new record drops everything, since a missing anchor target or parent
-// may have appeared) and the layout inputs of every record it read. A pass
-// that reports an anchor error keeps nothing, because the errors of a pass
-// depend on the order in which it meets the frames.
+// (any new record drops every answer, since a missing anchor target or
+// parent may have appeared) and the layout inputs of every record it read.
+// A pass that reports an anchor error keeps no answer, because the errors
+// of a pass depend on the order in which it meets the frames. What layout
+// read of the records, and the record numbers of the names they give,
+// depend on the records alone and outlive the answers.
 
 #include <cstdint>
 #include <optional>

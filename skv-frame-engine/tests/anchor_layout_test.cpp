@@ -490,6 +490,41 @@ TEST(AnchorLayoutTest, KeptLayoutsResolveExactlyTheFramesAChangeReaches) {
     expect_same_layout(wide, fresh_layout(store, 2560, 1440, &measurer, names), "wide");
 }
 
+TEST(AnchorLayoutTest, LayoutsFollowRetargetedNamesAndRecordsAddedUnderNamesLookedUpBefore) {
+    // Layout looks up the names a record gives once and keeps them across
+    // passes, also across those that start over; whatever the measurer,
+    // a changed name, or a record added under a name the store lacked,
+    // must be seen by the next call.
+    CountingMeasurer vouching;
+    FixedMeasurer not_vouching;
+    for (TextMeasurer* measurer : std::initializer_list<TextMeasurer*>{&vouching, &not_vouching, nullptr}) {
+        FrameLayoutDag store = store_with_uiparent();
+        anchor(add(store, "A", 10, 10), AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft, 5, -5);
+        anchor(add(store, "C", 10, 10), AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft, 50, -50);
+        anchor(add(store, "B", 10, 10, FrameType::Frame, "Late"), AnchorPoint::TopLeft, "A", AnchorPoint::BottomRight);
+        FrameRecord& scrolled = add(store, "D", 10, 10);
+        anchor(scrolled, AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft);
+        scrolled.placement = ScrollPlacement{"Later", 3, 4};
+        const Names names{"A", "B", "C", "D"};
+        float width = kScreenW;
+        const auto check = [&](const std::string& context) {
+            const LayoutResult got = layout_frames(store, width, kScreenH, measurer, names);
+            expect_same_layout(got, fresh_layout(store, width, kScreenH, measurer, names), context);
+            return got;
+        };
+        check("first");
+        store.find("B")->anchors[0].relative_to = "C";
+        check("retargeted");
+        store.find("B")->anchors[0].relative_to = "A";
+        width = 1280.0f;
+        check("retargeted and resized");
+        add(store, "Late", 10, 10).scale = 2;
+        EXPECT_EQ(check("parent added").rects.at("B").scale, 2.0f);
+        anchor(add(store, "Later", 10, 10), AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft, 100, -100);
+        EXPECT_EQ(check("placement target added").rects.at("D").left, 97.0f);
+    }
+}
+
 TEST(AnchorLayoutTest, AnchorErrorsAreReportedByEveryCall) {
     Names names;
     FrameLayoutDag store = two_label_chains(names);

@@ -292,5 +292,65 @@ end
     }
 }
 
+TEST(FrameBridge, SyncReadsOnlyEachTablesOwnCurrentFields) {
+    // Each frame of a sync is read from one walk of its keys once the keys
+    // are known: the walk must see what the field reads saw, a false
+    // value, a field gone since the last sync, no field of a metatable, and
+    // whatever the placement function changed, but nothing that the
+    // snapshot function changes after it.
+    World world(kFrameBootstrap);
+    ASSERT_EQ(run_lua(world, R"(
+function __SKV_PlacementOf(t)
+  if t._late then t._alpha, t._late = 0.3, nil end
+end
+function __SKV_WidgetSnapshot(t)
+  if t._renamed then t._addon = t._renamed end
+end
+local inherited = { __index = { _alpha = 0.25, _mouseEnabled = true, _texture = "inherited", _level = 9 } }
+for i = 1, 3 do
+  MakeFrame({ _dagId = "Warm" .. i, _alpha = 0.5, _mouseEnabled = true, _texture = "w", _level = 4,
+              _clamped = true, _clampInsets = { 1, 2, 3, 4 }, _addon = "Warm" })
+end
+A = MakeFrame({ _dagId = "A", _alpha = 0.5, _mouseEnabled = true, _texture = "a", _level = 4, _shown = false,
+                [1] = "list part", [true] = "odd key", addonField = {}, _addon = "Own" })
+B = MakeFrame(setmetatable({ _dagId = "B", _mouseEnabled = false, _clamped = false }, inherited))
+C = MakeFrame({ _dagId = "C", _late = true, _alpha = 0.9, _renamed = "Renamed", _addon = "Own" })
+)"),
+              "");
+    FrameLayoutDag store;
+    sync_frames_from_lua(world, store);
+    const FrameRecord* a = store.find("A");
+    const FrameRecord* b = store.find("B");
+    const FrameRecord* c = store.find("C");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(a->alpha, 0.5f);
+    EXPECT_TRUE(a->mouse_enabled);
+    EXPECT_FALSE(a->shown);
+    EXPECT_EQ(a->level, 4u);
+    EXPECT_EQ(a->addon, "Own");
+    EXPECT_EQ(b->alpha, 1.0f);
+    EXPECT_FALSE(b->mouse_enabled);
+    EXPECT_FALSE(b->texture);
+    EXPECT_EQ(b->level, 1u);
+    EXPECT_FALSE(b->clamp_insets);
+    EXPECT_EQ(c->alpha, 0.3f);
+    EXPECT_EQ(c->addon, "Renamed");
+    EXPECT_TRUE(store.find("Warm3")->clamp_insets);
+
+    ASSERT_EQ(run_lua(world, R"(
+A._alpha, A._mouseEnabled, A._texture, A._level, A._shown = nil, false, nil, nil, nil
+B._alpha, B._mouseEnabled = 0.75, nil
+)"),
+              "");
+    sync_frames_from_lua(world, store);
+    EXPECT_EQ(a->alpha, 1.0f);
+    EXPECT_FALSE(a->mouse_enabled);
+    EXPECT_TRUE(a->shown);
+    EXPECT_FALSE(a->texture);
+    EXPECT_EQ(a->level, 1u);
+    EXPECT_EQ(b->alpha, 0.75f);
+    EXPECT_FALSE(b->mouse_enabled);
+}
+
 }  // namespace
 }  // namespace skv::lua

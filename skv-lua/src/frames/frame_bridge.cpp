@@ -444,11 +444,10 @@ std::optional<FontStringText> read_font_string_text(lua_State* L, int table) {
     return FontStringText{std::move(*text), read_text_style(L, table, FrameType::FontString)};
 }
 
-FrameGeometry read_frame_geometry(lua_State* L, int table, int placement) {
-    FrameGeometry geometry;
-    if (!lua_checkstack(L, kReadStackSlots)) return geometry;
-    table = absolute(L, table);
-    if (placement != 0) placement = absolute(L, placement);
+namespace {
+
+// The geometry read before the placement function runs.
+void read_geometry_before_placement(lua_State* L, int table, FrameGeometry& geometry) {
     geometry.parent = string_field(L, table, kParent);
     geometry.anchors = read_points(L, table, geometry.parent);
     geometry.width = float_field(L, table, kWidth).value_or(0.0f);
@@ -459,11 +458,31 @@ FrameGeometry read_frame_geometry(lua_State* L, int table, int placement) {
     }
     geometry.scale = float_field(L, table, kScale).value_or(1.0f);
     geometry.ignore_parent_scale = boolean_field(L, table, kIgnoreParentScale).value_or(false);
-    geometry.placement = call_for_record(L, placement, table, [&](int r) { return read_placement(L, r); });
+}
+
+std::optional<Placement> call_placement(lua_State* L, int table, int placement) {
+    return call_for_record(L, placement, table, [&](int r) { return read_placement(L, r); });
+}
+
+// The geometry read after the placement function has run, which sees what
+// it may have changed.
+void read_geometry_after_placement(lua_State* L, int table, FrameGeometry& geometry) {
     if (boolean_field(L, table, kClamped).value_or(false)) geometry.clamp_insets = four_numbers(L, table, kClampInsets);
     if (boolean_field(L, table, kCollapsesLayout).value_or(false)) {
         geometry.collapsed = !boolean_field(L, table, kShown).value_or(true);
     }
+}
+
+}  // namespace
+
+FrameGeometry read_frame_geometry(lua_State* L, int table, int placement) {
+    FrameGeometry geometry;
+    if (!lua_checkstack(L, kReadStackSlots)) return geometry;
+    table = absolute(L, table);
+    if (placement != 0) placement = absolute(L, placement);
+    read_geometry_before_placement(L, table, geometry);
+    geometry.placement = call_placement(L, table, placement);
+    read_geometry_after_placement(L, table, geometry);
     return geometry;
 }
 
@@ -564,28 +583,37 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     auto creation_index = unsigned_field(L, table, kCreationIndex, kMaxIndex).value_or(0);
     auto type_name = string_field(L, table, kType);
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
-    FrameGeometry geometry = read_frame_geometry(L, table, functions.placement);
-
-    FrameRecord* record = store.find(*id);
-    if (record == nullptr) {
-        FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
-        fresh.source = string_field(L, table, kSource).value_or(std::string(kDefaultSource));
-        record = &store.upsert(std::move(fresh));
+    FrameGeometry geometry;
+    read_geometry_before_placement(L, table, geometry);
+    geometry.placement = call_placement(L, table, functions.placement);
+    FrameRecord* record = nullptr;
+    {
+        // Everything up to the snapshot function reads the table as the
+        // placement function left it, so one walk of its keys serves it.
+        CapturedFields fields(L, table);
+        read_geometry_after_placement(L, table, geometry);
+        record = store.find(*id);
+        if (record == nullptr) {
+            FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
+            fresh.source = string_field(L, table, kSource).value_or(std::string(kDefaultSource));
+            record = &store.upsert(std::move(fresh));
+        }
+        FrameRecord& r = *record;
+        r.frame_type = type;
+        r.shown = shown;
+        r.creation_index = creation_index;
+        apply_geometry(r, std::move(geometry));
+        r.events = sorted_string_keys(L, table, kEvents, true);
+        r.scripts = sorted_string_keys(L, table, kScripts, false);
+        read_stacking(r, L, table);
+        read_mouse_input(r, L, table);
+        r.text = non_empty_string_field(L, table, kText);
+        r.text_style = has_text_group(L, table, type) ? read_text_style(L, table, type) : std::optional<TextStyle>();
+        read_texture_drawing(r, L, table);
+        r.status_bar = read_status_bar(L, table);
+        r.backdrop = read_backdrop(L, table);
     }
     FrameRecord& r = *record;
-    r.frame_type = type;
-    r.shown = shown;
-    r.creation_index = creation_index;
-    apply_geometry(r, std::move(geometry));
-    r.events = sorted_string_keys(L, table, kEvents, true);
-    r.scripts = sorted_string_keys(L, table, kScripts, false);
-    read_stacking(r, L, table);
-    read_mouse_input(r, L, table);
-    r.text = non_empty_string_field(L, table, kText);
-    r.text_style = has_text_group(L, table, type) ? read_text_style(L, table, type) : std::optional<TextStyle>();
-    read_texture_drawing(r, L, table);
-    r.status_bar = read_status_bar(L, table);
-    r.backdrop = read_backdrop(L, table);
     r.widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
     if (auto addon = string_field(L, table, kAddon)) r.addon = std::move(*addon);
 }

@@ -44,43 +44,154 @@ thread_local InternedKeys* current_keys = nullptr;
 }  // namespace
 
 InternedKeys::InternedKeys(lua_State* L) : L_(L), previous_(current_keys) {
-    if (lua_checkstack(L, 1)) {
+    if (lua_checkstack(L, kMaxKeys + 2)) {
         lua_createtable(L, 96, 0);
         table_ = lua_gettop(L);
         table_address_ = lua_topointer(L, table_);
+        values_ = table_ + 1;
+        lua_settop(L, values_ + kMaxKeys);
     }
     current_keys = this;
 }
 
 InternedKeys::~InternedKeys() { current_keys = previous_; }
 
-bool InternedKeys::push(const char* key) {
+bool InternedKeys::in_own_frame() const {
     // Lua code that runs inside the scope (a snapshot function, say) may
     // call a host function that reads frame tables in a stack frame of its
     // own, where the table's index means another slot.
-    if (table_ == 0 || lua_topointer(L_, table_) != table_address_) return false;
+    return table_ != 0 && lua_topointer(L_, table_) == table_address_;
+}
+
+InternedKeys::Slot* InternedKeys::find(const char* key) {
     const auto hash = reinterpret_cast<std::uintptr_t>(key) >> 3;
     for (std::size_t probe = 0; probe < kSlots; ++probe) {
         Slot& slot = slots_[(hash + probe) % kSlots];
-        if (slot.key == key) {
-            lua_rawgeti(L_, table_, slot.index);
-            return true;
-        }
-        if (slot.key != nullptr) continue;
-        // Kept below three quarters full, so probes stay short.
-        if (static_cast<std::size_t>(count_) * 4 >= kSlots * 3) return false;
-        lua_pushstring(L_, key);
-        lua_rawseti(L_, table_, ++count_);
-        lua_rawgeti(L_, table_, count_);
-        slot = Slot{key, count_};
-        return true;
+        if (slot.key == key) return &slot;
+        if (slot.key == nullptr) return nullptr;
     }
-    return false;
+    return nullptr;
 }
 
-void push_raw_field(lua_State* L, int table, const char* key) {
+namespace {
+
+std::size_t text_hash(const char* text) {
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    return (address >> 4) ^ (address >> 12);
+}
+
+}  // namespace
+
+InternedKeys::Slot* InternedKeys::find_text(const char* text) {
+    const std::size_t hash = text_hash(text);
+    for (std::size_t probe = 0; probe < kSlots; ++probe) {
+        const std::uint16_t at = by_text_[(hash + probe) % kSlots];
+        if (at == 0) return nullptr;
+        if (slots_[at - 1].text == text) return &slots_[at - 1];
+    }
+    return nullptr;
+}
+
+bool InternedKeys::push(const char* key) {
+    if (!in_own_frame()) return false;
+    if (const Slot* known = find(key)) {
+        lua_rawgeti(L_, table_, known->index);
+        return true;
+    }
+    if (count_ >= kMaxKeys) return false;
+    // Making a string may run a collection and with it Lua code that
+    // changes the captured table.
+    end_capture();
+    lua_pushstring(L_, key);
+    lua_rawseti(L_, table_, ++count_);
+    lua_rawgeti(L_, table_, count_);
+    const auto hash = reinterpret_cast<std::uintptr_t>(key) >> 3;
+    std::size_t at = hash % kSlots;
+    while (slots_[at].key != nullptr) at = (at + 1) % kSlots;
+    slots_[at] = Slot{key, count_, lua_tostring(L_, -1)};
+    std::size_t text_at = text_hash(slots_[at].text) % kSlots;
+    while (by_text_[text_at] != 0) text_at = (text_at + 1) % kSlots;
+    by_text_[text_at] = static_cast<std::uint16_t>(at + 1);
+    return true;
+}
+
+// No Lua code runs while a capture lives (CapturedFields ends it before
+// any call, and a new key ends it before making its string, the one thing
+// here that may collect), so no other stack frame can ask, and the index
+// alone names the captured table.
+int InternedKeys::captured_index(int table, const char* key) {
+    if (capture_table_ == 0 || table != capture_table_) return 0;
+    // A key added since the walk ended the capture, so every key found
+    // here was there to be seen.
+    const Slot* slot = find(key);
+    if (slot == nullptr) return 0;
+    return captured_[slot->index] == capture_ ? values_ + slot->index : values_;
+}
+
+void InternedKeys::begin_capture(int table) {
+    end_capture();
+    if (values_ == 0 || !in_own_frame() || !lua_checkstack(L_, 2)) return;
+    ++capture_;
+    lua_pushnil(L_);
+    while (lua_next(L_, table) != 0) {
+        // lua_tostring leaves a string key as it is, so next can go on.
+        if (lua_type(L_, -2) == LUA_TSTRING) {
+            if (const Slot* slot = find_text(lua_tostring(L_, -2))) {
+                captured_[slot->index] = capture_;
+                lua_replace(L_, values_ + slot->index);
+                continue;
+            }
+        }
+        lua_pop(L_, 1);
+    }
+    capture_table_ = table;
+}
+
+CapturedFields::CapturedFields(lua_State* L, int table) {
     InternedKeys* keys = current_keys;
-    if (keys == nullptr || keys->state() != L || !keys->push(key)) lua_pushstring(L, key);
+    if (keys == nullptr || keys->state() != L) return;
+    keys_ = keys;
+    keys_->begin_capture(table);
+}
+
+CapturedFields::~CapturedFields() {
+    if (keys_ != nullptr) keys_->end_capture();
+}
+
+namespace {
+
+// Where t[key] can be read without a look-up: its value's slot in the
+// current capture, or a slot that holds nil when the capture found no such
+// key; zero when there is no capture to answer.
+int captured_index(lua_State* L, int table, const char* key) {
+    InternedKeys* keys = current_keys;
+    if (keys == nullptr || keys->state() != L) return 0;
+    return keys->captured_index(table, key);
+}
+
+// `read` of t[key], read raw.
+template <class Read>
+auto read_field(lua_State* L, int table, const char* key, Read&& read) {
+    if (const int at = captured_index(L, table, key)) return read(L, at);
+    push_raw_field(L, table, key);
+    return read_and_pop(L, read);
+}
+
+}  // namespace
+
+void push_raw_field(lua_State* L, int table, const char* key) {
+    if (const int at = captured_index(L, table, key)) {
+        lua_pushvalue(L, at);
+        return;
+    }
+    InternedKeys* keys = current_keys;
+    if (keys != nullptr && keys->state() == L) {
+        if (keys->push(key)) {
+            lua_rawget(L, table);
+            return;
+        }
+    }
+    lua_pushstring(L, key);
     lua_rawget(L, table);
 }
 
@@ -142,34 +253,28 @@ std::optional<std::string> string_at(lua_State* L, int index) {
 }
 
 std::optional<float> float_field(lua_State* L, int table, const char* key) {
-    push_raw_field(L, table, key);
-    return read_and_pop(L, float_at);
+    return read_field(L, table, key, float_at);
 }
 
 std::optional<std::int64_t> signed_field(lua_State* L, int table, const char* key, std::int64_t min,
                                          std::int64_t max) {
-    push_raw_field(L, table, key);
-    return read_and_pop(L, [&](lua_State* s, int i) { return signed_at(s, i, min, max); });
+    return read_field(L, table, key, [&](lua_State* s, int i) { return signed_at(s, i, min, max); });
 }
 
 std::optional<std::uint64_t> unsigned_field(lua_State* L, int table, const char* key, std::uint64_t max) {
-    push_raw_field(L, table, key);
-    return read_and_pop(L, [&](lua_State* s, int i) { return unsigned_at(s, i, max); });
+    return read_field(L, table, key, [&](lua_State* s, int i) { return unsigned_at(s, i, max); });
 }
 
 std::optional<bool> boolean_field(lua_State* L, int table, const char* key) {
-    push_raw_field(L, table, key);
-    return read_and_pop(L, boolean_at);
+    return read_field(L, table, key, boolean_at);
 }
 
 std::optional<std::string> string_field(lua_State* L, int table, const char* key) {
-    push_raw_field(L, table, key);
-    return read_and_pop(L, string_at);
+    return read_field(L, table, key, string_at);
 }
 
 bool table_field(lua_State* L, int table, const char* key) {
-    push_raw_field(L, table, key);
-    return read_and_pop(L, [](lua_State* s, int i) { return lua_istable(s, i); });
+    return read_field(L, table, key, [](lua_State* s, int i) { return lua_istable(s, i); });
 }
 
 std::optional<float> float_entry(lua_State* L, int table, int i) {

@@ -29,8 +29,9 @@ void push_raw_field(lua_State* L, int table, const char* key);
 // sixty keys of each of tens of thousands of frame tables, and the look-up
 // of the key strings was the largest part of it. Keys are told apart by the
 // address of their text, so they must be literals or otherwise outlive the
-// scope. It pushes one table, which the caller's stack reset removes; it
-// must end before anything below it on the stack is popped, and scopes
+// scope. It pushes a table and a row of stack slots for the values
+// of CapturedFields, which the caller's stack reset removes; it must end
+// before anything below it on the stack is popped, and scopes
 // nest on one thread like the calls that make them. Reads in another stack
 // frame of the same state (a host function that Lua calls inside the
 // scope) don't find the table at its index and look their keys up as usual.
@@ -44,22 +45,70 @@ public:
     // Pushes the key string; false (nothing pushed) when the scope can't
     // take another key.
     bool push(const char* key);
+    // The stack slot that holds t[key] as the current capture of `table`
+    // found it (one that holds nil for a key it did not find); zero when
+    // the capture can't answer for that table and key.
+    int captured_index(int table, const char* key);
     lua_State* state() const { return L_; }
 
 private:
+    friend class CapturedFields;
     static constexpr std::size_t kSlots = 256;
+    // Kept below three quarters full, so probes stay short.
+    static constexpr int kMaxKeys = static_cast<int>(kSlots * 3 / 4);
     struct Slot {
         const char* key = nullptr;
         int index = 0;
+        // Lua's copy of the key's text: one per distinct string, since Lua
+        // interns every string, so a table's key is this key exactly when
+        // its text is at this address.
+        const char* text = nullptr;
     };
+
+    // The same frame of the Lua stack as the one that made the scope.
+    bool in_own_frame() const;
+    Slot* find(const char* key);
+    Slot* find_text(const char* text);
+    void begin_capture(int table);
+    void end_capture() { capture_table_ = 0; }
 
     lua_State* L_;
     // Zero when the table could not be pushed: the scope then does nothing.
     int table_ = 0;
     const void* table_address_ = nullptr;
+    // A stack slot that always holds nil, followed by kMaxKeys slots, one
+    // per key by its index, where a capture puts the values of the keys it
+    // found; zero when there are none.
+    int values_ = 0;
     int count_ = 0;
     Slot slots_[kSlots];
+    // Positions in slots_ plus one by the hash of the key's Lua text; zero
+    // is empty.
+    std::uint16_t by_text_[kSlots] = {};
+    // The capture that found each key (by index), if the current one did.
+    std::uint32_t captured_[kMaxKeys + 1] = {};
+    std::uint32_t capture_ = 0;
+    int capture_table_ = 0;
     InternedKeys* previous_;
+};
+
+// While one lives, reads of the table's fields through push_raw_field take
+// their values from one walk of the table's keys instead of one look-up per
+// field: a frame table holds a fraction of the sixty-odd fields a full sync
+// asks for, and each look-up of an absent one cost as much as a present
+// one. The table must not change while it lives (end it before calling
+// Lua), and it needs an InternedKeys scope of the same stack frame;
+// without one it does nothing. A key the scope meets for the first time
+// is looked up as usual.
+class CapturedFields {
+public:
+    CapturedFields(lua_State* L, int table);
+    ~CapturedFields();
+    CapturedFields(const CapturedFields&) = delete;
+    CapturedFields& operator=(const CapturedFields&) = delete;
+
+private:
+    InternedKeys* keys_ = nullptr;
 };
 
 std::optional<double> number_at(lua_State* L, int index);
