@@ -586,18 +586,17 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     FrameGeometry geometry;
     read_geometry_before_placement(L, table, geometry);
     geometry.placement = call_placement(L, table, functions.placement);
-    FrameRecord* record = nullptr;
+    // Everything up to the snapshot function reads the table as the
+    // placement function left it, so one walk of its keys serves it.
+    std::optional<CapturedFields> fields(std::in_place, L, table);
+    read_geometry_after_placement(L, table, geometry);
+    FrameRecord* record = store.find(*id);
+    if (record == nullptr) {
+        FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
+        fresh.source = string_field(L, table, kSource).value_or(std::string(kDefaultSource));
+        record = &store.upsert(std::move(fresh));
+    }
     {
-        // Everything up to the snapshot function reads the table as the
-        // placement function left it, so one walk of its keys serves it.
-        CapturedFields fields(L, table);
-        read_geometry_after_placement(L, table, geometry);
-        record = store.find(*id);
-        if (record == nullptr) {
-            FrameRecord fresh = new_frame_record(*id, type, std::nullopt);
-            fresh.source = string_field(L, table, kSource).value_or(std::string(kDefaultSource));
-            record = &store.upsert(std::move(fresh));
-        }
         FrameRecord& r = *record;
         r.frame_type = type;
         r.shown = shown;
@@ -613,6 +612,7 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         r.status_bar = read_status_bar(L, table);
         r.backdrop = read_backdrop(L, table);
     }
+    fields.reset();
     FrameRecord& r = *record;
     r.widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
     if (auto addon = string_field(L, table, kAddon)) r.addon = std::move(*addon);

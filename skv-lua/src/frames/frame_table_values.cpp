@@ -48,7 +48,7 @@ InternedKeys::InternedKeys(lua_State* L) : L_(L), previous_(current_keys) {
         lua_createtable(L, 96, 0);
         table_ = lua_gettop(L);
         table_address_ = lua_topointer(L, table_);
-        values_ = table_ + 1;
+        values_ = table_;
         lua_settop(L, values_ + kMaxKeys);
     }
     current_keys = this;
@@ -125,7 +125,7 @@ int InternedKeys::captured_index(int table, const char* key) {
     // here was there to be seen.
     const Slot* slot = find(key);
     if (slot == nullptr) return 0;
-    return captured_[slot->index] == capture_ ? values_ + slot->index : values_;
+    return captured_[slot->index] == capture_ ? values_ + slot->index : kAbsent;
 }
 
 void InternedKeys::begin_capture(int table) {
@@ -161,7 +161,7 @@ CapturedFields::~CapturedFields() {
 namespace {
 
 // Where t[key] can be read without a look-up: its value's slot in the
-// current capture, or a slot that holds nil when the capture found no such
+// current capture, or InternedKeys::kAbsent when the capture found no such
 // key; zero when there is no capture to answer.
 int captured_index(lua_State* L, int table, const char* key) {
     InternedKeys* keys = current_keys;
@@ -169,10 +169,12 @@ int captured_index(lua_State* L, int table, const char* key) {
     return keys->captured_index(table, key);
 }
 
-// `read` of t[key], read raw.
+// `read` of t[key], read raw. Every reader makes nothing (an empty optional,
+// false) of nil, so an absent key needs no Lua call at all.
 template <class Read>
 auto read_field(lua_State* L, int table, const char* key, Read&& read) {
-    if (const int at = captured_index(L, table, key)) return read(L, at);
+    using Value = decltype(read(L, 0));
+    if (const int at = captured_index(L, table, key)) return at == InternedKeys::kAbsent ? Value{} : read(L, at);
     push_raw_field(L, table, key);
     return read_and_pop(L, read);
 }
@@ -181,7 +183,8 @@ auto read_field(lua_State* L, int table, const char* key, Read&& read) {
 
 void push_raw_field(lua_State* L, int table, const char* key) {
     if (const int at = captured_index(L, table, key)) {
-        lua_pushvalue(L, at);
+        if (at == InternedKeys::kAbsent) lua_pushnil(L);
+        else lua_pushvalue(L, at);
         return;
     }
     InternedKeys* keys = current_keys;

@@ -46,8 +46,9 @@ public:
     // take another key.
     bool push(const char* key);
     // The stack slot that holds t[key] as the current capture of `table`
-    // found it (one that holds nil for a key it did not find); zero when
-    // the capture can't answer for that table and key.
+    // found it, or kAbsent for a key it did not find; zero when the capture
+    // can't answer for that table and key.
+    static constexpr int kAbsent = -1;
     int captured_index(int table, const char* key);
     lua_State* state() const { return L_; }
 
@@ -76,9 +77,9 @@ private:
     // Zero when the table could not be pushed: the scope then does nothing.
     int table_ = 0;
     const void* table_address_ = nullptr;
-    // A stack slot that always holds nil, followed by kMaxKeys slots, one
-    // per key by its index, where a capture puts the values of the keys it
-    // found; zero when there are none.
+    // The slot before the kMaxKeys stack slots, one per key by its index,
+    // where a capture puts the values of the keys it found; zero when there
+    // are none.
     int values_ = 0;
     int count_ = 0;
     Slot slots_[kSlots];
