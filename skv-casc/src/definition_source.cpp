@@ -11,6 +11,7 @@
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_value.h"
 #include "skv/core/json_writer.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -212,11 +213,13 @@ Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::st
     if (auto failed = source.failed_downloads.find(relative_path); failed != source.failed_downloads.end()) {
         return unexpected(failure_error(source, failed->second));
     }
-    const auto remember = [&](std::string reason) {
+    const auto remember = [&](std::string_view reason) {
+        // The transport's text may not be UTF-8, and the record must read back.
         const FailedDefinitionDownload& failure =
             source.failed_downloads
                 .insert_or_assign(std::string(relative_path),
-                                  FailedDefinitionDownload{std::move(reason), source.now + kDefinitionRetryDelay})
+                                  FailedDefinitionDownload{unicode::utf8_lossy(reason),
+                                                           source.now + kDefinitionRetryDelay})
                 .first->second;
         if (!source.failure_record.empty()) write_failure_record(source);
         return failure_error(source, failure);

@@ -222,12 +222,22 @@ TEST(DefinitionSource, RemembersAFailedDownloadUntilItsRetryTime) {
         "again after 2027-01-16 08:00 UTC";
     DefinitionSource first = remembering(tmp.path(), state, kStart);
     EXPECT_EQ(resolve_dbd_layout(first, "Map", 1).error().text(), failed);
+    // A transport text that isn't UTF-8 is remembered all the same.
+    DefinitionSource garbled(tmp.path() / "dbd", [](std::string_view) -> Result<std::string, std::string> {
+        return unexpected(std::string("r\xE9seau"));
+    });
+    garbled.failure_record = first.failure_record;
+    garbled.now = kStart;
+    EXPECT_FALSE(resolve_dbd_layout(garbled, "Item", 1));
     EXPECT_EQ(definitions_retry_time(first), kStart + kDefinitionRetryDelay);
     EXPECT_TRUE(fs::exists(first.failure_record));
 
     // A later run before the retry time doesn't ask, and says why.
     DefinitionSource later = remembering(tmp.path(), state, kStart + std::chrono::hours(23));
     EXPECT_EQ(resolve_dbd_layout(later, "Map", 1).error().text(), failed);
+    EXPECT_EQ(resolve_dbd_layout(later, "Item", 1).error().text(),
+              "DB2 definition problem: downloading definitions/Item.dbd from WoWDBDefs failed: r\xEF\xBF\xBDseau; it "
+              "is tried again after 2027-01-16 08:00 UTC");
     EXPECT_EQ(state->calls.size(), 1u);
 
     // From the retry time on it asks again; a success leaves the record.
