@@ -169,7 +169,8 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
     for (const auto& candidate : candidates) {
         std::filesystem::path toc_path = source.resolve({}, (folder / candidate).generic_string());
         std::optional<std::string> text = source.read_text(toc_path);
-        if (!text) continue;
+        // A .toc is read as UTF-8 text; one that isn't is no addon's.
+        if (!text || !unicode::is_valid_utf8(*text)) continue;
         AddonEntry entry = make_entry(parse_toc(*text, std::string(name), toc_path, folder, game),
                                       AddonOrigin::Blizzard, false);
         if (entry.only_beta_and_ptr && !source.is_beta_or_ptr()) entry.allow_load = false;

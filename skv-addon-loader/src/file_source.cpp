@@ -113,7 +113,7 @@ std::filesystem::path CaseInsensitivePaths::resolve(const std::filesystem::path&
 
 std::optional<std::string> CaseInsensitivePaths::read_text(const std::filesystem::path& path) const {
     auto bytes = read_file_at_most(path, kMaxAddonFileBytes);
-    if (!bytes || !unicode::is_valid_utf8(*bytes)) return std::nullopt;
+    if (!bytes) return std::nullopt;
     std::string_view text = *bytes;
     std::size_t marks = 0;
     while (text.substr(marks).starts_with(kByteOrderMark)) marks += kByteOrderMark.size();

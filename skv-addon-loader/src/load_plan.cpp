@@ -32,6 +32,17 @@ std::string lower_extension(const fs::path& path) {
     return extension;
 }
 
+// Text that isn't UTF-8 has no one meaning in XML, so such a file is
+// reported with where its text breaks rather than read with guessed
+// characters. The offset counts from after any leading byte-order marks.
+std::optional<std::string> xml_encoding_error(std::string_view text, std::string_view label) {
+    const std::optional<std::size_t> bad = unicode::first_invalid_utf8(text);
+    if (!bad) return std::nullopt;
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*bad), '\n');
+    return fmt::format("XML error in {}:{}: the file isn't valid UTF-8 text (byte offset {}), so it isn't read",
+                       unicode::utf8_lossy(label), line, *bad);
+}
+
 // The same file spelled in another letter case or with other separators is
 // the same file to the client.
 std::string include_key(const fs::path& path) {
@@ -77,6 +88,10 @@ public:
             return;
         }
         if (extension != "xml") return;
+        if (auto error = xml_encoding_error(*text, label)) {
+            plan_.errors.push_back(std::move(*error));
+            return;
+        }
 
         auto root = parse_xml_document(*text, label);
         if (!root) {
@@ -146,6 +161,10 @@ void add_bindings_xml(const AddonEntry& entry, const AddonFileSource& source, Ad
     std::optional<std::string> text = source.read_text(source.resolve(entry.folder, "Bindings.xml"));
     if (!text) return;
     const std::string label = entry.name + "/Bindings.xml";
+    if (auto error = xml_encoding_error(*text, label)) {
+        plan.errors.push_back(std::move(*error));
+        return;
+    }
     auto root = parse_xml_document(*text, label);
     if (!root) {
         plan.errors.push_back(std::move(root).error());

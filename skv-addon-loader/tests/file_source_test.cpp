@@ -98,12 +98,12 @@ TEST(FileSource, ListingIsKeptUntilReset) {
     EXPECT_EQ(paths.resolve(temp.path(), "new.lua"), temp.path() / "New.lua");
 }
 
-TEST(FileSource, ReadTextDropsLeadingMarksAndRefusesBrokenText) {
+TEST(FileSource, ReadTextDropsLeadingMarksAndKeepsBytesThatArentUtf8) {
     testing::TempFolder temp;
     CaseInsensitivePaths paths;
     EXPECT_EQ(paths.read_text(temp.write("a.lua", "\xEF\xBB\xBF\xEF\xBB\xBFprint(1)\xEF\xBB\xBF")),
               "print(1)\xEF\xBB\xBF");
-    EXPECT_EQ(paths.read_text(temp.write("b.lua", "\xC3\x28")), std::nullopt);
+    EXPECT_EQ(paths.read_text(temp.write("b.lua", "\xC3\x28")), "\xC3\x28");
     EXPECT_EQ(paths.read_text(temp.path() / "missing.lua"), std::nullopt);
     EXPECT_EQ(paths.read_text(temp.path()), std::nullopt);
     EXPECT_TRUE(paths.exists(temp.path()));

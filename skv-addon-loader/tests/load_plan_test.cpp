@@ -76,6 +76,27 @@ TEST(LoadPlan, ScriptBodiesKeepTheirXmlLineNumbers) {
     EXPECT_EQ(plan.steps[1].code, std::string(38, '\n') + "  body()\n");
 }
 
+// The game compiles Lua from bytes, so a Latin-1 byte in a .lua file is
+// passed on as it is; XML that isn't UTF-8 is reported where it breaks.
+TEST(LoadPlan, LuaKeepsBytesThatArentUtf8AndXmlReportsWhereItBreaks) {
+    TempFolder root;
+    root.write("MyAddon/Latin.lua", "local s = \"caf\xE9\" -- \xE9t\xE9\n");
+    root.write("MyAddon/Bad.xml", "<Ui>\n  <Frame name=\"Caf\xE9\"/>\n</Ui>");
+    root.write("MyAddon/Main.xml", "<Ui>\n<Script file=\"Latin.lua\"/>\n<Include file=\"Bad.xml\"/>\n</Ui>");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Latin.lua\nBad.xml\nMain.xml\n"));
+    ASSERT_EQ(describe(plan), (std::vector<std::string>{"lua MyAddon/Latin.lua", "lua MyAddon/Latin.lua"}));
+    EXPECT_EQ(plan.steps[0].code, "local s = \"caf\xE9\" -- \xE9t\xE9\n");
+    const std::string bad =
+        "XML error in MyAddon/Bad.xml:2: the file isn't valid UTF-8 text (byte offset 23), so it isn't read";
+    EXPECT_EQ(plan.errors, (std::vector<std::string>{bad, bad}));
+    EXPECT_TRUE(plan.missing.empty());
+
+    root.write("MyAddon/Bindings.xml", "<Bindings>\xFF</Bindings>");
+    EXPECT_EQ(plan_of(disk_entry(root, "MyAddon", "Latin.lua\n")).errors,
+              std::vector<std::string>{"XML error in MyAddon/Bindings.xml:1: the file isn't valid UTF-8 text (byte "
+                                       "offset 10), so it isn't read"});
+}
+
 TEST(LoadPlan, ResolvesIncludesBesideTheFileThenInTheAddonFolder) {
     TempFolder root;
     root.write("MyAddon/Frames/Main.xml", "<Ui>\n<Include file=\"Sub\\Inner.xml\"/>\n</Ui>");

@@ -322,6 +322,41 @@ TEST(HeadlessRuns, TestRunOutcomes) {
     }
 }
 
+// The game compiles an addon's Lua from bytes: a Latin-1 byte in a string
+// loads as that byte, and the console lines and the report that quote it are
+// UTF-8, with U+FFFD in its place. XML that isn't UTF-8 is a load error that
+// names the file and the byte.
+TEST(HeadlessRuns, AddonFilesThatArentUtf8) {
+    TempDir dir;
+    write_file(dir / "Latin" / "Latin.toc", "## Interface: 110200\n## Title: Latin\nCore.lua\n");
+    write_file(dir / "Latin" / "Core.lua", "-- caf\xE9\nLatinName = \"caf\xE9\"\n");
+    write_file(dir / "Latin" / "skv_tests" / "latin_test.lua",
+               "C_SKV.RegisterTest('raw byte', function()\n"
+               "  assert(#LatinName == 4 and LatinName:byte(4) == 0xE9)\n"
+               "end)\n"
+               "C_SKV.RegisterTest('quotes it', function() error(LatinName, 0) end)\n");
+    const auto run =
+        run_skv({"--run-tests", "--workspace", "Latin", "--report-json", "r.json"}, dir / "data", dir.path());
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_NE(run.out.find("  PASS: raw byte\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  FAIL: quotes it -> caf\xEF\xBF\xBD\n"), std::string::npos) << run.out;
+    const std::string report = test::read_file(dir / "r.json");
+    EXPECT_NE(report.find("\"message\": \"caf\xEF\xBF\xBD\""), std::string::npos) << report;
+    EXPECT_EQ(report.find('\xE9'), std::string::npos) << report;
+
+    write_file(dir / "Latin" / "Latin.toc", "## Interface: 110200\n## Title: Latin\nCore.lua\nBoom.lua\nFrames.xml\n");
+    write_file(dir / "Latin" / "Boom.lua", "error('boom caf\xE9', 0)\n");
+    write_file(dir / "Latin" / "Frames.xml", "<Ui>\n<Frame name=\"Caf\xE9\"/>\n</Ui>\n");
+    const auto check = run_skv({"--headless-check", "--workspace", "Latin"}, dir / "data", dir.path());
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+    EXPECT_NE(check.out.find("  LOAD ERROR: XML error in Latin/Frames.xml:2: the file isn't valid UTF-8 text (byte "
+                             "offset 21), so it isn't read\n"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("Boom.lua: boom caf\xEF\xBF\xBD\n"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find('\xE9'), std::string::npos) << check.out;
+}
+
 TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAddon) {
     TempDir dir;
     make_tested_addon(dir / "Tested", "");

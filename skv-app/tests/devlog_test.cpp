@@ -28,6 +28,17 @@ TEST(DevLog, MergesRepeatedLuaErrorsIntoOneRow) {
     EXPECT_EQ(export_dev_log_text(log), "[10:00:00.000] boom (x3, last at 10:00:02.000)");
 }
 
+// Addon code may print or raise bytes that aren't UTF-8; the log holds
+// text, and the same bytes still merge into one row.
+TEST(DevLog, RepairsTextThatIsntUtf8) {
+    DevLog log;
+    push_dev_log_entry(log, entry("t1", "caf\xE9", lua_error()));
+    push_dev_log_entry(log, entry("t2", "caf\xE9", lua_error()));
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].text, "caf\xEF\xBF\xBD");
+    EXPECT_EQ(dev_log_error_occurrences(log), 2u);
+}
+
 TEST(DevLog, MergesApiWarningsByApiAndCallerOnly) {
     DevLog log;
     push_dev_log_entry(log, entry("t1", "a", api("GetFoo", "Core.lua:3", "nil")));

@@ -66,19 +66,18 @@ TEST(RunReport, JsonLeavesOutAnAbsentFilterAndWritesNulls) {
     inputs.loadout = "workspace";
     inputs.vm_reload_ms = 1.5;
     inputs.tests = {{"a", std::nullopt, true, {}, std::nullopt}, {"b", "t.lua", false, {"bad"}, "tb"}};
-    const auto text = write_run_report_json(assemble_run_report(log, inputs));
-    ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(text->find("\"filter\""), std::string::npos);
-    EXPECT_NE(text->find("\"skv_version\": \"0.15.0\",\n  \"generated_at_unix\": 7,\n  \"workspace_addon\": null,\n"
-                         "  \"loadout\": \"workspace\","),
+    const std::string text = write_run_report_json(assemble_run_report(log, inputs));
+    EXPECT_EQ(text.find("\"filter\""), std::string::npos);
+    EXPECT_NE(text.find("\"skv_version\": \"0.15.0\",\n  \"generated_at_unix\": 7,\n  \"workspace_addon\": null,\n"
+                        "  \"loadout\": \"workspace\","),
               std::string::npos)
-        << *text;
-    EXPECT_NE(text->find("\"client_build\": null"), std::string::npos);
-    EXPECT_NE(text->find("{\n      \"name\": \"a\",\n      \"passed\": true,\n      \"message\": null\n    }"),
+        << text;
+    EXPECT_NE(text.find("\"client_build\": null"), std::string::npos);
+    EXPECT_NE(text.find("{\n      \"name\": \"a\",\n      \"passed\": true,\n      \"message\": null\n    }"),
               std::string::npos)
-        << *text;
-    EXPECT_NE(text->find("\"name\": \"b\",\n      \"file\": \"t.lua\",\n      \"passed\": false,\n"
-                         "      \"message\": \"bad\",\n      \"traceback\": \"tb\""),
+        << text;
+    EXPECT_NE(text.find("\"name\": \"b\",\n      \"file\": \"t.lua\",\n      \"passed\": false,\n"
+                        "      \"message\": \"bad\",\n      \"traceback\": \"tb\""),
               std::string::npos);
 
     inputs.filter = "combat";
@@ -87,6 +86,21 @@ TEST(RunReport, JsonLeavesOutAnAbsentFilterAndWritesNulls) {
     const JsonObject& object = value->as_object();
     EXPECT_EQ(object.begin()->key, "blizzard_ui_errors");
     ASSERT_NE(object.find("filter"), nullptr);
+}
+
+// An addon's messages may quote bytes that aren't UTF-8; the report is
+// still JSON text, with U+FFFD for each broken part.
+TEST(RunReport, JsonRepairsTextThatIsntUtf8) {
+    DevLog log;
+    RunReportInputs inputs;
+    inputs.tests = {{"caf\xE9", std::nullopt, false, {"caf\xE9 \xC3"}, std::nullopt}};
+    inputs.load_errors = {"Runtime error loading A/Core.lua: \xFF"};
+    const std::string text = write_run_report_json(assemble_run_report(log, inputs));
+    EXPECT_NE(text.find("\"name\": \"caf\xEF\xBF\xBD\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"message\": \"caf\xEF\xBF\xBD \xEF\xBF\xBD\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Runtime error loading A/Core.lua: \xEF\xBF\xBD\""), std::string::npos) << text;
+    const auto value = run_report_to_value(assemble_run_report(log, inputs));
+    EXPECT_TRUE(value.has_value()) << value.error();
 }
 
 }  // namespace

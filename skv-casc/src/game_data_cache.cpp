@@ -132,7 +132,9 @@ Result<MountCacheContents, std::string> read_mount_cache(const GameCacheTarget& 
     if (!documentation) return unexpected(fmt::format("it doesn't decode ({})", documentation.error().detail()));
     auto catalog = deserialize_db2_game_catalog(reader);
     if (!catalog) return unexpected(fmt::format("it doesn't decode ({})", catalog.error().detail()));
-    return MountCacheContents{std::move(*documentation), std::move(*catalog)};
+    auto rebuild_after = decode_whole<std::optional<std::uint64_t>>(reader);
+    if (!rebuild_after) return unexpected(fmt::format("it doesn't decode ({})", rebuild_after.error().detail()));
+    return MountCacheContents{std::move(*documentation), std::move(*catalog), *rebuild_after};
 }
 
 Result<std::uint64_t, std::string> write_files_cache(const GameCacheTarget& target, std::string_view file_name,
@@ -145,11 +147,13 @@ Result<std::uint64_t, std::string> write_files_cache(const GameCacheTarget& targ
 
 Result<std::uint64_t, std::string> write_mount_cache(const GameCacheTarget& target, std::string_view file_name,
                                                      const ApiDocumentationLoad& documentation,
-                                                     const Db2GameCatalog& catalog) {
+                                                     const Db2GameCatalog& catalog,
+                                                     std::optional<std::uint64_t> rebuild_after) {
     CatalogWriter writer;
     encode_catalog_value(writer, target.key);
     encode_catalog_value(writer, documentation);
     encode_catalog_value(writer, catalog);
+    encode_catalog_value(writer, rebuild_after);
     return write_cache_bytes(target.folder, file_name, writer.bytes);
 }
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "install_text.h"
 #include "skv/casc/api_documentation.h"
 #include "skv/casc/casc_file_source.h"
 #include "skv/casc/client_install.h"
@@ -45,6 +46,25 @@ void log_error(std::vector<MountLogLine>& lines, std::string text) {
 std::string catalog_counts(const Db2GameCatalog& catalog) {
     return fmt::format("{} atlases, {} items, {} spell names, and {} encounters", catalog.atlases.size(),
                        catalog.items.size(), catalog.spell_names.size(), catalog.encounters.size());
+}
+
+std::uint64_t unix_seconds(std::chrono::system_clock::time_point time) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+std::chrono::system_clock::time_point from_unix_seconds(std::uint64_t seconds) {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(static_cast<std::int64_t>(seconds)));
+}
+
+// Why a cached catalog that was built while definition downloads failed is
+// built again; none while its retry time is ahead. A time further ahead than
+// any build sets is not trusted.
+std::optional<std::string> rebuild_reason(const MountCacheContents& cached, std::chrono::system_clock::time_point now) {
+    if (!cached.rebuild_after) return std::nullopt;
+    const std::uint64_t due = *cached.rebuild_after;
+    if (due > unix_seconds(now) && due <= unix_seconds(now + kDefinitionRetryDelay)) return std::nullopt;
+    return std::string("its DB2 catalog was built while definition downloads failed, and their retry time has come");
 }
 
 std::string open_status(const ClientInstall& install) {
@@ -116,19 +136,32 @@ MountedInstall mount_install(const MountRequest& request) {
                                             label, files.error()));
     }
     auto cached = read_mount_cache(target, kMountCacheFile);
+    std::optional<std::string> not_served;
     if (!cached) {
+        not_served = cached.error();
+    } else {
+        not_served = rebuild_reason(*cached, request.now);
+    }
+    if (not_served) {
         log_engine(mounted.log, fmt::format("Reading the API documentation and DB2 tables of {} from the install: "
                                             "the game data cache doesn't serve them, as {}.",
-                                            label, cached.error()));
+                                            label, *not_served));
         return load_game_data(std::move(mounted), install, std::move(storage), target, label, request);
     }
-    auto [documentation, catalog] = std::move(cached).value();
+    auto [documentation, catalog, rebuild_after] = std::move(cached).value();
     log_engine(mounted.log, fmt::format("Loaded the API documentation and DB2 catalog of {} from the game data cache "
                                         "in {:.2f}s ({} cached files).",
                                         label, cache_timer.seconds(), mounted.cached_files.size()));
     log_engine(mounted.catalog_log,
                fmt::format("Read {} from the game data cache ({} encrypted hotfix sections skipped).",
                            catalog_counts(catalog), catalog.encrypted_sections));
+    for (const std::string& problem : catalog.problems) log_error(mounted.catalog_log, "DB2 " + problem);
+    if (rebuild_after) {
+        log_engine(mounted.catalog_log,
+                   fmt::format("The DB2 catalog of {} in the game data cache is incomplete, as definition downloads "
+                               "failed; the first mount after {} builds it again.",
+                               label, retry_time_text(from_unix_seconds(*rebuild_after))));
+    }
     mounted.api_docs = std::move(documentation);
     mounted.catalog = std::make_shared<Db2GameCatalog>(std::move(catalog));
     mounted.status = open_status(install);
@@ -155,6 +188,11 @@ MountedInstall load_game_data(MountedInstall mounted, const ClientInstall& insta
 
     report(request, "reading DB2 tables");
     DefinitionSource definitions(request.definitions_folder, request.fetch_definition);
+    if (!request.game_cache_folder.empty()) {
+        definitions.failure_record =
+            request.game_cache_folder / install_text::path_from_text(kDefinitionFailureRecordFile);
+    }
+    definitions.now = request.now;
     const Stopwatch catalog_timer;
     auto catalog = std::make_shared<Db2GameCatalog>(request.build_catalog ? request.build_catalog(*storage, definitions)
                                                                           : Db2GameCatalog{});
@@ -172,8 +210,13 @@ MountedInstall load_game_data(MountedInstall mounted, const ClientInstall& insta
                            catalog_counts(*catalog), catalog_timer.seconds(), catalog->encrypted_sections));
     for (const std::string& problem : catalog->problems) log_error(mounted.catalog_log, "DB2 " + problem);
 
+    // A catalog that lacks only what failed downloads would have given is
+    // cached all the same, so that the next mounts don't wait on the
+    // network again; it is built again from the downloads' retry time.
+    const std::optional<std::chrono::system_clock::time_point> retry = definitions_retry_time(definitions);
+    const bool complete = catalog->problems.empty();
     if (cache_target) {
-        if (!mounted.api_docs || !catalog->problems.empty()) {
+        if (!mounted.api_docs || (!complete && !retry)) {
             log_engine(mounted.catalog_log,
                        fmt::format("The API documentation and DB2 catalog of {} aren't cached: they didn't load "
                                    "completely, so the next mount reads them again.",
@@ -181,8 +224,18 @@ MountedInstall load_game_data(MountedInstall mounted, const ClientInstall& insta
         } else {
             report(request, "saving the game data cache");
             const Stopwatch save_timer;
-            auto written = write_mount_cache(*cache_target, kMountCacheFile, *mounted.api_docs, *catalog);
-            if (written) {
+            const std::optional<std::uint64_t> rebuild_after =
+                complete ? std::nullopt : std::optional<std::uint64_t>(unix_seconds(*retry));
+            auto written =
+                write_mount_cache(*cache_target, kMountCacheFile, *mounted.api_docs, *catalog, rebuild_after);
+            if (written && !complete) {
+                log_engine(mounted.catalog_log,
+                           fmt::format("Saved the API documentation and the incomplete DB2 catalog of {} to the game "
+                                       "data cache ({:.1f} MB) in {:.2f}s: definition downloads failed, so the next "
+                                       "mounts read them from there until {}, when the catalog is built again.",
+                                       label, static_cast<double>(*written) / 1048576.0, save_timer.seconds(),
+                                       retry_time_text(*retry)));
+            } else if (written) {
                 log_engine(mounted.catalog_log,
                            fmt::format("Saved the API documentation and DB2 catalog of {} to the game data cache "
                                        "({:.1f} MB) in {:.2f}s; the next mount of this build reads them from there.",

@@ -261,7 +261,7 @@ BENCHMARK(BM_EncodeMountCache)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeMountCache(benchmark::State& state) {
     CatalogWriter writer;
-    encode_catalog_value(writer, CacheKey{23, "retail", "11.0.0.1", "abc"});
+    encode_catalog_value(writer, CacheKey{24, "retail", "11.0.0.1", "abc"});
     encode_catalog_value(writer, filled_documentation());
     encode_catalog_value(writer, filled_catalog());
     for (auto _ : state) {
@@ -344,7 +344,7 @@ struct MountFile {
 
     MountFile()
         : target{std::filesystem::temp_directory_path() / fmt::format("skv_mount_bench_{}", ::getpid()),
-                 CacheKey{23, "retail", "11.0.0.1", "abc"}} {
+                 CacheKey{24, "retail", "11.0.0.1", "abc"}} {
         auto written = write_mount_cache(target, "mount.bin", large_documentation(), large_catalog());
         if (!written) throw std::runtime_error(written.error());
         size = *written;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "casc_test_support.h"
@@ -194,6 +195,99 @@ TEST(DefinitionSource, KeepsOnlyDefinitionsThatRead) {
     DefinitionSource offline(tmp.path() / "dbd");
     EXPECT_EQ(resolve_dbd_layout(offline, "Map", 1).error().text(), "DB2 definition problem: bad COLUMNS line 'int'");
     EXPECT_EQ(state->calls.size(), 2u);
+}
+
+using Clock = std::chrono::system_clock;
+
+// 2027-01-15 08:00 UTC.
+const Clock::time_point kStart{std::chrono::seconds(1'800'000'000)};
+
+void write_record(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+DefinitionSource remembering(const fs::path& folder, std::shared_ptr<CountingFetch> state, Clock::time_point now) {
+    DefinitionSource source(folder / "dbd", fetch_from(std::move(state)));
+    source.failure_record = folder / "game_cache" / "failed_definitions.json";
+    source.now = now;
+    return source;
+}
+
+TEST(DefinitionSource, RemembersAFailedDownloadUntilItsRetryTime) {
+    TempDir tmp;
+    auto state = std::make_shared<CountingFetch>();
+    const std::string failed =
+        "DB2 definition problem: downloading definitions/Map.dbd from WoWDBDefs failed: 404 Not Found; it is tried "
+        "again after 2027-01-16 08:00 UTC";
+    DefinitionSource first = remembering(tmp.path(), state, kStart);
+    EXPECT_EQ(resolve_dbd_layout(first, "Map", 1).error().text(), failed);
+    // A transport text that isn't UTF-8 is remembered all the same.
+    DefinitionSource garbled(tmp.path() / "dbd", [](std::string_view) -> Result<std::string, std::string> {
+        return unexpected(std::string("r\xE9seau"));
+    });
+    garbled.failure_record = first.failure_record;
+    garbled.now = kStart;
+    EXPECT_FALSE(resolve_dbd_layout(garbled, "Item", 1));
+    EXPECT_EQ(definitions_retry_time(first), kStart + kDefinitionRetryDelay);
+    EXPECT_TRUE(fs::exists(first.failure_record));
+
+    // A later run before the retry time doesn't ask, and says why.
+    DefinitionSource later = remembering(tmp.path(), state, kStart + std::chrono::hours(23));
+    EXPECT_EQ(resolve_dbd_layout(later, "Map", 1).error().text(), failed);
+    EXPECT_EQ(resolve_dbd_layout(later, "Item", 1).error().text(),
+              "DB2 definition problem: downloading definitions/Item.dbd from WoWDBDefs failed: r\xEF\xBF\xBDseau; it "
+              "is tried again after 2027-01-16 08:00 UTC");
+    EXPECT_EQ(state->calls.size(), 1u);
+
+    // From the retry time on it asks again; a success leaves the record.
+    state->files["definitions/Map.dbd"] = "COLUMNS\nint ID\n\nLAYOUT 1\n$id$ID<32>\n";
+    DefinitionSource due = remembering(tmp.path(), state, kStart + kDefinitionRetryDelay);
+    EXPECT_TRUE(resolve_dbd_layout(due, "Map", 1));
+    EXPECT_EQ(state->calls.size(), 2u);
+    EXPECT_FALSE(due.failure_record.empty());
+    EXPECT_FALSE(fs::exists(due.failure_record));
+    EXPECT_EQ(definitions_retry_time(due), std::nullopt);
+}
+
+// A damaged record is never trusted: the download is asked for as if there
+// were no record, and the record is written anew.
+TEST(DefinitionSource, IgnoresADamagedFailureRecord) {
+    const std::string entry = R"({"path": "definitions/Map.dbd", "reason": "x", "retry_after": 1800003600})";
+    const std::string records[] = {
+        "not json",
+        "[]",
+        R"({"failed_downloads": {}})",
+        R"({"failed_downloads": [1]})",
+        R"({"failed_downloads": [{"path": "definitions/Map.dbd", "reason": "x"}]})",
+        R"({"failed_downloads": [{"path": "definitions/Map.dbd", "reason": "x", "retry_after": "1800003600"}]})",
+        R"({"failed_downloads": [{"path": "definitions/Map.dbd", "reason": "x", "retry_after": -1}]})",
+        R"({"failed_downloads": [{"path": "definitions/Map.dbd", "reason": "x", "retry_after": 1800003600.5}]})",
+        // Further ahead than any run sets it.
+        R"({"failed_downloads": [{"path": "definitions/Map.dbd", "reason": "x", "retry_after": 1900000000}]})",
+        R"({"failed_downloads": [)" + entry + R"(, {"path": 7, "reason": "x", "retry_after": 1800003600}]})",
+        R"({"failed_downloads": [)" + entry.substr(0, entry.size() - 8),
+    };
+    for (const std::string& record : records) {
+        TempDir tmp;
+        auto state = std::make_shared<CountingFetch>();
+        DefinitionSource source = remembering(tmp.path(), state, kStart);
+        write_record(source.failure_record, record);
+        EXPECT_FALSE(resolve_dbd_layout(source, "Map", 1));
+        EXPECT_EQ(state->calls, std::vector<std::string>{"definitions/Map.dbd"}) << record;
+        DefinitionSource later = remembering(tmp.path(), state, kStart + std::chrono::hours(1));
+        EXPECT_FALSE(resolve_dbd_layout(later, "Map", 1));
+        EXPECT_EQ(state->calls.size(), 1u) << record;
+    }
+
+    // The same entry, whole, keeps the download from being asked.
+    TempDir tmp;
+    auto state = std::make_shared<CountingFetch>();
+    DefinitionSource source = remembering(tmp.path(), state, kStart);
+    write_record(source.failure_record, R"({"failed_downloads": [)" + entry + "]}");
+    EXPECT_EQ(resolve_dbd_layout(source, "Map", 1).error().text(),
+              "DB2 definition problem: x; it is tried again after 2027-01-15 09:00 UTC");
+    EXPECT_TRUE(state->calls.empty());
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ void write_file(const fs::path& path, const Bytes& bytes) {
 }
 
 GameCacheTarget target_in(const TempDir& tmp, std::string build_key = "abc") {
-    return GameCacheTarget{tmp.path() / "game_cache" / "retail", CacheKey{23, "retail", "11.0.0.1", std::move(build_key)}};
+    return GameCacheTarget{tmp.path() / "game_cache" / "retail",
+                           CacheKey{24, "retail", "11.0.0.1", std::move(build_key)}};
 }
 
 ApiDocumentationLoad filled_documentation() {
@@ -57,15 +58,15 @@ Db2GameCatalog filled_catalog() {
 
 TEST(GameDataCache, KeyHeaderBytesAndEmptyRecords) {
     TempDir tmp;
-    GameCacheTarget target{tmp.path() / "c", CacheKey{23, "retail", "v", ""}};
+    GameCacheTarget target{tmp.path() / "c", CacheKey{24, "retail", "v", ""}};
     ASSERT_TRUE(write_mount_cache(target, "mount.bin", ApiDocumentationLoad{}, Db2GameCatalog{}));
-    Bytes expected = {23, 6, 'r', 'e', 't', 'a', 'i', 'l', 1, 'v', 0};
-    expected.resize(expected.size() + 69, 0);  // nine plus sixty empty fields
+    Bytes expected = {24, 6, 'r', 'e', 't', 'a', 'i', 'l', 1, 'v', 0};
+    expected.resize(expected.size() + 70, 0);  // nine plus sixty empty fields, and no rebuild time
     EXPECT_EQ(file_bytes(target.folder / "mount.bin"), expected);
     auto read = read_mount_cache(target, "mount.bin");
     ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(read->first, ApiDocumentationLoad{});
-    EXPECT_FALSE(read->second.max_house_level.has_value());
+    EXPECT_EQ(read->documentation, ApiDocumentationLoad{});
+    EXPECT_FALSE(read->catalog.max_house_level.has_value());
     auto key = read_cache_key_header(target.folder / "mount.bin");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->build_key, "");
@@ -80,10 +81,17 @@ TEST(GameDataCache, MountCacheRoundTripsAFilledLoad) {
     EXPECT_FALSE(fs::exists(target.folder / "mount.bin.tmp"));
     auto read = read_mount_cache(target, "mount.bin");
     ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(read->first, filled_documentation());
-    EXPECT_EQ(read->second.spell_names, filled_catalog().spell_names);
-    EXPECT_EQ(read->second.max_house_level, 5);
-    EXPECT_EQ(read->second.encrypted_sections, 2u);
+    EXPECT_EQ(read->documentation, filled_documentation());
+    EXPECT_EQ(read->catalog.spell_names, filled_catalog().spell_names);
+    EXPECT_EQ(read->catalog.max_house_level, 5);
+    EXPECT_EQ(read->catalog.encrypted_sections, 2u);
+    EXPECT_EQ(read->rebuild_after, std::nullopt);
+
+    ASSERT_TRUE(write_mount_cache(target, "mount.bin", filled_documentation(), filled_catalog(), 1'800'000'000));
+    auto incomplete = read_mount_cache(target, "mount.bin");
+    ASSERT_TRUE(incomplete) << incomplete.error();
+    EXPECT_EQ(incomplete->rebuild_after, 1'800'000'000u);
+    EXPECT_EQ(incomplete->catalog.spell_names, filled_catalog().spell_names);
 }
 
 TEST(GameDataCache, EnumsAreWrittenInKeyOrder) {
@@ -133,9 +141,9 @@ TEST(GameDataCache, ReadersGiveTheReasonAFileCannotServe) {
         std::string reason;
     };
     const Case cases[] = {
-        {{22, "retail", "11.0.0.1", "abc"}, "it uses cache format 22, this SKV format 23"},
-        {{23, "ptr", "11.0.0.1", "abc"}, "it is for the ptr client, not retail"},
-        {{23, "retail", "11.0.0.1", ""}, "it is for build 11.0.0.1 (), the install is 11.0.0.1 (abc)"},
+        {{23, "retail", "11.0.0.1", "abc"}, "it uses cache format 23, this SKV format 24"},
+        {{24, "ptr", "11.0.0.1", "abc"}, "it is for the ptr client, not retail"},
+        {{24, "retail", "11.0.0.1", ""}, "it is for build 11.0.0.1 (), the install is 11.0.0.1 (abc)"},
     };
     for (const Case& c : cases) {
         GameCacheTarget other{target.folder, c.stored};
@@ -185,29 +193,29 @@ TEST(GameDataCache, FailedWriteLeavesTheEarlierFileReadable) {
     EXPECT_FALSE(failed.error().empty());
     auto read = read_mount_cache(target, "mount.bin");
     ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(read->first, filled_documentation());
+    EXPECT_EQ(read->documentation, filled_documentation());
 }
 
 TEST(GameDataCache, ListsCacheFoldersWithTheirKeysAndSizes) {
     TempDir tmp;
     const fs::path root = tmp.path() / "game_cache";
     EXPECT_TRUE(list_game_caches(root).empty());
-    ASSERT_TRUE(write_files_cache({root / "ptr", {23, "ptr", "2", ""}}, "files.bin", {}));
-    ASSERT_TRUE(write_mount_cache({root / "beta", {23, "beta", "3", "k"}}, "mount.bin", {}, {}));
+    ASSERT_TRUE(write_files_cache({root / "ptr", {24, "ptr", "2", ""}}, "files.bin", {}));
+    ASSERT_TRUE(write_mount_cache({root / "beta", {24, "beta", "3", "k"}}, "mount.bin", {}, {}));
     write_file(root / "empty" / "notes.txt", {1, 2, 3});
     write_file(root / "plain.bin", {1});
     const auto entries = list_game_caches(root);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "beta");
-    EXPECT_EQ(entries[0].key, (CacheKey{23, "beta", "3", "k"}));
+    EXPECT_EQ(entries[0].key, (CacheKey{24, "beta", "3", "k"}));
     EXPECT_EQ(entries[1].name, "empty");
     EXPECT_FALSE(entries[1].key.has_value());
     EXPECT_EQ(entries[1].size, 3u);
     EXPECT_EQ(entries[2].name, "ptr");
-    EXPECT_EQ(entries[2].key, (CacheKey{23, "ptr", "2", ""}));
+    EXPECT_EQ(entries[2].key, (CacheKey{24, "ptr", "2", ""}));
 
     // A key longer than the start the listing reads first is still found.
-    const CacheKey long_key{23, "xptr", std::string(100000, '9'), ""};
+    const CacheKey long_key{24, "xptr", std::string(100000, '9'), ""};
     ASSERT_TRUE(write_files_cache({root / "xptr", long_key}, "files.bin", {}));
     EXPECT_EQ(read_cache_key_header(root / "xptr" / "files.bin").value(), long_key);
     EXPECT_EQ(list_game_caches(root).back().key, long_key);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <regex>
 
 #include "casc_test_support.h"
+#include "mini_client.h"
 #include "skv/casc/casc_builder.h"
+#include "skv/casc/catalog_build.h"
 
 namespace skv {
 namespace {
@@ -217,6 +221,107 @@ TEST(InstallMount, ResolutionAndStorageFailures) {
         << broken.log[0].text;
     EXPECT_FALSE(broken.storage);
     EXPECT_EQ(fx.builds, 0);
+}
+
+bool has_line(const std::vector<MountLogLine>& lines, std::string_view text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const MountLogLine& line) { return line.text == text; });
+}
+
+bool has_line_starting(const std::vector<MountLogLine>& lines, std::string_view start) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const MountLogLine& line) { return line.text.starts_with(start); });
+}
+
+// A mount whose definition downloads fail caches the catalog it could build,
+// so the next mounts neither build it nor wait on the network; from the
+// downloads' retry time a mount asks again and caches the whole catalog.
+TEST(InstallMount, ACatalogBuiltWhileDownloadsFailedIsCachedUntilTheirRetryTime) {
+    TempDir tmp;
+    const test::MiniClient client = test::mini_client();
+    test::MiniClientOptions options;
+    options.definitions = false;
+    options.extra_files[std::string(kDocs) + "Blizzard_APIDocumentationGenerated.toc"] = "FooDocumentation.lua\n";
+    options.extra_files[std::string(kDocs) + "FooDocumentation.lua"] = std::string(kDocFile);
+    auto written = test::write_mini_client(tmp.path(), client, options);
+    ASSERT_TRUE(written) << written.error().text();
+
+    bool online = false;
+    std::vector<std::string> asked;
+    // 2027-01-15 08:00 UTC.
+    const std::chrono::system_clock::time_point start{std::chrono::seconds(1'800'000'000)};
+    const auto mount_at = [&](std::chrono::system_clock::time_point now) {
+        MountRequest request;
+        request.install_path = written->install.install_root.string();
+        request.definitions_folder = written->definitions;
+        request.game_cache_folder = tmp.path() / "game_cache";
+        request.client_key = "retail";
+        request.build_catalog = build_game_catalog;
+        request.fetch_definition = [&](std::string_view path) -> Result<std::string, std::string> {
+            asked.emplace_back(path);
+            const std::string_view prefix = "definitions/";
+            if (!online || !path.starts_with(prefix)) return unexpected(std::string("no network"));
+            return test::mini_definition(
+                client.at(std::string(path.substr(prefix.size(), path.size() - prefix.size() - 4))));
+        };
+        request.now = now;
+        return mount_install(request);
+    };
+    const fs::path cache = tmp.path() / "game_cache" / "retail" / "mount.bin";
+    const fs::path record = tmp.path() / "game_cache" / "failed_definitions.json";
+
+    const MountedInstall first = mount_at(start);
+    ASSERT_TRUE(first.catalog);
+    EXPECT_EQ(first.catalog->problems.size(), 34u);
+    EXPECT_EQ(first.catalog->problems.front(),
+              "atlases: DB2 definition problem: downloading definitions/UiTextureAtlas.dbd from WoWDBDefs failed: no "
+              "network; it is tried again after 2027-01-16 08:00 UTC");
+    EXPECT_FALSE(asked.empty());
+    EXPECT_TRUE(has_line_starting(first.catalog_log,
+                                  "Saved the API documentation and the incomplete DB2 catalog of "
+                                  "11.0.0.60000 (retail) to the game data cache ("));
+    const std::string until =
+        "definition downloads failed, so the next mounts read them from there until "
+        "2027-01-16 08:00 UTC, when the catalog is built again.";
+    EXPECT_TRUE(std::any_of(first.catalog_log.begin(), first.catalog_log.end(),
+                            [&](const MountLogLine& line) { return line.text.ends_with(until); }));
+    EXPECT_TRUE(fs::exists(cache));
+    EXPECT_TRUE(fs::exists(record));
+
+    // The next mount reads the cached catalog and asks nothing.
+    const std::size_t first_asks = asked.size();
+    const MountedInstall second = mount_at(start + std::chrono::hours(23));
+    EXPECT_EQ(asked.size(), first_asks);
+    EXPECT_TRUE(has_line_starting(second.log,
+                                  "Loaded the API documentation and DB2 catalog of 11.0.0.60000 (retail) "
+                                  "from the game data cache in "));
+    ASSERT_TRUE(second.catalog);
+    EXPECT_EQ(second.catalog->problems, first.catalog->problems);
+    EXPECT_TRUE(has_line(second.catalog_log, "DB2 " + first.catalog->problems.front()));
+    EXPECT_TRUE(has_line(second.catalog_log,
+                         "The DB2 catalog of 11.0.0.60000 (retail) in the game data cache is "
+                         "incomplete, as definition downloads failed; the first mount after "
+                         "2027-01-16 08:00 UTC builds it again."));
+
+    // From the retry time the catalog is built again, and now whole.
+    online = true;
+    const MountedInstall third = mount_at(start + std::chrono::hours(24));
+    EXPECT_GT(asked.size(), first_asks);
+    EXPECT_TRUE(has_line(third.log,
+                         "Reading the API documentation and DB2 tables of 11.0.0.60000 (retail) from the "
+                         "install: the game data cache doesn't serve them, as its DB2 catalog was built "
+                         "while definition downloads failed, and their retry time has come."));
+    ASSERT_TRUE(third.catalog);
+    EXPECT_EQ(third.catalog->problems, std::vector<std::string>{});
+    EXPECT_TRUE(has_line_starting(third.catalog_log,
+                                  "Saved the API documentation and DB2 catalog of 11.0.0.60000 "
+                                  "(retail) to the game data cache ("));
+    EXPECT_FALSE(fs::exists(record));
+
+    const std::size_t third_asks = asked.size();
+    const MountedInstall fourth = mount_at(start + std::chrono::hours(25));
+    EXPECT_EQ(asked.size(), third_asks);
+    ASSERT_TRUE(fourth.catalog);
+    EXPECT_TRUE(*fourth.catalog == *third.catalog);
 }
 
 }  // namespace

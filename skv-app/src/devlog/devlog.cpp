@@ -4,6 +4,7 @@
 
 #include "skv/app/report/crash_state.h"
 #include "skv/core/name_rules.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -28,6 +29,9 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 void push_dev_log_entry(DevLog& log, DevLogEntry entry) {
     ++log.revision;
+    // Addon code sees bytes and may print or raise ones that aren't UTF-8;
+    // the log is text for the screen, the exports and the reports.
+    if (!unicode::is_valid_utf8(entry.text)) entry.text = unicode::utf8_lossy(entry.text);
     std::optional<std::string> key = merge_key(entry);
     if (key && !log.merge_index.empty()) {
         if (auto found = log.merge_index.find(*key); found != log.merge_index.end()) {

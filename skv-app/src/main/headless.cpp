@@ -90,7 +90,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
             if (ec) return unexpected(fmt::format("SKV couldn't create the folder of {}: {}", *options.report_json,
                                                   ec.message()));
         }
-        const std::string text = SKV_TRY(write_run_report_json(report));
+        const std::string text = write_run_report_json(report);
         auto written = write_file_atomically(path, text);
         if (!written) return unexpected(written.error().text());
         print_line(out, "Wrote JSON test report to " + *options.report_json);

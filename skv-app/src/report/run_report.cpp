@@ -132,16 +132,16 @@ RunReport assemble_run_report(const DevLog& log, RunReportInputs inputs) {
     return report;
 }
 
-Result<std::string, std::string> write_run_report_json(const RunReport& report) {
+std::string write_run_report_json(const RunReport& report) {
     std::string text = write_json_pretty(report);
-    if (!unicode::is_valid_utf8(text)) {
-        return unexpected(std::string("the run report holds text that isn't valid UTF-8"));
-    }
+    // Every byte that breaks UTF-8 lies inside a string, as the JSON syntax
+    // itself is ASCII, so repairing the whole text repairs just those strings.
+    if (!unicode::is_valid_utf8(text)) return unicode::utf8_lossy(text);
     return text;
 }
 
 Result<JsonValue, std::string> run_report_to_value(const RunReport& report) {
-    const std::string text = SKV_TRY(write_run_report_json(report));
+    const std::string text = write_run_report_json(report);
     auto value = parse_json_text(text);
     if (!value) return unexpected(value.error().text());
     return std::move(value).value();

@@ -3,6 +3,7 @@
 
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
+#include "skv/core/unicode_text.h"
 #include "skv/lua/test_world/test_runner.h"
 #include "skv/lua/world/world.h"
 
@@ -10,13 +11,25 @@ namespace skv {
 
 namespace {
 
+// A test's texts come from addon code, which sees bytes; the console lines
+// and the reports that quote them hold text.
+std::string as_text(std::string value) {
+    if (unicode::is_valid_utf8(value)) return value;
+    return unicode::utf8_lossy(value);
+}
+
+std::optional<std::string> as_text(std::optional<std::string> value) {
+    if (!value) return value;
+    return as_text(std::move(*value));
+}
+
 TestResult to_report_result(lua::TestResult result) {
     TestResult converted;
-    converted.name = std::move(result.name);
-    converted.file = std::move(result.file);
+    converted.name = as_text(std::move(result.name));
+    converted.file = as_text(std::move(result.file));
     converted.passed = result.passed;
-    converted.message = NullableText{std::move(result.message)};
-    converted.traceback = std::move(result.traceback);
+    converted.message = NullableText{as_text(std::move(result.message))};
+    converted.traceback = as_text(std::move(result.traceback));
     return converted;
 }
 

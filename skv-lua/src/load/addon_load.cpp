@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "skv/core/name_rules.h"
+#include "skv/core/unicode_text.h"
 #include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/vm/chunk_cache.h"
 #include "skv/lua/vm/debug_chunk.h"
@@ -251,6 +252,11 @@ std::vector<std::string> finish_addon_load(World& world, AddonLoadContext&& cont
         lua_pop(L, 1);
     }
     if (context.generation == world.vm_generation()) luaL_unref(L, LUA_REGISTRYINDEX, context.namespace_ref);
+    // A message may quote the bytes of a file that isn't UTF-8 (Lua reads
+    // bytes); the logs and reports it goes to hold text.
+    for (std::string& error : context.errors) {
+        if (!unicode::is_valid_utf8(error)) error = unicode::utf8_lossy(error);
+    }
     return std::move(context.errors);
 }
 

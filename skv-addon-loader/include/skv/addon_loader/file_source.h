@@ -39,7 +39,9 @@ public:
     // case found; anything else comes back as written, and the following
     // read_text or exists reports the absence.
     virtual std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const = 0;
-    // The file's text without leading byte-order marks, or nothing.
+    // The file's bytes without leading byte-order marks, or nothing when it
+    // can't be read. The bytes need not be UTF-8: the game compiles Lua from
+    // bytes, so each reader decides what text that isn't UTF-8 means to it.
     virtual std::optional<std::string> read_text(const std::filesystem::path& path) const = 0;
     virtual bool exists(const std::filesystem::path& path) const = 0;
     virtual GameType game_type() const = 0;

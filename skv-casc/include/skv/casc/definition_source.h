@@ -1,8 +1,10 @@
 #pragma once
 // Where a catalog build gets the WoWDBDefs files from: a definitions folder
 // that keeps every file once fetched, and an optional download function for
-// the files it lacks.
+// the files it lacks. A download that fails can be remembered in a small
+// record so that later runs leave it alone until its retry time.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,18 @@ class JsonValue;
 // its contents, or the transport's error text.
 using DefinitionFetch = std::function<Result<std::string, std::string>(std::string_view relative_path)>;
 
+// How long a failed download is left alone: a run without a network (or an
+// install whose tables WoWDBDefs doesn't know) would otherwise wait on the
+// same failing look-ups at every start.
+inline constexpr std::chrono::hours kDefinitionRetryDelay{24};
+
+// A download that failed: why (a DB2 definition problem's detail), and the
+// time from which it may be asked again.
+struct FailedDefinitionDownload {
+    std::string reason;
+    std::chrono::system_clock::time_point retry_after;
+};
+
 // One per catalog build; used by that build alone.
 struct DefinitionSource {
     std::filesystem::path folder;
@@ -34,10 +48,17 @@ struct DefinitionSource {
     std::set<std::string> refetched_definitions;
     std::optional<DefinitionFetch> fetch;  // none: downloading is off
     std::optional<std::map<std::string, std::uint32_t>> manifest;  // lower-case table name -> FileDataID
-    // Downloads that failed in this build, by relative path: asked once, so
-    // a build without a network (or without the tables) doesn't wait on the
-    // same failing look-up for every section.
-    std::map<std::string, CascError, std::less<>> failed_downloads;
+    // Downloads that failed, by relative path: asked once, so a build
+    // without a network (or without the tables) doesn't wait on the same
+    // failing look-up for every section. Holds the failures of the record
+    // too, once it was read.
+    std::map<std::string, FailedDefinitionDownload, std::less<>> failed_downloads;
+    // The file that remembers failed downloads between runs; empty: they
+    // are remembered for this build alone.
+    std::filesystem::path failure_record;
+    bool failure_record_read = false;
+    // The time retry times are counted from and compared with.
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
 
     explicit DefinitionSource(std::filesystem::path definitions_folder, std::optional<DefinitionFetch> fetcher = {})
         : folder(std::move(definitions_folder)), fetch(std::move(fetcher)) {}
@@ -57,6 +78,13 @@ using DefinitionCheck = std::function<Result<void, CascError>(const Bytes& bytes
 // body) is refused with the check's error and never kept.
 Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::string_view relative_path,
                                                bool refresh, const DefinitionCheck& check = {});
+
+// The earliest retry time of the downloads that failed for this source;
+// none when none failed.
+std::optional<std::chrono::system_clock::time_point> definitions_retry_time(const DefinitionSource& source);
+
+// The time as the logs show it, to the minute in UTC: "2026-12-15 20:05 UTC".
+std::string retry_time_text(std::chrono::system_clock::time_point time);
 
 // Lower-case table name -> FileDataID from the manifest's top-level array;
 // elements of any other shape are skipped and the last of a name wins.

@@ -1,7 +1,8 @@
 #pragma once
 // The game-data cache: per client, mount.bin (the API documentation and the
-// game catalog of one build) and files.bin (the install's text files that
-// loads read), each beginning with the key of the build that wrote it. Both
+// game catalog of one build, and when an incomplete catalog is built again)
+// and files.bin (the install's text files that loads read), each beginning
+// with the key of the build that wrote it. Both
 // are written to a temporary file and renamed, and read all or nothing: a
 // file that does not decode is reported with a reason and rebuilt.
 
@@ -23,7 +24,7 @@ class CatalogReader;
 struct CatalogDecodeError;
 struct ClientInstall;
 
-inline constexpr std::uint32_t kGameCacheFormat = 23;
+inline constexpr std::uint32_t kGameCacheFormat = 24;
 
 struct CacheKey {
     std::uint32_t format = kGameCacheFormat;
@@ -47,7 +48,13 @@ struct GameCacheEntry {
     bool operator==(const GameCacheEntry&) const = default;
 };
 
-using MountCacheContents = std::pair<ApiDocumentationLoad, Db2GameCatalog>;
+struct MountCacheContents {
+    ApiDocumentationLoad documentation;
+    Db2GameCatalog catalog;
+    // Set when the catalog was built while definition downloads failed: the
+    // time (seconds since 1970) from which a mount builds it again.
+    std::optional<std::uint64_t> rebuild_after;
+};
 
 CacheKey cache_key_for_install(const ClientInstall& install);
 
@@ -69,7 +76,8 @@ Result<std::uint64_t, std::string> write_files_cache(const GameCacheTarget& targ
                                                      const GameFileMap& files);
 Result<std::uint64_t, std::string> write_mount_cache(const GameCacheTarget& target, std::string_view file_name,
                                                      const ApiDocumentationLoad& documentation,
-                                                     const Db2GameCatalog& catalog);
+                                                     const Db2GameCatalog& catalog,
+                                                     std::optional<std::uint64_t> rebuild_after = std::nullopt);
 
 // Only the key at the start of one cache file.
 Result<CacheKey, std::string> read_cache_key_header(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 // or read them from the storage (and cache them). A mount never fails: every
 // outcome is a MountedInstall whose status and log lines tell what happened.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,22 +61,31 @@ using CatalogBuilder = std::function<Db2GameCatalog(const CascStorage& storage, 
 struct MountRequest {
     std::string install_path;
     std::filesystem::path definitions_folder;  // the data folder's `dbd`
-    std::filesystem::path game_cache_folder;   // the data folder's `game_cache`
+    // The data folder's `game_cache`; it also holds the record of failed
+    // definition downloads.
+    std::filesystem::path game_cache_folder;
     std::string client_key;
     MountProgress progress;
     CatalogBuilder build_catalog;
     // Downloads a definition file; none keeps the build to the local folder.
     std::optional<DefinitionFetch> fetch_definition;
+    // The time retry times are counted from and compared with.
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
 };
 
 MountedInstall mount_install(const MountRequest& request);
 
 // Reads the documentation and the catalog from the storage, and caches them
-// when the load was complete and there is a cache target.
+// when there is a cache target and the load was complete, or lacks only what
+// failed definition downloads would have given: such a catalog is cached
+// with the time from which a mount builds it again.
 MountedInstall load_game_data(MountedInstall mounted, const ClientInstall& install,
                               std::shared_ptr<const CascStorage> storage,
                               const std::optional<GameCacheTarget>& cache_target, const std::string& label,
                               const MountRequest& request);
+
+// The record of failed definition downloads in the game_cache folder.
+inline constexpr std::string_view kDefinitionFailureRecordFile = "failed_definitions.json";
 
 // The web page of the definitions repository named in the download line.
 inline constexpr std::string_view kDefinitionsRepositoryPage = "https://github.com/wowdev/WoWDBDefs";

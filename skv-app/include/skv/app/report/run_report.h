@@ -106,8 +106,10 @@ struct RunReportInputs {
 
 RunReport assemble_run_report(const DevLog& log, RunReportInputs inputs);
 
-// The pretty JSON text of the `--report-json` file.
-Result<std::string, std::string> write_run_report_json(const RunReport& report);
+// The pretty JSON text of the `--report-json` file. Texts that aren't UTF-8
+// (an addon's Lua sees bytes, and its messages may quote them) are written
+// with U+FFFD for their broken parts, so the file is always valid JSON text.
+std::string write_run_report_json(const RunReport& report);
 // The same as an in-memory value (its objects keep their keys sorted).
 Result<JsonValue, std::string> run_report_to_value(const RunReport& report);
 

@@ -58,7 +58,8 @@ void run_addon_xml_file(World& world, AddonLoadContext& context, const std::stri
 using FrameListReader = std::function<void(lua_State*, int list_index)>;
 
 // Marks the addon loaded, fires ADDON_LOADED, reads its frames and records
-// its figures; returns the load's errors (empty when it had none).
+// its figures; returns the load's errors (empty when it had none) as UTF-8
+// text, with U+FFFD where a message quoted bytes that aren't.
 std::vector<std::string> finish_addon_load(World& world, AddonLoadContext&& context,
                                            const FrameListReader& read_frames = {});
 
