@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "skv/core/world_state.h"
 #include "skv/lua/world/world.h"
 
 namespace {

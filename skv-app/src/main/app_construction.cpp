@@ -2,6 +2,7 @@
 
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
+#include "skv/app/main/app_version.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/catalog_build.h"
@@ -95,7 +96,8 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     a.client_target = a.mounted_target = prefs.client_target;
     a.chosen_workspace_path = a.workspace_path = prefs.active_workspace_path;
 
-    a.world = std::make_unique<lua::World>(std::string(lua::bootstrap_source()));
+    a.world = std::make_unique<lua::World>(std::string(lua::bootstrap_source()),
+                                           lua::ChunkCacheFolder{data_dir / "chunk_cache", std::string(kSkvVersion)});
     a.load = std::make_unique<AppLoadState>(*a.world);
     AppLoadState& load = *a.load;
     load.world_state = default_engine_world_state();
