@@ -105,9 +105,7 @@ void World::fill_enum_tables() { lua::fill_enum_tables(*this); }
 
 double World::hot_reload_vm(const EngineWorldState& world_state) {
     auto start = std::chrono::steady_clock::now();
-    auto fresh = new_lua_state();
-    lua_gc(vm_->state(), LUA_GCCOLLECT, 0);
-    vm_ = std::move(fresh);
+    vm_ = new_lua_state();
     ++vm_generation_;
     conflicts_.clear();
     per_state_values_.clear();
