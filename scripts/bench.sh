@@ -97,7 +97,7 @@ time_median() {
 }
 
 printf '%-12s %8s %6s %10s %10s %6s\n' case files MB skv_ms floor_ms ratio
-for spec in one:1 small:5 medium:50 large:500; do
+for spec in one:1 small:8 medium:80 large:800; do
   name="Bench_${spec%%:*}"
   files=${spec##*:}
   make_addon "$name" "$files"
