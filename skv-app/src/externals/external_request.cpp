@@ -63,10 +63,7 @@ Result<HttpReply, std::string> http_request(const std::string& method, const std
     // Only web addresses: a `.pkgmeta` must not reach files or other schemes.
     api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // The callback is passed through a variadic call: it must go as the
-    // plain function pointer curl reads back.
-    curl_write_callback write = collect_body;
-    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
     api.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     if (headers) api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     CURLcode code = api.easy_perform(curl);

@@ -107,9 +107,8 @@ Result<AddonLoadContext, std::vector<std::string>> begin_addon_load(World& world
     context.addon_name = addon_name;
     context.is_blizzard = is_blizzard_addon(addon_name);
     context.generation = world.vm_generation();
-    // The allocator's own count: a full collection around every addon cost
-    // more than the rest of a small addon's load, for a figure that is an
-    // estimate in the game as well.
+    // The allocator's own count, garbage included: a full collection before
+    // and after every addon cost more than the rest of a small addon's load.
     if (!context.is_blizzard) context.memory_kb = heap_kb(world.vm());
     lua_newtable(L);
     context.namespace_ref = luaL_ref(L, LUA_REGISTRYINDEX);
