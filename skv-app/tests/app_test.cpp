@@ -290,6 +290,22 @@ TEST(TestRun, CiRunReloadsAndReports) {
     EXPECT_EQ(report.tests.size(), 1u);
 }
 
+TEST(TestRun, AStartWithoutItsFirstLoadGivesTheSameRunLoadingOnce) {
+    TempDir dir;
+    make_addon(dir / "ws" / "Demo", kTests);
+    std::unique_ptr<App> app =
+        new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string(), FirstLoad::Skip);
+    EXPECT_FALSE(logged(*app, "Loaded 1 enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD."));
+    EXPECT_EQ(app->world->cpu_samples().samples().count("AddOn Load: Demo"), 0u);
+    EXPECT_TRUE(logged(*app, "Active Workspace addon 'Demo' 2.1."));
+
+    const RunReport report = run_ci_tests(*app, std::nullopt, TestProgress{});
+    EXPECT_EQ(report.passed, 2u);
+    EXPECT_EQ(report.failed, 1u);
+    EXPECT_EQ(report.vm_generation, Fixture(kTests).app->world->vm_generation() + 1);
+    EXPECT_EQ(app->world->cpu_samples().samples().at("AddOn Load: Demo").calls, 1u);
+}
+
 TEST(AppCommands, SettingsAreWrittenOnlyWhenTheyChange) {
     Fixture fx;
     App& app = *fx.app;

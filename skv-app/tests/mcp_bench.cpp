@@ -1,6 +1,6 @@
 // Round trips through the tool server's request handling over a headless
-// application with the example workspace loaded: a ping, and a small Lua
-// chunk run in the world with its answer enveloped.
+// application with the example workspace loaded: a ping, a small Lua chunk
+// run in the world with its answer enveloped, and a hot reload of the addon.
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +50,11 @@ void BM_McpRunLua(benchmark::State& state) {
                        R"("arguments":{"code":"return 1 + 1, 'a'"}}})");
 }
 BENCHMARK(BM_McpRunLua)->Unit(benchmark::kMicrosecond);
+
+void BM_McpReload(benchmark::State& state) {
+    round_trips(state, R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"reload","arguments":{}}})");
+}
+BENCHMARK(BM_McpReload)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace skv

@@ -1,8 +1,6 @@
-#include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <mutex>
-
+#include "externals/curl_library.h"
 #include "platform/child_process.h"
 #include "skv/app/externals/externals.h"
 #include "skv/core/unicode_text.h"
@@ -28,11 +26,6 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
     return length;
 }
 
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::string decode_entities(std::string text) {
     text = unicode::replace_all(text, "&lt;", "<");
     text = unicode::replace_all(text, "&gt;", ">");
@@ -52,34 +45,36 @@ Result<HttpReply, std::string> external_request(const std::string& method, const
 
 Result<HttpReply, std::string> http_request(const std::string& method, const std::string& url,
                                             const std::optional<std::string>& depth, std::chrono::seconds timeout) {
-    init_curl_once();
-    CURL* curl = curl_easy_init();
+    const Result<CurlLibrary, std::string>& library = curl_library();
+    if (!library) return unexpected(library.error());
+    const CurlLibrary& api = *library;
+    CURL* curl = api.easy_init();
     if (!curl) return unexpected(std::string("SKV couldn't start an HTTP request"));
     BodySink sink;
     curl_slist* headers = nullptr;
-    if (depth) headers = curl_slist_append(headers, ("Depth: " + *depth).c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
-    if (method == "GET") curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    if (depth) headers = api.slist_append(headers, ("Depth: " + *depth).c_str());
+    api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method == "GET") api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    api.easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout.count()));
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     // Only web addresses: a `.pkgmeta` must not reach files or other schemes.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    CURLcode code = curl_easy_perform(curl);
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (headers) api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    CURLcode code = api.easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (headers) curl_slist_free_all(headers);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api.easy_cleanup(curl);
+    if (headers) api.slist_free_all(headers);
     // A body past the cap is refused rather than cut: a cut archive or file
     // would be taken for the whole one.
     if (sink.over_cap) return unexpected(fmt::format("the answer from {} is larger than 256 MB", url));
-    if (code != CURLE_OK) return unexpected(std::string(curl_easy_strerror(code)));
+    if (code != CURLE_OK) return unexpected(std::string(api.easy_strerror(code)));
     return HttpReply{static_cast<std::uint16_t>(status), std::move(sink.body)};
 }
 

@@ -2,6 +2,7 @@
 
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
+#include "skv/app/main/app_version.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/catalog_build.h"
@@ -61,7 +62,7 @@ void install_load_hooks(App& app) {
 }  // namespace
 
 std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional<std::string>& client_key,
-                                   const std::optional<std::string>& workspace) {
+                                   const std::optional<std::string>& workspace, FirstLoad first_load) {
     auto app = std::make_unique<App>();
     App& a = *app;
     a.data_dir = data_dir;
@@ -95,7 +96,8 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     a.client_target = a.mounted_target = prefs.client_target;
     a.chosen_workspace_path = a.workspace_path = prefs.active_workspace_path;
 
-    a.world = std::make_unique<lua::World>(std::string(lua::bootstrap_source()));
+    a.world = std::make_unique<lua::World>(std::string(lua::bootstrap_source()),
+                                           lua::ChunkCacheFolder{data_dir / "chunk_cache", std::string(kSkvVersion)});
     a.load = std::make_unique<AppLoadState>(*a.world);
     AppLoadState& load = *a.load;
     load.world_state = default_engine_world_state();
@@ -138,9 +140,11 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     for (std::string& name : lua::apply_saved_variables(*a.world, load.saved_variables)) {
         load.saved_variables_to_keep.insert(std::move(name));
     }
-    load.job = make_first_load_job();
-    run_load_to_completion(load);
-    drain_load_log(a);
+    if (first_load == FirstLoad::Run) {
+        load.job = make_first_load_job();
+        run_load_to_completion(load);
+        drain_load_log(a);
+    }
 
     for (std::string& line : migration_lines) push_dev_log(a, kWorkspace, std::move(line));
     for (const auto& [name, reason] : saved_files.unreadable) {
@@ -171,9 +175,11 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     } else {
         push_dev_log(a, kWorkspace, "No workspace selected; use Browse\u2026 to pick the addon you're developing.");
     }
-    push_dev_log(a, DevLogCategory{DevLogCategory::Event{}},
-                 fmt::format("Loaded {} enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD.",
-                             count_enabled_addons(load.registry)));
+    if (first_load == FirstLoad::Run) {
+        push_dev_log(a, DevLogCategory{DevLogCategory::Event{}},
+                     fmt::format("Loaded {} enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD.",
+                                 count_enabled_addons(load.registry)));
+    }
     a.chat_lines.push_back({"[System]: Skarvel runtime initialized (Lua 5.1).", kRuntimeColor});
     pump_vm(a);
     return app;

@@ -23,13 +23,13 @@ namespace fs = std::filesystem;
 namespace {
 
 HeadlessOptions headless_options(const CliOptions& options) {
-    return {options.workspace, options.loadout, options.out_of_date, options.client};
+    return {options.workspace, options.loadout, options.out_of_date, options.client, FirstLoad::Run};
 }
 
 }  // namespace
 
 Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options) {
-    std::unique_ptr<App> app = new_app_state(data_dir, options.client, options.workspace);
+    std::unique_ptr<App> app = new_app_state(data_dir, options.client, options.workspace, options.first_load);
     if (options.loadout) {
         if (options.loadout->kind == LoadoutChoice::Kind::Saved) {
             const std::vector<SavedLoadout> saved = list_saved_loadouts(*app->load->loadouts_folder);
@@ -53,7 +53,11 @@ Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir,
 }
 
 Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOptions& options, std::FILE* out) {
-    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options)));
+    // The run reloads at once, into a new state of its own; that load alone
+    // is reported, so the headless application's first load is skipped.
+    HeadlessOptions headless = headless_options(options);
+    headless.first_load = FirstLoad::Skip;
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless));
     print_line(out, "Client: " + app->mount_status);
     const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
     if (options.bug_report) {

@@ -108,10 +108,9 @@ Result<AddonLoadContext, std::vector<std::string>> begin_addon_load(World& world
     context.addon_name = addon_name;
     context.is_blizzard = is_blizzard_addon(addon_name);
     context.generation = world.vm_generation();
-    if (!context.is_blizzard) {
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        context.memory_kb = heap_kb(world.vm());
-    }
+    // The allocator's own count, garbage included: a full collection before
+    // and after every addon cost more than the rest of a small addon's load.
+    if (!context.is_blizzard) context.memory_kb = heap_kb(world.vm());
     lua_newtable(L);
     context.namespace_ref = luaL_ref(L, LUA_REGISTRYINDEX);
     set_loading_addon(L, &addon_name);
@@ -231,10 +230,7 @@ std::vector<std::string> finish_addon_load(World& world, AddonLoadContext&& cont
     }
     auto total = context.elapsed + (std::chrono::steady_clock::now() - start);
     double total_ms = std::chrono::duration<double, std::milli>(total).count();
-    if (!context.is_blizzard) {
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        context.memory_kb = std::max(heap_kb(vm) - context.memory_kb, 0.0);
-    }
+    if (!context.is_blizzard) context.memory_kb = std::max(heap_kb(vm) - context.memory_kb, 0.0);
     world.refresh_vm_memory();
     world.record_cpu_sample("AddOn Load: " + name, total_ms, context.memory_kb);
     for (auto [table, value] : {std::pair{kAddonCpuMs, total_ms}, std::pair{kAddonMemKb, context.memory_kb}}) {

@@ -2,7 +2,12 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <fmt/format.h>
+
 #include <optional>
+#include <random>
+
+#include "skv/core/files.h"
 
 namespace skv::lua {
 
@@ -26,7 +31,93 @@ int append_to_string(lua_State*, const void* bytes, std::size_t size, void* out)
     }
 }
 
+// A kept file: the magic, then the program version, Lua's release and the
+// chunk name, each ended by a zero byte, then the source's hash, the
+// bytecode's hash and the bytecode's size (eight bytes each, least
+// significant first), then the bytecode.
+constexpr std::string_view kFileMagic = "SKVLUAC1";
+
+void append_u64(std::string& out, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+class FileCursor {
+public:
+    explicit FileCursor(std::string_view bytes) : bytes_(bytes) {}
+    bool take_exact(std::string_view expected) {
+        if (bytes_.substr(position_, expected.size()) != expected) return false;
+        position_ += expected.size();
+        return true;
+    }
+    // A text followed by its zero byte.
+    bool take_text(std::string_view expected) { return take_exact(expected) && take_exact(std::string_view("\0", 1)); }
+    std::optional<std::uint64_t> take_u64() {
+        if (bytes_.size() - position_ < 8) return std::nullopt;
+        std::uint64_t value = 0;
+        for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes_[position_ + i]);
+        position_ += 8;
+        return value;
+    }
+    std::string_view rest() const { return bytes_.substr(position_); }
+
+private:
+    std::string_view bytes_;
+    std::size_t position_ = 0;
+};
+
 }  // namespace
+
+std::filesystem::path chunk_cache_file(const ChunkCacheFolder& folder, std::string_view chunk_name) {
+    return folder.folder / fmt::format("{:016x}.luac", source_hash(chunk_name));
+}
+
+std::shared_ptr<const std::string> ChunkCache::read_from_folder(const std::string& chunk_name,
+                                                                std::uint64_t hash) const {
+    auto bytes = read_file_at_most(chunk_cache_file(*folder_, chunk_name), kMaxWholeFileBytes);
+    if (!bytes) return nullptr;
+    FileCursor cursor(*bytes);
+    if (!cursor.take_exact(kFileMagic) || !cursor.take_text(folder_->program_version) ||
+        !cursor.take_text(LUA_RELEASE) || !cursor.take_text(chunk_name)) {
+        return nullptr;
+    }
+    auto stored_source_hash = cursor.take_u64();
+    auto bytecode_hash = cursor.take_u64();
+    auto size = cursor.take_u64();
+    if (!stored_source_hash || *stored_source_hash != hash || !bytecode_hash || !size ||
+        *size != cursor.rest().size()) {
+        return nullptr;
+    }
+    std::string_view bytecode = cursor.rest();
+    // Only what this cache wrote may be loaded as bytecode, and a damaged
+    // file must not reach Lua's loader, which trusts what it reads.
+    if (bytecode.substr(0, 4) != LUA_SIGNATURE || source_hash(bytecode) != *bytecode_hash) return nullptr;
+    bytes->erase(0, bytes->size() - bytecode.size());
+    return std::make_shared<const std::string>(std::move(*bytes));
+}
+
+void ChunkCache::write_to_folder(const std::string& chunk_name, std::uint64_t hash, std::string_view bytecode) const {
+    std::string bytes;
+    bytes.reserve(kFileMagic.size() + folder_->program_version.size() + chunk_name.size() + 64 + bytecode.size());
+    bytes += kFileMagic;
+    for (std::string_view text : {std::string_view(folder_->program_version), std::string_view(LUA_RELEASE),
+                                  std::string_view(chunk_name)}) {
+        bytes += text;
+        bytes.push_back('\0');
+    }
+    append_u64(bytes, hash);
+    append_u64(bytes, source_hash(bytecode));
+    append_u64(bytes, bytecode.size());
+    bytes += bytecode;
+    // A failed write costs only a compile at the next start, so it is not
+    // reported. The temporary name differs per writer, since two programs
+    // may keep the same chunk at once.
+    std::error_code ec;
+    std::filesystem::create_directories(folder_->folder, ec);
+    const std::filesystem::path path = chunk_cache_file(*folder_, chunk_name);
+    std::filesystem::path temporary = path;
+    temporary += fmt::format(".{:016x}.tmp", std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32));
+    (void)replace_file_bytes(path, bytes, {.temporary = temporary});
+}
 
 std::uint64_t source_hash(std::string_view source) {
     std::uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL;
@@ -69,18 +160,31 @@ std::size_t ChunkCache::size() const {
 
 LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::string& chunk_name,
                                 std::string_view source) {
+    // Text that starts like bytecode is refused before any cache is asked,
+    // so that a kept entry can never stand in for it.
+    if (!source.empty() && source.front() == LUA_SIGNATURE[0]) return load_text_chunk(L, source, chunk_name);
     std::uint64_t hash = source_hash(source);
-    std::optional<std::string> cached;
+    std::shared_ptr<const std::string> cached;
     {
         std::lock_guard lock(cache.entries_mutex_);
         auto it = cache.entries_.find(chunk_name);
         if (it != cache.entries_.end() && it->second.source_hash == hash) cached = it->second.bytecode;
     }
+    bool from_folder = false;
+    if (!cached && cache.folder_) {
+        cached = cache.read_from_folder(chunk_name, hash);
+        from_folder = cached != nullptr;
+    }
     if (cached) {
         // Our own cache is the only place binary chunks are loaded from.
         if (luaL_loadbuffer(L, cached->data(), cached->size(), chunk_name.c_str()) == 0) {
+            if (from_folder) {
+                std::lock_guard lock(cache.entries_mutex_);
+                cache.entries_.insert_or_assign(chunk_name, BytecodeCacheEntry{hash, std::move(cached)});
+            }
             std::lock_guard lock(cache.stats_mutex_);
             ++cache.stats_.hits;
+            if (from_folder) ++cache.stats_.disk_hits;
             return {};
         }
         lua_pop(L, 1);
@@ -90,8 +194,12 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
         ++cache.stats_.misses;
     }
     SKV_TRY(load_text_chunk(L, source, chunk_name));
-    std::string bytecode;
-    if (lua_dump(L, append_to_string, &bytecode) == 0) {
+    // Compiled code takes about as many bytes as its source: one buffer of
+    // that size takes the dump's many small pieces without growing often.
+    auto bytecode = std::make_shared<std::string>();
+    bytecode->reserve(source.size() + source.size() / 2 + 256);
+    if (lua_dump(L, append_to_string, bytecode.get()) == 0) {
+        if (cache.folder_) cache.write_to_folder(chunk_name, hash, *bytecode);
         std::lock_guard lock(cache.entries_mutex_);
         cache.entries_.insert_or_assign(chunk_name, BytecodeCacheEntry{hash, std::move(bytecode)});
     }

@@ -63,6 +63,20 @@ std::vector<CapturedFrame> read_frames(lua_State* L, int list, const std::string
     return frames;
 }
 
+// Every addon file runs under the inspector: it is compiled once per state
+// and kept in the registry, not compiled again for each file.
+constexpr const char* kCrashInspectorKey = "skv_crash_inspector";
+
+bool push_crash_inspector(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kCrashInspectorKey);
+    if (lua_isfunction(L, -1)) return true;
+    lua_pop(L, 1);
+    if (!load_text_chunk(L, kCrashInspectorSource, "=SKV_CrashInspector")) return false;
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kCrashInspectorKey);
+    return true;
+}
+
 }  // namespace
 
 void keep_debug_library(lua_State* L) {
@@ -74,7 +88,7 @@ std::optional<InspectedCall> inspect_chunk_call(LuaVm& vm, int args, const std::
     lua_State* L = vm.state();
     int chunk = lua_gettop(L) - args;
     int base = chunk - 1;
-    if (!load_text_chunk(L, kCrashInspectorSource, "=SKV_CrashInspector")) {
+    if (!push_crash_inspector(L)) {
         lua_settop(L, base);
         return std::nullopt;
     }

@@ -40,10 +40,11 @@ std::unique_ptr<LuaVm> new_lua_state() {
 
 WorldStores::WorldStores() : game_catalog(std::make_shared<const Db2GameCatalog>()) {}
 
-World::World(std::string bootstrap_source)
+World::World(std::string bootstrap_source, std::optional<ChunkCacheFolder> chunk_folder)
     : bootstrap_source_(std::move(bootstrap_source)), vm_(new_lua_state()),
       clock_origin_(std::chrono::steady_clock::now()),
-      slash_aliases_{{"/reload", "ReloadUI()"}, {"/rl", "ReloadUI()"}, {"/fstack", "FrameStackTooltip_Toggle()"}} {
+      slash_aliases_{{"/reload", "ReloadUI()"}, {"/rl", "ReloadUI()"}, {"/fstack", "FrameStackTooltip_Toggle()"}},
+      chunk_cache_(std::move(chunk_folder)) {
     setup_world_vm(EngineWorldState{});
     refresh_vm_memory();
     // Nothing the first state's set-up printed or warned reaches the application.
@@ -104,9 +105,7 @@ void World::fill_enum_tables() { lua::fill_enum_tables(*this); }
 
 double World::hot_reload_vm(const EngineWorldState& world_state) {
     auto start = std::chrono::steady_clock::now();
-    auto fresh = new_lua_state();
-    lua_gc(vm_->state(), LUA_GCCOLLECT, 0);
-    vm_ = std::move(fresh);
+    vm_ = new_lua_state();
     ++vm_generation_;
     conflicts_.clear();
     per_state_values_.clear();

@@ -19,12 +19,19 @@ namespace skv {
 struct AddonEntry;
 enum class LoadPoll : std::uint8_t;
 
+// Whether the headless application runs its first load before it returns.
+// A caller that starts a load of its own at once (the test run) skips it:
+// the next load builds a new Lua state anyway, so the first would only be
+// thrown away.
+enum class FirstLoad : std::uint8_t { Run, Skip };
+
 // The headless application: mounts the install at once and runs the first
 // load to completion before it returns. The client key and the workspace,
 // when given, replace the settings before anything reads them. Never fails:
 // a failed step leaves its part empty and says so in the dev log.
 std::unique_ptr<App> new_app_state(const std::filesystem::path& data_dir, const std::optional<std::string>& client_key,
-                                   const std::optional<std::string>& workspace);
+                                   const std::optional<std::string>& workspace,
+                                   FirstLoad first_load = FirstLoad::Run);
 
 // Writes `user_prefs.json` when the App's settings differ from the copy on
 // disk; a failed write is logged once and retried at the next save.

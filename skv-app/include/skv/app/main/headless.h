@@ -11,6 +11,7 @@
 #include <string>
 
 #include "skv/app/main/app.h"
+#include "skv/app/main/app_commands.h"
 #include "skv/app/main/main_entry.h"
 #include "skv/core/result.h"
 
@@ -21,6 +22,7 @@ struct HeadlessOptions {
     std::optional<LoadoutChoice> loadout;
     OutOfDateChoice out_of_date = OutOfDateChoice::Unset;
     std::optional<std::string> client;
+    FirstLoad first_load = FirstLoad::Run;
 };
 
 // Builds the headless application for the data folder and applies the

@@ -2,10 +2,15 @@
 // The compiled form of every chunk a World has compiled, keyed by chunk name
 // and checked against a hash of the source, so that a fresh Lua state loads
 // unchanged chunks (the bootstrap above all) without compiling them again.
-// It belongs to the World and outlives every Lua state.
+// It belongs to the World and outlives every Lua state. Given a folder, it
+// also keeps each compiled chunk there, so that the next start of the
+// program skips the compile as well.
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,21 +21,39 @@ namespace skv::lua {
 
 struct BytecodeCacheEntry {
     std::uint64_t source_hash = 0;
-    std::string bytecode;
+    // Shared so that a hit loads from the entry without copying it, while a
+    // new compile may replace the entry under another state.
+    std::shared_ptr<const std::string> bytecode;
 };
 
 struct ChunkCacheStats {
     std::uint64_t hits = 0;
     std::uint64_t misses = 0;
+    // Hits that came from the folder rather than from memory.
+    std::uint64_t disk_hits = 0;
+};
+
+// Where compiled chunks are kept between runs, and the version of the program
+// that wrote them: an entry of another version is compiled again.
+struct ChunkCacheFolder {
+    std::filesystem::path folder;
+    std::string program_version;
 };
 
 class ChunkCache {
 public:
+    ChunkCache() = default;
+    explicit ChunkCache(std::optional<ChunkCacheFolder> folder) : folder_(std::move(folder)) {}
+
     ChunkCacheStats stats() const;
     std::size_t size() const;
 
 private:
     friend LuaResult<void> run_named_chunk(lua_State*, ChunkCache&, const std::string&, std::string_view);
+    std::shared_ptr<const std::string> read_from_folder(const std::string& chunk_name, std::uint64_t hash) const;
+    void write_to_folder(const std::string& chunk_name, std::uint64_t hash, std::string_view bytecode) const;
+
+    std::optional<ChunkCacheFolder> folder_;
     mutable std::mutex entries_mutex_;
     std::unordered_map<std::string, BytecodeCacheEntry> entries_;
     mutable std::mutex stats_mutex_;
@@ -40,10 +63,14 @@ private:
 // SipHash-1-3 with both keys 0 over the bytes followed by one byte 0xFF.
 std::uint64_t source_hash(std::string_view source);
 
+// The file under the cache folder that holds the compiled form of the chunk.
+std::filesystem::path chunk_cache_file(const ChunkCacheFolder& folder, std::string_view chunk_name);
+
 // Compiles `source` under `chunk_name` (or loads its cached compiled form)
 // and pushes the function without running it. Source text only: a chunk
 // whose first byte is 0x1B is refused. A compile error leaves the cache as
-// it was.
+// it was. A kept file that is damaged, or that another version or another
+// source wrote, is compiled again and replaced, never loaded.
 LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::string& chunk_name,
                                 std::string_view source);
 

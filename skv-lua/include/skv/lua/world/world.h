@@ -147,8 +147,9 @@ class World {
 public:
     // A World whose first Lua state is set up with `bootstrap_source` (run as
     // the chunk "SKV_Bootstrap.lua") and a default world state. A bootstrap
-    // that does not run is fatal.
-    explicit World(std::string bootstrap_source);
+    // that does not run is fatal. With a chunk folder, compiled chunks are
+    // kept there for the next start.
+    explicit World(std::string bootstrap_source, std::optional<ChunkCacheFolder> chunk_folder = std::nullopt);
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Measures what a headless test run costs beside the compile floor: plain
+# lua5.1 reading every .lua file of the same addon and compiling it with
+# loadstring. Generated addons of about 0.1, 1 and 10 MB of Lua and a 1-file
+# addon each run `skv-app --run-tests` five times; the script prints each
+# median beside the floor's median from the same run, then the Google
+# Benchmark figures of the load pipeline (hot reload among them).
+# Not run by CI: the figures depend on the machine and its load.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${SKV_BENCH_BUILD_DIR:-$root/build-bench}"
+runs=5
+
+if ! command -v lua5.1 >/dev/null 2>&1; then
+  apt-get update
+  apt-get install -y --no-install-recommends lua5.1
+fi
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKV_BUILD_BENCHMARKS=ON "${launcher[@]}" >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target skv-app skv_app_lib_bench >/dev/null
+app="$build/bin/skv-app"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One file of about 20 KB: functions, tables and strings in the proportions
+# of an ordinary addon.
+lua_file() {
+  local addon=$1 file=$2
+  echo "local addonName, ns = ..."
+  echo "ns.M$file = ns.M$file or {}"
+  echo "local M = ns.M$file"
+  for f in $(seq 1 40); do
+    cat <<LUA
+function M.Method$f(self, a, b, c)
+  local t = { a, b, c, "$addon-$file-$f", key = "value$f", n = $f }
+  if a and b then
+    for i = 1, #t do t[i] = tostring(t[i]) .. ":" .. i end
+    return table.concat(t, ",")
+  elseif c then
+    return string.format("%s %d %s", tostring(c), $f, addonName)
+  end
+  return nil
+end
+LUA
+  done
+  echo "_G[\"${addon}_Files\"] = (_G[\"${addon}_Files\"] or 0) + 1"
+}
+
+# An addon of `files` files with one test registered, in $work/<name>.
+make_addon() {
+  local name=$1 files=$2
+  local dir="$work/$name/$name"
+  mkdir -p "$dir/skv_tests"
+  {
+    echo "## Interface: 110200"
+    echo "## Title: $name"
+    for i in $(seq 1 "$files"); do echo "Code$i.lua"; done
+  } >"$dir/$name.toc"
+  for i in $(seq 1 "$files"); do lua_file "$name" "$i" >"$dir/Code$i.lua"; done
+  cat >"$dir/skv_tests/bench_test.lua" <<LUA
+C_SKV.RegisterTest("loads every file", function()
+  assert(${name}_Files == $files)
+end)
+LUA
+}
+
+cat >"$work/floor.lua" <<'LUA'
+for i = 1, select("#", ...) do
+  local path = select(i, ...)
+  local handle = assert(io.open(path, "rb"))
+  local text = handle:read("*a")
+  handle:close()
+  assert(loadstring(text, "@" .. path))
+end
+LUA
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Prints the median milliseconds of `runs` runs of the command, after one
+# run that warms the file cache (and the program's own caches).
+time_median() {
+  "$@" >/dev/null 2>&1 || true
+  for _ in $(seq 1 "$runs"); do
+    local start end
+    start=$(now_ms)
+    "$@" >/dev/null 2>&1 || true
+    end=$(now_ms)
+    echo $((end - start))
+  done | median
+}
+
+printf '%-12s %8s %6s %10s %10s %6s\n' case files MB skv_ms floor_ms ratio
+for spec in one:1 small:8 medium:80 large:800; do
+  name="Bench_${spec%%:*}"
+  files=${spec##*:}
+  make_addon "$name" "$files"
+  addon="$work/$name/$name"
+  mapfile -t lua_files < <(find "$addon" -maxdepth 1 -name '*.lua' | sort)
+  mb=$(du -cb "${lua_files[@]}" | tail -1 | awk '{ printf "%.2f", $1 / 1048576 }')
+  if ! SKV_SANDBOX_DIR="$work/data" "$app" --run-tests --workspace "$work/$name" >"$work/check.log" 2>&1; then
+    echo "skv-app --run-tests failed on $name:" >&2
+    cat "$work/check.log" >&2
+    exit 1
+  fi
+  skv_ms=$(cd "$work" && time_median env SKV_SANDBOX_DIR="$work/data" "$app" --run-tests --workspace "$work/$name")
+  floor_ms=$(time_median lua5.1 "$work/floor.lua" "${lua_files[@]}")
+  ratio=$(awk -v a="$skv_ms" -v b="$floor_ms" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
+  printf '%-12s %8s %6s %10s %10s %6s\n' "${spec%%:*}" "$files" "$mb" "$skv_ms" "$floor_ms" "$ratio"
+done
+echo "(lua5.1 -e '' alone: $(time_median lua5.1 -e '') ms)"
+
+(cd "$root" && "$build/skv-app/skv_app_lib_bench" --benchmark_filter='Reload|Load')
