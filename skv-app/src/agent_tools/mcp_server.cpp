@@ -183,10 +183,14 @@ std::optional<std::string> message_id_text(const JsonValue& message) {
 class Server {
 public:
     Server(ToolHost& host, const AgentGuide& guide, std::ostream& output, std::ostream& diagnostics,
-           const McpServerLimits& limits, std::shared_ptr<LineChannel> channel,
-           std::shared_ptr<StoppableCall> running)
-        : host_(host), guide_(guide), output_(output), diagnostics_(diagnostics), limits_(limits),
-          channel_(std::move(channel)), running_(std::move(running)) {}
+           const McpServerLimits& limits, std::shared_ptr<LineChannel> channel, std::shared_ptr<StoppableCall> running)
+        : host_(host),
+          guide_(guide),
+          output_(output),
+          diagnostics_(diagnostics),
+          limits_(limits),
+          channel_(std::move(channel)),
+          running_(std::move(running)) {}
 
     Result<void, std::string> run() {
         while (true) {
@@ -356,9 +360,8 @@ Result<void, std::string> serve_mcp(ToolHost& host, const AgentGuide& guide, std
                                     std::ostream& output, std::ostream& diagnostics, const McpServerLimits& limits) {
     auto channel = std::make_shared<LineChannel>(std::max<std::size_t>(limits.max_queued_lines, 1));
     auto running = std::make_shared<StoppableCall>();
-    std::thread reader([channel, input, running, max = limits.max_line_bytes] {
-        read_stdin_lines(channel, input, max, running);
-    });
+    std::thread reader(
+        [channel, input, running, max = limits.max_line_bytes] { read_stdin_lines(channel, input, max, running); });
     // Nobody waits for the reader: it may be blocked on input that never comes.
     reader.detach();
     Server server(host, guide, output, diagnostics, limits, channel, running);

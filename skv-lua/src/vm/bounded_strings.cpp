@@ -102,8 +102,7 @@ const char* class_end(MatchState* ms, const char* p) {
                 if (*(p++) == kEscape && *p != '\0') p++;
             } while (*p != ']');
             return p + 1;
-        default:
-            return p;
+        default: return p;
     }
 }
 
@@ -240,10 +239,8 @@ const char* match_here(MatchState* ms, const char* s, const char* p) {
             case '(':
                 if (*(p + 1) == ')') return start_capture(ms, s, p + 2, kCapturePosition);
                 return start_capture(ms, s, p + 1, kCaptureUnfinished);
-            case ')':
-                return end_capture(ms, s, p + 1);
-            case '\0':
-                return s;
+            case ')': return end_capture(ms, s, p + 1);
+            case '\0': return s;
             case '$':
                 if (*(p + 1) == '\0') return s == ms->src_end ? s : nullptr;
                 break;
@@ -259,8 +256,7 @@ const char* match_here(MatchState* ms, const char* s, const char* p) {
                     if (*p != '[') luaL_error(ms->L, "missing '[' after '%%f' in pattern");
                     const char* ep = class_end(ms, p);
                     char previous = (s == ms->src_init) ? '\0' : *(s - 1);
-                    if (match_bracket_class(uchar(previous), p, ep - 1) ||
-                        !match_bracket_class(uchar(*s), p, ep - 1)) {
+                    if (match_bracket_class(uchar(previous), p, ep - 1) || !match_bracket_class(uchar(*s), p, ep - 1)) {
                         return nullptr;
                     }
                     p = ep;
@@ -273,8 +269,7 @@ const char* match_here(MatchState* ms, const char* s, const char* p) {
                     continue;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
         // A single item, perhaps with a repetition after it.
         const char* ep = class_end(ms, p);
@@ -286,12 +281,9 @@ const char* match_here(MatchState* ms, const char* s, const char* p) {
                 p = ep + 1;
                 continue;
             }
-            case '*':
-                return max_expand(ms, s, p, ep);
-            case '+':
-                return m ? max_expand(ms, s + 1, p, ep) : nullptr;
-            case '-':
-                return min_expand(ms, s, p, ep);
+            case '*': return max_expand(ms, s, p, ep);
+            case '+': return m ? max_expand(ms, s + 1, p, ep) : nullptr;
+            case '-': return min_expand(ms, s, p, ep);
             default:
                 if (!m) return nullptr;
                 s++;
@@ -458,9 +450,7 @@ void add_value(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
     lua_State* L = ms->L;
     switch (lua_type(L, 3)) {
         case LUA_TNUMBER:
-        case LUA_TSTRING:
-            add_replacement_text(ms, b, s, e);
-            return;
+        case LUA_TSTRING: add_replacement_text(ms, b, s, e); return;
         case LUA_TFUNCTION: {
             lua_pushvalue(L, 3);
             int n = push_captures(ms, s, e);
@@ -471,8 +461,7 @@ void add_value(MatchState* ms, luaL_Buffer* b, const char* s, const char* e) {
             push_one_capture(ms, 0, s, e);
             lua_gettable(L, 3);
             break;
-        default:
-            break;
+        default: break;
     }
     if (!lua_toboolean(L, -1)) {
         lua_pop(L, 1);
@@ -575,7 +564,8 @@ int str_rep(lua_State* L) {
 std::size_t concat_item(lua_State* L, lua_Integer i, const char** text) {
     lua_rawgeti(L, 1, static_cast<int>(i));
     if (!lua_isstring(L, -1)) {
-        luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1), static_cast<int>(i));
+        luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1),
+                   static_cast<int>(i));
     }
     std::size_t length;
     *text = lua_tolstring(L, -1, &length);
@@ -602,8 +592,10 @@ int table_concat(lua_State* L) {
         lua_pop(L, 1);
         std::size_t add = length;
         if (i < last) {
-            if (lsep > SIZE_MAX - add) add = SIZE_MAX;
-            else add += lsep;
+            if (lsep > SIZE_MAX - add)
+                add = SIZE_MAX;
+            else
+                add += lsep;
         }
         total = add > SIZE_MAX - total ? SIZE_MAX : total + add;
     }

@@ -63,7 +63,8 @@ std::unique_ptr<LuaVm> LuaVm::create() {
     luaL_openlibs(vm->state_);
     install_bounded_string_functions(vm->state_);
     // The watchdog hook stays armed for the life of the state so that every
-    // coroutine created later inherits it; it only acts while a deadline is set.
+    // coroutine created later inherits it; it only acts on a passed deadline,
+    // a requested stop or a memory cap hit.
     lua_sethook(vm->state_, deadline_hook, LUA_MASKCOUNT, kInstructionsPerCheck);
     return vm;
 }
@@ -155,7 +156,8 @@ int raise_script_stop(lua_State* L, ScriptStopReason reason, int level) {
     LuaVm* vm = LuaVm::from_state(L);
     // From here every instruction raises, so code that catches the error
     // with pcall cannot run on: the error climbs out through every
-    // protected call to the host's.
+    // protected call to the host's. Callers are Lua's own hook and native
+    // functions that hold no C++ object, so the jump skips no destructor.
     lua_sethook(L, deadline_hook, LUA_MASKCOUNT, 1);
     luaL_where(L, level);
     switch (reason) {
