@@ -310,5 +310,21 @@ TEST(BoundedStrings, AMemoryErrorCaughtByTheScriptStillStopsTheRun) {
     EXPECT_EQ(run(*vm, "assert(kept == nil) local t = {} for i = 1, 1000 do t[i] = ('x'):rep(64) .. i end"), "ok");
 }
 
+TEST(BoundedStrings, AStoppedRunGivesBackWhatItBuilt) {
+    auto vm = LuaVm::create();
+    const std::size_t idle = vm->memory_bytes();
+    const std::string script = "local t = {} for i = 1, 1e9 do t[i] = ('x'):rep(64) .. i end";
+    EXPECT_NE(run(*vm, script, milliseconds(200)).find("time limit"), std::string::npos);
+    EXPECT_LT(vm->memory_bytes(), idle + (1u << 20));
+    std::thread canceller([stop = vm->stop_signal()] {
+        std::this_thread::sleep_for(milliseconds(100));
+        stop->request();
+    });
+    EXPECT_NE(run(*vm, script).find("cancelled"), std::string::npos);
+    canceller.join();
+    vm->stop_signal()->clear();
+    EXPECT_LT(vm->memory_bytes(), idle + (1u << 20));
+}
+
 }  // namespace
 }  // namespace skv::lua

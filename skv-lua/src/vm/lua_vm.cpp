@@ -126,7 +126,10 @@ LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handle
         return unexpected(LuaError{std::move(message)});
     }
     const int base = lua_gettop(L) - nargs - 1;
-    if (vm->protected_depth_++ == 0) vm->memory_limit_hit_ = false;
+    if (vm->protected_depth_++ == 0) {
+        vm->memory_limit_hit_ = false;
+        vm->stopped_ = false;
+    }
     bool previous = vm->set_limit_enforced(true);
     int status = lua_pcall(L, nargs, nresults, handler);
     vm->set_limit_enforced(previous);
@@ -141,12 +144,13 @@ LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handle
     // A script that caught the cap's error may have returned normally: its
     // results go with its error value, so the stack is the same either way.
     if (message) lua_settop(L, base);
-    if (outermost && memory_limit_hit) {
-        // Lua 5.1 has no emergency collection: what the refused script built
-        // stays allocated until a full cycle, which the next run would pay
-        // for with a cap already reached.
+    if (outermost && (memory_limit_hit || vm->stopped_)) {
+        // Lua 5.1 has no emergency collection: what the stopped script built
+        // (often a runaway loop's gigabyte) stays allocated until a full
+        // cycle, and the next run would meet the cap with it still there.
         if (lua_cpcall(L, collect_all_garbage, nullptr) != 0) lua_pop(L, 1);
         vm->memory_limit_hit_ = false;
+        vm->stopped_ = false;
     }
     if (!message) return {};
     return unexpected(LuaError{std::move(*message)});

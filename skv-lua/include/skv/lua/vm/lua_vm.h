@@ -100,6 +100,7 @@ public:
     // surfaces may name another place than the loop that ran too long.
     const std::optional<std::string>& first_overrun() const { return first_overrun_; }
     void note_overrun(std::string message) {
+        stopped_ = true;
         if (!first_overrun_) first_overrun_ = std::move(message);
     }
 
@@ -119,6 +120,8 @@ private:
     std::optional<std::string> first_overrun_;
     std::shared_ptr<ScriptStop> stop_ = std::make_shared<ScriptStop>();
     bool memory_limit_hit_ = false;
+    // A stop was raised since the outermost protected call began.
+    bool stopped_ = false;
     int protected_depth_ = 0;
 };
 
