@@ -206,6 +206,7 @@ TEST(BoundedStrings, StopsCatastrophicBacktrackingAtTheDeadline) {
         // A script that catches the stop cannot go on to the next attempt.
         "while true do pcall(string.find, string.rep('a', 40), string.rep('a*', 40) .. 'b') end",
         "return string.find(string.rep('(', 50000), string.rep('%b()', 100))",
+        "return string.find(string.rep('a', 2^20), '[' .. string.rep('b', 2^20) .. 'a]*c')",
     };
     auto vm = LuaVm::create();
     for (const std::string& script : scripts) {

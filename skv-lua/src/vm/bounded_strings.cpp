@@ -62,16 +62,21 @@ void init_match_state(MatchState* ms, lua_State* L, const char* s, std::size_t l
 
 unsigned char uchar(char c) { return static_cast<unsigned char>(c); }
 
-// Counts `n` steps of work; every kStepsPerCheck steps stops the script
-// when its deadline has passed, its request was cancelled or it hit the
-// memory cap, with the very error the watchdog hook raises.
-void count_steps(MatchState* ms, std::size_t n) {
-    ms->steps += static_cast<unsigned>(n < kStepsPerCheck ? n : kStepsPerCheck);
-    if (ms->steps < kStepsPerCheck) return;
+void check_stop(MatchState* ms) {
     ms->steps = 0;
     if (!ms->vm) return;
     ScriptStopReason reason = ms->vm->stop_reason();
     if (reason != ScriptStopReason::None) raise_script_stop(ms->L, reason, 1);
+}
+
+// Counts `n` steps of work; every kStepsPerCheck steps stops the script
+// when its deadline has passed, its request was cancelled or it hit the
+// memory cap, with the very error the watchdog hook raises. A step that
+// tests a character against a set counts the set's length, so that a long
+// [...] cannot stretch the time between checks.
+inline void count_steps(MatchState* ms, std::size_t n) {
+    ms->steps += static_cast<unsigned>(n < kStepsPerCheck ? n : kStepsPerCheck);
+    if (ms->steps >= kStepsPerCheck) check_stop(ms);
 }
 
 int check_capture(MatchState* ms, int l) {
@@ -177,9 +182,12 @@ const char* match_balance(MatchState* ms, const char* s, const char* p) {
 }
 
 const char* max_expand(MatchState* ms, const char* s, const char* p, const char* ep) {
+    const std::size_t weight = static_cast<std::size_t>(ep - p);
     std::ptrdiff_t i = 0;
-    while (s + i < ms->src_end && single_match(uchar(*(s + i)), p, ep)) i++;
-    count_steps(ms, static_cast<std::size_t>(i));
+    while (s + i < ms->src_end && single_match(uchar(*(s + i)), p, ep)) {
+        i++;
+        count_steps(ms, weight);
+    }
     // Tries the longest run first, then one repetition fewer at a time.
     while (i >= 0) {
         const char* res = match(ms, s + i, ep + 1);
@@ -190,9 +198,11 @@ const char* max_expand(MatchState* ms, const char* s, const char* p, const char*
 }
 
 const char* min_expand(MatchState* ms, const char* s, const char* p, const char* ep) {
+    const std::size_t weight = static_cast<std::size_t>(ep - p);
     for (;;) {
         const char* res = match(ms, s, ep + 1);
         if (res != nullptr) return res;
+        count_steps(ms, weight);
         if (s < ms->src_end && single_match(uchar(*s), p, ep)) {
             s++;
         } else {
@@ -255,6 +265,7 @@ const char* match_here(MatchState* ms, const char* s, const char* p) {
                     p += 2;
                     if (*p != '[') luaL_error(ms->L, "missing '[' after '%%f' in pattern");
                     const char* ep = class_end(ms, p);
+                    count_steps(ms, static_cast<std::size_t>(ep - p));
                     char previous = (s == ms->src_init) ? '\0' : *(s - 1);
                     if (match_bracket_class(uchar(previous), p, ep - 1) || !match_bracket_class(uchar(*s), p, ep - 1)) {
                         return nullptr;
@@ -273,6 +284,7 @@ const char* match_here(MatchState* ms, const char* s, const char* p) {
         }
         // A single item, perhaps with a repetition after it.
         const char* ep = class_end(ms, p);
+        count_steps(ms, static_cast<std::size_t>(ep - p));
         int m = s < ms->src_end && single_match(uchar(*s), p, ep);
         switch (*ep) {
             case '?': {
