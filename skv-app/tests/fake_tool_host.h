@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     bool recorded = false;
 
     std::function<Result<std::vector<std::string>, std::string>(std::string_view)> lua;
+    // What a cancelled run_lua raises; nothing unless a test gives it.
+    std::shared_ptr<lua::ScriptStop> stop;
     std::function<Result<std::vector<FiredEvent>, std::string>(const WorldChangeSource&)> world_change;
     std::vector<std::string> loadouts;
     std::optional<LoadoutChoice> picked;
@@ -119,6 +122,7 @@ public:
         recorded_filter = filter;
     }
 
+    std::shared_ptr<lua::ScriptStop> script_stop() override { return stop; }
     Result<std::vector<std::string>, std::string> run_chunk_formatted(std::string_view code) override {
         calls.push_back("lua:" + std::string(code));
         if (lua) return lua(code);

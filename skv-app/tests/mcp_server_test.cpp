@@ -9,6 +9,7 @@
 #include "fake_tool_host.h"
 #include "skv/app/agent_tools/mcp_progress.h"
 #include "skv/core/json_text_reader.h"
+#include "skv/lua/vm/lua_vm.h"
 
 namespace skv {
 namespace {
@@ -78,6 +79,103 @@ TEST(McpServer, DropsTheAnswerOfACallCancelledWhileItRuns) {
     EXPECT_EQ(served.lines, (std::vector<std::string>{pong("6")}));
     EXPECT_LT(host.tests_run, 1000);
     EXPECT_TRUE(host.log.entries.back().text.starts_with("The agent cancelled run_tests after "));
+}
+
+// Input that hands over its first part at once and the rest only after a
+// pause, as an agent that sends more while its call runs.
+class PausingInput : public std::streambuf {
+public:
+    PausingInput(std::string first, std::string rest, std::chrono::milliseconds pause)
+        : parts_{std::move(first), std::move(rest)}, pause_(pause) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (next_ >= 2) return traits_type::eof();
+        if (next_ == 1) std::this_thread::sleep_for(pause_);
+        std::string& part = parts_[next_++];
+        setg(part.data(), part.data(), part.data() + part.size());
+        return part.empty() ? underflow() : traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string parts_[2];
+    std::chrono::milliseconds pause_;
+    std::size_t next_ = 0;
+};
+
+struct PausingStream : std::istream {
+    PausingStream(std::string first, std::string rest, std::chrono::milliseconds pause)
+        : std::istream(nullptr), input(std::move(first), std::move(rest), pause) {
+        rdbuf(&input);
+    }
+    PausingInput input;
+};
+
+// run_lua in a real Lua state under `budget`; the last error is kept.
+struct LuaToolHost : FakeToolHost {
+    explicit LuaToolHost(std::chrono::milliseconds budget) : vm(lua::LuaVm::create()) {
+        stop = vm->stop_signal();
+        lua = [this, budget](std::string_view code) -> Result<std::vector<std::string>, std::string> {
+            lua::ScriptDeadline deadline(*vm, budget);
+            auto loaded = lua::load_text_chunk(vm->state(), code, "=run_lua");
+            if (!loaded) return unexpected(loaded.error().text());
+            auto ran = lua::protected_call(vm->state(), 0, 0);
+            if (!ran) {
+                last_error = ran.error().text();
+                return unexpected(last_error);
+            }
+            return std::vector<std::string>{};
+        };
+    }
+    std::unique_ptr<lua::LuaVm> vm;
+    std::string last_error;
+};
+
+std::string run_lua_call(std::string_view id, std::string_view code) {
+    return R"({"jsonrpc":"2.0","id":)" + std::string(id) +
+           R"(,"method":"tools/call","params":{"name":"run_lua","arguments":{"code":")" + std::string(code) + "\"}}}";
+}
+
+TEST(McpServer, StopsARunningScriptWhenItsCallIsCancelled) {
+    for (std::string_view code : {"while true do end", "return string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')"}) {
+        LuaToolHost host(std::chrono::seconds(20));
+        FakeAgentGuide guide;
+        std::ostringstream output;
+        std::ostringstream diagnostics;
+        auto input = std::make_shared<PausingStream>(run_lua_call("5", code) + "\n", cancel("5") + "\n" + ping("6") + "\n",
+                                                     std::chrono::milliseconds(200));
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(serve_mcp(host, guide, input, output, diagnostics));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << code;
+        // The cancelled call has no answer; the server answers what follows.
+        EXPECT_EQ(output.str(), pong("6") + "\n") << code;
+        EXPECT_EQ(host.last_error, "run_lua:1: The request was cancelled, so the script was stopped.") << code;
+        // The next call runs normally.
+        EXPECT_FALSE(host.stop->requested());
+        EXPECT_TRUE(host.lua("return 1"));
+    }
+}
+
+TEST(McpServer, StopsACancelledScriptThatHadNotBegunAtOnce) {
+    LuaToolHost host(std::chrono::seconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    const Served served = serve(host, run_lua_call("5", "while true do end") + "\n" + cancel("5") + "\n" + ping("6") + "\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(served.lines, (std::vector<std::string>{pong("6")}));
+}
+
+TEST(McpServer, AnswersABacktrackingPatternWithinItsDeadline) {
+    LuaToolHost host(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    const Served served =
+        serve(host, run_lua_call("5", "return string.find(string.rep('a', 17), string.rep('a*', 17) .. 'b')") + "\n" +
+                        ping("6") + "\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
+    ASSERT_EQ(served.lines.size(), 2u);
+    EXPECT_NE(served.lines[0].find("run_lua:1: Script ran past its time limit and was stopped"), std::string::npos)
+        << served.lines[0];
+    EXPECT_EQ(served.lines[1], pong("6"));
 }
 
 TEST(McpServer, SendsRisingProgressForACallWithAToken) {

@@ -111,6 +111,10 @@ public:
         // The Tests tab that shows an agent's run belongs to the window.
     }
 
+    std::shared_ptr<lua::ScriptStop> script_stop() override {
+        if (!app_.world) return nullptr;
+        return app_.world->vm().stop_signal();
+    }
     Result<std::vector<std::string>, std::string> run_chunk_formatted(std::string_view code) override {
         auto result = lua::run_chunk_formatted(*app_.world, std::string(code), app_.load->world_state);
         skv::pump_vm(app_);

@@ -12,6 +12,7 @@
 #include "skv/app/agent_tools/mcp_progress.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/vm/lua_vm.h"
 
 namespace skv {
 
@@ -103,20 +104,72 @@ std::optional<InputLine> read_line(std::streambuf& input, std::size_t max_bytes)
     return line;
 }
 
-void read_stdin_lines(const std::shared_ptr<LineChannel>& channel, const std::shared_ptr<std::istream>& input,
-                      std::size_t max_bytes) {
-    std::streambuf* buffer = input->rdbuf();
-    while (buffer != nullptr) {
-        std::optional<InputLine> line = read_line(*buffer, max_bytes);
-        if (!line || !channel->send(std::move(*line))) break;
-    }
-    channel->finish_sending();
-}
-
 std::optional<JsonValue> parse_line(std::string_view line) {
     JsonResult<JsonValue> parsed = parse_json_text(line);
     if (!parsed) return std::nullopt;
     return std::move(parsed).value();
+}
+
+// The call that runs Lua now, shared with the reader thread: the serving
+// thread is inside the call and reads no lines until it ends, so only the
+// reader can stop the script the moment its cancellation arrives.
+class StoppableCall {
+public:
+    void begin(std::string id_text, std::shared_ptr<lua::ScriptStop> stop) {
+        stop->clear();
+        std::lock_guard lock(mutex_);
+        id_text_ = std::move(id_text);
+        stop_ = std::move(stop);
+    }
+    void end() {
+        std::shared_ptr<lua::ScriptStop> stop;
+        {
+            std::lock_guard lock(mutex_);
+            id_text_.reset();
+            stop = std::move(stop_);
+        }
+        // After the call is gone from view, so no late cancellation can leave
+        // the state stopped for whatever runs next.
+        if (stop) stop->clear();
+    }
+    void cancel(const std::string& id_text) {
+        std::lock_guard lock(mutex_);
+        if (stop_ && id_text_ == id_text) stop_->request();
+    }
+
+private:
+    std::mutex mutex_;
+    std::optional<std::string> id_text_;
+    std::shared_ptr<lua::ScriptStop> stop_;
+};
+
+void read_stdin_lines(const std::shared_ptr<LineChannel>& channel, const std::shared_ptr<std::istream>& input,
+                      std::size_t max_bytes, const std::shared_ptr<StoppableCall>& running) {
+    std::streambuf* buffer = input->rdbuf();
+    while (buffer != nullptr) {
+        std::optional<InputLine> line = read_line(*buffer, max_bytes);
+        if (!line) break;
+        // Only a line that can be a cancellation is parsed here; the serving
+        // thread still sees it and drops the cancelled call's answer.
+        if (!line->too_long && line->text.find("notifications/cancelled") != std::string::npos) {
+            if (std::optional<JsonValue> message = parse_line(line->text)) {
+                if (std::optional<std::string> id = cancelled_request_id(*message)) running->cancel(*id);
+            }
+        }
+        if (!channel->send(std::move(*line))) break;
+    }
+    channel->finish_sending();
+}
+
+// Whether the message calls run_lua, whose script a cancellation stops.
+bool is_run_lua_call(const JsonValue& message) {
+    if (!message.is_object()) return false;
+    const JsonValue* method = message.as_object().find("method");
+    if (method == nullptr || !method->is_string() || method->as_string() != "tools/call") return false;
+    const JsonValue* params = message.as_object().find("params");
+    if (params == nullptr || !params->is_object()) return false;
+    const JsonValue* name = params->as_object().find("name");
+    return name != nullptr && name->is_string() && name->as_string() == "run_lua";
 }
 
 // The id text of a message that has both "method" and "id".
@@ -130,9 +183,14 @@ std::optional<std::string> message_id_text(const JsonValue& message) {
 class Server {
 public:
     Server(ToolHost& host, const AgentGuide& guide, std::ostream& output, std::ostream& diagnostics,
-           const McpServerLimits& limits, std::shared_ptr<LineChannel> channel)
-        : host_(host), guide_(guide), output_(output), diagnostics_(diagnostics), limits_(limits),
-          channel_(std::move(channel)) {}
+           const McpServerLimits& limits, std::shared_ptr<LineChannel> channel, std::shared_ptr<StoppableCall> running)
+        : host_(host),
+          guide_(guide),
+          output_(output),
+          diagnostics_(diagnostics),
+          limits_(limits),
+          channel_(std::move(channel)),
+          running_(std::move(running)) {}
 
     Result<void, std::string> run() {
         while (true) {
@@ -162,6 +220,7 @@ private:
         if (unicode::trim(line.text).empty()) return {};
         std::optional<std::string> id_text;
         std::optional<JsonValue> token;
+        bool stoppable = false;
         if (std::optional<JsonValue> message = parse_line(line.text)) {
             if (std::optional<std::string> cancelled = cancelled_request_id(*message)) {
                 remember_cancelled_request(remembered_, std::move(*cancelled));
@@ -176,12 +235,21 @@ private:
                 }
             }
             token = progress_token(*message);
+            stoppable = is_run_lua_call(*message);
         }
         running_id_ = id_text;
         ToolProgress progress(
             std::move(token), [this](const JsonValue& notification) { write_notification(notification); },
             [this] { return drain_input(); });
+        std::shared_ptr<lua::ScriptStop> stop = stoppable && id_text ? host_.script_stop() : nullptr;
+        if (stop) {
+            running_->begin(*id_text, stop);
+            // A cancellation that the reader passed on before the call began
+            // waits among the lines; the script stops at its first check.
+            if (progress.poll_cancelled()) stop->request();
+        }
         std::optional<JsonValue> answer = handle_mcp_request(host_, guide_, line.text, progress);
+        if (stop) running_->end();
         progress.poll_cancelled();
         running_id_.reset();
         if (!write_error_.empty()) return unexpected(write_error_);
@@ -274,6 +342,7 @@ private:
     std::ostream& diagnostics_;
     McpServerLimits limits_;
     std::shared_ptr<LineChannel> channel_;
+    std::shared_ptr<StoppableCall> running_;
     std::deque<InputLine> pending_;
     std::deque<std::string> remembered_;
     std::optional<std::string> running_id_;
@@ -290,10 +359,12 @@ void remember_cancelled_request(std::deque<std::string>& remembered, std::string
 Result<void, std::string> serve_mcp(ToolHost& host, const AgentGuide& guide, std::shared_ptr<std::istream> input,
                                     std::ostream& output, std::ostream& diagnostics, const McpServerLimits& limits) {
     auto channel = std::make_shared<LineChannel>(std::max<std::size_t>(limits.max_queued_lines, 1));
-    std::thread reader([channel, input, max = limits.max_line_bytes] { read_stdin_lines(channel, input, max); });
+    auto running = std::make_shared<StoppableCall>();
+    std::thread reader(
+        [channel, input, running, max = limits.max_line_bytes] { read_stdin_lines(channel, input, max, running); });
     // Nobody waits for the reader: it may be blocked on input that never comes.
     reader.detach();
-    Server server(host, guide, output, diagnostics, limits, channel);
+    Server server(host, guide, output, diagnostics, limits, channel, running);
     Result<void, std::string> result = server.run();
     channel->close();
     return result;

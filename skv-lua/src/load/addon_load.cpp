@@ -187,10 +187,8 @@ void run_addon_xml_file(World& world, AddonLoadContext& context, const std::stri
                 error = pushed.error().text();
             } else {
                 ScriptDeadline deadline(vm);
-                bool previous = vm.set_limit_enforced(true);
-                int status = lua_pcall(L, 2, 0, base + 1);
-                vm.set_limit_enforced(previous);
-                if (status != 0) error = "runtime error: " + short_file_labels(error_text_at(L, -1));
+                auto ran = protected_call(L, 2, 0, base + 1);
+                if (!ran) error = "runtime error: " + short_file_labels(ran.error().message);
             }
         }
         lua_settop(L, base);

@@ -57,14 +57,9 @@ std::optional<std::string> call_with_traceback(World& world, const char* name) {
     lua_insert(L, -2);
     int handler = lua_isfunction(L, -2) ? lua_gettop(L) - 1 : 0;
     ScriptDeadline deadline(world.vm());
-    bool previous = world.vm().set_limit_enforced(true);
-    int status = lua_pcall(L, 0, 0, handler);
-    world.vm().set_limit_enforced(previous);
+    auto ran = protected_call(L, 0, 0, handler);
     std::optional<std::string> error;
-    if (status != 0) {
-        error = "runtime error: " + error_text_at(L, -1);
-        lua_pop(L, 1);
-    }
+    if (!ran) error = "runtime error: " + ran.error().message;
     lua_pop(L, 1);  // the handler slot
     return error;
 }

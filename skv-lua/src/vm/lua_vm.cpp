@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vm/bounded_strings.h"
+
 namespace skv::lua {
 
 namespace {
@@ -15,27 +17,23 @@ constexpr int kInstructionsPerCheck = 10'000;
 
 void deadline_hook(lua_State* L, lua_Debug*) {
     LuaVm* vm = LuaVm::from_state(L);
-    if (!vm || !vm->deadline() || std::chrono::steady_clock::now() < *vm->deadline()) {
+    ScriptStopReason reason = vm ? vm->stop_reason() : ScriptStopReason::None;
+    if (reason == ScriptStopReason::None) {
         // Back to the cheap check once the overrun is over.
         if (lua_gethookcount(L) != kInstructionsPerCheck) {
             lua_sethook(L, deadline_hook, LUA_MASKCOUNT, kInstructionsPerCheck);
         }
         return;
     }
-    // Past the deadline every instruction raises, so code that catches the
-    // error with pcall cannot run on: the error climbs out through every
-    // protected call to the host's. Raised from Lua's own hook: no C++
-    // frame of ours lies between here and the protected call that catches it.
-    lua_sethook(L, deadline_hook, LUA_MASKCOUNT, 1);
     // Inside a hook, level 0 is the function that was running: its file and
     // line lead the message (luaL_error's level 1 would name its caller,
     // which for a file's main chunk is the host and gives no place at all).
-    luaL_where(L, 0);
-    lua_pushliteral(L, "Script ran past its time limit and was stopped (an endless loop?).");
-    lua_concat(L, 2);
-    // The copy is made and gone before the error jumps.
-    vm->note_overrun(lua_tostring(L, -1));
-    lua_error(L);
+    raise_script_stop(L, reason, 0);
+}
+
+int collect_all_garbage(lua_State* L) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
 }
 
 }  // namespace
@@ -48,7 +46,10 @@ void* LuaVm::allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new
         return nullptr;
     }
     std::size_t base = vm->allocated_ - (ptr ? old_size : 0);
-    if (new_size > old_size && vm->limit_enforced_ && base + new_size > vm->memory_limit_) return nullptr;
+    if (new_size > old_size && vm->limit_enforced_ && base + new_size > vm->memory_limit_) {
+        vm->memory_limit_hit_ = true;
+        return nullptr;
+    }
     void* block = std::realloc(ptr, new_size);
     if (!block) return nullptr;
     vm->allocated_ = base + new_size;
@@ -60,14 +61,27 @@ std::unique_ptr<LuaVm> LuaVm::create() {
     vm->state_ = lua_newstate(&LuaVm::allocate, vm.get());
     if (!vm->state_) return nullptr;
     luaL_openlibs(vm->state_);
+    install_bounded_string_functions(vm->state_);
     // The watchdog hook stays armed for the life of the state so that every
-    // coroutine created later inherits it; it only acts while a deadline is set.
+    // coroutine created later inherits it; it only acts on a passed deadline,
+    // a requested stop or a memory cap hit.
     lua_sethook(vm->state_, deadline_hook, LUA_MASKCOUNT, kInstructionsPerCheck);
     return vm;
 }
 
 LuaVm::~LuaVm() {
     if (state_) lua_close(state_);
+}
+
+std::string LuaVm::memory_limit_text() const {
+    return "Lua memory limit of " + std::to_string(memory_limit_ >> 20) + " MB reached; the script was stopped.";
+}
+
+ScriptStopReason LuaVm::stop_reason() const {
+    if (memory_limit_hit_ && protected_depth_ > 0) return ScriptStopReason::MemoryLimit;
+    if (stop_->requested()) return ScriptStopReason::Cancelled;
+    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) return ScriptStopReason::TimeLimit;
+    return ScriptStopReason::None;
 }
 
 LuaVm* LuaVm::from_state(lua_State* L) {
@@ -103,19 +117,70 @@ LuaResult<void> load_text_chunk(lua_State* L, std::string_view source, const std
     return unexpected(LuaError{"syntax error: " + message});
 }
 
-LuaResult<void> protected_call(lua_State* L, int nargs, int nresults) {
+LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handler) {
     LuaVm* vm = LuaVm::from_state(L);
-    bool previous = vm ? vm->set_limit_enforced(true) : false;
-    int status = lua_pcall(L, nargs, nresults, 0);
-    if (vm) vm->set_limit_enforced(previous);
-    if (status == 0) return {};
-    std::string message = error_text_at(L, -1);
-    lua_pop(L, 1);
-    if (status == LUA_ERRMEM) {
-        std::size_t limit_mb = vm ? vm->memory_limit() >> 20 : 0;
-        message = "Lua memory limit of " + std::to_string(limit_mb) + " MB reached; the script was stopped.";
+    if (!vm) {
+        if (lua_pcall(L, nargs, nresults, handler) == 0) return {};
+        std::string message = error_text_at(L, -1);
+        lua_pop(L, 1);
+        return unexpected(LuaError{std::move(message)});
     }
-    return unexpected(LuaError{std::move(message)});
+    const int base = lua_gettop(L) - nargs - 1;
+    if (vm->protected_depth_++ == 0) {
+        vm->memory_limit_hit_ = false;
+        vm->stopped_ = false;
+    }
+    bool previous = vm->set_limit_enforced(true);
+    int status = lua_pcall(L, nargs, nresults, handler);
+    vm->set_limit_enforced(previous);
+    const bool outermost = --vm->protected_depth_ == 0;
+    const bool memory_limit_hit = vm->memory_limit_hit_;
+    std::optional<std::string> message;
+    if (memory_limit_hit || status == LUA_ERRMEM) {
+        message = vm->memory_limit_text();
+    } else if (status != 0) {
+        message = error_text_at(L, -1);
+    }
+    // A script that caught the cap's error may have returned normally: its
+    // results go with its error value, so the stack is the same either way.
+    if (message) lua_settop(L, base);
+    if (outermost && (memory_limit_hit || vm->stopped_)) {
+        // Lua 5.1 has no emergency collection: what the stopped script built
+        // (often a runaway loop's gigabyte) stays allocated until a full
+        // cycle, and the next run would meet the cap with it still there.
+        if (lua_cpcall(L, collect_all_garbage, nullptr) != 0) lua_pop(L, 1);
+        vm->memory_limit_hit_ = false;
+        vm->stopped_ = false;
+    }
+    if (!message) return {};
+    return unexpected(LuaError{std::move(*message)});
+}
+
+int raise_script_stop(lua_State* L, ScriptStopReason reason, int level) {
+    LuaVm* vm = LuaVm::from_state(L);
+    // From here every instruction raises, so code that catches the error
+    // with pcall cannot run on: the error climbs out through every
+    // protected call to the host's. Callers are Lua's own hook and native
+    // functions that hold no C++ object, so the jump skips no destructor.
+    lua_sethook(L, deadline_hook, LUA_MASKCOUNT, 1);
+    luaL_where(L, level);
+    switch (reason) {
+        case ScriptStopReason::MemoryLimit:
+            lua_pushfstring(L, "Lua memory limit of %d MB reached; the script was stopped.",
+                            vm ? static_cast<int>(vm->memory_limit() >> 20) : 0);
+            break;
+        case ScriptStopReason::Cancelled:
+            lua_pushliteral(L, "The request was cancelled, so the script was stopped.");
+            break;
+        case ScriptStopReason::None:
+        case ScriptStopReason::TimeLimit:
+            lua_pushliteral(L, "Script ran past its time limit and was stopped (an endless loop?).");
+            break;
+    }
+    lua_concat(L, 2);
+    // The copy is made and gone before the error jumps.
+    if (vm) vm->note_overrun(lua_tostring(L, -1));
+    return lua_error(L);
 }
 
 std::string error_text_at(lua_State* L, int index) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,6 +22,10 @@
 #include "skv/core/json_value.h"
 #include "skv/core/result.h"
 #include "skv/core/world_state.h"
+
+namespace skv::lua {
+class ScriptStop;
+}
 
 namespace skv {
 
@@ -154,6 +159,10 @@ public:
     // -- Lua, commands, events, chat
     // The chunk's returned values as the world's formatter writes them, or the error text.
     virtual Result<std::vector<std::string>, std::string> run_chunk_formatted(std::string_view code) = 0;
+    // The stop of the Lua state that run_chunk_formatted runs in: the one
+    // thing here that another thread (the tool server's reader, when the
+    // agent cancels the call) may use while a call runs. Nothing without one.
+    virtual std::shared_ptr<lua::ScriptStop> script_stop() = 0;
     virtual void dispatch_slash_command(std::string_view command) = 0;
     // Fires the event with the values and logs it with their text.
     virtual void fire_event_and_log(std::string_view event, const std::vector<JsonValue>& args,

@@ -9,6 +9,7 @@
 // no native body is running: a refusal anywhere else would raise outside a
 // protected call (Lua's panic) or longjmp out of live C++ objects.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -29,6 +30,21 @@ struct LuaError {
 
 template <class T>
 using LuaResult = Result<T, LuaError>;
+
+// A stop that another thread may ask of the running script (a client that
+// cancels its request). Shared, so the asker may keep it past the VM's life.
+class ScriptStop {
+public:
+    void request() { requested_.store(true, std::memory_order_relaxed); }
+    void clear() { requested_.store(false, std::memory_order_relaxed); }
+    bool requested() const { return requested_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> requested_{false};
+};
+
+// Why running Lua code must stop now.
+enum class ScriptStopReason { None, MemoryLimit, Cancelled, TimeLimit };
 
 class LuaVm {
 public:
@@ -51,11 +67,25 @@ public:
     void set_memory_limit(std::size_t bytes) { memory_limit_ = bytes; }
     std::size_t memory_limit() const { return memory_limit_; }
 
+    // The stop another thread may ask for; it stays asked until cleared.
+    const std::shared_ptr<ScriptStop>& stop_signal() const { return stop_; }
+
+    // Whether the memory cap refused an allocation since the outermost
+    // protected call began: a script that caught the error still failed.
+    bool memory_limit_hit() const { return memory_limit_hit_; }
+    void note_memory_limit_hit() { memory_limit_hit_ = true; }
+    std::string memory_limit_text() const;
+
+    // What the watchdog (and the pattern matcher, which runs where the hook
+    // cannot) must stop the running code for, if anything.
+    ScriptStopReason stop_reason() const;
+
     // The LuaVm that owns a state (for trampolines and hooks).
     static LuaVm* from_state(lua_State* L);
 
     // Whether allocations beyond the cap are refused now; returns the
     // previous setting so that scopes can nest.
+    bool limit_enforced() const { return limit_enforced_; }
     bool set_limit_enforced(bool enforced) {
         bool previous = limit_enforced_;
         limit_enforced_ = enforced;
@@ -70,11 +100,13 @@ public:
     // surfaces may name another place than the loop that ran too long.
     const std::optional<std::string>& first_overrun() const { return first_overrun_; }
     void note_overrun(std::string message) {
+        stopped_ = true;
         if (!first_overrun_) first_overrun_ = std::move(message);
     }
 
 private:
     friend class ScriptDeadline;
+    friend LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handler);
     LuaVm() = default;
     static void* allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new_size);
     void arm_hook();
@@ -86,6 +118,11 @@ private:
     bool limit_enforced_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     std::optional<std::string> first_overrun_;
+    std::shared_ptr<ScriptStop> stop_ = std::make_shared<ScriptStop>();
+    bool memory_limit_hit_ = false;
+    // A stop was raised since the outermost protected call began.
+    bool stopped_ = false;
+    int protected_depth_ = 0;
 };
 
 // Arms the watchdog for the life of the guard: Lua code that runs past the
@@ -107,10 +144,19 @@ private:
 // precompiled binary) is refused. On success the function is on the stack.
 LuaResult<void> load_text_chunk(lua_State* L, std::string_view source, const std::string& chunk_name);
 
-// Calls the function below `nargs` arguments on the stack in protected mode,
-// leaving `nresults` results (LUA_MULTRET allowed). The error text is Lua's
-// message; the stack is left as lua_pcall leaves it minus the error value.
-LuaResult<void> protected_call(lua_State* L, int nargs, int nresults);
+// Calls the function below `nargs` arguments on the stack in protected mode
+// with the memory cap in force, leaving `nresults` results (LUA_MULTRET
+// allowed); `handler` is the stack index of a message handler, or 0. The
+// error text is Lua's message; the stack is left as lua_pcall leaves it minus
+// the error value. A run that hit the memory cap fails with the cap's
+// message even when the script caught the error itself; the outermost call
+// then collects the garbage so that the next run finds the memory free.
+LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handler = 0);
+
+// Raises the error for `reason` from a native function or hook, naming the
+// place of stack `level`, and makes every further instruction raise it too
+// so that a script that catches it cannot run on. Never returns.
+int raise_script_stop(lua_State* L, ScriptStopReason reason, int level);
 
 // Describes the value at `index` as an error message: strings and numbers as
 // text, anything else by its type.
