@@ -583,15 +583,17 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         }
     }
 
+    FrameGeometry geometry;
+    // The placement function only reads the table, so the geometry it
+    // leaves to be read before it may as well be read after it: everything
+    // up to the snapshot function then reads the table as one walk of its
+    // keys found it.
+    geometry.placement = call_placement(L, table, functions.placement);
+    std::optional<CapturedFields> fields(std::in_place, L, table);
     auto creation_index = unsigned_field(L, table, kCreationIndex, kMaxIndex).value_or(0);
     auto type_name = string_field(L, table, kType);
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
-    FrameGeometry geometry;
     read_geometry_before_placement(L, table, geometry, false);
-    geometry.placement = call_placement(L, table, functions.placement);
-    // Everything up to the snapshot function reads the table as the
-    // placement function left it, so one walk of its keys serves it.
-    std::optional<CapturedFields> fields(std::in_place, L, table);
     read_geometry_after_placement(L, table, geometry);
     FrameRecord* record = store.find(*id);
     if (record == nullptr) {
