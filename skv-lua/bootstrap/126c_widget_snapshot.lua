@@ -10,13 +10,13 @@ do
     if max > min then return (value - min) / (max - min) end
     return 0
   end
-  -- The host asks for every frame of a sync, and most have none of the
-  -- links below: a nil test before type() spares them a call each.
   local function endOf(lineEnd)
-    if lineEnd == nil or type(lineEnd) ~= "table" or type(lineEnd.relativeTo) ~= "table" then return nil end
+    if type(lineEnd) ~= "table" or type(lineEnd.relativeTo) ~= "table" then return nil end
     return lineEnd
   end
 
+  -- The host asks for every frame of a sync, and most have none of the
+  -- links below: a nil test before type() spares them a call each.
   function __SKV_PlacementOf(region)
     if type(region) ~= "table" then return nil end
     local first, last = rawget(region, "_lineStart"), rawget(region, "_lineEnd")
