@@ -584,10 +584,10 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     }
 
     FrameGeometry geometry;
-    // The placement function only reads the table, so the geometry it
-    // leaves to be read before it may as well be read after it: everything
-    // up to the snapshot function then reads the table as one walk of its
-    // keys found it.
+    // Every field up to the snapshot function is read after the placement
+    // function, as it left the table, so one walk of the table's keys
+    // serves them all; the geometry other readers take before the call
+    // would need a walk of its own, which costs more than it saves.
     geometry.placement = call_placement(L, table, functions.placement);
     std::optional<CapturedFields> fields(std::in_place, L, table);
     auto creation_index = unsigned_field(L, table, kCreationIndex, kMaxIndex).value_or(0);
