@@ -15,9 +15,12 @@ do
     return lineEnd
   end
 
+  -- The host asks for every frame of a sync, and most have none of the
+  -- links below: a nil test before type() spares them a call each.
   function __SKV_PlacementOf(region)
     if type(region) ~= "table" then return nil end
-    local first, last = endOf(rawget(region, "_lineStart")), endOf(rawget(region, "_lineEnd"))
+    local first, last = rawget(region, "_lineStart"), rawget(region, "_lineEnd")
+    if first ~= nil and last ~= nil then first, last = endOf(first), endOf(last) end
     if first and last then
       return { kind = "line", target = rawget(first.relativeTo, "_dagId"), a = tonumber(first.x) or 0,
         b = tonumber(first.y) or 0, point = tostring(first.point or "CENTER"), target2 = rawget(last.relativeTo, "_dagId"),
@@ -25,17 +28,17 @@ do
         thickness = tonumber(rawget(region, "_thickness")) or 1 }
     end
     local frame = rawget(region, "_scrollFrame")
-    if type(frame) == "table" and rawget(frame, "_scrollChild") == region then
+    if frame ~= nil and type(frame) == "table" and rawget(frame, "_scrollChild") == region then
       return { kind = "scroll", target = rawget(frame, "_dagId"), a = tonumber(rawget(frame, "_hScroll")) or 0,
         b = tonumber(rawget(frame, "_vScroll")) or 0 }
     end
     local bar = rawget(region, "_statusBar")
-    if type(bar) == "table" and rawget(bar, "_barTexture") == region then
+    if bar ~= nil and type(bar) == "table" and rawget(bar, "_barTexture") == region then
       return { kind = "bar", target = rawget(bar, "_dagId"), a = fraction(bar),
         vertical = rawget(bar, "_orientation") == "VERTICAL", reverse = rawget(bar, "_reverseFill") == true }
     end
     local slider = rawget(region, "_thumbOf")
-    if type(slider) == "table" and rawget(slider, "_thumb") == region then
+    if slider ~= nil and type(slider) == "table" and rawget(slider, "_thumb") == region then
       return { kind = "thumb", target = rawget(slider, "_dagId"), a = fraction(slider),
         vertical = rawget(slider, "_orientation") == "VERTICAL" }
     end
@@ -104,9 +107,18 @@ do
       pct = math.max(0, math.min(1, tonumber(rawget(frame, "scrollPercentage")) or 0)), rows = rows }
   end
 
+  -- Widget type names in lower case by their spelling: a sync asks for
+  -- every frame, and the names are few.
+  local loweredTypes = {}
+
   function __SKV_WidgetSnapshot(frame)
     if type(frame) ~= "table" then return nil end
-    local t = string.lower(tostring(rawget(frame, "_type") or ""))
+    local typeName = rawget(frame, "_type")
+    local t = loweredTypes[typeName]
+    if t == nil then
+      t = string.lower(tostring(typeName or ""))
+      if type(typeName) == "string" then loweredTypes[typeName] = t end
+    end
     local enabled = rawget(frame, "_enabled") ~= false
     if t == "editbox" then
       local text = rawget(frame, "_text")

@@ -175,6 +175,15 @@ TEST_F(BootstrapScrollBox, SnapshotsReportWidgetState) {
          " return __SKV_WidgetSnapshot(c).label .. tostring(__SKV_WidgetSnapshot(d).label)",
          "Enablenil"},
         {"return tostring(__SKV_WidgetSnapshot(CreateFrame('Button')))", "nil"},
+        // The type name in any spelling, asked again after another spelling,
+        // and a type that is no string.
+        {"local out = {} for _, name in ipairs({ 'EditBox', 'EDITBOX', 'editbox', 'CheckButton', 'Frame', 'EDITBOX' }) do"
+         " local s = __SKV_WidgetSnapshot({ _type = name }) out[#out + 1] = s and s.kind or '-' end"
+         " local odd = setmetatable({}, { __tostring = function() return 'Slider' end })"
+         " out[#out + 1] = __SKV_WidgetSnapshot({ _type = odd }).kind"
+         " out[#out + 1] = tostring(__SKV_WidgetSnapshot({ _type = 5 }))"
+         " return table.concat(out, ',')",
+         "EditBox,EditBox,EditBox,CheckButton,-,EditBox,Slider,nil"},
         {"local box = LIST(20, 20) box:ScrollToOffset(30) local s = __SKV_WidgetSnapshot(box)"
          " return s.total .. ' ' .. s.first .. ' ' .. #s.rows .. ' ' .. s.rows[1].text .. ' ' .. tostring(s.rows[1].click)",
          "20 1 6 row 2 false"},
@@ -190,6 +199,9 @@ TEST_F(BootstrapScrollBox, SnapshotsReportWidgetState) {
          " local before = tostring(__SKV_PlacementOf(l)) l:SetEndPoint(nil, f, 3, 4) local p = __SKV_PlacementOf(l)"
          " return before .. p.kind .. p.point .. p.point2 .. p.c .. p.d .. p.thickness",
          "nillineTOPLEFTCENTER341"},
+        {"local f = CreateFrame('Frame') local l = f:CreateLine() l:SetEndPoint('CENTER', f)"
+         " local p = __SKV_PlacementOf(l) l._lineStart = 'not a point' return tostring(p) .. tostring(__SKV_PlacementOf(l))",
+         "nilnil"},
         {"local f = CreateFrame('ScrollFrame') local c = CreateFrame('Frame') f:SetScrollChild(c) f:SetVerticalScroll(7)"
          " local p = __SKV_PlacementOf(c) return p.kind .. p.a .. p.b .. tostring(p.target == f._dagId)",
          "scroll07true"},

@@ -6,7 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <lua5.1/lua.hpp>
 
+#include <cstdio>
+#include <string>
+
 #include "skv/lua/frames/frame_bridge.h"
+#include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/world.h"
 
 namespace {
@@ -85,6 +89,65 @@ void FullSyncIntoKnownStore(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(store.frames().size());
 }
 BENCHMARK(FullSyncIntoKnownStore)->Unit(benchmark::kMillisecond);
+
+// The same shape of world made through the bootstrap's own CreateFrame and
+// setters, whose frame tables carry everything the widget API keeps in them.
+constexpr const char* kBootstrapFrames = R"(
+for i = 1, 3000 do
+  local f = CreateFrame("Button", "BenchFrame" .. i, UIParent)
+  f:SetSize(120, 24)
+  f:SetPoint("TOPLEFT", UIParent, "TOPLEFT", i % 800, -(i % 500))
+  f:RegisterEvent("PLAYER_LOGIN")
+  f:RegisterEvent("BAG_UPDATE")
+  f:SetScript("OnClick", print)
+  f:SetScript("OnShow", print)
+  if i % 4 == 0 then f:Hide() end
+  for r = 1, 6 do
+    if r % 2 == 0 then
+      local text = f:CreateFontString(nil, "ARTWORK", "GameFontNormal")
+      text:SetPoint("LEFT", f, "LEFT", r * 4, 0)
+      text:SetText("Label " .. r)
+    else
+      local texture = f:CreateTexture(nil, "ARTWORK")
+      texture:SetSize(16, 16)
+      texture:SetPoint("LEFT", f, "LEFT", r * 4, 0)
+      texture:SetTexture("Interface\\Icons\\X")
+      texture:SetTexCoord(0.1, 0.9, 0.1, 0.9)
+      texture:SetVertexColor(1, 1, 1, 0.5)
+    end
+  end
+  for c = 1, 3 do
+    local child = CreateFrame(i % 10 == 0 and "CheckButton" or "Frame", nil, f)
+    child:SetSize(20, 20)
+    child:SetPoint("TOPLEFT", f, "TOPLEFT", c * 22, 0)
+  end
+end
+)";
+
+skv::lua::World& bootstrap_bench_world() {
+    static skv::lua::World* world = [] {
+        auto* made = new skv::lua::World(std::string(skv::lua::bootstrap_source()));
+        lua_State* L = made->state();
+        if (luaL_loadstring(L, kBootstrapFrames) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        return made;
+    }();
+    return *world;
+}
+
+void FullSyncOfBootstrapFramesIntoKnownStore(benchmark::State& state) {
+    auto& world = bootstrap_bench_world();
+    skv::FrameLayoutDag store;
+    skv::lua::sync_frames_from_lua(world, store);
+    for (auto _ : state) {
+        skv::lua::sync_frames_from_lua(world, store);
+        benchmark::DoNotOptimize(store.frames().size());
+    }
+    state.counters["frames"] = static_cast<double>(store.frames().size());
+}
+BENCHMARK(FullSyncOfBootstrapFramesIntoKnownStore)->Unit(benchmark::kMillisecond);
 
 void RegionRectOfChainEnd(benchmark::State& state) {
     auto& world = bench_world();

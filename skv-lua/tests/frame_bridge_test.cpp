@@ -296,12 +296,12 @@ TEST(FrameBridge, SyncReadsOnlyEachTablesOwnCurrentFields) {
     // Each frame of a sync is read from one walk of its keys once the keys
     // are known: the walk must see what the field reads saw, a false
     // value, a field gone since the last sync, no field of a metatable, and
-    // whatever the placement function changed, but nothing that the
-    // snapshot function changes after it.
+    // whatever the placement function changed, geometry included, but
+    // nothing that the snapshot function changes after it.
     World world(kFrameBootstrap);
     ASSERT_EQ(run_lua(world, R"(
 function __SKV_PlacementOf(t)
-  if t._late then t._alpha, t._late = 0.3, nil end
+  if t._late then t._alpha, t._width, t._points, t._late = 0.3, 40, { { point = "TOP" } }, nil end
 end
 function __SKV_WidgetSnapshot(t)
   if t._renamed then t._addon = t._renamed end
@@ -334,6 +334,9 @@ C = MakeFrame({ _dagId = "C", _late = true, _alpha = 0.9, _renamed = "Renamed", 
     EXPECT_EQ(b->level, 1u);
     EXPECT_FALSE(b->clamp_insets);
     EXPECT_EQ(c->alpha, 0.3f);
+    EXPECT_EQ(c->width, 40.0f);
+    ASSERT_EQ(c->anchors.size(), 1u);
+    EXPECT_EQ(c->anchors[0].point, AnchorPoint::Top);
     EXPECT_EQ(c->addon, "Renamed");
     EXPECT_TRUE(store.find("Warm3")->clamp_insets);
 

@@ -446,15 +446,18 @@ std::optional<FontStringText> read_font_string_text(lua_State* L, int table) {
 
 namespace {
 
-// The geometry read before the placement function runs.
-void read_geometry_before_placement(lua_State* L, int table, FrameGeometry& geometry) {
+// The geometry read before the placement function runs. A full read of
+// the frame reads its text and text style later, so it asks for none here.
+void read_geometry_before_placement(lua_State* L, int table, FrameGeometry& geometry, bool with_text) {
     geometry.parent = string_field(L, table, kParent);
     geometry.anchors = read_points(L, table, geometry.parent);
     geometry.width = float_field(L, table, kWidth).value_or(0.0f);
     geometry.height = float_field(L, table, kHeight).value_or(0.0f);
-    if (auto text = read_font_string_text(L, table)) {
-        geometry.text = std::move(text->text);
-        geometry.text_style = std::move(text->style);
+    if (with_text) {
+        if (auto text = read_font_string_text(L, table)) {
+            geometry.text = std::move(text->text);
+            geometry.text_style = std::move(text->style);
+        }
     }
     geometry.scale = float_field(L, table, kScale).value_or(1.0f);
     geometry.ignore_parent_scale = boolean_field(L, table, kIgnoreParentScale).value_or(false);
@@ -480,7 +483,7 @@ FrameGeometry read_frame_geometry(lua_State* L, int table, int placement) {
     if (!lua_checkstack(L, kReadStackSlots)) return geometry;
     table = absolute(L, table);
     if (placement != 0) placement = absolute(L, placement);
-    read_geometry_before_placement(L, table, geometry);
+    read_geometry_before_placement(L, table, geometry, true);
     geometry.placement = call_placement(L, table, placement);
     read_geometry_after_placement(L, table, geometry);
     return geometry;
@@ -580,15 +583,17 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         }
     }
 
+    FrameGeometry geometry;
+    // Every field up to the snapshot function is read after the placement
+    // function, as it left the table, so one walk of the table's keys
+    // serves them all; the geometry other readers take before the call
+    // would need a walk of its own, which costs more than it saves.
+    geometry.placement = call_placement(L, table, functions.placement);
+    std::optional<CapturedFields> fields(std::in_place, L, table);
     auto creation_index = unsigned_field(L, table, kCreationIndex, kMaxIndex).value_or(0);
     auto type_name = string_field(L, table, kType);
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
-    FrameGeometry geometry;
-    read_geometry_before_placement(L, table, geometry);
-    geometry.placement = call_placement(L, table, functions.placement);
-    // Everything up to the snapshot function reads the table as the
-    // placement function left it, so one walk of its keys serves it.
-    std::optional<CapturedFields> fields(std::in_place, L, table);
+    read_geometry_before_placement(L, table, geometry, false);
     read_geometry_after_placement(L, table, geometry);
     FrameRecord* record = store.find(*id);
     if (record == nullptr) {

@@ -169,13 +169,26 @@ int captured_index(lua_State* L, int table, const char* key) {
     return keys->captured_index(table, key);
 }
 
+// Pushes t[key] read raw where no capture answers for it.
+void push_looked_up_field(lua_State* L, int table, const char* key) {
+    InternedKeys* keys = current_keys;
+    if (keys != nullptr && keys->state() == L) {
+        if (keys->push(key)) {
+            lua_rawget(L, table);
+            return;
+        }
+    }
+    lua_pushstring(L, key);
+    lua_rawget(L, table);
+}
+
 // `read` of t[key], read raw. Every reader makes nothing (an empty optional,
 // false) of nil, so an absent key needs no Lua call at all.
 template <class Read>
 auto read_field(lua_State* L, int table, const char* key, Read&& read) {
     using Value = decltype(read(L, 0));
     if (const int at = captured_index(L, table, key)) return at == InternedKeys::kAbsent ? Value{} : read(L, at);
-    push_raw_field(L, table, key);
+    push_looked_up_field(L, table, key);
     return read_and_pop(L, read);
 }
 
@@ -187,15 +200,7 @@ void push_raw_field(lua_State* L, int table, const char* key) {
         else lua_pushvalue(L, at);
         return;
     }
-    InternedKeys* keys = current_keys;
-    if (keys != nullptr && keys->state() == L) {
-        if (keys->push(key)) {
-            lua_rawget(L, table);
-            return;
-        }
-    }
-    lua_pushstring(L, key);
-    lua_rawget(L, table);
+    push_looked_up_field(L, table, key);
 }
 
 std::optional<double> number_at(lua_State* L, int index) {

@@ -43,9 +43,11 @@ std::optional<FontStringText> read_font_string_text(lua_State* L, int table);
 // placement function (a stack index, 0 = none) with the table.
 FrameGeometry read_frame_geometry(lua_State* L, int table, int placement);
 
-// Copies one frame table into its record. With `hidden_geometry_only`, a
-// hidden frame the store already holds gets only its geometry refreshed
-// and the snapshot function is not called.
+// Copies one frame table into its record. The placement function runs
+// before any field but the id and shown flag is read, and the snapshot
+// function after the rest. With `hidden_geometry_only`, a hidden frame the
+// store already holds gets only its geometry refreshed and the snapshot
+// function is not called.
 void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
                       bool hidden_geometry_only);
 
