@@ -214,6 +214,50 @@ JsonResult<void> close_variant_object(JsonTextReader& reader) {
     return {};
 }
 
+JsonResult<void> read_elements(JsonTextReader& reader, void* container,
+                               JsonResult<void> (*add)(JsonTextReader& reader, void* container)) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+    if (*c != '[') return unexpected(reader.invalid_type_here("a sequence"));
+    SKV_TRY(reader.enter_container());
+    reader.advance();
+    for (bool first = true; SKV_TRY(reader.next_array_element(first)); first = false) SKV_TRY(add(reader, container));
+    reader.advance();
+    reader.leave_container();
+    return {};
+}
+
+JsonResult<void> read_elements(const JsonValue& value, void* container,
+                               JsonResult<void> (*add)(const JsonValue& element, void* container)) {
+    if (!value.is_array()) return unexpected(json_invalid_type(json_found_text(value), "a sequence"));
+    for (const JsonValue& element : value.as_array()) SKV_TRY(add(element, container));
+    return {};
+}
+
+JsonResult<void> read_members(JsonTextReader& reader, void* container,
+                              JsonResult<void> (*add)(std::string key, JsonTextReader& reader, void* container)) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+    if (*c != '{') return unexpected(reader.invalid_type_here("a map"));
+    SKV_TRY(reader.enter_container());
+    reader.advance();
+    for (bool first = true; SKV_TRY(reader.next_object_member(first)); first = false) {
+        std::string key = SKV_TRY(reader.parse_string());
+        SKV_TRY(reader.expect_colon());
+        SKV_TRY(add(std::move(key), reader, container));
+    }
+    reader.advance();
+    reader.leave_container();
+    return {};
+}
+
+JsonResult<void> read_members(const JsonValue& value, void* container,
+                              JsonResult<void> (*add)(std::string key, const JsonValue& element, void* container)) {
+    if (!value.is_object()) return unexpected(json_invalid_type(json_found_text(value), "a map"));
+    for (const JsonMember& member : value.as_object()) SKV_TRY(add(member.key, member.value, container));
+    return {};
+}
+
 namespace {
 
 // Which fields a read has met, on the stack for records of ordinary size.

@@ -271,50 +271,35 @@ struct JsonKind<std::optional<T>> {
 
 namespace json_detail {
 
-// Reads the elements of an array into `add`, or the type error "a sequence".
-template <class T, class Add>
-JsonResult<void> read_elements(JsonTextReader& reader, Add&& add) {
-    std::optional<char> c = reader.peek_after_whitespace();
-    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
-    if (*c != '[') return unexpected(reader.invalid_type_here("a sequence"));
-    SKV_TRY(reader.enter_container());
-    reader.advance();
-    for (bool first = true; SKV_TRY(reader.next_array_element(first)); first = false) {
-        add(SKV_TRY(JsonKind<T>::read(reader)));
-    }
-    reader.advance();
-    reader.leave_container();
+// The loops over an array's elements and an object's members, shared by
+// every list, set and map kind: `add` reads one element or member value and
+// stores it in the container, so only that step depends on the types. A
+// source that is not an array (object) is the type error "a sequence" ("a map").
+JsonResult<void> read_elements(JsonTextReader& reader, void* container,
+                               JsonResult<void> (*add)(JsonTextReader& reader, void* container));
+JsonResult<void> read_elements(const JsonValue& value, void* container,
+                               JsonResult<void> (*add)(const JsonValue& element, void* container));
+JsonResult<void> read_members(JsonTextReader& reader, void* container,
+                              JsonResult<void> (*add)(std::string key, JsonTextReader& reader, void* container));
+JsonResult<void> read_members(const JsonValue& value, void* container,
+                              JsonResult<void> (*add)(std::string key, const JsonValue& element, void* container));
+
+template <class C, class T, class Source>
+JsonResult<void> push_element(Source& source, void* container) {
+    static_cast<C*>(container)->push_back(SKV_TRY(JsonKind<T>::read(source)));
     return {};
 }
 
-template <class T, class Add>
-JsonResult<void> read_elements(const JsonValue& value, Add&& add) {
-    if (!value.is_array()) return unexpected(json_invalid_type(json_found_text(value), "a sequence"));
-    for (const JsonValue& element : value.as_array()) add(SKV_TRY(JsonKind<T>::read(element)));
+template <class C, class T, class Source>
+JsonResult<void> insert_element(Source& source, void* container) {
+    static_cast<C*>(container)->insert(SKV_TRY(JsonKind<T>::read(source)));
     return {};
 }
 
-template <class T, class Add>
-JsonResult<void> read_members(JsonTextReader& reader, Add&& add) {
-    std::optional<char> c = reader.peek_after_whitespace();
-    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
-    if (*c != '{') return unexpected(reader.invalid_type_here("a map"));
-    SKV_TRY(reader.enter_container());
-    reader.advance();
-    for (bool first = true; SKV_TRY(reader.next_object_member(first)); first = false) {
-        std::string key = SKV_TRY(reader.parse_string());
-        SKV_TRY(reader.expect_colon());
-        add(std::move(key), SKV_TRY(JsonKind<T>::read(reader)));
-    }
-    reader.advance();
-    reader.leave_container();
-    return {};
-}
-
-template <class T, class Add>
-JsonResult<void> read_members(const JsonValue& value, Add&& add) {
-    if (!value.is_object()) return unexpected(json_invalid_type(json_found_text(value), "a map"));
-    for (const JsonMember& member : value.as_object()) add(member.key, SKV_TRY(JsonKind<T>::read(member.value)));
+// A key that comes twice keeps its later value.
+template <class C, class T, class Source>
+JsonResult<void> assign_member(std::string key, Source& source, void* container) {
+    static_cast<C*>(container)->insert_or_assign(std::move(key), SKV_TRY(JsonKind<T>::read(source)));
     return {};
 }
 
@@ -323,15 +308,16 @@ JsonResult<void> read_members(const JsonValue& value, Add&& add) {
 template <class T>
 struct JsonKind<std::vector<T>> {
     static std::string expected() { return "a sequence"; }
-    template <class Source>
-    static JsonResult<std::vector<T>> read(Source& source) {
+    static JsonResult<std::vector<T>> read(JsonTextReader& reader) {
         std::vector<T> list;
-        SKV_TRY(json_detail::read_elements<T>(source, [&](T&& element) { list.push_back(std::move(element)); }));
+        SKV_TRY(json_detail::read_elements(reader, &list,
+                                           &json_detail::push_element<std::vector<T>, T, JsonTextReader>));
         return list;
     }
     static JsonResult<std::vector<T>> read(const JsonValue& value) {
         std::vector<T> list;
-        SKV_TRY(json_detail::read_elements<T>(value, [&](T&& element) { list.push_back(std::move(element)); }));
+        SKV_TRY(json_detail::read_elements(value, &list,
+                                           &json_detail::push_element<std::vector<T>, T, const JsonValue>));
         return list;
     }
     static void write(JsonWriter& writer, const std::vector<T>& list) {
@@ -344,15 +330,14 @@ struct JsonKind<std::vector<T>> {
 template <class T>
 struct JsonKind<std::set<T>> {
     static std::string expected() { return "a sequence"; }
-    template <class Source>
-    static JsonResult<std::set<T>> read(Source& source) {
+    static JsonResult<std::set<T>> read(JsonTextReader& reader) {
         std::set<T> set;
-        SKV_TRY(json_detail::read_elements<T>(source, [&](T&& element) { set.insert(std::move(element)); }));
+        SKV_TRY(json_detail::read_elements(reader, &set, &json_detail::insert_element<std::set<T>, T, JsonTextReader>));
         return set;
     }
     static JsonResult<std::set<T>> read(const JsonValue& value) {
         std::set<T> set;
-        SKV_TRY(json_detail::read_elements<T>(value, [&](T&& element) { set.insert(std::move(element)); }));
+        SKV_TRY(json_detail::read_elements(value, &set, &json_detail::insert_element<std::set<T>, T, const JsonValue>));
         return set;
     }
     static void write(JsonWriter& writer, const std::set<T>& set) {
@@ -366,18 +351,16 @@ struct JsonKind<std::set<T>> {
 // comes twice keeps its later value.
 template <class T>
 struct JsonKind<std::map<std::string, T>> {
+    using Map = std::map<std::string, T>;
     static std::string expected() { return "a map"; }
-    template <class Source>
-    static JsonResult<std::map<std::string, T>> read(Source& source) {
-        std::map<std::string, T> map;
-        SKV_TRY(json_detail::read_members<T>(
-            source, [&](std::string key, T&& value) { map.insert_or_assign(std::move(key), std::move(value)); }));
+    static JsonResult<Map> read(JsonTextReader& reader) {
+        Map map;
+        SKV_TRY(json_detail::read_members(reader, &map, &json_detail::assign_member<Map, T, JsonTextReader>));
         return map;
     }
-    static JsonResult<std::map<std::string, T>> read(const JsonValue& value) {
-        std::map<std::string, T> map;
-        SKV_TRY(json_detail::read_members<T>(
-            value, [&](std::string key, T&& element) { map.insert_or_assign(std::move(key), std::move(element)); }));
+    static JsonResult<Map> read(const JsonValue& value) {
+        Map map;
+        SKV_TRY(json_detail::read_members(value, &map, &json_detail::assign_member<Map, T, const JsonValue>));
         return map;
     }
     static void write(JsonWriter& writer, const std::map<std::string, T>& map) {
