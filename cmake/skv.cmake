@@ -3,8 +3,17 @@
 # benchmarks from tests/*_bench.cpp.
 set(SKV_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# The standard headers most library sources include, precompiled once per
+# library instead of parsed again for every source: parsing them was about a
+# third of a typical source's compile time. No source of ours defines a
+# feature macro (_GNU_SOURCE and the like) before its includes; one that does
+# must set SKIP_PRECOMPILE_HEADERS, since the header is compiled without it.
+set(SKV_LIBRARY_PCH <algorithm> <array> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <mutex>
+    <optional> <set> <string> <string_view> <tuple> <unordered_map> <utility> <variant> <vector>
+    ${PROJECT_SOURCE_DIR}/skv-core/include/skv/core/result.h)
+
 function(skv_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -13,6 +22,8 @@ function(skv_library name)
     target_compile_options(${name} PRIVATE ${SKV_WARNINGS})
     target_compile_definitions(${name} PUBLIC _GLIBCXX_ASSERTIONS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    # PCH adds the library's own most included headers.
+    target_precompile_headers(${name} PRIVATE ${SKV_LIBRARY_PCH} ${ARG_PCH})
   else()
     # A library that holds no module yet still exists as a target, so that
     # the dependency graph is in place from the start.
@@ -84,6 +95,9 @@ function(skv_embed target output form namespace symbol byte_type)
     DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/embed.cmake
     COMMENT "Embedding files into ${target}")
   target_sources(${target} PRIVATE "${output}")
+  # The generated source includes next to nothing: loading the target's
+  # precompiled header would cost it more than it saves.
+  set_source_files_properties("${output}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Embeds text files into `target`: each entry is symbol=relative/path, and the

@@ -1,7 +1,9 @@
 #include "skv/core/json_record.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace skv {
 
@@ -210,6 +212,212 @@ JsonResult<void> close_variant_object(JsonTextReader& reader) {
     reader.advance();
     reader.leave_container();
     return {};
+}
+
+JsonResult<void> read_elements(JsonTextReader& reader, void* container,
+                               JsonResult<void> (*add)(JsonTextReader& reader, void* container)) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+    if (*c != '[') return unexpected(reader.invalid_type_here("a sequence"));
+    SKV_TRY(reader.enter_container());
+    reader.advance();
+    for (bool first = true; SKV_TRY(reader.next_array_element(first)); first = false) SKV_TRY(add(reader, container));
+    reader.advance();
+    reader.leave_container();
+    return {};
+}
+
+JsonResult<void> read_elements(const JsonValue& value, void* container,
+                               JsonResult<void> (*add)(const JsonValue& element, void* container)) {
+    if (!value.is_array()) return unexpected(json_invalid_type(json_found_text(value), "a sequence"));
+    for (const JsonValue& element : value.as_array()) SKV_TRY(add(element, container));
+    return {};
+}
+
+JsonResult<void> read_members(JsonTextReader& reader, void* container,
+                              JsonResult<void> (*add)(std::string key, JsonTextReader& reader, void* container)) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+    if (*c != '{') return unexpected(reader.invalid_type_here("a map"));
+    SKV_TRY(reader.enter_container());
+    reader.advance();
+    for (bool first = true; SKV_TRY(reader.next_object_member(first)); first = false) {
+        std::string key = SKV_TRY(reader.parse_string());
+        SKV_TRY(reader.expect_colon());
+        SKV_TRY(add(std::move(key), reader, container));
+    }
+    reader.advance();
+    reader.leave_container();
+    return {};
+}
+
+JsonResult<void> read_members(const JsonValue& value, void* container,
+                              JsonResult<void> (*add)(std::string key, const JsonValue& element, void* container)) {
+    if (!value.is_object()) return unexpected(json_invalid_type(json_found_text(value), "a map"));
+    for (const JsonMember& member : value.as_object()) SKV_TRY(add(member.key, member.value, container));
+    return {};
+}
+
+namespace {
+
+// Which fields a read has met, on the stack for records of ordinary size.
+class SeenFields {
+public:
+    explicit SeenFields(std::size_t count) {
+        if (count > kInline) spilled_.resize(count);
+    }
+    char& operator[](std::size_t index) { return spilled_.empty() ? inline_[index] : spilled_[index]; }
+
+private:
+    static constexpr std::size_t kInline = 64;
+    std::array<char, kInline> inline_{};
+    std::vector<char> spilled_;
+};
+
+// The index of the first field with this key, or the field count when none has it.
+template <class Field>
+std::size_t find_field(const ErasedTable<Field>& table, std::string_view key) {
+    std::size_t index = 0;
+    while (index < table.count && table.fields[index].key != key) ++index;
+    return index;
+}
+
+// Missing keys after the object closed: the first required one in
+// declaration order is the error; the others take their defaults.
+template <class Field>
+JsonResult<void> finish_missing(void* record, const ErasedTable<Field>& table, SeenFields& seen) {
+    for (std::size_t index = 0; index < table.count; ++index) {
+        if (seen[index]) continue;
+        const Field& field = table.fields[index];
+        if (field.presence == JsonPresence::Required) return unexpected(missing_field(field.key));
+        field.fill_missing(field.field, record);
+    }
+    return {};
+}
+
+JsonResult<void> read_object(JsonTextReader& reader, void* record, const ErasedTable<TextField>& table) {
+    SKV_TRY(reader.enter_container());
+    reader.advance();
+    SeenFields seen(table.count);
+    for (bool first = true; SKV_TRY(reader.next_object_member(first)); first = false) {
+        std::string key = SKV_TRY(reader.parse_string());
+        reader.skip_whitespace();
+        std::size_t index = find_field(table, key);
+        if (index == table.count) {
+            SKV_TRY(reader.expect_colon());
+            SKV_TRY(reader.skip_value());
+            continue;
+        }
+        const TextField& field = table.fields[index];
+        if (seen[index]) return unexpected(reader.error_after(duplicate_field(field.key).message));
+        seen[index] = true;
+        SKV_TRY(reader.expect_colon());
+        SKV_TRY(field.read(field.field, record, reader));
+    }
+    reader.advance();
+    reader.leave_container();
+    auto missing = finish_missing(record, table, seen);
+    if (!missing) return unexpected(reader.error_after(std::move(missing).error().message));
+    return {};
+}
+
+// Every field had its element: the array must close right here.
+JsonResult<void> close_full_array(JsonTextReader& reader) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a list"));
+    if (*c == ']') {
+        reader.advance();
+        return {};
+    }
+    if (*c == ',') {
+        reader.advance();
+        std::optional<char> next = reader.peek_after_whitespace();
+        if (next && *next == ']') return unexpected(reader.error_here("trailing comma"));
+    }
+    return unexpected(reader.error_here("trailing characters"));
+}
+
+// Elements fill the fields in order; once the array ends, each remaining
+// field must be one that may be left off.
+JsonResult<void> read_array(JsonTextReader& reader, void* record, const ErasedTable<TextField>& table) {
+    SKV_TRY(reader.enter_container());
+    reader.advance();
+    bool ended = false;
+    for (std::size_t index = 0; index < table.count; ++index) {
+        const TextField& field = table.fields[index];
+        if (!ended) {
+            if (SKV_TRY(reader.next_array_element(index == 0))) {
+                SKV_TRY(field.read(field.field, record, reader));
+                continue;
+            }
+            ended = true;
+            reader.advance();  // the closing bracket
+        }
+        if (field.presence != JsonPresence::Defaulted) {
+            return unexpected(reader.error_after(invalid_length(index, table.name, table.count).message));
+        }
+        field.fill_missing(field.field, record);
+    }
+    if (!ended) SKV_TRY(close_full_array(reader));
+    reader.leave_container();
+    return {};
+}
+
+JsonResult<void> read_object(const JsonObject& object, void* record, const ErasedTable<ValueField>& table) {
+    SeenFields seen(table.count);
+    for (const JsonMember& member : object) {
+        std::size_t index = find_field(table, member.key);
+        if (index == table.count) continue;
+        const ValueField& field = table.fields[index];
+        seen[index] = true;
+        SKV_TRY(field.read(field.field, record, member.value));
+    }
+    return finish_missing(record, table, seen);
+}
+
+JsonResult<void> read_array(const JsonArray& array, void* record, const ErasedTable<ValueField>& table) {
+    for (std::size_t index = 0; index < table.count; ++index) {
+        const ValueField& field = table.fields[index];
+        if (index < array.size()) {
+            SKV_TRY(field.read(field.field, record, array[index]));
+        } else if (field.presence != JsonPresence::Defaulted) {
+            return unexpected(invalid_length(index, table.name, table.count));
+        } else {
+            field.fill_missing(field.field, record);
+        }
+    }
+    if (array.size() > table.count) {
+        return unexpected(
+            JsonError{"invalid length " + std::to_string(array.size()) + ", expected fewer elements in array"});
+    }
+    return {};
+}
+
+std::string record_expected(std::string_view name) { return "struct " + std::string(name); }
+
+}  // namespace
+
+JsonResult<void> read_record(JsonTextReader& reader, void* record, const ErasedTable<TextField>& table) {
+    std::optional<char> c = reader.peek_after_whitespace();
+    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
+    if (*c == '{') return read_object(reader, record, table);
+    if (*c == '[') return read_array(reader, record, table);
+    return unexpected(reader.invalid_type_here(record_expected(table.name)));
+}
+
+JsonResult<void> read_record(const JsonValue& value, void* record, const ErasedTable<ValueField>& table) {
+    if (value.is_object()) return read_object(value.as_object(), record, table);
+    if (value.is_array()) return read_array(value.as_array(), record, table);
+    return unexpected(json_invalid_type(json_found_text(value), record_expected(table.name)));
+}
+
+void write_record(JsonWriter& writer, const void* record, const ErasedTable<WriteField>& table) {
+    writer.begin_object();
+    for (std::size_t index = 0; index < table.count; ++index) {
+        const WriteField& field = table.fields[index];
+        field.write(field.field, record, writer);
+    }
+    writer.end_object();
 }
 
 }  // namespace json_detail

@@ -271,50 +271,35 @@ struct JsonKind<std::optional<T>> {
 
 namespace json_detail {
 
-// Reads the elements of an array into `add`, or the type error "a sequence".
-template <class T, class Add>
-JsonResult<void> read_elements(JsonTextReader& reader, Add&& add) {
-    std::optional<char> c = reader.peek_after_whitespace();
-    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
-    if (*c != '[') return unexpected(reader.invalid_type_here("a sequence"));
-    SKV_TRY(reader.enter_container());
-    reader.advance();
-    for (bool first = true; SKV_TRY(reader.next_array_element(first)); first = false) {
-        add(SKV_TRY(JsonKind<T>::read(reader)));
-    }
-    reader.advance();
-    reader.leave_container();
+// The loops over an array's elements and an object's members, shared by
+// every list, set and map kind: `add` reads one element or member value and
+// stores it in the container, so only that step depends on the types. A
+// source that is not an array (object) is the type error "a sequence" ("a map").
+JsonResult<void> read_elements(JsonTextReader& reader, void* container,
+                               JsonResult<void> (*add)(JsonTextReader& reader, void* container));
+JsonResult<void> read_elements(const JsonValue& value, void* container,
+                               JsonResult<void> (*add)(const JsonValue& element, void* container));
+JsonResult<void> read_members(JsonTextReader& reader, void* container,
+                              JsonResult<void> (*add)(std::string key, JsonTextReader& reader, void* container));
+JsonResult<void> read_members(const JsonValue& value, void* container,
+                              JsonResult<void> (*add)(std::string key, const JsonValue& element, void* container));
+
+template <class C, class T, class Source>
+JsonResult<void> push_element(Source& source, void* container) {
+    static_cast<C*>(container)->push_back(SKV_TRY(JsonKind<T>::read(source)));
     return {};
 }
 
-template <class T, class Add>
-JsonResult<void> read_elements(const JsonValue& value, Add&& add) {
-    if (!value.is_array()) return unexpected(json_invalid_type(json_found_text(value), "a sequence"));
-    for (const JsonValue& element : value.as_array()) add(SKV_TRY(JsonKind<T>::read(element)));
+template <class C, class T, class Source>
+JsonResult<void> insert_element(Source& source, void* container) {
+    static_cast<C*>(container)->insert(SKV_TRY(JsonKind<T>::read(source)));
     return {};
 }
 
-template <class T, class Add>
-JsonResult<void> read_members(JsonTextReader& reader, Add&& add) {
-    std::optional<char> c = reader.peek_after_whitespace();
-    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
-    if (*c != '{') return unexpected(reader.invalid_type_here("a map"));
-    SKV_TRY(reader.enter_container());
-    reader.advance();
-    for (bool first = true; SKV_TRY(reader.next_object_member(first)); first = false) {
-        std::string key = SKV_TRY(reader.parse_string());
-        SKV_TRY(reader.expect_colon());
-        add(std::move(key), SKV_TRY(JsonKind<T>::read(reader)));
-    }
-    reader.advance();
-    reader.leave_container();
-    return {};
-}
-
-template <class T, class Add>
-JsonResult<void> read_members(const JsonValue& value, Add&& add) {
-    if (!value.is_object()) return unexpected(json_invalid_type(json_found_text(value), "a map"));
-    for (const JsonMember& member : value.as_object()) add(member.key, SKV_TRY(JsonKind<T>::read(member.value)));
+// A key that comes twice keeps its later value.
+template <class C, class T, class Source>
+JsonResult<void> assign_member(std::string key, Source& source, void* container) {
+    static_cast<C*>(container)->insert_or_assign(std::move(key), SKV_TRY(JsonKind<T>::read(source)));
     return {};
 }
 
@@ -323,15 +308,16 @@ JsonResult<void> read_members(const JsonValue& value, Add&& add) {
 template <class T>
 struct JsonKind<std::vector<T>> {
     static std::string expected() { return "a sequence"; }
-    template <class Source>
-    static JsonResult<std::vector<T>> read(Source& source) {
+    static JsonResult<std::vector<T>> read(JsonTextReader& reader) {
         std::vector<T> list;
-        SKV_TRY(json_detail::read_elements<T>(source, [&](T&& element) { list.push_back(std::move(element)); }));
+        SKV_TRY(json_detail::read_elements(reader, &list,
+                                           &json_detail::push_element<std::vector<T>, T, JsonTextReader>));
         return list;
     }
     static JsonResult<std::vector<T>> read(const JsonValue& value) {
         std::vector<T> list;
-        SKV_TRY(json_detail::read_elements<T>(value, [&](T&& element) { list.push_back(std::move(element)); }));
+        SKV_TRY(json_detail::read_elements(value, &list,
+                                           &json_detail::push_element<std::vector<T>, T, const JsonValue>));
         return list;
     }
     static void write(JsonWriter& writer, const std::vector<T>& list) {
@@ -344,15 +330,14 @@ struct JsonKind<std::vector<T>> {
 template <class T>
 struct JsonKind<std::set<T>> {
     static std::string expected() { return "a sequence"; }
-    template <class Source>
-    static JsonResult<std::set<T>> read(Source& source) {
+    static JsonResult<std::set<T>> read(JsonTextReader& reader) {
         std::set<T> set;
-        SKV_TRY(json_detail::read_elements<T>(source, [&](T&& element) { set.insert(std::move(element)); }));
+        SKV_TRY(json_detail::read_elements(reader, &set, &json_detail::insert_element<std::set<T>, T, JsonTextReader>));
         return set;
     }
     static JsonResult<std::set<T>> read(const JsonValue& value) {
         std::set<T> set;
-        SKV_TRY(json_detail::read_elements<T>(value, [&](T&& element) { set.insert(std::move(element)); }));
+        SKV_TRY(json_detail::read_elements(value, &set, &json_detail::insert_element<std::set<T>, T, const JsonValue>));
         return set;
     }
     static void write(JsonWriter& writer, const std::set<T>& set) {
@@ -366,18 +351,16 @@ struct JsonKind<std::set<T>> {
 // comes twice keeps its later value.
 template <class T>
 struct JsonKind<std::map<std::string, T>> {
+    using Map = std::map<std::string, T>;
     static std::string expected() { return "a map"; }
-    template <class Source>
-    static JsonResult<std::map<std::string, T>> read(Source& source) {
-        std::map<std::string, T> map;
-        SKV_TRY(json_detail::read_members<T>(
-            source, [&](std::string key, T&& value) { map.insert_or_assign(std::move(key), std::move(value)); }));
+    static JsonResult<Map> read(JsonTextReader& reader) {
+        Map map;
+        SKV_TRY(json_detail::read_members(reader, &map, &json_detail::assign_member<Map, T, JsonTextReader>));
         return map;
     }
-    static JsonResult<std::map<std::string, T>> read(const JsonValue& value) {
-        std::map<std::string, T> map;
-        SKV_TRY(json_detail::read_members<T>(
-            value, [&](std::string key, T&& element) { map.insert_or_assign(std::move(key), std::move(element)); }));
+    static JsonResult<Map> read(const JsonValue& value) {
+        Map map;
+        SKV_TRY(json_detail::read_members(value, &map, &json_detail::assign_member<Map, T, const JsonValue>));
         return map;
     }
     static void write(JsonWriter& writer, const std::map<std::string, T>& map) {
@@ -452,227 +435,134 @@ private:
 
 // ---- records ----------------------------------------------------------------
 
+namespace json_detail {
+
+// A record's fields behind plain function pointers, one table for each of
+// reading text, reading a JSON value and writing. The loops that read and
+// write records walk these tables, so they are compiled once for all records
+// instead of unrolled for every field of every record in every file that
+// reads one; only the small per-field functions depend on the types. Each
+// table exists only where it is used, so a record that is only written needs
+// no readable fields.
+template <class Source>
+struct ErasedReadField {
+    std::string_view key;
+    JsonPresence presence;
+    // The JsonField<R, T> the functions below receive as `field`.
+    const void* field;
+    JsonResult<void> (*read)(const void* field, void* record, Source& source);
+    // A missing key's value, when the field names one.
+    void (*fill_missing)(const void* field, void* record);
+};
+
+using TextField = ErasedReadField<JsonTextReader>;
+using ValueField = ErasedReadField<const JsonValue>;
+
+struct WriteField {
+    const void* field;
+    // Writes the key and the value, or nothing for an absent value the record leaves out.
+    void (*write)(const void* field, const void* record, JsonWriter& writer);
+};
+
+template <class Field>
+struct ErasedTable {
+    std::string_view name;
+    const Field* fields;
+    std::size_t count;
+};
+
+// Reads the object or array form that begins here into `record`, which
+// starts out as the default record.
+JsonResult<void> read_record(JsonTextReader& reader, void* record, const ErasedTable<TextField>& table);
+JsonResult<void> read_record(const JsonValue& value, void* record, const ErasedTable<ValueField>& table);
+void write_record(JsonWriter& writer, const void* record, const ErasedTable<WriteField>& table);
+
+template <class R, class F, class Source>
+JsonResult<void> read_erased_field(const void* erased, void* record, Source& source) {
+    using T = typename F::Type;
+    const F& field = *static_cast<const F*>(erased);
+    R& target = *static_cast<R*>(record);
+    if (field.null_as_empty) {
+        bool is_null = false;
+        if constexpr (std::is_same_v<Source, JsonTextReader>) is_null = SKV_TRY(take_null(source));
+        else is_null = source.is_null();
+        if (is_null) {
+            target.*(field.member) = T{};
+            return {};
+        }
+    }
+    target.*(field.member) = SKV_TRY(JsonKind<T>::read(source));
+    return {};
+}
+
+template <class R, class F>
+void fill_missing_field(const void* erased, void* record) {
+    const F& field = *static_cast<const F*>(erased);
+    if (field.when_missing) static_cast<R*>(record)->*(field.member) = *field.when_missing;
+}
+
+template <class R, class F>
+void write_erased_field(const void* erased, const void* record, JsonWriter& writer) {
+    using T = typename F::Type;
+    const F& field = *static_cast<const F*>(erased);
+    const T& value = static_cast<const R*>(record)->*(field.member);
+    if constexpr (IsOptional<T>::value) {
+        if (!value && omit_absent<R>()) return;
+    }
+    writer.key(field.key);
+    JsonKind<T>::write(writer, value);
+}
+
+template <class R, class Source, class F>
+ErasedReadField<Source> erase_read_field(const F& field) {
+    return {field.key, field.presence, &field, &read_erased_field<R, F, Source>, &fill_missing_field<R, F>};
+}
+
+template <class R, class F>
+WriteField erase_write_field(const F& field) {
+    return {&field, &write_erased_field<R, F>};
+}
+
+}  // namespace json_detail
+
 template <JsonRecordType R>
 struct JsonKind<R> {
     static std::string expected() { return "struct " + std::string(JsonFields<R>::kName); }
 
     static JsonResult<R> read(JsonTextReader& reader) {
-        std::optional<char> c = reader.peek_after_whitespace();
-        if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
-        if (*c == '{') return read_object(reader);
-        if (*c == '[') return read_array(reader);
-        return unexpected(reader.invalid_type_here(expected()));
+        static const auto kTable = table<json_detail::TextField>(
+            [](const auto& field) { return json_detail::erase_read_field<R, JsonTextReader>(field); });
+        R record{};
+        SKV_TRY(json_detail::read_record(reader, &record, kTable));
+        return record;
     }
 
     static JsonResult<R> read(const JsonValue& value) {
-        if (value.is_object()) return read_object(value.as_object());
-        if (value.is_array()) return read_array(value.as_array());
-        return unexpected(json_invalid_type(json_found_text(value), expected()));
+        static const auto kTable = table<json_detail::ValueField>(
+            [](const auto& field) { return json_detail::erase_read_field<R, const JsonValue>(field); });
+        R record{};
+        SKV_TRY(json_detail::read_record(value, &record, kTable));
+        return record;
     }
 
     static void write(JsonWriter& writer, const R& record) {
-        writer.begin_object();
-        std::apply([&](const auto&... field) { (write_field(writer, record, field), ...); }, fields());
-        writer.end_object();
+        static const auto kTable = table<json_detail::WriteField>(
+            [](const auto& field) { return json_detail::erase_write_field<R>(field); });
+        json_detail::write_record(writer, &record, kTable);
     }
 
 private:
+    // The erased fields point into kFields, which lives as long as they do.
     static const auto& fields() {
         static const auto kFields = JsonFields<R>::fields();
         return kFields;
     }
-    static constexpr std::size_t kCount = std::tuple_size_v<std::decay_t<decltype(JsonFields<R>::fields())>>;
 
-    template <class F>
-    static void write_field(JsonWriter& writer, const R& record, const F& field) {
-        using T = typename F::Type;
-        const T& value = record.*(field.member);
-        if constexpr (json_detail::IsOptional<T>::value) {
-            if (!value && json_detail::omit_absent<R>()) return;
-        }
-        writer.key(field.key);
-        JsonKind<T>::write(writer, value);
-    }
-
-    template <class F, class Source>
-    static JsonResult<void> read_field(Source& source, R& record, const F& field) {
-        using T = typename F::Type;
-        if (field.null_as_empty) {
-            bool is_null = false;
-            if constexpr (std::is_same_v<Source, JsonTextReader>) is_null = SKV_TRY(json_detail::take_null(source));
-            else is_null = source.is_null();
-            if (is_null) {
-                record.*(field.member) = T{};
-                return {};
-            }
-        }
-        record.*(field.member) = SKV_TRY(JsonKind<T>::read(source));
-        return {};
-    }
-
-    // Calls `visit(field, index)` for the field with this key; false when none has it.
-    template <class Visit>
-    static bool visit_field(std::string_view key, Visit&& visit) {
-        std::size_t index = 0;
-        return std::apply(
-            [&](const auto&... field) {
-                return ((field.key == key ? (visit(field, index), true) : (++index, false)) || ...);
-            },
-            fields());
-    }
-
-    // Missing keys after the object closed: the first required one in
-    // declaration order is the error; the others take their defaults.
-    static JsonResult<void> finish_missing(R& record, const std::array<bool, kCount>& seen) {
-        std::optional<JsonError> error;
-        std::size_t index = 0;
-        std::apply(
-            [&](const auto&... field) {
-                ((error ? void() : fill_missing(record, field, seen[index], error), ++index), ...);
-            },
-            fields());
-        if (error) return unexpected(std::move(*error));
-        return {};
-    }
-
-    template <class F>
-    static void fill_missing(R& record, const F& field, bool seen, std::optional<JsonError>& error) {
-        if (seen) return;
-        if (field.presence == JsonPresence::Required) error = json_detail::missing_field(field.key);
-        else if (field.when_missing) record.*(field.member) = *field.when_missing;
-    }
-
-    static JsonResult<R> read_object(JsonTextReader& reader) {
-        SKV_TRY(reader.enter_container());
-        reader.advance();
-        R record{};
-        std::array<bool, kCount> seen{};
-        for (bool first = true; SKV_TRY(reader.next_object_member(first)); first = false) {
-            std::string key = SKV_TRY(reader.parse_string());
-            reader.skip_whitespace();
-            std::optional<JsonError> error;
-            bool declared = visit_field(key, [&](const auto& field, std::size_t index) {
-                if (seen[index]) {
-                    error = reader.error_after(json_detail::duplicate_field(field.key).message);
-                    return;
-                }
-                seen[index] = true;
-                auto colon = reader.expect_colon();
-                if (!colon) {
-                    error = std::move(colon).error();
-                    return;
-                }
-                auto read = read_field(reader, record, field);
-                if (!read) error = std::move(read).error();
-            });
-            if (error) return unexpected(std::move(*error));
-            if (!declared) {
-                SKV_TRY(reader.expect_colon());
-                SKV_TRY(reader.skip_value());
-            }
-        }
-        reader.advance();
-        reader.leave_container();
-        auto missing = finish_missing(record, seen);
-        if (!missing) return unexpected(reader.error_after(std::move(missing).error().message));
-        return record;
-    }
-
-    static JsonResult<R> read_array(JsonTextReader& reader) {
-        SKV_TRY(reader.enter_container());
-        reader.advance();
-        R record{};
-        std::optional<JsonError> error;
-        bool ended = false;
-        bool first = true;
-        std::size_t index = 0;
-        auto step = [&](const auto& field) {
-            if (error) return;
-            if (!ended) {
-                auto more = reader.next_array_element(first);
-                if (!more) {
-                    error = std::move(more).error();
-                    return;
-                }
-                if (*more) {
-                    first = false;
-                    auto read = read_field(reader, record, field);
-                    if (!read) error = std::move(read).error();
-                    ++index;
-                    return;
-                }
-                ended = true;
-                reader.advance();  // the closing bracket
-            }
-            if (field.presence != JsonPresence::Defaulted) {
-                error = reader.error_after(json_detail::invalid_length(index, JsonFields<R>::kName, kCount).message);
-            } else if (field.when_missing) {
-                record.*(field.member) = *field.when_missing;
-            }
-            ++index;
-        };
-        std::apply([&](const auto&... field) { (step(field), ...); }, fields());
-        if (error) return unexpected(std::move(*error));
-        if (!ended) SKV_TRY(close_full_array(reader));
-        reader.leave_container();
-        return record;
-    }
-
-    // Every field had its element: the array must close right here.
-    static JsonResult<void> close_full_array(JsonTextReader& reader) {
-        std::optional<char> c = reader.peek_after_whitespace();
-        if (!c) return unexpected(reader.error_eof("EOF while parsing a list"));
-        if (*c == ']') {
-            reader.advance();
-            return {};
-        }
-        if (*c == ',') {
-            reader.advance();
-            std::optional<char> next = reader.peek_after_whitespace();
-            if (next && *next == ']') return unexpected(reader.error_here("trailing comma"));
-        }
-        return unexpected(reader.error_here("trailing characters"));
-    }
-
-    static JsonResult<R> read_object(const JsonObject& object) {
-        R record{};
-        std::array<bool, kCount> seen{};
-        for (const JsonMember& member : object) {
-            std::optional<JsonError> error;
-            visit_field(member.key, [&](const auto& field, std::size_t index) {
-                seen[index] = true;
-                auto read = read_field(member.value, record, field);
-                if (!read) error = std::move(read).error();
-            });
-            if (error) return unexpected(std::move(*error));
-        }
-        SKV_TRY(finish_missing(record, seen));
-        return record;
-    }
-
-    static JsonResult<R> read_array(const JsonArray& array) {
-        R record{};
-        std::optional<JsonError> error;
-        std::size_t index = 0;
-        auto step = [&](const auto& field) {
-            if (error) return;
-            if (index < array.size()) {
-                auto read = read_field(array[index], record, field);
-                if (!read) error = std::move(read).error();
-            } else if (field.presence != JsonPresence::Defaulted) {
-                error = json_detail::invalid_length(index, JsonFields<R>::kName, kCount);
-            } else if (field.when_missing) {
-                record.*(field.member) = *field.when_missing;
-            }
-            ++index;
-        };
-        std::apply([&](const auto&... field) { (step(field), ...); }, fields());
-        if (error) return unexpected(std::move(*error));
-        if (array.size() > kCount) {
-            return unexpected(JsonError{"invalid length " + std::to_string(array.size()) +
-                                        ", expected fewer elements in array"});
-        }
-        return record;
+    template <class Field, class Erase>
+    static json_detail::ErasedTable<Field> table(Erase erase) {
+        static const auto kErased = std::apply(
+            [&](const auto&... field) { return std::array<Field, sizeof...(field)>{erase(field)...}; }, fields());
+        return {JsonFields<R>::kName, kErased.data(), kErased.size()};
     }
 };
 
