@@ -6,6 +6,9 @@
 # and the file that reproduces it.
 #
 #   scripts/fuzz.sh SECONDS [HARNESS...]
+#
+# SKV_FUZZ_BUILD_DIR names the build folder (build-fuzz), SKV_FUZZ_OPT the
+# optimisation flags, SKV_JOBS the parallel compiles.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
@@ -17,9 +20,11 @@ shift
 build="${SKV_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${SKV_JOBS:-$(nproc)}"
 
-# -O1 keeps the sanitized build short on a small machine while the
-# harnesses still run fast; line tables are enough for the stack traces.
-flags="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+# -O1 runs the harnesses fast, and line tables are enough for the stack
+# traces. A short run gains little from that: SKV_FUZZ_OPT=-O0 compiles the
+# sanitized libraries in about two thirds of the time.
+opt="${SKV_FUZZ_OPT:--O1 -gline-tables-only}"
+flags="$opt -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=)
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$root"
@@ -56,7 +61,7 @@ awk 'BEGIN { printf "{"; for (i = 79999; i >= 0; --i) printf "\"k%06d\":1%s", i,
   printf 'TSFM\x18\0\0\0\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0'
   block="$regressions/casc_root/block"
   printf '\x01\0\0\0\x02\0\0\0\0\0\0\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' >"$block"
-  for _ in $(seq 17); do cat "$block" "$block" >"$block.next"; mv "$block.next" "$block"; done
+  for _ in $(seq 18); do cat "$block" "$block" >"$block.next"; mv "$block.next" "$block"; done
   head -c $((160000 * 37)) "$block"
   rm "$block"
 } >"$regressions/casc_root/many-blocks.root"
@@ -77,10 +82,12 @@ for name in "${harnesses[@]}"; do
   if [ -d "$regressions/$name" ]; then
     replay=("$regressions/$name"/*)
     if ! "$binary" "${limits[@]}" -artifact_prefix="$findings/" "${replay[@]}" >"$log.regressions" 2>&1; then
-      echo "fuzz $name: a regression input fails; see $log.regressions" >&2
+      input=$(sed -n 's/^Running: //p' "$log.regressions" | tail -1)
+      echo "fuzz $name: the regression input ${input:-of $regressions/$name} fails; see $log.regressions" >&2
       failed+=("$name")
       continue
     fi
+    echo "fuzz $name: ${#replay[@]} regression inputs within the limits"
   fi
   seeds=()
   [ -d "$root/fuzz/corpus/$name" ] && seeds+=("$root/fuzz/corpus/$name")
