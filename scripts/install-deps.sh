@@ -31,6 +31,10 @@ packages=(
   libgl1-mesa-dri
   libglx-mesa0
   fonts-dejavu-core
+  # scripts/fuzz.sh: clang, and the runtime of its libFuzzer and sanitizers,
+  # which clang only recommends.
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

@@ -19,3 +19,6 @@ cmake --build "$build" --parallel "$jobs"
 bash "$root/scripts/install-acp-sdk.sh" "$build/acp-sdk" || echo "The ACP SDK could not be installed from npm; its end-to-end test will be skipped (under CI=true it fails)."
 bash "$root/scripts/install-mcp-sdk.sh" "$build/mcp-sdk" || echo "The MCP SDK could not be installed from npm; its end-to-end test will be skipped (under CI=true it fails)."
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
+# A short fuzzing run of every reader of outside bytes, in a build of its own
+# compiled without optimisation, which costs a small machine the least.
+SKV_FUZZ_OPT=-O0 SKV_FUZZ_BUILD_DIR="$build/fuzz-smoke" bash "$root/scripts/fuzz.sh" "${SKV_FUZZ_SECONDS:-5}"

@@ -198,6 +198,7 @@ Result<RootManifest, CascError> parse_root_manifest(ByteView file) {
         version = le32(file.data() + 8);
         pos = 24;
     }
+    if (file.size() < pos) return unexpected(CascError::bad_root_manifest("truncated header"));
     if (version > 2)
         return unexpected(CascError::bad_root_manifest(fmt::format("unsupported root manifest version {}", version)));
 

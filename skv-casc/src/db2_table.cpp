@@ -554,11 +554,46 @@ bool is_withheld_encrypted_section(const Db2Context& context, const SectionHeade
                                                       static_cast<std::size_t>(first_size)));
 }
 
+// Many cells can copy the same bytes: string offsets that all point at one
+// long run of text, sparse records that overlap, copy-table entries of one
+// big row. Real tables repeat short names and small arrays, far below this
+// many list elements and text bytes per byte of the file; a file whose cells
+// would copy more is damaged, and is refused before its copies fill memory.
+constexpr std::uint64_t kCellBytesPerFileByte = 256;
+
+// What the rows may still hold, in list elements and text bytes.
+struct CellBudget {
+    std::uint64_t left = 0;
+};
+
+Result<void, CascError> spend_cells(const std::vector<Db2Value>& row, CellBudget& budget) {
+    std::uint64_t used = 0;
+    for (const Db2Value& cell : row) {
+        if (const auto* text = std::get_if<std::string>(&cell)) {
+            used += text->size();
+        } else if (const auto* texts = std::get_if<std::vector<std::string>>(&cell)) {
+            used += texts->size();
+            for (const std::string& t : *texts) used += t.size();
+        } else if (const auto* ints = std::get_if<std::vector<std::int64_t>>(&cell)) {
+            used += ints->size();
+        } else if (const auto* floats = std::get_if<std::vector<float>>(&cell)) {
+            used += floats->size();
+        }
+    }
+    if (used > budget.left) {
+        return unexpected(CascError::bad_db2_file(
+            fmt::format("its cells copy more than {} times the file's size in text and list elements",
+                        kCellBytesPerFileByte)));
+    }
+    budget.left -= used;
+    return {};
+}
+
 // Decodes the record at `index` of its section into a row of the table;
 // `records_before` counts the records of the sections before it.
 Result<void, CascError> store_row(const Db2Context& context, const RowColumns& columns, const SectionTables& tables,
                                   std::uint64_t records_before, std::uint32_t index, ByteView record,
-                                  Db2Table& table) {
+                                  CellBudget& budget, Db2Table& table) {
     const bool sparse = (context.header->flags & kDb2SparseRecords) != 0;
     const std::vector<ColumnSource>& sources = columns.sources;
     std::uint32_t id = 0;
@@ -590,13 +625,14 @@ Result<void, CascError> store_row(const Db2Context& context, const RowColumns& c
             row[c] = std::int64_t{found != tables.foreign_ids.end() ? found->second : 0};
         }
     }
+    SKV_TRY(spend_cells(row, budget));
     table.rows.insert_or_assign(table.rows.end(), id, std::move(row));
     return {};
 }
 
 Result<void, CascError> store_section_rows(const Db2Context& context, const RowColumns& columns,
                                            const SectionHeader& s, const SectionTables& tables,
-                                           std::uint64_t records_before, Db2Table& table) {
+                                           std::uint64_t records_before, CellBudget& budget, Db2Table& table) {
     const ByteView file = context.file;
     const Db2Header& header = *context.header;
     if ((header.flags & kDb2SparseRecords) != 0) {
@@ -606,7 +642,7 @@ Result<void, CascError> store_section_rows(const Db2Context& context, const RowC
             if (entry.offset > file.size() || file.size() - entry.offset < entry.size)
                 return unexpected(sparse_record_out_of_range());
             SKV_TRY(store_row(context, columns, tables, records_before, i, file.subspan(entry.offset, entry.size),
-                              table));
+                              budget, table));
         }
         return {};
     }
@@ -617,15 +653,16 @@ Result<void, CascError> store_section_rows(const Db2Context& context, const RowC
         const std::uint64_t offset = s.file_offset + std::uint64_t{i} * header.record_size;
         if (offset > file.size() || file.size() - offset < header.record_size) return unexpected(record_out_of_range());
         SKV_TRY(store_row(context, columns, tables, records_before, i,
-                          file.subspan(static_cast<std::size_t>(offset), header.record_size), table));
+                          file.subspan(static_cast<std::size_t>(offset), header.record_size), budget, table));
     }
     return {};
 }
 
 // Adds the rows of the copy table: each a copy of its source row under the
 // new ID, in every ID column too.
-void add_copied_rows(const RowColumns& columns, const std::map<std::uint32_t, std::uint32_t>& copies,
-                     Db2Table& table) {
+Result<void, CascError> add_copied_rows(const RowColumns& columns,
+                                        const std::map<std::uint32_t, std::uint32_t>& copies, CellBudget& budget,
+                                        Db2Table& table) {
     std::vector<std::size_t> id_columns;
     for (std::size_t c = 0; c < columns.sources.size(); ++c) {
         if (columns.sources[c].field->id) id_columns.push_back(c);
@@ -633,10 +670,12 @@ void add_copied_rows(const RowColumns& columns, const std::map<std::uint32_t, st
     for (const auto& [new_id, source_id] : copies) {
         const auto source = table.rows.find(source_id);
         if (source == table.rows.end()) continue;
+        SKV_TRY(spend_cells(source->second, budget));
         std::vector<Db2Value> copy = source->second;
         for (std::size_t c : id_columns) copy[c] = std::int64_t{new_id};
         table.rows.insert_or_assign(new_id, std::move(copy));
     }
+    return {};
 }
 
 }  // namespace
@@ -671,17 +710,18 @@ Result<Db2Table, CascError> parse_db2(ByteView file, const DbdLayout& layout,
     if ((header.flags & kDb2SparseRecords) == 0) join_string_tables(context, sections);
 
     std::map<std::uint32_t, std::uint32_t> copies;
+    CellBudget budget{kCellBytesPerFileByte * file.size()};
     std::uint64_t records_before = 0;
     for (const SectionHeader& s : sections) {
         const SectionTables tables = SKV_TRY(read_section_tables(context, s, copies));
         if (is_withheld_encrypted_section(context, s, tables)) {
             ++table.skipped_encrypted_sections;
         } else {
-            SKV_TRY(store_section_rows(context, columns, s, tables, records_before, table));
+            SKV_TRY(store_section_rows(context, columns, s, tables, records_before, budget, table));
         }
         records_before += s.record_count;
     }
-    add_copied_rows(columns, copies, table);
+    SKV_TRY(add_copied_rows(columns, copies, budget, table));
     return table;
 }
 

@@ -275,6 +275,22 @@ TEST(RootManifest, ParsesBlocksAndRefusesBadOnes) {
     EXPECT_EQ(parse_root_manifest(Bytes{'T', 'S', 'F', 'M', 24, 0, 0, 0, 1}).error().value, "truncated header");
 }
 
+// A file cut inside the header it declares (12 bytes, or 24 when its size
+// field says so) holds no block to measure the lists by.
+TEST(RootManifest, RefusesAFileShorterThanItsHeader) {
+    const Bytes cases[] = {
+        bytes_of("TSFM1234"),
+        bytes_of("TSFM1234567"),
+        Bytes{'T', 'S', 'F', 'M', 24, 0, 0, 0, 2, 0, 0, 0},
+        Bytes{'T', 'S', 'F', 'M', 24, 0, 0, 0, 2, 0, 0, 0, 'T', 'S', 'F', 'M', 24, 4, 0, 0},
+    };
+    for (const Bytes& file : cases) {
+        auto root = parse_root_manifest(file);
+        ASSERT_FALSE(root) << file.size();
+        EXPECT_EQ(root.error().value, "truncated header") << file.size();
+    }
+}
+
 TEST(IndexFile, ReadsEntriesToTheEndWhenTheSizeFieldIsZeroOrTooLarge) {
     const Key16 a = md5(bytes_of("a"));
     const Key16 zero{};

@@ -233,6 +233,59 @@ TEST(Db2Table, APalletArrayCountBeyondTheColumnCannotMultiplyThePallet) {
               (std::vector<std::int64_t>{7, 8}));
 }
 
+// Cells that all copy one long run of the file's bytes would make a small
+// file fill memory: string offsets that all point at the same text, or copy
+// entries that each repeat one row holding it.
+TEST(Db2Table, CellsCannotCopyTheFileManyTimesOver) {
+    constexpr std::string_view dbd = "COLUMNS\nint ID\nstring Name\n\nLAYOUT 12345678\nName\n";
+    constexpr std::uint32_t kRows = 4000;
+    constexpr std::size_t kText = 4000;
+    const std::string expected =
+        "Invalid DB2 file: its cells copy more than 256 times the file's size in text and list elements";
+
+    Db2FileSpec shared;
+    shared.fields = {{0, 32}};
+    Db2SectionSpec rows;
+    for (std::uint32_t i = 0; i < kRows; ++i) {
+        // Each offset counts from its own field to the start of the string block.
+        rows.records.push_back(test::u32_record({(kRows - i) * 4}));
+        rows.ids.push_back(i + 1);
+    }
+    rows.strings.assign(kText, 'x');
+    rows.strings.push_back(0);
+    shared.sections = {rows};
+    auto table = parse_db2(write_db2(shared), layout_of(dbd), {"Name"});
+    ASSERT_FALSE(table);
+    EXPECT_EQ(table.error().text(), expected);
+
+    Db2FileSpec copied;
+    copied.fields = {{0, 32}};
+    Db2SectionSpec one;
+    one.records = {test::u32_record({4})};
+    one.ids = {1};
+    one.strings.assign(kText, 'x');
+    one.strings.push_back(0);
+    for (std::uint32_t id = 2; id <= kRows; ++id) one.copies.push_back({id, 1});
+    copied.sections = {one};
+    table = parse_db2(write_db2(copied), layout_of(dbd), {"Name"});
+    ASSERT_FALSE(table);
+    EXPECT_EQ(table.error().text(), expected);
+
+    // The same shapes with short text read whole.
+    rows.strings.assign(8, 'x');
+    rows.strings.push_back(0);
+    shared.sections = {rows};
+    table = parse_db2(write_db2(shared), layout_of(dbd), {"Name"});
+    ASSERT_TRUE(table) << table.error().text();
+    EXPECT_EQ(db2_row_str(*table, kRows, "Name"), "xxxxxxxx");
+    one.strings.assign(8, 'x');
+    one.strings.push_back(0);
+    copied.sections = {one};
+    table = parse_db2(write_db2(copied), layout_of(dbd), {"Name"});
+    ASSERT_TRUE(table) << table.error().text();
+    EXPECT_EQ(db2_row_str(*table, kRows, "Name"), "xxxxxxxx");
+}
+
 TEST(Db2Table, UnknownStorageTypeIsAnError) {
     Db2FileSpec spec;
     spec.fields = {{0, 32, 0, 9}};

@@ -40,7 +40,7 @@ void log_line(AppLoadState& app, DevLogCategory category, std::string text) {
 // Calls a bootstrap function whose answer the pipeline doesn't need; a
 // failure goes to the dev log.
 void call_bootstrap(lua::World& world, const char* name, const std::vector<JsonValue>& args,
-                    std::source_location where = std::source_location::current()) {
+                    SourcePlace where = SourcePlace::current()) {
     if (auto called = lua::call_global(world.vm(), name, args); !called) {
         lua::report_host_call_error(world, name, called.error(), where);
     }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "skv/casc/game_catalog.h"
 #include "skv/lua/vm/host_args.h"
 #include "skv/lua/vm/host_function.h"
 #include "skv/lua/world/world.h"

@@ -33,7 +33,7 @@ void set_loading_addon(lua_State* L, const std::string* name) {
 // Calls a bootstrap function; its first result by Lua truth, or `on_failure`
 // when the call fails (the failure goes to the dev log).
 bool call_for_truth(World& world, const char* name, const std::vector<JsonValue>& args, bool on_failure,
-                    std::source_location where = std::source_location::current()) {
+                    SourcePlace where = SourcePlace::current()) {
     auto called = call_global(world.vm(), name, args, 1);
     if (!called) {
         report_host_call_error(world, name, called.error(), where);

@@ -83,7 +83,7 @@ int fire_edit_mode_layouts_updated(lua_State* L) {
 // sample and heap change; a failing call goes to the dev log.
 template <class Fire>
 void fire_event_timed(World& world, const EngineWorldState& world_state, const std::string& event, Fire fire,
-                      std::source_location where = std::source_location::current()) {
+                      SourcePlace where = SourcePlace::current()) {
     auto start = std::chrono::steady_clock::now();
     std::size_t heap_before = world.vm().memory_bytes();
     sync_world_state(world, world_state);

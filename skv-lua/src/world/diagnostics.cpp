@@ -227,7 +227,7 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }
 
-void report_host_call_error(World& world, std::string_view what, const LuaError& error, std::source_location where) {
+void report_host_call_error(World& world, std::string_view what, const LuaError& error, SourcePlace where) {
     std::string_view file = where.file_name();
     if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
     world.stores().queues.log_records.push(VmLogRecord{

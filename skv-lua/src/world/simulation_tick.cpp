@@ -28,7 +28,7 @@ bool call(World& world, int nargs, int nresults) {
 // Calls the function below `nargs` arguments, which answers nothing the host
 // needs, under the watchdog; a failure goes to the dev log.
 void call_reporting(World& world, const char* name, int nargs,
-                    std::source_location where = std::source_location::current()) {
+                    SourcePlace where = SourcePlace::current()) {
     ScriptDeadline deadline(world.vm());
     if (auto called = protected_call(world.state(), nargs, 0); !called) {
         report_host_call_error(world, name, called.error(), where);

@@ -5,11 +5,11 @@
 
 #include <chrono>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "skv/core/dev_log_category.h"
+#include "skv/core/source_place.h"
 #include "skv/lua/world/world_store.h"
 
 struct lua_State;
@@ -61,6 +61,6 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
 // function or the value) on the dev log as a Lua error, with the host's
 // file and line, so that a failing call into the bootstrap is never silent.
 void report_host_call_error(World& world, std::string_view what, const LuaError& error,
-                            std::source_location where = std::source_location::current());
+                            SourcePlace where = SourcePlace::current());
 
 }  // namespace skv::lua

@@ -1,0 +1,11 @@
+// DeserializeCBOR's reader, into a fresh Lua state per input.
+
+#include "fuzz_input.h"
+#include "skv/lua/vm/cbor.h"
+#include "skv/lua/vm/lua_vm.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto vm = skv::lua::LuaVm::create();
+    (void)skv::lua::deserialize_cbor(vm->state(), skv::fuzz::as_text(data, size));
+    return 0;
+}
