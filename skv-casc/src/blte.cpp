@@ -1,5 +1,6 @@
 #include "skv/casc/blte.h"
 
+#include "byte_order.h"
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,15 +11,13 @@ namespace skv {
 
 namespace {
 
+using byte_order::be32;
+
 constexpr std::size_t kInflateBufferBytes = 32 * 1024;
 
 // Deflate never expands more than about 1,032 to 1; a claimed decoded size
 // beyond that is not believed when reserving.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
-}
 
 std::string zlib_error_text(const z_stream& stream, int code) {
     if (stream.msg != nullptr) return stream.msg;

@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "root_manifest_format.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/core/client_target.h"
 #include "skv/casc/md5.h"
@@ -17,8 +18,8 @@ namespace skv {
 
 namespace {
 
-constexpr std::size_t kBlockHeaderBytes = 30;
-constexpr std::uint32_t kRootNoNameHashes = 0x10000000;
+using root_manifest_format::kBlockHeaderBytes;
+using root_manifest_format::kRootNoNameHashes;
 constexpr int kBucketCount = 16;
 
 void put_be32(Bytes& out, std::uint32_t v) {

@@ -6,11 +6,14 @@
 #include <array>
 #include <cstring>
 
+#include "byte_order.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
 
 namespace {
+
+using byte_order::le32;
 
 constexpr std::uint32_t rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
@@ -31,10 +34,6 @@ void lookup3_final(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c) {
     a ^= c; a -= rotl(c, 4);
     b ^= a; b -= rotl(a, 14);
     c ^= b; c -= rotl(b, 24);
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
 int hex_digit(char c) {

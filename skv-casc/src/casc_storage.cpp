@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 
+#include "byte_order.h"
+#include "root_manifest_format.h"
 #include "skv/casc/blte.h"
 #include "skv/casc/casc_reader.h"
 #include "skv/core/files.h"
@@ -17,20 +19,16 @@ namespace skv {
 
 namespace {
 
+using byte_order::le32;
+using byte_order::be32;
+using byte_order::le64;
+
 constexpr std::size_t kIndexHeaderBytes = 40;
 constexpr std::size_t kIndexEntryBytes = 18;
-constexpr std::size_t kBlockHeaderBytes = 30;
-constexpr std::uint32_t kRootNoNameHashes = 0x10000000;
+using root_manifest_format::kBlockHeaderBytes;
+using root_manifest_format::kRootNoNameHashes;
 constexpr std::uint32_t kRootSkipContent = 0x80;
 constexpr std::uint32_t kLocaleEnUs = 0x2;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint32_t be32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
-}
-std::uint64_t le64(const std::uint8_t* p) { return std::uint64_t(le32(p)) | std::uint64_t(le32(p + 4)) << 32; }
 
 // Reads `size` bytes at `offset`, after checking that the file holds them,
 // so that a size taken from an index never allocates more than is there.

@@ -6,12 +6,15 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "byte_order.h"
 #include "skv/casc/casc_reader.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
 
 namespace {
+
+using byte_order::le32;
 
 constexpr std::size_t kHeaderSize = 68;
 constexpr std::size_t kSectionHeaderSize = 40;
@@ -73,10 +76,6 @@ Result<void, CascError> require_values(ByteView file, std::uint64_t offset, std:
     const std::uint64_t fitting = (file.size() - offset) / width;
     if (fitting < count) return unexpected(truncated_at(offset + fitting * width));
     return {};
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 Result<std::vector<std::uint32_t>, CascError> read_u32_values(ByteView file, std::uint64_t offset,

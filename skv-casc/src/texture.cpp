@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "byte_order.h"
 #include "skv/casc/casc_reader.h"
 #include "skv/casc/casc_storage.h"
 #include "tga_image.h"
@@ -12,6 +13,8 @@
 namespace skv {
 
 namespace {
+
+using byte_order::le32;
 
 constexpr std::size_t kBlpHeaderBytes = 148;
 constexpr std::size_t kBlpPaletteBytes = 256 * 4;
@@ -33,10 +36,6 @@ std::vector<std::string_view> split_backslash(std::string_view path) {
 bool is_contained_piece(std::string_view piece) {
     return !piece.empty() && piece != ".." && piece.find(':') == std::string_view::npos &&
            piece.find('/') == std::string_view::npos;
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
 }  // namespace
