@@ -191,7 +191,7 @@ UserPrefs changed_prefs() {
     prefs.companion_permission = Permission{true, 1'700'000'001, 1};
     prefs.loadouts["retail|C:\\Addons"] = LoadoutChoice::saved("Raid night");
     prefs.loadouts["ptr|C:\\Addons"] = LoadoutChoice::all();
-    prefs.agent_mode = std::string(agent_mode_text(AgentMode::Plan));
+    prefs.agent_mode = std::string(agent_mode_text(AgentMode::PlanOnly));
     prefs.agent_models["claude"] = ModelPick{"opus", "high"};
     prefs.agent_models["gemini"] = ModelPick{};
     prefs.agent_approvals["C:\\Addons"] = {"write", "read"};
@@ -377,8 +377,8 @@ TEST(UserPrefs, RefusesToWriteTextThatIsNotUnicode) {
 }
 
 TEST(UserPrefs, AgentChoicesReadFromTheirTexts) {
-    EXPECT_EQ(agent_mode_from_text("auto-edits"), AgentMode::AutoEdits);
-    EXPECT_EQ(agent_mode_from_text("plan"), AgentMode::Plan);
+    EXPECT_EQ(agent_mode_from_text("auto-edits"), AgentMode::AutoAcceptEdits);
+    EXPECT_EQ(agent_mode_from_text("plan"), AgentMode::PlanOnly);
     EXPECT_EQ(agent_mode_from_text("ask"), AgentMode::Ask);
     EXPECT_EQ(agent_mode_from_text("Plan"), AgentMode::Ask);
     EXPECT_EQ(agent_mode_text(AgentMode::Ask), "");

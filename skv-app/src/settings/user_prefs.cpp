@@ -176,15 +176,15 @@ UserPrefsSave save_user_prefs(const std::filesystem::path& data_folder, const Us
 }
 
 AgentMode agent_mode_from_text(std::string_view text) {
-    if (text == "auto-edits") return AgentMode::AutoEdits;
-    if (text == "plan") return AgentMode::Plan;
+    if (text == "auto-edits") return AgentMode::AutoAcceptEdits;
+    if (text == "plan") return AgentMode::PlanOnly;
     return AgentMode::Ask;
 }
 
 std::string_view agent_mode_text(AgentMode mode) {
     switch (mode) {
-        case AgentMode::AutoEdits: return "auto-edits";
-        case AgentMode::Plan: return "plan";
+        case AgentMode::AutoAcceptEdits: return "auto-edits";
+        case AgentMode::PlanOnly: return "plan";
         case AgentMode::Ask: break;
     }
     return "";

@@ -19,13 +19,12 @@
 #include "skv/app/agent/agent_chat.h"
 #include "skv/app/agent/agent_child.h"
 #include "skv/app/agent/agent_events.h"
+#include "skv/app/agent/agent_mode.h"
 #include "skv/app/agent/claude_stream.h"
 #include "skv/app/agent_edits/copy_check.h"
 #include "skv/app/settings/secret_store.h"
 
 namespace skv {
-
-enum class AgentMode { Ask, AutoAcceptEdits, PlanOnly };
 
 // "auto-edits" and "plan" as such, every other value as Ask.
 AgentMode agent_mode_from_setting(std::string_view value);

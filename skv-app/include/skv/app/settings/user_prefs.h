@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "skv/app/agent/agent_chat.h"
+#include "skv/app/agent/agent_mode.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/settings/settings_enums.h"
 #include "skv/core/client_target.h"
@@ -157,7 +158,6 @@ UserPrefsSave save_user_prefs(const std::filesystem::path& data_folder, const Us
 
 // ---- the agent panel's choices, kept as texts -------------------------------
 
-enum class AgentMode { Ask, AutoEdits, Plan };
 enum class ClaudeConnection { SignIn, ApiKey };
 enum class ClaudeKeyProvider { Anthropic, Bedrock, Vertex };
 
