@@ -96,7 +96,7 @@ std::string running_status(const ToolCall& step) {
     return step.label;
 }
 
-std::string upper_first(std::string_view text) {
+std::string ascii_upper_first(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -150,7 +150,7 @@ std::string summarize_agent_turn(const std::vector<TranscriptEntry>& steps, bool
         if (!line.empty()) line.append(", ");
         line.append(piece);
     }
-    return upper_first(line);
+    return ascii_upper_first(line);
 }
 
 std::string export_chat_markdown(const std::vector<TranscriptEntry>& entries) {

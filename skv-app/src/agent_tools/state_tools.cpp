@@ -22,7 +22,7 @@ namespace skv {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kChannels = {"GUILD", "WHISPER", "PARTY", "RAID", "SAY", "OFFICER"};
+constexpr std::array<std::string_view, 6> kSendableChannels = {"GUILD", "WHISPER", "PARTY", "RAID", "SAY", "OFFICER"};
 // The colour of a received chat line in the emulated chat frame (#34D399, opaque).
 constexpr std::uint32_t kChatLineColour = 0x34D399FF;
 
@@ -85,7 +85,7 @@ ToolOutcome change_world_and_report(ToolHost& host, const WorldChangeSource& sou
 
 Result<std::string, std::string> parse_chat_channel(const JsonValue& arguments) {
     const std::string channel = SKV_TRY(required_string_arg(arguments, "channel"));
-    for (std::string_view known : kChannels) {
+    for (std::string_view known : kSendableChannels) {
         if (ascii::equals_ignoring_case(channel, known)) return std::string(known);
     }
     return unexpected(fmt::format("`channel` is one of GUILD, WHISPER, PARTY, RAID, SAY, OFFICER, not {}",

@@ -21,9 +21,7 @@ std::optional<std::string> merge_key(const DevLogEntry& entry) {
     return std::nullopt;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+using unicode::starts_with;
 
 }  // namespace
 

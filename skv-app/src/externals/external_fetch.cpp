@@ -22,10 +22,8 @@ constexpr std::size_t kSvnFileLimit = 10000;
 // server answer with an endless tree of empty folders.
 constexpr std::size_t kSvnFolderLimit = 10000;
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
+using unicode::starts_with;
+using unicode::ends_with;
 
 std::string strip_trailing_slashes(std::string_view text) {
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);

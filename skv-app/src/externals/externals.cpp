@@ -42,10 +42,8 @@ std::string rest_after(std::string_view text, std::string_view marker) {
     return std::string(text.substr(at + marker.size()));
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
+using unicode::starts_with;
+using unicode::ends_with;
 
 using K = ExternalKind::Kind;
 

@@ -47,7 +47,6 @@ MountRequest mount_request_of(const App& app) {
 constexpr std::array<std::uint8_t, 4> kChatNoticeColor = {0x38, 0xBD, 0xF8, 0xFF};
 
 const DevLogCategory kEngine{DevLogCategory::Engine{}};
-const DevLogCategory kWorkspace{DevLogCategory::Workspace{}};
 const DevLogCategory kEvent{DevLogCategory::Event{}};
 const DevLogCategory kLuaError{DevLogCategory::LuaError{}};
 
@@ -174,7 +173,8 @@ void rescan_directories(App& app) {
     } else {
         // The previous addon set stays; the developer hears why it wasn't replaced.
         app.addon_scan_error = scanned.error().text();
-        push_dev_log(app, kWorkspace, "The addon folders couldn't be scanned again: " + *app.addon_scan_error);
+        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
+                     "The addon folders couldn't be scanned again: " + *app.addon_scan_error);
     }
     app.workspace_watcher.reset();
     if (workspace_folder) {
@@ -421,13 +421,13 @@ void import_wtf_saved_variables(App& app) {
         auto count = read_saved_variables_file(*file, app.load->saved_variables);
         if (count) {
             select_saved_variables_text(app);
-            push_dev_log(app, kWorkspace,
+            push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
                          fmt::format("Imported {} SavedVariables table(s) from {} into Sandbox.", *count,
                                      display_path(*file)));
             return;
         }
     }
-    push_dev_log(app, kWorkspace,
+    push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
                  fmt::format("No {}.lua found under {}/WTF/Account/*/SavedVariables.", addon,
                              display_path(client_folder)));
 }
@@ -457,7 +457,7 @@ Result<fs::path, std::string> write_scenario_profile_file(App& app, const std::s
         return unexpected(error);
     }
     app.scenario_profiles = list_scenario_profiles_at(folder);
-    push_dev_log(app, kWorkspace,
+    push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
                  fmt::format("Saved scenario profile '{}' to '{}'.", name, display_path(*saved)));
     return *saved;
 }

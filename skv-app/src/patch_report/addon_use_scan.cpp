@@ -21,9 +21,7 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_name_start(unsigned char c) { return is_letter(c) || c == '_'; }
 bool is_name_char(unsigned char c) { return is_name_start(c) || is_digit(c); }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
+using unicode::ends_with;
 
 // The number of '=' from `pos` on.
 std::size_t equals_run(std::string_view text, std::size_t pos) {

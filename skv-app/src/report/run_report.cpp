@@ -12,9 +12,7 @@ namespace skv {
 
 namespace {
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+using unicode::starts_with;
 
 }  // namespace
 

@@ -57,6 +57,8 @@ std::string_view trim_end(std::string_view text);
 std::size_t next_char_offset(std::string_view text, std::size_t offset);
 
 bool contains(std::string_view text, std::string_view part);
+inline bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+inline bool ends_with(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
 
 // Every occurrence of find replaced, left to right; an empty find changes nothing.
 std::string replace_all(std::string_view text, std::string_view find, std::string_view with);
