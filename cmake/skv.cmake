@@ -24,6 +24,11 @@ function(skv_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     # PCH adds the library's own most included headers.
     target_precompile_headers(${name} PRIVATE ${SKV_LIBRARY_PCH} ${ARG_PCH})
+    # Sources compiled eight to a unit: each unit parses the shared headers and
+    # instantiates the shared templates once instead of eight times. A source
+    # whose file-scope using-directives would reach its neighbours stays out
+    # (SKIP_UNITY_BUILD_INCLUSION).
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   else()
     # A library that holds no module yet still exists as a target, so that
     # the dependency graph is in place from the start.
