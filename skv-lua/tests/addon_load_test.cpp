@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "lua_test_support.h"
 #include <lua5.1/lua.hpp>
 
@@ -131,6 +133,24 @@ TEST(AddonLoad, AFileStillFailsLoudlyWhenTheInspectorCannotRun) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Runtime error loading C/c.lua: C/c.lua:2: late");
     EXPECT_EQ(evaluate(world.vm(), "RAN"), "true");
+}
+
+TEST(AddonLoad, AFileStoppedAtItsDeadlineRunsOnceAndNamesItsLine) {
+    World world(kBootstrap);
+    auto context = begin_addon_load(world, "D");
+    const auto start = std::chrono::steady_clock::now();
+    {
+        // Guards nest and keep the earliest deadline, so the load's own
+        // budget gives way to this short one.
+        ScriptDeadline short_budget(world.vm(), std::chrono::milliseconds(200));
+        run_addon_lua_file(world, *context, "D/d.lua", "RUNS = (RUNS or 0) + 1\nwhile true do end\n");
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    auto errors = finish_addon_load(world, std::move(*context));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Runtime error loading D/d.lua: D/d.lua:2: Script ran", 0), 0u) << errors[0];
+    EXPECT_EQ(evaluate(world.vm(), "RUNS"), "1");
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
 }
 
 }  // namespace

@@ -99,6 +99,17 @@ std::optional<InspectedCall> inspect_chunk_call(LuaVm& vm, int args, const std::
     auto called = protected_call(L, args + 2, 4);
     if (!called) {
         lua_settop(L, base);
+        // A stop (deadline, memory cap, cancel) also stops the inspector that
+        // was reporting it; the chunk did run and failed, and running it
+        // again without the inspector would only spend the budget twice.
+        if (vm.stop_reason() != ScriptStopReason::None || vm.memory_limit_hit()) {
+            InspectedCall stopped;
+            // The first stop names the chunk's own line; the error that
+            // surfaced may come from the inspector's code.
+            const std::optional<std::string>& first = vm.first_overrun();
+            stopped.error = short_file_labels(first ? *first : called.error().text());
+            return stopped;
+        }
         return std::nullopt;
     }
     // Stack: ok, error text, frames, result.
