@@ -18,21 +18,6 @@ namespace fs = std::filesystem;
 
 namespace skv {
 
-AgentMode agent_mode_from_setting(std::string_view value) {
-    if (value == "auto-edits") return AgentMode::AutoAcceptEdits;
-    if (value == "plan") return AgentMode::PlanOnly;
-    return AgentMode::Ask;
-}
-
-std::string_view agent_mode_setting(AgentMode mode) {
-    switch (mode) {
-    case AgentMode::Ask: return "";
-    case AgentMode::AutoAcceptEdits: return "auto-edits";
-    case AgentMode::PlanOnly: return "plan";
-    }
-    return "";
-}
-
 AgentState new_agent_state(std::string_view coding_agent) {
     AgentState state;
     state.agent_id = coding_agent;

@@ -26,10 +26,6 @@
 
 namespace skv {
 
-// "auto-edits" and "plan" as such, every other value as Ask.
-AgentMode agent_mode_from_setting(std::string_view value);
-std::string_view agent_mode_setting(AgentMode mode);
-
 enum class KeyProvider { AnthropicApi, AmazonBedrock, GoogleVertexAi };
 
 struct ClaudeSignIn {
