@@ -66,26 +66,19 @@ JsonResult<RecordedCalls> deserialize_recorded_calls(const JsonValue& value) {
 JsonResult<RecordedCalls> deserialize_recorded_calls(JsonTextReader& reader) {
     RecordedCalls calls;
     if (SKV_TRY(json_detail::take_null(reader))) return calls;
-    std::optional<char> c = reader.peek_after_whitespace();
-    if (!c) return unexpected(reader.error_eof("EOF while parsing a value"));
-    if (*c != '{') return unexpected(reader.invalid_type_here("a map"));
-    SKV_TRY(reader.enter_container());
-    reader.advance();
-    for (bool first = true; SKV_TRY(reader.next_object_member(first)); first = false) {
-        std::string name = SKV_TRY(reader.parse_string());
-        SKV_TRY(reader.expect_colon());
+    auto add = [](std::string name, JsonTextReader& member, void* out) -> JsonResult<void> {
         RecordedCalls::ArgumentMap arguments;
-        if (!SKV_TRY(json_detail::take_null(reader))) {
-            std::optional<char> next = reader.peek_after_whitespace();
-            if (!next) return unexpected(reader.error_eof("EOF while parsing a value"));
-            if (*next != '{') return unexpected(reader.invalid_type_here("a map"));
-            arguments = SKV_TRY(read_argument_map(reader));
+        if (!SKV_TRY(json_detail::take_null(member))) {
+            std::optional<char> next = member.peek_after_whitespace();
+            if (!next) return unexpected(member.error_eof("EOF while parsing a value"));
+            if (*next != '{') return unexpected(member.invalid_type_here("a map"));
+            arguments = SKV_TRY(read_argument_map(member));
         }
         // A name given twice keeps its later value, as every map does.
-        calls.functions.insert_or_assign(std::move(name), std::move(arguments));
-    }
-    reader.advance();
-    reader.leave_container();
+        static_cast<RecordedCalls*>(out)->functions.insert_or_assign(std::move(name), std::move(arguments));
+        return {};
+    };
+    SKV_TRY(json_detail::read_members(reader, &calls, add));
     drop_functions_without_answers(calls);
     return calls;
 }
