@@ -21,6 +21,7 @@
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
+#include "skv/app/update/update_records.h"
 #include "skv/app/loading/wtf_import.h"
 #include "skv/casc/api_documentation_records.h"
 #include "skv/casc/definition_source.h"
@@ -35,7 +36,9 @@
 namespace skv {
 
 struct AddonRegistry;
+struct AgentState;
 struct AppLoadState;
+struct PackageTabState;
 class CachedInstallFiles;
 struct CascStorage;
 struct EngineWorldState;
@@ -141,6 +144,19 @@ struct App {
     std::string selected_frame = "UIParent";
     bool inspector_open = false;
     bool frame_picker = false;
+
+    // The agent panel's state, with its workers and the secret store of
+    // the providers' keys.
+    std::unique_ptr<AgentState> agent;
+    // The Package tab's state and its externals fetch.
+    std::unique_ptr<PackageTabState> package;
+
+    // What the window found at start: the outcome of an update handed to
+    // its installer in an earlier run, the newest crash file nobody has
+    // answered yet, and the OpenGL renderer that problem reports name.
+    std::optional<TakenPendingUpdate> pending_update;
+    std::optional<std::filesystem::path> last_crash;
+    std::optional<std::string> graphics_description;
 
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;
