@@ -108,5 +108,16 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     EXPECT_EQ(saved.at(840, 490), palette::kDeepest);
 }
 
+TEST(Window, WithoutADisplayEndsWithTheToolkitsErrorBeforeAnyWork) {
+    test::TempDir dir;
+    const auto run = platform::run_child(program("skv-app").string(), {}, dir.path().string(),
+                                         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                                          {"SKV_SANDBOX_DIR", (dir / "data").string()}});
+    ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.rfind("Error: GLFW error: ", 0), 0u) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "data" / "agent"));
+}
+
 }  // namespace
 }  // namespace skv
