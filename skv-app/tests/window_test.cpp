@@ -3,12 +3,15 @@
 // data folder and, with SKV_SAVE_FRAME, saves its third frame and closes.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <stb_image.h>
 
+#include <cfloat>
 #include <cstdlib>
 #include <memory>
 
 #include "ci_skip.h"
+#include "main/window_shell.h"
 #include "platform/child_process.h"
 #include "skv/app/theme/theme.h"
 #include "test_support.h"
@@ -106,6 +109,37 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     EXPECT_EQ(saved.width(), 1680);
     EXPECT_EQ(saved.height(), 980);
     EXPECT_EQ(saved.at(840, 490), palette::kDeepest);
+}
+
+TEST(Window, ZoomShowsFewerPointsOnTheSamePixels) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    struct Case {
+        float scale;
+        ImVec2 mouse;
+        ImVec2 size, framebuffer_scale, scaled_mouse;
+    };
+    const Case cases[] = {
+        {1.75f, {840, 490}, {960, 560}, {1.75f, 1.75f}, {480, 280}},
+        {1.0f, {840, 490}, {1680, 980}, {1, 1}, {840, 490}},
+        // No pointer over the window stays no pointer.
+        {2.0f, {-FLT_MAX, -FLT_MAX}, {840, 490}, {2, 2}, {-FLT_MAX, -FLT_MAX}},
+        // A scale that means nothing changes nothing.
+        {0.0f, {10, 10}, {1680, 980}, {1, 1}, {10, 10}},
+    };
+    for (const Case& c : cases) {
+        io.DisplaySize = {1680, 980};
+        io.DisplayFramebufferScale = {1, 1};
+        io.MousePos = c.mouse;
+        scale_toolkit_view(io, c.scale);
+        EXPECT_FLOAT_EQ(io.DisplaySize.x, c.size.x) << c.scale;
+        EXPECT_FLOAT_EQ(io.DisplaySize.y, c.size.y) << c.scale;
+        EXPECT_FLOAT_EQ(io.DisplayFramebufferScale.x, c.framebuffer_scale.x) << c.scale;
+        EXPECT_FLOAT_EQ(io.DisplayFramebufferScale.y, c.framebuffer_scale.y) << c.scale;
+        EXPECT_FLOAT_EQ(io.MousePos.x, c.scaled_mouse.x) << c.scale;
+        EXPECT_FLOAT_EQ(io.MousePos.y, c.scaled_mouse.y) << c.scale;
+    }
+    ImGui::DestroyContext(context);
 }
 
 TEST(Window, WithoutADisplayEndsWithTheToolkitsErrorBeforeAnyWork) {

@@ -130,22 +130,11 @@ public:
     void input_arrived() { owed_frames_ = std::max(owed_frames_, kFramesAfterInput); }
     void owe_frames(int frames) { owed_frames_ = std::max(owed_frames_, frames); }
 
-    // The zoom, and the screen's own scale, as the toolkit's logical points:
-    // fewer points on the same pixels, and the pointer in those points.
+    // The zoom and the screen's own scale multiply: both are pixels per point.
     void apply_zoom() const {
         float scale_x = 1, scale_y = 1;
         glfwGetWindowContentScale(window_, &scale_x, &scale_y);
-        const float scale = zoom_ * scale_x;
-        if (!std::isfinite(scale) || scale <= 0 || scale == 1) return;
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize.x /= scale;
-        io.DisplaySize.y /= scale;
-        io.DisplayFramebufferScale.x *= scale;
-        io.DisplayFramebufferScale.y *= scale;
-        if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX) {
-            io.MousePos.x /= scale;
-            io.MousePos.y /= scale;
-        }
+        scale_toolkit_view(ImGui::GetIO(), zoom_ * scale_x);
     }
 
 private:
@@ -277,6 +266,18 @@ private:
 };
 
 }  // namespace
+
+void scale_toolkit_view(ImGuiIO& io, float scale) {
+    if (!std::isfinite(scale) || scale <= 0 || scale == 1) return;
+    io.DisplaySize.x /= scale;
+    io.DisplaySize.y /= scale;
+    io.DisplayFramebufferScale.x *= scale;
+    io.DisplayFramebufferScale.y *= scale;
+    if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX) {
+        io.MousePos.x /= scale;
+        io.MousePos.y /= scale;
+    }
+}
 
 Result<void, std::string> run_window() {
     std::optional<std::string> save_frame_to;

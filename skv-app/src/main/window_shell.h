@@ -8,6 +8,8 @@
 
 #include "skv/core/result.h"
 
+struct ImGuiIO;
+
 namespace skv {
 
 inline constexpr std::string_view kWindowTitle = "Skarvel (SKV) \u2014 WoW Addon Runtime & Diagnostic Sandbox";
@@ -18,5 +20,10 @@ inline constexpr std::string_view kWindowTitle = "Skarvel (SKV) \u2014 WoW Addon
 // SKV_SAVE_FRAME=<file.png> is for the window's tests: the third frame is
 // saved as a PNG of what the GPU drew, and the window then closes.
 Result<void, std::string> run_window();
+
+// The window's size and pointer as the toolkit's backend read them, in
+// logical points of `scale` pixels each (the zoom times the screen's own
+// scale): fewer points on the same pixels. An absent pointer stays absent.
+void scale_toolkit_view(ImGuiIO& io, float scale);
 
 }  // namespace skv
