@@ -9,6 +9,7 @@
 
 #include "platform/named_marker.h"
 #include "skv/app/agent/agent.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/window_startup.h"
 #include "test_support.h"
@@ -100,6 +101,9 @@ TEST_F(WindowStartup, StartsWhateverFailsAndLogsOnlyWhatHappened) {
     EXPECT_NE(find_line(*app, "SKV couldn't write its skills for coding agents into " + (data / "agent").string() + ": "),
               nullptr);
     EXPECT_EQ(app->graphics_description, std::nullopt);
+    // The install mounts on a worker thread; its arrival requests the first load.
+    EXPECT_TRUE(app->mount_job);
+    EXPECT_FALSE(app->load->job);
     const DevLogEntry* mounting = find_line(*app, "Mounting the WoW install in the background;");
     ASSERT_NE(mounting, nullptr);
     EXPECT_EQ(mounting->text, "Mounting the WoW install in the background; 0 enabled addon(s) load when it's ready.");
