@@ -5,6 +5,7 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <mutex>
 
 namespace skv {
@@ -103,6 +104,31 @@ float FontFace::kerning(std::uint32_t left, std::uint32_t right) const {
     FT_Vector delta{0, 0};
     if (FT_Get_Kerning(impl_->face, left, right, FT_KERNING_UNSCALED, &delta) != 0) return 0.0f;
     return static_cast<float>(delta.x);
+}
+
+std::optional<GlyphBitmap> FontFace::rasterize(std::uint32_t glyph, float pixel_size) const {
+    if (!(pixel_size > 0.0f)) return std::nullopt;
+    const float size = std::min(pixel_size, kMaxGlyphPixels);
+    std::lock_guard guard(impl_->lock);
+    FT_Face face = impl_->face;
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64.0f), 72, 72) != 0) return std::nullopt;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) return std::nullopt;
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return std::nullopt;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.width != 0 && bitmap.rows != 0 && (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.pitch < 0)) {
+        return std::nullopt;
+    }
+    GlyphBitmap out;
+    out.width = static_cast<int>(bitmap.width);
+    out.height = static_cast<int>(bitmap.rows);
+    out.left = face->glyph->bitmap_left;
+    out.top = face->glyph->bitmap_top;
+    out.coverage.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int row = 0; row < out.height; ++row) {
+        const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+        std::copy(source, source + out.width, out.coverage.begin() + static_cast<std::ptrdiff_t>(row) * out.width);
+    }
+    return out;
 }
 
 const FontBytes& FontFace::bytes() const { return impl_->bytes; }

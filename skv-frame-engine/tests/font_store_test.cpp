@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -215,6 +216,25 @@ TEST(FontFaceTest, RefusesBytesThatAreNoFont) {
     EXPECT_FALSE(
         FontFace::parse(std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>(64, 0xAB)))
             .has_value());
+}
+
+TEST(FontFaceTest, RendersGlyphsWithinTheSizeLimit) {
+    auto face = FontFace::parse(std::make_shared<const std::vector<std::uint8_t>>(read_file(kDejaVuSans)));
+    ASSERT_TRUE(face.has_value());
+    const std::uint32_t h = (*face)->glyph_index(U'H');
+    const auto small = (*face)->rasterize(h, 16.0f);
+    ASSERT_TRUE(small);
+    EXPECT_GT(small->width, 0);
+    // The capital sits on the baseline and rises about three quarters of the size.
+    EXPECT_NEAR(small->top, 12, 1);
+    EXPECT_EQ(small->coverage.size(), static_cast<std::size_t>(small->width * small->height));
+    const auto space = (*face)->rasterize((*face)->glyph_index(U' '), 16.0f);
+    ASSERT_TRUE(space);
+    EXPECT_TRUE(space->coverage.empty());
+    // Huge sizes are rendered at the limit; no size at all renders nothing.
+    EXPECT_EQ((*face)->rasterize(h, 1e9f)->height, (*face)->rasterize(h, kMaxGlyphPixels)->height);
+    EXPECT_FALSE((*face)->rasterize(h, 0.0f));
+    EXPECT_FALSE((*face)->rasterize(h, std::nanf("")));
 }
 
 }  // namespace

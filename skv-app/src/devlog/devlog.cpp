@@ -10,14 +10,12 @@ namespace skv {
 
 namespace {
 
-using Kind = DevLogCategory::Kind;
-
 std::optional<std::string> merge_key(const DevLogEntry& entry) {
     if (const auto* api = std::get_if<DevLogCategory::UnimplementedApiWarning>(&entry.category.value)) {
         // Length-prefixed so that no pair of texts can run into another pair.
         return fmt::format("A{}:{}{}", api->api_name.size(), api->api_name, api->caller_source);
     }
-    if (entry.category.kind() == Kind::LuaError) return "E" + entry.text;
+    if (entry.category.kind() == DevLogCategory::Kind::LuaError) return "E" + entry.text;
     return std::nullopt;
 }
 
@@ -94,7 +92,7 @@ std::string export_dev_log_text(const DevLog& log) {
 std::uint64_t dev_log_error_occurrences(const DevLog& log) {
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < log.entries.size(); ++i) {
-        if (log.entries[i].category.kind() == Kind::LuaError) total += log.repeats[i].count + 1;
+        if (log.entries[i].category.kind() == DevLogCategory::Kind::LuaError) total += log.repeats[i].count + 1;
     }
     return total;
 }
@@ -102,8 +100,9 @@ std::uint64_t dev_log_error_occurrences(const DevLog& log) {
 std::uint64_t dev_log_warning_occurrences(const DevLog& log) {
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < log.entries.size(); ++i) {
-        const Kind kind = log.entries[i].category.kind();
-        if (kind == Kind::UnimplementedApiWarning || kind == Kind::UiDefinitionWarning) {
+        const DevLogCategory::Kind kind = log.entries[i].category.kind();
+        if (kind == DevLogCategory::Kind::UnimplementedApiWarning ||
+            kind == DevLogCategory::Kind::UiDefinitionWarning) {
             total += log.repeats[i].count + 1;
         }
     }
@@ -112,7 +111,7 @@ std::uint64_t dev_log_warning_occurrences(const DevLog& log) {
 
 bool is_blizzard_row(const DevLogEntry& entry) {
     const auto& value = entry.category.value;
-    if (entry.category.kind() == Kind::LuaError) return starts_with(entry.text, "[Blizzard UI] ");
+    if (entry.category.kind() == DevLogCategory::Kind::LuaError) return starts_with(entry.text, "[Blizzard UI] ");
     if (const auto* ui = std::get_if<DevLogCategory::UiDefinitionWarning>(&value)) {
         return starts_with(ui->source_location, "Blizzard_");
     }

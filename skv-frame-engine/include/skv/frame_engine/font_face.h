@@ -15,6 +15,19 @@ namespace skv {
 
 using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
+// Glyphs are rendered up to this size; larger text scales the bitmap.
+inline constexpr float kMaxGlyphPixels = 256.0f;
+
+// A glyph's coverage: `height` rows of `width` bytes, top row first. Its
+// top-left corner is `left` right of the pen and `top` above the baseline.
+struct GlyphBitmap {
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int top = 0;
+    std::vector<std::uint8_t> coverage;
+};
+
 class FontFace {
 public:
     // Parses face 0 of the bytes; the error is the font engine's reason.
@@ -36,6 +49,11 @@ public:
     float advance(std::uint32_t glyph) const;
     // The pair kerning of two glyphs; 0 when the face has none.
     float kerning(std::uint32_t left, std::uint32_t right) const;
+
+    // The glyph rendered at the pixel size (clamped to kMaxGlyphPixels);
+    // nothing when the engine cannot render it. A glyph without ink (a
+    // space) is an empty bitmap.
+    std::optional<GlyphBitmap> rasterize(std::uint32_t glyph, float pixel_size) const;
 
     const FontBytes& bytes() const;
 

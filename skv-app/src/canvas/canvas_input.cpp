@@ -1,0 +1,315 @@
+#include "canvas/canvas_input.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "skv/app/main/app.h"
+#include "skv/frame_engine/draw_list.h"
+#include "skv/frame_engine/frame_store.h"
+#include "skv/lua/frames/canvas_input.h"
+#include "skv/lua/frames/frame_queries.h"
+
+namespace skv {
+
+namespace {
+
+constexpr int kMiddleButton = 2;
+// How far the pointer moves from the press before a drag starts, points.
+constexpr float kDragThreshold = 4.0f;
+// One wheel notch in points, and how many points of Ctrl-wheel double the zoom.
+constexpr float kWheelLinePoints = 50.0f;
+constexpr float kZoomPointsPerE = 200.0f;
+
+bool inside(const Rect& rect, Vec2 p) {
+    return p.x >= rect.min.x && p.x <= rect.max.x && p.y >= rect.min.y && p.y <= rect.max.y;
+}
+
+// The pointer in UI units, y down from the screen's top.
+Vec2 to_ui(const ScreenTransform& transform, Vec2 p) {
+    return {(p.x - transform.origin_x) / transform.zoom, (p.y - transform.origin_y) / transform.zoom};
+}
+
+template <class Predicate>
+const FrameRecord* topmost_where(const FrameLayoutDag& store, const CanvasState& view, float x, float y,
+                                 Predicate&& takes) {
+    for (auto it = view.paint_order.rbegin(); it != view.paint_order.rend(); ++it) {
+        const FrameRecord* record = store.find(*it);
+        if (record == nullptr || is_region_type(record->frame_type) || !takes(*record)) continue;
+        const auto rect = view.last_layout.rects.find(*it);
+        if (rect == view.last_layout.rects.end()) continue;
+        const LayoutRect& r = rect->second;
+        const auto& [l, right, t, b] = record->hit_insets;
+        const float s = r.scale;
+        if (!(x >= r.left + l * s && x <= r.left + r.width - right * s && y >= r.top + t * s &&
+              y <= r.top + r.height - b * s)) {
+            continue;
+        }
+        if (auto clip = frame_clip_rect(store, *it, view.last_layout.rects)) {
+            if (!(x >= clip->left && x <= clip->left + clip->width && y >= clip->top &&
+                  y <= clip->top + clip->height)) {
+                continue;
+            }
+        }
+        return record;
+    }
+    return nullptr;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The top-most mouse-enabled frame, then the next one under it for as long
+// as the frame found passes the input on.
+std::vector<std::string> frame_chain(const FrameLayoutDag& store, const CanvasState& view, Vec2 at,
+                                     bool (*passes_on)(const FrameRecord&)) {
+    std::vector<std::string> chain;
+    while (const FrameRecord* record = topmost_frame_at(store, view, at.x, at.y, chain)) {
+        chain.push_back(record->name);
+        if (!passes_on(*record)) break;
+    }
+    return chain;
+}
+
+bool passes_motion(const FrameRecord& record) { return record.propagate_mouse_motion; }
+bool passes_clicks(const FrameRecord& record) { return record.propagate_mouse_clicks; }
+
+// Counts what reached the world, so that the VM is pumped only when
+// anything other than a plain move was delivered.
+struct Delivery {
+    CanvasInputSink& sink;
+    bool delivered = false;
+
+    bool send(const std::string& kind, const std::optional<std::string>& frame, const std::string& button, float a,
+              float b) {
+        delivered = true;
+        return sink.send_mouse_input(kind, frame, button, a, b);
+    }
+};
+
+void update_hover(CanvasInputState& input, std::vector<std::string> now, Delivery& delivery) {
+    std::vector<std::string> before;
+    if (input.hover_top) before.push_back(*input.hover_top);
+    before.insert(before.end(), input.hover_rest.begin(), input.hover_rest.end());
+    if (before == now) return;
+    for (const std::string& name : before) {
+        if (!contains(now, name)) delivery.send("leave", name, "", 0, 0);
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (!contains(before, now[i])) delivery.send("enter", now[i], "", static_cast<float>(i), 0);
+    }
+    input.hover_top = now.empty() ? std::nullopt : std::optional(now.front());
+    input.hover_rest.assign(now.begin() + (now.empty() ? 0 : 1), now.end());
+}
+
+void pick_for_inspector(CanvasInputState& input, const CanvasState& view, const FrameLayoutDag& store, bool over_screen,
+                        Vec2 at) {
+    if (!over_screen) return;
+    input.inspect_hover.reset();
+    for (auto it = view.paint_order.rbegin(); it != view.paint_order.rend(); ++it) {
+        if (store.find(*it) == nullptr) continue;
+        const auto rect = view.last_layout.rects.find(*it);
+        if (rect == view.last_layout.rects.end()) continue;
+        const LayoutRect& r = rect->second;
+        if (at.x >= r.left && at.x <= r.left + r.width && at.y >= r.top && at.y <= r.top + r.height) {
+            input.inspect_hover = *it;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+PointerInput read_pointer_input(const ImGuiIO& io, bool canvas_hovered, bool canvas_clicked) {
+    PointerInput pointer;
+    if (ImGui::IsMousePosValid(&io.MousePos)) pointer.position = Vec2{io.MousePos.x, io.MousePos.y};
+    pointer.canvas_hovered = canvas_hovered;
+    pointer.canvas_clicked = canvas_clicked;
+    for (int i = 0; i < 3; ++i) {
+        pointer.pressed[i] = io.MouseClicked[i];
+        pointer.released[i] = io.MouseReleased[i];
+        pointer.held[i] = io.MouseDown[i];
+    }
+    pointer.delta = {io.MouseDelta.x, io.MouseDelta.y};
+    pointer.ctrl = io.KeyCtrl;
+    if (io.KeyCtrl) {
+        pointer.zoom_factor = std::exp(io.MouseWheel * kWheelLinePoints / kZoomPointsPerE);
+    } else {
+        pointer.scroll = {io.MouseWheelH * kWheelLinePoints, io.MouseWheel * kWheelLinePoints};
+    }
+    pointer.raw_scroll_y = io.MouseWheel * kWheelLinePoints;
+    pointer.clock = ImGui::GetTime();
+    return pointer;
+}
+
+bool AppInputSink::send_mouse_input(const std::string& kind, const std::optional<std::string>& frame,
+                                    const std::string& button, float a, float b) {
+    if (!app_.world) return false;
+    return lua::send_mouse_input(*app_.world, kind, frame, button, a, b);
+}
+
+std::size_t AppInputSink::move_moving_frames(double dx, double dy) {
+    if (!app_.world) return 0;
+    return lua::move_moving_frames(*app_.world, dx, dy);
+}
+
+void AppInputSink::pump_vm() { skv::pump_vm(app_); }
+
+const FrameRecord* topmost_frame_at(const FrameLayoutDag& store, const CanvasState& view, float x, float y,
+                                    const std::vector<std::string>& skip) {
+    return topmost_where(store, view, x, y,
+                         [&](const FrameRecord& r) { return r.mouse_enabled && !contains(skip, r.name); });
+}
+
+const FrameRecord* topmost_wheel_frame_at(const FrameLayoutDag& store, const CanvasState& view, float x, float y) {
+    return topmost_where(store, view, x, y, [](const FrameRecord& r) { return r.mouse_wheel_enabled; });
+}
+
+CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& view, const FrameLayoutDag& store,
+                                        bool inspect_mode, const PointerInput& pointer, const CanvasGeometry& geometry,
+                                        CanvasInputSink& sink) {
+    CanvasInputResult result;
+    Delivery delivery{sink};
+    const ScreenTransform& transform = geometry.transform;
+    const bool transform_usable = std::isfinite(transform.zoom) && transform.zoom > 0.0f;
+
+    // 1. Where the pointer is.
+    const bool canvas_hovered =
+        pointer.position && pointer.canvas_hovered && inside(geometry.canvas_rect, *pointer.position);
+    const bool over_screen = canvas_hovered && transform_usable && inside(geometry.screen_rect, *pointer.position);
+    const Vec2 at = over_screen ? to_ui(transform, *pointer.position) : Vec2{};
+
+    // 2, 3. Dragging the view with the middle button, or the primary one
+    // outside the screen.
+    if (canvas_hovered) {
+        if (pointer.pressed[kMiddleButton]) {
+            input.pan_button = PanButton::Middle;
+        } else if (pointer.pressed[0] && !inside(geometry.screen_rect, *pointer.position)) {
+            input.pan_button = PanButton::Primary;
+        }
+    }
+    if (input.pan_button != PanButton::None) {
+        if (pointer.delta.x != 0.0f || pointer.delta.y != 0.0f) pan_by(view, pointer.delta);
+        const int button = input.pan_button == PanButton::Middle ? kMiddleButton : 0;
+        if (!pointer.held[button]) {
+            input.pan_button = PanButton::None;
+            end_pan_drag(view);
+        }
+    }
+
+    // 4. The wheel and the pinch move the view unless a frame takes the wheel.
+    if (canvas_hovered) {
+        if (std::fabs(pointer.zoom_factor - 1.0f) <= 0.0001f) {
+            if (pointer.scroll.x != 0.0f || pointer.scroll.y != 0.0f) {
+                const Vec2 wheel_at = transform_usable ? to_ui(transform, *pointer.position) : Vec2{};
+                const bool frame_takes_it =
+                    transform_usable && topmost_wheel_frame_at(store, view, wheel_at.x, wheel_at.y) != nullptr;
+                if (!frame_takes_it) scroll_by(view, pointer.scroll, pointer.clock);
+            }
+        } else {
+            zoom_at(view, pointer.zoom_factor, *pointer.position, geometry.canvas_rect.min, pointer.clock);
+        }
+    }
+
+    // 6. The cursor position, in the client's convention (y up).
+    if (over_screen) sink.send_mouse_input("move", std::nullopt, "", at.x, geometry.ui_height - at.y);
+
+    // 7. Inspect mode picks a frame instead of handing input to the frames.
+    if (inspect_mode) {
+        pick_for_inspector(input, view, store, over_screen, at);
+        if (pointer.canvas_clicked && input.inspect_hover) result.inspect_pick = input.inspect_hover;
+        return result;
+    }
+    input.inspect_hover.reset();
+
+    // 8. Hover, kept as it is during a drag.
+    if (!input.press || !input.press->dragging) {
+        update_hover(input, over_screen ? frame_chain(store, view, at, passes_motion) : std::vector<std::string>{},
+                     delivery);
+    }
+
+    // 10. Presses.
+    for (int button = 0; button < 3; ++button) {
+        if (!pointer.pressed[button] || !over_screen) continue;
+        const std::string name = kMouseButtonNames[button];
+        result.focus_canvas = true;
+        PointerPress press;
+        press.button = button;
+        press.press_position = *pointer.position;
+        press.last_position = *pointer.position;
+        press.target = input.hover_top;
+        if (!press.target) {
+            delivery.send("clearfocus", std::nullopt, "", 0, 0);
+            // Dragging empty screen space pans the canvas.
+            if (button == 0) input.pan_button = PanButton::Primary;
+        } else {
+            delivery.send("down", press.target, name, 0, 0);
+            for (std::string& other : frame_chain(store, view, at, passes_clicks)) {
+                if (other == *press.target) continue;
+                delivery.send("down", other, name, 0, 0);
+                press.others.push_back(std::move(other));
+            }
+        }
+        input.press = std::move(press);
+    }
+
+    // 11. The press in progress: drag start, moved frames, release.
+    if (input.press) {
+        PointerPress press = std::move(*input.press);
+        input.press.reset();
+        const std::string name = kMouseButtonNames[press.button];
+        const Vec2 position = pointer.position.value_or(press.last_position);
+        if (press.target && press.button != kMiddleButton && !press.dragging && !press.drag_refused) {
+            if (std::hypot(position.x - press.press_position.x, position.y - press.press_position.y) > kDragThreshold) {
+                press.dragging = true;
+                if (!delivery.send("dragstart", press.target, name, 0, 0)) {
+                    press.dragging = false;
+                    press.drag_refused = true;
+                }
+            }
+        }
+        if (press.target && transform_usable) {
+            const float dx = (position.x - press.last_position.x) / transform.zoom;
+            const float dy = (position.y - press.last_position.y) / transform.zoom;
+            if ((dx != 0.0f || dy != 0.0f) && sink.move_moving_frames(dx, -dy) > 0) delivery.delivered = true;
+        }
+        press.last_position = position;
+        if (pointer.released[press.button]) {
+            if (press.target) {
+                if (press.dragging) {
+                    delivery.send("dragstop", press.target, name, 0, 0);
+                    delivery.send("up", press.target, name, 0, 0);
+                } else {
+                    const FrameRecord* under = over_screen ? topmost_frame_at(store, view, at.x, at.y, {}) : nullptr;
+                    const bool over_target = under != nullptr && under->name == *press.target;
+                    delivery.send("up", press.target, name, over_target ? 1.0f : 0.0f, 0);
+                }
+            }
+            if (!press.others.empty()) {
+                const std::vector<std::string> chain =
+                    over_screen ? frame_chain(store, view, at, passes_clicks) : std::vector<std::string>{};
+                for (const std::string& other : press.others) {
+                    const bool clicked = !press.dragging && contains(chain, other);
+                    delivery.send("up", other, name, clicked ? 1.0f : 0.0f, 0);
+                }
+            }
+        } else {
+            input.press = std::move(press);
+        }
+    }
+
+    // 13. The wheel reaches the frame under the pointer that takes it.
+    if (over_screen && std::fabs(pointer.raw_scroll_y) > 0.5f && !pointer.ctrl) {
+        if (const FrameRecord* frame = topmost_wheel_frame_at(store, view, at.x, at.y)) {
+            delivery.send("wheel", frame->name, "", pointer.raw_scroll_y > 0 ? 1.0f : -1.0f, 0);
+        }
+    }
+
+    // 15.
+    if (delivery.delivered) sink.pump_vm();
+    return result;
+}
+
+}  // namespace skv

@@ -1,0 +1,138 @@
+#pragma once
+// The pointer on the game screen turned into the client's hardware input:
+// hover, presses, drags, releases and the wheel go to the frames' scripts
+// through the world's mouse input, and the canvas gestures (dragging empty
+// space or with the middle button, scrolling, Ctrl with the wheel) move the
+// view. Hit tests use the previous repaint's paint order and layout, which
+// is what the developer sees under the pointer.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "skv/app/canvas/canvas_view.h"
+
+struct ImGuiIO;
+
+namespace skv {
+
+class FrameLayoutDag;
+struct FrameRecord;
+struct App;
+
+enum class PanButton { None, Primary, Middle };
+
+// "LeftButton", "RightButton", "MiddleButton": the toolkit's primary,
+// secondary and middle buttons, always examined in that order.
+inline constexpr std::array<const char*, 3> kMouseButtonNames = {"LeftButton", "RightButton", "MiddleButton"};
+
+struct PointerPress {
+    // The frame that received "down"; none when no frame took the press.
+    std::optional<std::string> target;
+    // Frames that received "down" through click propagation, in order.
+    std::vector<std::string> others;
+    // Index into kMouseButtonNames.
+    int button = 0;
+    Vec2 press_position;
+    Vec2 last_position;
+    bool dragging = false;
+    // The target refused "dragstart": the press stays a plain click and
+    // never asks again.
+    bool drag_refused = false;
+};
+
+struct CanvasInputState {
+    std::optional<std::string> hover_top;
+    // Under hover_top, taking motion because every frame above propagates
+    // it; top first.
+    std::vector<std::string> hover_rest;
+    std::optional<PointerPress> press;
+    PanButton pan_button = PanButton::None;
+    std::optional<std::string> inspect_hover;
+};
+
+// What the toolkit reports for one repaint, read once so that the dispatch
+// is a function of it.
+struct PointerInput {
+    // The hover position; none when the toolkit knows no pointer.
+    std::optional<Vec2> position;
+    // The canvas widget reports itself hovered.
+    bool canvas_hovered = false;
+    // The canvas widget was clicked with the primary button.
+    bool canvas_clicked = false;
+    // By button, in the order of kMouseButtonNames.
+    std::array<bool, 3> pressed{};
+    std::array<bool, 3> released{};
+    std::array<bool, 3> held{};
+    // The pointer's movement since the last repaint, points.
+    Vec2 delta;
+    // A pinch or Ctrl with the wheel; 1 = none.
+    float zoom_factor = 1.0f;
+    // Smoothed scroll, points, positive = up or left.
+    Vec2 scroll;
+    // This repaint's raw vertical scroll, points.
+    float raw_scroll_y = 0.0f;
+    bool ctrl = false;
+    // Toolkit clock, seconds.
+    double clock = 0.0;
+};
+
+// Reads the toolkit's input; the canvas widget's hover and click are the
+// caller's (from its allocation).
+PointerInput read_pointer_input(const ImGuiIO& io, bool canvas_hovered, bool canvas_clicked);
+
+// Where the canvas and the simulated screen lie this repaint.
+struct CanvasGeometry {
+    Rect canvas_rect;
+    Rect screen_rect;
+    ScreenTransform transform;
+    float ui_height = 768.0f;
+};
+
+// The world side of the dispatch: the bootstrap's mouse input, moving the
+// frames in StartMoving, and the VM pump after delivered events.
+class CanvasInputSink {
+public:
+    virtual ~CanvasInputSink() = default;
+    // True when a frame took the event; only "dragstart" reads it.
+    virtual bool send_mouse_input(const std::string& kind, const std::optional<std::string>& frame,
+                                  const std::string& button, float a, float b) = 0;
+    // UI units, y up; how many frames moved.
+    virtual std::size_t move_moving_frames(double dx, double dy) = 0;
+    virtual void pump_vm() = 0;
+};
+
+// The sink over the App's Lua world and VM pump.
+class AppInputSink final : public CanvasInputSink {
+public:
+    explicit AppInputSink(App& app) : app_(app) {}
+    bool send_mouse_input(const std::string& kind, const std::optional<std::string>& frame, const std::string& button,
+                          float a, float b) override;
+    std::size_t move_moving_frames(double dx, double dy) override;
+    void pump_vm() override;
+
+private:
+    App& app_;
+};
+
+struct CanvasInputResult {
+    // The frame a primary click picked in inspect mode.
+    std::optional<std::string> inspect_pick;
+    // A press on the screen: the canvas takes keyboard focus.
+    bool focus_canvas = false;
+};
+
+// The top-most frame of the paint order under (x, y) (UI units, y down)
+// that takes the mouse, not counting those in `skip`; insets and clipping
+// ancestors shrink where a frame is hit.
+const FrameRecord* topmost_frame_at(const FrameLayoutDag& store, const CanvasState& view, float x, float y,
+                                    const std::vector<std::string>& skip);
+const FrameRecord* topmost_wheel_frame_at(const FrameLayoutDag& store, const CanvasState& view, float x, float y);
+
+CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& view, const FrameLayoutDag& store,
+                                        bool inspect_mode, const PointerInput& pointer, const CanvasGeometry& geometry,
+                                        CanvasInputSink& sink);
+
+}  // namespace skv

@@ -1,0 +1,256 @@
+#include "canvas/canvas_input.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "skv/frame_engine/frame_store.h"
+
+namespace skv {
+namespace {
+
+// Records the world calls as "kind frame button a"; "move" is left out.
+class RecordingSink final : public CanvasInputSink {
+public:
+    std::set<std::string> draggable;
+    std::vector<std::string> calls;
+    int pumps = 0;
+    int moves = 0;
+
+    bool send_mouse_input(const std::string& kind, const std::optional<std::string>& frame, const std::string& button,
+                          float a, float) override {
+        if (kind == "move") {
+            ++moves;
+            return false;
+        }
+        calls.push_back(fmt::format("{} {} {} {}", kind, frame.value_or("-"), button.empty() ? "-" : button, a));
+        return kind == "dragstart" && frame && draggable.contains(*frame);
+    }
+    std::size_t move_moving_frames(double, double) override { return 0; }
+    void pump_vm() override { ++pumps; }
+};
+
+struct Step {
+    Vec2 at;
+    // Button index pressed, held or released this step; -1 = none.
+    int press = -1;
+    int hold = -1;
+    int release = -1;
+};
+
+PointerInput pointer_at(const Step& step) {
+    PointerInput p;
+    p.position = step.at;
+    p.canvas_hovered = true;
+    if (step.press >= 0) p.pressed[step.press] = p.held[step.press] = true;
+    if (step.hold >= 0) p.held[step.hold] = true;
+    if (step.release >= 0) p.released[step.release] = true;
+    return p;
+}
+
+class CanvasInputTest : public ::testing::Test {
+protected:
+    // B lies under A; both take the mouse. The screen fills the canvas at one
+    // point per UI unit.
+    void SetUp() override {
+        add_frame("B", {50, 50, 400, 300});
+        add_frame("A", {100, 100, 200, 100});
+        geometry_.canvas_rect = {{0, 0}, {1400, 800}};
+        geometry_.screen_rect = {{0, 0}, {1365, 768}};
+        geometry_.transform = {0, 0, 1};
+    }
+
+    FrameRecord& add_frame(const std::string& name, ScreenRect rect, float scale = 1.0f) {
+        FrameRecord record = new_frame_record(name, FrameType::Button, "UIParent");
+        record.mouse_enabled = true;
+        view_.paint_order.push_back(name);
+        view_.last_layout.rects[name] = LayoutRect{0, 0, 0, 0, rect.left, rect.top, rect.width, rect.height, scale};
+        return store_.upsert(std::move(record));
+    }
+
+    std::vector<std::string> run(const std::vector<Step>& steps) {
+        Vec2 last = steps.empty() ? Vec2{} : steps.front().at;
+        for (const Step& step : steps) {
+            PointerInput p = pointer_at(step);
+            p.delta = {step.at.x - last.x, step.at.y - last.y};
+            last = step.at;
+            dispatch_canvas_input(input_, view_, store_, false, p, geometry_, sink_);
+        }
+        return sink_.calls;
+    }
+
+    FrameLayoutDag store_;
+    CanvasState view_;
+    CanvasInputState input_;
+    CanvasGeometry geometry_;
+    RecordingSink sink_;
+};
+
+TEST_F(CanvasInputTest, HoverPressDragAndReleaseReachTheFrames) {
+    struct Case {
+        const char* name;
+        bool a_propagates_motion;
+        std::vector<Step> steps;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"motion passes through A to B", true, {{{150, 150}}}, {"enter A - 0", "enter B - 1"}},
+        {"moving off A keeps B", true, {{{150, 150}}, {{60, 60}}}, {"enter A - 0", "enter B - 1", "leave A - 0"}},
+        {"A alone takes the hover", false, {{{150, 150}}}, {"enter A - 0"}},
+        {"a short move is a click",
+         false,
+         {{{60, 60}, 0}, {{63, 60}, -1, 0}, {{63, 60}, -1, -1, 0}},
+         {"enter B - 0", "down B LeftButton 0", "up B LeftButton 1"}},
+        {"a drag on a frame that refuses it stays a click",
+         false,
+         {{{60, 60}, 0}, {{65, 60}, -1, 0}, {{80, 60}, -1, 0}, {{80, 60}, -1, -1, 0}},
+         {"enter B - 0", "down B LeftButton 0", "dragstart B LeftButton 0", "up B LeftButton 1"}},
+        {"released over another frame",
+         false,
+         {{{60, 60}, 0}, {{150, 150}, -1, 0}, {{150, 150}, -1, -1, 0}},
+         {"enter B - 0", "down B LeftButton 0", "leave B - 0", "enter A - 0", "dragstart B LeftButton 0",
+          "up B LeftButton 0"}},
+        {"the middle button never drags",
+         false,
+         {{{60, 60}, 2}, {{90, 60}, -1, 2}, {{90, 60}, -1, -1, 2}},
+         {"enter B - 0", "down B MiddleButton 0", "up B MiddleButton 1"}},
+        {"empty screen space clears the focus",
+         false,
+         {{{600, 600}, 0}, {{600, 600}, -1, -1, 0}},
+         {"clearfocus - - 0"}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        store_ = {};
+        view_ = {};
+        input_ = {};
+        sink_ = {};
+        SetUp();
+        store_.find("A")->propagate_mouse_motion = c.a_propagates_motion;
+        EXPECT_EQ(run(c.steps), c.calls) << c.name;
+    }
+}
+
+TEST_F(CanvasInputTest, DragOnARegisteredFrameStartsAndStops) {
+    sink_.draggable = {"B"};
+    const std::vector<std::string> calls =
+        run({{{60, 60}, 0}, {{65, 60}, -1, 0}, {{70, 60}, -1, 0}, {{70, 60}, -1, -1, 0}});
+    EXPECT_EQ(calls, (std::vector<std::string>{"enter B - 0", "down B LeftButton 0", "dragstart B LeftButton 0",
+                                               "dragstop B LeftButton 0", "up B LeftButton 0"}));
+    EXPECT_FALSE(input_.press);
+}
+
+TEST_F(CanvasInputTest, RefusedDragIsAskedOnceAndThePressKeepsItsPosition) {
+    run({{{60, 60}, 0}, {{70, 60}, -1, 0}});
+    ASSERT_TRUE(input_.press);
+    EXPECT_TRUE(input_.press->drag_refused);
+    EXPECT_EQ(input_.press->press_position.x, 60);
+    for (float x : {80.0f, 90.0f, 100.0f}) run({{{x, 60}, -1, 0}});
+    EXPECT_EQ(std::count(sink_.calls.begin(), sink_.calls.end(), "dragstart B LeftButton 0"), 1);
+}
+
+TEST_F(CanvasInputTest, MiddleButtonAndEmptySpacePanTheView) {
+    view_.pan_x = 0;
+    run({{{60, 60}, 2}, {{90, 70}, -1, 2}, {{90, 70}, -1, -1, 2}});
+    EXPECT_EQ(view_.pan_x, 30);
+    EXPECT_EQ(view_.pan_y, 50);
+    EXPECT_TRUE(view_.saved_view);
+    EXPECT_EQ(input_.pan_button, PanButton::None);
+
+    // Outside the screen nothing reaches the frames.
+    sink_.calls.clear();
+    run({{{1380, 790}, 0}, {{1390, 795}, -1, 0}});
+    EXPECT_EQ(input_.pan_button, PanButton::Primary);
+    EXPECT_EQ(view_.pan_x, 40);
+    EXPECT_EQ(sink_.calls, std::vector<std::string>{"leave B - 0"});
+}
+
+TEST_F(CanvasInputTest, InsetsScaleWithTheFrame) {
+    FrameRecord& c = add_frame("C", {600, 400, 100, 100}, 2.0f);
+    c.hit_insets = {5, 5, 5, 5};
+    run({{{608, 450}}});
+    EXPECT_FALSE(input_.hover_top);
+    run({{{610, 450}}});
+    EXPECT_EQ(input_.hover_top, "C");
+}
+
+TEST_F(CanvasInputTest, WheelGoesToAWheelFrameOrPansTheView) {
+    store_.find("A")->mouse_wheel_enabled = true;
+    PointerInput over_a = pointer_at({{150, 150}});
+    over_a.scroll = {0, 50};
+    over_a.raw_scroll_y = 50;
+    dispatch_canvas_input(input_, view_, store_, false, over_a, geometry_, sink_);
+    EXPECT_EQ(sink_.calls.back(), "wheel A - 1");
+    EXPECT_EQ(view_.pan_y, 40);
+
+    PointerInput elsewhere = pointer_at({{600, 600}});
+    elsewhere.scroll = {0, -50};
+    elsewhere.raw_scroll_y = -50;
+    elsewhere.clock = 3.0;
+    dispatch_canvas_input(input_, view_, store_, false, elsewhere, geometry_, sink_);
+    EXPECT_EQ(view_.pan_y, -10);
+    EXPECT_EQ(view_.save_deadline, 3.0 + kViewSaveDelay);
+
+    // Ctrl with the wheel zooms and sends nothing to the frames.
+    over_a.ctrl = true;
+    over_a.zoom_factor = 1.5f;
+    dispatch_canvas_input(input_, view_, store_, false, over_a, geometry_, sink_);
+    EXPECT_FLOAT_EQ(view_.zoom, 0.75f);
+    EXPECT_EQ(std::count(sink_.calls.begin(), sink_.calls.end(), "wheel A - 1"), 1);
+}
+
+TEST_F(CanvasInputTest, InspectModePicksRegionsAndSendsNothing) {
+    FrameRecord label = new_frame_record("A.Label", FrameType::FontString, "A");
+    store_.upsert(std::move(label));
+    view_.paint_order.push_back("A.Label");
+    view_.last_layout.rects["A.Label"] = LayoutRect{0, 0, 0, 0, 110, 110, 20, 20, 1};
+
+    PointerInput click = pointer_at({{115, 115}, 0});
+    click.canvas_clicked = true;
+    const CanvasInputResult result = dispatch_canvas_input(input_, view_, store_, true, click, geometry_, sink_);
+    EXPECT_EQ(result.inspect_pick, "A.Label");
+    EXPECT_TRUE(sink_.calls.empty());
+    EXPECT_EQ(sink_.pumps, 0);
+
+    // Off the screen the last candidate stays.
+    dispatch_canvas_input(input_, view_, store_, true, pointer_at({{1380, 790}}), geometry_, sink_);
+    EXPECT_EQ(input_.inspect_hover, "A.Label");
+}
+
+TEST(CanvasPointerInput, ReadsTheToolkitsButtonsWheelAndPointer) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(800, 600);
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    const auto frame = [&](ImVec2 mouse, bool left, float wheel, bool ctrl) {
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = mouse;
+        io.MouseDown[0] = left;
+        io.MouseWheel = wheel;
+        io.KeyCtrl = ctrl;
+        ImGui::NewFrame();
+        const PointerInput p = read_pointer_input(io, true, false);
+        ImGui::Render();
+        return p;
+    };
+    frame({10, 10}, false, 0, false);
+    const PointerInput pressed = frame({14, 10}, true, 1, false);
+    EXPECT_TRUE(pressed.pressed[0]);
+    EXPECT_EQ(pressed.delta.x, 4);
+    EXPECT_EQ(pressed.scroll.y, 50);
+    const PointerInput released = frame({14, 10}, false, 1, true);
+    EXPECT_TRUE(released.released[0]);
+    EXPECT_GT(released.zoom_factor, 1.0f);
+    EXPECT_EQ(released.scroll.y, 0);
+    ImGui::DestroyContext(context);
+}
+
+}  // namespace
+}  // namespace skv

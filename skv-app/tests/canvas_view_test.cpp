@@ -1,0 +1,192 @@
+#include "skv/app/canvas/canvas_view.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <limits>
+
+#include "skv/app/theme/theme.h"
+
+namespace skv {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TEST(CanvasView, FitLeavesMarginsAndSitsBelowTheMiddle) {
+    CanvasState state;
+    fit_view(state, {1000, 700}, display_pixels(1920, 1080), 1.0f);
+    EXPECT_NEAR(state.zoom, 952.0f / 1920.0f, 1e-5f);
+    EXPECT_NEAR(state.pan_x, 24.0f, 1e-3f);
+    EXPECT_NEAR(state.pan_y, 92.25f, 1e-3f);
+    EXPECT_TRUE(state.fitted);
+    EXPECT_FALSE(state.saved_view);
+
+    // Too small a canvas, or no canvas size at all, gives the smallest zoom.
+    fit_view(state, {40, 40}, display_pixels(1920, 1080), 1.0f);
+    EXPECT_EQ(state.zoom, kMinZoom);
+    fit_view(state, {kNaN, 700}, display_pixels(0, 0), 0.0f);
+    EXPECT_EQ(state.zoom, kMinZoom);
+}
+
+TEST(CanvasView, ZoomButtonsStepThroughTheSteps) {
+    struct Case {
+        float from;
+        ZoomDirection direction;
+        float to;
+    };
+    const Case cases[] = {
+        {0.12f, ZoomDirection::Out, 0.1f}, {0.1f, ZoomDirection::Out, 0.1f}, {0.99f, ZoomDirection::In, 1.0f},
+        {1.0f, ZoomDirection::In, 1.25f},  {2.0f, ZoomDirection::In, 2.0f},  {3.0f, ZoomDirection::In, 2.0f},
+        {3.0f, ZoomDirection::Out, 2.0f},
+    };
+    for (const Case& c : cases) {
+        CanvasState state;
+        state.canvas_size = {1000, 700};
+        state.zoom = c.from;
+        zoom_step(state, c.direction);
+        EXPECT_FLOAT_EQ(state.zoom, c.to) << c.from;
+        ASSERT_TRUE(state.saved_view);
+        EXPECT_EQ(state.saved_view->zoom, state.zoom);
+    }
+}
+
+TEST(CanvasView, ZoomStepKeepsTheCanvasCentreInPlace) {
+    CanvasState state;
+    state.canvas_size = {1000, 700};
+    state.zoom = 1.0f;
+    state.pan_x = 100;
+    state.pan_y = 50;
+    zoom_step(state, ZoomDirection::In);
+    // The screen point under the centre (400, 300 points from the origin) stays.
+    EXPECT_FLOAT_EQ(state.pan_x, 500 - 1.25f * 400);
+    EXPECT_FLOAT_EQ(state.pan_y, 350 - 1.25f * 300);
+}
+
+TEST(CanvasView, WheelZoomKeepsThePointerPointAndStaysInRange) {
+    CanvasState state;
+    state.zoom = 1.0f;
+    state.pan_x = 0;
+    state.pan_y = 0;
+    zoom_at(state, 2.0f, {110, 60}, {10, 10}, 5.0);
+    EXPECT_FLOAT_EQ(state.zoom, 2.0f);
+    EXPECT_FLOAT_EQ(state.pan_x, -100.0f);
+    EXPECT_FLOAT_EQ(state.pan_y, -50.0f);
+    zoom_at(state, 10.0f, {0, 0}, {0, 0}, 5.0);
+    EXPECT_FLOAT_EQ(state.zoom, kMaxZoom);
+    zoom_at(state, 0.0001f, {0, 0}, {0, 0}, 5.0);
+    EXPECT_FLOAT_EQ(state.zoom, kMinZoom);
+    // A factor of about 1 is no zoom.
+    state.save_deadline.reset();
+    zoom_at(state, 1.00005f, {0, 0}, {0, 0}, 5.0);
+    EXPECT_FALSE(state.save_deadline);
+}
+
+TEST(CanvasView, ViewIsSavedOnlyAfterTheUserMovesIt) {
+    CanvasState state = new_canvas_state(std::nullopt);
+    EXPECT_FALSE(state.fitted);
+    state.canvas_size = {1000, 700};
+    fit_view(state, state.canvas_size, display_pixels(1920, 1080), 1.0f);
+    EXPECT_FALSE(save_if_due(state, 100.0));
+    EXPECT_FALSE(state.saved_view);
+
+    // Wheel steps: one save, 0.3 s after the last.
+    zoom_at(state, 1.1f, {500, 350}, {0, 0}, 10.0);
+    zoom_at(state, 1.1f, {500, 350}, {0, 0}, 10.2);
+    EXPECT_FALSE(save_if_due(state, 10.45));
+    EXPECT_FALSE(state.saved_view);
+    EXPECT_TRUE(save_if_due(state, 10.5));
+    ASSERT_TRUE(state.saved_view);
+    EXPECT_EQ(state.saved_view->zoom, state.zoom);
+    EXPECT_FALSE(state.save_deadline);
+
+    // A scroll saves later; a drag saves at its end, even without movement.
+    scroll_by(state, {0, 12}, 20.0);
+    EXPECT_EQ(state.save_deadline, 20.0 + kViewSaveDelay);
+    CanvasState dragged = new_canvas_state(std::nullopt);
+    pan_by(dragged, {5, 5});
+    EXPECT_FALSE(dragged.saved_view);
+    end_pan_drag(dragged);
+    EXPECT_TRUE(dragged.fitted);
+    EXPECT_EQ(dragged.saved_view, (CanvasView{0.5f, 45, 45}));
+
+    CanvasState commanded;
+    commanded.canvas_size = {1000, 700};
+    fit_command(commanded, display_pixels(1920, 1080), 1.0f);
+    EXPECT_TRUE(commanded.saved_view);
+    actual_pixels_command(commanded, display_pixels(1920, 1080), 2.0f);
+    EXPECT_EQ(commanded.saved_view, (CanvasView{1.0f, 20, 80}));
+}
+
+TEST(CanvasView, StoredViewIsUsedOnlyWhenSound) {
+    const CanvasState restored = new_canvas_state(CanvasView{1.25f, -12.5f, 40});
+    EXPECT_TRUE(restored.fitted);
+    EXPECT_EQ(restored.zoom, 1.25f);
+    EXPECT_EQ(restored.pan_x, -12.5f);
+
+    for (const CanvasView& broken : {CanvasView{0, 0, 0}, CanvasView{kNaN, 0, 0}, CanvasView{4, 0, 0},
+                                     CanvasView{0.01f, 0, 0}, CanvasView{1, kInf, 0}}) {
+        CanvasState state = new_canvas_state(broken);
+        EXPECT_FALSE(state.fitted);
+        EXPECT_EQ(state.zoom, 0.5f);
+        EXPECT_FALSE(state.saved_view);
+    }
+
+    // A live zoom that went bad is never divided by: the pan stays finite.
+    CanvasState state;
+    state.canvas_size = {1000, 700};
+    state.zoom = 0.0f;
+    zoom_step(state, ZoomDirection::In);
+    EXPECT_TRUE(std::isfinite(state.pan_x));
+    state.zoom = kNaN;
+    zoom_at(state, 2.0f, {10, 10}, {0, 0}, 0.0);
+    EXPECT_TRUE(std::isfinite(state.pan_x));
+    EXPECT_FLOAT_EQ(state.zoom, 2 * kMinZoom);
+}
+
+TEST(CanvasViewButtons, ClicksStepTheZoom) {
+    ImGuiContext* context = ImGui::CreateContext();
+    setup_theme(context);
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(400, 200);
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+
+    CanvasState state;
+    state.canvas_size = {1000, 700};
+    state.zoom = 1.0f;
+    ImVec2 zoom_out, zoom_in;
+    const auto frame = [&](ImVec2 mouse, bool down) {
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 200));
+        ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
+        const ImVec2 start = ImGui::GetCursorScreenPos();
+        show_zoom_buttons(state);
+        zoom_out = ImVec2(start.x + 4, start.y + 11);
+        zoom_in = ImVec2(ImGui::GetItemRectMin().x + 4, ImGui::GetItemRectMin().y + 11);
+        ImGui::End();
+        ImGui::Render();
+    };
+    const auto click = [&](ImVec2 at) {
+        frame(at, false);
+        frame(at, true);
+        frame(at, false);
+    };
+    frame(ImVec2(-1, -1), false);
+    click(zoom_out);
+    EXPECT_FLOAT_EQ(state.zoom, 0.75f);
+    click(zoom_in);
+    EXPECT_FLOAT_EQ(state.zoom, 1.0f);
+    EXPECT_TRUE(state.saved_view);
+    ImGui::DestroyContext(context);
+}
+
+}  // namespace
+}  // namespace skv
