@@ -6,6 +6,7 @@
 // mutable reference to the operations that run on its thread.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/game_cache/mount_job.h"
+#include "skv/app/main/addon_message_queue.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
 #include "skv/app/loading/wtf_import.h"
@@ -59,6 +61,27 @@ struct FakePlayerInboxEntry {
     std::string recipient;
     lua::AddonMessageRecord message;
     std::string reply;
+};
+
+// A file the code view wrote itself, and when: the watcher's report of that
+// write is not a change from outside.
+struct OwnSave {
+    std::filesystem::path path;
+    std::chrono::steady_clock::time_point saved_at;
+};
+
+// The workspace dialog's mode; its fields come with the dialog itself.
+enum class WorkspaceDialogMode : std::uint8_t { Closed, OpenFolder, NewAddon };
+
+struct WorkspaceDialog {
+    WorkspaceDialogMode mode = WorkspaceDialogMode::Closed;
+};
+
+// The problem report's place in its passage: waiting for the window's
+// picture since an instant, then open, then closed.
+struct ProblemReport {
+    std::optional<std::chrono::steady_clock::time_point> screenshot_requested_at;
+    bool open = false;
 };
 
 // The newest of each kept in memory.
@@ -110,6 +133,9 @@ struct App {
     std::vector<lua::AddonMessageRecord> comms_log;
     std::uint64_t comms_dropped_count = 0;
     std::vector<FakePlayerInboxEntry> fake_player_inbox;
+    // Addon messages of the simulated players, held until the simulated
+    // clock reaches their due time.
+    std::vector<PendingAddonMessage> pending_addon_messages;
 
     // The install.
     std::string mount_status = "No install mounted";
@@ -137,10 +163,22 @@ struct App {
     std::vector<CharacterRecord> recorded_characters;
     std::map<std::string, RecordedKeyBindings> recorded_bindings;
 
-    // The frame inspector and the visual frame picker.
+    // The frame inspector (shown while `prefs.inspector_open`) and the
+    // visual frame picker.
     std::string selected_frame = "UIParent";
-    bool inspector_open = false;
     bool frame_picker = false;
+    // The AddOn Settings window, the stand-in for the game's settings panel.
+    bool addon_settings_open = false;
+
+    // The code view's own recent writes, which the code view adds as it
+    // saves and the frame loop prunes.
+    std::vector<OwnSave> recent_own_saves;
+
+    // The dialogs' state: the workspace dialog, the newest crash file of
+    // the previous run not yet handled, and the problem report.
+    WorkspaceDialog workspace_dialog;
+    std::optional<std::filesystem::path> last_crash;
+    ProblemReport problem_report;
 
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;
