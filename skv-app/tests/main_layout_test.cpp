@@ -81,6 +81,31 @@ TEST(MainLayout, DraggedDockHeightIsStoredOnlyAfterTheRelease) {
     EXPECT_NEAR(box_of(kBottomDockPanel).y0, dragged.y, 1.0f);
 }
 
+TEST(MainLayout, WindowFloatingOverAnEdgeKeepsItFromBeingDragged) {
+    HeadlessGui gui({kWidth, kHeight});
+    App app;
+    completed_setup(app);
+    const ImVec2 edge{600.0f, kHeight - 24 - 268.0f};
+    auto frame_with_window = [&](ImVec2 pointer, bool pressed) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = pressed;
+        HeadlessGui::begin_frame();
+        layout_main_window(app);
+        ImGui::SetNextWindowPos({500.0f, edge.y - 50.0f});
+        ImGui::SetNextWindowSize({200.0f, 100.0f});
+        ImGui::Begin("Floating");
+        ImGui::End();
+        HeadlessGui::end_frame();
+    };
+    frame_with_window(edge, false);
+    frame_with_window(edge, true);
+    frame_with_window({600.0f, 300.0f}, true);
+    frame_with_window({600.0f, 300.0f}, false);
+    EXPECT_EQ(box_of(kBottomDockPanel).y0, edge.y);
+    EXPECT_EQ(app.prefs.bottom_dock_height, 268.0f);
+}
+
 TEST(MainLayout, DragKeepsTheSidePanelWithinItsLimits) {
     HeadlessGui gui({kWidth, kHeight});
     App app;

@@ -1,5 +1,7 @@
 #include "main/window_panels.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,8 +41,15 @@ float fit_size(const SidePanel& panel, float size, float available) {
     return std::max(0.0f, std::min(size, available));
 }
 
+// Panels never come to the front, so a hovered window that may is one
+// floating above them, and the edge beneath it is out of reach.
+bool pointer_over_floating_window() {
+    const ImGuiWindow* hovered = ImGui::GetCurrentContext()->HoveredWindow;
+    return hovered != nullptr && (hovered->Flags & ImGuiWindowFlags_NoBringToFrontOnFocus) == 0;
+}
+
 bool pointer_on_edge(const PanelRect& area, PanelEdge edge, float size, ImVec2 pointer) {
-    if (!ImGui::IsMousePosValid(&pointer)) return false;
+    if (!ImGui::IsMousePosValid(&pointer) || pointer_over_floating_window()) return false;
     if (is_horizontal_strip(edge)) {
         const float y = edge == PanelEdge::Top ? area.min.y + size : area.max.y - size;
         return pointer.x >= area.min.x && pointer.x <= area.max.x && std::fabs(pointer.y - y) <= kGrabRadius;
