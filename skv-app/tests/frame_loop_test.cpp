@@ -18,6 +18,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
 
@@ -164,6 +165,19 @@ TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {
     frame();
     EXPECT_NE(HeadlessGui::drawn_window(kAddonSettingsTitle), nullptr);
     EXPECT_TRUE(app_->addon_settings_open);
+}
+
+TEST_F(FrameLoop, LootRollWindowStandsUntilAChoiceIsRolledInTheWorld) {
+    app_->active_loot_roll = PendingLootRoll{7, "Thunderfury", {{1, "\U0001F3B2 Need"}, {2, "Greed"}}};
+    frame();
+    EXPECT_NE(HeadlessGui::drawn_window(loot_roll_window_title(7).c_str()), nullptr);
+    run_lua("ROLLED = nil function RollOnLoot(id, kind) ROLLED = id .. ':' .. kind end");
+    apply_loot_roll_choice(*app_, {1, "\U0001F3B2 Need"});
+    EXPECT_FALSE(app_->active_loot_roll);
+    EXPECT_EQ(lua::preview_global(*app_->world, "ROLLED"), "ROLLED = \"7:1\"");
+    ASSERT_FALSE(app_->loot_roll_log.empty());
+    EXPECT_EQ(app_->loot_roll_log.front(), (LootRollLogEntry{"[Thunderfury]", "Rolled Need"}));
+    EXPECT_EQ(app_->dev_log.entries.back().text, "RollOnLoot(7, 1) for [Thunderfury] (Need).");
 }
 
 TEST_F(FrameLoop, ZoomKeysStepWithinTheRangeAndReachTheFileOnTheNextFrame) {

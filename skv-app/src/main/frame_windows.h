@@ -6,15 +6,29 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace skv {
 
 struct App;
+struct LootRollChoice;
 class WindowShell;
 
 namespace lua {
 struct SettingsCategoryList;
 }
+
+// The Loot Roll window's title for a roll.
+std::string loot_roll_window_title(std::uint32_t roll_id);
+
+// Answers the waiting roll in the world with the choice and keeps it in the
+// roll history, its label without the icon in front.
+void apply_loot_roll_choice(App& app, const LootRollChoice& choice);
+
+// The Loot Roll window's body: the roll and the roll history; answers the
+// choice the developer picks. It comes with the world panels; until then it
+// never answers.
+std::optional<LootRollChoice> loot_roll_window_body(App& app);
 
 inline constexpr const char* kAddonSettingsTitle = "\u2699\uFE0F AddOn Settings (Blizzard Settings panel stand-in)";
 

@@ -84,6 +84,27 @@ struct ProblemReport {
     bool open = false;
 };
 
+// One way to answer a loot roll: the roll type the game numbers it by, and
+// the label the window shows for it.
+struct LootRollChoice {
+    std::int32_t roll_type = 0;
+    std::string label;
+};
+
+// A loot roll waiting for the developer's answer in the Loot Roll window.
+struct PendingLootRoll {
+    std::uint32_t roll_id = 0;
+    std::string item;
+    std::vector<LootRollChoice> choices;
+};
+
+// A roll made in that window: the item's text and the result's.
+struct LootRollLogEntry {
+    std::string item;
+    std::string result;
+    bool operator==(const LootRollLogEntry&) const = default;
+};
+
 // The newest of each kept in memory.
 inline constexpr std::size_t kFakePlayerInboxCap = 50;
 inline constexpr std::size_t kCommsLogCap = 1000;
@@ -125,6 +146,10 @@ struct App {
 
     // The simulated world.
     std::vector<std::string> scenario_profiles;
+    // The loot roll the Loot Roll window asks about, and the rolls made
+    // there, newest first.
+    std::optional<PendingLootRoll> active_loot_roll;
+    std::vector<LootRollLogEntry> loot_roll_log;
     std::string stub_override_text = "\"Invincible\", 72286, 132226, true";
 
     // Logs.
