@@ -30,6 +30,8 @@ packages=(
   xauth
   libgl1-mesa-dri
   libglx-mesa0
+  # xwininfo and xprop: the window test reads the window's title from the X server.
+  x11-utils
   fonts-dejavu-core
   # scripts/fuzz.sh: clang, and the runtime of its libFuzzer and sanitizers,
   # which clang only recommends.

@@ -34,6 +34,20 @@ TEST(Channel, ReceiveWaitsForAnotherThread) {
     EXPECT_EQ(received, 100);
 }
 
+TEST(Channel, TryRecvTellsEmptyValueAndClosedApart) {
+    auto [sender, receiver] = make_channel<int>();
+    EXPECT_EQ(receiver.try_recv().state, ChannelState::Empty);
+    EXPECT_TRUE(sender.send(7));
+    { auto gone = std::move(sender); }
+    // A value sent just before the sender went is still taken before the close.
+    ChannelProbe<int> probe = receiver.try_recv();
+    EXPECT_EQ(probe.state, ChannelState::Value);
+    EXPECT_EQ(probe.value, 7);
+    probe = receiver.try_recv();
+    EXPECT_EQ(probe.state, ChannelState::Closed);
+    EXPECT_EQ(probe.value, std::nullopt);
+}
+
 TEST(Channel, SendingFailsOnceTheReceiverIsGone) {
     auto [sender, receiver] = make_channel<int>();
     { auto gone = std::move(receiver); }

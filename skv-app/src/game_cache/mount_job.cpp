@@ -1,12 +1,12 @@
 #include "skv/app/game_cache/mount_job.h"
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "skv/app/externals/externals.h"
+#include "skv/app/main/background_job.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -14,35 +14,31 @@ namespace skv {
 MountJob start_mount(MountRequest request) {
     auto stage = std::make_shared<MountStage>();
     stage->text = "opening CASC storage";
-    auto [sender, receiver] = make_channel<MountedInstall>();
     request.progress = [stage](std::string_view text) {
         std::lock_guard lock(stage->mutex);
         stage->text = std::string(text);
     };
-    // The thread owns everything it touches; a result nobody waits for any
-    // more (a newer mount replaced this one) is dropped when the send fails.
-    std::thread([request = std::move(request), sender = std::move(sender)]() mutable {
-        // A mount that throws ends without a result; the poll then reports
-        // the failure instead of waiting for ever.
-        try {
-            sender.send(mount_install(request));
-        } catch (...) {
-        }
-    }).detach();
+    // The thread owns the request and shares only the stage text, so a
+    // mount replaced by a newer one, or outliving the window, frees nothing
+    // it uses; its late result is dropped when the send fails.
+    auto receiver = start_background_job<MountedInstall>(
+        [request = std::move(request)] { return mount_install(request); });
     return MountJob{std::move(receiver), std::move(stage)};
 }
 
 MountPoll poll_mount_job(MountJob& job) {
     MountPoll poll;
-    if (auto result = job.receiver.try_receive()) {
+    ChannelProbe<MountedInstall> probe = job.receiver.try_recv();
+    switch (probe.state) {
+    case ChannelState::Value:
         poll.state = MountPoll::State::Arrived;
-        poll.result = std::move(result);
+        poll.result = std::move(probe.value);
         return poll;
-    }
-    if (job.receiver.disconnected()) {
+    case ChannelState::Closed:
         poll.state = MountPoll::State::Failed;
         poll.status_line = "Mounting the install failed";
         return poll;
+    case ChannelState::Empty: break;
     }
     std::lock_guard lock(job.stage->mutex);
     poll.status_line = "Mounting install: " + job.stage->text + "\u2026";

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "skv/app/agent/agent.h"
 #include "skv/app/loading/loading.h"
+#include "skv/app/package/package_tab.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/name_rules.h"
 #include "skv/frame_engine/text_markup.h"
@@ -13,7 +15,7 @@
 
 namespace skv {
 
-App::App() = default;
+App::App() : agent(std::make_unique<AgentState>(new_agent_state(kClaudeAgentId))), package(std::make_unique<PackageTabState>()) {}
 App::~App() = default;
 
 EngineWorldState& App::world_state() { return load->world_state; }

@@ -154,9 +154,7 @@ void rescan_directories(App& app) {
     bool background_mount = false;
     if (remount) {
         if (app.windowed) {
-            MountRequest request = mount_request_of(app);
-            app.mount_job = start_mount(std::move(request));
-            app.mount_status = "Mounting install: opening CASC storage\u2026";
+            start_background_mount(app);
             background_mount = true;
         } else {
             mount_install_now(app);
@@ -200,6 +198,11 @@ void switch_client_target(App& app, const std::string& key) {
     app.load->client_target = key;
     push_dev_log(app, kEngine, fmt::format("Workspace client target: {}; mounting it.", client_display_name(key)));
     rescan_directories(app);
+}
+
+void start_background_mount(App& app) {
+    app.mount_job = start_mount(mount_request_of(app));
+    app.mount_status = "Mounting install: opening CASC storage\u2026";
 }
 
 void mount_install_now(App& app) {

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent/provider_keys.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/main/app_version.h"
@@ -59,13 +61,34 @@ void install_load_hooks(App& app) {
     };
 }
 
-}  // namespace
+// The agent panel's state from the agent settings; its chats are kept in
+// the data folder.
+void fill_agent_state(AgentState& agent, const UserPrefs& prefs, const fs::path& data_dir) {
+    agent = new_agent_state(coding_agent_from_text(prefs.coding_agent));
+    agent.mode = agent_mode_from_text(prefs.agent_mode);
+    agent.use_api_key = claude_connection_from_text(prefs.claude_connection) == ClaudeConnection::ApiKey;
+    agent.key_provider = key_provider_from_setting(prefs.claude_key_provider);
+    agent.bedrock_region = prefs.bedrock_region;
+    agent.vertex_region = prefs.vertex_region;
+    agent.vertex_project = prefs.vertex_project;
+    agent.workspace_approvals = prefs.agent_approvals;
+    agent.model_picks = prefs.agent_models;
+    agent.data_folder = data_dir;
+    agent.chat_folder = data_dir / "agent_chats";
+}
 
-std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional<std::string>& client_key,
-                                   const std::optional<std::string>& workspace, FirstLoad first_load) {
+// The window mounts on a worker thread and loads when the install arrives;
+// a headless run mounts at once and may run its first load before it returns.
+enum class Construction : std::uint8_t { Window, HeadlessWithLoad, HeadlessWithoutLoad };
+
+std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std::string>& client_key,
+                               const std::optional<std::string>& workspace, Construction construction) {
+    const bool windowed = construction == Construction::Window;
+    const bool first_load = construction == Construction::HeadlessWithLoad;
     auto app = std::make_unique<App>();
     App& a = *app;
     a.data_dir = data_dir;
+    a.windowed = windowed;
     a.build_catalog = build_game_catalog;
     a.fetch_definition = DefinitionFetch(fetch_dbd_definition);
 
@@ -129,18 +152,22 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
         if (auto watcher = start_workspace_watcher(*workspace_folder)) a.workspace_watcher = std::move(watcher).value();
     }
     a.scenario_profiles = list_scenario_profiles_at(data_dir / "profiles");
+    fill_agent_state(*a.agent, prefs, data_dir);
 
     if (detected) {
         push_dev_log(a, DevLogCategory{DevLogCategory::Engine{}},
                      fmt::format("Detected the Battle.net World of Warcraft install at '{}'.", display_path(*detected)));
     }
 
-    // Headless: mount at once and run the first load to its end.
-    mount_install_now(a);
-    for (std::string& name : lua::apply_saved_variables(*a.world, load.saved_variables)) {
-        load.saved_variables_to_keep.insert(std::move(name));
+    if (windowed) {
+        start_background_mount(a);
+    } else {
+        mount_install_now(a);
+        for (std::string& name : lua::apply_saved_variables(*a.world, load.saved_variables)) {
+            load.saved_variables_to_keep.insert(std::move(name));
+        }
     }
-    if (first_load == FirstLoad::Run) {
+    if (first_load) {
         load.job = make_first_load_job();
         run_load_to_completion(load);
         drain_load_log(a);
@@ -175,7 +202,11 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     } else {
         push_dev_log(a, kWorkspace, "No workspace selected; use Browse\u2026 to pick the addon you're developing.");
     }
-    if (first_load == FirstLoad::Run) {
+    if (windowed) {
+        push_dev_log(a, DevLogCategory{DevLogCategory::Engine{}},
+                     fmt::format("Mounting the WoW install in the background; {} enabled addon(s) load when it's ready.",
+                                 count_enabled_addons(load.registry)));
+    } else if (first_load) {
         push_dev_log(a, DevLogCategory{DevLogCategory::Event{}},
                      fmt::format("Loaded {} enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD.",
                                  count_enabled_addons(load.registry)));
@@ -183,6 +214,18 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
     a.chat_lines.push_back({"[System]: Skarvel runtime initialized (Lua 5.1).", kRuntimeColor});
     pump_vm(a);
     return app;
+}
+
+}  // namespace
+
+std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional<std::string>& client_key,
+                                   const std::optional<std::string>& workspace, FirstLoad first_load) {
+    return build_app(data_dir, client_key, workspace,
+                     first_load == FirstLoad::Run ? Construction::HeadlessWithLoad : Construction::HeadlessWithoutLoad);
+}
+
+std::unique_ptr<App> new_app_state_windowed(const fs::path& data_dir) {
+    return build_app(data_dir, std::nullopt, std::nullopt, Construction::Window);
 }
 
 }  // namespace skv

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "main/window_shell.h"
 #include "platform/console.h"
 #include "skv/app/report/crash_state.h"
 #include "skv/app/settings/data_folder.h"
@@ -287,10 +288,13 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
             set_crash_activity("running --headless-check");
             return run_headless_check_mode(data_folder, options, out);
         case CliMode::Window:
+            // The window takes its workspace and client from the settings;
+            // the options were checked above only so a bad one still stops here.
+            return run_window();
         case CliMode::Relay:
             break;
     }
-    return unexpected(not_available("The window"));
+    return unexpected(not_available("The relay to a running window (--mcp-connect)"));
 }
 
 }  // namespace skv

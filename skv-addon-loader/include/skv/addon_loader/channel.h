@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,17 @@ struct Shared {
 };
 
 }  // namespace channel_detail
+
+// What one non-blocking look at a channel found: a value, nothing yet while
+// a sender may still send, or nothing ever again (every sender is gone).
+enum class ChannelState : std::uint8_t { Empty, Value, Closed };
+
+template <class T>
+struct ChannelProbe {
+    ChannelState state = ChannelState::Empty;
+    // Present exactly when `state` is Value.
+    std::optional<T> value;
+};
 
 template <class T>
 class ChannelSender {
@@ -80,6 +92,18 @@ public:
         T value = std::move(shared_->queue.front());
         shared_->queue.pop_front();
         return value;
+    }
+
+    // One look under one lock, so that a worker that sends and ends between
+    // two separate questions is never taken for one that ended silently.
+    ChannelProbe<T> try_recv() {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->queue.empty()) {
+            ChannelProbe<T> probe{ChannelState::Value, std::move(shared_->queue.front())};
+            shared_->queue.pop_front();
+            return probe;
+        }
+        return {shared_->senders == 0 ? ChannelState::Closed : ChannelState::Empty, std::nullopt};
     }
 
     // Waits for the next value; nothing once the channel is disconnected.

@@ -23,6 +23,7 @@
 #include "skv/app/main/addon_message_queue.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
+#include "skv/app/update/update_records.h"
 #include "skv/app/loading/wtf_import.h"
 #include "skv/casc/api_documentation_records.h"
 #include "skv/casc/definition_source.h"
@@ -37,7 +38,9 @@
 namespace skv {
 
 struct AddonRegistry;
+struct AgentState;
 struct AppLoadState;
+struct PackageTabState;
 class CachedInstallFiles;
 struct CascStorage;
 struct EngineWorldState;
@@ -199,11 +202,23 @@ struct App {
     // saves and the frame loop prunes.
     std::vector<OwnSave> recent_own_saves;
 
-    // The dialogs' state: the workspace dialog, the newest crash file of
-    // the previous run not yet handled, and the problem report.
+    // The dialogs' state: the workspace dialog and the problem report (the
+    // crash file they may answer is `last_crash`, below).
     WorkspaceDialog workspace_dialog;
-    std::optional<std::filesystem::path> last_crash;
     ProblemReport problem_report;
+
+    // The agent panel's state, with its workers and the secret store of
+    // the providers' keys.
+    std::unique_ptr<AgentState> agent;
+    // The Package tab's state and its externals fetch.
+    std::unique_ptr<PackageTabState> package;
+
+    // What the window found at start: the outcome of an update handed to
+    // its installer in an earlier run, the newest crash file nobody has
+    // answered yet, and the OpenGL renderer that problem reports name.
+    std::optional<TakenPendingUpdate> pending_update;
+    std::optional<std::filesystem::path> last_crash;
+    std::optional<std::string> graphics_description;
 
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;

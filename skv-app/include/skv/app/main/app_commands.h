@@ -33,6 +33,10 @@ std::unique_ptr<App> new_app_state(const std::filesystem::path& data_dir, const 
                                    const std::optional<std::string>& workspace,
                                    FirstLoad first_load = FirstLoad::Run);
 
+// The window's application: the same steps, but the install is mounted on a
+// worker thread, and the mounted install's arrival requests the first load.
+std::unique_ptr<App> new_app_state_windowed(const std::filesystem::path& data_dir);
+
 // Writes `user_prefs.json` when the App's settings differ from the copy on
 // disk; a failed write is logged once and retried at the next save.
 void save_app_prefs(App& app);
@@ -60,6 +64,9 @@ std::filesystem::path resolve_client_addons_dir(const std::string& install_path,
 void rescan_directories(App& app);
 void switch_client_target(App& app, const std::string& key);
 void mount_install_now(App& app);
+// Mounts the chosen install on a worker thread, replacing a running mount
+// (whose late result is then dropped); `poll_mount` takes the result.
+void start_background_mount(App& app);
 void apply_mounted_install(App& app, MountedInstall mounted);
 // Polls a background mount; answers true while it still runs.
 bool poll_mount(App& app);

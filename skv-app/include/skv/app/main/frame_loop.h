@@ -26,6 +26,9 @@ public:
     virtual void set_zoom_factor(float factor) = 0;
     // Close the window after this frame (the update hand-over).
     virtual void request_close() = 0;
+    // Whether the window has the keyboard focus; the agent runtime looks
+    // for coding agents again when it comes back.
+    virtual bool window_focused() const { return true; }
 };
 
 // One frame of the App in the window.

@@ -1,0 +1,29 @@
+#pragma once
+// The real window around the App: GLFW with an OpenGL 3.3 context and the
+// toolkit's GLFW and OpenGL backends. It opens the window, hands it to the
+// window's creator, then runs one `update` per frame, sleeping until input
+// arrives or the earliest repaint that a frame asked for is due.
+
+#include <string>
+
+#include "skv/core/result.h"
+
+struct ImGuiIO;
+
+namespace skv {
+
+inline constexpr std::string_view kWindowTitle = "Skarvel (SKV) \u2014 WoW Addon Runtime & Diagnostic Sandbox";
+
+// Opens the window and runs it until it closes. The error is the toolkit's
+// failure, as "GLFW error: " and its message.
+//
+// SKV_SAVE_FRAME=<file.png> is for the window's tests: the third frame is
+// saved as a PNG of what the GPU drew, and the window then closes.
+Result<void, std::string> run_window();
+
+// The window's size and pointer as the toolkit's backend read them, in
+// logical points of `scale` pixels each (the zoom times the screen's own
+// scale): fewer points on the same pixels. An absent pointer stays absent.
+void scale_toolkit_view(ImGuiIO& io, float scale);
+
+}  // namespace skv

@@ -1,0 +1,77 @@
+#include "skv/app/main/window_startup.h"
+
+#include <fmt/format.h>
+
+#include "platform/named_marker.h"
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent/claude_plugin.h"
+#include "skv/app/agent/provider_keys.h"
+#include "skv/app/main/app.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/main/app_version.h"
+#include "skv/app/report/crash_state.h"
+#include "skv/app/settings/data_folder.h"
+#include "skv/app/settings/secret_store.h"
+#include "skv/app/theme/theme.h"
+#include "skv/app/update/update_records.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+std::string graphics_description_of(const OpenGlStrings& strings) {
+    return fmt::format("{} ({}; OpenGL {})", strings.renderer, strings.vendor, strings.version);
+}
+
+std::unique_ptr<App> create_app(const CreationContext& context) { return create_app_in(context, resolve_data_dir()); }
+
+std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::path& data_dir) {
+    if (context.gui != nullptr) setup_theme(context.gui);
+    std::unique_ptr<App> app = new_app_state_windowed(data_dir);
+    App& a = *app;
+    a.loads_stepped_by_caller = true;
+    const DevLogCategory engine{DevLogCategory::Engine{}};
+
+    // Seen by the installer and by other processes; a second instance
+    // starts all the same, so a failure to create it changes nothing.
+    (void)platform::NamedMarker::create(kRunningMarkerName);
+
+    if (auto pending = take_pending_update(a.data_dir / "updates", kSkvVersion)) {
+        const DevLogCategory category =
+            pending->installed ? engine : DevLogCategory{DevLogCategory::LuaError{}};
+        push_dev_log(a, category, pending->log_line);
+        a.pending_update = std::move(*pending);
+    }
+
+    a.last_crash = latest_unhandled_crash_file(a.data_dir / "crash");
+    if (a.last_crash) {
+        push_dev_log(a, engine,
+                     fmt::format("SKV closed unexpectedly last time; its crash report is {}.",
+                                 display_path(*a.last_crash)));
+    }
+
+    AgentState& agent = *a.agent;
+    agent.desktop = true;
+    const fs::path plugin_folder = a.data_dir / "agent";
+    if (auto written = write_claude_plugin(plugin_folder)) {
+        agent.plugin_folder = plugin_folder;
+    } else {
+        agent.plugin_folder.reset();
+        push_dev_log(a, engine,
+                     fmt::format("SKV couldn't write its skills for coding agents into {}: {}",
+                                 display_path(plugin_folder), written.error()));
+    }
+
+    // This system's credential vault lives in the process: keys saved in
+    // Settings work until SKV closes and must be entered again next time.
+    agent.secret_store = std::make_shared<CredentialManagerStore>();
+    push_dev_log(a, engine,
+                 "SKV keeps the agent providers' keys in memory on this system: a key saved in Settings lasts until "
+                 "SKV closes.");
+    for (std::string& line : load_agent_keys(agent)) push_dev_log(a, engine, std::move(line));
+
+    if (context.opengl) a.graphics_description = graphics_description_of(*context.opengl);
+    return app;
+}
+
+}  // namespace skv

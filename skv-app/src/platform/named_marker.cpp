@@ -1,0 +1,69 @@
+#include "platform/named_marker.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace skv::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The user's runtime folder when the session has one (it is private to the
+// user and emptied at log-out), else the temporary folder.
+fs::path marker_folder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+        std::error_code ec;
+        const fs::path folder(runtime);
+        if (folder.is_absolute() && fs::is_directory(folder, ec)) return folder;
+    }
+    std::error_code ec;
+    fs::path temp = fs::temp_directory_path(ec);
+    return ec ? fs::path("/tmp") : temp;
+}
+
+// The name becomes one file name, so it can't climb out of the folder.
+bool usable_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+fs::path marker_file(std::string_view name) { return marker_folder() / (std::string(name) + ".lock"); }
+
+}  // namespace
+
+Result<void, std::string> NamedMarker::create(std::string_view name) {
+    if (!usable_name(name)) return unexpected("'" + std::string(name) + "' can't name a marker");
+    const fs::path file = marker_file(name);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return unexpected("couldn't open '" + file.string() + "': " + std::strerror(errno));
+    // Waits out only a concurrent `exists`, which holds its lock for an instant.
+    while (::flock(fd, LOCK_SH) != 0) {
+        if (errno == EINTR) continue;
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        return unexpected("couldn't lock '" + file.string() + "': " + reason);
+    }
+    // The descriptor stays open on purpose: the lock is the marker, and it
+    // lasts until the process ends.
+    return {};
+}
+
+bool NamedMarker::exists(std::string_view name) {
+    if (!usable_name(name)) return false;
+    const int fd = ::open(marker_file(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Locks of separate opens conflict even within one process, so a holder
+    // in this process counts as well.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+}  // namespace skv::platform
