@@ -83,24 +83,21 @@ PanelRect take_strip(PanelRect& remaining, PanelEdge edge, float size) {
 }
 
 // The line along the edge that faces the rest of the window, on the
-// panel's outermost pixel there.
+// panel's outermost row or column of pixels there. The draw list centres a
+// line on the pixel that begins at the given coordinate.
 void draw_separator(const PanelRect& rect, PanelEdge edge, ImGuiCol colour) {
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     draw_list->PushClipRect(rect.min, rect.max, false);
     const ImU32 packed = ImGui::GetColorU32(colour);
     switch (edge) {
     case PanelEdge::Top:
-        draw_list->AddLine({rect.min.x, rect.max.y - 0.5f}, {rect.max.x, rect.max.y - 0.5f}, packed);
+        draw_list->AddLine({rect.min.x, rect.max.y - 1.0f}, {rect.max.x, rect.max.y - 1.0f}, packed);
         break;
-    case PanelEdge::Bottom:
-        draw_list->AddLine({rect.min.x, rect.min.y + 0.5f}, {rect.max.x, rect.min.y + 0.5f}, packed);
-        break;
+    case PanelEdge::Bottom: draw_list->AddLine(rect.min, {rect.max.x, rect.min.y}, packed); break;
     case PanelEdge::Left:
-        draw_list->AddLine({rect.max.x - 0.5f, rect.min.y}, {rect.max.x - 0.5f, rect.max.y}, packed);
+        draw_list->AddLine({rect.max.x - 1.0f, rect.min.y}, {rect.max.x - 1.0f, rect.max.y}, packed);
         break;
-    case PanelEdge::Right:
-        draw_list->AddLine({rect.min.x + 0.5f, rect.min.y}, {rect.min.x + 0.5f, rect.max.y}, packed);
-        break;
+    case PanelEdge::Right: draw_list->AddLine(rect.min, {rect.min.x, rect.max.y}, packed); break;
     }
     draw_list->PopClipRect();
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The window's colours, apart from the rest of the theme: panels that draw
-// with the App beside them need the colours without the theme's text-style
-// names, which the frame engine uses for a type of its own.
+// The window's colours, apart from the fonts and the toolkit style of the
+// theme, for the many panels that need only the colours.
 
 #include <cstdint>
 
