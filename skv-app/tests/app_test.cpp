@@ -197,6 +197,17 @@ TEST(AppCommands, SlashCommands) {
     dispatch_slash_command(app, "   ");
 }
 
+TEST(AppCommands, SelectingAFrameShowsItInTheInspectorPanel) {
+    Fixture fx;
+    App& app = *fx.app;
+    app.prefs.inspector_open = false;
+    select_frame(app, "NoSuchFrame");
+    EXPECT_FALSE(app.prefs.inspector_open);
+    select_frame(app, "UIParent");
+    EXPECT_TRUE(app.prefs.inspector_open);
+    EXPECT_TRUE(logged(app, "Selected frame 'UIParent' in Frame Inspector."));
+}
+
 TEST(AppCommands, SavedVariablesSurviveAReload) {
     Fixture fx;
     App& app = *fx.app;

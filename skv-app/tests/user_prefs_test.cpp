@@ -122,8 +122,11 @@ TEST(UserPrefs, CorrectsOutOfRangeValues) {
     struct Case { const char* text; float zoom; float dock; DisplaySettings display; bool canvas_kept; };
     const DisplaySettings kDefault{};
     const Case cases[] = {
-        {R"({"ui_zoom_factor":2.0,"bottom_dock_height":50})", 1.5f, 120.0f, kDefault, false},
-        {R"({"ui_zoom_factor":0.5,"bottom_dock_height":1000})", 1.0f, 800.0f, kDefault, false},
+        {R"({"ui_zoom_factor":2.0,"bottom_dock_height":50})", 1.75f, 120.0f, kDefault, false},
+        {R"({"ui_zoom_factor":0.5,"bottom_dock_height":1000})", 0.9f, 800.0f, kDefault, false},
+        // The ends the zoom keys reach are kept.
+        {R"({"ui_zoom_factor":1.75})", 1.75f, 268.0f, kDefault, false},
+        {R"({"ui_zoom_factor":0.9})", 0.9f, 268.0f, kDefault, false},
         {R"({"ui_zoom_factor":1e39,"bottom_dock_height":-1e39})", 1.2f, 268.0f, kDefault, false},
         {R"({"display":{"physical_width":3840,"physical_height":2160,"ui_scale":0.4}})", 1.2f, 268.0f,
          DisplaySettings{3840, 2160, 0.4f}, false},

@@ -71,6 +71,8 @@ id=$(xwininfo -root -children | grep '"Skarvel (SKV)"' | head -n 1 | awk '{print
 kill $pid; wait $pid
 SKV_SANDBOX_DIR="$FRAME_SANDBOX" SKV_SAVE_FRAME="$FRAME_PNG" "$SKV_APP"
 echo "saved frame exit $?"
+SKV_SANDBOX_DIR="$WIZARD_SANDBOX" SKV_SAVE_FRAME="$WIZARD_PNG" "$SKV_APP"
+echo "saved wizard exit $?"
 )sh";
 
 TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
@@ -82,6 +84,7 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     for (const char* sandbox : {"title", "frame"}) {
         test::write_file(dir / sandbox / "user_prefs.json", "{\"setup_complete\": true}");
     }
+    test::write_file(dir / "wizard" / "user_prefs.json", "{\"setup_complete\": false}");
     const fs::path frame = dir / "frame";
     test::write_file(frame / "crash" / "20250101-120000.txt", "SKV panicked: test\n");
     test::write_file(frame / "updates" / "pending_update.json", R"({"version":"0.16.0","notes":[],"log":"L"})");
@@ -92,13 +95,16 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
         {{"SKV_APP", program("skv-app").string()},
          {"TITLE_SANDBOX", (dir / "title").string()},
          {"FRAME_SANDBOX", frame.string()},
-         {"FRAME_PNG", png.string()}});
+         {"FRAME_PNG", png.string()},
+         {"WIZARD_SANDBOX", (dir / "wizard").string()},
+         {"WIZARD_PNG", (dir / "wizard.png").string()}});
     ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
     EXPECT_NE(run.out.find("_NET_WM_NAME(UTF8_STRING) = \"Skarvel (SKV) \u2014 WoW Addon Runtime & Diagnostic "
                            "Sandbox\""),
               std::string::npos)
         << run.out << run.err;
     EXPECT_NE(run.out.find("saved frame exit 0"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("saved wizard exit 0"), std::string::npos) << run.out << run.err;
 
     // The chores of the start, done by the real window.
     EXPECT_FALSE(fs::exists(frame / "updates" / "pending_update.json"));
@@ -108,7 +114,23 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     ASSERT_TRUE(saved.loaded()) << stbi_failure_reason();
     EXPECT_EQ(saved.width(), 1680);
     EXPECT_EQ(saved.height(), 980);
-    EXPECT_EQ(saved.at(840, 490), palette::kDeepest);
+    // The panels at the settings' zoom of 1.2: the top bar's 42 points are
+    // 50 pixels, the status bar's 24 almost 29 and the activity bar's 46
+    // are 55; the central area lies between the side panel and the
+    // inspector, above the dock.
+    struct Pixel { int x, y; Rgba colour; const char* where; };
+    const Pixel pixels[] = {
+        {840, 20, palette::kPanel, "top bar"},        {840, 970, palette::kSurface, "status bar"},
+        {20, 300, palette::kSurface, "activity bar"}, {200, 300, palette::kPanel, "side panel"},
+        {840, 300, palette::kDeepest, "central area"}, {1500, 300, palette::kPanel, "inspector"},
+        {840, 800, palette::kPanel, "bottom dock"},
+    };
+    for (const Pixel& pixel : pixels) EXPECT_EQ(saved.at(pixel.x, pixel.y), pixel.colour) << pixel.where;
+
+    // Until the setup is complete the whole window is the wizard's.
+    const SavedFrame wizard(dir / "wizard.png");
+    ASSERT_TRUE(wizard.loaded()) << stbi_failure_reason();
+    for (const Pixel& pixel : pixels) EXPECT_EQ(wizard.at(pixel.x, pixel.y), palette::kDeepest) << pixel.where;
 }
 
 TEST(Window, ZoomShowsFewerPointsOnTheSamePixels) {

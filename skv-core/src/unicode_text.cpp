@@ -159,6 +159,18 @@ std::string_view trim_end(std::string_view text) {
 
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
+std::string_view from_first_letter(std::string_view text) {
+    std::size_t offset = 0;
+    while (offset < text.size()) {
+        std::size_t length = 0;
+        const UChar32 c = decode_at(text, offset, length);
+        const bool ascii_letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (ascii_letter || (c > 0xA9 && u_hasBinaryProperty(c, UCHAR_ALPHABETIC))) return text.substr(offset);
+        offset += std::max<std::size_t>(length, 1);
+    }
+    return {};
+}
+
 std::size_t next_char_offset(std::string_view text, std::size_t offset) {
     std::size_t length = 0;
     decode_at(text, offset, length);

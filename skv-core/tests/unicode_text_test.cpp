@@ -75,5 +75,15 @@ TEST(UnicodeText, TrimsUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(unicode::trim(""), "");
 }
 
+TEST(UnicodeText, CutsEverythingBeforeTheFirstLetter) {
+    struct Case { const char* text; const char* kept; };
+    const Case cases[] = {
+        {"\U0001F3B2 Need", "Need"},  {"  greed", "greed"},        {"\u00A9\u00AA x", "\u00AA x"},
+        {"12 \u00E9t\u00E9", "\u00E9t\u00E9"}, {"\xFF\u2694 Pass", "Pass"}, {"\U0001F3B2 1", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(unicode::from_first_letter(c.text), c.kept) << c.text;
+}
+
 }  // namespace
 }  // namespace skv

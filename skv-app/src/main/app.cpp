@@ -115,7 +115,7 @@ void show_chat_notice_string(App& app, std::string text, std::array<std::uint8_t
 void select_frame(App& app, const std::string& name) {
     if (std::as_const(app.frames).find(name) == nullptr) return;
     app.selected_frame = name;
-    app.inspector_open = true;
+    app.prefs.inspector_open = true;
     push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}}, "Selected frame '" + name + "' in Frame Inspector.");
 }
 

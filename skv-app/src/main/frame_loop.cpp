@@ -1,9 +1,199 @@
 #include "skv/app/main/frame_loop.h"
 
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string_view>
+
+#include "main/frame_windows.h"
+#include "main/job_results.h"
+#include "main/main_layout.h"
+#include "main/window_keys.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/report/crash_state.h"
+#include "skv/core/unicode_text.h"
+#include "skv/lua/world/simulation_tick.h"
+#include "skv/lua/world/world.h"
 
 namespace skv {
 
-void update(App&, WindowShell&) {}
+namespace {
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+// A job that runs keeps the window drawing at this cadence.
+constexpr double kJobRepaintSeconds = 0.1;
+// Timed frames never come sooner than one frame interval plus this.
+constexpr double kFrameSlackSeconds = 0.033;
+// One slow frame advances a world that runs every tick by at most this.
+constexpr double kMaxTickSeconds = 1.0;
+constexpr float kZoomStep = 0.1f;
+// The code view's own saves are forgotten once their age in whole seconds
+// passes this: the watcher reports a write well within it.
+constexpr std::chrono::seconds kOwnSaveMemory{2};
+
+constexpr std::string_view kActivityMounting = "mounting the install (on a background thread) and drawing a frame";
+constexpr std::string_view kActivityLoading = "loading addons";
+constexpr std::string_view kActivityDrawing = "drawing a frame";
+
+std::string changed_file_name(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (name.empty() || !unicode::is_valid_utf8(name)) return "file.lua";
+    return name;
+}
+
+// Drains the watcher, drops what the code view wrote itself and asks for
+// one hot reload however many files changed.
+void follow_workspace_watcher(App& app) {
+    if (!app.workspace_watcher) return;
+    std::vector<fs::path> changed;
+    for (;;) {
+        ChangedPathsReceiver::Take taken = app.workspace_watcher->receiver.try_take();
+        auto* path = std::get_if<fs::path>(&taken);
+        if (path == nullptr) break;
+        if (std::find(changed.begin(), changed.end(), *path) == changed.end()) changed.push_back(std::move(*path));
+    }
+
+    const SteadyClock::time_point now = SteadyClock::now();
+    std::erase_if(app.recent_own_saves, [now](const OwnSave& save) {
+        return std::chrono::duration_cast<std::chrono::seconds>(now - save.saved_at) > kOwnSaveMemory;
+    });
+    std::erase_if(changed, [&app](const fs::path& path) {
+        return std::any_of(app.recent_own_saves.begin(), app.recent_own_saves.end(),
+                           [&path](const OwnSave& save) { return save.path == path; });
+    });
+    if (changed.empty() || !app.prefs.auto_watch_workspace) return;
+    request_reload(app, "Watcher detected save in " + changed_file_name(changed.front()));
+}
+
+void record_crash_activity(const App& app) {
+    if (app.mount_job) {
+        set_crash_activity(kActivityMounting);
+    } else if (app.load->job) {
+        set_crash_activity(kActivityLoading);
+    } else {
+        set_crash_activity(kActivityDrawing);
+    }
+    set_crash_client(app.mounted_target);
+}
+
+// Steps the running load for at most one frame's budget (at least one
+// step); the world's clock stands still meanwhile.
+void step_running_load(App& app, WindowShell& shell) {
+    const LoadPoll poll = step_load_within(*app.load, kLoadFrameBudget);
+    drain_load_log(app);
+    if (poll != LoadPoll::Done) shell.request_repaint();
+    app.last_frame_time = shell.input_time();
+}
+
+void advance_simulation(App& app, WindowShell& shell) {
+    const double now = shell.input_time();
+    double delta = 0.0;
+    if (app.last_frame_time && now - *app.last_frame_time > 0.0) delta = now - *app.last_frame_time;
+    app.last_frame_time = now;
+    // Without work on every tick the window sleeps until the next timer, so
+    // the world must catch up the whole gap.
+    if (app.scheduled_work.every_tick) delta = std::min(delta, kMaxTickSeconds);
+    lua::tick_simulation(*app.world, delta, app.world_state().simulation_clock_speed, false);
+    pump_vm(app);
+
+    if (app.pending_addon_messages.empty()) return;
+    auto [due, waiting] =
+        deliver_due_addon_messages(std::move(app.pending_addon_messages), app.world->simulated_time());
+    app.pending_addon_messages = std::move(waiting);
+    for (const PendingAddonMessage& message : due) {
+        inject_addon_message(app, message.prefix, message.text, message.channel, message.sender, message.target);
+    }
+}
+
+bool key_pressed(int key) { return ImGui::IsKeyPressed(key); }
+
+// Takes a key press away from the widgets drawn after this point.
+void consume_key_press(int key) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[key] = false;
+    io.KeysDownDuration[key] = -1.0f;
+}
+
+void step_zoom(App& app, float step) {
+    app.prefs.ui_zoom_factor = std::clamp(app.prefs.ui_zoom_factor + step, kMinUiZoom, kMaxUiZoom);
+}
+
+void read_hotkeys(App& app) {
+    const ImGuiIO& io = ImGui::GetIO();
+    // The full reload is tested first so that one frame never also starts
+    // the hot reload.
+    if (io.KeyCtrl && io.KeyShift && key_pressed(window_keys::kR)) {
+        reload_ui(app);
+    } else if (io.KeyCtrl && !io.KeyShift && key_pressed(window_keys::kR)) {
+        request_reload(app, "Hotkey (Ctrl+R)");
+    }
+    if (key_pressed(window_keys::kF12)) app.frame_picker = !app.frame_picker;
+    if (io.KeyCtrl && (key_pressed(window_keys::kEqual) || key_pressed(window_keys::kKeypadAdd))) {
+        step_zoom(app, kZoomStep);
+    }
+    if (io.KeyCtrl && (key_pressed(window_keys::kMinus) || key_pressed(window_keys::kKeypadSubtract))) {
+        step_zoom(app, -kZoomStep);
+    }
+}
+
+void draw_window(App& app, WindowShell& shell) {
+    if (app.prefs.setup_complete && ImGui::GetIO().KeyCtrl && key_pressed(window_keys::kO)) {
+        consume_key_press(window_keys::kO);
+        app.workspace_dialog.mode = WorkspaceDialogMode::OpenFolder;
+    }
+    layout_main_window(app);
+    if (app.prefs.setup_complete) show_frame_windows(app, shell);
+}
+
+// Asks for the frame at which the world next has something to do: an idle
+// window sleeps until the next timer or due addon message.
+void schedule_next_frame(App& app, WindowShell& shell) {
+    app.scheduled_work = lua::run_scheduled_work(*app.world);
+    const SimulationClockSpeed speed = app.world_state().simulation_clock_speed;
+    if (speed == SimulationClockSpeed::Paused) return;
+    const double interval = shell.predicted_frame_interval();
+    if (app.scheduled_work.every_tick) {
+        shell.request_repaint_after(interval + kFrameSlackSeconds);
+        return;
+    }
+    std::optional<double> wait = app.scheduled_work.next_due;
+    if (auto message_wait = next_addon_message_wait(app.pending_addon_messages, app.world->simulated_time())) {
+        wait = wait ? std::min(*wait, *message_wait) : *message_wait;
+    }
+    if (!wait) return;
+    const double game_seconds_per_second = speed == SimulationClockSpeed::Quarter ? 0.25 : 1.0;
+    const double real_wait = std::max(0.0, *wait / game_seconds_per_second);
+    if (!std::isfinite(real_wait)) return;
+    shell.request_repaint_after(interval + std::max(real_wait, kFrameSlackSeconds));
+}
+
+}  // namespace
+
+void update(App& app, WindowShell& shell) {
+    shell.set_zoom_factor(app.prefs.ui_zoom_factor);
+    save_app_prefs(app);
+
+    follow_workspace_watcher(app);
+    apply_package_job_results(app, shell);
+    poll_agent_jobs(app, shell);
+    record_crash_activity(app);
+    if (poll_mount(app)) shell.request_repaint_after(kJobRepaintSeconds);
+
+    if (app.load->job) {
+        step_running_load(app, shell);
+    } else {
+        advance_simulation(app, shell);
+    }
+
+    read_hotkeys(app);
+    draw_window(app, shell);
+    schedule_next_frame(app, shell);
+}
 
 }  // namespace skv

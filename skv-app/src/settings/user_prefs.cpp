@@ -66,7 +66,7 @@ bool same_value(const T& a, const T& b) {
 }  // namespace
 
 void correct_user_prefs(UserPrefs& prefs) {
-    prefs.ui_zoom_factor = clamp_finite(prefs.ui_zoom_factor, kDefaultZoom, 1.0f, 1.5f);
+    prefs.ui_zoom_factor = clamp_finite(prefs.ui_zoom_factor, kDefaultZoom, kMinUiZoom, kMaxUiZoom);
     if (!display_is_plausible(prefs.display)) prefs.display = DisplaySettings{};
     if (prefs.canvas_view && !canvas_view_is_plausible(*prefs.canvas_view)) prefs.canvas_view.reset();
     prefs.bottom_dock_height = clamp_finite(prefs.bottom_dock_height, kDefaultDockHeight, 120.0f, 800.0f);

@@ -52,6 +52,11 @@ std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 
+// The text from its first letter on (an ASCII letter, or an alphabetic
+// character above U+00A9), so that icons and blanks in front are cut;
+// empty when it holds no letter.
+std::string_view from_first_letter(std::string_view text);
+
 // The offset of the character after the one that begins at offset; an
 // invalid sequence counts as one character.
 std::size_t next_char_offset(std::string_view text, std::size_t offset);

@@ -6,6 +6,7 @@
 // mutable reference to the operations that run on its thread.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/game_cache/mount_job.h"
+#include "skv/app/main/addon_message_queue.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
 #include "skv/app/update/update_records.h"
@@ -64,6 +66,48 @@ struct FakePlayerInboxEntry {
     std::string reply;
 };
 
+// A file the code view wrote itself, and when: the watcher's report of that
+// write is not a change from outside.
+struct OwnSave {
+    std::filesystem::path path;
+    std::chrono::steady_clock::time_point saved_at;
+};
+
+// The workspace dialog's mode; its fields come with the dialog itself.
+enum class WorkspaceDialogMode : std::uint8_t { Closed, OpenFolder, NewAddon };
+
+struct WorkspaceDialog {
+    WorkspaceDialogMode mode = WorkspaceDialogMode::Closed;
+};
+
+// The problem report's place in its passage: waiting for the window's
+// picture since an instant, then open, then closed.
+struct ProblemReport {
+    std::optional<std::chrono::steady_clock::time_point> screenshot_requested_at;
+    bool open = false;
+};
+
+// One way to answer a loot roll: the roll type the game numbers it by, and
+// the label the window shows for it.
+struct LootRollChoice {
+    std::int32_t roll_type = 0;
+    std::string label;
+};
+
+// A loot roll waiting for the developer's answer in the Loot Roll window.
+struct PendingLootRoll {
+    std::uint32_t roll_id = 0;
+    std::string item;
+    std::vector<LootRollChoice> choices;
+};
+
+// A roll made in that window: the item's text and the result's.
+struct LootRollLogEntry {
+    std::string item;
+    std::string result;
+    bool operator==(const LootRollLogEntry&) const = default;
+};
+
 // The newest of each kept in memory.
 inline constexpr std::size_t kFakePlayerInboxCap = 50;
 inline constexpr std::size_t kCommsLogCap = 1000;
@@ -105,6 +149,10 @@ struct App {
 
     // The simulated world.
     std::vector<std::string> scenario_profiles;
+    // The loot roll the Loot Roll window asks about, and the rolls made
+    // there, newest first.
+    std::optional<PendingLootRoll> active_loot_roll;
+    std::vector<LootRollLogEntry> loot_roll_log;
     std::string stub_override_text = "\"Invincible\", 72286, 132226, true";
 
     // Logs.
@@ -113,6 +161,9 @@ struct App {
     std::vector<lua::AddonMessageRecord> comms_log;
     std::uint64_t comms_dropped_count = 0;
     std::vector<FakePlayerInboxEntry> fake_player_inbox;
+    // Addon messages of the simulated players, held until the simulated
+    // clock reaches their due time.
+    std::vector<PendingAddonMessage> pending_addon_messages;
 
     // The install.
     std::string mount_status = "No install mounted";
@@ -140,10 +191,21 @@ struct App {
     std::vector<CharacterRecord> recorded_characters;
     std::map<std::string, RecordedKeyBindings> recorded_bindings;
 
-    // The frame inspector and the visual frame picker.
+    // The frame inspector (shown while `prefs.inspector_open`) and the
+    // visual frame picker.
     std::string selected_frame = "UIParent";
-    bool inspector_open = false;
     bool frame_picker = false;
+    // The AddOn Settings window, the stand-in for the game's settings panel.
+    bool addon_settings_open = false;
+
+    // The code view's own recent writes, which the code view adds as it
+    // saves and the frame loop prunes.
+    std::vector<OwnSave> recent_own_saves;
+
+    // The dialogs' state: the workspace dialog and the problem report (the
+    // crash file they may answer is `last_crash`, below).
+    WorkspaceDialog workspace_dialog;
+    ProblemReport problem_report;
 
     // The agent panel's state, with its workers and the secret store of
     // the providers' keys.

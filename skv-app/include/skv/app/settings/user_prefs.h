@@ -101,7 +101,12 @@ UserPrefs default_user_prefs();
 // white space after it; no corrections applied.
 JsonResult<UserPrefs> parse_user_prefs_text(std::string_view text);
 
-// Brings values of a read file back into range: zoom 1.0 .. 1.5, dock height
+// The interface zoom's range, the same for the zoom keys and for a read
+// file, so that a zoom the keys set survives a restart.
+inline constexpr float kMinUiZoom = 0.9f;
+inline constexpr float kMaxUiZoom = 1.75f;
+
+// Brings values of a read file back into range: zoom 0.9 .. 1.75, dock height
 // 120 .. 800, a plausible display, a canvas view with zoom 0.05 .. 3.0.
 void correct_user_prefs(UserPrefs& prefs);
 

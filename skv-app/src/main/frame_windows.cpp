@@ -1,0 +1,102 @@
+#include "main/frame_windows.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "skv/app/companion/companion_install.h"
+#include "skv/app/main/app.h"
+#include "skv/app/main/frame_loop.h"
+#include "skv/app/report/crash_state.h"
+#include "skv/core/unicode_text.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_operations.h"
+
+namespace skv {
+
+namespace {
+
+void show_loot_roll(App& app) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Appearing, {0.5f, 0.5f});
+    ImGui::Begin(loot_roll_window_title(app.active_loot_roll->roll_id).c_str(), nullptr,
+                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
+    const std::optional<LootRollChoice> choice = loot_roll_window_body(app);
+    ImGui::End();
+    if (choice) apply_loot_roll_choice(app, *choice);
+}
+
+void show_addon_settings(App& app) {
+    const lua::SettingsCategoryList categories = lua::list_settings_categories(*app.world);
+    pump_vm(app);
+    bool open = true;
+    ImGui::Begin(kAddonSettingsTitle, &open, ImGuiWindowFlags_NoSavedSettings);
+    addon_settings_body(app, categories);
+    ImGui::End();
+    app.addon_settings_open = open;
+}
+
+}  // namespace
+
+std::string loot_roll_window_title(std::uint32_t roll_id) {
+    return fmt::format("\U0001F3B2 Loot Roll #{} (Blizzard GroupLootFrame stand-in)", roll_id);
+}
+
+void apply_loot_roll_choice(App& app, const LootRollChoice& choice) {
+    const PendingLootRoll roll = std::move(*app.active_loot_roll);
+    app.active_loot_roll.reset();
+    const std::string call = fmt::format("RollOnLoot({}, {})", roll.roll_id, choice.roll_type);
+    if (auto error = app.world->run_debug_chunk(call, "SKV_LootRoll.lua")) {
+        push_dev_log(app, DevLogCategory{DevLogCategory::LuaError{}}, *error);
+    }
+    pump_vm(app);
+    const std::string label(unicode::from_first_letter(choice.label));
+    app.loot_roll_log.insert(app.loot_roll_log.begin(), {"[" + roll.item + "]", "Rolled " + label});
+    push_dev_log(app, DevLogCategory{DevLogCategory::Event{}},
+                 fmt::format("{} for [{}] ({}).", call, roll.item, label));
+}
+
+std::optional<LootRollChoice> loot_roll_window_body(App&) { return std::nullopt; }
+
+void addon_settings_body(App&, const lua::SettingsCategoryList&) {}
+
+bool companion_question_shows(const App& app) {
+    const std::optional<Permission>& permission = app.prefs.companion_permission;
+    return (!permission || permission->version == 0) && !app.mount_job;
+}
+
+void apply_companion_answer(App& app, bool granted) {
+    CompanionManagerContext context{app.prefs.companion_permission, app.data_dir, app.install_path, app.dev_log};
+    set_companion_managed(app.companion, context, granted);
+}
+
+std::optional<bool> companion_question(App&) { return std::nullopt; }
+
+bool crash_dialog_shows(const App& app) {
+    return app.last_crash.has_value() && !app.problem_report.open &&
+           !app.problem_report.screenshot_requested_at.has_value();
+}
+
+void apply_crash_dialog_answer(App& app, [[maybe_unused]] CrashDialogAnswer answer) {
+    const std::filesystem::path folder = app.data_dir / "crash";
+    if (auto marked = mark_crash_files_handled(folder); !marked) {
+        push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
+                     fmt::format("SKV couldn't mark the crash files in '{}' as handled: {}", folder.string(),
+                                 marked.error()));
+    }
+    app.last_crash.reset();
+}
+
+std::optional<CrashDialogAnswer> crash_dialog(App&, const std::filesystem::path&) { return std::nullopt; }
+
+void show_frame_windows(App& app, WindowShell&) {
+    if (app.active_loot_roll) show_loot_roll(app);
+    if (app.addon_settings_open) show_addon_settings(app);
+    if (companion_question_shows(app)) {
+        if (auto granted = companion_question(app)) apply_companion_answer(app, *granted);
+    }
+    if (crash_dialog_shows(app)) {
+        if (auto answer = crash_dialog(app, *app.last_crash)) apply_crash_dialog_answer(app, *answer);
+    }
+}
+
+}  // namespace skv

@@ -1,0 +1,72 @@
+#pragma once
+// The windows and dialogs that float above the main window's panels, drawn
+// after them in a fixed order, each while an App field says so. A dialog's
+// body only draws and answers; the frame carries the answer out here.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace skv {
+
+struct App;
+struct LootRollChoice;
+class WindowShell;
+
+namespace lua {
+struct SettingsCategoryList;
+}
+
+// The Loot Roll window's title for a roll.
+std::string loot_roll_window_title(std::uint32_t roll_id);
+
+// Answers the waiting roll in the world with the choice and keeps it in the
+// roll history, its label without the icon in front.
+void apply_loot_roll_choice(App& app, const LootRollChoice& choice);
+
+// The Loot Roll window's body: the roll and the roll history; answers the
+// choice the developer picks. It comes with the world panels; until then it
+// never answers.
+std::optional<LootRollChoice> loot_roll_window_body(App& app);
+
+inline constexpr const char* kAddonSettingsTitle = "\u2699\uFE0F AddOn Settings (Blizzard Settings panel stand-in)";
+
+// The AddOn Settings window's body: the world's settings categories. It
+// comes with the world panels; until then the window stands empty.
+void addon_settings_body(App& app, const lua::SettingsCategoryList& categories);
+
+// The companion question stands until the developer answers it, but not
+// while an install is being mounted, since the question names the clients
+// the mount finds.
+bool companion_question_shows(const App& app);
+
+// The answer becomes the stored permission and takes effect in the clients
+// at once.
+void apply_companion_answer(App& app, bool granted);
+
+// The companion question's body: names the clients and answers yes or no.
+// It comes with the companion notices; until then it never answers.
+std::optional<bool> companion_question(App& app);
+
+enum class CrashDialogAnswer : std::uint8_t { Dismiss, Report, AskAgent };
+
+// The crash dialog waits while the problem report is open or waiting for
+// its screenshot, so that the two never stand on top of each other.
+bool crash_dialog_shows(const App& app);
+
+// Any answer settles the crash for good: the crash folder's files are
+// marked handled and the App forgets the crash. Report and AskAgent go
+// further (the problem report, the agent panel) once those exist.
+void apply_crash_dialog_answer(App& app, CrashDialogAnswer answer);
+
+// The crash dialog's body: shows the crash file's headline and answers
+// once the user picks. It comes with the problem report; until then it
+// draws nothing and never answers.
+std::optional<CrashDialogAnswer> crash_dialog(App& app, const std::filesystem::path& crash_file);
+
+// Draws the floating windows and dialogs of this frame, in order, and
+// applies their answers. Only once the first-run setup is complete.
+void show_frame_windows(App& app, WindowShell& shell);
+
+}  // namespace skv

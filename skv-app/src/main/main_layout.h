@@ -1,0 +1,29 @@
+#pragma once
+// The main window's panels around the central area: top bar, status bar,
+// bottom dock, activity bar, side panel and inspector, each present while
+// its setting says so; until the first-run setup is complete, only the
+// setup wizard.
+
+namespace skv {
+
+struct App;
+
+// The panels' ids, under which the toolkit keeps their sizes.
+inline constexpr const char* kTopBarPanel = "##top_bar";
+inline constexpr const char* kStatusBarPanel = "##status_bar";
+inline constexpr const char* kBottomDockPanel = "##bottom_dock";
+inline constexpr const char* kActivityBarPanel = "##activity_bar";
+inline constexpr const char* kSidePanel = "##side_panel";
+inline constexpr const char* kInspectorPanel = "##inspector";
+inline constexpr const char* kCentralPanel = "##central";
+inline constexpr const char* kSetupWizardPanel = "##setup_wizard";
+
+// The dock's height limits; the setting is kept within them.
+inline constexpr float kMinDockHeight = 120.0f;
+inline constexpr float kMaxDockHeight = 800.0f;
+
+// Lays out and draws one frame's panels over the whole display. Call at
+// the top level of a frame.
+void layout_main_window(App& app);
+
+}  // namespace skv

@@ -1,0 +1,322 @@
+// One window frame of the App over headless toolkit frames and a fake
+// window: settings, watcher, load slices, the simulated clock, hotkeys and
+// the timing of the next frame.
+
+#include "skv/app/main/frame_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+
+#include "headless_gui.h"
+#include "main/frame_windows.h"
+#include "main/main_layout.h"
+#include "main/window_keys.h"
+#include "platform/file_watcher.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/world/console_queries.h"
+#include "skv/lua/world/world.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HeadlessGui;
+using test::TempDir;
+using test::write_file;
+
+class FakeShell : public WindowShell {
+public:
+    double time = 0.0;
+    double interval = 0.016;
+    int repaints = 0;
+    std::optional<double> repaint_after;
+    std::optional<float> zoom;
+
+    double input_time() const override { return time; }
+    double predicted_frame_interval() const override { return interval; }
+    void request_repaint() override { ++repaints; }
+    void request_repaint_after(double seconds) override {
+        repaint_after = repaint_after ? std::min(*repaint_after, seconds) : seconds;
+    }
+    void set_zoom_factor(float factor) override { zoom = factor; }
+    void request_close() override {}
+};
+
+struct Keys {
+    bool ctrl = false;
+    bool shift = false;
+    std::initializer_list<int> pressed;
+};
+
+class FrameLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_file(dir_ / "ws" / "Demo" / "Demo.toc", "## Interface: 110200\nCore.lua\n");
+        write_file(dir_ / "ws" / "Demo" / "Core.lua", "DemoLoaded = true\n");
+        app_ = new_app_state(dir_ / "data", std::nullopt, (dir_ / "ws" / "Demo").string());
+        app_->windowed = true;
+        app_->loads_stepped_by_caller = true;
+        app_->prefs.setup_complete = true;
+        // The tests feed the watcher's channel themselves.
+        auto channel = std::make_shared<ChangedPathsChannel>();
+        sender_.emplace(channel);
+        app_->workspace_watcher.emplace(nullptr, ChangedPathsReceiver(channel));
+    }
+
+    // One frame with those keys down; they are up again afterwards.
+    void frame(const Keys& keys = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = keys.ctrl;
+        io.KeyShift = keys.shift;
+        for (int key : keys.pressed) io.KeysDown[key] = true;
+        shell_.repaints = 0;
+        shell_.repaint_after.reset();
+        HeadlessGui::begin_frame();
+        update(*app_, shell_);
+        HeadlessGui::end_frame();
+        // Released between frames, so that the next frame may press again.
+        for (int key : keys.pressed) {
+            io.KeysDown[key] = false;
+            io.KeysDownDuration[key] = -1.0f;
+        }
+        io.KeyCtrl = io.KeyShift = false;
+    }
+
+    // Frames a second apart until the running load is done.
+    void finish_load() {
+        for (int i = 0; i < 200 && app_->load->job; ++i) {
+            shell_.time += 1.0;
+            frame();
+        }
+        ASSERT_FALSE(app_->load->job);
+    }
+
+    std::vector<std::string> hot_reload_lines() const {
+        std::vector<std::string> lines;
+        for (const auto& entry : app_->dev_log.entries) {
+            if (entry.category.kind() == DevLogCategory::Kind::HotReload) lines.push_back(entry.text);
+        }
+        return lines;
+    }
+
+    void run_lua(const std::string& code) {
+        auto ran = lua::run_lua_text(app_->world->vm(), code, "=test");
+        ASSERT_TRUE(ran) << ran.error().text();
+    }
+
+    fs::path prefs_file() const { return dir_ / "data" / "user_prefs.json"; }
+
+    TempDir dir_;
+    HeadlessGui gui_;
+    FakeShell shell_;
+    std::unique_ptr<App> app_;
+    std::optional<ChangedPathsSender> sender_;
+};
+
+TEST_F(FrameLoop, ReloadHotkeysStartOneLoadOfTheirKind) {
+    struct Case { Keys keys; std::optional<LoadKind> kind; std::string reason; };
+    const Case cases[] = {
+        {{true, true, {window_keys::kR}}, LoadKind::FullReload, "/reload"},
+        {{true, false, {window_keys::kR}}, LoadKind::HotReload, "Hotkey (Ctrl+R)"},
+        {{false, true, {window_keys::kR}}, std::nullopt, ""},
+        {{false, false, {window_keys::kR}}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        app_->load->job.reset();
+        frame(c.keys);
+        ASSERT_EQ(app_->load->job.has_value(), c.kind.has_value()) << c.reason;
+        if (!c.kind) continue;
+        EXPECT_EQ(app_->load->job->kind, *c.kind);
+        EXPECT_EQ(app_->load->job->reason, c.reason);
+    }
+}
+
+TEST_F(FrameLoop, UnfinishedSetupStillReadsReloadAndPickerKeysButNotCtrlO) {
+    app_->prefs.setup_complete = false;
+    frame({true, false, {window_keys::kR, window_keys::kF12, window_keys::kO}});
+    ASSERT_TRUE(app_->load->job);
+    EXPECT_EQ(app_->load->job->reason, "Hotkey (Ctrl+R)");
+    EXPECT_TRUE(app_->frame_picker);
+    EXPECT_EQ(app_->workspace_dialog.mode, WorkspaceDialogMode::Closed);
+    EXPECT_NE(HeadlessGui::drawn_window(kSetupWizardPanel), nullptr);
+    EXPECT_EQ(HeadlessGui::drawn_window(kTopBarPanel), nullptr);
+
+    app_->prefs.setup_complete = true;
+    frame({false, false, {window_keys::kF12}});
+    EXPECT_FALSE(app_->frame_picker);
+    frame({true, false, {window_keys::kO}});
+    EXPECT_EQ(app_->workspace_dialog.mode, WorkspaceDialogMode::OpenFolder);
+    // Taken by the frame: nothing drawn after it sees the press.
+    EXPECT_FALSE(ImGui::IsKeyPressed(window_keys::kO));
+}
+
+TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {
+    app_->addon_settings_open = true;
+    app_->prefs.setup_complete = false;
+    frame();
+    EXPECT_EQ(HeadlessGui::drawn_window(kAddonSettingsTitle), nullptr);
+    app_->prefs.setup_complete = true;
+    frame();
+    EXPECT_NE(HeadlessGui::drawn_window(kAddonSettingsTitle), nullptr);
+    EXPECT_TRUE(app_->addon_settings_open);
+}
+
+TEST_F(FrameLoop, LootRollWindowStandsUntilAChoiceIsRolledInTheWorld) {
+    app_->active_loot_roll = PendingLootRoll{7, "Thunderfury", {{1, "\U0001F3B2 Need"}, {2, "Greed"}}};
+    frame();
+    EXPECT_NE(HeadlessGui::drawn_window(loot_roll_window_title(7).c_str()), nullptr);
+    run_lua("ROLLED = nil function RollOnLoot(id, kind) ROLLED = id .. ':' .. kind end");
+    apply_loot_roll_choice(*app_, {1, "\U0001F3B2 Need"});
+    EXPECT_FALSE(app_->active_loot_roll);
+    EXPECT_EQ(lua::preview_global(*app_->world, "ROLLED"), "ROLLED = \"7:1\"");
+    ASSERT_FALSE(app_->loot_roll_log.empty());
+    EXPECT_EQ(app_->loot_roll_log.front(), (LootRollLogEntry{"[Thunderfury]", "Rolled Need"}));
+    EXPECT_EQ(app_->dev_log.entries.back().text, "RollOnLoot(7, 1) for [Thunderfury] (Need).");
+}
+
+TEST_F(FrameLoop, ZoomKeysStepWithinTheRangeAndReachTheFileOnTheNextFrame) {
+    struct Case { float from; int key; float to; };
+    const Case cases[] = {
+        {1.7f, window_keys::kEqual, 1.75f},       {1.7f, window_keys::kKeypadAdd, 1.75f},
+        {0.95f, window_keys::kMinus, 0.9f},       {1.2f, window_keys::kKeypadSubtract, 1.1f},
+    };
+    for (const Case& c : cases) {
+        app_->prefs.ui_zoom_factor = c.from;
+        frame({true, false, {c.key}});
+        EXPECT_FLOAT_EQ(app_->prefs.ui_zoom_factor, c.to) << c.key;
+        EXPECT_EQ(shell_.zoom, c.from);
+    }
+    app_->prefs.ui_zoom_factor = 1.7f;
+    frame({true, false, {window_keys::kEqual}});
+    EXPECT_EQ(test::read_file(prefs_file()).find("\"ui_zoom_factor\": 1.75"), std::string::npos);
+    frame();
+    EXPECT_EQ(shell_.zoom, 1.75f);
+    EXPECT_NE(test::read_file(prefs_file()).find("\"ui_zoom_factor\": 1.75,"), std::string::npos);
+}
+
+TEST_F(FrameLoop, IdleFramesLeaveTheSettingsFileAlone) {
+    app_->prefs.side_panel_open = false;
+    frame();
+    ASSERT_TRUE(fs::exists(prefs_file()));
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(prefs_file(), earlier);
+    for (int i = 0; i < 3; ++i) {
+        shell_.time += 0.5;
+        frame();
+    }
+    EXPECT_EQ(fs::last_write_time(prefs_file()), earlier);
+}
+
+TEST_F(FrameLoop, WatcherAsksForOneReloadNamedAfterTheFirstChangedFile) {
+    const fs::path folder = dir_ / "ws" / "Demo";
+    struct Case { std::vector<fs::path> saved; bool auto_watch; std::vector<std::string> reasons; };
+    const Case cases[] = {
+        {{folder / "Core.lua", folder / "UI.xml", folder / "Core.lua", folder / "Demo.toc"}, true,
+         {"Watcher detected save in Core.lua"}},
+        {{folder / "\xFF\xFE.lua"}, true, {"Watcher detected save in file.lua"}},
+        {{folder / "Core.lua"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        app_->dev_log.entries.clear();
+        app_->prefs.auto_watch_workspace = c.auto_watch;
+        for (const fs::path& path : c.saved) sender_->send(path);
+        frame();
+        finish_load();
+        std::vector<std::string> reasons;
+        for (const std::string& line : hot_reload_lines()) reasons.push_back(line.substr(0, line.find(" ->")));
+        EXPECT_EQ(reasons, c.reasons);
+    }
+}
+
+TEST_F(FrameLoop, CodeViewsOwnRecentSaveGivesNoReload) {
+    const fs::path file = dir_ / "ws" / "Demo" / "Core.lua";
+    const auto now = std::chrono::steady_clock::now();
+    app_->recent_own_saves = {{file, now - std::chrono::seconds(1)}, {dir_ / "old.lua", now - std::chrono::seconds(4)}};
+    sender_->send(file);
+    frame();
+    EXPECT_FALSE(app_->load->job);
+    ASSERT_EQ(app_->recent_own_saves.size(), 1u);
+
+    app_->recent_own_saves.front().saved_at = now - std::chrono::seconds(3);
+    sender_->send(file);
+    frame();
+    finish_load();
+    EXPECT_EQ(hot_reload_lines().size(), 1u);
+    EXPECT_TRUE(app_->recent_own_saves.empty());
+}
+
+TEST_F(FrameLoop, LoadFramesHoldTheSimulatedClockAndAskForTheNextFrameAtOnce) {
+    frame();
+    const double before = app_->world->simulated_time();
+    request_reload(*app_, "test");
+    int load_frames = 0;
+    while (app_->load->job && load_frames < 200) {
+        shell_.time += 1.0;
+        const auto start = std::chrono::steady_clock::now();
+        frame();
+        ++load_frames;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        if (app_->load->job) EXPECT_EQ(shell_.repaints, 1);
+        EXPECT_EQ(app_->last_frame_time, shell_.time);
+    }
+    ASSERT_FALSE(app_->load->job);
+    EXPECT_EQ(app_->world->simulated_time(), before);
+    shell_.time += 0.25;
+    frame();
+    EXPECT_DOUBLE_EQ(app_->world->simulated_time(), before + 0.25);
+}
+
+TEST_F(FrameLoop, FrameDeltaIsCappedOnlyWhileSomethingRunsEveryTick) {
+    frame();
+    EXPECT_EQ(app_->world->simulated_time(), 0.0);
+    shell_.time = 5.0;
+    frame();
+    EXPECT_DOUBLE_EQ(app_->world->simulated_time(), 5.0);
+    run_lua("CreateFrame('Frame'):SetScript('OnUpdate', function() end)");
+    frame();
+    ASSERT_TRUE(app_->scheduled_work.every_tick);
+    EXPECT_DOUBLE_EQ(*shell_.repaint_after, shell_.interval + 0.033);
+    shell_.time = 10.0;
+    frame();
+    EXPECT_DOUBLE_EQ(app_->world->simulated_time(), 6.0);
+}
+
+TEST_F(FrameLoop, NextFrameWaitsForTheTimerAtTheClockSpeed) {
+    run_lua("C_Timer.After(2, function() end)");
+    struct Case { SimulationClockSpeed speed; std::optional<double> wait; };
+    const Case cases[] = {
+        {SimulationClockSpeed::Normal, 2.0},
+        {SimulationClockSpeed::Quarter, 8.0},
+        {SimulationClockSpeed::Paused, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        app_->world_state().simulation_clock_speed = c.speed;
+        frame();
+        ASSERT_EQ(shell_.repaint_after.has_value(), c.wait.has_value());
+        if (c.wait) EXPECT_DOUBLE_EQ(*shell_.repaint_after, shell_.interval + *c.wait);
+    }
+}
+
+TEST_F(FrameLoop, PendingAddonMessagesAreDeliveredWhenDueAndWakeTheWindow) {
+    frame();
+    const double now = app_->world->simulated_time();
+    app_->pending_addon_messages = {{"DEMO", "late", "WHISPER", "Jaina", "Player", now + 3.0, now},
+                                    {"DEMO", "soon", "WHISPER", "Jaina", "Player", now + 0.01, now}};
+    frame();
+    EXPECT_DOUBLE_EQ(*shell_.repaint_after, shell_.interval + 0.033);
+    shell_.time += 1.0;
+    frame();
+    ASSERT_EQ(app_->pending_addon_messages.size(), 1u);
+    EXPECT_EQ(app_->pending_addon_messages.front().text, "late");
+    EXPECT_NEAR(*shell_.repaint_after, shell_.interval + 2.0, 1e-9);
+    EXPECT_EQ(app_->dev_log.entries.back().text, "Dropped an addon message from Jaina: prefix DEMO isn't registered.");
+}
+
+}  // namespace
+}  // namespace skv

@@ -1,0 +1,187 @@
+// The main window's panels over headless toolkit frames: which exist, where
+// they stand, their fills, and the dock's height setting.
+
+#include "main/main_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "headless_gui.h"
+#include "skv/app/main/app.h"
+#include "skv/app/theme/palette.h"
+
+namespace skv {
+namespace {
+
+using test::HeadlessGui;
+
+constexpr float kWidth = 1280.0f;
+constexpr float kHeight = 1000.0f;
+
+// One frame with the pointer at `pointer`, the left button held or not.
+void layout_frame(App& app, ImVec2 pointer = {-FLT_MAX, -FLT_MAX}, bool pressed = false) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = pointer;
+    io.MouseDown[0] = pressed;
+    HeadlessGui::begin_frame();
+    layout_main_window(app);
+    HeadlessGui::end_frame();
+}
+
+struct Box {
+    float x0, y0, x1, y1;
+    bool operator==(const Box&) const = default;
+};
+
+void PrintTo(const Box& box, std::ostream* out) {
+    *out << "(" << box.x0 << ", " << box.y0 << ")-(" << box.x1 << ", " << box.y1 << ")";
+}
+
+Box box_of(const char* panel) {
+    const ImGuiWindow* window = HeadlessGui::drawn_window(panel);
+    if (window == nullptr) return {};
+    return {window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x, window->Pos.y + window->Size.y};
+}
+
+App& completed_setup(App& app) {
+    app.prefs.setup_complete = true;
+    return app;
+}
+
+TEST(MainLayout, StoredDockHeightIsClampedIntoItsLimitsAndWrittenBack) {
+    struct Case { float stored; float shown; };
+    for (const Case& c : {Case{50.0f, 120.0f}, Case{5000.0f, 800.0f}, Case{268.0f, 268.0f}}) {
+        HeadlessGui gui({kWidth, kHeight});
+        App app;
+        completed_setup(app).prefs.bottom_dock_height = c.stored;
+        layout_frame(app);
+        EXPECT_EQ(box_of(kBottomDockPanel), (Box{0, kHeight - 24 - c.shown, kWidth, kHeight - 24})) << c.stored;
+        EXPECT_EQ(app.prefs.bottom_dock_height, c.shown) << c.stored;
+    }
+}
+
+TEST(MainLayout, DraggedDockHeightIsStoredOnlyAfterTheRelease) {
+    HeadlessGui gui({kWidth, kHeight});
+    App app;
+    completed_setup(app);
+    const float dock_bottom = kHeight - 24;
+    const ImVec2 edge{600.0f, dock_bottom - 268.0f};
+    const ImVec2 dragged{600.0f, dock_bottom - 301.6f};
+    layout_frame(app, edge);
+    layout_frame(app, edge, true);
+    layout_frame(app, dragged, true);
+    // The toolkit puts windows on whole points.
+    EXPECT_NEAR(box_of(kBottomDockPanel).y0, dragged.y, 1.0f);
+    EXPECT_EQ(app.prefs.bottom_dock_height, 268.0f);
+    layout_frame(app, dragged, false);
+    EXPECT_EQ(app.prefs.bottom_dock_height, 302.0f);
+    // The toolkit keeps the dragged height while the setting says 302.
+    layout_frame(app);
+    EXPECT_NEAR(box_of(kBottomDockPanel).y0, dragged.y, 1.0f);
+}
+
+TEST(MainLayout, WindowFloatingOverAnEdgeKeepsItFromBeingDragged) {
+    HeadlessGui gui({kWidth, kHeight});
+    App app;
+    completed_setup(app);
+    const ImVec2 edge{600.0f, kHeight - 24 - 268.0f};
+    auto frame_with_window = [&](ImVec2 pointer, bool pressed) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = pressed;
+        HeadlessGui::begin_frame();
+        layout_main_window(app);
+        ImGui::SetNextWindowPos({500.0f, edge.y - 50.0f});
+        ImGui::SetNextWindowSize({200.0f, 100.0f});
+        ImGui::Begin("Floating");
+        ImGui::End();
+        HeadlessGui::end_frame();
+    };
+    frame_with_window(edge, false);
+    frame_with_window(edge, true);
+    frame_with_window({600.0f, 300.0f}, true);
+    frame_with_window({600.0f, 300.0f}, false);
+    EXPECT_EQ(box_of(kBottomDockPanel).y0, edge.y);
+    EXPECT_EQ(app.prefs.bottom_dock_height, 268.0f);
+}
+
+TEST(MainLayout, DragKeepsTheSidePanelWithinItsLimits) {
+    HeadlessGui gui({kWidth, kHeight});
+    App app;
+    completed_setup(app);
+    const ImVec2 edge{46.0f + 292.0f, 500.0f};
+    layout_frame(app, edge);
+    layout_frame(app, edge, true);
+    layout_frame(app, {1200.0f, 500.0f}, true);
+    EXPECT_EQ(box_of(kSidePanel).x1, 46.0f + 560.0f);
+    layout_frame(app, {0.0f, 500.0f}, true);
+    EXPECT_EQ(box_of(kSidePanel).x1, 46.0f + 220.0f);
+}
+
+TEST(MainLayout, FrameInspectorTabBecomesTheDevLogWhenTheDockShows) {
+    HeadlessGui gui;
+    App app;
+    completed_setup(app).prefs.active_bottom_tab = BottomTab::FrameInspector;
+    app.prefs.bottom_dock_open = false;
+    layout_frame(app);
+    EXPECT_EQ(app.prefs.active_bottom_tab, BottomTab::FrameInspector);
+    app.prefs.bottom_dock_open = true;
+    layout_frame(app);
+    EXPECT_EQ(app.prefs.active_bottom_tab, BottomTab::DevLogConsole);
+}
+
+TEST(MainLayout, FixedBarsAndCentralAreaStandWhenTheOptionalPanelsAreClosed) {
+    HeadlessGui gui({kWidth, kHeight});
+    App app;
+    completed_setup(app);
+    app.prefs.side_panel_open = app.prefs.inspector_open = app.prefs.bottom_dock_open = false;
+    layout_frame(app);
+    EXPECT_EQ(box_of(kTopBarPanel), (Box{0, 0, kWidth, 42}));
+    EXPECT_EQ(box_of(kStatusBarPanel), (Box{0, kHeight - 24, kWidth, kHeight}));
+    EXPECT_EQ(box_of(kActivityBarPanel), (Box{0, 42, 46, kHeight - 24}));
+    EXPECT_EQ(box_of(kCentralPanel), (Box{46, 42, kWidth, kHeight - 24}));
+    for (const char* closed : {kBottomDockPanel, kSidePanel, kInspectorPanel, kSetupWizardPanel}) {
+        EXPECT_EQ(HeadlessGui::drawn_window(closed), nullptr) << closed;
+    }
+}
+
+TEST(MainLayout, OpenPanelsTakeTheirStripsInOrderWithTheirFills) {
+    HeadlessGui gui({kWidth, kHeight});
+    App app;
+    completed_setup(app);
+    layout_frame(app);
+    const float dock_top = kHeight - 24 - 268;
+    struct Case { const char* panel; Box box; Rgba fill; };
+    const Case cases[] = {
+        {kTopBarPanel, {0, 0, kWidth, 42}, palette::kPanel},
+        {kStatusBarPanel, {0, kHeight - 24, kWidth, kHeight}, palette::kSurface},
+        {kBottomDockPanel, {0, dock_top, kWidth, kHeight - 24}, palette::kPanel},
+        {kActivityBarPanel, {0, 42, 46, dock_top}, palette::kSurface},
+        {kSidePanel, {46, 42, 46 + 292, dock_top}, palette::kPanel},
+        {kInspectorPanel, {kWidth - 288, 42, kWidth, dock_top}, palette::kPanel},
+        {kCentralPanel, {46 + 292, 42, kWidth - 288, dock_top}, palette::kDeepest},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(box_of(c.panel), c.box) << c.panel;
+        const ImGuiWindow* window = HeadlessGui::drawn_window(c.panel);
+        ASSERT_NE(window, nullptr) << c.panel;
+        EXPECT_EQ(HeadlessGui::fill_of(*window), c.fill.packed()) << c.panel;
+    }
+}
+
+TEST(MainLayout, UnfinishedSetupShowsOnlyTheWizardOverTheWholeWindow) {
+    HeadlessGui gui({kWidth, kHeight});
+    App app;
+    app.prefs.setup_complete = false;
+    layout_frame(app);
+    EXPECT_EQ(box_of(kSetupWizardPanel), (Box{0, 0, kWidth, kHeight}));
+    EXPECT_EQ(HeadlessGui::fill_of(*HeadlessGui::drawn_window(kSetupWizardPanel)), palette::kDeepest.packed());
+    for (const char* panel : {kTopBarPanel, kStatusBarPanel, kBottomDockPanel, kActivityBarPanel, kSidePanel,
+                              kInspectorPanel, kCentralPanel}) {
+        EXPECT_EQ(HeadlessGui::drawn_window(panel), nullptr) << panel;
+    }
+}
+
+}  // namespace
+}  // namespace skv
