@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/name_rules.h"

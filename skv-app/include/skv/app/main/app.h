@@ -39,6 +39,7 @@ struct AppLoadState;
 class CachedInstallFiles;
 struct CascStorage;
 struct EngineWorldState;
+class TextureLibrary;
 
 namespace lua {
 struct ApiDocs;
@@ -136,6 +137,10 @@ struct App {
     CompanionImportStatus companion_import;
     std::vector<CharacterRecord> recorded_characters;
     std::map<std::string, RecordedKeyBindings> recorded_bindings;
+
+    // The game screen's textures, emptied by every load and every applied
+    // install; none until the window gives it a way to upload them.
+    std::unique_ptr<TextureLibrary> textures;
 
     // The frame inspector and the visual frame picker.
     std::string selected_frame = "UIParent";
