@@ -286,5 +286,100 @@ TEST(PaintTexture, MissingFilesDrawNothingAndAreLoggedOnce) {
               "install is mounted to read it from");
 }
 
+// Text 10 points a byte and 12 high; it keeps what it was asked to draw.
+struct TextDelegate final : RegionDelegate {
+    void paint_font_string(const Painter&, const FontStringPaint& text) override { texts.push_back(text); }
+    EditBoxText edit_box_text_style(const FrameRecord&, const PaintRect& rect, float) override {
+        TextStyle style;
+        style.justify_h = JustifyH::Left;
+        style.justify_v = JustifyV::Top;
+        return {style, rect};
+    }
+    PaintPoint measure_font_string(std::string_view text, const TextStyle&, float) override {
+        return {10.0f * static_cast<float>(text.size()), 12.0f};
+    }
+    void paint_stand_in_frame(const Painter&, const FrameRecord& record, const PaintRect&, float) override {
+        stand_ins.push_back(record.name);
+    }
+
+    std::vector<FontStringPaint> texts;
+    std::vector<std::string> stand_ins;
+};
+
+TEST(PaintRegion, HandsFontStringsAndStandInsToTheirDelegate) {
+    CanvasFixture fixture;
+    TextDelegate text;
+    FrameRecord label = new_frame_record("Label", FrameType::FontString, std::nullopt);
+    label.text = "Hi";
+    label.anchors = {{AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft, 0, 0},
+                     {AnchorPoint::BottomRight, "UIParent", AnchorPoint::BottomRight, 0, 0}};
+    fixture.add(label, 0, 0, 50, 20);
+    FrameRecord bare = new_frame_record("Bare", FrameType::FontString, std::nullopt);
+    fixture.add(bare, 0, 0, 50, 20);
+    fixture.add(new_frame_record("PlayerFrame", FrameType::Frame, std::nullopt), 0, 0, 10, 10);
+    FrameRecord addon_frame = new_frame_record("TargetFrame", FrameType::Frame, std::nullopt);
+    addon_frame.addon = "MyAddon";
+    fixture.add(addon_frame, 0, 0, 10, 10);
+
+    for (const char* name : {"Label", "Bare", "PlayerFrame", "TargetFrame"}) {
+        RecordingPaintTarget target;
+        RegionPaintContext context = fixture.context();
+        context.delegate = &text;
+        paint_region(context, Painter(target, context.clip), *fixture.store.find(name));
+    }
+    ASSERT_EQ(text.texts.size(), 1u);
+    EXPECT_EQ(text.texts[0].text, "Hi");
+    EXPECT_TRUE(text.texts[0].bounded_width);
+    EXPECT_TRUE(text.texts[0].bounded_height);
+    EXPECT_FLOAT_EQ(text.texts[0].style->font_size, 12.0f);
+    EXPECT_EQ(text.stand_ins, std::vector<std::string>{"PlayerFrame"});
+}
+
+TEST(PaintRegion, DrawsAnEditBoxsSelectionUnderItsTextAndABlinkingCaret) {
+    struct Case {
+        double time;
+        std::string text;
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> selection;
+        std::size_t fills;
+        std::size_t carets;
+    };
+    const Case cases[] = {{3.2, "", std::nullopt, 0, 1}, {3.7, "", std::nullopt, 0, 0}, {3.2, "abcd", {{1, 3}}, 1, 1}};
+    for (const Case& c : cases) {
+        CanvasFixture fixture;
+        TextDelegate text;
+        FrameRecord box = new_frame_record("Box", FrameType::EditBox, std::nullopt);
+        EditBoxState state;
+        state.text = c.text;
+        state.focus = true;
+        state.cursor = c.text.size();
+        state.highlight = c.selection;
+        box.widget = state;
+        fixture.add(box, 100, 50, 200, 30);
+        RecordingPaintTarget target;
+        RegionPaintContext context = fixture.context();
+        context.delegate = &text;
+        context.frame_time = c.time;
+        int repaints = 0;
+        context.request_repaint = [&] { ++repaints; };
+        paint_region(context, Painter(target, context.clip), *fixture.store.find("Box"));
+        EXPECT_EQ(repaints, 1);
+        std::vector<RecordedRect> fills;
+        std::vector<RecordedLine> carets;
+        for (const RecordedShape& shape : target.shapes) {
+            if (const auto* fill = std::get_if<RecordedRect>(&shape)) fills.push_back(*fill);
+            if (const auto* line = std::get_if<RecordedLine>(&shape)) carets.push_back(*line);
+        }
+        ASSERT_EQ(fills.size(), c.fills) << c.time;
+        ASSERT_EQ(carets.size(), c.carets) << c.time;
+        ASSERT_EQ(text.texts.size(), 1u);
+        if (!fills.empty()) EXPECT_EQ(fills[0].rect, (PaintRect{110, 50, 130, 62}));
+        if (!carets.empty()) {
+            const float x = 100.0f + 10.0f * static_cast<float>(c.text.size()) + 1.0f;
+            EXPECT_EQ(carets[0].from, (PaintPoint{x, 50}));
+            EXPECT_EQ(carets[0].to, (PaintPoint{x, 62}));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace skv

@@ -85,7 +85,7 @@ void paint_backdrop(RegionPaintContext& context, const Painter& painter, const B
             mesh.texture = background->handle;
             add_tiled_rect(mesh, inner, {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}, tile, tile,
                            backdrop_color(backdrop.backdrop_color, alpha));
-            painter.add_mesh(mesh);
+            painter.add_mesh(std::move(mesh));
         }
     }
     if (backdrop.edge_file && backdrop.edge_size > 0.0f) {

@@ -39,7 +39,7 @@ ImGuiPaintTarget::ImGuiPaintTarget(ImDrawList& list, DrawCallback premultiplied_
 
 ImGuiPaintTarget::~ImGuiPaintTarget() { list_.AddCallback(ImDrawCallback_ResetRenderState, nullptr); }
 
-void ImGuiPaintTarget::add_mesh(const Mesh& mesh, const PaintRect& clip) {
+void ImGuiPaintTarget::add_mesh(Mesh&& mesh, const PaintRect& clip) {
     if (mesh.empty() || clip.is_empty()) return;
     const ClipScope clip_scope(list_, clip);
     list_.PushTextureID(texture_of(mesh.texture));

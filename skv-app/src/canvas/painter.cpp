@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "skv/app/canvas/recording_painter.h"
 
@@ -29,9 +30,9 @@ Rgba8 premultiplied_color(float red, float green, float blue, float alpha, float
     return {color_byte(unit(red) * a), color_byte(unit(green) * a), color_byte(unit(blue) * a), color_byte(a)};
 }
 
-void Painter::add_mesh(const Mesh& mesh) const {
+void Painter::add_mesh(Mesh mesh) const {
     if (mesh.empty()) return;
-    target_->add_mesh(mesh, clip_);
+    target_->add_mesh(std::move(mesh), clip_);
 }
 
 void add_quad(Mesh& mesh, const std::array<PaintPoint, 4>& positions, const std::array<PaintPoint, 4>& uvs,

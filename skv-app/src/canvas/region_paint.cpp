@@ -169,7 +169,7 @@ void paint_edit_box(RegionPaintContext& context, const Painter& painter, const F
     delegate.paint_font_string(painter, paint);
     if (!box.focus) return;
     // The caret shows for the first half of every second.
-    if (static_cast<long long>(std::floor(context.frame_time * 2.0)) % 2 == 0) {
+    if (std::fmod(std::floor(context.frame_time * 2.0), 2.0) == 0.0) {
         const float x = x_of(box.cursor) + 1.0f;
         painter.line_segment({x, y}, {x, y + h}, 1.0f, kOpaqueWhite);
     }
@@ -230,6 +230,9 @@ void add_tiled_rect(Mesh& mesh, const PaintRect& rect, const std::array<PaintPoi
         add_rect_with_uv(mesh, rect, uvs, color);
         return;
     }
+    const auto tiles = static_cast<std::size_t>(nx * ny);
+    mesh.vertices.reserve(mesh.vertices.size() + tiles * 4);
+    mesh.indices.reserve(mesh.indices.size() + tiles * 6);
     const float u0 = uvs[0].x;
     const float v0 = uvs[0].y;
     const float du = uvs[1].x - u0;
@@ -327,9 +330,11 @@ void paint_texture(RegionPaintContext& context, const Painter& painter, const Fr
     } else if (partial_radial) {
         add_radial_fan(mesh, positions, choice->uvs, colors, radial.points);
     } else {
+        mesh.vertices.reserve(4);
+        mesh.indices.reserve(6);
         add_quad(mesh, positions, choice->uvs, colors);
     }
-    painter.add_mesh(mesh);
+    painter.add_mesh(std::move(mesh));
 }
 
 void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record) {

@@ -20,7 +20,7 @@ void TextGalleyAdder::operator()(PaintPoint position, const TextGalley& galley, 
             vertex.position = {origin.x + offset.x, origin.y + offset.y};
             vertex.color = section_color;
         }
-        painter_.add_mesh(mesh);
+        painter_.add_mesh(std::move(mesh));
     }
 }
 

@@ -24,7 +24,7 @@ public:
     ImGuiPaintTarget(const ImGuiPaintTarget&) = delete;
     ImGuiPaintTarget& operator=(const ImGuiPaintTarget&) = delete;
 
-    void add_mesh(const Mesh& mesh, const PaintRect& clip) override;
+    void add_mesh(Mesh&& mesh, const PaintRect& clip) override;
     void fill_rect(const PaintRect& rect, Rgba8 color, const PaintRect& clip) override;
     void line_segment(PaintPoint from, PaintPoint to, float width, Rgba8 color, const PaintRect& clip) override;
 

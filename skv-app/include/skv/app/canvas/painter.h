@@ -76,7 +76,8 @@ Rgba8 premultiplied_color(float red, float green, float blue, float alpha, float
 class PaintTarget {
 public:
     virtual ~PaintTarget() = default;
-    virtual void add_mesh(const Mesh& mesh, const PaintRect& clip) = 0;
+    // Takes the mesh: a target that keeps it needs no copy.
+    virtual void add_mesh(Mesh&& mesh, const PaintRect& clip) = 0;
     virtual void fill_rect(const PaintRect& rect, Rgba8 color, const PaintRect& clip) = 0;
     virtual void line_segment(PaintPoint from, PaintPoint to, float width, Rgba8 color, const PaintRect& clip) = 0;
 };
@@ -91,7 +92,7 @@ public:
     Painter with_clip_rect(const PaintRect& clip) const { return Painter(*target_, intersect_rects(clip_, clip)); }
 
     // Empty meshes are dropped here, so no target sees one.
-    void add_mesh(const Mesh& mesh) const;
+    void add_mesh(Mesh mesh) const;
     void fill_rect(const PaintRect& rect, Rgba8 color) const { target_->fill_rect(rect, color, clip_); }
     void line_segment(PaintPoint from, PaintPoint to, float width, Rgba8 color) const {
         target_->line_segment(from, to, width, color, clip_);

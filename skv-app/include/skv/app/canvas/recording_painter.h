@@ -3,6 +3,7 @@
 // rectangle it came with: the game screen's painting is tested and measured
 // against it without a window.
 
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,7 +34,9 @@ using RecordedShape = std::variant<RecordedMesh, RecordedRect, RecordedLine>;
 
 class RecordingPaintTarget final : public PaintTarget {
 public:
-    void add_mesh(const Mesh& mesh, const PaintRect& clip) override { shapes.push_back(RecordedMesh{mesh, clip}); }
+    void add_mesh(Mesh&& mesh, const PaintRect& clip) override {
+        shapes.push_back(RecordedMesh{std::move(mesh), clip});
+    }
     void fill_rect(const PaintRect& rect, Rgba8 color, const PaintRect& clip) override {
         shapes.push_back(RecordedRect{rect, color, clip});
     }
