@@ -147,6 +147,10 @@ TEST(UpdateAssetRoots, GivesTheAppsAddonsToTheFramesFontsAndToTheTexturesAndEmpt
     const bool font_loads = app->world->stores().font_cache.write(
         [](FontStore& fonts) { return fonts.font_for_path("interface/addons/demo/fonts/face.ttf").has_value(); });
     EXPECT_TRUE(font_loads);
+    // A missing game font leaves the window's text face and its icon face.
+    const std::size_t fallbacks = app->world->stores().font_cache.write(
+        [](FontStore& fonts) { return fonts.fonts_for_style(TextStyle{}).size(); });
+    EXPECT_EQ(fallbacks, 2u);
 
     testing::UploadLog uploads;
     app->textures = std::make_unique<TextureLibrary>(std::make_unique<testing::FakeUploader>(uploads));

@@ -7,6 +7,7 @@
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
+#include "skv/app/theme/theme_font_bytes.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/files.h"
@@ -66,6 +67,20 @@ bool stays_inside(std::string_view relative) {
     return true;
 }
 
+// The window's default proportional family, parsed once: the frame
+// engine's text falls back to it where a game font is missing.
+const std::vector<FontFaceHandle>& fallback_faces() {
+    static const std::vector<FontFaceHandle> kFaces = [] {
+        std::vector<FontFaceHandle> faces;
+        for (std::span<const unsigned char> bytes : proportional_family_font_bytes()) {
+            auto copy = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+            if (auto face = FontFace::parse(std::move(copy))) faces.push_back(std::move(*face));
+        }
+        return faces;
+    }();
+    return kFaces;
+}
+
 }  // namespace
 
 AssetRoots asset_roots_of(const App& app) {
@@ -82,7 +97,10 @@ void update_asset_roots(App& app) {
     if (app.textures) app.textures->set_roots(roots);
     if (!app.world) return;
     std::shared_ptr<const AssetFileReader> reader = make_asset_file_reader(std::move(roots));
-    app.world->stores().font_cache.write([&](FontStore& fonts) { fonts.set_font_source(std::move(reader)); });
+    app.world->stores().font_cache.write([&](FontStore& fonts) {
+        fonts.set_font_source(std::move(reader));
+        fonts.set_fallback_fonts(fallback_faces());
+    });
 }
 
 Result<std::vector<std::uint8_t>, std::string> read_interface_file(std::string_view path, const AssetRoots& roots) {

@@ -46,8 +46,9 @@ inline constexpr std::string_view kNoAssetSourceText =
 AssetRoots asset_roots_of(const App& app);
 
 // Hands the App's current roots to the frame engine's fonts and to the
-// game screen's textures: run after the App is built, after a rescan and
-// when a mounted install is applied.
+// game screen's textures, and makes the window's proportional family the
+// frame engine's fallback fonts: run after the App is built, after a rescan
+// and when a mounted install is applied.
 void update_asset_roots(App& app);
 
 // A file by its game path ("Fonts\FRIZQT__.TTF", "Interface/AddOns/MyAddon/x.ttf").
