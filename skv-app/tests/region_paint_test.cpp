@@ -5,6 +5,9 @@
 #include <numbers>
 
 #include "canvas_fixture.h"
+#include "skv/casc/casc_builder.h"
+#include "skv/casc/casc_storage.h"
+#include "skv/casc/game_catalog.h"
 
 namespace skv {
 namespace {
@@ -240,6 +243,42 @@ TEST(PaintTexture, BakesDesaturationPerPercentage) {
     const auto& pixels = grey.uploads.uploads[0].pixels;
     EXPECT_EQ((std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 4)),
               (std::vector<std::uint8_t>{76, 76, 76, 255}));
+}
+
+TEST(PaintTexture, DrawsAtlasesFromTheirFileWithinTheirRectangle) {
+    TexturedRegion fixture;
+    const std::string blp = testing::blp_file(64, 64, {0, 0, 255, 255});
+    auto built =
+        build_casc_install(fixture.temp.path() / "wow",
+                           casc_files_from_map({{"Interface\\Atlas.blp", Bytes(blp.begin(), blp.end())}}, 100));
+    ASSERT_TRUE(built) << built.error().text();
+    auto storage = open_casc_storage(built->data_folder, built->build_key);
+    ASSERT_TRUE(storage) << storage.error().text();
+    AssetRoots roots = fixture.textures.roots();
+    roots.storage = std::make_shared<const CascStorage>(std::move(*storage));
+    fixture.textures.set_roots(std::move(roots));
+    Db2GameCatalog catalog;
+    catalog.atlases["gem"] = AtlasInfo{"Gem", 100, 32, 32, 0.5f, 1.0f, 0.0f, 0.5f, true, false};
+
+    for (const char* name : {"GEM", "Missing"}) {
+        FrameRecord& bar = fixture.add(texture_record("Bar", TextureAtlas{name}), 10, 20, 100, 50);
+        bar.tex_coords = std::array<float, 4>{1, 0, 0, 1};
+        RecordingPaintTarget target;
+        RegionPaintContext context = fixture.context();
+        context.catalog = &catalog;
+        paint_region(context, Painter(target, context.clip), bar);
+        if (std::string_view(name) == "Missing") {
+            EXPECT_TRUE(target.shapes.empty());
+            continue;
+        }
+        ASSERT_EQ(target.meshes().size(), 1u);
+        const Mesh& mesh = target.meshes()[0]->mesh;
+        // The atlas tiles across: 64 texels × half the texture's width per tile.
+        EXPECT_EQ(mesh.vertices.size(), 4u * 4u);
+        EXPECT_EQ(fixture.uploads.uploads.back().name, "tex:100");
+        EXPECT_EQ(mesh.vertices[0].uv, (PaintPoint{1.0f, 0.0f}));
+        EXPECT_EQ(mesh.vertices[3].uv, (PaintPoint{0.5f, 0.5f}));
+    }
 }
 
 TEST(PaintRegion, SkipsWhatIsNotVisible) {
