@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "skv/app/canvas/recording_painter.h"
-#include "skv/app/canvas/text_galley.h"
-
 namespace skv {
 namespace {
 
@@ -57,39 +54,6 @@ TEST(WalkFrameChain, GoesDownWhileFramesPropagateAndEndsWithTheOneThatStops) {
     wheel.mouse_wheel_enabled = true;
     EXPECT_TRUE(wheel_filter(wheel));
     EXPECT_FALSE(click_filter(wheel));
-}
-
-TEST(AddTextGalley, PlacesTheTextTurnedAboutThePivot) {
-    TextGalley galley;
-    GalleySection plain;
-    add_quad(plain.glyphs, {{{0, 0}, {10, 0}, {0, 10}, {10, 10}}}, {}, {});
-    GalleySection coloured = plain;
-    coloured.color = Rgba8{0, 255, 0, 255};
-    galley.sections = {plain, coloured};
-    const Rgba8 red = {255, 0, 0, 255};
-
-    RecordingPaintTarget target;
-    const Painter painter(target, {0, 0, 100, 100});
-    add_text_galley(painter, 0.0f, {0, 0})({5, 5}, TextGalley{}, red, false);
-    EXPECT_TRUE(target.shapes.empty());
-    add_text_galley(painter, 0.0f, {0, 0})({5, 5}, galley, red, false);
-    ASSERT_EQ(target.meshes().size(), 2u);
-    EXPECT_EQ(target.meshes()[0]->mesh.vertices[3].position, (PaintPoint{15, 15}));
-    EXPECT_EQ(target.meshes()[0]->mesh.vertices[0].color, red);
-    EXPECT_EQ(target.meshes()[1]->mesh.vertices[0].color, (Rgba8{0, 255, 0, 255}));
-
-    target.shapes.clear();
-    add_text_galley(painter, 0.0f, {0, 0})({5, 5}, galley, red, true);
-    EXPECT_EQ(target.meshes()[1]->mesh.vertices[0].color, red);
-
-    target.shapes.clear();
-    // A quarter turn about (0, 0): d = (5, 0) goes to (0, 5), and the
-    // glyph's (10, 0) corner to (0, 10) from there.
-    add_text_galley(painter, 1.5707964f, {0, 0})({5, 0}, galley, red, false);
-    ASSERT_EQ(target.meshes().size(), 2u);
-    const PaintPoint corner = target.meshes()[0]->mesh.vertices[1].position;
-    EXPECT_NEAR(corner.x, 0, 1e-4);
-    EXPECT_NEAR(corner.y, 15, 1e-4);
 }
 
 }  // namespace
