@@ -50,7 +50,7 @@ bool face_has(std::string_view file, unsigned codepoint) {
 TEST_F(ThemeTest, BuildsEveryFamilyAtItsSizes) {
     const FontDefinitions definitions = font_definitions();
     ASSERT_EQ(definitions.faces.size(), 10u);
-    for (const FontFace& face : definitions.faces) EXPECT_FALSE(embedded_font_file(face.file).empty()) << face.file;
+    for (const ThemeFontFace& face : definitions.faces) EXPECT_FALSE(embedded_font_file(face.file).empty()) << face.file;
     for (const FontFamilyDefinition& family : definitions.families) {
         for (float size : family.sizes) {
             ImFont* font = theme_font({family.family, size});
@@ -60,7 +60,7 @@ TEST_F(ThemeTest, BuildsEveryFamilyAtItsSizes) {
                 << font_family_name(family.family);
         }
     }
-    EXPECT_EQ(ImGui::GetIO().FontDefault, theme_font(text_style_font(TextStyle::Body)));
+    EXPECT_EQ(ImGui::GetIO().FontDefault, theme_font(text_style_font(ThemeTextStyle::Body)));
     EXPECT_EQ(theme_font({FontFamily::Proportional, 12.4f})->FontSize, 12.5f);
     // Sixteen megabytes as the renderer's RGBA texture, not more.
     EXPECT_LE(width_, 2048);
@@ -69,13 +69,13 @@ TEST_F(ThemeTest, BuildsEveryFamilyAtItsSizes) {
 
 TEST_F(ThemeTest, TextFamiliesFallBackToIconsThenToolkitFont) {
     // An icon written into body text comes from the regular icon face.
-    ImFont* body = theme_font(text_style_font(TextStyle::Body));
+    ImFont* body = theme_font(text_style_font(ThemeTextStyle::Body));
     ASSERT_FALSE(face_has("IBMPlexSans-Regular.woff", 0xE182));
     ASSERT_TRUE(face_has("Phosphor.ttf", 0xE182));
     EXPECT_NE(body->FindGlyphNoFallback(0xE182), nullptr);
 
-    ImFont* heading = theme_font(text_style_font(TextStyle::Heading));
-    EXPECT_EQ(text_style_font(TextStyle::Heading), (FontId{FontFamily::SairaSemibold, 15.0f}));
+    ImFont* heading = theme_font(text_style_font(ThemeTextStyle::Heading));
+    EXPECT_EQ(text_style_font(ThemeTextStyle::Heading), (FontId{FontFamily::SairaSemibold, 15.0f}));
     EXPECT_NE(heading->FindGlyphNoFallback(0xE182), nullptr);
     // A Latin-1 letter that Saira lacks still draws, from the toolkit's own font.
     bool found = false;

@@ -60,7 +60,7 @@ std::string font_config_name(FontFamily family, float size) {
 }
 
 std::string_view file_of_face(const FontDefinitions& definitions, std::string_view face) {
-    for (const FontFace& f : definitions.faces) {
+    for (const ThemeFontFace& f : definitions.faces) {
         if (f.name == face) return f.file;
     }
     return {};
@@ -115,13 +115,13 @@ std::string_view font_family_name(FontFamily family) {
     return "";
 }
 
-FontId text_style_font(TextStyle style) {
+FontId text_style_font(ThemeTextStyle style) {
     switch (style) {
-        case TextStyle::Heading: return {FontFamily::SairaSemibold, 15.0f};
-        case TextStyle::Body: return {FontFamily::Proportional, 12.5f};
-        case TextStyle::Button: return {FontFamily::Proportional, 12.5f};
-        case TextStyle::Monospace: return {FontFamily::Monospace, 11.5f};
-        case TextStyle::Small: return {FontFamily::Proportional, 11.0f};
+        case ThemeTextStyle::Heading: return {FontFamily::SairaSemibold, 15.0f};
+        case ThemeTextStyle::Body: return {FontFamily::Proportional, 12.5f};
+        case ThemeTextStyle::Button: return {FontFamily::Proportional, 12.5f};
+        case ThemeTextStyle::Monospace: return {FontFamily::Monospace, 11.5f};
+        case ThemeTextStyle::Small: return {FontFamily::Proportional, 11.0f};
     }
     return {};
 }
@@ -189,7 +189,7 @@ void setup_theme(ImGuiContext* context) {
     for (const FontFamilyDefinition& family : definitions.families) {
         for (float size : family.sizes) add_family_font(*io.Fonts, definitions, family, size);
     }
-    io.FontDefault = theme_font(text_style_font(TextStyle::Body));
+    io.FontDefault = theme_font(text_style_font(ThemeTextStyle::Body));
 
     ImGuiStyle style;
     ImGui::StyleColorsDark(&style);

@@ -299,7 +299,7 @@ bool section_heading(std::string_view caption, std::string_view icon, std::strin
 Response styled_checkbox(bool& value, std::string_view label) {
     constexpr float kTrackWidth = 30, kTrackHeight = 16, kLabelGap = 8;
     TextJob job;
-    if (!label.empty()) job.sections.push_back({std::string(label), text_style_font(TextStyle::Body), palette::kText, 0, 0});
+    if (!label.empty()) job.sections.push_back({std::string(label), text_style_font(ThemeTextStyle::Body), palette::kText, 0, 0});
     const Vec2 label_size = text_job_size(job);
     const float width = label.empty() ? kTrackWidth : kTrackWidth + kLabelGap + label_size.x;
     const float height = std::max(label_size.y, 18.0f);

@@ -74,11 +74,13 @@ struct FontId {
     constexpr bool operator==(const FontId&) const = default;
 };
 
-enum class TextStyle { Heading, Body, Button, Monospace, Small };
-FontId text_style_font(TextStyle style);
+// Named apart from the frame engine's TextStyle and FontFace, which the
+// window's sources see beside these.
+enum class ThemeTextStyle { Heading, Body, Button, Monospace, Small };
+FontId text_style_font(ThemeTextStyle style);
 
 // One registered face: its name and the compiled-in file it comes from.
-struct FontFace {
+struct ThemeFontFace {
     std::string_view name;
     std::string_view file;
 };
@@ -94,7 +96,7 @@ struct FontFamilyDefinition {
 };
 
 struct FontDefinitions {
-    std::vector<FontFace> faces;
+    std::vector<ThemeFontFace> faces;
     std::vector<FontFamilyDefinition> families;
 };
 
