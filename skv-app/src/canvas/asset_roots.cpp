@@ -7,7 +7,7 @@
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
-#include "skv/app/theme/theme_font_bytes.h"
+#include "skv/app/theme/theme.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/files.h"

@@ -1,5 +1,4 @@
 #include "skv/app/theme/theme.h"
-#include "skv/app/theme/theme_font_bytes.h"
 
 #include <imgui.h>
 
