@@ -14,6 +14,7 @@
 #include "skv/app/settings/record_files.h"
 #include "skv/app/agent_tools/tool_args.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
+#include "skv/app/main/profiler_order.h"
 #include "skv/core/unicode_text.h"
 #include "agent_tools/tool_handlers.h"
 
@@ -39,44 +40,6 @@ std::string screenshot_unavailable_text(bool has_window) {
     }
     return "This SKV runs without a window (--mcp), so nothing is drawn to take a picture of. Use frame_info to see "
            "where a frame is and whether it's shown.";
-}
-
-double average_ms(const CpuProfileRow& row) {
-    return row.calls == 0 ? 0.0 : row.total_ms / static_cast<double>(row.calls);
-}
-
-// Rows in the Profiler tab's order: by the column, then by name lower-cased,
-// then by name as it is. Each name is lower-cased once, not at every comparison.
-std::vector<CpuProfileRow> sort_profiler_rows(std::vector<CpuProfileRow> rows, ProfilerColumn column,
-                                              bool descending) {
-    struct KeyedRow {
-        std::string lowered;
-        CpuProfileRow row;
-    };
-    std::vector<KeyedRow> keyed;
-    keyed.reserve(rows.size());
-    for (CpuProfileRow& row : rows) keyed.push_back({unicode::to_lower_full(row.name), std::move(row)});
-    auto column_order = [column](const KeyedRow& a, const KeyedRow& b) -> std::weak_ordering {
-        switch (column) {
-            case ProfilerColumn::Handler: return a.lowered <=> b.lowered;
-            case ProfilerColumn::Calls: return a.row.calls <=> b.row.calls;
-            case ProfilerColumn::Total:
-            case ProfilerColumn::Share: return std::strong_order(a.row.total_ms, b.row.total_ms);
-            case ProfilerColumn::Avg: return std::strong_order(average_ms(a.row), average_ms(b.row));
-            case ProfilerColumn::Peak: return std::strong_order(a.row.peak_ms, b.row.peak_ms);
-            case ProfilerColumn::MemDelta: return std::strong_order(a.row.mem_delta_kb, b.row.mem_delta_kb);
-        }
-        return std::weak_ordering::equivalent;
-    };
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const KeyedRow& a, const KeyedRow& b) {
-        const std::weak_ordering order = column_order(a, b);
-        if (order != 0) return descending ? order > 0 : order < 0;
-        if (a.lowered != b.lowered) return a.lowered < b.lowered;
-        return a.row.name < b.row.name;
-    });
-    rows.clear();
-    for (KeyedRow& entry : keyed) rows.push_back(std::move(entry.row));
-    return rows;
 }
 
 // Lines of a text: its line feeds, plus one when text follows the last; an empty text is one line.
@@ -167,7 +130,7 @@ ToolOutcome profiler(ToolHost& host, const JsonValue& args) {
     for (std::size_t i = 0; i < profile.size() && i < limit; ++i) {
         const CpuProfileRow& entry = profile[i];
         JsonObject row;
-        row.set("avg_ms", r2(average_ms(entry)));
+        row.set("avg_ms", r2(average_call_ms(entry)));
         row.set("calls", entry.calls);
         row.set("handler", entry.name);
         row.set("mem_delta_kb", r2(entry.mem_delta_kb));

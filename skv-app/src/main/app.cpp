@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "skv/app/agent/agent.h"
+#include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/package/package_tab.h"
 #include "skv/core/ascii_text.h"

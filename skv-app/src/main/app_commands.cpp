@@ -7,6 +7,8 @@
 
 #include "skv/addon_loader/loading_worker.h"
 #include "skv/addon_loader/wtf_folder.h"
+#include "skv/app/canvas/asset_roots.h"
+#include "skv/app/canvas/texture_library.h"
 #include "skv/app/game_cache/binding_definitions.h"
 #include "skv/app/companion/character_choice.h"
 #include "skv/app/loading/loading.h"
@@ -174,6 +176,7 @@ void rescan_directories(App& app) {
         push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
                      "The addon folders couldn't be scanned again: " + *app.addon_scan_error);
     }
+    update_asset_roots(app);
     app.workspace_watcher.reset();
     if (workspace_folder) {
         if (auto watcher = start_workspace_watcher(*workspace_folder)) app.workspace_watcher = std::move(watcher).value();
@@ -363,6 +366,9 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     for (MountLogLine& line : mounted.catalog_log) push_dev_log(app, std::move(line.category), std::move(line.text));
     if (mounted.catalog) world.set_game_catalog(std::move(mounted.catalog));
     use_mounted_storage(app, mounted);
+    // A new install may hold other files under the same names.
+    if (app.textures) app.textures->clear();
+    update_asset_roots(app);
 
     const AddonFileSource* source = load.install ? load.install->addon_source.get() : nullptr;
     for (std::string& line : apply_binding_definitions(world, source, app.client_target)) {

@@ -2,6 +2,8 @@
 
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/provider_keys.h"
+#include "skv/app/canvas/asset_roots.h"
+#include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/main/app_version.h"
@@ -56,6 +58,9 @@ void install_load_hooks(App& app) {
     hooks.sync_frames = [self](lua::World& world) { lua::sync_frames_from_lua(world, self->frames); };
     hooks.pump_vm = [self] { pump_vm(*self); };
     hooks.chat_notice = [self](const std::string& text) { show_chat_notice_string(*self, text, kNoticeColor); };
+    hooks.reset_screen_state = [self] {
+        if (self->textures) self->textures->clear();
+    };
     hooks.after_vm_rebuild = [self](lua::World& world) {
         lua::set_script_errors_frame_shown(world, self->prefs.show_blizzard_error_frame);
     };
@@ -144,6 +149,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         a.addon_scan_error = scanned.error().text();
     }
 
+    update_asset_roots(a);
     a.frames = bootstrap_standard_ui();
     a.world->set_display_metrics(prefs.display);
     lua::set_script_errors_frame_shown(*a.world, prefs.show_blizzard_error_frame);

@@ -157,6 +157,19 @@ FontDefinitions font_definitions() {
     return d;
 }
 
+std::vector<std::span<const unsigned char>> proportional_family_font_bytes() {
+    const FontDefinitions definitions = font_definitions();
+    std::vector<std::span<const unsigned char>> faces;
+    for (const FontFamilyDefinition& family : definitions.families) {
+        if (family.family != FontFamily::Proportional) continue;
+        for (std::string_view face : family.faces) {
+            std::span<const unsigned char> bytes = face_bytes(file_of_face(definitions, face));
+            if (!bytes.empty()) faces.push_back(bytes);
+        }
+    }
+    return faces;
+}
+
 std::span<const unsigned char> embedded_font_file(std::string_view file) {
     for (std::size_t i = 0; i < theme_fonts::kEmbeddedCount; ++i) {
         const auto& [name, range] = theme_fonts::kEmbedded[i];

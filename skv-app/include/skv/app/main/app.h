@@ -44,6 +44,7 @@ struct PackageTabState;
 class CachedInstallFiles;
 struct CascStorage;
 struct EngineWorldState;
+class TextureLibrary;
 
 namespace lua {
 struct ApiDocs;
@@ -190,6 +191,10 @@ struct App {
     CompanionImportStatus companion_import;
     std::vector<CharacterRecord> recorded_characters;
     std::map<std::string, RecordedKeyBindings> recorded_bindings;
+
+    // The game screen's textures, emptied by every load and every applied
+    // install; none until the window gives it a way to upload them.
+    std::unique_ptr<TextureLibrary> textures;
 
     // The frame inspector (shown while `prefs.inspector_open`) and the
     // visual frame picker.

@@ -71,6 +71,10 @@ FontDefinitions font_definitions();
 // TrueType as vendored), or an empty span.
 std::span<const unsigned char> embedded_font_file(std::string_view file);
 
+// Each face of the proportional family as TrueType bytes, in the family's
+// order, living as long as the process: the frame engine's fallback fonts.
+std::vector<std::span<const unsigned char>> proportional_family_font_bytes();
+
 // Installs the fonts and the style on the context; the font atlas is built
 // by the renderer (or by the caller) afterwards.
 void setup_theme(ImGuiContext* context);
