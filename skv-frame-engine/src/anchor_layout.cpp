@@ -98,7 +98,9 @@ struct ResolveTask {
 
     std::string_view name;
     Handle handle{};
-    LayoutNode node;
+    // The pass's memo of the frame's node, which stays put while the pass
+    // lives; a cold pass stacks a task for every link of a chain.
+    const LayoutNode* node = nullptr;
     float s = 1.0f;
     float w = 0.0f;
     float h = 0.0f;
@@ -141,7 +143,7 @@ TextSize measure_text_of(TextMeasurer* measurer, const LayoutNode& node, std::op
 // The scaled own size of a node (step 6 of a resolution).
 template <class Task>
 void size_task(Task& task, TextMeasurer* measurer) {
-    const LayoutNode& node = task.node;
+    const LayoutNode& node = *task.node;
     TextSize text_size;
     if (node.text != nullptr) text_size = measure_text_of(measurer, node, std::nullopt);
     task.w = std::max(node.width > 0.0f ? node.width : text_size.width, 0.0f) * task.s;
@@ -200,7 +202,7 @@ float clamp_shift(float near, float far, float screen) {
 template <class Pass, class Task>
 std::optional<LayoutRect> finish_anchors(Pass& pass, Task& task) {
     if (!task.applied) return std::nullopt;
-    const LayoutNode& node = task.node;
+    const LayoutNode& node = *task.node;
     const float s = task.s;
     LayoutRect rect;
     std::tie(rect.left, rect.width) = axis_extent(task.left, task.h_centre, task.right, task.w);
@@ -235,7 +237,7 @@ std::optional<LayoutRect> finish_anchors(Pass& pass, Task& task) {
 template <class Pass, class Task, class Result>
 TaskStep advance(Pass& pass, Task& task, const Result* incoming) {
     using Stage = typename Task::Stage;
-    const LayoutNode& node = task.node;
+    const LayoutNode& node = *task.node;
     while (true) {
         switch (task.stage) {
             case Stage::Start:
@@ -345,7 +347,7 @@ struct NamedResolution {
 
     bool node_exists(LayoutFrameState* state) { return node_of(layout, *state, state->name) != nullptr; }
     bool names_itself(const Task& task, std::size_t anchor) const {
-        return task.node.anchors[anchor].relative_to == task.name;
+        return task.node->anchors[anchor].relative_to == task.name;
     }
     std::string_view name_of(const Task& task) const { return task.name; }
     bool node_collapsed(LayoutFrameState* state) {
@@ -374,7 +376,7 @@ struct NamedResolution {
         Task task;
         task.name = state.name;
         task.handle = &state;
-        task.node = *node;
+        task.node = node;
         task.s = effective_scale(layout, state, *node, name);
         size_task(task, measurer);
         stack.push_back(std::move(task));
@@ -494,9 +496,9 @@ struct StoreResolution {
         // makes one for every frame it meets.
         Task& task = stack.emplace_back();
         task.handle = index;
-        task.node = cache.node_of(index, store);
+        task.node = &cache.node_of(index, store);
         task.links = cache.links_of(index, store);
-        task.s = effective_scale(index, task.node);
+        task.s = effective_scale(index, *task.node);
         size_task(task, measurer);
         return std::nullopt;
     }
