@@ -98,7 +98,9 @@ struct ResolveTask {
 
     std::string_view name;
     Handle handle{};
-    LayoutNode node;
+    // The pass's memo of the frame's node, which stays put while the pass
+    // lives; a cold pass stacks a task for every link of a chain.
+    const LayoutNode* node = nullptr;
     float s = 1.0f;
     float w = 0.0f;
     float h = 0.0f;
@@ -141,7 +143,7 @@ TextSize measure_text_of(TextMeasurer* measurer, const LayoutNode& node, std::op
 // The scaled own size of a node (step 6 of a resolution).
 template <class Task>
 void size_task(Task& task, TextMeasurer* measurer) {
-    const LayoutNode& node = task.node;
+    const LayoutNode& node = *task.node;
     TextSize text_size;
     if (node.text != nullptr) text_size = measure_text_of(measurer, node, std::nullopt);
     task.w = std::max(node.width > 0.0f ? node.width : text_size.width, 0.0f) * task.s;
@@ -200,7 +202,7 @@ float clamp_shift(float near, float far, float screen) {
 template <class Pass, class Task>
 std::optional<LayoutRect> finish_anchors(Pass& pass, Task& task) {
     if (!task.applied) return std::nullopt;
-    const LayoutNode& node = task.node;
+    const LayoutNode& node = *task.node;
     const float s = task.s;
     LayoutRect rect;
     std::tie(rect.left, rect.width) = axis_extent(task.left, task.h_centre, task.right, task.w);
@@ -235,7 +237,7 @@ std::optional<LayoutRect> finish_anchors(Pass& pass, Task& task) {
 template <class Pass, class Task, class Result>
 TaskStep advance(Pass& pass, Task& task, const Result* incoming) {
     using Stage = typename Task::Stage;
-    const LayoutNode& node = task.node;
+    const LayoutNode& node = *task.node;
     while (true) {
         switch (task.stage) {
             case Stage::Start:
@@ -279,8 +281,8 @@ TaskStep advance(Pass& pass, Task& task, const Result* incoming) {
                 }
                 while (task.anchor < node.anchors.size()) {
                     const Anchor& anchor = node.anchors[task.anchor];
-                    if (anchor.relative_to == task.name) {
-                        pass.errors.push_back(AnchorError::cycle(std::string(task.name)));
+                    if (pass.names_itself(task, task.anchor)) {
+                        pass.errors.push_back(AnchorError::cycle(std::string(pass.name_of(task))));
                         ++task.anchor;
                         continue;
                     }
@@ -295,12 +297,13 @@ TaskStep advance(Pass& pass, Task& task, const Result* incoming) {
 // The resolution of one name with the pass's stack of waiting frames. A pass
 // supplies begin (an answer that needs no work, or a new task on the stack),
 // begin_dependency (the same for a frame the top task depends on), finish
-// (memoise a task's answer) and the look-ups apply_anchor makes.
-template <class Pass>
-std::optional<LayoutRect> run_resolution(Pass& pass, std::string_view name) {
+// (memoise a task's answer) and the look-ups apply_anchor and advance make;
+// `begin` makes the first step.
+template <class Pass, class Begin>
+std::optional<LayoutRect> run_resolution(Pass& pass, Begin&& begin) {
     auto& stack = pass.stack;
     stack.clear();
-    if (auto immediate = pass.begin(name)) return immediate->rect;
+    if (auto immediate = begin()) return immediate->rect;
 
     typename Pass::Result incoming;
     bool has_incoming = false;
@@ -343,6 +346,10 @@ struct NamedResolution {
           screen_height(pass.screen_height) {}
 
     bool node_exists(LayoutFrameState* state) { return node_of(layout, *state, state->name) != nullptr; }
+    bool names_itself(const Task& task, std::size_t anchor) const {
+        return task.node->anchors[anchor].relative_to == task.name;
+    }
+    std::string_view name_of(const Task& task) const { return task.name; }
     bool node_collapsed(LayoutFrameState* state) {
         const LayoutNode* node = node_of(layout, *state, state->name);
         return node != nullptr && node->collapsed;
@@ -369,7 +376,7 @@ struct NamedResolution {
         Task task;
         task.name = state.name;
         task.handle = &state;
-        task.node = *node;
+        task.node = node;
         task.s = effective_scale(layout, state, *node, name);
         size_task(task, measurer);
         stack.push_back(std::move(task));
@@ -418,9 +425,18 @@ struct StoreResolution {
     bool node_exists(std::uint32_t index) const { return index != kNone; }
     bool node_collapsed(std::uint32_t index) const {
         if (index == kNone) return false;
+        const LayoutCacheEntry& entry = cache.entry(index);
+        if (entry.links_known) return entry.collapsed;
         const FrameRecord& record = store.record_at(index);
         return record.collapses_layout && !record.shown;
     }
+    // The links hold the record number of each anchor's target, and a name
+    // is the task's own exactly when its number is.
+    bool names_itself(const Task& task, std::size_t anchor) const {
+        return cache.link(task.links + static_cast<std::uint32_t>(anchor)) == task.handle;
+    }
+    // Only an error names the frame, so the task leaves its record alone.
+    std::string_view name_of(const Task& task) const { return store.record_at(task.handle).name; }
 
     // The frame `reader` reads record `index`.
     void reads(std::uint32_t index, std::uint32_t reader) {
@@ -437,13 +453,11 @@ struct StoreResolution {
         float scale = 1.0f;
         std::uint32_t current = index;
         const LayoutNode* node = &own;
-        LayoutNode ancestor;
         for (int walked = 0; walked < kMaxParentWalk; ++walked) {
             if (current == ui_parent) break;
             if (walked > 0) {
                 reads(current, index);
-                ancestor = layout_node_from_record(store.record_at(current));
-                node = &ancestor;
+                node = &cache.node_of(current, store);
             }
             if (node->scale > 0.0f) scale *= node->scale;
             if (node->ignore_parent_scale || node->parent == nullptr) break;
@@ -456,8 +470,6 @@ struct StoreResolution {
         return scale;
     }
 
-    std::optional<Result> begin(std::string_view name) { return begin_at(name, store.index_of(name), kNone); }
-
     // A frame the top task depends on, by the record number its links hold.
     std::optional<Result> begin_dependency(std::string_view name, std::size_t dependency) {
         const Task& asking = stack.back();
@@ -467,7 +479,8 @@ struct StoreResolution {
     // `index` is the record of the name, read by `reader`.
     std::optional<Result> begin_at(std::string_view name, std::uint32_t index, std::uint32_t reader) {
         if (index != kNone) reads(index, reader);
-        if (name == kUIParent) {
+        // With UIParent in the store, its name and its number agree.
+        if (ui_parent != kNone ? index == ui_parent : name == kUIParent) {
             // The screen, whatever UIParent's record says; it need not have one.
             return Result{centred({0.0f, 0.0f, screen_width, screen_height}, 1.0f), index};
         }
@@ -478,16 +491,14 @@ struct StoreResolution {
             errors.push_back(AnchorError::cycle(std::string(name)));
             return Result{std::nullopt, index};
         }
-        const FrameRecord& record = store.record_at(index);
         entry.visiting = true;
         // Built in place: a task is a few hundred bytes, and a cold pass
         // makes one for every frame it meets.
         Task& task = stack.emplace_back();
-        task.name = record.name;
         task.handle = index;
-        task.node = layout_node_from_record(record);
+        task.node = &cache.node_of(index, store);
         task.links = cache.links_of(index, store);
-        task.s = effective_scale(index, task.node);
+        task.s = effective_scale(index, *task.node);
         size_task(task, measurer);
         return std::nullopt;
     }
@@ -619,7 +630,7 @@ LayoutPass new_layout_pass(const FrameLayoutDag& store, float screen_width, floa
 
 std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, std::string_view name) {
     NamedResolution resolution(pass);
-    return run_resolution(resolution, name);
+    return run_resolution(resolution, [&] { return resolution.begin(name); });
 }
 
 LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
@@ -636,7 +647,10 @@ LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, floa
         const std::uint32_t index = store.index_of(name);
         if (index == FrameLayoutDag::kNoFrame) continue;
         const LayoutCacheEntry& entry = cache.entry(index);
-        std::optional<LayoutRect> rect = entry.rect_known ? entry.rect : run_resolution(resolution, name);
+        std::optional<LayoutRect> rect =
+            entry.rect_known ? entry.rect : run_resolution(resolution, [&] {
+                return resolution.begin_at(name, index, StoreResolution::kNone);
+            });
         // The names come in order, so each rectangle goes at the end.
         if (rect) result.rects.emplace_hint(result.rects.end(), name, *rect);
     }

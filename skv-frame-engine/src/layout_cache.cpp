@@ -71,6 +71,7 @@ void LayoutCache::begin_pass(const FrameLayoutDag& store, float screen_width, fl
         entry.queued = false;
         if (entry.inputs_kept && !same_layout_inputs(inputs_[index], store.record_at(index))) {
             entry.inputs_kept = false;
+            entry.node_kept = false;
             drop_links(entry);
             if (same_key) forget(index);
         }
@@ -102,7 +103,12 @@ void LayoutCache::drop_all(std::size_t size, bool keeping) {
         // Nothing tells a change of a record whose inputs are not kept.
         if (!entry.inputs_kept) drop_links(entry);
     }
-    if (keeping && inputs_.size() < size) inputs_.resize(size);
+    if (keeping && inputs_.size() < size) {
+        // The kept nodes point into the inputs, which may move.
+        inputs_.resize(size);
+        for (LayoutCacheEntry& entry : entries_) entry.node_kept = false;
+    }
+    if (nodes_.size() < size) nodes_.resize(size);
 }
 
 void LayoutCache::drop_links(LayoutCacheEntry& entry) {
@@ -149,8 +155,36 @@ std::uint32_t LayoutCache::links_of(std::uint32_t index, const FrameLayoutDag& s
                                     FrameLayoutDag::kNoFrame) != links_.end() ||
                           (record.parent && entry.parent_link == FrameLayoutDag::kNoFrame);
     entry.links_store_size = static_cast<std::uint32_t>(store.size());
+    entry.collapsed = record.collapses_layout && !record.shown;
     entry.links_known = true;
     return entry.links_at;
+}
+
+const LayoutNode& LayoutCache::node_of(std::uint32_t index, const FrameLayoutDag& store) {
+    LayoutCacheEntry& entry = entries_[index];
+    LayoutNode& node = nodes_[index];
+    if (entry.node_kept) return node;
+    if (!entry.inputs_kept) {
+        node = layout_node_from_record(store.record_at(index));
+        return node;
+    }
+    const LayoutInputs& inputs = inputs_[index];
+    node = LayoutNode{};
+    node.anchors = inputs.anchors;
+    node.parent = inputs.parent ? &*inputs.parent : nullptr;
+    node.width = inputs.width;
+    node.height = inputs.height;
+    node.scale = inputs.scale;
+    node.ignore_parent_scale = inputs.ignore_parent_scale;
+    node.placement = inputs.placement ? &*inputs.placement : nullptr;
+    node.clamp_insets = inputs.clamp_insets;
+    if (inputs.text) {
+        node.text = &*inputs.text;
+        node.text_style = &*inputs.text_style;
+    }
+    node.collapsed = inputs.collapsed;
+    entry.node_kept = true;
+    return node;
 }
 
 void LayoutCache::add_dependent(std::uint32_t index, std::uint32_t frame) {

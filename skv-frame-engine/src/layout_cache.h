@@ -87,6 +87,12 @@ struct LayoutCacheEntry {
     // The store's size when it was linked: records are never removed, so
     // a missing name can only have been added when the size has changed.
     std::uint32_t links_store_size = 0;
+    // Hidden and collapsing, as the record was when it was linked: known
+    // exactly while the links are.
+    bool collapsed = false;
+    // The cache holds the record's node, which points into the kept
+    // inputs: it stands exactly while they do.
+    bool node_kept = false;
 };
 
 class LayoutCache {
@@ -118,6 +124,13 @@ public:
     // lacked one of the names.
     std::uint32_t links_of(std::uint32_t index, const FrameLayoutDag& store);
     std::uint32_t link(std::uint32_t at) const { return links_[at]; }
+    // The record's layout node. A cold pass meets tens of thousands of
+    // records scattered over the heap, and reading each of them again
+    // costs more than the rest of its resolution: a record whose inputs
+    // are kept is read through those, made in the order the first pass
+    // met them, and its node lies beside the others. The node of any other
+    // record points into the record and serves one pass.
+    const LayoutNode& node_of(std::uint32_t index, const FrameLayoutDag& store);
 
 private:
     // Entries without answers for a store of `size` records; `keeping`
@@ -138,6 +151,8 @@ private:
     // records across passes, answers kept or not. The others hold the
     // memory of earlier readings.
     std::vector<LayoutInputs> inputs_;
+    // By record number; those whose entry says node_kept are current.
+    std::vector<LayoutNode> nodes_;
     // The record numbers the entries' links_at point into. A record whose
     // inputs changed gets a new stretch; the stale ones are dropped, with
     // all the others, once they outweigh the live ones.

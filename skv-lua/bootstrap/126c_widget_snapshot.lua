@@ -2,7 +2,12 @@
 -- the placement of regions the engine places itself (a line, a scroll
 -- child, a bar's fill, a slider's thumb) and the snapshot of a widget's
 -- interactive state. Neither changes state, fires scripts or raises.
+-- The host skips the call for a table that holds none of the fields a
+-- non-nil answer comes from (a placement's links; a snapshot's widget type
+-- or `_isScrollBox`), so the way to a nil answer uses its own copies of the
+-- library functions: an addon that replaces a global can't change it.
 do
+  local type, rawget, tostring, lower = type, rawget, tostring, string.lower
   local function fraction(object)
     local min = tonumber(rawget(object, "_sbMin")) or 0
     local max = tonumber(rawget(object, "_sbMax")) or 0
@@ -116,7 +121,7 @@ do
     local typeName = rawget(frame, "_type")
     local t = loweredTypes[typeName]
     if t == nil then
-      t = string.lower(tostring(typeName or ""))
+      t = lower(tostring(typeName or ""))
       if type(typeName) == "string" then loweredTypes[typeName] = t end
     end
     local enabled = rawget(frame, "_enabled") ~= false

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "frame_world_support.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/frames/frame_bridge.h"
@@ -270,6 +273,58 @@ TEST_F(BootstrapScrollBox, TheFrameBridgeReadsTheRecords) {
     EXPECT_EQ(rows.first, 1u);
     ASSERT_EQ(rows.rows.size(), 6u);
     EXPECT_EQ(rows.rows[0].text, "row 2");
+}
+
+// The bridge asks the bootstrap's own placement and snapshot functions only
+// about tables that hold a field their answer comes from. Wrapped, so that
+// the bridge can't tell them, they are asked about every frame: the records
+// must come out the same.
+TEST_F(BootstrapScrollBox, TheFrameBridgeSkipsOnlyFramesTheBootstrapsFunctionsAnswerNilFor) {
+    lua(kListHelper);
+    ASSERT_EQ(lua("local f = CreateFrame('Frame', 'Host') f:SetSize(50, 50)"
+                  " local l = f:CreateLine() l:SetStartPoint('TOPLEFT', f) l:SetEndPoint('BOTTOMRIGHT', f, 2, 3)"
+                  " local half = f:CreateLine() half:SetStartPoint('TOPLEFT', f)"
+                  " local b = CreateFrame('StatusBar', nil, f) b:SetMinMaxValues(0, 4) b:SetValue(1)"
+                  " b:SetStatusBarTexture(b:CreateTexture())"
+                  " local sf = CreateFrame('ScrollFrame') sf:SetScrollChild(CreateFrame('Frame')) sf:SetVerticalScroll(7)"
+                  " local s = CreateFrame('Slider') s:SetMinMaxValues(0, 10) s:SetValue(5) s:SetThumbTexture('Interface\\\\T')"
+                  " local e = CreateFrame('EditBox') e:SetText('typed')"
+                  " local c = CreateFrame('CheckButton') c:SetChecked(true)"
+                  " local odd = CreateFrame('Frame') odd._type = 'cHeCkBuTtOn' odd._checked = true"
+                  " local fake = CreateFrame('Frame') fake._isScrollBox = true"
+                  " LIST(5, 20) return 'ready'"),
+              "ready");
+    FrameLayoutDag skipped;
+    sync_frames_from_lua(world, skipped);
+    ASSERT_EQ(lua("local placement, snapshot = __SKV_PlacementOf, __SKV_WidgetSnapshot"
+                  " __SKV_PlacementOf = function(t) return placement(t) end"
+                  " __SKV_WidgetSnapshot = function(t) return snapshot(t) end return 'wrapped'"),
+              "wrapped");
+    FrameLayoutDag asked;
+    sync_frames_from_lua(world, asked);
+
+    // What the comparison sees of a widget: its kind and the value it shows.
+    const auto widget_text = [](const std::optional<WidgetState>& widget) -> std::string {
+        if (!widget) return "none";
+        if (const auto* edit = std::get_if<EditBoxState>(&*widget)) return "edit " + edit->text;
+        if (const auto* check = std::get_if<CheckButtonState>(&*widget)) return "check " + std::to_string(check->checked);
+        if (const auto* slider = std::get_if<SliderState>(&*widget)) return "slider " + std::to_string(slider->value);
+        const auto& box = std::get<ScrollBoxState>(*widget);
+        return "box " + std::to_string(box.total) + " " + std::to_string(box.rows.size());
+    };
+    std::set<std::size_t> placements;
+    std::set<std::string> widgets;
+    ASSERT_EQ(skipped.frames().size(), asked.frames().size());
+    for (const auto& [name, record] : asked.frames()) {
+        const FrameRecord* other = skipped.find(name);
+        ASSERT_NE(other, nullptr) << name;
+        EXPECT_EQ(other->placement, record.placement) << name;
+        EXPECT_EQ(widget_text(other->widget), widget_text(record.widget)) << name;
+        if (record.placement) placements.insert(record.placement->index());
+        widgets.insert(widget_text(record.widget).substr(0, 4));
+    }
+    EXPECT_EQ(placements.size(), 4u);
+    EXPECT_EQ(widgets, (std::set<std::string>{"box ", "chec", "edit", "none", "slid"}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 #include "frames/frame_table_values.h"
 #include "skv/lua/frames/frame_detail_sync.h"
@@ -564,6 +566,60 @@ std::optional<std::array<float, 3>> read_status_bar(lua_State* L, int table) {
     return std::nullopt;
 }
 
+// A global the bridge calls, with the registry key under which the
+// bootstrap's own function is kept; only the key's address matters.
+struct BridgeGlobal {
+    const char* name;
+    const char* own_key;
+};
+
+constexpr char kOwnSnapshotKey = 0;
+constexpr char kOwnPlacementKey = 0;
+constexpr BridgeGlobal kSnapshotGlobal{bootstrap_global::kWidgetSnapshot, &kOwnSnapshotKey};
+constexpr BridgeGlobal kPlacementGlobal{bootstrap_global::kPlacementOf, &kOwnPlacementKey};
+
+// Pushes the global when it is a function; its stack index (0 = none) and
+// whether it is the bootstrap's own.
+std::pair<int, bool> push_bridge_function(lua_State* L, const BridgeGlobal& global) {
+    lua_pushstring(L, global.name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return {0, false};
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(global.own_key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool own = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 1);
+    return {lua_gettop(L), own};
+}
+
+// Whether the bootstrap's placement function can answer for the table: it
+// answers nil unless the table holds both ends of a line or the link to a
+// scroll frame, a status bar or a slider.
+bool may_have_placement(lua_State* L, int table) {
+    return (present_field(L, table, kLineStart) && present_field(L, table, kLineEnd)) ||
+           present_field(L, table, kScrollFrame) || present_field(L, table, kStatusBar) ||
+           present_field(L, table, kThumbOf);
+}
+
+// Whether the bootstrap's snapshot function can answer for the table: a
+// type it snapshots in any letter case, a type that is neither nil nor a
+// string (its text form may come from a metamethod), or a scroll box.
+bool may_have_widget(lua_State* L, int table) {
+    push_raw_field(L, table, kType);
+    bool may = lua_type(L, -1) != LUA_TNIL;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        const std::string_view type(text, length);
+        may = equals_ascii_case(type, "EditBox") || equals_ascii_case(type, "CheckButton") ||
+              equals_ascii_case(type, "Slider");
+    }
+    lua_pop(L, 1);
+    return may || boolean_field(L, table, kIsScrollBox).value_or(false);
+}
+
 }  // namespace
 
 void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunctions functions,
@@ -587,9 +643,21 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     // Every field up to the snapshot function is read after the placement
     // function, as it left the table, so one walk of the table's keys
     // serves them all; the geometry other readers take before the call
-    // would need a walk of its own, which costs more than it saves.
-    geometry.placement = call_placement(L, table, functions.placement);
-    std::optional<CapturedFields> fields(std::in_place, L, table);
+    // would need a walk of its own, which costs more than it saves. The
+    // bootstrap's own function changes nothing, so the walk that shows it
+    // has nothing to answer serves as well.
+    std::optional<CapturedFields> fields;
+    if (functions.own_placement) {
+        fields.emplace(L, table);
+        if (may_have_placement(L, table)) {
+            fields.reset();
+            geometry.placement = call_placement(L, table, functions.placement);
+            fields.emplace(L, table);
+        }
+    } else {
+        geometry.placement = call_placement(L, table, functions.placement);
+        fields.emplace(L, table);
+    }
     auto creation_index = unsigned_field(L, table, kCreationIndex, kMaxIndex).value_or(0);
     auto type_name = string_field(L, table, kType);
     FrameType type = type_name ? parse_frame_type(*type_name) : FrameType::Frame;
@@ -617,23 +685,32 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
         r.status_bar = read_status_bar(L, table);
         r.backdrop = read_backdrop(L, table);
     }
-    fields.reset();
     FrameRecord& r = *record;
-    r.widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
+    if (functions.own_snapshot && !may_have_widget(L, table)) {
+        r.widget.reset();
+    } else {
+        fields.reset();
+        r.widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
+    }
     if (auto addon = string_field(L, table, kAddon)) r.addon = std::move(*addon);
 }
 
 BridgeFunctions push_bridge_functions(lua_State* L) {
     BridgeFunctions functions;
-    if (!lua_checkstack(L, 2)) return functions;
-    for (auto [name, slot] : {std::pair{bootstrap_global::kWidgetSnapshot, &functions.snapshot},
-                              std::pair{bootstrap_global::kPlacementOf, &functions.placement}}) {
-        lua_pushstring(L, name);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        if (lua_isfunction(L, -1)) *slot = lua_gettop(L);
-        else lua_pop(L, 1);
-    }
+    if (!lua_checkstack(L, 3)) return functions;
+    std::tie(functions.snapshot, functions.own_snapshot) = push_bridge_function(L, kSnapshotGlobal);
+    std::tie(functions.placement, functions.own_placement) = push_bridge_function(L, kPlacementGlobal);
     return functions;
+}
+
+void note_own_bridge_functions(lua_State* L) {
+    if (!lua_checkstack(L, 2)) return;
+    for (const BridgeGlobal& global : {kSnapshotGlobal, kPlacementGlobal}) {
+        lua_pushlightuserdata(L, const_cast<char*>(global.own_key));
+        lua_pushstring(L, global.name);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
 }
 
 void sync_frames_from_lua(World& world, FrameLayoutDag& store) {

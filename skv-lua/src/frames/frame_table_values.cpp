@@ -285,6 +285,10 @@ bool table_field(lua_State* L, int table, const char* key) {
     return read_field(L, table, key, [](lua_State* s, int i) { return lua_istable(s, i); });
 }
 
+bool present_field(lua_State* L, int table, const char* key) {
+    return read_field(L, table, key, [](lua_State* s, int i) { return !lua_isnil(s, i); });
+}
+
 std::optional<float> float_entry(lua_State* L, int table, int i) {
     lua_rawgeti(L, table, i);
     return read_and_pop(L, float_at);

@@ -129,6 +129,7 @@ std::optional<std::uint64_t> unsigned_field(lua_State* L, int table, const char*
 std::optional<bool> boolean_field(lua_State* L, int table, const char* key);
 std::optional<std::string> string_field(lua_State* L, int table, const char* key);
 bool table_field(lua_State* L, int table, const char* key);  // t[key] is a table
+bool present_field(lua_State* L, int table, const char* key);  // t[key] is not nil
 
 // Entry i of a list, read raw.
 std::optional<float> float_entry(lua_State* L, int table, int i);

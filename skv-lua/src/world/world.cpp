@@ -21,6 +21,8 @@
 #include "skv/lua/callbacks/frame_callbacks.h"
 #include "skv/lua/callbacks/on_demand_callbacks.h"
 #include "skv/lua/callbacks/recorded_callbacks.h"
+#include "skv/lua/frames/frame_bridge.h"
+#include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/ui_state_readers.h"
 #include "skv/lua/world/world_state_mirror.h"
 
@@ -85,6 +87,7 @@ void World::setup_world_vm(const EngineWorldState& world_state) {
         auto ran = protected_call(L, 0, 0);
         if (!ran) fatal("SKV_Bootstrap.lua failed to execute: " + ran.error().text());
     }
+    if (bootstrap_source_ == bootstrap_source()) note_own_bridge_functions(L);
     apply_documented_stubs();
     fill_enum_tables();
     sync_world_state(*this, world_state);

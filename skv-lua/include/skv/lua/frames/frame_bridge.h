@@ -24,10 +24,16 @@ namespace skv::lua {
 class World;
 
 // The Lua functions a read may call, as stack indices of the calling
-// code's frame; 0 = none.
+// code's frame; 0 = none. An `own_` flag says the function is the one the
+// program's bootstrap defined, which answers nil for a table that holds
+// none of the fields its answer comes from: a read calls it only for a
+// table that holds one. A sync asks about tens of thousands of frames, and
+// the calls were a third of its time.
 struct BridgeFunctions {
     int snapshot = 0;
     int placement = 0;
+    bool own_snapshot = false;
+    bool own_placement = false;
 };
 
 struct FontStringText {
@@ -68,5 +74,10 @@ std::function<void(lua_State*, int)> frame_list_reader(std::function<FrameLayout
 // pushes each that is a function; returns their indices. The caller pops
 // what was pushed (the stack top before the call).
 BridgeFunctions push_bridge_functions(lua_State* L);
+
+// Records the current `__SKV_WidgetSnapshot` and `__SKV_PlacementOf` as the
+// ones the program's own bootstrap defined; call it right after that
+// bootstrap ran, and for no other.
+void note_own_bridge_functions(lua_State* L);
 
 }  // namespace skv::lua

@@ -143,9 +143,12 @@ inline constexpr const char* kHorizTile = "_horizTile";
 inline constexpr const char* kHyperlinksEnabled = "_hyperlinksEnabled";
 inline constexpr const char* kIgnoreParentAlpha = "_ignoreParentAlpha";
 inline constexpr const char* kIgnoreParentScale = "_ignoreParentScale";
+inline constexpr const char* kIsScrollBox = "_isScrollBox";
 inline constexpr const char* kJustifyH = "_justifyH";
 inline constexpr const char* kJustifyV = "_justifyV";
 inline constexpr const char* kLevel = "_level";
+inline constexpr const char* kLineEnd = "_lineEnd";
+inline constexpr const char* kLineStart = "_lineStart";
 inline constexpr const char* kMasks = "_masks";
 inline constexpr const char* kMaxLines = "_maxLines";
 inline constexpr const char* kMouseEnabled = "_mouseEnabled";
@@ -166,11 +169,13 @@ inline constexpr const char* kSbMin = "_sbMin";
 inline constexpr const char* kSbVal = "_sbVal";
 inline constexpr const char* kScale = "_scale";
 inline constexpr const char* kScripts = "_scripts";
+inline constexpr const char* kScrollFrame = "_scrollFrame";
 inline constexpr const char* kShadowColor = "_shadowColor";
 inline constexpr const char* kShadowOffset = "_shadowOffset";
 inline constexpr const char* kShown = "_shown";
 inline constexpr const char* kSource = "_source";
 inline constexpr const char* kSpacing = "_spacing";
+inline constexpr const char* kStatusBar = "_statusBar";
 inline constexpr const char* kStrata = "_strata";
 inline constexpr const char* kSubLevel = "_subLevel";
 inline constexpr const char* kTexCoord = "_texCoord";
@@ -179,6 +184,7 @@ inline constexpr const char* kText = "_text";
 inline constexpr const char* kTextInsets = "_textInsets";
 inline constexpr const char* kTextScale = "_textScale";
 inline constexpr const char* kTexture = "_texture";
+inline constexpr const char* kThumbOf = "_thumbOf";
 inline constexpr const char* kTtLines = "_ttLines";
 inline constexpr const char* kTtPadding = "_ttPadding";
 inline constexpr const char* kType = "_type";
@@ -194,11 +200,12 @@ inline constexpr std::array kAll = {
     kBackdropColor, kBlendMode, kClamped, kClampInsets, kClipsChildren, kCollapsesLayout, kColor, kColorTexture,
     kCreationIndex, kDagId, kDesaturated, kDesaturation, kDrawLayer, kEvents, kFont, kGradient, kHeight,
     kHighlightLocked, kHitInsets, kHorizTile, kHyperlinksEnabled, kIgnoreParentAlpha, kIgnoreParentScale,
-    kJustifyH, kJustifyV, kLevel, kMasks, kMaxLines, kMouseEnabled, kMouseWheelEnabled, kName, kNineSliceLayout,
-    kOwner, kParent, kPoints, kPropagateHyperlinksToParent, kPropagateMouseClicks, kPropagateMouseMotion,
-    kRadialProgressBar, kRotation, kRotationPivot, kSbMax, kSbMin, kSbVal, kScale, kScripts, kShadowColor,
-    kShadowOffset, kShown, kSource, kSpacing, kStrata, kSubLevel, kTexCoord, kTexQuad, kText, kTextInsets,
-    kTextScale, kTexture, kTtLines, kTtPadding, kType, kVertTile, kWidth, kWordWrap, kWrapH, kWrapV
+    kIsScrollBox, kJustifyH, kJustifyV, kLevel, kLineEnd, kLineStart, kMasks, kMaxLines, kMouseEnabled,
+    kMouseWheelEnabled, kName, kNineSliceLayout, kOwner, kParent, kPoints, kPropagateHyperlinksToParent,
+    kPropagateMouseClicks, kPropagateMouseMotion, kRadialProgressBar, kRotation, kRotationPivot, kSbMax, kSbMin,
+    kSbVal, kScale, kScripts, kScrollFrame, kShadowColor, kShadowOffset, kShown, kSource, kSpacing, kStatusBar,
+    kStrata, kSubLevel, kTexCoord, kTexQuad, kText, kTextInsets, kTextScale, kTexture, kThumbOf, kTtLines,
+    kTtPadding, kType, kVertTile, kWidth, kWordWrap, kWrapH, kWrapV
 };
 
 }  // namespace frame_field
