@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 
 #include "skv/app/loading/loading.h"
@@ -309,12 +310,44 @@ TEST(TestRun, AStartWithoutItsFirstLoadGivesTheSameRunLoadingOnce) {
     EXPECT_FALSE(logged(*app, "Loaded 1 enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD."));
     EXPECT_EQ(app->world->cpu_samples().samples().count("AddOn Load: Demo"), 0u);
     EXPECT_TRUE(logged(*app, "Active Workspace addon 'Demo' 2.1."));
+    // The run's reload sets up the only state with a bootstrap.
+    EXPECT_FALSE(app->world->bootstrapped());
 
     const RunReport report = run_ci_tests(*app, std::nullopt, TestProgress{});
     EXPECT_EQ(report.passed, 2u);
     EXPECT_EQ(report.failed, 1u);
     EXPECT_EQ(report.vm_generation, Fixture(kTests).app->world->vm_generation() + 1);
     EXPECT_EQ(app->world->cpu_samples().samples().at("AddOn Load: Demo").calls, 1u);
+}
+
+// The dev log's rows and the chat's lines, with every run of digits as '#':
+// the times in them differ from run to run.
+std::vector<std::string> timeless_lines(const App& app) {
+    std::vector<std::string> lines = log_texts(app);
+    for (const ChatLine& line : app.chat_lines) lines.push_back("chat: " + line.text);
+    const std::regex digits("[0-9]+");
+    for (std::string& line : lines) line = std::regex_replace(line, digits, "#");
+    return lines;
+}
+
+TEST(AppCommands, ReloadsSetUpAheadLogAndPrintAsReloadsSetUpAtOnce) {
+    auto session = [](bool ahead) {
+        Fixture fx;
+        App& app = *fx.app;
+        if (ahead) set_up_reloads_ahead(app);
+        run_lua(app, "print('printed before the reload')");
+        request_reload(app, "Saved");
+        // The state set up ahead read the old display: the reload sets up its own.
+        app.world->set_display_metrics(DisplaySettings{1024, 768, 1.0f});
+        request_reload(app, "Saved again");
+        run_lua(app, "print('UIParent', UIParent:GetWidth())");
+        pump_vm(app);
+        return timeless_lines(app);
+    };
+    const std::vector<std::string> at_once = session(false);
+    EXPECT_EQ(session(true), at_once);
+    EXPECT_NE(std::find(at_once.begin(), at_once.end(), "chat: printed before the reload"), at_once.end());
+    EXPECT_NE(std::find(at_once.begin(), at_once.end(), "chat: UIParent #"), at_once.end());
 }
 
 TEST(AppCommands, SettingsAreWrittenOnlyWhenTheyChange) {

@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "skv/app/main/app_commands.h"
 #include "skv/app/agent_tools/app_tool_host.h"
@@ -25,6 +27,8 @@ struct Server {
     Server() {
         fs::remove_all(data);
         app = new_app_state(data, std::nullopt, std::string(SKV_SOURCE_DIR) + "/examples/HelloSkarvel");
+        // As `--mcp` serves it.
+        set_up_reloads_ahead(*app);
         host = make_app_tool_host(*app);
     }
     ~Server() {
@@ -33,8 +37,14 @@ struct Server {
     }
 };
 
-void round_trips(benchmark::State& state, std::string_view line) {
+// One for every benchmark: they share its data folder.
+Server& shared_server() {
     static Server server;
+    return server;
+}
+
+void round_trips(benchmark::State& state, std::string_view line) {
+    Server& server = shared_server();
     ToolProgress progress;
     for (auto _ : state) {
         auto answer = handle_mcp_request(*server.host, *server.guide, line, progress);
@@ -55,6 +65,23 @@ void BM_McpReload(benchmark::State& state) {
     round_trips(state, R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"reload","arguments":{}}})");
 }
 BENCHMARK(BM_McpReload)->Unit(benchmark::kMillisecond);
+
+// A reload as an author meets it: saves come far apart next to a reload, so
+// the state set up ahead after the last one is ready. The pause is not timed.
+void BM_McpReloadAfterPause(benchmark::State& state) {
+    Server& server = shared_server();
+    ToolProgress progress;
+    const std::string_view line =
+        R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"reload","arguments":{}}})";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        state.ResumeTiming();
+        auto answer = handle_mcp_request(*server.host, *server.guide, line, progress);
+        benchmark::DoNotOptimize(answer);
+    }
+}
+BENCHMARK(BM_McpReloadAfterPause)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace skv

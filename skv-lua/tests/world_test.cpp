@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+#include <sstream>
+
 #include "lua_test_support.h"
 #include "skv/core/world_state.h"
+#include "skv/lua/world/bootstrap.h"
 #include <lua5.1/lua.hpp>
 
 namespace skv::lua {
 namespace {
 
 using test::evaluate;
+using test::run_lua;
 
 // A small stand-in for the bootstrap: prints and warns during set-up, and
 // defines the hooks the host calls.
@@ -97,6 +103,142 @@ TEST(World, RecordedGlobalStringsFillOnlyUnsetGlobalsOfTheNextState) {
     world.hot_reload_vm(EngineWorldState{});
     EXPECT_EQ(evaluate(world.vm(), "SOME_TEXT"), "hello");
     EXPECT_EQ(evaluate(world.vm(), "type(print)"), "function");
+}
+
+std::vector<std::string> messages_of(const std::vector<VmLogRecord>& records) {
+    std::vector<std::string> messages;
+    for (const VmLogRecord& record : records) messages.push_back(record.message);
+    return messages;
+}
+
+TEST(World, ReloadTakesThePreparedStateAndQueuesItsSetUpLinesAfterTheOldOnes) {
+    World world(kBootstrap);
+    ASSERT_EQ(run_lua(world.vm(), "__host_wow_print('before')"), "ok");
+    world.prepare_next_vm();
+    ASSERT_EQ(run_lua(world.vm(), "__host_wow_print('while it is set up') __host_c_skv_log('old log')"), "ok");
+    // One for these inputs is on its way already.
+    world.prepare_next_vm();
+    world.hot_reload_vm(EngineWorldState{});
+    EXPECT_EQ(world.take_printed_lines(), (std::vector<std::string>{"before", "while it is set up", "set-up line"}));
+    EXPECT_EQ(messages_of(world.take_pending_log_records()),
+              (std::vector<std::string>{"before", "while it is set up", "old log", "set-up line", "set-up log"}));
+    // The first state compiled the bootstrap; only the prepared one loaded it since.
+    EXPECT_EQ(world.chunk_cache().stats().hits, 1u);
+    EXPECT_EQ(world.vm_generation(), 2u);
+    EXPECT_EQ(evaluate(world.vm(), "STUB_PASSES"), "1");
+    ASSERT_EQ(run_lua(world.vm(), "__host_wow_print('after')"), "ok");
+    EXPECT_EQ(world.take_printed_lines(), std::vector<std::string>{"after"});
+}
+
+TEST(World, ReloadSetsUpItsOwnStateWhenThePreparedOneReadOtherInputs) {
+    struct Case {
+        const char* change;
+        std::function<void(World&)> apply;
+        std::uint64_t hits;
+        const char* inputs;
+    };
+    const Case cases[] = {
+        {"nothing", [](World&) {}, 1, "false retail 1920"},
+        {"the same display again", [](World& world) { world.set_display_metrics(DisplaySettings{}); }, 1,
+         "false retail 1920"},
+        {"the display", [](World& world) { world.set_display_metrics(DisplaySettings{1024, 768, 1.0f}); }, 2,
+         "false retail 1024"},
+        {"the Blizzard UI", [](World& world) { world.set_blizzard_ui(true); }, 2, "true retail 1920"},
+        {"the game", [](World& world) { world.set_game_type(GameType::Forever); }, 2, "false forever 1920"},
+        {"a store a bootstrap reads", [](World& world) { world.set_client_version(std::string("11.2.0")); }, 2,
+         "false retail 1920"},
+        {"a store no bootstrap reads", [](World& world) { world.set_session_cvar_value("someCVar", "1"); }, 1,
+         "false retail 1920"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        World world(std::string(kBootstrap) + "SET_UP_WIDTH = select(4, __host_display())\n");
+        world.prepare_next_vm();
+        c.apply(world);
+        world.hot_reload_vm(EngineWorldState{});
+        EXPECT_EQ(world.chunk_cache().stats().hits, c.hits);
+        EXPECT_EQ(evaluate(world.vm(), "tostring(__SKV_BLIZZARD_UI) .. ' ' .. __SKV_CLIENT_FLAVOR .. ' ' .. SET_UP_WIDTH"),
+                  c.inputs);
+        // A state thrown away leaves no line behind.
+        EXPECT_EQ(world.take_printed_lines(), std::vector<std::string>{"set-up line"});
+    }
+}
+
+TEST(World, DeferredFirstStateIsSetUpByTheFirstReloadAlone) {
+    World world(std::string(kBootstrap) + "SET_UP_WIDTH = select(4, __host_display())\n", std::nullopt,
+                FirstVm::Deferred);
+    EXPECT_FALSE(world.bootstrapped());
+    // The steps that fill a set-up state leave the plain one be, and say nothing of it.
+    world.set_display_metrics(DisplaySettings{1024, 768, 1.0f});
+    world.set_documented_enums({});
+    EXPECT_EQ(evaluate(world.vm(), "STUB_PASSES"), "nil");
+    EXPECT_TRUE(world.take_pending_log_records().empty());
+    EXPECT_EQ(world.chunk_cache().stats().misses, 0u);
+
+    world.hot_reload_vm(EngineWorldState{});
+    EXPECT_TRUE(world.bootstrapped());
+    EXPECT_EQ(world.vm_generation(), 2u);
+    EXPECT_EQ(evaluate(world.vm(), "STUB_PASSES .. ' ' .. SET_UP_WIDTH"), "1 1024");
+    EXPECT_EQ(world.take_printed_lines(), std::vector<std::string>{"set-up line"});
+    EXPECT_EQ(world.chunk_cache().stats().misses, 1u);
+}
+
+TEST(World, ClosesCleanlyWhileTheNextStateIsSetUpOrTheOldOneClosed) {
+    // Repeated, since a fault here depends on how the threads happen to meet.
+    for (int round = 0; round < 20; ++round) {
+        World world(kBootstrap);
+        world.prepare_next_vm();
+        if (round % 2 == 0) continue;
+        world.set_game_type(GameType::Forever);
+        world.prepare_next_vm();
+        world.hot_reload_vm(EngineWorldState{});
+        world.prepare_next_vm();
+    }
+}
+
+// A state set up ahead is keyed by the stores the bootstrap's own run reads.
+// This runs the real bootstrap with every host function noted, so that a
+// run that starts calling another one is caught here, to be checked against
+// the stores of the key.
+TEST(World, RealBootstrapRunCallsOnlyHostFunctionsOfKeyedStores) {
+    const std::string counting = R"(
+do
+  local called = {}
+  for name, value in pairs(_G) do
+    if type(name) == "string" and name:find("^__host_") and type(value) == "function" then
+      _G[name] = function(...) called[name] = true return value(...) end
+    end
+  end
+  __SKV_SET_UP_CALLS = called
+end
+)";
+    const std::string listing = R"(
+do
+  local names = {}
+  for name in pairs(__SKV_SET_UP_CALLS) do names[#names + 1] = name end
+  table.sort(names)
+  rawset(_G, "__SKV_SET_UP_CALL_LIST", table.concat(names, " "))
+end
+)";
+    const std::set<std::string> keyed = {
+        "__host_atlas_info",           "__host_binding_contexts",      "__host_chat_settings",
+        "__host_client_target",        "__host_client_version",        "__host_display",
+        "__host_docs_authoritative",   "__host_player_bindings",       "__host_recorded_engine_value",
+        "__host_recorded_enum",        "__host_recorded_graphics_apis", "__host_recorded_locales",
+        "__host_short_file_labels",
+    };
+    World world(counting + std::string(bootstrap_source()) + listing);
+    for (bool blizzard_ui : {false, true}) {
+        world.set_blizzard_ui(blizzard_ui);
+        world.set_game_type(blizzard_ui ? GameType::Mainline : GameType::Forever);
+        world.hot_reload_vm(EngineWorldState{});
+        std::istringstream called(evaluate(world.vm(), "rawget(_G, '__SKV_SET_UP_CALL_LIST')"));
+        std::vector<std::string> unkeyed;
+        for (std::string name; called >> name;) {
+            if (!keyed.contains(name)) unkeyed.push_back(name);
+        }
+        EXPECT_TRUE(unkeyed.empty()) << ::testing::PrintToString(unkeyed);
+    }
 }
 
 TEST(WorldDeathTest, BrokenBootstrapStopsTheProgram) {

@@ -419,6 +419,7 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     if (app.hooks.sync_frames) app.hooks.sync_frames(app.world);
     if (app.hooks.pump_vm) app.hooks.pump_vm();
     job.durations.frame_sync = since(call_start);
+    if (app.next_vm_ahead) app.world.prepare_next_vm();
     switch (job.kind) {
     case LoadKind::HotReload:
         log_line(app, {DevLogCategory::HotReload{}},

@@ -79,6 +79,11 @@ LoadPoll step_load(App& app, bool run_to_completion) {
     return poll;
 }
 
+void set_up_reloads_ahead(App& app) {
+    app.load->next_vm_ahead = true;
+    app.world->prepare_next_vm();
+}
+
 void request_reload(App& app, std::string reason) {
     app.load->job = make_hot_reload_job(std::move(reason));
     if (app.loads_stepped_by_caller) return;

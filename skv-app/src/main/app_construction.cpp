@@ -124,8 +124,12 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     a.client_target = a.mounted_target = prefs.client_target;
     a.chosen_workspace_path = a.workspace_path = prefs.active_workspace_path;
 
-    a.world = std::make_unique<lua::World>(std::string(lua::bootstrap_source()),
-                                           lua::ChunkCacheFolder{data_dir / "chunk_cache", std::string(kSkvVersion)});
+    // A run that skips the first load reloads before it runs anything in
+    // the first state: that state is set up by the reload alone.
+    a.world = std::make_unique<lua::World>(
+        std::string(lua::bootstrap_source()),
+        lua::ChunkCacheFolder{data_dir / "chunk_cache", std::string(kSkvVersion)},
+        construction == Construction::HeadlessWithoutLoad ? lua::FirstVm::Deferred : lua::FirstVm::SetUp);
     a.load = std::make_unique<AppLoadState>(*a.world);
     AppLoadState& load = *a.load;
     load.world_state = default_engine_world_state();

@@ -138,6 +138,8 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
 Result<void, std::string> run_mcp_mode(const fs::path& data_dir, const CliOptions& options) {
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options)));
     std::cerr << "SKV MCP server (" << app->mount_status << "): " << workspace_addon_name(*app) << std::endl;
+    // Clients reload on every save and wait for the answer.
+    set_up_reloads_ahead(*app);
     std::unique_ptr<ToolHost> host = make_app_tool_host(*app);
     std::unique_ptr<AgentGuide> guide = make_embedded_agent_guide();
     std::ios::sync_with_stdio(false);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "skv/casc/game_catalog.h"
 #include "skv/core/fatal.h"
@@ -38,62 +40,188 @@ std::unique_ptr<LuaVm> new_lua_state() {
     return vm;
 }
 
-}  // namespace
-
-WorldStores::WorldStores() : game_catalog(std::make_shared<const Db2GameCatalog>()) {}
-
-World::World(std::string bootstrap_source, std::optional<ChunkCacheFolder> chunk_folder)
-    : bootstrap_source_(std::move(bootstrap_source)), vm_(new_lua_state()),
-      clock_origin_(std::chrono::steady_clock::now()),
-      slash_aliases_{{"/reload", "ReloadUI()"}, {"/rl", "ReloadUI()"}, {"/fstack", "FrameStackTooltip_Toggle()"}},
-      chunk_cache_(std::move(chunk_folder)) {
-    setup_world_vm(EngineWorldState{});
-    refresh_vm_memory();
-    // Nothing the first state's set-up printed or warned reaches the application.
-    stores_.queues.log_records.take();
-    stores_.queues.printed_lines.take();
+void join(std::thread& thread) {
+    if (thread.joinable()) thread.join();
 }
 
-void World::refresh_vm_memory() { vm_memory_kb_ = memory_kb(*vm_); }
-
-void World::setup_world_vm(const EngineWorldState& world_state) {
-    lua_State* L = vm_->state();
-    lua_pushboolean(L, blizzard_ui_ ? 1 : 0);
+// Registers the host functions in a fresh state and runs the bootstrap in it.
+// It may run ahead on a worker, with stores that share every value with the
+// World's but the queues: what it reads of them is keyed by
+// read_store_versions.
+void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_cache,
+                      const std::string& bootstrap_source, bool blizzard_ui, GameType game,
+                      std::chrono::steady_clock::time_point clock_origin) {
+    lua_State* L = vm.state();
+    lua_pushboolean(L, blizzard_ui ? 1 : 0);
     lua_setglobal(L, bootstrap_global::kBlizzardUi);
     // The bootstrap tells the games apart by the key of the client that runs each.
-    const std::string_view flavour = client_target_key(client_target_of(game_type_));
+    const std::string_view flavour = client_target_key(client_target_of(game));
     lua_pushlstring(L, flavour.data(), flavour.size());
     lua_setglobal(L, bootstrap_global::kClientFlavor);
 
     if (auto encoding = register_encoding_functions(L); !encoding) {
         std::cerr << "C_EncodingUtil's callbacks failed to register: " << encoding.error() << '\n';
     }
-    register_diagnostic_functions(L, stores_.queues, clock_origin_);
-    register_doc_callbacks(L, stores_);
-    register_recorded_callbacks(L, stores_);
-    register_on_demand_callbacks(L, stores_);
-    register_error_frame_switch(L, stores_);
-    register_game_data_callbacks(L, stores_);
-    register_frame_callbacks(L, stores_);
-    register_client_store_callbacks(L, stores_);
+    register_diagnostic_functions(L, stores.queues, clock_origin);
+    register_doc_callbacks(L, stores);
+    register_recorded_callbacks(L, stores);
+    register_on_demand_callbacks(L, stores);
+    register_error_frame_switch(L, stores);
+    register_game_data_callbacks(L, stores);
+    register_frame_callbacks(L, stores);
+    register_client_store_callbacks(L, stores);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);
 
-    auto compiled = run_named_chunk(L, chunk_cache_, "SKV_Bootstrap.lua", bootstrap_source_);
+    auto compiled = run_named_chunk(L, chunk_cache, "SKV_Bootstrap.lua", bootstrap_source);
     if (!compiled) fatal("SKV_Bootstrap.lua failed to execute: " + compiled.error().text());
-    {
-        ScriptDeadline deadline(*vm_);
-        auto ran = protected_call(L, 0, 0);
-        if (!ran) fatal("SKV_Bootstrap.lua failed to execute: " + ran.error().text());
+    ScriptDeadline deadline(vm);
+    auto ran = protected_call(L, 0, 0);
+    if (!ran) fatal("SKV_Bootstrap.lua failed to execute: " + ran.error().text());
+    if (bootstrap_source == lua::bootstrap_source()) note_own_bridge_functions(L);
+}
+
+// The write counts of the stores a bootstrap run may read, summed: a state
+// set up ahead is the one the reload would set up while the sum holds. Left
+// out are the queues, the font cache (its writes fill measurement caches),
+// and the session CVars, the edit-mode layouts and the on-demand planner,
+// which running code or every reload write and no bootstrap run reads.
+std::uint64_t read_store_versions(const WorldStores& s) {
+    return s.api_docs.version() + s.game_catalog.version() + s.display_metrics.version() + s.imported_cvars.version() +
+           s.recorded_cvar_defaults.version() + s.recorded_engine_values.version() +
+           s.recorded_engine_constants.version() + s.recorded_enums.version() + s.recorded_constant_tables.version() +
+           s.recorded_constant_strings.version() + s.recorded_locales.version() + s.recorded_graphics_apis.version() +
+           s.recorded_spell_diminish.version() + s.recorded_class_specs.version() + s.recorded_engine_calls.version() +
+           s.recorded_static_constants.version() + s.client_target.version() + s.recorded_global_strings.version() +
+           s.modified_clicks.version() + s.custom_binding_types.version() + s.blizzard_binding_bodies.version() +
+           s.player_bindings.version() + s.client_version.version() + s.chat_settings.version() +
+           s.binding_commands.version() + s.binding_contexts.version();
+}
+
+// Puts what the earlier queue holds ahead of what the later one holds, so
+// that the pump reads the lines of the replaced state before the set-up
+// lines of the next one, as they would have come with a state set up at
+// the reload.
+template <class T>
+void queue_ahead(QueueStore<T>& earlier, QueueStore<T>& later) {
+    std::vector<T> set_up = later.take();
+    for (T& item : earlier.take()) later.push(std::move(item));
+    for (T& item : set_up) later.push(std::move(item));
+}
+
+}  // namespace
+
+// The inputs of set_up_bootstrap that the World may change between the
+// set-up and the reload.
+struct World::NextVmKey {
+    bool blizzard_ui = false;
+    GameType game = GameType::Mainline;
+    std::uint64_t store_versions = 0;
+
+    bool operator==(const NextVmKey&) const = default;
+};
+
+// The threads that set up the next state and close replaced ones. Each
+// thread owns what it builds or closes; `next` is written by `building`
+// and read only once it is joined.
+struct World::VmWorker {
+    struct NextState {
+        std::unique_ptr<LuaVm> vm;
+        // The queues its host functions push to.
+        DiagnosticQueues queues;
+    };
+
+    NextVmKey key;
+    std::thread building;
+    std::optional<NextState> next;
+    std::thread closing;
+
+    ~VmWorker() {
+        join(building);
+        join(closing);
     }
-    if (bootstrap_source_ == bootstrap_source()) note_own_bridge_functions(L);
+
+    // Closing a state takes milliseconds that no caller waits for.
+    void close(std::vector<std::unique_ptr<LuaVm>> states) {
+        join(closing);
+        try {
+            closing = std::thread([states = std::move(states)]() mutable { states.clear(); });
+        } catch (const std::system_error&) {
+            // Without a thread the states close here, as the lambda's
+            // captures went with the failed start.
+        }
+    }
+};
+
+WorldStores::WorldStores() : game_catalog(std::make_shared<const Db2GameCatalog>()) {}
+
+World::World(std::string bootstrap_source, std::optional<ChunkCacheFolder> chunk_folder, FirstVm first_vm)
+    : bootstrap_source_(std::move(bootstrap_source)), vm_(new_lua_state()),
+      clock_origin_(std::chrono::steady_clock::now()),
+      slash_aliases_{{"/reload", "ReloadUI()"}, {"/rl", "ReloadUI()"}, {"/fstack", "FrameStackTooltip_Toggle()"}},
+      chunk_cache_(std::move(chunk_folder)), worker_(std::make_unique<VmWorker>()) {
+    if (first_vm == FirstVm::Deferred) {
+        bootstrapped_ = false;
+        refresh_vm_memory();
+        return;
+    }
+    set_up_bootstrap(*vm_, stores_, chunk_cache_, bootstrap_source_, blizzard_ui_, game_type_, clock_origin_);
+    fill_new_vm(EngineWorldState{});
+    refresh_vm_memory();
+    // Nothing the first state's set-up printed or warned reaches the application.
+    stores_.queues.log_records.take();
+    stores_.queues.printed_lines.take();
+}
+
+World::~World() { worker_.reset(); }
+
+void World::refresh_vm_memory() { vm_memory_kb_ = memory_kb(*vm_); }
+
+World::NextVmKey World::next_vm_key() const {
+    return NextVmKey{blizzard_ui_, game_type_, read_store_versions(stores_)};
+}
+
+void World::prepare_next_vm() {
+    VmWorker& worker = *worker_;
+    if ((worker.building.joinable() || worker.next) && worker.key == next_vm_key()) return;
+    join(worker.building);
+    if (worker.next) {
+        std::vector<std::unique_ptr<LuaVm>> stale;
+        stale.push_back(std::move(worker.next->vm));
+        worker.next.reset();
+        worker.close(std::move(stale));
+    }
+    worker.key = next_vm_key();
+    WorldStores stores = stores_;
+    stores.queues = DiagnosticQueues{};
+    try {
+        worker.building = std::thread([&next = worker.next, stores = std::move(stores), &chunk_cache = chunk_cache_,
+                                       &source = bootstrap_source_, key = worker.key, origin = clock_origin_] {
+            try {
+                auto vm = LuaVm::create();
+                if (!vm) return;
+                set_up_bootstrap(*vm, stores, chunk_cache, source, key.blizzard_ui, key.game, origin);
+                next = VmWorker::NextState{std::move(vm), stores.queues};
+            } catch (...) {
+                // Nothing is set up ahead; the reload sets up its own state.
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the reload sets up its own state.
+    }
+}
+
+void World::fill_new_vm(const EngineWorldState& world_state) {
     apply_documented_stubs();
     fill_enum_tables();
     sync_world_state(*this, world_state);
 }
 
 void World::apply_documented_stubs() {
+    // A deferred first state has no pass to run; the reload that sets up
+    // the first real state runs it.
+    if (!bootstrapped_) return;
     using bootstrap_global::kApplyDocumentedStubs;
     if (auto applied = call_global(*vm_, kApplyDocumentedStubs); !applied) {
         report_host_call_error(*this, kApplyDocumentedStubs, applied.error());
@@ -104,16 +232,42 @@ void World::reset_cpu_usage() {
     if (auto reset = cpu_samples_.reset(*vm_); !reset) report_host_call_error(*this, "ResetCPUUsage", reset.error());
 }
 
-void World::fill_enum_tables() { lua::fill_enum_tables(*this); }
+void World::fill_enum_tables() {
+    if (bootstrapped_) lua::fill_enum_tables(*this);
+}
 
 double World::hot_reload_vm(const EngineWorldState& world_state) {
     auto start = std::chrono::steady_clock::now();
-    vm_ = new_lua_state();
+    VmWorker& worker = *worker_;
+    join(worker.building);
+    std::optional<VmWorker::NextState> next = std::move(worker.next);
+    worker.next.reset();
+    std::vector<std::unique_ptr<LuaVm>> replaced;
+    replaced.push_back(std::move(vm_));
+    // A state whose bootstrap read other inputs than this reload's is thrown away.
+    if (next && !(worker.key == next_vm_key())) {
+        replaced.push_back(std::move(next->vm));
+        next.reset();
+    }
+    worker.close(std::move(replaced));
+
     ++vm_generation_;
     conflicts_.clear();
     per_state_values_.clear();
     reported_frame_sizes_.clear();
-    setup_world_vm(world_state);
+    if (next) {
+        vm_ = std::move(next->vm);
+        queue_ahead(stores_.queues.log_records, next->queues.log_records);
+        queue_ahead(stores_.queues.printed_lines, next->queues.printed_lines);
+        queue_ahead(stores_.queues.conflicts, next->queues.conflicts);
+        queue_ahead(stores_.queues.addon_messages, next->queues.addon_messages);
+        stores_.queues = next->queues;
+    } else {
+        vm_ = new_lua_state();
+        set_up_bootstrap(*vm_, stores_, chunk_cache_, bootstrap_source_, blizzard_ui_, game_type_, clock_origin_);
+    }
+    bootstrapped_ = true;
+    fill_new_vm(world_state);
     refresh_vm_memory();
     vm_reload_ms_ = elapsed_ms(std::chrono::steady_clock::now() - start);
     record_cpu_sample("VM Hot-Reload", vm_reload_ms_, 0);
@@ -157,7 +311,10 @@ JsonValue float_size(float value) {
 }  // namespace
 
 void World::set_display_metrics(const DisplaySettings& display) {
-    stores_.display_metrics.replace(display);
+    // An unchanged display keeps a state set up ahead.
+    if (!(stores_.display_metrics.copy() == display)) stores_.display_metrics.replace(display);
+    // A deferred first state has no UIParent: the set-up that makes one reads the store.
+    if (!bootstrapped_) return;
     float scale = std::isnan(display.ui_scale) ? 0.01f : std::max(display.ui_scale, 0.01f);
     float ui_height = 768.0f / scale;
     float width = display.physical_width == 0 ? 1.0f : static_cast<float>(display.physical_width);

@@ -343,6 +343,8 @@ std::size_t install_widget_doc_defaults(World& world,
     for (const auto& [key, signature] : records) methods.insert_or_assign(key, signature.return_defaults);
     std::size_t count = methods.size();
     world.stores().api_docs.write([&](ApiDocStore& docs) { docs.widget_methods = std::move(methods); });
+    // A deferred first state has no stub cache; the next set-up starts empty.
+    if (!world.bootstrapped()) return count;
     if (auto reset = call_global(world.vm(), kResetWidgetStubCache); !reset) {
         report_host_call_error(world, kResetWidgetStubCache, reset.error());
     }

@@ -185,6 +185,10 @@ struct AppLoadState {
     LoadoutOutcome loadout_outcome;
 
     bool run_tests_after_load = false;
+    // Whether every finished load starts setting up the next reload's Lua
+    // state on a worker, for a session whose reloads must answer fast. The
+    // set-up state costs the memory of a second state while it waits.
+    bool next_vm_ahead = false;
     // A files.bin write that failed, kept to be written at the next load.
     std::optional<GameFileMap> unsaved_files_cache;
 

@@ -48,6 +48,10 @@ void request_reload(App& app, std::string reason);
 // Advances the running load; answers whether it is done.
 LoadPoll step_load(App& app, bool run_to_completion);
 
+// From now on the next reload's Lua state is set up on a worker as soon as a
+// load finishes (the first at once), so that a reload need not wait for it.
+void set_up_reloads_ahead(App& app);
+
 // /reload: writes the SavedVariables, then reloads.
 void reload_ui(App& app);
 std::uint64_t flush_saved_variables(App& app);

@@ -2,8 +2,10 @@
 // The Lua world host: one Lua 5.1 state, the data its native functions
 // answer from (stores shared with those functions, which outlive every Lua
 // state of the World), and the bookkeeping the application shows about the
-// state. The World belongs to one thread; its stores are guarded only
-// because the host functions share them.
+// state. The World belongs to one thread; its stores are guarded because
+// the host functions share them, also with the worker threads that set up
+// the next state ahead and close replaced ones (each owns the state it
+// touches).
 
 #include <chrono>
 #include <cstdint>
@@ -143,13 +145,27 @@ struct WorldStores {
     RwStore<FontStore> font_cache;
 };
 
+// How the World's first Lua state starts.
+enum class FirstVm : std::uint8_t {
+    // Set up at once.
+    SetUp,
+    // A plain state (the standard libraries, no host functions, no
+    // bootstrap) until the first hot reload sets up a real one: for a run
+    // that reloads before it runs anything in the World, so that it sets up
+    // one state rather than two. The steps that fill a set-up state skip it.
+    Deferred,
+};
+
 class World {
 public:
     // A World whose first Lua state is set up with `bootstrap_source` (run as
     // the chunk "SKV_Bootstrap.lua") and a default world state. A bootstrap
     // that does not run is fatal. With a chunk folder, compiled chunks are
     // kept there for the next start.
-    explicit World(std::string bootstrap_source, std::optional<ChunkCacheFolder> chunk_folder = std::nullopt);
+    explicit World(std::string bootstrap_source, std::optional<ChunkCacheFolder> chunk_folder = std::nullopt,
+                   FirstVm first_vm = FirstVm::SetUp);
+    // Waits for the state being set up or closed in the background.
+    ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
@@ -157,6 +173,8 @@ public:
     lua_State* state() { return vm_->state(); }
     WorldStores& stores() { return stores_; }
 
+    // Whether the state is set up: false only for a deferred first state.
+    bool bootstrapped() const { return bootstrapped_; }
     std::uint64_t vm_generation() const { return vm_generation_; }
     double vm_reload_ms() const { return vm_reload_ms_; }
     std::uint32_t vm_memory_kb() const { return vm_memory_kb_; }
@@ -182,8 +200,15 @@ public:
     std::unordered_map<std::string, std::pair<float, float>>& reported_frame_sizes() { return reported_frame_sizes_; }
 
     // Replaces the Lua state with a freshly set-up one; returns the
-    // milliseconds it took.
+    // milliseconds it took. The state prepare_next_vm set up is taken when
+    // the inputs its bootstrap read still hold; the replaced state is closed
+    // on a worker thread.
     double hot_reload_vm(const EngineWorldState& world_state);
+    // Starts setting up the next reload's Lua state on a worker thread,
+    // unless one for the present inputs is there or on its way. Until the
+    // reload takes it, whatever its bootstrap prints or logs waits in queues
+    // of its own.
+    void prepare_next_vm();
 
     void record_cpu_sample(const std::string& name, double elapsed_ms, double mem_delta_kb) {
         cpu_samples_.record(state(), name, elapsed_ms, mem_delta_kb);
@@ -264,7 +289,11 @@ public:
     void apply_documented_stubs();
 
 private:
-    void setup_world_vm(const EngineWorldState& world_state);
+    struct NextVmKey;
+    struct VmWorker;
+
+    NextVmKey next_vm_key() const;
+    void fill_new_vm(const EngineWorldState& world_state);
     void fill_enum_tables();
 
     std::string bootstrap_source_;
@@ -274,6 +303,7 @@ private:
     double vm_reload_ms_ = 0;
     std::uint32_t vm_memory_kb_ = 0;
     double simulated_time_ = 0;
+    bool bootstrapped_ = true;
     bool blizzard_ui_ = false;
     GameType game_type_ = GameType::Mainline;
 
@@ -285,6 +315,8 @@ private:
     ChunkCache chunk_cache_;
     std::unordered_map<std::string, std::pair<float, float>> reported_frame_sizes_;
     WorldStores stores_;
+    // Last, so that its threads are joined before anything they use is gone.
+    std::unique_ptr<VmWorker> worker_;
 };
 
 }  // namespace skv::lua

@@ -6,6 +6,7 @@
 // leave the store half-changed, so it is fatal, as a poisoned lock is.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,7 @@ public:
     template <class F>
     decltype(auto) write(F&& f) {
         std::unique_lock lock(shared_->mutex);
+        shared_->version.fetch_add(1, std::memory_order_relaxed);
         return detail::run_guarded(std::forward<F>(f), shared_->value);
     }
     T copy() const {
@@ -52,11 +54,15 @@ public:
         write([&](T& current) { current = std::move(value); });
     }
     long holders() const { return shared_.use_count(); }
+    // How many times the value was written (or might have been): what a
+    // reader compares to learn whether a value it read earlier still holds.
+    std::uint64_t version() const { return shared_->version.load(std::memory_order_relaxed); }
 
 private:
     struct Shared {
         mutable std::shared_mutex mutex;
         T value{};
+        std::atomic<std::uint64_t> version{0};
     };
     std::shared_ptr<Shared> shared_;
 };
