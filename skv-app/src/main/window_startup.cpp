@@ -6,6 +6,7 @@
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/claude_plugin.h"
 #include "skv/app/agent/provider_keys.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/main/app_version.h"
@@ -30,6 +31,10 @@ std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::pat
     std::unique_ptr<App> app = new_app_state_windowed(data_dir);
     App& a = *app;
     a.loads_stepped_by_caller = true;
+    // Every save reloads: after each load a worker sets up the next state,
+    // so the reload itself only runs the addons. The first state waits for
+    // the mount, which rewrites what a state set up now would have read.
+    a.load->next_vm_ahead = true;
     const DevLogCategory engine{DevLogCategory::Engine{}};
 
     // Seen by the installer and by other processes; a second instance
