@@ -80,7 +80,8 @@ TEST(EdgeFade, SplitsAtCutsAndDropsWhollyFadedParts) {
     // A quad reaching 10 points left of the frame: that part fades to
     // nothing and is dropped; the rest is cut at x = 0 and x = 20.
     Mesh mesh;
-    add_quad(mesh, {{{-10, 0}, {100, 0}, {-10, 50}, {100, 50}}}, {}, {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite});
+    add_quad(mesh, {{{-10, 0}, {100, 0}, {-10, 50}, {100, 50}}}, {},
+             {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite});
     const Mesh faded = fade_mesh(mesh, std::span(&fade, 1));
     float min_x = 1000;
     for (const PaintVertex& vertex : faded.vertices) min_x = std::min(min_x, vertex.position.x);
@@ -91,12 +92,15 @@ TEST(EdgeFade, SplitsAtCutsAndDropsWhollyFadedParts) {
     }
     EXPECT_NEAR(*alpha_at(faded, {10, 10}), 127.5f, 1.0f);
 
-    // A region wholly inside the unfaded centre keeps its colours.
-    Mesh inside;
-    add_quad(inside, {{{30, 10}, {60, 10}, {30, 40}, {60, 40}}}, {}, {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite});
-    const Mesh kept = fade_mesh(inside, std::span(&fade, 1));
-    ASSERT_EQ(kept.indices.size(), 6u);
-    for (const PaintVertex& vertex : kept.vertices) EXPECT_EQ(vertex.color, kOpaqueWhite);
+    // A region wholly inside the unfaded centre keeps its colours, an
+    // additive one (alpha 0) included.
+    for (const Rgba8 color : {kOpaqueWhite, Rgba8{255, 255, 255, 0}}) {
+        Mesh inside;
+        add_quad(inside, {{{30, 10}, {60, 10}, {30, 40}, {60, 40}}}, {}, {color, color, color, color});
+        const Mesh kept = fade_mesh(inside, std::span(&fade, 1));
+        ASSERT_EQ(kept.indices.size(), 6u);
+        for (const PaintVertex& vertex : kept.vertices) EXPECT_EQ(vertex.color, color);
+    }
 }
 
 }  // namespace

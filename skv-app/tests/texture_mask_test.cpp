@@ -23,7 +23,8 @@ DecodedTexture solid(std::uint32_t width, std::uint32_t height, std::array<std::
     DecodedTexture image;
     image.width = width;
     image.height = height;
-    for (std::uint32_t i = 0; i < width * height; ++i) image.pixels.insert(image.pixels.end(), rgba.begin(), rgba.end());
+    for (std::uint32_t i = 0; i < width * height; ++i)
+        image.pixels.insert(image.pixels.end(), rgba.begin(), rgba.end());
     return image;
 }
 
@@ -157,8 +158,8 @@ TEST(TextureMask, EmptiedCacheReleasesItsTextures) {
         // Each offset of the mask is a composition of its own.
         mask.placement.left = static_cast<float>(i);
         ASSERT_TRUE(masked.compose_masked_texture(fixture.textures.roots(), uploader, fixture.log,
-                                                  "Interface\\AddOns\\MyAddon\\Art\\Base", 0.0f, kFullUvs,
-                                                  {0, 0, 1, 1}, {mask}));
+                                                  "Interface\\AddOns\\MyAddon\\Art\\Base", 0.0f, kFullUvs, {0, 0, 1, 1},
+                                                  {mask}));
     }
     EXPECT_EQ(log.uploads.size(), kMaxMaskedTextures + 2);
     EXPECT_EQ(log.released.size(), kMaxMaskedTextures + 1);

@@ -107,8 +107,8 @@ void add_rounded_rect(Mesh& mesh, const PaintRect& rect, float radius, Rgba8 col
                                   {rect.min_x + r, rect.max_y - r}};
     for (int c = 0; c < 4; ++c) {
         for (int k = 0; k <= kCornerSegments; ++k) {
-            const float angle = std::numbers::pi_v<float> * (1.0f + 0.5f * static_cast<float>(c) +
-                                                             0.5f * static_cast<float>(k) / kCornerSegments);
+            const float angle = std::numbers::pi_v<float> *
+                                (1.0f + 0.5f * static_cast<float>(c) + 0.5f * static_cast<float>(k) / kCornerSegments);
             mesh.vertices.push_back(
                 {{corners[c].x + r * std::cos(angle), corners[c].y + r * std::sin(angle)}, {}, color});
         }
@@ -136,8 +136,8 @@ void paint_box(RegionPaintContext& context, const Painter& painter, const PaintR
         return;
     }
     Mesh mesh;
-    add_rounded_rect(mesh, box, kCornerRadius, premultiplied_color(23 / 255.0f, 23 / 255.0f, 48 / 255.0f, 1.0f,
-                                                                   240 / 255.0f));
+    add_rounded_rect(mesh, box, kCornerRadius,
+                     premultiplied_color(23 / 255.0f, 23 / 255.0f, 48 / 255.0f, 1.0f, 240 / 255.0f));
     painter.add_mesh(std::move(mesh));
 }
 
@@ -187,7 +187,8 @@ PaintRect place_box(const RegionPaintContext& context, const lua::TooltipState& 
         corner = PaintPoint{base.x + 12.0f, base.y + 12.0f};
     }
     if (!corner) {
-        corner = PaintPoint{screen.screen.max_x - m.width - 13.0f * zoom, screen.screen.max_y - m.height - 80.0f * zoom};
+        corner =
+            PaintPoint{screen.screen.max_x - m.width - 13.0f * zoom, screen.screen.max_y - m.height - 80.0f * zoom};
     }
     return {corner->x, corner->y, corner->x + m.width, corner->y + m.height};
 }

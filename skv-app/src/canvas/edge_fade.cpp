@@ -66,10 +66,14 @@ float to_linear(std::uint8_t byte) {
 
 std::uint8_t to_srgb_byte(float linear) {
     float value = 0.0f;
-    if (!(linear > 0.0f)) value = 0.0f;
-    else if (linear <= 0.0031308f) value = linear * 3294.6f + 0.5f;
-    else if (linear <= 1.0f) value = 269.025f * std::pow(linear, 1.0f / 2.4f) - 14.025f + 0.5f;
-    else value = 255.0f;
+    if (!(linear > 0.0f))
+        value = 0.0f;
+    else if (linear <= 0.0031308f)
+        value = linear * 3294.6f + 0.5f;
+    else if (linear <= 1.0f)
+        value = 269.025f * std::pow(linear, 1.0f / 2.4f) - 14.025f + 0.5f;
+    else
+        value = 255.0f;
     return static_cast<std::uint8_t>(std::clamp(std::trunc(value), 0.0f, 255.0f));
 }
 
@@ -147,10 +151,12 @@ Mesh fade_mesh(const Mesh& mesh, std::span<const EdgeFadeRect> fades) {
         for (float cut : vertical) polygons = split_polygons_at(polygons, FadeAxis::X, cut);
         for (float cut : horizontal) polygons = split_polygons_at(polygons, FadeAxis::Y, cut);
         for (FadePolygon& polygon : polygons) {
+            // Only a polygon faded to nothing is dropped: an additive one
+            // draws with alpha 0 and its colour alone.
             bool visible = false;
             for (PaintVertex& vertex : polygon) {
                 vertex.color = fade_color(vertex.color, fade_factor(vertex.position, fades));
-                visible = visible || vertex.color[3] != 0;
+                visible = visible || vertex.color != Rgba8{0, 0, 0, 0};
             }
             if (!visible) continue;
             const auto first = static_cast<std::uint32_t>(out.vertices.size());

@@ -42,8 +42,8 @@ constexpr Rgba kScriptFill = {177, 157, 216, 26};
 
 constexpr const char* kCloseIcon = "\xEE\x84\xAA";  // U+E12A
 constexpr const char* kAskIcon = "\xEE\x85\xAC";    // U+E16C
-constexpr FrameStrata kStrataChoices[] = {FrameStrata::Background, FrameStrata::Low,        FrameStrata::Medium,
-                                          FrameStrata::High,       FrameStrata::Dialog,     FrameStrata::Fullscreen,
+constexpr FrameStrata kStrataChoices[] = {FrameStrata::Background, FrameStrata::Low,    FrameStrata::Medium,
+                                          FrameStrata::High,       FrameStrata::Dialog, FrameStrata::Fullscreen,
                                           FrameStrata::Tooltip};
 
 ImU32 packed(Rgba colour) { return colour.packed(); }
@@ -149,8 +149,8 @@ bool header(const App& app, const FrameRecord& record, std::optional<std::string
     style.icon_font = proportional(14.0f);
     style.label_font = proportional(12.0f);
     style.height = 22.0f;
-    const Response ask = styled_button(kAskIcon, fmt::format("Ask {} about this frame", agent_display_name(app)),
-                                       style, 0.0f);
+    const Response ask =
+        styled_button(kAskIcon, fmt::format("Ask {} about this frame", agent_display_name(app)), style, 0.0f);
     if (ask.hovered) {
         ImGui::SetTooltip("Puts what SKV knows about this frame in the Agent panel's message box, for your question");
     }
@@ -274,7 +274,8 @@ void send_frame_to_agent(App& app, const std::string& frame_id, const LayoutResu
 void show_frame_inspector(App& app, const LayoutResult& last_layout) {
     if (section_heading("Inspector", kCloseIcon, "Close the inspector")) app.prefs.inspector_open = false;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12.0f, 8.0f});
-    const bool body = ImGui::BeginChild("##inspector_body", {0.0f, 0.0f}, false, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    const bool body =
+        ImGui::BeginChild("##inspector_body", {0.0f, 0.0f}, false, ImGuiWindowFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleVar();
     if (!body) {
         ImGui::EndChild();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "skv/app/canvas/asset_roots.h"
 #include "skv/app/canvas/region_paint.h"
@@ -37,11 +38,11 @@ std::pair<PaintPoint, PaintPoint> mask_corners(const FrameRecord& record, const 
     return {map(ul), map(lr)};
 }
 
-int thousandths(float value) {
+long long thousandths(float value) {
     const double scaled = std::round(static_cast<double>(value) * 1000.0);
-    // A broken value must still give a key, and one no real value gives.
-    if (!std::isfinite(scaled)) return std::isnan(scaled) ? -2147483647 - 1 : (scaled > 0 ? 2147483647 : -2147483647);
-    return static_cast<int>(std::clamp(scaled, -2147483647.0, 2147483647.0));
+    // A value that is not a number still gives a key, one no number gives.
+    if (std::isnan(scaled)) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(std::clamp(scaled, -9e18, 9e18));
 }
 
 float relative(float value, float origin, float extent) { return (value - origin) / extent; }
@@ -206,15 +207,14 @@ std::string masked_texture_key(std::string_view base_file, float strength, const
         key += fmt::format("|{:?}:{}:{}:{}:{}:{}:{}:{}:{}:{}:{}", mask.file, thousandths(mask.uv.left),
                            thousandths(mask.uv.right), thousandths(mask.uv.top), thousandths(mask.uv.bottom),
                            thousandths(relative(p.left, region.left, region.width)),
-                           thousandths(relative(p.top, region.top, region.height)),
-                           thousandths(p.width / region.width), thousandths(p.height / region.height),
-                           static_cast<int>(mask.wrap_h), static_cast<int>(mask.wrap_v));
+                           thousandths(relative(p.top, region.top, region.height)), thousandths(p.width / region.width),
+                           thousandths(p.height / region.height), static_cast<int>(mask.wrap_h),
+                           static_cast<int>(mask.wrap_v));
     }
     return key;
 }
 
-const DecodedTexture* MaskedTextures::load_mask_texture(const AssetRoots& roots, DevLog& log,
-                                                        const std::string& path) {
+const DecodedTexture* MaskedTextures::load_mask_texture(const AssetRoots& roots, DevLog& log, const std::string& path) {
     if (auto found = images_.find(path); found != images_.end()) return found->second ? &*found->second : nullptr;
     Result<DecodedTexture, std::string> image = read_texture_image(roots, path);
     if (!image) {
@@ -226,10 +226,10 @@ const DecodedTexture* MaskedTextures::load_mask_texture(const AssetRoots& roots,
     return &*images_.emplace(path, std::move(*image)).first->second;
 }
 
-std::optional<TextureHandle> MaskedTextures::compose_masked_texture(const AssetRoots& roots,
-                                                                    TextureUploader& uploader, DevLog& log,
-                                                                    std::string_view base_file, float strength,
-                                                                    const UvCorners& uvs, const ScreenRect& region,
+std::optional<TextureHandle> MaskedTextures::compose_masked_texture(const AssetRoots& roots, TextureUploader& uploader,
+                                                                    DevLog& log, std::string_view base_file,
+                                                                    float strength, const UvCorners& uvs,
+                                                                    const ScreenRect& region,
                                                                     const std::vector<ResolvedMask>& masks) {
     std::string key = masked_texture_key(base_file, strength, uvs, region, masks);
     if (auto found = masked_.find(key); found != masked_.end()) return found->second;
@@ -268,12 +268,12 @@ std::optional<TextureHandle> masked_region_texture(RegionPaintContext& context, 
     if (solved == context.layout.end()) return std::nullopt;
     const LayoutRect& r = solved->second;
     if (!(r.width > 0.0f) || !(r.height > 0.0f)) return std::nullopt;
-    const std::vector<ResolvedMask> masks = resolve_masks(context.store, context.layout, context.catalog, record.mask_ids);
+    const std::vector<ResolvedMask> masks =
+        resolve_masks(context.store, context.layout, context.catalog, record.mask_ids);
     if (masks.empty()) return std::nullopt;
     TextureLibrary& library = context.textures;
     return library.masked().compose_masked_texture(library.roots(), library.uploader(), context.log, base_file,
-                                                   record.desaturation, uvs, {r.left, r.top, r.width, r.height},
-                                                   masks);
+                                                   record.desaturation, uvs, {r.left, r.top, r.width, r.height}, masks);
 }
 
 }  // namespace skv

@@ -93,8 +93,8 @@ public:
 
     // The uploaded composition, or nothing when the base or a mask image
     // cannot be read (the caller then draws the texture unmasked).
-    std::optional<TextureHandle> compose_masked_texture(const AssetRoots& roots, TextureUploader& uploader,
-                                                        DevLog& log, std::string_view base_file, float strength,
+    std::optional<TextureHandle> compose_masked_texture(const AssetRoots& roots, TextureUploader& uploader, DevLog& log,
+                                                        std::string_view base_file, float strength,
                                                         const UvCorners& uvs, const ScreenRect& region,
                                                         const std::vector<ResolvedMask>& masks);
     // The decoded image of a path. A failure is logged once and answered
