@@ -40,8 +40,8 @@ private:
     UploadLog& log_;
 };
 
-// An uncompressed BLP2 of one colour (straight RGBA).
-inline std::string blp_file(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+// An uncompressed BLP2 of the given straight RGBA pixels, rows from the top.
+inline std::string blp_pixels(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba) {
     std::string file = {'B', 'L', 'P', '2', 1, 0, 0, 0, 3, 8, 0, 0};
     file.resize(148 + 1024, '\0');
     auto put32 = [&](std::size_t at, std::uint32_t v) {
@@ -52,9 +52,16 @@ inline std::string blp_file(std::uint32_t width, std::uint32_t height, std::arra
     put32(20, static_cast<std::uint32_t>(file.size()));
     put32(84, width * height * 4);
     for (std::uint32_t i = 0; i < width * height; ++i) {
-        for (int c : {2, 1, 0, 3}) file.push_back(static_cast<char>(rgba[c]));
+        for (int c : {2, 1, 0, 3}) file.push_back(static_cast<char>(rgba[i * 4 + c]));
     }
     return file;
+}
+
+// An uncompressed BLP2 of one colour (straight RGBA).
+inline std::string blp_file(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+    std::vector<std::uint8_t> pixels;
+    for (std::uint32_t i = 0; i < width * height; ++i) pixels.insert(pixels.end(), rgba.begin(), rgba.end());
+    return blp_pixels(width, height, pixels);
 }
 
 // A store, its layout at scale 1 and a texture library over one addon,

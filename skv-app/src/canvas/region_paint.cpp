@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "skv/app/canvas/backdrop_paint.h"
+#include "skv/app/canvas/edge_fade.h"
 #include "skv/app/canvas/texture_library.h"
+#include "skv/app/canvas/texture_mask.h"
 #include "skv/casc/game_catalog_lookups.h"
 #include "skv/frame_engine/draw_list.h"
 
@@ -49,6 +51,8 @@ bool has_any_point(const FrameRecord& record, std::initializer_list<AnchorPoint>
 // The texture, UVs and tiling a texture source draws with.
 struct TextureChoice {
     TextureHandle texture;
+    // The path or decimal FileDataID read; empty for a solid colour.
+    std::string file;
     std::optional<LoadedTexture> loaded;
     std::array<PaintPoint, 4> uvs = kFullUvs;
     bool horiz_tile = false;
@@ -77,6 +81,7 @@ std::optional<TextureChoice> choose_texture(RegionPaintContext& context, const F
         TextureEntry entry = context.textures.load_desaturated_texture(context.log, file->path, record.desaturation);
         if (!entry) return std::nullopt;
         choice.texture = entry->handle;
+        choice.file = file->path;
         choice.loaded = *entry;
         choice.uvs = record_uvs(record);
         return choice;
@@ -89,6 +94,7 @@ std::optional<TextureChoice> choose_texture(RegionPaintContext& context, const F
             context.textures.load_desaturated_texture(context.log, std::to_string(info->file), record.desaturation);
         if (!entry) return std::nullopt;
         choice.texture = entry->handle;
+        choice.file = std::to_string(info->file);
         choice.loaded = *entry;
         const float l = info->left_tex_coord;
         const float r = info->right_tex_coord;
@@ -313,8 +319,18 @@ void paint_texture(RegionPaintContext& context, const Painter& painter, const Fr
         if (!radial.full && radial.points.empty()) return;
     }
     const bool partial_radial = record.radial && !radial.full;
-    const std::optional<TextureChoice> choice = choose_texture(context, record);
+    std::optional<TextureChoice> choice = choose_texture(context, record);
     if (!choice) return;
+    if (!choice->file.empty()) {
+        if (std::optional<TextureHandle> masked = masked_region_texture(context, record, choice->file, choice->uvs)) {
+            // The composed image already went through the texture
+            // coordinates and covers the region exactly once.
+            choice->texture = *masked;
+            choice->uvs = kFullUvs;
+            choice->horiz_tile = false;
+            choice->vert_tile = false;
+        }
+    }
     const std::array<Rgba8, 4> colors = corner_colors(record, alpha);
     Mesh mesh;
     mesh.texture = choice->texture;
@@ -337,7 +353,7 @@ void paint_texture(RegionPaintContext& context, const Painter& painter, const Fr
     painter.add_mesh(std::move(mesh));
 }
 
-void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record) {
+static void paint_region_shapes(RegionPaintContext& context, const Painter& painter, const FrameRecord& record) {
     const auto solved = context.layout.find(record.name);
     if (solved == context.layout.end()) return;
     const float alpha = effective_alpha(context.store, record.name);
@@ -401,6 +417,20 @@ void paint_region(RegionPaintContext& context, const Painter& painter, const Fra
     const bool stand_in =
         std::find(std::begin(kStandInFrames), std::end(kStandInFrames), record.name) != std::end(kStandInFrames);
     if (!record.addon && stand_in) context.delegate->paint_stand_in_frame(clipped, record, rect, scale);
+}
+
+void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record) {
+    const std::vector<EdgeFadeRect> fades =
+        region_edge_fades(context.store, context.layout, context.transform, record.name);
+    if (fades.empty()) {
+        paint_region_shapes(context, painter, record);
+        return;
+    }
+    // Painted aside first, so that the fade touches exactly what this region
+    // adds.
+    RecordingPaintTarget painted;
+    paint_region_shapes(context, Painter(painted, painter.clip_rect()), record);
+    apply_edge_fades(painter, painted.shapes, fades);
 }
 
 }  // namespace skv

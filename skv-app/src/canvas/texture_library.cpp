@@ -37,6 +37,7 @@ void TextureLibrary::clear() {
         if (entry) uploader_->release(entry->handle);
     }
     entries_.clear();
+    masked_.clear(*uploader_);
 }
 
 TextureEntry TextureLibrary::upload(const std::string& key, DecodedTexture image) {

@@ -1,5 +1,8 @@
 #include "main/panel_contents.h"
 
+#include "skv/app/canvas/frame_inspector.h"
+#include "skv/app/main/app.h"
+
 namespace skv {
 
 void top_bar(App&, const PanelRect&) {}
@@ -7,7 +10,7 @@ void status_bar(App&, const PanelRect&) {}
 void bottom_dock(App&, const PanelRect&) {}
 void activity_bar(App&, const PanelRect&) {}
 void side_panel(App&, const PanelRect&) {}
-void inspector_window(App&, const PanelRect&) {}
+void inspector_window(App& app, const PanelRect&) { show_frame_inspector(app, app.canvas.last_layout); }
 void show_center_view(App&, const PanelRect&) {}
 void setup_wizard(App&, const PanelRect&) {}
 

@@ -14,6 +14,7 @@
 
 #include "skv/app/canvas/asset_roots.h"
 #include "skv/app/canvas/painter.h"
+#include "skv/app/canvas/texture_mask.h"
 #include "skv/core/result.h"
 
 namespace skv {
@@ -68,6 +69,11 @@ public:
     // cached without a log line.
     TextureEntry load_desaturated_texture(DevLog& log, std::string_view path, float strength);
 
+    // The compositions of masked textures and the images they were made
+    // from, kept and emptied with the library's own textures.
+    MaskedTextures& masked() { return masked_; }
+    TextureUploader& uploader() { return *uploader_; }
+
     // Releases every texture and forgets every failure: a load starts afresh.
     void clear();
     std::size_t size() const { return entries_.size(); }
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<TextureUploader> uploader_;
     AssetRoots roots_;
     std::map<std::string, TextureEntry, std::less<>> entries_;
+    MaskedTextures masked_;
 };
 
 }  // namespace skv

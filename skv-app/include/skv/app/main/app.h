@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "skv/app/canvas/canvas_view.h"
 #include "skv/app/companion/companion_import.h"
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/devlog/devlog.h"
@@ -65,6 +66,13 @@ struct FakePlayerInboxEntry {
     std::string recipient;
     lua::AddonMessageRecord message;
     std::string reply;
+};
+
+// The agent panel's message box as others fill it: its text, and a request
+// that its next drawing focus it with the cursor at the end.
+struct AgentMessageBox {
+    std::string text;
+    bool focus_requested = false;
 };
 
 // A file the code view wrote itself, and when: the watcher's report of that
@@ -195,6 +203,9 @@ struct App {
     // The game screen's textures, emptied by every load and every applied
     // install; none until the window gives it a way to upload them.
     std::unique_ptr<TextureLibrary> textures;
+    // The game screen's view and what its last repaint left for input and
+    // the inspector.
+    CanvasState canvas;
 
     // The frame inspector (shown while `prefs.inspector_open`) and the
     // visual frame picker.
@@ -215,6 +226,7 @@ struct App {
     // The agent panel's state, with its workers and the secret store of
     // the providers' keys.
     std::unique_ptr<AgentState> agent;
+    AgentMessageBox agent_message_box;
     // The Package tab's state and its externals fetch.
     std::unique_ptr<PackageTabState> package;
 

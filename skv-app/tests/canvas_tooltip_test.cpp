@@ -1,0 +1,81 @@
+#include "skv/app/canvas/canvas_tooltip.h"
+
+#include <gtest/gtest.h>
+
+#include "canvas_fixture.h"
+#include "skv/lua/world/ui_state_readers.h"
+
+namespace skv {
+namespace {
+
+using testing::CanvasFixture;
+
+// A box's bounds as the mesh painted for it.
+PaintRect bounds_of(const Mesh& mesh) {
+    PaintRect r = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (const PaintVertex& v : mesh.vertices) {
+        r = {std::min(r.min_x, v.position.x), std::min(r.min_y, v.position.y), std::max(r.max_x, v.position.x),
+             std::max(r.max_y, v.position.y)};
+    }
+    return r;
+}
+
+TEST(CanvasTooltip, PlacesTheBoxByAnchorTypeOwnerAndOwnPoint) {
+    struct Case {
+        const char* label;
+        std::string anchor_type;
+        std::optional<std::string> owner;
+        float zoom;
+        std::array<float, 4> padding;
+        PaintPoint top_left;
+        PaintPoint size;
+    };
+    // Without lines the box is 20 units plus its padding each way; the
+    // screen is 1000 × 800 points.
+    const Case cases[] = {
+        {"hidden owner: default corner", "ANCHOR_RIGHT", "Hidden", 1, {}, {967, 700}, {20, 20}},
+        {"hidden owner at zoom 2", "ANCHOR_RIGHT", "Hidden", 2, {}, {934, 600}, {40, 40}},
+        {"laid-out owner", "ANCHOR_RIGHT", "Owner", 1, {}, {150, 180}, {20, 20}},
+        {"other letter case", "anchor_right", "Owner", 1, {}, {967, 700}, {20, 20}},
+        {"cursor without pointer", "ANCHOR_CURSOR", std::nullopt, 1, {}, {512, 412}, {20, 20}},
+        {"own SetPoint", "ANCHOR_NONE", std::nullopt, 1, {}, {105, 235}, {20, 20}},
+        {"padding right, bottom, left, top", "ANCHOR_RIGHT", "Hidden", 1, {1, 2, 3, 4}, {963, 694}, {24, 26}},
+    };
+    for (const Case& c : cases) {
+        CanvasFixture fixture;
+        fixture.add(new_frame_record("Owner", FrameType::Frame, std::nullopt), 100, 200, 50, 30);
+        fixture.store.upsert(new_frame_record("Hidden", FrameType::Frame, std::nullopt));
+        FrameRecord tooltip = new_frame_record("GameTooltip", FrameType::Frame, std::nullopt);
+        tooltip.anchors.push_back({AnchorPoint::TopLeft, "Owner", AnchorPoint::BottomLeft, 5, -5});
+        fixture.store.upsert(std::move(tooltip));
+        RegionPaintContext context = fixture.context();
+        context.transform.zoom = c.zoom;
+        lua::TooltipState state;
+        state.name = "GameTooltip";
+        state.anchor_type = c.anchor_type;
+        state.owner = c.owner;
+        state.padding = c.padding;
+        TooltipScreen screen;
+        screen.screen = {0, 0, 1000, 800};
+
+        RecordingPaintTarget target;
+        paint_tooltip(context, Painter(target, context.clip), state, screen);
+        ASSERT_EQ(target.meshes().size(), 1u) << c.label;
+        const PaintRect box = bounds_of(target.meshes()[0]->mesh);
+        EXPECT_NEAR(box.min_x, c.top_left.x, 1e-3) << c.label;
+        EXPECT_NEAR(box.min_y, c.top_left.y, 1e-3) << c.label;
+        EXPECT_NEAR(box.width(), c.size.x, 1e-3) << c.label;
+        EXPECT_NEAR(box.height(), c.size.y, 1e-3) << c.label;
+    }
+}
+
+TEST(CanvasTooltip, AnchorTypesMapToTooltipAndOwnerPoints) {
+    using enum AnchorPoint;
+    EXPECT_EQ(tooltip_anchor_points("ANCHOR_RIGHT"), (std::pair{BottomLeft, TopRight}));
+    EXPECT_EQ(tooltip_anchor_points("ANCHOR_BOTTOMLEFT"), (std::pair{TopRight, BottomLeft}));
+    EXPECT_EQ(tooltip_anchor_points("ANCHOR_CURSOR"), std::nullopt);
+    EXPECT_EQ(tooltip_anchor_points("Anchor_Top"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace skv

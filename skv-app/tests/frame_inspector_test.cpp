@@ -1,0 +1,103 @@
+#include "skv/app/canvas/frame_inspector.h"
+
+#include <gtest/gtest.h>
+
+#include "headless_gui.h"
+#include "skv/app/main/app.h"
+#include "skv/core/unicode_text.h"
+
+namespace skv {
+namespace {
+
+struct Pointer {
+    ImVec2 position = {-1.0f, -1.0f};
+    bool down = false;
+};
+
+// One headless frame of the inspector in a 300 × 900 window at the
+// origin; answers the text it wrote.
+std::string draw_inspector(App& app, const LayoutResult& layout, Pointer pointer = {}) {
+    test::HeadlessGui::begin_frame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = pointer.position;
+    io.MouseDown[0] = pointer.down;
+    ImGui::SetNextWindowPos({0.0f, 0.0f});
+    ImGui::SetNextWindowSize({300.0f, 900.0f});
+    ImGui::Begin("inspector", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+    ImGui::LogToBuffer();
+    show_frame_inspector(app, layout);
+    std::string text = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+    ImGui::End();
+    test::HeadlessGui::end_frame();
+    return text;
+}
+
+FrameRecord& add_frame(App& app) {
+    FrameRecord record = new_frame_record("MyFrame", FrameType::Button, std::nullopt);
+    record.source = "MyAddon/Core.lua:12";
+    return app.frames.upsert(std::move(record));
+}
+
+TEST(FrameInspector, SolvedRectOrNotOnScreen) {
+    test::HeadlessGui gui;
+    App app;
+    add_frame(app);
+    app.selected_frame = "MyFrame";
+    LayoutResult layout;
+    EXPECT_NE(draw_inspector(app, layout).find("Not on screen."), std::string::npos);
+
+    LayoutRect rect;
+    rect.left = 10.5f;
+    rect.top = 20.4f;
+    rect.width = 101.5f;
+    rect.height = 50.0f;
+    layout.rects["MyFrame"] = rect;
+    const std::string text = draw_inspector(app, layout);
+    EXPECT_EQ(text.find("Not on screen."), std::string::npos);
+    EXPECT_NE(text.find("10, 20   102 × 50"), std::string::npos) << text;
+
+    app.selected_frame = "Gone";
+    EXPECT_NE(draw_inspector(app, layout).find("Select a frame in the frame tree"), std::string::npos);
+}
+
+TEST(FrameInspector, ScaleStaysWithinItsBounds) {
+    for (auto [given, kept] : {std::pair{0.1f, 0.25f}, {5.0f, 3.0f}, {1.5f, 1.5f}}) {
+        InspectorEdit edit;
+        edit.scale = given;
+        EXPECT_EQ(clamped_inspector_edit(edit).scale, kept) << given;
+    }
+}
+
+TEST(FrameInspector, AskButtonAppendsTheFrameToTheAgentMessageBox) {
+    test::HeadlessGui gui;
+    App app;
+    add_frame(app);
+    app.selected_frame = "MyFrame";
+    app.prefs.side_panel_open = false;
+    // White space alone is replaced.
+    app.agent_message_box.text = "  \n";
+    const LayoutResult layout;
+    std::optional<ImVec2> button;
+    for (float y = 2.0f; y < 300.0f && !button; y += 4.0f) {
+        const ImVec2 at = {40.0f, y};
+        draw_inspector(app, layout, {at, false});
+        draw_inspector(app, layout, {at, true});
+        draw_inspector(app, layout, {at, false});
+        if (app.agent_message_box.text != "  \n") button = at;
+    }
+    ASSERT_TRUE(button);
+    const std::string description = app.agent_message_box.text;
+    EXPECT_TRUE(description.starts_with("About the frame MyFrame")) << description;
+    EXPECT_TRUE(app.agent_message_box.focus_requested);
+    EXPECT_TRUE(app.prefs.side_panel_open);
+    EXPECT_EQ(app.prefs.activity, SidePanelTab::Agent);
+
+    draw_inspector(app, layout, {*button, true});
+    draw_inspector(app, layout, {*button, false});
+    const std::string kept(unicode::trim_end(description));
+    EXPECT_EQ(app.agent_message_box.text, kept + "\n\n" + description);
+}
+
+}  // namespace
+}  // namespace skv

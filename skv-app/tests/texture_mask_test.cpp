@@ -1,0 +1,172 @@
+#include "skv/app/canvas/texture_mask.h"
+
+#include <gtest/gtest.h>
+
+#include "canvas_fixture.h"
+
+namespace skv {
+namespace {
+
+using testing::CanvasFixture;
+
+constexpr UvCorners kFullUvs = {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
+
+DecodedTexture image_of(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& alphas) {
+    DecodedTexture image;
+    image.width = width;
+    image.height = height;
+    for (std::uint8_t alpha : alphas) image.pixels.insert(image.pixels.end(), {255, 255, 255, alpha});
+    return image;
+}
+
+DecodedTexture solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 4> rgba) {
+    DecodedTexture image;
+    image.width = width;
+    image.height = height;
+    for (std::uint32_t i = 0; i < width * height; ++i)
+        image.pixels.insert(image.pixels.end(), rgba.begin(), rgba.end());
+    return image;
+}
+
+std::array<std::uint8_t, 4> pixel_at(const std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t x,
+                                     std::uint32_t y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
+    return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+}
+
+ResolvedMask mask_over(ScreenRect placement, WrapMode wrap = WrapMode::Clamp) {
+    ResolvedMask mask;
+    mask.file = "mask";
+    mask.placement = placement;
+    mask.wrap_h = wrap;
+    mask.wrap_v = wrap;
+    return mask;
+}
+
+// A 100 × 100 frame with a red texture "Bar" over it, masked by "Mask".
+struct MaskedRegion : CanvasFixture {
+    MaskedRegion() {
+        addon_file("Art/Base.blp", testing::blp_file(64, 64, {255, 0, 0, 255}));
+        add(new_frame_record("Frame", FrameType::Frame, std::nullopt), 0, 0, 100, 100);
+        FrameRecord bar = new_frame_record("Bar", FrameType::Texture, "Frame");
+        bar.texture = TextureFile{"Interface\\AddOns\\MyAddon\\Art\\Base"};
+        bar.mask_ids = {"Mask"};
+        add(std::move(bar), 0, 0, 100, 100);
+    }
+    FrameRecord& mask(std::string file) {
+        FrameRecord mask = new_frame_record("Mask", FrameType::MaskTexture, "Frame");
+        mask.texture = TextureFile{std::move(file)};
+        return add(std::move(mask), 0, 0, 100, 100);
+    }
+    const testing::Upload* masked_upload() const {
+        for (const testing::Upload& upload : uploads.uploads) {
+            if (upload.name.starts_with("tex:masked:")) return &upload;
+        }
+        return nullptr;
+    }
+};
+
+TEST(TextureMask, CircleMaskComposesAtTheMaskSizeWithTransparentCorners) {
+    MaskedRegion fixture;
+    std::vector<std::uint8_t> circle;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const float dx = static_cast<float>(x) + 0.5f - 64.0f;
+            const float dy = static_cast<float>(y) + 0.5f - 64.0f;
+            const std::uint8_t alpha = dx * dx + dy * dy <= 64.0f * 64.0f ? 255 : 0;
+            circle.insert(circle.end(), {255, 255, 255, alpha});
+        }
+    }
+    fixture.addon_file("Art/Circle.blp", testing::blp_pixels(128, 128, circle));
+    fixture.mask("Interface\\AddOns\\MyAddon\\Art\\Circle");
+
+    const std::vector<Mesh> meshes = fixture.paint("Bar");
+    const testing::Upload* upload = fixture.masked_upload();
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->width, 128u);
+    EXPECT_EQ(upload->height, 128u);
+    for (auto [x, y] : {std::pair{0u, 0u}, {127u, 0u}, {0u, 127u}, {127u, 127u}}) {
+        EXPECT_EQ(pixel_at(upload->pixels, 128, x, y)[3], 0) << x << ", " << y;
+    }
+    EXPECT_EQ(pixel_at(upload->pixels, 128, 64, 64), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    // The composition is drawn over the region once, its UVs spanning it.
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0].texture, TextureHandle{fixture.uploads.uploads.size()});
+    EXPECT_EQ(meshes[0].vertices[3].uv, (PaintPoint{1, 1}));
+
+    // A second repaint reuses the composition.
+    const std::size_t uploads = fixture.uploads.uploads.size();
+    fixture.paint("Bar");
+    EXPECT_EQ(fixture.uploads.uploads.size(), uploads);
+}
+
+TEST(TextureMask, WrapModesDecideBeyondAMaskOverTheLeftHalf) {
+    // Alpha falls along the mask's width; its right edge column is 64.
+    const DecodedTexture mask_image = image_of(4, 1, {255, 255, 128, 64});
+    const DecodedTexture base = solid(64, 64, {0, 0, 255, 255});
+    struct Case {
+        const char* wrap;
+        std::uint8_t right_half_alpha;
+    };
+    for (const Case& c : {Case{"CLAMPTOBLACK", 0}, Case{"CLAMPTOWHITE", 255}, Case{"CLAMP", 64}}) {
+        const std::vector<ResolvedMask> masks = {mask_over({0, 0, 50, 100}, parse_texture_wrap_mode(c.wrap))};
+        const DecodedTexture out = compose_masked_image(base, 0.0f, kFullUvs, {0, 0, 100, 100}, masks, {&mask_image});
+        ASSERT_EQ(out.width, 64u) << c.wrap;
+        EXPECT_EQ(pixel_at(out.pixels, 64, 48, 32)[3], c.right_half_alpha) << c.wrap;
+        EXPECT_EQ(pixel_at(out.pixels, 64, 2, 32)[3], 255) << c.wrap;
+    }
+}
+
+TEST(TextureMask, MasksMultiply) {
+    const DecodedTexture half = image_of(1, 1, {128});
+    const DecodedTexture base = solid(8, 8, {255, 255, 255, 255});
+    const std::vector<ResolvedMask> masks = {mask_over({0, 0, 10, 10}), mask_over({0, 0, 10, 10})};
+    const DecodedTexture out = compose_masked_image(base, 0.0f, kFullUvs, {0, 0, 10, 10}, masks, {&half, &half});
+    EXPECT_EQ(pixel_at(out.pixels, out.width, 4, 4)[3], 64);
+}
+
+TEST(TextureMask, UnusableMasksLeaveTheTextureUnmaskedAndAMissingFileIsLoggedOnce) {
+    MaskedRegion fixture;
+    fixture.addon_file("Art/Circle.blp", testing::blp_file(4, 4, {255, 255, 255, 0}));
+    FrameRecord& hidden = fixture.mask("Interface\\AddOns\\MyAddon\\Art\\Circle");
+    hidden.shown = false;
+    fixture.paint("Bar");
+    EXPECT_EQ(fixture.masked_upload(), nullptr);
+
+    fixture.mask("Interface\\AddOns\\MyAddon\\Art\\Missing");
+    for (int repaint = 0; repaint < 2; ++repaint) {
+        const std::vector<Mesh> meshes = fixture.paint("Bar");
+        ASSERT_EQ(meshes.size(), 1u);
+        EXPECT_EQ(meshes[0].texture, TextureHandle{1});
+    }
+    EXPECT_EQ(fixture.masked_upload(), nullptr);
+    ASSERT_EQ(fixture.log.entries.size(), 1u);
+    EXPECT_TRUE(fixture.log.entries[0].text.starts_with(
+        "Texture 'Interface\\AddOns\\MyAddon\\Art\\Missing' could not be loaded for masking: "))
+        << fixture.log.entries[0].text;
+}
+
+TEST(TextureMask, EmptiedCacheReleasesItsTextures) {
+    MaskedRegion fixture;
+    fixture.addon_file("Art/Circle.blp", testing::blp_file(1, 1, {255, 255, 255, 255}));
+    MaskedTextures masked;
+    testing::UploadLog log;
+    testing::FakeUploader uploader(log);
+    ResolvedMask mask = mask_over({0, 0, 1, 1});
+    mask.file = "Interface\\AddOns\\MyAddon\\Art\\Circle";
+    for (std::size_t i = 0; i <= kMaxMaskedTextures + 1; ++i) {
+        // Each offset of the mask is a composition of its own.
+        mask.placement.left = static_cast<float>(i);
+        ASSERT_TRUE(masked.compose_masked_texture(fixture.textures.roots(), uploader, fixture.log,
+                                                  "Interface\\AddOns\\MyAddon\\Art\\Base", 0.0f, kFullUvs, {0, 0, 1, 1},
+                                                  {mask}));
+    }
+    EXPECT_EQ(log.uploads.size(), kMaxMaskedTextures + 2);
+    EXPECT_EQ(log.released.size(), kMaxMaskedTextures + 1);
+    EXPECT_EQ(masked.masked_count(), 1u);
+    masked.clear(uploader);
+    EXPECT_EQ(log.released.size(), kMaxMaskedTextures + 2);
+}
+
+}  // namespace
+}  // namespace skv
