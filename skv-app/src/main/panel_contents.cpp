@@ -1,5 +1,8 @@
 #include "main/panel_contents.h"
 
+#include "canvas/game_screen.h"
+#include "skv/app/main/app.h"
+
 namespace skv {
 
 void top_bar(App&, const PanelRect&) {}
@@ -8,7 +11,11 @@ void bottom_dock(App&, const PanelRect&) {}
 void activity_bar(App&, const PanelRect&) {}
 void side_panel(App&, const PanelRect&) {}
 void inspector_window(App&, const PanelRect&) {}
-void show_center_view(App&, const PanelRect&) {}
+// The code view, alone or beside the game screen, brings the split of the
+// centre with it; until then only the game screen's own view draws here.
+void show_center_view(App& app, const PanelRect&) {
+    if (app.prefs.center_view == CenterView::GameUi) game_screen(app);
+}
 void setup_wizard(App&, const PanelRect&) {}
 
 }  // namespace skv
