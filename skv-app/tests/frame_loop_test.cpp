@@ -213,6 +213,31 @@ TEST_F(FrameLoop, IdleFramesLeaveTheSettingsFileAlone) {
     EXPECT_EQ(fs::last_write_time(prefs_file()), earlier);
 }
 
+TEST_F(FrameLoop, GameScreenViewReachesTheSettingsOnlyOnceSaved) {
+    finish_load();
+    frame();
+    // The first repaint fits the view and saves nothing.
+    EXPECT_TRUE(app_->canvas.fitted);
+    EXPECT_EQ(test::read_file(prefs_file()).find("\"zoom\""), std::string::npos);
+
+    // A wheel step's view waits for its deadline, and the screen asks for
+    // the frame that saves it.
+    app_->canvas.zoom = 1.0f;
+    app_->canvas.save_deadline = ImGui::GetTime() + 5.0;
+    frame();
+    ASSERT_TRUE(shell_.repaint_after);
+    EXPECT_GT(*shell_.repaint_after, 4.0);
+    EXPECT_LE(*shell_.repaint_after, 5.0);
+    EXPECT_FALSE(app_->canvas.saved_view);
+
+    app_->canvas.save_deadline = ImGui::GetTime() - 1.0;
+    frame();
+    ASSERT_TRUE(app_->canvas.saved_view);
+    EXPECT_FLOAT_EQ(app_->canvas.saved_view->zoom, 1.0f);
+    frame();
+    EXPECT_NE(test::read_file(prefs_file()).find("\"zoom\""), std::string::npos);
+}
+
 TEST_F(FrameLoop, WatcherAsksForOneReloadNamedAfterTheFirstChangedFile) {
     const fs::path folder = dir_ / "ws" / "Demo";
     struct Case { std::vector<fs::path> saved; bool auto_watch; std::vector<std::string> reasons; };

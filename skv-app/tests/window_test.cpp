@@ -1,18 +1,24 @@
 // The real window under a virtual X server with Mesa's software OpenGL: the
 // program opens its window with its title, does its start-up chores in the
-// data folder and, with SKV_SAVE_FRAME, saves its third frame and closes.
+// data folder and, with SKV_SAVE_FRAME, saves the third frame after its
+// first load and closes; the game screen in it shows a workspace addon.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <stb_image.h>
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "ci_skip.h"
 #include "main/window_shell.h"
 #include "platform/child_process.h"
+#include "source_dir.h"
 #include "skv/app/theme/theme.h"
 #include "test_support.h"
 
@@ -131,6 +137,126 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     const SavedFrame wizard(dir / "wizard.png");
     ASSERT_TRUE(wizard.loaded()) << stbi_failure_reason();
     for (const Pixel& pixel : pixels) EXPECT_EQ(wizard.at(pixel.x, pixel.y), palette::kDeepest) << pixel.where;
+}
+
+// An uncompressed 32-bit TGA of one colour, top row first.
+std::string tga_file(int width, int height, std::array<std::uint8_t, 4> rgba) {
+    std::string file(18, '\0');
+    file[2] = 2;
+    file[12] = static_cast<char>(width & 0xFF);
+    file[13] = static_cast<char>(width >> 8);
+    file[14] = static_cast<char>(height & 0xFF);
+    file[15] = static_cast<char>(height >> 8);
+    file[16] = 32;
+    file[17] = 0x28;
+    for (int i = 0; i < width * height; ++i) {
+        for (int c : {2, 1, 0, 3}) file.push_back(static_cast<char>(rgba[c]));
+    }
+    return file;
+}
+
+// The smallest rectangle holding every pixel that passes the test.
+struct PixelBox {
+    int min_x = INT32_MAX, min_y = INT32_MAX, max_x = -1, max_y = -1;
+    int count = 0;
+    bool empty() const { return count == 0; }
+    int centre_x() const { return (min_x + max_x) / 2; }
+    int centre_y() const { return (min_y + max_y) / 2; }
+};
+
+template <class Test>
+PixelBox pixels_where(const SavedFrame& frame, int left, int top, int right, int bottom, Test&& test) {
+    PixelBox box;
+    for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
+            if (!test(frame.at(x, y))) continue;
+            box.min_x = std::min(box.min_x, x);
+            box.min_y = std::min(box.min_y, y);
+            box.max_x = std::max(box.max_x, x);
+            box.max_y = std::max(box.max_y, y);
+            ++box.count;
+        }
+    }
+    return box;
+}
+
+bool near(Rgba a, Rgba b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+constexpr const char* kFixtureLua = R"lua(
+local panel = CreateFrame("Frame", "FixturePanel", UIParent, "BackdropTemplate")
+panel:SetSize(600, 300)
+panel:SetPoint("CENTER")
+panel:SetBackdrop({
+    bgFile = "Interface\\AddOns\\Fixture\\bg",
+    edgeFile = "Interface\\AddOns\\Fixture\\edge",
+    edgeSize = 24,
+    insets = { left = 6, right = 6, top = 6, bottom = 6 },
+})
+local red = panel:CreateTexture(nil, "ARTWORK")
+red:SetSize(96, 96)
+red:SetPoint("LEFT", panel, "LEFT", 60, 0)
+red:SetTexture("Interface\\AddOns\\Fixture\\red")
+local label = panel:CreateFontString("FixtureLabel", "OVERLAY")
+label:SetFont("Interface\\AddOns\\Fixture\\font.ttf", 40)
+label:SetPoint("RIGHT", panel, "RIGHT", -60, 0)
+label:SetTextColor(1, 1, 1)
+label:SetText("Skarvel")
+)lua";
+
+TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
+    const auto found = platform::run_child("sh", {"-c", "command -v xvfb-run"}, std::nullopt);
+    if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("xvfb-run is missing; scripts/install-deps.sh installs it");
+    test::TempDir dir;
+    const fs::path addon = dir / "ws" / "Fixture";
+    test::write_file(addon / "Fixture.toc", "## Interface: 110200\n## Title: Fixture\nFixture.lua\n");
+    test::write_file(addon / "Fixture.lua", kFixtureLua);
+    test::write_file(addon / "red.tga", tga_file(32, 32, {255, 0, 0, 255}));
+    test::write_file(addon / "bg.tga", tga_file(8, 8, {0, 0, 255, 255}));
+    test::write_file(addon / "edge.tga", tga_file(128, 16, {0, 255, 0, 255}));
+    // A free font stands in for the game's own.
+    fs::copy_file(testing::source_dir() / "skv-app" / "assets" / "fonts" / "SairaSemiCondensed_600SemiBold.ttf",
+                  addon / "font.ttf");
+    test::write_file(dir / "data" / "user_prefs.json",
+                     "{\"setup_complete\": true, \"active_workspace_path\": \"" + (dir / "ws" / "Fixture").string() +
+                         "\"}");
+    const fs::path png = dir / "frame.png";
+
+    const auto run = platform::run_child(
+        "xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", program("skv-app").string()}, dir.path().string(),
+        {{"SKV_SANDBOX_DIR", (dir / "data").string()}, {"SKV_SAVE_FRAME", png.string()}});
+    ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const SavedFrame saved(png);
+    ASSERT_TRUE(saved.loaded()) << stbi_failure_reason();
+    const int w = saved.width(), h = saved.height();
+
+    // The backdrop's border in the edge file's green, its background blue.
+    const PixelBox border = pixels_where(saved, 0, 0, w, h, [](Rgba c) { return near(c, {0, 255, 0, 255}, 24); });
+    ASSERT_FALSE(border.empty());
+    EXPECT_GT(border.max_x - border.min_x, 100);
+    EXPECT_TRUE(near(saved.at(border.min_x + 2, border.centre_y()), {0, 255, 0, 255}, 24));
+    EXPECT_TRUE(near(saved.at(border.max_x - 2, border.centre_y()), {0, 255, 0, 255}, 24));
+
+    // The red texture, red at its centre, in the left half of the panel.
+    const PixelBox red = pixels_where(saved, border.min_x, border.min_y, border.max_x, border.max_y,
+                                      [](Rgba c) { return near(c, {255, 0, 0, 255}, 24); });
+    ASSERT_FALSE(red.empty());
+    EXPECT_TRUE(near(saved.at(red.centre_x(), red.centre_y()), {255, 0, 0, 255}, 8));
+    EXPECT_LT(red.max_x, border.centre_x());
+
+    // The string's light glyph pixels on the blue background, right of the middle.
+    const PixelBox text = pixels_where(saved, border.centre_x(), border.min_y + 10, border.max_x - 10,
+                                       border.max_y - 10, [](Rgba c) { return c.r > 150 && c.g > 150; });
+    EXPECT_GT(text.count, 30);
+
+    // The display label above the screen, up and to the left of the centred
+    // panel: its resolution's warm grey text, apart from the stand-ins'
+    // bluish labels there.
+    const PixelBox label = pixels_where(saved, 0, 0, border.min_x, border.min_y,
+                                        [](Rgba c) { return c.r > 90 && c.r >= c.g && c.r > c.b + 10; });
+    EXPECT_GT(label.count, 20);
 }
 
 TEST(Window, ZoomShowsFewerPointsOnTheSamePixels) {

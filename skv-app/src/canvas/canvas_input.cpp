@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skv/app/canvas/frame_chains.h"
 #include "skv/app/main/app.h"
 #include "skv/frame_engine/draw_list.h"
 #include "skv/frame_engine/frame_store.h"
@@ -61,20 +62,14 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The top-most mouse-enabled frame, then the next one under it for as long
-// as the frame found passes the input on.
+// The frames under the pointer for as long as each passes the input on.
 std::vector<std::string> frame_chain(const FrameLayoutDag& store, const CanvasState& view, Vec2 at,
-                                     bool (*passes_on)(const FrameRecord&)) {
-    std::vector<std::string> chain;
-    while (const FrameRecord* record = topmost_frame_at(store, view, at.x, at.y, chain)) {
-        chain.push_back(record->name);
-        if (!passes_on(*record)) break;
-    }
-    return chain;
+                                     ChainPropagation propagation) {
+    const FrameHitTest hit_test = [&](const FrameFilter& filter) {
+        return topmost_where(store, view, at.x, at.y, filter);
+    };
+    return walk_frame_chain(store, hit_test, propagation);
 }
-
-bool passes_motion(const FrameRecord& record) { return record.propagate_mouse_motion; }
-bool passes_clicks(const FrameRecord& record) { return record.propagate_mouse_clicks; }
 
 // Counts what reached the world, so that the VM is pumped only when
 // anything other than a plain move was delivered.
@@ -159,12 +154,11 @@ void AppInputSink::pump_vm() { skv::pump_vm(app_); }
 
 const FrameRecord* topmost_frame_at(const FrameLayoutDag& store, const CanvasState& view, float x, float y,
                                     const std::vector<std::string>& skip) {
-    return topmost_where(store, view, x, y,
-                         [&](const FrameRecord& r) { return r.mouse_enabled && !contains(skip, r.name); });
+    return topmost_where(store, view, x, y, chain_filter(skip));
 }
 
 const FrameRecord* topmost_wheel_frame_at(const FrameLayoutDag& store, const CanvasState& view, float x, float y) {
-    return topmost_where(store, view, x, y, [](const FrameRecord& r) { return r.mouse_wheel_enabled; });
+    return topmost_where(store, view, x, y, wheel_filter);
 }
 
 CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& view, const FrameLayoutDag& store,
@@ -226,7 +220,8 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
 
     // 8. Hover, kept as it is during a drag.
     if (!input.press || !input.press->dragging) {
-        update_hover(input, over_screen ? frame_chain(store, view, at, passes_motion) : std::vector<std::string>{},
+        update_hover(input,
+                     over_screen ? frame_chain(store, view, at, ChainPropagation::Motion) : std::vector<std::string>{},
                      delivery);
     }
 
@@ -246,7 +241,7 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
             if (button == 0) input.pan_button = PanButton::Primary;
         } else {
             delivery.send("down", press.target, name, 0, 0);
-            for (std::string& other : frame_chain(store, view, at, passes_clicks)) {
+            for (std::string& other : frame_chain(store, view, at, ChainPropagation::Clicks)) {
                 if (other == *press.target) continue;
                 delivery.send("down", other, name, 0, 0);
                 press.others.push_back(std::move(other));
@@ -289,7 +284,7 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
             }
             if (!press.others.empty()) {
                 const std::vector<std::string> chain =
-                    over_screen ? frame_chain(store, view, at, passes_clicks) : std::vector<std::string>{};
+                    over_screen ? frame_chain(store, view, at, ChainPropagation::Clicks) : std::vector<std::string>{};
                 for (const std::string& other : press.others) {
                     const bool clicked = !press.dragging && contains(chain, other);
                     delivery.send("up", other, name, clicked ? 1.0f : 0.0f, 0);

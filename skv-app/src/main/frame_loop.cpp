@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "canvas/game_screen.h"
 #include "main/frame_windows.h"
 #include "main/job_results.h"
 #include "main/main_layout.h"
@@ -177,6 +178,8 @@ void schedule_next_frame(App& app, WindowShell& shell) {
 
 void update(App& app, WindowShell& shell) {
     shell.set_zoom_factor(app.prefs.ui_zoom_factor);
+    // The game screen's view reaches the settings only once it was saved.
+    if (app.canvas.saved_view) app.prefs.canvas_view = app.canvas.saved_view;
     save_app_prefs(app);
 
     follow_workspace_watcher(app);
@@ -193,6 +196,10 @@ void update(App& app, WindowShell& shell) {
 
     read_hotkeys(app);
     draw_window(app, shell);
+    if (app.game_screen && app.game_screen->repaint_after) {
+        shell.request_repaint_after(*app.game_screen->repaint_after);
+        app.game_screen->repaint_after.reset();
+    }
     schedule_next_frame(app, shell);
 }
 

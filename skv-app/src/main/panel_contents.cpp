@@ -1,5 +1,6 @@
 #include "main/panel_contents.h"
 
+#include "canvas/game_screen.h"
 #include "skv/app/canvas/frame_inspector.h"
 #include "skv/app/main/app.h"
 
@@ -11,7 +12,11 @@ void bottom_dock(App&, const PanelRect&) {}
 void activity_bar(App&, const PanelRect&) {}
 void side_panel(App&, const PanelRect&) {}
 void inspector_window(App& app, const PanelRect&) { show_frame_inspector(app, app.canvas.last_layout); }
-void show_center_view(App&, const PanelRect&) {}
+// The code view, alone or beside the game screen, brings the split of the
+// centre with it; until then only the game screen's own view draws here.
+void show_center_view(App& app, const PanelRect&) {
+    if (app.prefs.center_view == CenterView::GameUi) game_screen(app);
+}
 void setup_wizard(App&, const PanelRect&) {}
 
 }  // namespace skv

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "main/gl_game_screen.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/main/window_startup.h"
@@ -43,7 +45,8 @@ constexpr int kIconSize = 256;
 // states the toolkit resolves a frame late are drawn.
 constexpr int kStartFrames = 3;
 constexpr int kFramesAfterInput = 2;
-// The frame the test switch saves.
+// The frame the test switch saves, counted from the first frame with no
+// mount and no load running, so that it shows the loaded addons.
 constexpr int kSavedFrame = 3;
 constexpr double kNoRepaint = std::numeric_limits<double>::infinity();
 // The longest single wait for a timed repaint: GLFW counts the time-out in
@@ -294,10 +297,12 @@ Result<void, std::string> run_window() {
     creation.opengl = opengl_strings();
     std::unique_ptr<App> app = create_app(creation);
     SKV_TRY(toolkit.start_backends());
+    install_gl_game_screen(*app);
 
     const Rgba clear = palette::kDeepest;
     shell.owe_frames(kStartFrames);
-    for (int frame = 1; !glfwWindowShouldClose(window); ++frame) {
+    int settled_frames = 0;
+    while (!glfwWindowShouldClose(window)) {
         shell.wait_for_next_frame();
         if (glfwWindowShouldClose(window)) break;
         ImGui_ImplOpenGL3_NewFrame();
@@ -307,6 +312,10 @@ Result<void, std::string> run_window() {
         shell.begin_frame();
         update(*app, shell);
         ImGui::Render();
+        const bool settled = !app->mount_job && !app->load->job;
+        settled_frames = settled ? settled_frames + 1 : 0;
+        // An idle window would otherwise wait for input that never comes.
+        if (save_frame_to) shell.request_repaint();
 
         int width = 0, height = 0;
         glfwGetFramebufferSize(window, &width, &height);
@@ -314,7 +323,7 @@ Result<void, std::string> run_window() {
         glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (save_frame_to && frame == kSavedFrame) {
+        if (save_frame_to && settled_frames == kSavedFrame) {
             SKV_TRY(save_frame(*save_frame_to, width, height));
             glfwSetWindowShouldClose(window, GLFW_TRUE);
         }

@@ -45,6 +45,7 @@ struct PackageTabState;
 class CachedInstallFiles;
 struct CascStorage;
 struct EngineWorldState;
+struct GameScreenState;
 class TextureLibrary;
 
 namespace lua {
@@ -203,9 +204,11 @@ struct App {
     // The game screen's textures, emptied by every load and every applied
     // install; none until the window gives it a way to upload them.
     std::unique_ptr<TextureLibrary> textures;
-    // The game screen's view and what its last repaint left for input and
-    // the inspector.
+    // The game screen's view, started from the settings' `canvas_view`,
+    // and the rest of what it keeps between repaints (pointer input, text,
+    // the layout's measurer).
     CanvasState canvas;
+    std::unique_ptr<GameScreenState> game_screen;
 
     // The frame inspector (shown while `prefs.inspector_open`) and the
     // visual frame picker.

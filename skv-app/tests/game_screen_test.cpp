@@ -1,0 +1,174 @@
+// The game screen's repaint cycle apart from the window: which frames are
+// laid out, the frame store lent out for painting, UIParent's size and the
+// App's view as the settings start it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "canvas/game_screen.h"
+#include "canvas_fixture.h"
+#include "skv/app/devlog/devlog.h"
+#include "skv/app/main/app.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/frame_engine/frame_record.h"
+#include "skv/frame_engine/frame_store.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+
+FrameRecord frame(std::string name, std::optional<std::string> parent, bool shown = true) {
+    FrameRecord record = new_frame_record(std::move(name), FrameType::Frame, std::move(parent));
+    record.shown = shown;
+    return record;
+}
+
+TEST(GameScreen, LaysOutOnlyEffectivelyShownFramesSortedOnce) {
+    FrameLayoutDag store;
+    store.upsert(frame("UIParent", std::nullopt));
+    store.upsert(frame("Shown", "UIParent"));
+    store.upsert(frame("HiddenParent", "UIParent", false));
+    store.upsert(frame("UnderHidden", "HiddenParent"));
+    store.upsert(frame("DeepUnderHidden", "UnderHidden"));
+    store.upsert(frame("OrphanParent", "NotInStore"));
+    store.upsert(frame("SelfParent", "SelfParent"));
+    // Ids Lua reported (one repeated, one the store lacks) join the store's names.
+    const std::vector<std::string> names = visible_layout_set(store, {"Shown", "Shown", "NotInStore", "UnderHidden"});
+    EXPECT_EQ(names, (std::vector<std::string>{"OrphanParent", "SelfParent", "Shown", "UIParent"}));
+}
+
+TEST(GameScreen, UiParentSizeFollowsTheDisplay) {
+    struct Case {
+        DisplaySettings display;
+        float width, height;
+    };
+    const Case cases[] = {
+        {{1920, 1080, 768.0f / 1080.0f}, 1920.0f, 1080.0f},
+        {{1920, 1080, 1.0f}, 768.0f * 1920.0f / 1080.0f, 768.0f},
+        // A scale below 0.01 counts as 0.01; no pixels count as one.
+        {{1920, 1080, 0.0f}, 76800.0f * 1920.0f / 1080.0f, 76800.0f},
+        {{0, 0, std::nanf("")}, 76800.0f, 76800.0f},
+    };
+    for (const Case& c : cases) {
+        const UiSize size = ui_size_of(c.display);
+        EXPECT_FLOAT_EQ(size.width, c.width) << c.display.physical_width << " " << c.display.ui_scale;
+        EXPECT_FLOAT_EQ(size.height, c.height) << c.display.physical_width << " " << c.display.ui_scale;
+    }
+}
+
+TEST(GameScreen, LentFrameStoreComesBackOnEveryWayOut) {
+    FrameLayoutDag home;
+    home.upsert(frame("UIParent", std::nullopt));
+    home.upsert(frame("Mine", "UIParent"));
+    {
+        const FrameStoreLoan loan(home);
+        EXPECT_EQ(home.size(), 0u);
+        EXPECT_NE(loan.store().find("Mine"), nullptr);
+    }
+    EXPECT_NE(home.find("Mine"), nullptr);
+
+    try {
+        const FrameStoreLoan loan(home);
+        throw std::runtime_error("painting failed");
+    } catch (const std::runtime_error&) {}
+    EXPECT_EQ(home.size(), 2u);
+    EXPECT_NE(home.find("Mine"), nullptr);
+}
+
+TEST(GameScreen, CirclePointsCloseTheRing) {
+    const std::vector<Vec2> ring = circle_points({10.0f, 20.0f}, 5.0f, 0, 96);
+    ASSERT_EQ(ring.size(), 97u);
+    EXPECT_FLOAT_EQ(ring.front().x, 15.0f);
+    EXPECT_NEAR(ring[24].x, 10.0f, 1e-4);
+    EXPECT_NEAR(ring[24].y, 25.0f, 1e-4);
+    EXPECT_NEAR(ring.back().x, ring.front().x, 1e-4);
+    EXPECT_NEAR(ring.back().y, ring.front().y, 1e-4);
+    EXPECT_TRUE(circle_points({0.0f, 0.0f}, 1.0f, 5, 4).empty());
+}
+
+TEST(GameScreen, TextDrawsFromTheGlyphAtlasAndImagesFromTheTextureLibrary) {
+    const FontSet& fonts = theme_font_set();
+    TextLayoutRequest request;
+    for (const std::string& name : fonts.families.at(std::string(kFallbackFamily))) {
+        request.fonts.push_back(fonts.fonts.at(name));
+    }
+    request.sections.push_back({"Ab", 0.0f, 20.0f, std::nullopt, Rgba{255, 255, 255, 255}});
+    const TextGalley galley = lay_out_text(request);
+
+    RecordingPaintTarget target;
+    GlyphAtlas atlas;
+    DevLog log;
+    testing::UploadLog uploads;
+    TextureLibrary textures(std::make_unique<testing::FakeUploader>(uploads));
+    GameTextPainter painter(Painter(target, {0.0f, 0.0f, 500.0f, 500.0f}), atlas, TextureHandle{77}, &textures, log,
+                            1.0f);
+    painter.add_text(galley, {10.0f, 10.0f}, Rgba{10, 20, 30, 40}, 0.0f, Rect{{0.0f, 0.0f}, {100.0f, 100.0f}});
+    ASSERT_EQ(target.meshes().size(), 1u);
+    const RecordedMesh& text = *target.meshes()[0];
+    EXPECT_EQ(text.mesh.texture, TextureHandle{77});
+    EXPECT_EQ(text.mesh.vertices.size(), 8u);
+    EXPECT_EQ(text.mesh.vertices[0].color, (Rgba8{10, 20, 30, 40}));
+    EXPECT_EQ(text.clip, (PaintRect{0.0f, 0.0f, 100.0f, 100.0f}));
+
+    // A texture nobody has: its reason comes back and nothing is drawn.
+    const auto missing =
+        painter.add_image("Interface\\AddOns\\Nobody\\x", Rect{{0, 0}, {8, 8}}, Rect{{0, 0}, {1, 1}}, Rgba{});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), kNoAssetSourceText);
+    EXPECT_EQ(target.meshes().size(), 1u);
+}
+
+void write_addon(const fs::path& folder) {
+    test::write_file(folder / "Shapes.toc", "## Interface: 110200\nShapes.lua\n");
+    test::write_file(folder / "Shapes.lua", R"(
+local shown = CreateFrame("Frame", "ShapesShown", UIParent)
+shown:SetSize(100, 50)
+shown:SetPoint("CENTER")
+local hidden = CreateFrame("Frame", "ShapesHidden", UIParent)
+hidden:SetSize(10, 10)
+hidden:SetPoint("CENTER")
+hidden:Hide()
+local child = CreateFrame("Frame", "ShapesHiddenChild", hidden)
+child:SetAllPoints()
+)");
+}
+
+TEST(GameScreen, LaysOutTheAddonsShownFramesFromTheLuaWorld) {
+    test::TempDir dir;
+    write_addon(dir / "ws" / "Shapes");
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Shapes").string());
+    ASSERT_NE(app->game_screen, nullptr);
+    const LayoutResult layout = layout_visible_frames(*app, 1920.0f, 1080.0f);
+    ASSERT_TRUE(layout.rects.contains("ShapesShown"));
+    EXPECT_FLOAT_EQ(layout.rects.at("ShapesShown").width, 100.0f);
+    EXPECT_FLOAT_EQ(layout.rects.at("ShapesShown").left, 910.0f);
+    EXPECT_FALSE(layout.rects.contains("ShapesHidden"));
+    EXPECT_FALSE(layout.rects.contains("ShapesHiddenChild"));
+}
+
+TEST(GameScreen, ViewStartsFromTheSettingsWhenUsable) {
+    struct Case {
+        const char* canvas_view;
+        bool fitted;
+        float zoom;
+    };
+    const Case cases[] = {
+        {R"({"zoom": 1.5, "pan_x": 10, "pan_y": 20})", true, 1.5f},
+        {R"({"zoom": 0, "pan_x": 10, "pan_y": 20})", false, 0.5f},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::write_file(dir / "data" / "user_prefs.json",
+                         std::string(R"({"setup_complete": true, "canvas_view": )") + c.canvas_view + "}");
+        std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt, FirstLoad::Skip);
+        EXPECT_EQ(app->canvas.fitted, c.fitted) << c.canvas_view;
+        EXPECT_FLOAT_EQ(app->canvas.zoom, c.zoom) << c.canvas_view;
+    }
+}
+
+}  // namespace
+}  // namespace skv
