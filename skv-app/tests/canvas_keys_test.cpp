@@ -191,6 +191,43 @@ TEST_F(CanvasKeysWorld, PressedKeysAreLoggedTrimmedAndUpperCased) {
     EXPECT_FALSE(logged("Pressed CTRL-B: no binding", DevLogCategory::Kind::Event));
 }
 
+TEST(CanvasKeysGui, ReadsPressesRepeatsModifierSidesAndTypedText) {
+    test::HeadlessGui gui;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyRepeatDelay = 0.05f;
+    io.KeyRepeatRate = 0.02f;
+    auto frame = [&](bool held) {
+        io.KeysDown[GLFW_KEY_A] = held;
+        io.KeysDown[GLFW_KEY_SEMICOLON] = held;
+        io.KeysDown[GLFW_KEY_RIGHT_CONTROL] = held;
+        io.KeyCtrl = held;
+        test::HeadlessGui::begin_frame();
+        const KeyboardInput keyboard = read_keyboard_input(io, true, KeyArrayModifierSides(io));
+        test::HeadlessGui::end_frame();
+        return keyboard;
+    };
+    io.AddInputCharactersUTF8("\xC3\xA9a");
+    KeyboardInput first = frame(true);
+    EXPECT_EQ(first.text, "\xC3\xA9a");
+    EXPECT_EQ(first.modifiers, (ModifierKeys{false, false, false, true, false, false}));
+    std::vector<int> keys;
+    for (const KeyPress& press : first.presses) {
+        if (press.key == GLFW_KEY_A) EXPECT_TRUE(press.ctrl);
+        keys.push_back(press.key);
+    }
+    EXPECT_NE(std::find(keys.begin(), keys.end(), GLFW_KEY_A), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), GLFW_KEY_SEMICOLON), keys.end());
+    // A held key repeats its press.
+    int repeats = 0;
+    for (int i = 0; i < 10; ++i) {
+        const KeyboardInput held = frame(true);
+        repeats += static_cast<int>(std::count_if(held.presses.begin(), held.presses.end(),
+                                                  [](const KeyPress& p) { return p.key == GLFW_KEY_A; }));
+    }
+    EXPECT_GT(repeats, 0);
+    EXPECT_TRUE(frame(false).presses.empty());
+}
+
 TEST(CanvasKeysGui, NavigationNeverTakesTabArrowsOrEscapeFromTheFocusedCanvas) {
     test::HeadlessGui gui;
     ImGuiIO& io = ImGui::GetIO();
