@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include "canvas/canvas_input.h"
+#include "headless_gui.h"
+#include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -105,6 +108,41 @@ TEST_F(CanvasToolbarWorld, PlayingAnimationGroupsCountsThemOrReportsTheFailure) 
     EXPECT_EQ(app_->dev_log.entries.front().category.kind(), DevLogCategory::Kind::LuaError);
     EXPECT_EQ(app_->dev_log.entries.front().text.rfind("Playing the AnimationGroups failed: ", 0), 0u);
     EXPECT_FALSE(logged("Started 0 AnimationGroup(s).", DevLogCategory::Kind::Engine));
+}
+
+TEST_F(CanvasToolbarWorld, ClicksAlongTheRowFlipTheTogglesAndKeepTheToolkitBalanced) {
+    test::HeadlessGui gui;
+    ImGuiIO& io = ImGui::GetIO();
+    CanvasState view;
+    CanvasInputState input;
+    input.hover_top = "UIParent";
+    bool inspect = false;
+    std::optional<std::string> edit;
+    CanvasToolbarState state{view, input, inspect, edit, DisplaySettings{2560, 1440, 0.9f}};
+    std::vector<float> toggle_x;
+    auto frame = [&](ImVec2 mouse, bool down) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({1200, 200});
+        ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_canvas_toolbar(*app_, state);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+    };
+    frame({-1, -1}, false);
+    frame({-1, -1}, false);
+    // Clicking along the row presses each control once; none may leave the
+    // toolkit's stacks unbalanced.
+    for (float x = 4; x < 1200; x += 24) {
+        frame({x, 20}, false);
+        frame({x, 20}, true);
+        frame({x, 20}, false);
+        frame({-1, -1}, false);
+    }
+    EXPECT_TRUE(inspect);
+    EXPECT_TRUE(app_->prefs.show_setpoint_anchors);
 }
 
 }  // namespace
