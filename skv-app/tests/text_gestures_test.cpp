@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/app/main/app.h"
+#include "skv/app/main/app_commands.h"
 #include "skv/frame_engine/frame_store.h"
+#include "test_support.h"
 
 namespace skv {
 namespace {
@@ -136,6 +139,37 @@ TEST(TextGestures, HoverSendsLeaveThenEnterOnlyWhenTheLinkChanges) {
     EXPECT_FALSE(click_hovered_link(hovered, {true, true, true}, sink));
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"enter Chat  Line", "leave Chat ", "enter Chat  Line",
                                                     "click Chat RightButton", "leave Chat "}));
+}
+
+}  // namespace
+}  // namespace skv
+
+namespace skv {
+namespace {
+
+TEST(TextGesturesWorld, HoveringALinkGivesItsOwnerAndItsBoxFromTheStringsTopLeft) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    FrameRecord chat = new_frame_record("Chat", FrameType::Frame, "UIParent");
+    chat.hyperlinks_enabled = true;
+    chat.level = 5;
+    app->frames.upsert(std::move(chat));
+    FrameRecord line = new_frame_record("Chat.Line", FrameType::FontString, "Chat");
+    line.text = "|Hitem:19019|h[Sword]|h";
+    app->frames.upsert(std::move(line));
+    CanvasState view;
+    view.last_layout.rects["Chat.Line"] = LayoutRect{0, 0, 0, 0, 100, 50, 200, 20, 1};
+
+    const std::optional<HoveredHyperlink> link = hyperlink_at(*app, view, 200, 60);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->owner, "Chat");
+    EXPECT_EQ(link->link, "item:19019");
+    EXPECT_EQ(link->font_string, "Chat.Line");
+    EXPECT_GT(link->width, 0.0f);
+    EXPECT_LE(link->bottom, 0.0f);
+    EXPECT_FLOAT_EQ(link->bottom, -(link->height + (20.0f - link->height) / 2.0f));
+    EXPECT_FALSE(hyperlink_at(*app, view, 102, 60));
+    EXPECT_FALSE(hyperlink_at(*app, view, 400, 60));
 }
 
 }  // namespace
