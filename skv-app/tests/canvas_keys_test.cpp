@@ -259,6 +259,21 @@ TEST(CanvasKeysGui, NavigationNeverTakesTabArrowsOrEscapeFromTheFocusedCanvas) {
         EXPECT_TRUE(focused) << glfw_key;
         EXPECT_EQ(GImGui->ActiveId, canvas) << glfw_key;
     }
+
+    // A click in another window hands the keys back to the toolkit.
+    io.MousePos = {900, 900};
+    io.MouseDown[0] = true;
+    test::HeadlessGui::begin_frame();
+    ImGui::SetNextWindowPos({850, 850});
+    ImGui::Begin("elsewhere");
+    ImGui::Text("panel");
+    ImGui::End();
+    ImGui::Begin("screen");
+    focused = claim_canvas_keys(focused, canvas);
+    ImGui::End();
+    test::HeadlessGui::end_frame();
+    EXPECT_FALSE(focused);
+    EXPECT_NE(GImGui->ActiveId, canvas);
 }
 
 }  // namespace

@@ -226,9 +226,21 @@ bool deliver_keys(const KeyboardInput& keyboard, KeySink& sink) {
 
 bool claim_canvas_keys(bool focus, unsigned canvas_id) {
     ImGuiContext& g = *GImGui;
-    if (!focus || canvas_id == 0 || g.CurrentWindow == nullptr) return false;
-    if (g.ActiveId != 0 && g.ActiveId != canvas_id) return false;
-    if (g.NavWindow != nullptr && g.NavWindow->RootWindow != g.CurrentWindow->RootWindow) return false;
+    if (canvas_id == 0 || g.CurrentWindow == nullptr) return false;
+    // While the canvas is active the toolkit focuses no window on a click,
+    // so a click outside the canvas's window is what hands the focus back.
+    bool clicked_elsewhere = false;
+    for (int button = 0; button < 3; ++button) {
+        if (ImGui::IsMouseClicked(button) && !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows)) {
+            clicked_elsewhere = true;
+        }
+    }
+    const bool other_widget = g.ActiveId != 0 && g.ActiveId != canvas_id;
+    const bool other_window = g.NavWindow != nullptr && g.NavWindow->RootWindow != g.CurrentWindow->RootWindow;
+    if (!focus || clicked_elsewhere || other_widget || other_window) {
+        if (g.ActiveId == canvas_id && g.ActiveIdSource == ImGuiInputSource_Nav) ImGui::ClearActiveID();
+        return false;
+    }
     if (g.ActiveId != canvas_id) {
         ImGui::SetActiveID(canvas_id, g.CurrentWindow);
         // Held for the keys, not by a mouse button: the canvas's own button
