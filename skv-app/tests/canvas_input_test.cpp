@@ -1,5 +1,8 @@
 #include "canvas/canvas_input.h"
 
+// Only the key codes: no OpenGL header comes along.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -219,6 +222,56 @@ TEST_F(CanvasInputTest, InspectModePicksRegionsAndSendsNothing) {
     // Off the screen the last candidate stays.
     dispatch_canvas_input(input_, view_, store_, true, pointer_at({{1380, 790}}), geometry_, sink_);
     EXPECT_EQ(input_.inspect_hover, "A.Label");
+}
+
+// The world's keyboard: records keys and typed text, handles every key.
+class KeyedSink final : public CanvasInputSink, public KeySink {
+public:
+    std::vector<std::string> keys_sent;
+    // The world starts with every modifier up.
+    std::vector<ModifierKeys> modifiers{ModifierKeys{}};
+    int pumps = 0;
+
+    bool send_mouse_input(const std::string&, const std::optional<std::string>&, const std::string&, float,
+                          float) override {
+        return false;
+    }
+    std::size_t move_moving_frames(double, double) override { return 0; }
+    void pump_vm() override { ++pumps; }
+    KeySink* keys() override { return this; }
+
+    std::pair<std::uint64_t, bool> keyboard_focus_state() override { return {0, false}; }
+    std::uint64_t set_modifiers(const ModifierKeys& keys) override {
+        const bool changed = modifiers.back() != keys;
+        modifiers.push_back(keys);
+        return changed ? 1 : 0;
+    }
+    bool send_key_input(const std::string& kind, const std::string& value) override {
+        keys_sent.push_back(kind + " " + value);
+        return true;
+    }
+    std::vector<std::string> bound_keys() override { return {}; }
+    void press_bound_key(const std::string&) override {}
+};
+
+TEST_F(CanvasInputTest, KeysReachTheWorldOnlyWhileTheCanvasHoldsTheFocusOutsideInspectMode) {
+    KeyedSink sink;
+    PointerInput p = pointer_at({{600, 600}});
+    p.keyboard.presses = {{GLFW_KEY_A, false, false, false}};
+    p.keyboard.text = "a";
+    dispatch_canvas_input(input_, view_, store_, false, p, geometry_, sink);
+    EXPECT_TRUE(sink.keys_sent.empty());
+
+    p.keyboard.canvas_focused = true;
+    dispatch_canvas_input(input_, view_, store_, true, p, geometry_, sink);
+    EXPECT_TRUE(sink.keys_sent.empty());
+    EXPECT_EQ(sink.pumps, 0);
+
+    p.keyboard.modifiers = {false, true, false, false, false, false};
+    dispatch_canvas_input(input_, view_, store_, false, p, geometry_, sink);
+    EXPECT_EQ(sink.keys_sent, (std::vector<std::string>{"key A", "char a"}));
+    EXPECT_EQ(sink.modifiers.back(), p.keyboard.modifiers);
+    EXPECT_EQ(sink.pumps, 1);
 }
 
 TEST(CanvasPointerInput, ReadsTheToolkitsButtonsWheelAndPointer) {

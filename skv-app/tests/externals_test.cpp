@@ -608,5 +608,20 @@ TEST(CacheEntryTest, ListsOnlyTheExternalsTheAddonLacks) {
     EXPECT_EQ(refs[0].path, "Libs/Need");
 }
 
+TEST(CacheEntryTest, TargetsOutsideTheAddonAreNeverTakenAsPresentAndAreRefused) {
+    test::TempDir root;
+    test::write_file(root / "Outside/x.lua", "x");
+    test::write_file(root / "Addon/Addon.toc", "## Title: A\n");
+    Pkgmeta meta = read_pkgmeta("externals:\n  ../Outside: https://a\n  Libs/../../Outside: https://b\n").value();
+    std::vector<ExternalRef> refs = externals_to_fetch(root / "Addon", meta);
+    ASSERT_EQ(refs.size(), 2u);
+    for (const ExternalRef& ref : refs) {
+        auto fetched = fetch_external(ref, root / "cache", ExternalRequest{}, 0);
+        ASSERT_FALSE(fetched);
+        EXPECT_NE(fetched.error().find("its path can't be empty, absolute or hold '..'"), std::string::npos)
+            << fetched.error();
+    }
+}
+
 }  // namespace
 }  // namespace skv

@@ -390,9 +390,14 @@ do
   setmetatable(groupMethods, { __index = model.stubLookup("animationgroup") })
   local groupMeta = { __index = groupMethods }
 
+  -- Every AnimationGroup the addons created, oldest first, for the game
+  -- screen's "Play AnimationGroups"; regions are never freed, so neither
+  -- are their groups.
+  __SKV_ANIM_GROUPS = {}
   function __SKV_CreateAnimationGroup(region, name, templates, caller)
     local group = setmetatable({ _objType = "AnimationGroup", _name = name, _parent = region, _anims = {}, _scripts = {},
       _looping = "NONE", _loopState = "NONE", _elapsed = 0, _speed = 1 }, groupMeta)
+    __SKV_ANIM_GROUPS[#__SKV_ANIM_GROUPS + 1] = group
     local groups = rawget(region, "_animGroups")
     if type(groups) ~= "table" then
       groups = {}

@@ -29,6 +29,21 @@ TEST_F(BootstrapAnimations, ScheduleOrdersAndEffects) {
     EXPECT_EQ(lua("G:CreateAnimation('Bogus')"), "error: A/a.lua:1: CreateAnimation: unknown animation type 'Bogus'");
 }
 
+TEST_F(BootstrapAnimations, EveryCreatedGroupIsListedForPlayingThemAll) {
+    expect_cases({
+        {R"(
+            local before = #__SKV_ANIM_GROUPS
+            local t = UIParent:CreateTexture()
+            local a = t:CreateAnimationGroup()
+            local b = CreateFrame('Frame'):CreateAnimationGroup()
+            a:CreateAnimation('Alpha'):SetDuration(1)
+            return (#__SKV_ANIM_GROUPS - before) .. tostring(__SKV_ANIM_GROUPS[before + 1] == a)
+              .. tostring(__SKV_ANIM_GROUPS[before + 2] == b))",
+         "2truetrue"},
+        {"local n = 0 for _, ag in ipairs(__SKV_ANIM_GROUPS) do ag:Play() n = n + 1 end return tostring(n > 0)", "true"},
+    });
+}
+
 TEST_F(BootstrapAnimations, LoopingFinishingAndScripts) {
     expect_cases({
         {R"(

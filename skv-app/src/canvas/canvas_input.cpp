@@ -126,7 +126,10 @@ PointerInput read_pointer_input(const ImGuiIO& io, bool canvas_hovered, bool can
         pointer.pressed[i] = io.MouseClicked[i];
         pointer.released[i] = io.MouseReleased[i];
         pointer.held[i] = io.MouseDown[i];
+        pointer.clicked[i] =
+            io.MouseReleased[i] && io.MouseDragMaxDistanceSqr[i] < io.MouseDragThreshold * io.MouseDragThreshold;
     }
+    pointer.shift = io.KeyShift;
     pointer.delta = {io.MouseDelta.x, io.MouseDelta.y};
     pointer.ctrl = io.KeyCtrl;
     if (io.KeyCtrl) {
@@ -207,7 +210,15 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
         }
     }
 
-    // 6. The cursor position, in the client's convention (y up).
+    // 5, 6. The keyboard focus and the modifier keys, then the cursor
+    // position in the client's convention (y up).
+    KeySink* keys = sink.keys();
+    bool keys_allowed = false;
+    if (keys != nullptr) {
+        keys_allowed = hand_over_keyboard_focus(input.focus_gains_seen, pointer.keyboard.canvas_focused, *keys,
+                                                result.focus_canvas);
+        if (deliver_modifiers(pointer.keyboard, over_screen, *keys)) delivery.delivered = true;
+    }
     if (over_screen) sink.send_mouse_input("move", std::nullopt, "", at.x, geometry.ui_height - at.y);
 
     // 7. Inspect mode picks a frame instead of handing input to the frames.
@@ -223,6 +234,14 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
         update_hover(input,
                      over_screen ? frame_chain(store, view, at, ChainPropagation::Motion) : std::vector<std::string>{},
                      delivery);
+    }
+
+    // 9. The hyperlink under the pointer, left while a press drags.
+    GestureSink* gestures = sink.gestures();
+    if (gestures != nullptr) {
+        std::optional<HoveredHyperlink> link;
+        if (over_screen && (!input.press || !input.press->dragging)) link = gestures->hyperlink_at(view, at.x, at.y);
+        if (update_hovered_link(input.hovered_link, std::move(link), *gestures)) delivery.delivered = true;
     }
 
     // 10. Presses.
@@ -246,6 +265,16 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
                 delivery.send("down", other, name, 0, 0);
                 press.others.push_back(std::move(other));
             }
+            if (gestures != nullptr) {
+                slider_drag_to_pointer(store, view, *press.target, pointer.position->x, transform.origin_x,
+                                       transform.zoom, *gestures);
+                if (button == 0) {
+                    const auto [selecting, anchor] = gestures->select_text(view, *press.target, pointer.position->x,
+                                                                           transform, false, 0, pointer.shift);
+                    press.selecting_text = selecting;
+                    press.selection_anchor = anchor;
+                }
+            }
         }
         input.press = std::move(press);
     }
@@ -268,7 +297,17 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
         if (press.target && transform_usable) {
             const float dx = (position.x - press.last_position.x) / transform.zoom;
             const float dy = (position.y - press.last_position.y) / transform.zoom;
-            if ((dx != 0.0f || dy != 0.0f) && sink.move_moving_frames(dx, -dy) > 0) delivery.delivered = true;
+            if (dx != 0.0f || dy != 0.0f) {
+                if (sink.move_moving_frames(dx, -dy) > 0) delivery.delivered = true;
+                if (gestures != nullptr) {
+                    slider_drag_to_pointer(store, view, *press.target, position.x, transform.origin_x, transform.zoom,
+                                           *gestures);
+                    if (press.selecting_text) {
+                        gestures->select_text(view, *press.target, position.x, transform, true, press.selection_anchor,
+                                              pointer.shift);
+                    }
+                }
+            }
         }
         press.last_position = position;
         if (pointer.released[press.button]) {
@@ -295,11 +334,21 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
         }
     }
 
+    // 12. Clicks on the hovered hyperlink.
+    if (gestures != nullptr && click_hovered_link(input.hovered_link, pointer.clicked, *gestures)) {
+        delivery.delivered = true;
+    }
+
     // 13. The wheel reaches the frame under the pointer that takes it.
     if (over_screen && std::fabs(pointer.raw_scroll_y) > 0.5f && !pointer.ctrl) {
         if (const FrameRecord* frame = topmost_wheel_frame_at(store, view, at.x, at.y)) {
             delivery.send("wheel", frame->name, "", pointer.raw_scroll_y > 0 ? 1.0f : -1.0f, 0);
         }
+    }
+
+    // 14. Keys and typed text, while the canvas holds the keyboard focus.
+    if (keys != nullptr && keys_allowed && pointer.keyboard.canvas_focused && deliver_keys(pointer.keyboard, *keys)) {
+        delivery.delivered = true;
     }
 
     // 15.

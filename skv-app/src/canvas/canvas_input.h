@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "canvas/canvas_keys.h"
+#include "canvas/text_gestures.h"
 #include "skv/app/canvas/canvas_view.h"
 
 struct ImGuiIO;
@@ -41,6 +43,10 @@ struct PointerPress {
     // The target refused "dragstart": the press stays a plain click and
     // never asks again.
     bool drag_refused = false;
+    // A LeftButton press placed an edit box's cursor; moves extend the
+    // selection from the anchor (a byte offset).
+    bool selecting_text = false;
+    std::uint64_t selection_anchor = 0;
 };
 
 struct CanvasInputState {
@@ -51,6 +57,11 @@ struct CanvasInputState {
     std::optional<PointerPress> press;
     PanButton pan_button = PanButton::None;
     std::optional<std::string> inspect_hover;
+    // The edit-box focus gains last read from the Lua world.
+    std::uint64_t focus_gains_seen = 0;
+    // The canvas holds the toolkit's keyboard focus (claim_canvas_keys).
+    bool keys_focused = false;
+    std::optional<HoveredHyperlink> hovered_link;
 };
 
 // What the toolkit reports for one repaint, read once so that the dispatch
@@ -66,6 +77,8 @@ struct PointerInput {
     std::array<bool, 3> pressed{};
     std::array<bool, 3> released{};
     std::array<bool, 3> held{};
+    // Pressed and released without dragging, as the toolkit counts a click.
+    std::array<bool, 3> clicked{};
     // The pointer's movement since the last repaint, points.
     Vec2 delta;
     // A pinch or Ctrl with the wheel; 1 = none.
@@ -75,8 +88,10 @@ struct PointerInput {
     // This repaint's raw vertical scroll, points.
     float raw_scroll_y = 0.0f;
     bool ctrl = false;
+    bool shift = false;
     // Toolkit clock, seconds.
     double clock = 0.0;
+    KeyboardInput keyboard;
 };
 
 // Reads the toolkit's input; the canvas widget's hover and click are the
@@ -102,25 +117,34 @@ public:
     // UI units, y up; how many frames moved.
     virtual std::size_t move_moving_frames(double dx, double dy) = 0;
     virtual void pump_vm() = 0;
+    // The keyboard's side of the world; none leaves the keys out.
+    virtual KeySink* keys() { return nullptr; }
+    // Hyperlinks, edit-box selection and sliders; none leaves them out.
+    virtual GestureSink* gestures() { return nullptr; }
 };
 
 // The sink over the App's Lua world and VM pump.
 class AppInputSink final : public CanvasInputSink {
 public:
-    explicit AppInputSink(App& app) : app_(app) {}
+    explicit AppInputSink(App& app, RegionDelegate* delegate = nullptr) : app_(app), gestures_(app, delegate) {}
     bool send_mouse_input(const std::string& kind, const std::optional<std::string>& frame, const std::string& button,
                           float a, float b) override;
     std::size_t move_moving_frames(double dx, double dy) override;
     void pump_vm() override;
+    KeySink* keys() override { return &keys_; }
+    GestureSink* gestures() override { return &gestures_; }
 
 private:
     App& app_;
+    AppKeySink keys_{app_};
+    AppGestureSink gestures_;
 };
 
 struct CanvasInputResult {
     // The frame a primary click picked in inspect mode.
     std::optional<std::string> inspect_pick;
-    // A press on the screen: the canvas takes keyboard focus.
+    // A press on the screen, or a script focusing an edit box: the canvas
+    // takes keyboard focus.
     bool focus_canvas = false;
 };
 

@@ -280,19 +280,25 @@ std::optional<bool> sandbox_defines_function(World& world, std::string_view key)
     return lua_toboolean(L, -1) != 0;
 }
 
-std::optional<std::string> run_key_binding(World& world, const std::string& key) {
+Result<std::optional<std::string>, std::string> press_key_binding(World& world, const std::string& key) {
     auto start = std::chrono::steady_clock::now();
     lua_State* L = world.state();
     StackGuard guard(L);
     auto ran = call_global(world.vm(), bootstrap_global::kPressKey, {JsonValue(key)}, 1);
     if (!ran) {
-        push_lua_error(world, "Error running key binding '" + key + "': " + ran.error().text());
-        return std::nullopt;
+        std::string error = ran.error().text();
+        push_lua_error(world, "Error running key binding '" + key + "': " + error);
+        return unexpected(std::move(error));
     }
     std::optional<std::string> command;
     if (ran->front().is_string()) command = ran->front().as_string();
     if (command) world.record_cpu_sample("Key: " + key, elapsed_ms(std::chrono::steady_clock::now() - start), 0);
     return command;
+}
+
+std::optional<std::string> run_key_binding(World& world, const std::string& key) {
+    auto pressed = press_key_binding(world, key);
+    return pressed ? std::move(*pressed) : std::nullopt;
 }
 
 }  // namespace skv::lua

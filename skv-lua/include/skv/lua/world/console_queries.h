@@ -76,5 +76,8 @@ std::optional<bool> sandbox_defines_function(World& world, std::string_view key)
 
 // Runs the binding of the key through __SKV_PressKey; the command that ran.
 std::optional<std::string> run_key_binding(World& world, const std::string& key);
+// The same, telling a key without a binding (none) from a binding that
+// raised (the Lua error's text, which also goes to the diagnostic queue).
+Result<std::optional<std::string>, std::string> press_key_binding(World& world, const std::string& key);
 
 }  // namespace skv::lua

@@ -1,0 +1,516 @@
+#include "canvas/canvas_toolbar.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "canvas/canvas_input.h"
+#include "canvas/simulated_display.h"
+#include "skv/app/canvas/canvas_view.h"
+#include "skv/app/main/app.h"
+#include "skv/app/theme/palette.h"
+#include "skv/app/theme/themed_widgets.h"
+#include "skv/core/name_rules.h"
+#include "skv/frame_engine/frame_store.h"
+#include "skv/lua/load/login_sequence.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/vm/lua_snippet.h"
+#include "skv/lua/world/ui_state_readers.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_operations.h"
+
+namespace skv {
+
+namespace {
+
+const DevLogCategory kEngineLine{DevLogCategory::Engine{}};
+const DevLogCategory kEventLine{DevLogCategory::Event{}};
+const DevLogCategory kLuaErrorLine{DevLogCategory::LuaError{}};
+
+constexpr float kItemSpacing = 10.0f;
+constexpr float kMinStatusWidth = 140.0f;
+constexpr std::size_t kAnchorErrorsListed = 20;
+constexpr std::size_t kReloadLabelWidth = 22;
+
+// Icons of the theme's icon font, as UTF-8.
+constexpr std::string_view kIconInspect = "\xEE\x87\x98";   // U+E1D8
+constexpr std::string_view kIconAnchors = "\xEE\x97\x98";   // U+E5D8
+constexpr std::string_view kIconEditMode = "\xEE\x98\xA6";  // U+E626
+constexpr std::string_view kIconSystems = "\xEE\x91\xA6";   // U+E466
+constexpr std::string_view kIconFit = "\xEE\x87\x90";       // U+E1D0
+constexpr std::string_view kIconMore = "\xEE\x87\xBE";      // U+E1FE
+constexpr std::string_view kIconWarning = "\xEE\x93\xA0";   // U+E4E0
+constexpr std::string_view kIconPlay = "\xEE\x9A\xA2";      // U+E6A2
+constexpr std::string_view kIconLog = "\xEE\x83\xB2";       // U+E0F2
+constexpr std::string_view kIconSettings = "\xEE\x89\xB2";  // U+E272
+
+constexpr const char* kSystemsPopup = "skv_canvas_systems_menu";
+constexpr const char* kMorePopup = "skv_canvas_more_menu";
+
+constexpr const char* kPlayAnimationGroups =
+    "local n = 0 for _, ag in ipairs(__SKV_ANIM_GROUPS) do ag:Play() n = n + 1 end return n";
+constexpr const char* kEmitLog = "C_SKV.Log({ event = \"MANUAL_SNAPSHOT\", memoryKB = collectgarbage(\"count\") })";
+
+ImVec4 colour_of(Rgba c) { return ImGui::ColorConvertU32ToFloat4(c.packed()); }
+
+ButtonStyle toolbar_style(Rgba fill, Rgba hover_fill, Rgba border, Rgba hover_border, Rgba text, Rgba hover_text) {
+    ButtonStyle style;
+    style.label_font = {FontFamily::Proportional, 12.0f};
+    style.icon_font = {FontFamily::Proportional, 14.0f};
+    style.fill = fill;
+    style.hover_fill = hover_fill;
+    style.border = border;
+    style.hover_border = hover_border;
+    style.text = text;
+    style.hover_text = hover_text;
+    return style;
+}
+
+ButtonStyle toggle_style(bool on) {
+    if (on) {
+        return toolbar_style(rgb(0xE8743B, 31), rgb(0xE8743B, 41), rgb(0xE8743B, 128), palette::kAccent,
+                             palette::kAccentHovered, palette::kAccentHovered);
+    }
+    return toolbar_style(palette::kFaint, palette::kHovered, palette::kBorder, palette::kStrongBorder, palette::kText,
+                         palette::kText);
+}
+
+ButtonStyle flat_style() {
+    return toolbar_style(palette::kTransparent, palette::kTransparent, palette::kBorder, palette::kStrongBorder,
+                         palette::kMutedText, palette::kText);
+}
+
+ButtonStyle more_style() {
+    ButtonStyle style = toolbar_style(palette::kTransparent, palette::kHovered, palette::kTransparent,
+                                      palette::kTransparent, palette::kMutedText, palette::kText);
+    style.icon_font = {FontFamily::Proportional, 16.0f};
+    style.padding = 0.0f;
+    return style;
+}
+
+void colored_label(std::string_view text, FontId font, Rgba colour) {
+    ImGui::PushFont(theme_font(font));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(colour));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+void tooltip_on_hover(const Response& response, const char* text) {
+    if (response.hovered) ImGui::SetTooltip("%s", text);
+}
+
+void same_line() { ImGui::SameLine(0.0f, kItemSpacing); }
+
+// A click on the button opens its popup, or closes it when it was open. The
+// toolkit closes an open popup as soon as the button is pressed, so whether
+// it was open is noted at the press.
+void toggle_popup(const Response& button, const char* popup) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID was_open = ImGui::GetID(popup);
+    if (ImGui::IsItemActivated()) storage->SetBool(was_open, ImGui::IsPopupOpen(popup));
+    if (!button.clicked) return;
+    if (!storage->GetBool(was_open, false)) ImGui::OpenPopup(popup);
+    storage->SetBool(was_open, false);
+}
+
+Response menu_item_button(std::string_view icon, std::string_view label) {
+    ButtonStyle style = toolbar_style(palette::kTransparent, palette::kHovered, palette::kTransparent,
+                                      palette::kTransparent, palette::kText, palette::kText);
+    return styled_button(icon, label, style, ImGui::GetContentRegionAvail().x);
+}
+
+// The text's end behind a leading "…" when the whole does not fit.
+std::string elide_text_to_width(const std::string& text, float width) {
+    if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
+    const std::string ellipsis = "\u2026";
+    for (std::size_t cut = 1; cut < text.size(); ++cut) {
+        if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
+        std::string tail = ellipsis + text.substr(cut);
+        if (ImGui::CalcTextSize(tail.c_str()).x <= width) return tail;
+    }
+    return ellipsis;
+}
+
+void show_canvas_status(App& app, CanvasToolbarState& state, float width) {
+    std::optional<std::string> text;
+    Rgba colour = palette::kFaintText;
+    if (state.input.inspect_hover) {
+        text = *state.input.inspect_hover;
+        colour = palette::kAccentHovered;
+    } else if (state.input.hover_top) {
+        text = *state.input.hover_top;
+        colour = palette::kMutedText;
+    }
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({std::max(width, 1.0f), 22.0f});
+    const bool hovered = ImGui::IsItemHovered();
+    const ImVec2 max = {min.x + width, min.y + 22.0f};
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->AddRectFilled(min, max, palette::kDeepest.packed(), 3.0f);
+    painter->AddRect(min, max, palette::kBorder.packed(), 3.0f);
+    float right = max.x - 7.0f;
+    const std::vector<AnchorError>& errors = state.view.last_layout.errors;
+    const bool badge = app.prefs.show_setpoint_anchors && !errors.empty();
+    if (badge) {
+        const std::string count = std::string(kIconWarning) + " " + std::to_string(errors.size());
+        ImGui::PushFont(theme_font({FontFamily::Proportional, 11.5f}));
+        const ImVec2 size = ImGui::CalcTextSize(count.c_str());
+        painter->AddText({right - size.x, min.y + (22.0f - size.y) / 2.0f}, palette::kWarning.packed(), count.c_str());
+        ImGui::PopFont();
+        right -= size.x + 8.0f;
+    }
+    ImGui::PushFont(theme_font({FontFamily::Monospace, 11.0f}));
+    const std::string shown = text ? elide_text_to_width(*text, std::floor(right - (min.x + 7.0f))) : "hover a frame";
+    const float text_height = ImGui::CalcTextSize(shown.c_str()).y;
+    painter->PushClipRect({min.x + 7.0f, min.y}, {right, max.y}, true);
+    painter->AddText({min.x + 7.0f, min.y + (22.0f - text_height) / 2.0f}, colour.packed(), shown.c_str());
+    painter->PopClipRect();
+    ImGui::PopFont();
+    if (hovered) {
+        if (auto hover = canvas_status_hover(text, app.prefs.show_setpoint_anchors, errors)) {
+            ImGui::SetTooltip("%s", hover->c_str());
+        }
+    }
+}
+
+void show_systems_popup(App& app, float button_width) {
+    EditModeRequests requests;
+    ImGui::SetNextWindowSizeConstraints({std::max(button_width, 400.0f), 0.0f}, {400.0f, FLT_MAX});
+    if (!ImGui::BeginPopup(kSystemsPopup)) return;
+    std::optional<lua::EditModeSystems> systems = app.world ? lua::edit_mode_systems(*app.world) : std::nullopt;
+    if (!systems) {
+        colored_label("Blizzard's Edit Mode hasn't loaded its layouts.", {FontFamily::Proportional, 11.5f},
+                      palette::kFaintText);
+    } else {
+        std::stable_sort(systems->systems.begin(), systems->systems.end(),
+                         [](const auto& a, const auto& b) { return a.name < b.name; });
+        colored_label("Layout: " + systems->layout_name, {FontFamily::Proportional, 11.5f}, palette::kMutedText);
+        std::optional<std::string> reason;
+        if (systems->edit_mode_active) {
+            reason = "Edit Mode is open: change the layout's settings there, or close it to change them here.";
+        } else if (systems->preset) {
+            reason = "This layout is a preset: copy it in Edit Mode to change its settings.";
+        }
+        if (reason) colored_label(*reason, {FontFamily::Proportional, 11.5f}, palette::kWarning);
+        ImGui::Dummy({0.0f, 4.0f});
+        ImGui::BeginChild("##systems", {0.0f, std::min(460.0f, 24.0f * systems->systems.size() + 8.0f)});
+        show_edit_mode_system_rows(systems->systems, reason.has_value(), requests);
+        ImGui::EndChild();
+    }
+    ImGui::EndPopup();
+    perform_edit_mode_requests(app, requests);
+}
+
+void show_canvas_more_menu(App& app, float button_width) {
+    ImGui::SetNextWindowSizeConstraints({std::max(button_width, 240.0f), 0.0f}, {FLT_MAX, FLT_MAX});
+    if (!ImGui::BeginPopup(kMorePopup)) return;
+    auto open_console = [&] {
+        app.prefs.active_bottom_tab = BottomTab::DevLogConsole;
+        app.prefs.bottom_dock_open = true;
+    };
+    Response item = menu_item_button(kIconPlay, "Play AnimationGroups");
+    tooltip_on_hover(item, "Calls :Play() on every AnimationGroup the addons created");
+    if (item.clicked) {
+        play_animation_groups(app);
+        ImGui::CloseCurrentPopup();
+    }
+    item = menu_item_button(kIconWarning, "Call an unimplemented API");
+    tooltip_on_hover(item, "C_GuildInfo.GetGuildNewsInfo(1) through the noisy auto-stub");
+    if (item.clicked && app.world && app.load) {
+        lua::VmLogRecord record = lua::probe_api_call(*app.world, app.world_state(), "C_GuildInfo.GetGuildNewsInfo",
+                                                      "1", "SKV_Console", format_utc_time_of_day());
+        push_dev_log_entry(app.dev_log,
+                           {std::move(record.time), std::move(record.message), std::move(record.category)});
+        open_console();
+        ImGui::CloseCurrentPopup();
+    }
+    item = menu_item_button(kIconLog, "Emit C_SKV.Log()");
+    tooltip_on_hover(item,
+                     "Runs C_SKV.Log({ event = \"MANUAL_SNAPSHOT\", memoryKB = collectgarbage(\"count\") }) in Lua");
+    if (item.clicked && app.world) {
+        // Its error reaches the dev log through the world's own error report.
+        (void)lua::run_lua_text(app.world->vm(), kEmitLog, "SKV_Toolbar");
+        pump_vm(app);
+        open_console();
+        ImGui::CloseCurrentPopup();
+    }
+    const lua::SettingsCategoryList categories =
+        app.world ? lua::list_settings_categories(*app.world) : lua::SettingsCategoryList{};
+    if (!categories.categories.empty()) {
+        const std::string& first = categories.categories.front().name;
+        item = menu_item_button(kIconSettings, "Open addon settings");
+        const std::string tip = "Settings.OpenToCategory(" + first + ")";
+        tooltip_on_hover(item, tip.c_str());
+        if (item.clicked) {
+            open_addon_settings(app, first);
+            ImGui::CloseCurrentPopup();
+        }
+    }
+    item = menu_item_button(kIconEditMode, "Pixel-perfect UI scale");
+    tooltip_on_hover(item, "768 / screen height: one UI unit per pixel");
+    if (item.clicked) {
+        DisplaySettings next = app.prefs.display;
+        next.ui_scale = pixel_perfect_scale(next.physical_height);
+        apply_display_settings(app, next);
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+}  // namespace
+
+std::string reload_label(std::uint64_t vm_generation, double vm_reload_ms) {
+    const std::string text =
+        vm_generation >= 2 ? fmt::format("last reload {:.1f} ms", vm_reload_ms) : std::string("no reload yet");
+    return fmt::format("{:>{}}", text, kReloadLabelWidth);
+}
+
+std::optional<std::string> canvas_status_hover(const std::optional<std::string>& hovered_text, bool show_anchors,
+                                               const std::vector<AnchorError>& errors) {
+    std::optional<std::string> anchors;
+    if (show_anchors && !errors.empty()) {
+        anchors = fmt::format("{} anchors dropped:", errors.size());
+        const std::size_t listed = std::min(errors.size(), kAnchorErrorsListed);
+        for (std::size_t i = 0; i < listed; ++i) *anchors += "\n" + errors[i].text();
+    }
+    if (hovered_text && anchors) return *hovered_text + "\n\n" + *anchors;
+    if (hovered_text) return hovered_text;
+    return anchors;
+}
+
+StatusStripPlace status_strip_place(float available, float full, float remembered_right) {
+    if (available < kMinStatusWidth) available = full;
+    const float beside = std::floor(available - remembered_right - kItemSpacing);
+    if (beside >= kMinStatusWidth) return {beside, false};
+    return {std::floor(available), true};
+}
+
+std::vector<std::string> more_menu_labels(std::size_t settings_categories) {
+    std::vector<std::string> labels = {"Play AnimationGroups", "Call an unimplemented API", "Emit C_SKV.Log()"};
+    if (settings_categories > 0) labels.emplace_back("Open addon settings");
+    labels.emplace_back("Pixel-perfect UI scale");
+    return labels;
+}
+
+void play_animation_groups(App& app) {
+    if (!app.world) return;
+    auto played = lua::run_lua_text(app.world->vm(), kPlayAnimationGroups, "SKV_Toolbar", 1);
+    if (!played) {
+        push_dev_log(app, kLuaErrorLine, "Playing the AnimationGroups failed: " + played.error().text());
+    } else {
+        const JsonValue& n = played->front();
+        const double count = n.is_number() ? n.as_number() : 0.0;
+        push_dev_log(app, kEngineLine, fmt::format("Started {} AnimationGroup(s).", count));
+    }
+    pump_vm(app);
+}
+
+void open_addon_settings(App& app, const std::string& category) {
+    if (!app.world) return;
+    const std::string call = "Settings.OpenToCategory(" + lua::quote_lua_string(category) + ")";
+    auto opened = lua::call_global(app.world->vm(), "Settings.OpenToCategory", {JsonValue(category)});
+    app.addon_settings_open = !app.addon_settings_open;
+    if (opened) {
+        push_dev_log(app, kEventLine, "Invoked " + call + ".");
+    } else {
+        push_dev_log(app, kLuaErrorLine, call + " failed: " + opened.error().text());
+    }
+    pump_vm(app);
+}
+
+Response systems_menu_button(bool enabled) {
+    ImGui::BeginDisabled(!enabled);
+    const Response response = styled_button(kIconSystems, "Systems", toggle_style(false), 0.0f);
+    ImGui::EndDisabled();
+    Response shown = response;
+    shown.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+    if (!enabled) shown.clicked = false;
+    return shown;
+}
+
+void show_edit_mode_system_rows(const std::vector<lua::EditModeSystemFrame>& systems, bool locked,
+                                EditModeRequests& requests) {
+    for (const lua::EditModeSystemFrame& row : systems) {
+        ImGui::PushID(&row);
+        const ImVec2 dot = ImGui::GetCursorScreenPos();
+        ImGui::Dummy({7.0f, 20.0f});
+        ImGui::GetWindowDrawList()->AddCircleFilled({dot.x + 3.5f, dot.y + 10.0f}, 3.5f,
+                                                    (row.shown ? palette::kSuccess : palette::kStrongBorder).packed());
+        ImGui::SameLine();
+        ImGui::PushFont(theme_font({FontFamily::Proportional, 12.5f}));
+        if (ImGui::Selectable(row.name.c_str(), false, 0, ImGui::CalcTextSize(row.name.c_str())) && row.frame) {
+            requests.inspect = *row.frame;
+        }
+        ImGui::PopFont();
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%s", row.shown ? "Shown. Click to inspect it" : "Hidden. Click to inspect it");
+        }
+        if (row.bar_enabled) {
+            ImGui::SameLine(std::max(ImGui::GetContentRegionMax().x - 20.0f, 0.0f));
+            bool value = *row.bar_enabled;
+            const Response box = checkbox_square(value);
+            if (box.hovered) ImGui::SetTooltip("Settings > Action Bars");
+            if (value != *row.bar_enabled) requests.bar_toggle = EditModeBarToggle{row.name, row.index, value};
+        }
+        if (row.visibility) {
+            ImGui::Indent(15.0f);
+            colored_label(row.visibility->label, {FontFamily::Proportional, 11.5f}, palette::kFaintText);
+            ImGui::BeginDisabled(locked);
+            for (const lua::EditModeSettingOption& option : row.visibility->options) {
+                const bool selected = row.visibility->value && *row.visibility->value == option.value;
+                ButtonStyle style = toggle_style(selected);
+                style.height = 20.0f;
+                style.label_font = {FontFamily::Proportional, 11.0f};
+                ImGui::SameLine(0.0f, 4.0f);
+                ImGui::PushID(static_cast<int>(option.value));
+                if (styled_button("", option.text, style, 0.0f).clicked && !selected && !locked) {
+                    lua::EditModeSystemFrame request = row;
+                    request.visibility->value = option.value;
+                    requests.setting = std::move(request);
+                }
+                ImGui::PopID();
+            }
+            ImGui::EndDisabled();
+            ImGui::Unindent(15.0f);
+        } else if (!row.bar_enabled) {
+            ImGui::Indent(15.0f);
+            colored_label("Shown by the game", {FontFamily::Proportional, 11.5f}, palette::kFaintText);
+            if (ImGui::IsItemHovered()) {
+                ImGui::SetTooltip(
+                    "No setting shows or hides it outside Edit Mode: the game does, by its own state. "
+                    "Edit Mode's checkboxes show it while Edit Mode is open");
+            }
+            ImGui::Unindent(15.0f);
+        }
+        ImGui::Dummy({0.0f, 2.0f});
+        ImGui::PopID();
+    }
+}
+
+void perform_edit_mode_requests(App& app, const EditModeRequests& requests) {
+    if (app.world && requests.bar_toggle) {
+        const EditModeBarToggle& toggle = *requests.bar_toggle;
+        if (lua::set_edit_mode_bar_enabled(*app.world, toggle.index, toggle.enabled)) {
+            push_dev_log(app, kEventLine,
+                         fmt::format("Turned {} {}, as Settings > Action Bars does.", toggle.name,
+                                     toggle.enabled ? "on" : "off"));
+        }
+        pump_vm(app);
+    }
+    if (app.world && requests.setting && requests.setting->visibility && requests.setting->visibility->value) {
+        const lua::EditModeSystemFrame& row = *requests.setting;
+        const lua::EditModeVisibilitySetting& visibility = *row.visibility;
+        const std::int64_t value = *visibility.value;
+        if (lua::set_edit_mode_system_setting(*app.world, row.system, row.index, visibility.setting, value)) {
+            std::string option = "?";
+            for (const lua::EditModeSettingOption& o : visibility.options) {
+                if (o.value == value) {
+                    option = o.text;
+                    break;
+                }
+            }
+            push_dev_log(app, kEventLine,
+                         fmt::format("Set {}'s {} to {} in the active Edit Mode layout and saved it.", row.name,
+                                     visibility.label, option));
+        }
+        pump_vm(app);
+    }
+    if (requests.inspect) select_frame(app, *requests.inspect);
+}
+
+void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
+    const float ppp = ImGui::GetIO().DisplayFramebufferScale.x > 0.0f ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+    const DisplaySettings metrics = app.world ? app.world->get_display_metrics() : app.prefs.display;
+    const float full = ImGui::GetContentRegionAvail().x;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {kItemSpacing, 6.0f});
+
+    show_resolution_picker(app, state.view, state.recorded_display, "skv_resolution", ppp);
+    same_line();
+    show_ui_scale_picker(app, state.ui_scale_edit, metrics);
+    same_line();
+    const ImVec2 divider = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({1.0f, 16.0f});
+    ImGui::GetWindowDrawList()->AddRectFilled(divider, {divider.x + 1.0f, divider.y + 16.0f},
+                                              palette::kBorder.packed());
+
+    same_line();
+    Response inspect = styled_button(kIconInspect, "Inspect", toggle_style(state.inspect_mode), 0.0f);
+    tooltip_on_hover(inspect, "/fstack: hover a frame to see what's under the cursor, click it to inspect it (F12)");
+    if (inspect.clicked) state.inspect_mode = !state.inspect_mode;
+    same_line();
+    Response anchors = styled_button(kIconAnchors, "Anchors", toggle_style(app.prefs.show_setpoint_anchors), 0.0f);
+    tooltip_on_hover(anchors, "Draw each frame's SetPoint anchor");
+    if (anchors.clicked) app.prefs.show_setpoint_anchors = !app.prefs.show_setpoint_anchors;
+    same_line();
+    const bool blizzard_ui = app.world && app.world->blizzard_ui();
+    const bool edit_mode = app.world && lua::is_edit_mode_active(*app.world);
+    Response edit = styled_button(kIconEditMode, "Edit Mode", toggle_style(edit_mode), 0.0f);
+    tooltip_on_hover(edit, blizzard_ui ? "Blizzard's own Edit Mode, with the layouts read from the install's WTF folder"
+                                       : "Edit Mode (EditMode.Enter / EditMode.Exit for addons); Blizzard's own Edit "
+                                         "Mode needs Blizzard's UI loaded");
+    if (edit.clicked && app.world) {
+        lua::toggle_edit_mode(*app.world);
+        pump_vm(app);
+    }
+    same_line();
+    const Response systems = systems_menu_button(blizzard_ui);
+    tooltip_on_hover(systems, blizzard_ui ? "Show and hide Edit Mode's systems: action bars 2-8, and each system's Bar "
+                                            "Visible or Visibility setting"
+                                          : "Needs Blizzard's UI loaded (Settings > Game UI)");
+    toggle_popup(systems, kSystemsPopup);
+    ImGui::SetNextWindowPos({systems.rect.min.x, systems.rect.max.y});
+    show_systems_popup(app, systems.rect.width());
+
+    // The right part's width is known only once drawn: last frame's
+    // reserves its room.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID right_id = ImGui::GetID("skv_canvas_toolbar_right");
+    const float remembered = storage->GetFloat(right_id, 0.0f);
+    same_line();
+    float available = ImGui::GetContentRegionAvail().x;
+    if (available < kMinStatusWidth) {
+        ImGui::NewLine();
+        available = full;
+    }
+    const StatusStripPlace place = status_strip_place(available, full, remembered);
+    show_canvas_status(app, state, place.width);
+    if (place.right_part_wraps) {
+        const float space = std::round(std::max(std::floor(full - remembered), 0.0f) * 32.0f) / 32.0f;
+        ImGui::Dummy({space, 1.0f});
+    }
+    same_line();
+
+    const float label_left = ImGui::GetCursorScreenPos().x;
+    const std::string reload =
+        app.world ? reload_label(app.world->vm_generation(), app.world->vm_reload_ms()) : reload_label(0, 0);
+    colored_label(reload, {FontFamily::Monospace, 11.0f}, palette::kFaintText);
+    same_line();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, 2.0f});
+    ImGui::BeginGroup();
+    show_zoom_buttons(state.view);
+    ImGui::EndGroup();
+    ImGui::PopStyleVar();
+    same_line();
+    const DisplayPixels pixels = display_pixels(metrics.physical_width, metrics.physical_height);
+    Response fit = styled_button(kIconFit, "Fit", flat_style(), 0.0f);
+    tooltip_on_hover(fit, "Fit the game screen into the canvas");
+    if (fit.clicked) fit_command(state.view, pixels, ppp);
+    same_line();
+    Response actual = styled_button("", "1:1", flat_style(), 0.0f);
+    tooltip_on_hover(actual, "Actual pixels (1 game px = 1 screen px)");
+    if (actual.clicked) actual_pixels_command(state.view, pixels, ppp);
+    same_line();
+    const Response more = styled_button(kIconMore, "", more_style(), 26.0f);
+    tooltip_on_hover(more, "More: debug actions");
+    toggle_popup(more, kMorePopup);
+    ImGui::SetNextWindowPos({more.rect.min.x, more.rect.max.y});
+    show_canvas_more_menu(app, more.rect.width());
+    storage->SetFloat(right_id, std::max(more.rect.max.x - label_left, 0.0f));
+    ImGui::PopStyleVar();
+}
+
+}  // namespace skv

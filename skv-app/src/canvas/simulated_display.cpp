@@ -1,0 +1,228 @@
+#include "canvas/simulated_display.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "canvas/window_input.h"
+#include "skv/app/canvas/canvas_view.h"
+#include "skv/app/main/app.h"
+#include "skv/app/theme/palette.h"
+#include "skv/app/theme/theme.h"
+#include "skv/core/ascii_text.h"
+#include "skv/lua/load/login_sequence.h"
+#include "skv/lua/world/world.h"
+
+namespace skv {
+
+namespace {
+
+const DevLogCategory kEngineLine{DevLogCategory::Engine{}};
+const DevLogCategory kEventLine{DevLogCategory::Event{}};
+
+constexpr float kUiHeightUnits = 768.0f;
+
+float height_of(unsigned physical_height) { return static_cast<float>(std::max(physical_height, 1u)); }
+
+ImVec4 colour_of(Rgba c) { return ImGui::ColorConvertU32ToFloat4(c.packed()); }
+
+void font_label(std::string_view text, FontId font, Rgba colour) {
+    ImGui::PushFont(theme_font(font));
+    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(colour));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+std::string resolution_text(unsigned width, unsigned height) { return fmt::format("{}\u00d7{}", width, height); }
+
+// The scale field's commit of one frame: the slider's first, then the
+// field's; the last one wins.
+struct ScaleCommit {
+    std::optional<float> scale;
+};
+
+void show_ui_scale_field(App& app, std::optional<std::string>& edit_buffer, const DisplaySettings& metrics,
+                         ScaleCommit& commit) {
+    const ScaleRange range = ui_scale_range(metrics.physical_height);
+    const unsigned h = metrics.physical_height;
+    font_label("UI scale", {FontFamily::Proportional, 11.0f}, palette::kMutedText);
+    ImGui::SameLine(0.0f, 6.0f);
+
+    float v = metrics.ui_scale;
+    ImGui::SetNextItemWidth(90.0f);
+    const bool moved = ImGui::SliderFloat("##skv_ui_scale_slider", &v, range.lo, range.hi, "");
+    if (moved && app.world) {
+        // The game screen follows the drag at once; the App, the events and
+        // the log wait for its end.
+        DisplaySettings live = metrics;
+        live.ui_scale = committed_ui_scale(v, h);
+        app.world->set_display_metrics(live);
+    }
+    const bool dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f);
+    if ((moved && !dragging) || ImGui::IsItemDeactivatedAfterEdit()) commit.scale = committed_ui_scale(v, h);
+
+    ImGui::SameLine(0.0f, 6.0f);
+    std::string text = edit_buffer ? *edit_buffer : fmt::format("{:.2f}", metrics.ui_scale);
+    char buffer[32] = {};
+    text.copy(buffer, sizeof(buffer) - 1);
+    ImGui::PushFont(theme_font({FontFamily::Monospace, 11.0f}));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {4.0f, 1.0f});
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, colour_of(palette::kDeepest));
+    ImGui::SetNextItemWidth(34.0f);
+    ImGui::InputText("##skv_ui_scale_field", buffer, sizeof(buffer));
+    const bool focused = ImGui::IsItemActive();
+    const bool lost_focus = ImGui::IsItemDeactivated();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    ImGui::PopFont();
+    if (focused) {
+        const ScaleFieldArrows arrows = scale_field_arrow_keys(*ImGui::GetCurrentContext());
+        if (auto stepped = arrow_stepped_ui_scale(metrics.ui_scale, arrows.up, arrows.down, arrows.shift, h)) {
+            commit.scale = *stepped;
+            edit_buffer = fmt::format("{:.2f}", *stepped);
+        } else {
+            edit_buffer = std::string(buffer);
+        }
+    } else if (lost_focus) {
+        if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+            if (auto typed = typed_ui_scale(buffer, h)) commit.scale = *typed;
+        }
+        edit_buffer.reset();
+    }
+}
+
+}  // namespace
+
+ScaleRange ui_scale_range(unsigned physical_height) {
+    return {std::min(kUiHeightUnits / height_of(physical_height), 0.5f), 1.5f};
+}
+
+float pixel_perfect_scale(unsigned physical_height) { return kUiHeightUnits / height_of(physical_height); }
+
+float committed_ui_scale(float scale, unsigned physical_height) {
+    const ScaleRange range = ui_scale_range(physical_height);
+    const float rounded = std::round(scale * 100.0f) / 100.0f;
+    return std::clamp(rounded, range.lo, range.hi);
+}
+
+std::optional<float> typed_ui_scale(std::string_view text, unsigned physical_height) {
+    const std::string trimmed(ascii::trim(text));
+    if (trimmed.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(trimmed.c_str(), &end);
+    if (end != trimmed.c_str() + trimmed.size() || !std::isfinite(value)) return std::nullopt;
+    return committed_ui_scale(static_cast<float>(value), physical_height);
+}
+
+std::optional<float> arrow_stepped_ui_scale(float current, bool up, bool down, bool shift, unsigned physical_height) {
+    const float step = shift ? 0.1f : 0.01f;
+    if (up) return committed_ui_scale(current + step, physical_height);
+    if (down) return committed_ui_scale(current - step, physical_height);
+    return std::nullopt;
+}
+
+float scale_for_resolution(const DisplaySettings& old, unsigned new_height) {
+    if (std::fabs(old.ui_scale - pixel_perfect_scale(old.physical_height)) < 0.0001f) {
+        return pixel_perfect_scale(new_height);
+    }
+    const ScaleRange range = ui_scale_range(new_height);
+    return std::clamp(old.ui_scale, range.lo, range.hi);
+}
+
+void apply_display_settings(App& app, const DisplaySettings& settings) {
+    app.prefs.display_follows_game = false;
+    const DisplaySettings old = app.prefs.display;
+    if (app.world) app.world->set_display_metrics(settings);
+    app.prefs.display = settings;
+    const float ui_height = kUiHeightUnits / std::max(settings.ui_scale, 0.01f);
+    const float ui_width =
+        static_cast<float>(std::max(settings.physical_width, 1u)) / height_of(settings.physical_height) * ui_height;
+    if (settings.physical_width != old.physical_width || settings.physical_height != old.physical_height) {
+        if (app.world && app.load) lua::fire_game_event(*app.world, app.world_state(), "DISPLAY_SIZE_CHANGED");
+        push_dev_log(app, kEngineLine,
+                     "DISPLAY_SIZE_CHANGED \u00b7 " +
+                         resolution_text(settings.physical_width, settings.physical_height));
+    }
+    if (std::fabs(old.ui_scale - settings.ui_scale) > 0.0001f) {
+        if (app.world && app.load) lua::fire_game_event(*app.world, app.world_state(), "UI_SCALE_CHANGED");
+        push_dev_log(app, kEventLine,
+                     fmt::format("UI_SCALE_CHANGED \u00b7 {:.2f} \u2192 UIParent {:.0f}\u00d7{:.0f}", settings.ui_scale,
+                                 ui_width, ui_height));
+    }
+    if (app.world) pump_vm(app);
+}
+
+void show_ui_scale_picker(App& app, std::optional<std::string>& edit_buffer, const DisplaySettings& metrics) {
+    const ScaleRange range = ui_scale_range(metrics.physical_height);
+    ScaleCommit commit;
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8.0f, 2.0f});
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, 2.0f});
+    ImGui::BeginGroup();
+    show_ui_scale_field(app, edit_buffer, metrics, commit);
+    ImGui::EndGroup();
+    ImGui::PopStyleVar(2);
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRect({min.x - 8.0f, min.y - 2.0f}, {max.x + 4.0f, max.y + 2.0f},
+                                        palette::kBorder.packed(), 3.0f);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("UI scale (%.2f\u2013%.2f)", range.lo, range.hi);
+    if (commit.scale) {
+        DisplaySettings next = app.prefs.display;
+        next.ui_scale = *commit.scale;
+        apply_display_settings(app, next);
+    }
+}
+
+void show_resolution_picker(App& app, CanvasState& view, const std::optional<DisplaySettings>& recorded, const char* id,
+                            float ppp) {
+    const DisplaySettings metrics = app.world ? app.world->get_display_metrics() : app.prefs.display;
+    std::optional<DisplaySettings> picked;
+    bool picked_recorded = false;
+    ImGui::PushID(id);
+    ImGui::SetNextItemWidth(92.0f);
+    ImGui::PushFont(theme_font({FontFamily::Monospace, 11.0f}));
+    const std::string shown = resolution_text(metrics.physical_width, metrics.physical_height);
+    const bool open = ImGui::BeginCombo("##resolution", shown.c_str());
+    ImGui::PopFont();
+    if (!open && ImGui::IsItemHovered()) ImGui::SetTooltip("Screen resolution of the simulated monitor");
+    if (open) {
+        if (recorded) {
+            const bool selected = app.prefs.display_follows_game && metrics == *recorded;
+            const std::string label =
+                fmt::format("Game: {} \u00b7 {:.2f}",
+                            resolution_text(recorded->physical_width, recorded->physical_height), recorded->ui_scale);
+            if (ImGui::Selectable(label.c_str(), selected) && !selected) picked_recorded = true;
+            if (ImGui::IsItemHovered()) {
+                ImGui::SetTooltip(
+                    "Your game's display and UI scale, as the companion addon recorded them; follows "
+                    "new recordings");
+            }
+            ImGui::Separator();
+        }
+        for (const auto& [w, h] : kFixedResolutions) {
+            const bool selected = metrics.physical_width == w && metrics.physical_height == h;
+            if (ImGui::Selectable(resolution_text(w, h).c_str(), selected) && !selected) {
+                picked = DisplaySettings{w, h, scale_for_resolution(app.prefs.display, h)};
+            }
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::PopID();
+    if (picked_recorded && recorded) {
+        apply_display_settings(app, *recorded);
+        app.prefs.display_follows_game = true;
+    } else if (picked) {
+        apply_display_settings(app, *picked);
+    } else {
+        return;
+    }
+    const DisplaySettings now = app.prefs.display;
+    fit_command(view, display_pixels(now.physical_width, now.physical_height), ppp);
+}
+
+}  // namespace skv

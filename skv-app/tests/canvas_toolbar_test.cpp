@@ -1,0 +1,149 @@
+// The canvas toolbar's texts, its row layout and the More menu's actions.
+
+#include "canvas/canvas_toolbar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "canvas/canvas_input.h"
+#include "headless_gui.h"
+#include "skv/app/canvas/canvas_view.h"
+#include "skv/app/main/app.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_operations.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+TEST(CanvasToolbar, ReloadLabelIsRightAlignedTo22Characters) {
+    EXPECT_EQ(reload_label(1, 5.0), "         no reload yet");
+    EXPECT_EQ(reload_label(2, 12.34), "   last reload 12.3 ms");
+    EXPECT_EQ(reload_label(3, 123456.0), "last reload 123456.0 ms");
+}
+
+TEST(CanvasToolbar, StatusHoverListsTheFirstTwentyDroppedAnchors) {
+    std::vector<AnchorError> errors;
+    for (int i = 0; i < 25; ++i) errors.push_back(AnchorError::missing_target("F" + std::to_string(i)));
+    const std::optional<std::string> hover = canvas_status_hover("Bar", true, errors);
+    ASSERT_TRUE(hover);
+    EXPECT_EQ(hover->rfind("Bar\n\n25 anchors dropped:\n" + errors[0].text() + "\n", 0), 0u);
+    EXPECT_EQ(std::count(hover->begin(), hover->end(), '\n'), 2 + 20);
+    EXPECT_NE(hover->find(errors[19].text()), std::string::npos);
+    EXPECT_EQ(hover->find(errors[20].text()), std::string::npos);
+    EXPECT_EQ(canvas_status_hover("Bar", false, errors), "Bar");
+    EXPECT_EQ(canvas_status_hover("Bar", true, {}), "Bar");
+    EXPECT_EQ(canvas_status_hover(std::nullopt, false, errors), std::nullopt);
+}
+
+TEST(CanvasToolbar, NarrowRowsMoveTheRightPartToANewRow) {
+    struct Case {
+        float available, full, right;
+        float width;
+        bool wraps;
+    };
+    for (const Case& c :
+         std::vector<Case>{{600, 1200, 300, 290, false}, {400, 1200, 300, 400, true}, {100, 1200, 300, 890, false}}) {
+        const StatusStripPlace place = status_strip_place(c.available, c.full, c.right);
+        EXPECT_EQ(place.width, c.width) << c.available;
+        EXPECT_EQ(place.right_part_wraps, c.wraps) << c.available;
+    }
+}
+
+class CanvasToolbarWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app_ = new_app_state(dir_ / "data", std::nullopt, std::nullopt);
+        app_->dev_log.entries.clear();
+    }
+    void lua(const std::string& code) {
+        auto ran = lua::run_lua_text(app_->world->vm(), code, "=test");
+        ASSERT_TRUE(ran) << ran.error().text();
+    }
+    bool logged(const std::string& text, DevLogCategory::Kind kind) const {
+        return std::any_of(app_->dev_log.entries.begin(), app_->dev_log.entries.end(),
+                           [&](const DevLogEntry& e) { return e.text == text && e.category.kind() == kind; });
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<App> app_;
+};
+
+TEST_F(CanvasToolbarWorld, AddonSettingsAppearOnlyOnceACategoryRegisters) {
+    const auto labels = [&] { return more_menu_labels(lua::list_settings_categories(*app_->world).categories.size()); };
+    const std::vector<std::string> before = labels();
+    EXPECT_EQ(std::count(before.begin(), before.end(), "Open addon settings"), 0);
+    lua("Settings.RegisterAddOnCategory(Settings.RegisterVerticalLayoutCategory('My \"Addon'))");
+    const std::vector<std::string> now = labels();
+    EXPECT_EQ(now, (std::vector<std::string>{"Play AnimationGroups", "Call an unimplemented API", "Emit C_SKV.Log()",
+                                             "Open addon settings", "Pixel-perfect UI scale"}));
+    open_addon_settings(*app_, "My \"Addon");
+    EXPECT_TRUE(logged("Invoked Settings.OpenToCategory(\"My \\\"Addon\").", DevLogCategory::Kind::Event));
+    EXPECT_TRUE(app_->addon_settings_open);
+
+    // A call that failed is not reported as invoked.
+    lua("Settings.OpenToCategory = function() error('no panel', 0) end");
+    open_addon_settings(*app_, "Other");
+    EXPECT_FALSE(logged("Invoked Settings.OpenToCategory(\"Other\").", DevLogCategory::Kind::Event));
+}
+
+TEST_F(CanvasToolbarWorld, PlayingAnimationGroupsCountsThemOrReportsTheFailure) {
+    lua("local t = UIParent:CreateTexture() t:CreateAnimationGroup() t:CreateAnimationGroup() "
+        "CreateFrame('Frame'):CreateAnimationGroup()");
+    const std::size_t groups = [&] {
+        auto n = lua::run_lua_text(app_->world->vm(), "return #__SKV_ANIM_GROUPS", "=test", 1);
+        return static_cast<std::size_t>(n->front().as_number());
+    }();
+    ASSERT_GE(groups, 3u);
+    play_animation_groups(*app_);
+    EXPECT_TRUE(logged("Started " + std::to_string(groups) + " AnimationGroup(s).", DevLogCategory::Kind::Engine));
+
+    app_->dev_log.entries.clear();
+    lua("__SKV_ANIM_GROUPS = nil");
+    play_animation_groups(*app_);
+    ASSERT_FALSE(app_->dev_log.entries.empty());
+    EXPECT_EQ(app_->dev_log.entries.front().category.kind(), DevLogCategory::Kind::LuaError);
+    EXPECT_EQ(app_->dev_log.entries.front().text.rfind("Playing the AnimationGroups failed: ", 0), 0u);
+    EXPECT_FALSE(logged("Started 0 AnimationGroup(s).", DevLogCategory::Kind::Engine));
+}
+
+TEST_F(CanvasToolbarWorld, ClicksAlongTheRowFlipTheTogglesAndKeepTheToolkitBalanced) {
+    test::HeadlessGui gui;
+    ImGuiIO& io = ImGui::GetIO();
+    CanvasState view;
+    CanvasInputState input;
+    input.hover_top = "UIParent";
+    bool inspect = false;
+    std::optional<std::string> edit;
+    CanvasToolbarState state{view, input, inspect, edit, DisplaySettings{2560, 1440, 0.9f}};
+    std::vector<float> toggle_x;
+    auto frame = [&](ImVec2 mouse, bool down) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({1200, 200});
+        ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_canvas_toolbar(*app_, state);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+    };
+    frame({-1, -1}, false);
+    frame({-1, -1}, false);
+    // Clicking along the row presses each control once; none may leave the
+    // toolkit's stacks unbalanced.
+    for (float x = 4; x < 1200; x += 24) {
+        frame({x, 20}, false);
+        frame({x, 20}, true);
+        frame({x, 20}, false);
+        frame({-1, -1}, false);
+    }
+    EXPECT_TRUE(inspect);
+    EXPECT_TRUE(app_->prefs.show_setpoint_anchors);
+}
+
+}  // namespace
+}  // namespace skv

@@ -1,0 +1,89 @@
+// The small look-ups of the window's input: the zoom-in hotkey and moving a
+// suggestion list's selection by keyboard.
+
+#include "canvas/window_input.h"
+
+// Only the key codes: no OpenGL header comes along.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include "headless_gui.h"
+
+namespace skv {
+namespace {
+
+class WindowInput : public ::testing::Test {
+protected:
+    WindowInput() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[ImGuiKey_UpArrow] = GLFW_KEY_UP;
+        io.KeyMap[ImGuiKey_DownArrow] = GLFW_KEY_DOWN;
+        io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
+        io.KeyMap[ImGuiKey_Tab] = GLFW_KEY_TAB;
+    }
+    // One frame with the keys pressed, running the look-up inside it.
+    template <class F>
+    void frame(std::vector<int> keys, bool ctrl, F&& look_up) {
+        ImGuiIO& io = ImGui::GetIO();
+        std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+        test::HeadlessGui::begin_frame();
+        test::HeadlessGui::end_frame();
+        for (int key : keys) io.KeysDown[key] = true;
+        io.KeyCtrl = ctrl;
+        test::HeadlessGui::begin_frame();
+        look_up(*ImGui::GetCurrentContext());
+        test::HeadlessGui::end_frame();
+    }
+    test::HeadlessGui gui_;
+};
+
+TEST_F(WindowInput, ZoomInIsCtrlWithPlusOrEquals) {
+    struct Case {
+        int key;
+        bool ctrl;
+        bool want;
+    };
+    for (const Case& c : std::vector<Case>{{GLFW_KEY_EQUAL, true, true},
+                                           {GLFW_KEY_KP_ADD, true, true},
+                                           {GLFW_KEY_EQUAL, false, false},
+                                           {GLFW_KEY_MINUS, true, false}}) {
+        bool pressed = false;
+        frame({c.key}, c.ctrl, [&](ImGuiContext& context) { pressed = zoom_in_hotkey_pressed(context); });
+        EXPECT_EQ(pressed, c.want) << c.key;
+    }
+}
+
+TEST_F(WindowInput, ArrowsWrapAndEnterOrTabPicks) {
+    struct Case {
+        std::vector<int> keys;
+        bool ctrl;
+        std::size_t index;
+        std::size_t want;
+        std::optional<std::size_t> picked;
+    };
+    const std::vector<Case> cases = {
+        {{GLFW_KEY_DOWN}, false, 2, 0, std::nullopt},
+        {{GLFW_KEY_UP}, false, 0, 2, std::nullopt},
+        {{GLFW_KEY_UP, GLFW_KEY_DOWN}, false, 1, 1, std::nullopt},
+        {{GLFW_KEY_TAB}, false, 1, 1, 1u},
+        {{GLFW_KEY_ENTER, GLFW_KEY_DOWN}, false, 0, 1, 1u},
+        {{GLFW_KEY_DOWN}, true, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::size_t index = c.index;
+        std::optional<std::size_t> picked;
+        bool tab_left = true;
+        frame(c.keys, c.ctrl, [&](ImGuiContext& context) {
+            step_suggestion_selection(context, index, 3, picked);
+            tab_left = ImGui::IsKeyPressed(GLFW_KEY_TAB);
+        });
+        EXPECT_EQ(index, c.want);
+        EXPECT_EQ(picked, c.picked);
+        // A taken Tab does not reach a text field drawn after the list.
+        if (c.picked) EXPECT_FALSE(tab_left);
+    }
+}
+
+}  // namespace
+}  // namespace skv
