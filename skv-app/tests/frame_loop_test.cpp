@@ -213,6 +213,17 @@ TEST_F(FrameLoop, IdleFramesLeaveTheSettingsFileAlone) {
     EXPECT_EQ(fs::last_write_time(prefs_file()), earlier);
 }
 
+TEST_F(FrameLoop, CombatKeepsTheWindowDrawingForThePillsPulse) {
+    finish_load();
+    app_->world_state().simulation_clock_speed = SimulationClockSpeed::Paused;
+    frame();
+    EXPECT_FALSE(shell_.repaint_after.has_value());
+    app_->world_state().in_combat_lockdown = true;
+    frame();
+    ASSERT_TRUE(shell_.repaint_after.has_value());
+    EXPECT_LE(*shell_.repaint_after, 0.05);
+}
+
 TEST_F(FrameLoop, WatcherAsksForOneReloadNamedAfterTheFirstChangedFile) {
     const fs::path folder = dir_ / "ws" / "Demo";
     struct Case { std::vector<fs::path> saved; bool auto_watch; std::vector<std::string> reasons; };
