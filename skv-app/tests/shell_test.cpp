@@ -66,9 +66,11 @@ protected:
         return lines;
     }
 
+    // Runs the code in the world; answers its first result as text.
     std::string lua_text(const std::string& code) {
-        auto ran = lua::run_lua_text(app_->world->vm(), code, "=test");
-        if (!ran || ran->empty() || !ran->front().is_string()) return "";
+        auto ran = lua::run_lua_text(app_->world->vm(), code, "=test", 1);
+        if (!ran) return "error: " + ran.error().text();
+        if (ran->empty() || !ran->front().is_string()) return "";
         return ran->front().as_string();
     }
 
@@ -170,12 +172,12 @@ TEST_F(Shell, SingleFrameStepsPauseAndAdvanceTheClockBy16Ms) {
 }
 
 TEST_F(Shell, CombatPillFiresTheRegenEventsIntoTheWorld) {
-    lua_text(R"(
+    ASSERT_EQ(lua_text(R"(
         local f = CreateFrame("Frame")
         f:RegisterEvent("PLAYER_REGEN_DISABLED")
         f:RegisterEvent("PLAYER_REGEN_ENABLED")
         f:SetScript("OnEvent", function(_, event) SeenRegen = (SeenRegen or "") .. event .. ";" end)
-    )");
+    )"), "");
     shell::toggle_combat_lockdown(*app_);
     EXPECT_TRUE(app_->world_state().in_combat_lockdown);
     shell::toggle_combat_lockdown(*app_);

@@ -129,12 +129,12 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     };
     for (const Pixel& pixel : pixels) EXPECT_EQ(saved.at(pixel.x, pixel.y), pixel.colour) << pixel.where;
 
-    // The activity bar is 46 points wide, its last column of fill at 44
-    // points and the side panel's fill past 47; the shown Workspace tab's
+    // The activity bar is 46 points wide, its fill up to its separator line
+    // and the side panel's fill past 47 points; the shown Workspace tab's
     // button, the second from the top (points 88 to 130), carries the
     // accent marker along its left edge.
     EXPECT_EQ(saved.at(1, 300), palette::kSurface);
-    EXPECT_EQ(saved.at(53, 300), palette::kSurface);
+    EXPECT_EQ(saved.at(51, 300), palette::kSurface);
     EXPECT_EQ(saved.at(58, 600), palette::kPanel);
     EXPECT_EQ(saved.at(1, 130), palette::kAccent);
     EXPECT_EQ(saved.at(1, 180), palette::kSurface);

@@ -133,7 +133,7 @@ std::string frame_tree_count_line(std::size_t shown, std::size_t total) {
 }
 
 const std::vector<FrameTreeRow>& cached_frame_tree_rows(App& app) {
-    const std::uint64_t generation = app.world->vm_generation();
+    const std::uint64_t generation = app.world ? app.world->vm_generation() : 0;
     const std::size_t count = app.frames.frames().size();
     if (!app.frame_tree_cache || app.frame_tree_cache->vm_generation != generation ||
         app.frame_tree_cache->frame_count != count) {

@@ -93,7 +93,7 @@ std::optional<std::string> activity_badge_text(const App& app, SidePanelTab tab)
     if (tab == SidePanelTab::Tests && app.test_results) {
         count = static_cast<std::size_t>(std::count_if(app.test_results->begin(), app.test_results->end(),
                                                        [](const TestResult& result) { return !result.passed; }));
-    } else if (tab == SidePanelTab::Workspace) {
+    } else if (tab == SidePanelTab::Workspace && app.load) {
         count = app.load->load_errors.size();
     }
     if (count == 0) return std::nullopt;

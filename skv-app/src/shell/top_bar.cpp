@@ -181,7 +181,7 @@ float left_group(App& app, BarCursor cursor) {
     divider(painter, cursor.x(), cursor.centre_y());
     cursor.set(cursor.x() + 1 + kLeftGap);
 
-    const AddonEntry* addon = first_workspace_addon(app);
+    const AddonEntry* addon = app.load ? first_workspace_addon(app) : nullptr;
     const std::string label =
         (addon != nullptr ? addon->name : std::string("No workspace")) + "  " + std::string(kCaretDown);
     cursor.place(kBarButtonHeight);
@@ -212,7 +212,7 @@ float left_group(App& app, BarCursor cursor) {
 }
 
 float combat_pill(App& app, BarCursor cursor) {
-    const bool in_combat = app.world_state().in_combat_lockdown;
+    const bool in_combat = app.load && app.world_state().in_combat_lockdown;
     const std::string_view text = in_combat ? "In combat" : "Out of combat";
     const ImVec2 text_extent = text_size(kPillFont, text);
     const float width = text_extent.x + 22 + 15;
@@ -240,7 +240,7 @@ float combat_pill(App& app, BarCursor cursor) {
                              (in_combat ? palette::kError : palette::kSuccess).packed());
     paint_text(painter, {min.x + 26, centre_y - text_extent.y / 2}, kPillFont,
                in_combat ? rgb(0xF07A72) : palette::kMutedText, text);
-    if (clicked) toggle_combat_lockdown(app);
+    if (clicked && app.world) toggle_combat_lockdown(app);
     return min.x;
 }
 
@@ -282,7 +282,8 @@ float right_group(App& app, BarCursor cursor) {
 }
 
 void clock_control(App& app) {
-    const SimulationClockSpeed speed = app.world_state().simulation_clock_speed;
+    const SimulationClockSpeed speed =
+        app.load ? app.world_state().simulation_clock_speed : SimulationClockSpeed::Normal;
     const std::vector<Segment> segments{
         {"1\xC3\x97", "", "OnUpdate and timers at normal speed"},
         {"\xC2\xBC\xC3\x97", "", "Quarter speed"},
@@ -294,7 +295,7 @@ void clock_control(App& app) {
                                                                                    : 2;
     const Response clicked = segmented_control(segments, selected, {FontFamily::Monospace, 11.5f},
                                                {FontFamily::PhosphorFill, 13.0f}, 30);
-    if (!clicked.clicked || !selected) return;
+    if (!clicked.clicked || !selected || !app.world) return;
     switch (*selected) {
         case 0: set_clock_speed(app, SimulationClockSpeed::Normal, "1x"); break;
         case 1: set_clock_speed(app, SimulationClockSpeed::Quarter, "0.25x"); break;
@@ -326,6 +327,9 @@ float centre_group(App& app, BarCursor cursor) {
     clock_control(app);
     const float end = ImGui::GetItemRectMax().x;
 
+    // The actions act on the Lua world, which a bare application object
+    // (before its start-up) does not have yet.
+    if (!app.world) return end - start;
     if (hot.clicked) request_reload(app, "Manual Hot-Reload (Ctrl+R)");
     if (full.clicked) reload_ui(app);
     if (tests.clicked) {

@@ -83,9 +83,11 @@ struct CardActions {
 CardActions workspace_card(App& app, const AddonEntry* addon) {
     // Asked every frame while the tab shows: the name travels as a Lua
     // value, so an addon name can never become code in the world.
-    const lua::AddonUsage usage = addon != nullptr ? lua::read_addon_cpu_and_memory(*app.world, addon->name)
-                                                   : lua::AddonUsage{};
-    pump_vm(app);
+    lua::AddonUsage usage;
+    if (addon != nullptr && app.world) {
+        usage = lua::read_addon_cpu_and_memory(*app.world, addon->name);
+        pump_vm(app);
+    }
 
     // The card's height is known only once its content is laid out, so the
     // content goes on the upper channel and the frame under it afterwards.
@@ -128,8 +130,9 @@ CardActions workspace_card(App& app, const AddonEntry* addon) {
             vertical_space(2);
             colored_label(kNoteFont, palette::kWarning, std::string(kStackIcon) + "  Overrides installed copy");
         }
-        for (const std::string& notice :
-             load_error_notices(app.load->workspace_error_count, app.load->load_errors.size())) {
+        const std::size_t workspace_errors = app.load ? app.load->workspace_error_count : 0;
+        const std::size_t all_errors = app.load ? app.load->load_errors.size() : 0;
+        for (const std::string& notice : load_error_notices(workspace_errors, all_errors)) {
             vertical_space(2);
             colored_label(kNoteFont, palette::kError, std::string(kWarningIcon) + "  " + notice, true);
         }
@@ -200,9 +203,9 @@ std::vector<std::string> load_error_notices(std::size_t workspace_errors, std::s
 
 void workspace_tab(App& app) {
     vertical_space(6);
-    const CardActions card = workspace_card(app, first_workspace_addon(app));
-    if (card.simulate_save) request_reload(app, "Simulated save");
-    if (card.rescan) rescan_directories(app);
+    const CardActions card = workspace_card(app, app.load ? first_workspace_addon(app) : nullptr);
+    if (app.world && card.simulate_save) request_reload(app, "Simulated save");
+    if (app.world && card.rescan) rescan_directories(app);
 
     workspace_folder_row(app);
     patch_report_section(app);
