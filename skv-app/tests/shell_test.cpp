@@ -91,8 +91,7 @@ TEST_F(Shell, ClickOnTheActiveTabHidesTheSidePanelAndTheSettingsFileSaysSo) {
     click(kWorkspaceButton);
     EXPECT_FALSE(app_->prefs.side_panel_open);
     save_app_prefs(*app_);
-    EXPECT_NE(test::read_file(dir_ / "data" / "user_prefs.json").find("\"side_panel_open\": false"),
-              std::string::npos);
+    EXPECT_NE(test::read_file(dir_ / "data" / "user_prefs.json").find("\"side_panel_open\": false"), std::string::npos);
     frame();
     EXPECT_EQ(HeadlessGui::drawn_window(kSidePanel), nullptr);
 
@@ -130,7 +129,10 @@ TEST_F(Shell, BadgesCountFailedTestsAndLoadErrors) {
 }
 
 TEST_F(Shell, EverySideTabDrawsUnderItsHeader) {
-    struct Case { SidePanelTab tab; std::string_view header, hover; };
+    struct Case {
+        SidePanelTab tab;
+        std::string_view header, hover;
+    };
     const Case cases[] = {
         {SidePanelTab::Workspace, "Workspace", "Workspace & addons"},
         {SidePanelTab::Release, "Release", "Package & check"},
@@ -177,7 +179,8 @@ TEST_F(Shell, CombatPillFiresTheRegenEventsIntoTheWorld) {
         f:RegisterEvent("PLAYER_REGEN_DISABLED")
         f:RegisterEvent("PLAYER_REGEN_ENABLED")
         f:SetScript("OnEvent", function(_, event) SeenRegen = (SeenRegen or "") .. event .. ";" end)
-    )"), "");
+    )"),
+              "");
     shell::toggle_combat_lockdown(*app_);
     EXPECT_TRUE(app_->world_state().in_combat_lockdown);
     shell::toggle_combat_lockdown(*app_);
@@ -190,10 +193,13 @@ TEST_F(Shell, CombatPillFiresTheRegenEventsIntoTheWorld) {
 }
 
 TEST(ShellTopBar, CombatOutlinePulsesBetween35And65Percent) {
-    struct Case { double t; Rgba colour; };
+    struct Case {
+        double t;
+        Rgba colour;
+    };
     const Case cases[] = {
-        {0.0, {80, 30, 28, 89}},     // a = 0.35
-        {0.4, {149, 57, 51, 166}},   // a quarter period: a = 0.65
+        {0.0, {80, 30, 28, 89}},    // a = 0.35
+        {0.4, {149, 57, 51, 166}},  // a quarter period: a = 0.65
         {0.8, {80, 30, 28, 89}},
     };
     for (const Case& c : cases) EXPECT_EQ(shell::combat_outline_colour(c.t), c.colour) << c.t;
@@ -201,7 +207,7 @@ TEST(ShellTopBar, CombatOutlinePulsesBetween35And65Percent) {
 
 TEST_F(Shell, WorkspaceUsageQueryTakesTheAddonNameAsAValue) {
     for (const std::string& name : {std::string("x\") SpliceRan = true --"), std::string("]] SpliceRan = true --[["),
-                                   std::string("'..(function() SpliceRan = true end)()..'")}) {
+                                    std::string("'..(function() SpliceRan = true end)()..'")}) {
         EXPECT_EQ(lua::read_addon_cpu_and_memory(*app_->world, name), (lua::AddonUsage{0, 0})) << name;
     }
     EXPECT_EQ(lua_text("return tostring(SpliceRan)"), "nil");
@@ -212,7 +218,10 @@ TEST(ShellWorkspaceCard, FiguresAndLoadErrorNotices) {
     EXPECT_EQ(shell::cpu_tile_text(12.345), "12.35 ms");
     EXPECT_EQ(shell::memory_tile_text(0), "0 KB");
     EXPECT_EQ(shell::memory_tile_text(1536.6), "1537 KB");
-    struct Case { std::size_t workspace, all; std::vector<std::string> notices; };
+    struct Case {
+        std::size_t workspace, all;
+        std::vector<std::string> notices;
+    };
     const Case cases[] = {
         {0, 0, {}},
         {2, 5, {"2 load error(s); see the console", "3 load error(s) in other addons"}},
@@ -247,19 +256,21 @@ FrameLayoutDag frame_tree_store() {
 
 TEST(ShellFrameTree, RowsWalkTheTreeDepthFirstAndSkipParentLoops) {
     const FrameLayoutDag store = frame_tree_store();
-    EXPECT_EQ(shell::build_frame_tree_rows(store),
-              (std::vector<FrameTreeRow>{{"Orphan", 0},
-                                         {"UIParent", 0},
-                                         {"MyAddonFrame", 1},
-                                         {"CloseThing", 2},
-                                         {"MyAddonFrameBg", 2},
-                                         {"OkayButton", 1}}));
+    EXPECT_EQ(shell::build_frame_tree_rows(store), (std::vector<FrameTreeRow>{{"Orphan", 0},
+                                                                              {"UIParent", 0},
+                                                                              {"MyAddonFrame", 1},
+                                                                              {"CloseThing", 2},
+                                                                              {"MyAddonFrameBg", 2},
+                                                                              {"OkayButton", 1}}));
 }
 
 TEST(ShellFrameTree, FilterMatchesNameTypeOrParent) {
     const FrameLayoutDag store = frame_tree_store();
     const std::vector<FrameTreeRow> rows = shell::build_frame_tree_rows(store);
-    struct Case { std::string filter; std::vector<std::string> names; };
+    struct Case {
+        std::string filter;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {"", {"Orphan", "UIParent", "MyAddonFrame", "CloseThing", "OkayButton"}},
         {"bg", {"MyAddonFrameBg"}},
@@ -269,7 +280,8 @@ TEST(ShellFrameTree, FilterMatchesNameTypeOrParent) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
-        for (const FrameTreeRow& row : shell::filtered_frame_tree_rows(store, rows, c.filter)) names.push_back(row.name);
+        for (const FrameTreeRow& row : shell::filtered_frame_tree_rows(store, rows, c.filter))
+            names.push_back(row.name);
         EXPECT_EQ(names, c.names) << c.filter;
     }
     // The total counts every frame of the store, looped ones included.
@@ -285,11 +297,15 @@ TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
     app_->frames.upsert(frame_record("ANewFrame", FrameType::Frame, std::nullopt));
     const auto& rebuilt = shell::cached_frame_tree_rows(*app_);
     EXPECT_EQ(rebuilt.size(), first.size() + 1);
-    EXPECT_TRUE(std::none_of(rebuilt.begin(), rebuilt.end(), [](const FrameTreeRow& row) { return row.name == "Marker"; }));
+    EXPECT_TRUE(
+        std::none_of(rebuilt.begin(), rebuilt.end(), [](const FrameTreeRow& row) { return row.name == "Marker"; }));
 }
 
 TEST_F(Shell, FrameTreeMenuNamesTheChosenAgent) {
-    struct Case { std::string agent; std::string text; };
+    struct Case {
+        std::string agent;
+        std::string text;
+    };
     for (const Case& c : {Case{"", "Ask Claude about this frame"}, Case{"claude", "Ask Claude about this frame"},
                           Case{"gemini", "Ask Gemini about this frame"}}) {
         app_->prefs.coding_agent = c.agent;
@@ -361,7 +377,10 @@ TEST(ShellPieces, HealthSliderRowKeepsItsValueWithinTheRange) {
 }
 
 TEST(ShellPieces, TracebackShowsTrimmedLinesWithoutTheHeader) {
-    struct Case { std::string text; std::vector<std::string> lines; };
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
     const Case cases[] = {
         {"stack traceback:\n\n   \n", {}},
         {"stack traceback:\r\n\tCore.lua:3: in main chunk\r\n  [C]: ?\n", {"Core.lua:3: in main chunk", "[C]: ?"}},

@@ -112,7 +112,8 @@ bool frame_tree_filter_matches(const FrameLayoutDag& store, std::string_view nam
     const FrameRecord* frame = store.find(name);
     if (frame == nullptr) return false;
     if (key.empty()) return !is_region(frame->frame_type);
-    return contains(ascii::lowered(frame->name), key) || contains(ascii::lowered(frame_type_name(frame->frame_type)), key) ||
+    return contains(ascii::lowered(frame->name), key) ||
+           contains(ascii::lowered(frame_type_name(frame->frame_type)), key) ||
            contains(ascii::lowered(frame->parent.value_or("")), key);
 }
 
@@ -165,8 +166,8 @@ void frame_tree_tab(App& app) {
     ImGui::EndChild();
     ImGui::PopStyleVar();
 
-    const std::vector<FrameTreeRow> shown = filtered_frame_tree_rows(app.frames, cached_frame_tree_rows(app),
-                                                                     app.frame_filter);
+    const std::vector<FrameTreeRow> shown =
+        filtered_frame_tree_rows(app.frames, cached_frame_tree_rows(app), app.frame_filter);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 12);
     colored_label(kBodyFont, palette::kFaintText, frame_tree_count_line(shown.size(), app.frames.frames().size()));
 

@@ -95,7 +95,8 @@ void test_result_details(const TestResult& result) {
     item_spacing_y(2);
     ImGui::BeginGroup();
     colored_label(text_style_font(ThemeTextStyle::Body), palette::kText, result.name, true);
-    if (result.message.value) colored_label({FontFamily::Monospace, 11.0f}, palette::kError, *result.message.value, true);
+    if (result.message.value)
+        colored_label({FontFamily::Monospace, 11.0f}, palette::kError, *result.message.value, true);
     if (result.traceback) {
         // Each result opens and closes on its own.
         ImGui::PushID("skv_test_trace");

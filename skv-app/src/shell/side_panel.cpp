@@ -33,23 +33,23 @@ struct TabLook {
 
 // In enumeration order.
 constexpr std::array<TabLook, 10> kTabs{{
-    {"Explorer", "Explorer", "\xEE\x9C\x90"},                       // files
-    {"Workspace", "Workspace & addons", "\xEE\x89\xA0"},            // folders
-    {"Frame tree", "Frame tree", "\xEE\x99\xBC"},                   // tree-structure
-    {"Scenarios", "Scenarios", "\xEE\x96\xBA"},                     // sword
-    {"Fake players", "Fake players", "\xEE\x9A\x8E"},               // users-three
-    {"Tests", "Tests", "\xEE\x9E\x9E"},                             // flask
-    {"SavedVariables", "SavedVariables", "\xEE\x87\x9E"},           // database
-    {"Agent", "Agent", "\xEE\x85\xAC"},                             // chat-circle-dots
-    {"Release", "Package & check", "\xEE\x8E\x90"},                 // package
-    {"Settings", "Settings", "\xEE\x89\xB2"},                       // gear-six
+    {"Explorer", "Explorer", "\xEE\x9C\x90"},              // files
+    {"Workspace", "Workspace & addons", "\xEE\x89\xA0"},   // folders
+    {"Frame tree", "Frame tree", "\xEE\x99\xBC"},          // tree-structure
+    {"Scenarios", "Scenarios", "\xEE\x96\xBA"},            // sword
+    {"Fake players", "Fake players", "\xEE\x9A\x8E"},      // users-three
+    {"Tests", "Tests", "\xEE\x9E\x9E"},                    // flask
+    {"SavedVariables", "SavedVariables", "\xEE\x87\x9E"},  // database
+    {"Agent", "Agent", "\xEE\x85\xAC"},                    // chat-circle-dots
+    {"Release", "Package & check", "\xEE\x8E\x90"},        // package
+    {"Settings", "Settings", "\xEE\x89\xB2"},              // gear-six
 }};
 
 // Release comes before Agent on the bar; Settings stands apart at the bottom.
 constexpr std::array<SidePanelTab, 9> kTopButtons{
-    SidePanelTab::Explorer, SidePanelTab::Workspace, SidePanelTab::Frames,
-    SidePanelTab::Scenarios, SidePanelTab::Players,  SidePanelTab::Tests,
-    SidePanelTab::Saved,     SidePanelTab::Release,  SidePanelTab::Agent,
+    SidePanelTab::Explorer,  SidePanelTab::Workspace, SidePanelTab::Frames,
+    SidePanelTab::Scenarios, SidePanelTab::Players,   SidePanelTab::Tests,
+    SidePanelTab::Saved,     SidePanelTab::Release,   SidePanelTab::Agent,
 };
 
 constexpr std::string_view kCloseIcon = "\xEE\x84\xA8";  // caret-double-left
@@ -74,12 +74,8 @@ void placeholder_body(SidePanelTab tab) {
 
 void tab_body(App& app, SidePanelTab tab) {
     switch (tab) {
-        case SidePanelTab::Workspace:
-            workspace_tab(app);
-            return;
-        default:
-            placeholder_body(tab);
-            return;
+        case SidePanelTab::Workspace: workspace_tab(app); return;
+        default: placeholder_body(tab); return;
     }
 }
 
@@ -157,8 +153,7 @@ void side_panel(App& app, const PanelRect& area) {
     // Each tab scrolls on its own, so switching tabs keeps every position.
     ImGui::PushID(static_cast<int>(tab));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 6));
-    const bool open = ImGui::BeginChild("##skv_side_tab", ImVec2(0, 0), false,
-                                        ImGuiWindowFlags_AlwaysUseWindowPadding);
+    const bool open = ImGui::BeginChild("##skv_side_tab", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleVar();
     if (open) tab_body(app, tab);
     ImGui::EndChild();

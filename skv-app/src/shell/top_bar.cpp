@@ -293,8 +293,8 @@ void clock_control(App& app) {
     std::optional<std::size_t> selected = speed == SimulationClockSpeed::Normal    ? 0
                                           : speed == SimulationClockSpeed::Quarter ? 1
                                                                                    : 2;
-    const Response clicked = segmented_control(segments, selected, {FontFamily::Monospace, 11.5f},
-                                               {FontFamily::PhosphorFill, 13.0f}, 30);
+    const Response clicked =
+        segmented_control(segments, selected, {FontFamily::Monospace, 11.5f}, {FontFamily::PhosphorFill, 13.0f}, 30);
     if (!clicked.clicked || !selected || !app.world) return;
     switch (*selected) {
         case 0: set_clock_speed(app, SimulationClockSpeed::Normal, "1x"); break;

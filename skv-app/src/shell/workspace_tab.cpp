@@ -49,8 +49,7 @@ void stat_tile(std::string_view title, const std::string& value, float width) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->AddRectFilled(start, ImVec2(start.x + width, start.y + height), palette::kDeepest.packed(), 3);
     paint_text(painter, {start.x + kPadX, start.y + kPadY}, kTileTitleFont, palette::kFaintText, title);
-    paint_text(painter,
-               {start.x + kPadX, start.y + kPadY + kTileTitleFont.size + ImGui::GetStyle().ItemSpacing.y},
+    paint_text(painter, {start.x + kPadX, start.y + kPadY + kTileTitleFont.size + ImGui::GetStyle().ItemSpacing.y},
                kTileValueFont, palette::kText, value);
     ImGui::Dummy(ImVec2(width, height));
 }
@@ -58,8 +57,8 @@ void stat_tile(std::string_view title, const std::string& value, float width) {
 // The heading with the watch indicator at its right end.
 void card_heading(bool watching, float width) {
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    const TextJob heading = styled_text_job("Active workspace", {FontFamily::SairaSemibold, 11.0f}, palette::kAccent,
-                                            0.1f);
+    const TextJob heading =
+        styled_text_job("Active workspace", {FontFamily::SairaSemibold, 11.0f}, palette::kAccent, 0.1f);
     const Vec2 heading_size = text_job_size(heading);
     const std::string_view state = watching ? "Watching" : "Not watching";
     const Rgba colour = watching ? palette::kSuccess : palette::kFaintText;
