@@ -192,6 +192,32 @@ TEST_F(Shell, CombatPillFiresTheRegenEventsIntoTheWorld) {
                   "Fired PLAYER_REGEN_ENABLED -> InCombatLockdown() is now FALSE."}));
 }
 
+TEST(ShellTopBar, RunTestsKeepsTheResultsForTheTestsBadgeAndWaitsForARunningLoad) {
+    test::TempDir dir;
+    test::write_file(dir / "ws" / "Demo" / "Demo.toc", "## Interface: 110200\nCore.lua\n");
+    test::write_file(dir / "ws" / "Demo" / "Core.lua", R"(
+C_SKV.RegisterTest("passes", function() end)
+C_SKV.RegisterTest("one", function() error("no") end)
+C_SKV.RegisterTest("two", function() error("no") end)
+C_SKV.RegisterTest("three", function() error("no") end)
+)");
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
+    shell::run_tests_in_app(*app);
+    ASSERT_TRUE(app->test_results.has_value());
+    EXPECT_EQ(app->test_results->size(), 4u);
+    EXPECT_EQ(shell::activity_badge_text(*app, SidePanelTab::Tests), "3");
+
+    app->test_results.reset();
+    app->loads_stepped_by_caller = true;
+    request_reload(*app, "Manual Hot-Reload (Ctrl+R)");
+    shell::run_tests_in_app(*app);
+    EXPECT_FALSE(app->test_results.has_value());
+    for (int i = 0; i < 1000 && step_load(*app, true) != LoadPoll::Done; ++i) {
+    }
+    ASSERT_TRUE(app->test_results.has_value());
+    EXPECT_EQ(shell::activity_badge_text(*app, SidePanelTab::Tests), "3");
+}
+
 TEST(ShellTopBar, CombatOutlinePulsesBetween35And65Percent) {
     struct Case {
         double t;
