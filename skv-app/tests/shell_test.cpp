@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 const ImVec2 kNoPointer{-FLT_MAX, -FLT_MAX};
 
 class Shell : public ::testing::Test {
-protected:
+public:
     Shell() {
         app_ = new_app_state(dir_ / "data", std::nullopt, std::nullopt);
         app_->windowed = true;
@@ -149,6 +149,62 @@ TEST_F(Shell, EverySideTabDrawsUnderItsHeader) {
     }
 }
 
+// The first point along the top bar's middle line whose click writes a
+// dev-log line that starts so: the bar centres its middle group from the
+// width it had last frame, so the test finds the control as a pointer would.
+std::optional<float> find_by_click(Shell& shell, float from, float to, std::string_view line) {
+    for (float x = from; x < to; x += 3) {
+        const std::size_t before = shell.log_lines_starting(line).size();
+        shell.click({x, 21.0f});
+        if (shell.log_lines_starting(line).size() > before) return x;
+    }
+    return std::nullopt;
+}
+
+TEST_F(Shell, TopBarClockClicksLogTheSpeedAndStepOneFrame) {
+    frame();
+    frame();
+    const auto quarter = find_by_click(*this, 300, 1100, "Simulation OnUpdate clock set to 0.25x.");
+    ASSERT_TRUE(quarter.has_value());
+    EXPECT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Quarter);
+    click({*quarter, 21.0f});
+    EXPECT_EQ(log_lines_starting("Simulation OnUpdate clock set to 0.25x.").size(), 2u);
+
+    const auto step = find_by_click(*this, *quarter, 1100, "Stepped single frame (elapsed = 0.0166s, GetTime = ");
+    ASSERT_TRUE(step.has_value());
+    const double clock = app_->world->simulated_time();
+    click({*step, 21.0f});
+    EXPECT_NEAR(app_->world->simulated_time(), clock + 0.0166, 1e-9);
+    EXPECT_EQ(log_lines_starting("Stepped single frame").size(), 2u);
+    EXPECT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Paused);
+}
+
+TEST_F(Shell, TopBarCombatPillTogglesCombat) {
+    frame();
+    frame();
+    const auto pill = find_by_click(*this, 700, 1280, "Fired PLAYER_REGEN_DISABLED");
+    ASSERT_TRUE(pill.has_value());
+    EXPECT_TRUE(app_->world_state().in_combat_lockdown);
+    // "In combat" is shorter, and the pill keeps its right end.
+    EXPECT_TRUE(find_by_click(*this, *pill, 1280, "Fired PLAYER_REGEN_ENABLED").has_value());
+    EXPECT_FALSE(app_->world_state().in_combat_lockdown);
+}
+
+TEST_F(Shell, WorkspaceButtonTogglesItsMenu) {
+    frame();
+    const auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+    std::optional<float> button;
+    for (float x = 60; x < 400 && !button; x += 3) {
+        click({x, 21.0f});
+        if (open_popups() > 0) button = x;
+    }
+    ASSERT_TRUE(button.has_value());
+    click({*button, 21.0f});
+    EXPECT_EQ(open_popups(), 0);
+    click({*button, 21.0f});
+    EXPECT_EQ(open_popups(), 1);
+}
+
 TEST_F(Shell, EachClockSpeedClickWritesItsOwnLine) {
     shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
     shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
@@ -212,8 +268,7 @@ C_SKV.RegisterTest("three", function() error("no") end)
     request_reload(*app, "Manual Hot-Reload (Ctrl+R)");
     shell::run_tests_in_app(*app);
     EXPECT_FALSE(app->test_results.has_value());
-    for (int i = 0; i < 1000 && step_load(*app, true) != LoadPoll::Done; ++i) {
-    }
+    for (int i = 0; i < 1000 && step_load(*app, true) != LoadPoll::Done; ++i) {}
     ASSERT_TRUE(app->test_results.has_value());
     EXPECT_EQ(shell::activity_badge_text(*app, SidePanelTab::Tests), "3");
 }
