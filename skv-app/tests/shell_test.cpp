@@ -106,6 +106,16 @@ TEST_F(Shell, ClickOnTheActiveTabHidesTheSidePanelAndTheSettingsFileSaysSo) {
     EXPECT_EQ(app_->prefs.activity, SidePanelTab::Tests);
 }
 
+TEST_F(Shell, HeaderCloseButtonHidesTheSidePanelButNotTheActivityBar) {
+    frame();
+    // 20 in from the panel's right edge (46 + 292), on the header's middle.
+    click({46.0f + 292.0f - 20.0f, 42.0f + 18.0f});
+    EXPECT_FALSE(app_->prefs.side_panel_open);
+    frame();
+    EXPECT_EQ(HeadlessGui::drawn_window(kSidePanel), nullptr);
+    EXPECT_NE(HeadlessGui::drawn_window(kActivityBarPanel), nullptr);
+}
+
 TEST_F(Shell, BadgesCountFailedTestsAndLoadErrors) {
     EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Tests), std::nullopt);
     app_->test_results = std::vector<TestResult>{{"a", {}, true, {}, {}}};
@@ -380,6 +390,18 @@ TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
     EXPECT_EQ(rebuilt.size(), first.size() + 1);
     EXPECT_TRUE(
         std::none_of(rebuilt.begin(), rebuilt.end(), [](const FrameTreeRow& row) { return row.name == "Marker"; }));
+}
+
+TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {
+    app_->prefs.activity = SidePanelTab::Frames;
+    app_->selected_frame.clear();
+    app_->frame_filter = "uiparent";
+    const auto shown =
+        shell::filtered_frame_tree_rows(app_->frames, shell::cached_frame_tree_rows(*app_), app_->frame_filter);
+    ASSERT_FALSE(shown.empty());
+    frame();
+    for (float y = 80; y < 300 && app_->selected_frame.empty(); y += 4) click({150.0f, y});
+    EXPECT_EQ(app_->selected_frame, shown.front().name);
 }
 
 TEST_F(Shell, FrameTreeMenuNamesTheChosenAgent) {
