@@ -238,6 +238,17 @@ TEST_F(FrameLoop, GameScreenViewReachesTheSettingsOnlyOnceSaved) {
     EXPECT_NE(test::read_file(prefs_file()).find("\"zoom\""), std::string::npos);
 }
 
+TEST_F(FrameLoop, CombatKeepsTheWindowDrawingForThePillsPulse) {
+    finish_load();
+    app_->world_state().simulation_clock_speed = SimulationClockSpeed::Paused;
+    frame();
+    EXPECT_FALSE(shell_.repaint_after.has_value());
+    app_->world_state().in_combat_lockdown = true;
+    frame();
+    ASSERT_TRUE(shell_.repaint_after.has_value());
+    EXPECT_LE(*shell_.repaint_after, 0.05);
+}
+
 TEST_F(FrameLoop, WatcherAsksForOneReloadNamedAfterTheFirstChangedFile) {
     const fs::path folder = dir_ / "ws" / "Demo";
     struct Case { std::vector<fs::path> saved; bool auto_watch; std::vector<std::string> reasons; };

@@ -123,15 +123,27 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     // The panels at the settings' zoom of 1.2: the top bar's 42 points are
     // 50 pixels, the status bar's 24 almost 29 and the activity bar's 46
     // are 55; the central area lies between the side panel and the
-    // inspector, above the dock.
+    // inspector, above the dock. The probes stay clear of the panels'
+    // controls: above the top bar's buttons and below the Workspace tab's
+    // sections.
     struct Pixel { int x, y; Rgba colour; const char* where; };
     const Pixel pixels[] = {
-        {840, 20, palette::kPanel, "top bar"},        {840, 970, palette::kSurface, "status bar"},
-        {20, 300, palette::kSurface, "activity bar"}, {200, 300, palette::kPanel, "side panel"},
+        {840, 3, palette::kPanel, "top bar"},         {840, 970, palette::kSurface, "status bar"},
+        {20, 300, palette::kSurface, "activity bar"}, {200, 600, palette::kPanel, "side panel"},
         {840, 300, palette::kDeepest, "central area"}, {1500, 300, palette::kPanel, "inspector"},
         {840, 800, palette::kPanel, "bottom dock"},
     };
     for (const Pixel& pixel : pixels) EXPECT_EQ(saved.at(pixel.x, pixel.y), pixel.colour) << pixel.where;
+
+    // The activity bar is 46 points wide, its fill up to its separator line
+    // and the side panel's fill past 47 points; the shown Workspace tab's
+    // button, the second from the top (points 88 to 130), carries the
+    // accent marker along its left edge.
+    EXPECT_EQ(saved.at(1, 300), palette::kSurface);
+    EXPECT_EQ(saved.at(51, 300), palette::kSurface);
+    EXPECT_EQ(saved.at(58, 600), palette::kPanel);
+    EXPECT_EQ(saved.at(1, 130), palette::kAccent);
+    EXPECT_EQ(saved.at(1, 180), palette::kSurface);
 
     // Until the setup is complete the whole window is the wizard's.
     const SavedFrame wizard(dir / "wizard.png");

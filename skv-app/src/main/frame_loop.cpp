@@ -34,6 +34,9 @@ constexpr double kFrameSlackSeconds = 0.033;
 // One slow frame advances a world that runs every tick by at most this.
 constexpr double kMaxTickSeconds = 1.0;
 constexpr float kZoomStep = 0.1f;
+// The top bar's combat pill pulses; it needs frames even when nothing else
+// changes.
+constexpr double kCombatPulseSeconds = 0.05;
 // The code view's own saves are forgotten once their age in whole seconds
 // passes this: the watcher reports a write well within it.
 constexpr std::chrono::seconds kOwnSaveMemory{2};
@@ -155,6 +158,9 @@ void draw_window(App& app, WindowShell& shell) {
 // Asks for the frame at which the world next has something to do: an idle
 // window sleeps until the next timer or due addon message.
 void schedule_next_frame(App& app, WindowShell& shell) {
+    if (app.prefs.setup_complete && app.world_state().in_combat_lockdown) {
+        shell.request_repaint_after(kCombatPulseSeconds);
+    }
     app.scheduled_work = lua::run_scheduled_work(*app.world);
     const SimulationClockSpeed speed = app.world_state().simulation_clock_speed;
     if (speed == SimulationClockSpeed::Paused) return;

@@ -1,16 +1,18 @@
 #include "main/panel_contents.h"
 
 #include "canvas/game_screen.h"
+#include "shell/side_panel.h"
+#include "shell/top_bar.h"
 #include "skv/app/canvas/frame_inspector.h"
 #include "skv/app/main/app.h"
 
 namespace skv {
 
-void top_bar(App&, const PanelRect&) {}
+void top_bar(App& app, const PanelRect& area) { shell::top_bar(app, area); }
 void status_bar(App&, const PanelRect&) {}
 void bottom_dock(App&, const PanelRect&) {}
-void activity_bar(App&, const PanelRect&) {}
-void side_panel(App&, const PanelRect&) {}
+void activity_bar(App& app, const PanelRect& area) { shell::activity_bar(app, area); }
+void side_panel(App& app, const PanelRect& area) { shell::side_panel(app, area); }
 void inspector_window(App& app, const PanelRect&) { show_frame_inspector(app, app.canvas.last_layout); }
 // The code view, alone or beside the game screen, brings the split of the
 // centre with it; until then only the game screen's own view draws here.

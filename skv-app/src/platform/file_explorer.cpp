@@ -7,22 +7,34 @@ extern char** environ;
 
 namespace skv::platform {
 
+namespace {
+
+// The shell puts the opener in the background and ends at once, so the
+// wait below is short and the opener, left to init, leaves no zombie.
+void start_opener(const std::string& target) {
+    const std::string script = "xdg-open \"$1\" >/dev/null 2>&1 </dev/null &";
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()),
+                    const_cast<char*>("sh"), const_cast<char*>(target.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return;
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
 void show_file_in_file_manager(const std::filesystem::path& file) {
     // An absolute folder never begins with '-', so the opener cannot take
     // it for an option.
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
     if (ec || folder.empty()) return;
-    // The shell puts the opener in the background and ends at once, so the
-    // wait below is short and the opener, left to init, leaves no zombie.
-    const std::string script = "xdg-open \"$1\" >/dev/null 2>&1 </dev/null &";
-    const std::string folder_text = folder.string();
-    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()),
-                    const_cast<char*>("sh"), const_cast<char*>(folder_text.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    start_opener(folder.string());
+}
+
+void open_in_browser(std::string_view url) {
+    if (!url.starts_with("https://")) return;
+    start_opener(std::string(url));
 }
 
 std::string explorer_select_argument(std::string_view path) {

@@ -22,6 +22,7 @@
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/main/addon_message_queue.h"
+#include "skv/app/report/run_report.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
 #include "skv/app/update/update_records.h"
@@ -88,6 +89,23 @@ enum class WorkspaceDialogMode : std::uint8_t { Closed, OpenFolder, NewAddon };
 
 struct WorkspaceDialog {
     WorkspaceDialogMode mode = WorkspaceDialogMode::Closed;
+};
+
+// One row of the Frame tree tab: a frame and how deep it sits under its
+// root.
+struct FrameTreeRow {
+    std::string name;
+    std::size_t depth = 0;
+    bool operator==(const FrameTreeRow&) const = default;
+};
+
+// The Frame tree's rows in display order, with what they were built for:
+// rebuilding them walks the whole store, so it waits for a new Lua world or
+// a change in the number of frames.
+struct FrameTreeCache {
+    std::vector<FrameTreeRow> rows;
+    std::uint64_t vm_generation = 0;
+    std::size_t frame_count = 0;
 };
 
 // The problem report's place in its passage: waiting for the window's
@@ -225,6 +243,16 @@ struct App {
     // crash file they may answer is `last_crash`, below).
     WorkspaceDialog workspace_dialog;
     ProblemReport problem_report;
+
+    // The side tabs' state: the results of the last test run in the window
+    // (none before the first run), the Frame tree's rows and filter text,
+    // what the last "Add agent notes" click came to, and whether the patch
+    // impact report window is shown. None of it is saved.
+    std::optional<std::vector<TestResult>> test_results;
+    std::optional<FrameTreeCache> frame_tree_cache;
+    std::string frame_filter;
+    std::optional<std::string> agent_notes_message;
+    bool patch_report_open = false;
 
     // The agent panel's state, with its workers and the secret store of
     // the providers' keys.

@@ -1,0 +1,16 @@
+#pragma once
+// The button looks that recur across the side tabs, the Settings tab and the
+// pieces the shell lends to other panels. Each is a complete style; a caller
+// that needs another height, padding or minimum width changes its copy.
+
+#include "skv/app/theme/themed_widgets.h"
+
+namespace skv {
+
+ButtonStyle secondary_button_style();
+ButtonStyle quiet_button_style();
+ButtonStyle tool_button_style();
+ButtonStyle subtle_button_style();
+ButtonStyle warning_chip_style();
+
+}  // namespace skv

@@ -1,0 +1,52 @@
+#pragma once
+// The Frame tree side tab: every frame and region of the frame store as an
+// indented tree, filtered by text, with the shown dot, the inspected frame
+// marked, a click to inspect and a context menu that hands a frame to the
+// coding agent.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skv {
+struct App;
+struct FrameTreeRow;
+class FrameLayoutDag;
+}  // namespace skv
+
+namespace skv::shell {
+
+// The store's frames depth first from its roots, each list of children in
+// name order. Frames whose parent chain loops reach no root and get no row.
+std::vector<FrameTreeRow> build_frame_tree_rows(const FrameLayoutDag& store);
+
+// The filter key (trimmed, lower-cased): an empty key lists every frame but
+// the regions; otherwise a frame whose name, type name or parent name holds
+// the key. A frame that left the store never matches.
+bool frame_tree_filter_matches(const FrameLayoutDag& store, std::string_view name, std::string_view key);
+
+// The filter text as the key that `frame_tree_filter_matches` takes.
+std::string frame_tree_filter_key(std::string_view filter);
+
+// The rows that pass the filter, in order.
+std::vector<FrameTreeRow> filtered_frame_tree_rows(const FrameLayoutDag& store, const std::vector<FrameTreeRow>& rows,
+                                                   std::string_view filter);
+
+std::string frame_tree_count_line(std::size_t shown, std::size_t total);
+
+// The rows of the App's store, rebuilt only for a new Lua world or a
+// different number of frames.
+const std::vector<FrameTreeRow>& cached_frame_tree_rows(App& app);
+
+// The context menu's text: the chosen coding agent's short name, "Claude"
+// for Claude Code or none.
+std::string ask_agent_about_frame_text(const App& app);
+
+// Opens the Agent tab for the frame; the agent panel's message box takes
+// the frame's description once it exists.
+void send_frame_to_agent(App& app, const std::string& name);
+
+void frame_tree_tab(App& app);
+
+}  // namespace skv::shell

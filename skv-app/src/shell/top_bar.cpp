@@ -1,0 +1,440 @@
+#include "shell/top_bar.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_explorer.h"
+#include "shell/shell_paint.h"
+#include "skv/addon_loader/addon_discovery.h"
+#include "skv/app/agent_guide/agent_guide.h"
+#include "skv/app/devlog/devlog.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/main/app.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/report/test_run.h"
+#include "skv/lua/load/login_sequence.h"
+#include "skv/lua/world/simulation_tick.h"
+#include "skv/lua/world/world.h"
+
+namespace skv::shell {
+
+namespace {
+
+constexpr double kStepSeconds = 0.0166;
+constexpr float kBarButtonHeight = 28;
+constexpr float kLeftGap = 10;
+constexpr float kRightGap = 2;
+constexpr float kCentreGap = 6;
+constexpr float kCentreMinOffset = 16;
+constexpr const char* kWorkspaceMenu = "skv_workspace_menu";
+constexpr const char* kHelpMenu = "skv_help_menu";
+constexpr const char* kActionsWidthKey = "skv_top_actions_width";
+constexpr std::string_view kDiscordInvite = "https://discord.gg/skarvel";
+constexpr std::array<std::uint8_t, 4> kCombatNoticeColour = {0x4D, 0xD3, 0xFC, 0xFF};
+
+constexpr std::string_view kFolderSimple = "\xEE\x89\x9A";
+constexpr std::string_view kCaretDown = "\xEE\x84\xB6";
+constexpr std::string_view kFolderOpen = "\xEE\x89\x96";
+constexpr std::string_view kFrameCorners = "\xEE\x98\xA6";
+constexpr std::string_view kColumns = "\xEE\x95\x86";
+constexpr std::string_view kCode = "\xEE\x86\xBC";
+constexpr std::string_view kLightning = "\xEE\x8B\x9E";
+constexpr std::string_view kArrowClockwise = "\xEE\x80\xB6";
+constexpr std::string_view kFlask = "\xEE\x9E\x9E";
+constexpr std::string_view kPause = "\xEE\x8E\x9E";
+constexpr std::string_view kSkipForward = "\xEE\x96\xA6";
+constexpr std::string_view kSquareHalf = "\xEE\x91\xA2";
+constexpr std::string_view kSquareHalfBottom = "\xEE\xAC\x96";
+constexpr std::string_view kSidebarSimple = "\xEE\xB0\xA4";
+constexpr std::string_view kQuestion = "\xEE\x8F\xA8";
+constexpr std::string_view kBug = "\xEE\x97\xB4";
+constexpr std::string_view kFileText = "\xEE\x88\xBA";
+constexpr std::string_view kDiscordLogo = "\xEE\x98\x9A";
+
+constexpr FontId kPillFont{FontFamily::PlexSansMedium, 12.0f};
+
+ButtonStyle bar_look(FontId label, FontId icon, Rgba border, Rgba hover_border, Rgba text, float padding) {
+    ButtonStyle style;
+    style.label_font = label;
+    style.icon_font = icon;
+    style.fill = palette::kTransparent;
+    style.hover_fill = palette::kHovered;
+    style.border = border;
+    style.hover_border = hover_border;
+    style.text = text;
+    style.hover_text = palette::kText;
+    style.height = kBarButtonHeight;
+    style.padding = padding;
+    style.corner_radius = 3;
+    return style;
+}
+
+ButtonStyle plain_look() {
+    return bar_look({FontFamily::PlexSansMedium, 12.5f}, {FontFamily::Proportional, 14.0f}, palette::kTransparent,
+                    palette::kTransparent, palette::kText, 8);
+}
+
+ButtonStyle outline_look() {
+    return bar_look({FontFamily::PlexSansMedium, 12.5f}, {FontFamily::Proportional, 14.0f}, palette::kBorder,
+                    palette::kStrongBorder, palette::kText, 10);
+}
+
+ButtonStyle icon_toggle_look(bool shown) {
+    return bar_look({FontFamily::Proportional, 12.0f}, {FontFamily::Proportional, 17.0f}, palette::kTransparent,
+                    palette::kTransparent, shown ? palette::kText : palette::kFaintText, 0);
+}
+
+void tooltip(const Response& response, std::string_view text) {
+    if (response.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
+}
+
+// Lays a group's items along the bar, each centred on the bar's middle line.
+class BarCursor {
+public:
+    BarCursor(float x, float centre_y) : x_(x), centre_y_(centre_y) {}
+
+    // Places an item of that height at the cursor (left to right).
+    void place(float height) const { ImGui::SetCursorScreenPos(ImVec2(x_, centre_y_ - height / 2)); }
+    // Places an item of that size so that it ends at the cursor (right to left).
+    void place_before(float width, float height) const {
+        ImGui::SetCursorScreenPos(ImVec2(x_ - width, centre_y_ - height / 2));
+    }
+    void set(float x) { x_ = x; }
+    float x() const { return x_; }
+    float centre_y() const { return centre_y_; }
+
+private:
+    float x_;
+    float centre_y_;
+};
+
+void divider(ImDrawList* painter, float x, float centre_y) {
+    painter->AddRectFilled(ImVec2(x, centre_y - 9), ImVec2(x + 1, centre_y + 9), palette::kBorder.packed());
+}
+
+// A click on the popup's own button closes it when open and opens it when
+// closed. The toolkit already closes an open popup when the button is
+// pressed (a press outside it), so whether it was open is taken from the
+// frame before the press.
+void toggle_popup_on_click(const char* id, bool clicked) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID open_last_frame = ImGui::GetID((std::string(id) + "_open").c_str());
+    const ImGuiID open_at_press = ImGui::GetID((std::string(id) + "_open_at_press").c_str());
+    if (ImGui::IsItemActivated()) storage->SetBool(open_at_press, storage->GetBool(open_last_frame));
+    if (clicked) {
+        if (storage->GetBool(open_at_press) || ImGui::IsPopupOpen(id)) {
+            if (ImGui::IsPopupOpen(id)) ImGui::ClosePopupToLevel(0, true);
+        } else {
+            ImGui::OpenPopup(id);
+        }
+        storage->SetBool(open_at_press, false);
+    }
+}
+
+void remember_popup_state(const char* id) {
+    ImGui::GetStateStorage()->SetBool(ImGui::GetID((std::string(id) + "_open").c_str()), ImGui::IsPopupOpen(id));
+}
+
+bool begin_hanging_popup(const char* id, const Rect& button) {
+    ImGui::SetNextWindowPos(ImVec2(button.min.x, button.max.y));
+    return ImGui::BeginPopup(id, ImGuiWindowFlags_NoMove);
+}
+
+float popup_min_width(const Rect& button) { return button.width() - 2 * ImGui::GetStyle().WindowPadding.x; }
+
+// The workspace popup's entries. The list of recent workspaces and the new
+// addon entry join it with the workspace menu module; until then it offers
+// the folder dialog, as Ctrl+O does.
+void workspace_menu_entries(App& app, float min_width) {
+    ImGui::Dummy(ImVec2(std::max(min_width, 380.0f), 0));
+    if (menu_item(kFolderOpen, "Open folder\xE2\x80\xA6").clicked) {
+        app.workspace_dialog.mode = WorkspaceDialogMode::OpenFolder;
+        ImGui::CloseCurrentPopup();
+    }
+}
+
+float left_group(App& app, BarCursor cursor) {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    cursor.place(20);
+    const ImVec2 brand = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(20, 20));
+    paint_brand_mark(painter, brand);
+    cursor.set(brand.x + 20 + kLeftGap);
+
+    const TextJob name = styled_text_job("Skarvel", {FontFamily::SairaBold, 13.5f}, palette::kText, 0.08f);
+    const Vec2 name_size = text_job_size(name);
+    cursor.place(name_size.y);
+    paint_text_job(painter, {cursor.x(), cursor.centre_y() - name_size.y / 2}, name);
+    ImGui::Dummy(ImVec2(std::max(name_size.x, 1.0f), name_size.y));
+    cursor.set(cursor.x() + name_size.x + kLeftGap);
+
+    divider(painter, cursor.x(), cursor.centre_y());
+    cursor.set(cursor.x() + 1 + kLeftGap);
+
+    const AddonEntry* addon = app.load ? first_workspace_addon(app) : nullptr;
+    const std::string label =
+        (addon != nullptr ? addon->name : std::string("No workspace")) + "  " + std::string(kCaretDown);
+    cursor.place(kBarButtonHeight);
+    const Response workspace = styled_button(kFolderSimple, label, plain_look(), 0);
+    tooltip(workspace, "The workspace: the addon you're developing");
+    toggle_popup_on_click(kWorkspaceMenu, workspace.clicked);
+    if (begin_hanging_popup(kWorkspaceMenu, workspace.rect)) {
+        workspace_menu_entries(app, popup_min_width(workspace.rect));
+        ImGui::EndPopup();
+    }
+    remember_popup_state(kWorkspaceMenu);
+    cursor.set(workspace.rect.max.x + kLeftGap);
+
+    divider(painter, cursor.x(), cursor.centre_y());
+    cursor.set(cursor.x() + 1 + kLeftGap);
+
+    const std::vector<Segment> views{
+        {"Game UI", std::string(kFrameCorners), "The game screen"},
+        {"Split", std::string(kColumns), "Code beside the game screen"},
+        {"Code", std::string(kCode), "The workspace's code"},
+    };
+    std::optional<std::size_t> view = static_cast<std::size_t>(app.prefs.center_view);
+    cursor.place(30);
+    const Response switched =
+        segmented_control(views, view, {FontFamily::Proportional, 12.0f}, {FontFamily::Proportional, 14.0f}, 0);
+    if (switched.clicked && view) app.prefs.center_view = static_cast<CenterView>(*view);
+    return switched.rect.max.x;
+}
+
+float combat_pill(App& app, BarCursor cursor) {
+    const bool in_combat = app.load && app.world_state().in_combat_lockdown;
+    const std::string_view text = in_combat ? "In combat" : "Out of combat";
+    const ImVec2 text_extent = text_size(kPillFont, text);
+    const float width = text_extent.x + 22 + 15;
+    cursor.place_before(width, kBarButtonHeight);
+    const bool clicked = ImGui::InvisibleButton("##skv_combat_pill", ImVec2(width, kBarButtonHeight));
+    const bool hovered = ImGui::IsItemHovered();
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    if (hovered) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        ImGui::SetTooltip("Toggle combat lockdown (PLAYER_REGEN_DISABLED / PLAYER_REGEN_ENABLED)");
+    }
+
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const float centre_y = (min.y + max.y) / 2;
+    if (in_combat) {
+        painter->AddRectFilled(min, max, Rgba{27, 10, 9, 31}.packed(), 14);
+        painter->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f), ImVec2(max.x - 0.5f, max.y - 0.5f),
+                         combat_outline_colour(ImGui::GetTime()).packed(), 14);
+    } else {
+        painter->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f), ImVec2(max.x - 0.5f, max.y - 0.5f),
+                         palette::kBorder.packed(), 14);
+    }
+    painter->AddCircleFilled(ImVec2(min.x + 14.5f, centre_y), 3.5f,
+                             (in_combat ? palette::kError : palette::kSuccess).packed());
+    paint_text(painter, {min.x + 26, centre_y - text_extent.y / 2}, kPillFont,
+               in_combat ? rgb(0xF07A72) : palette::kMutedText, text);
+    if (clicked && app.world) toggle_combat_lockdown(app);
+    return min.x;
+}
+
+float right_group(App& app, BarCursor cursor) {
+    struct Toggle {
+        std::string_view icon;
+        std::string_view hover;
+        bool* field;
+    };
+    const Toggle toggles[] = {
+        {kSquareHalf, "Inspector", &app.prefs.inspector_open},
+        {kSquareHalfBottom, "Bottom dock", &app.prefs.bottom_dock_open},
+        {kSidebarSimple, "Side panel", &app.prefs.side_panel_open},
+    };
+    for (const Toggle& toggle : toggles) {
+        cursor.place_before(kBarButtonHeight, kBarButtonHeight);
+        const Response pressed = styled_button(toggle.icon, "", icon_toggle_look(*toggle.field), kBarButtonHeight);
+        tooltip(pressed, toggle.hover);
+        if (pressed.clicked) *toggle.field = !*toggle.field;
+        cursor.set(pressed.rect.min.x - kRightGap);
+    }
+
+    cursor.place_before(kBarButtonHeight, kBarButtonHeight);
+    const Response help = styled_button(kQuestion, "", icon_toggle_look(false), kBarButtonHeight);
+    tooltip(help, "Help");
+    toggle_popup_on_click(kHelpMenu, help.clicked);
+    bool report_chosen = false;
+    if (begin_hanging_popup(kHelpMenu, help.rect)) {
+        show_help_menu(popup_min_width(help.rect), report_chosen);
+        ImGui::EndPopup();
+    }
+    remember_popup_state(kHelpMenu);
+    // The problem report's dialog takes the window's picture first; asking
+    // for it starts the report with nothing picked.
+    if (report_chosen) app.problem_report.screenshot_requested_at = std::chrono::steady_clock::now();
+    cursor.set(help.rect.min.x - kRightGap - 10);
+
+    return combat_pill(app, cursor);
+}
+
+void clock_control(App& app) {
+    const SimulationClockSpeed speed =
+        app.load ? app.world_state().simulation_clock_speed : SimulationClockSpeed::Normal;
+    const std::vector<Segment> segments{
+        {"1\xC3\x97", "", "OnUpdate and timers at normal speed"},
+        {"\xC2\xBC\xC3\x97", "", "Quarter speed"},
+        {"", std::string(kPause), "Pause OnUpdate and timers"},
+        {"", std::string(kSkipForward), "Step one frame (16.6 ms)"},
+    };
+    std::optional<std::size_t> selected = speed == SimulationClockSpeed::Normal    ? 0
+                                          : speed == SimulationClockSpeed::Quarter ? 1
+                                                                                   : 2;
+    const Response clicked =
+        segmented_control(segments, selected, {FontFamily::Monospace, 11.5f}, {FontFamily::PhosphorFill, 13.0f}, 30);
+    if (!clicked.clicked || !selected || !app.world) return;
+    switch (*selected) {
+        case 0: set_clock_speed(app, SimulationClockSpeed::Normal, "1x"); break;
+        case 1: set_clock_speed(app, SimulationClockSpeed::Quarter, "0.25x"); break;
+        case 2: set_clock_speed(app, SimulationClockSpeed::Paused, "paused"); break;
+        default: step_single_frame(app); break;
+    }
+}
+
+float centre_group(App& app, BarCursor cursor) {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    cursor.place(kBarButtonHeight);
+    const float start = cursor.x();
+
+    const Response hot = styled_button(kLightning, "Hot reload", primary_button_style(), 0);
+    tooltip(hot, "Rebuild the Lua VM and reload the addons, keeping the world state (Ctrl+R)");
+    cursor.set(hot.rect.max.x + kCentreGap);
+    cursor.place(kBarButtonHeight);
+    const Response full = styled_button(kArrowClockwise, "/reload", outline_look(), 0);
+    tooltip(full, "Full /reload: flush SavedVariables to disk, then reload (Ctrl+Shift+R)");
+    cursor.set(full.rect.max.x + kCentreGap);
+    cursor.place(kBarButtonHeight);
+    const Response tests = styled_button(kFlask, "Run tests", outline_look(), 0);
+    tooltip(tests, "Run the workspace addon's C_SKV.RegisterTest tests");
+    cursor.set(tests.rect.max.x + 4);
+
+    divider(painter, cursor.x(), cursor.centre_y());
+    cursor.set(cursor.x() + 1 + 4);
+    cursor.place(30);
+    clock_control(app);
+    const float end = ImGui::GetItemRectMax().x;
+
+    // The actions act on the Lua world, which a bare application object
+    // (before its start-up) does not have yet.
+    if (!app.world) return end - start;
+    if (hot.clicked) request_reload(app, "Manual Hot-Reload (Ctrl+R)");
+    if (full.clicked) reload_ui(app);
+    if (tests.clicked) {
+        run_tests_in_app(app);
+        app.prefs.activity = SidePanelTab::Tests;
+        app.prefs.side_panel_open = true;
+    }
+    return end - start;
+}
+
+}  // namespace
+
+void set_clock_speed(App& app, SimulationClockSpeed speed, std::string_view label) {
+    app.world_state().simulation_clock_speed = speed;
+    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
+                 fmt::format("Simulation OnUpdate clock set to {}.", label));
+}
+
+void step_single_frame(App& app) {
+    app.world_state().simulation_clock_speed = SimulationClockSpeed::Paused;
+    const std::uint64_t fired = lua::tick_simulation(*app.world, kStepSeconds, SimulationClockSpeed::Paused, true);
+    pump_vm(app);
+    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
+                 fmt::format("Stepped single frame (elapsed = 0.0166s, GetTime = {:.2f}s): fired {} OnUpdate/C_Timer "
+                             "handler(s).",
+                             app.world->simulated_time(), fired));
+}
+
+void toggle_combat_lockdown(App& app) {
+    EngineWorldState& state = app.world_state();
+    state.in_combat_lockdown = !state.in_combat_lockdown;
+    const bool entered = state.in_combat_lockdown;
+    lua::fire_game_event(*app.world, state, entered ? "PLAYER_REGEN_DISABLED" : "PLAYER_REGEN_ENABLED");
+    pump_vm(app);
+    push_dev_log(app, DevLogCategory{DevLogCategory::Event{}},
+                 entered ? "Fired PLAYER_REGEN_DISABLED -> InCombatLockdown() is now TRUE (Protected frames locked)."
+                         : "Fired PLAYER_REGEN_ENABLED -> InCombatLockdown() is now FALSE.");
+    show_chat_notice_string(app,
+                            entered ? "[Combat]: You are now in combat (PLAYER_REGEN_DISABLED)."
+                                    : "[Combat]: You have left combat (PLAYER_REGEN_ENABLED).",
+                            kCombatNoticeColour);
+}
+
+void run_tests_in_app(App& app) {
+    if (app.load->job) {
+        app.load->run_tests_after_load = true;
+        app.load->hooks.run_tests = [&app] { run_tests_in_app(app); };
+        return;
+    }
+    // A repeat of an error logged before the run becomes a row of its own,
+    // so the run's report sees every error the run caused.
+    forget_dev_log_merges(app.dev_log);
+    RunReport report = run_addon_tests(app, dev_log_mark(app.dev_log), std::nullopt, {});
+    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
+                 fmt::format("Tests finished: {} passed, {} failed.", report.passed, report.failed));
+    app.test_results = std::move(report.tests);
+}
+
+Rgba combat_outline_colour(double t) {
+    const double a = std::min(1.0, 0.35 + 0.3 * std::abs(std::sin(2 * std::numbers::pi * t / 1.6)));
+    const auto channel = [a](double value) {
+        return static_cast<std::uint8_t>(std::clamp(std::round(value * a), 0.0, 255.0));
+    };
+    return {channel(229), channel(87), channel(79), channel(255)};
+}
+
+Response menu_item(std::string_view icon, std::string_view label) {
+    ButtonStyle style = bar_look({FontFamily::Proportional, 12.0f}, {FontFamily::Proportional, 14.0f},
+                                 palette::kTransparent, palette::kTransparent, palette::kText, 8);
+    style.height = 24;
+    return styled_button(icon, label, style, ImGui::GetContentRegionAvail().x);
+}
+
+void paint_brand_mark(ImDrawList* painter, ImVec2 min) {
+    const ImVec2 centre{min.x + 10, min.y + 10};
+    painter->AddCircle(centre, 9, palette::kAccent.packed(), 0, 2.0f);
+    painter->AddCircle(centre, 3.25f, palette::kAccent.packed(), 0, 1.5f);
+}
+
+void show_help_menu(float min_width, bool& report_chosen) {
+    ImGui::Dummy(ImVec2(std::max(min_width, 220.0f), 0));
+    const Response report = menu_item(kBug, "Report a problem\xE2\x80\xA6");
+    tooltip(report, "Build a report to post in the Discord server's bug channel");
+    if (report.clicked) report_chosen = true;
+    if (menu_item(kFileText, "Documentation").clicked) platform::open_in_browser(kSiteDocsUrl);
+    if (menu_item(kDiscordLogo, "Discord server").clicked) platform::open_in_browser(kDiscordInvite);
+    // Any click in the menu closes it, an entry's included.
+    if (ImGui::IsMouseReleased(ImGuiMouseButton_Left) && ImGui::IsWindowHovered()) ImGui::CloseCurrentPopup();
+}
+
+void top_bar(App& app, const PanelRect& area) {
+    const float centre_y = (area.min.y + area.max.y) / 2;
+    ImGui::PushClipRect(area.min, area.max, true);
+    const float left_end = left_group(app, BarCursor(area.min.x, centre_y));
+    const float right_start = right_group(app, BarCursor(area.max.x, centre_y));
+
+    // Placed from the width it used last frame, so the bar is laid out once.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID width_key = ImGui::GetID(kActionsWidthKey);
+    const float last_width = storage->GetFloat(width_key, 0.0f);
+    const float x0 = std::max((left_end + right_start - last_width) / 2, left_end + kCentreMinOffset);
+    ImGui::PushClipRect(ImVec2(x0, area.min.y), ImVec2(std::max(right_start, x0), area.max.y), true);
+    storage->SetFloat(width_key, centre_group(app, BarCursor(x0, centre_y)));
+    ImGui::PopClipRect();
+    ImGui::PopClipRect();
+}
+
+}  // namespace skv::shell

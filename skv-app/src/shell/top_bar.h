@@ -1,0 +1,50 @@
+#pragma once
+// The top bar: the brand, the workspace button and the centre-view switch on
+// the left; the reloads, Run tests and the simulation clock in the middle;
+// the combat pill, Help and the panel toggles on the right. It keeps no
+// state between frames beyond what the toolkit remembers (the open popup
+// and the width its centre group used last frame).
+
+#include <string_view>
+
+#include "main/window_panels.h"
+#include "skv/app/theme/themed_widgets.h"
+#include "skv/core/world_state.h"
+
+namespace skv {
+struct App;
+}
+
+namespace skv::shell {
+
+// Stores the speed and writes "Simulation OnUpdate clock set to <label>.".
+void set_clock_speed(App& app, SimulationClockSpeed speed, std::string_view label);
+
+// Pauses the clock, runs one forced tick of 0.0166 seconds and writes what
+// it fired.
+void step_single_frame(App& app);
+
+// Flips combat lockdown, fires PLAYER_REGEN_DISABLED or _ENABLED into the
+// world, logs it and prints the combat notice in the emulated chat.
+void toggle_combat_lockdown(App& app);
+
+// Runs the workspace addon's registered tests in the loaded world and keeps
+// the results for the Tests tab; while a load runs, the run waits for its end.
+void run_tests_in_app(App& app);
+
+// The combat pill's pulsing outline at input time `t`: the error red at an
+// opacity between 0.35 and 0.65, premultiplied.
+Rgba combat_outline_colour(double t);
+
+// One full-width popup entry, icon first.
+Response menu_item(std::string_view icon, std::string_view label);
+
+void paint_brand_mark(ImDrawList* painter, ImVec2 min);
+
+// The Help popup's entries; `report_chosen` is set when "Report a problem…"
+// is clicked.
+void show_help_menu(float min_width, bool& report_chosen);
+
+void top_bar(App& app, const PanelRect& area);
+
+}  // namespace skv::shell

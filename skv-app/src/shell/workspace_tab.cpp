@@ -1,0 +1,213 @@
+#include "shell/workspace_tab.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "shell/button_looks.h"
+#include "shell/shell_paint.h"
+#include "skv/addon_loader/addon_discovery.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/main/app.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/theme/themed_widgets.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_operations.h"
+
+namespace skv::shell {
+
+namespace {
+
+constexpr std::string_view kWarningIcon = "\xEE\x93\xA0";     // warning
+constexpr std::string_view kStackIcon = "\xEE\x91\xA6";       // stack
+constexpr std::string_view kFloppyIcon = "\xEE\x89\x88";      // floppy-disk
+constexpr std::string_view kRescanIcon = "\xEE\x82\x94";      // arrows-clockwise
+constexpr std::string_view kFileTextIcon = "\xEE\x88\xBA";    // file-text
+constexpr std::string_view kFolderOpenIcon = "\xEE\x89\x96";  // folder-open
+
+constexpr FontId kNoteFont{FontFamily::Proportional, 11.5f};
+constexpr FontId kTileTitleFont{FontFamily::Proportional, 10.5f};
+constexpr FontId kTileValueFont{FontFamily::Monospace, 12.0f};
+
+ButtonStyle tool_look() {
+    ButtonStyle style = tool_button_style();
+    style.height = 24;
+    return style;
+}
+
+void section_start(std::string_view caption) {
+    vertical_space(12);
+    section_label(caption);
+    vertical_space(4);
+}
+
+void stat_tile(std::string_view title, const std::string& value, float width) {
+    constexpr float kPadX = 8, kPadY = 5;
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float height = kPadY * 2 + kTileTitleFont.size + kTileValueFont.size + ImGui::GetStyle().ItemSpacing.y;
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->AddRectFilled(start, ImVec2(start.x + width, start.y + height), palette::kDeepest.packed(), 3);
+    paint_text(painter, {start.x + kPadX, start.y + kPadY}, kTileTitleFont, palette::kFaintText, title);
+    paint_text(painter, {start.x + kPadX, start.y + kPadY + kTileTitleFont.size + ImGui::GetStyle().ItemSpacing.y},
+               kTileValueFont, palette::kText, value);
+    ImGui::Dummy(ImVec2(width, height));
+}
+
+// The heading with the watch indicator at its right end.
+void card_heading(bool watching, float width) {
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const TextJob heading =
+        styled_text_job("Active workspace", {FontFamily::SairaSemibold, 11.0f}, palette::kAccent, 0.1f);
+    const Vec2 heading_size = text_job_size(heading);
+    const std::string_view state = watching ? "Watching" : "Not watching";
+    const Rgba colour = watching ? palette::kSuccess : palette::kFaintText;
+    const ImVec2 state_size = text_size(kNoteFont, state);
+    const float row_height = std::max(heading_size.y, state_size.y);
+
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    paint_text_job(painter, {start.x, start.y + (row_height - heading_size.y) / 2}, heading);
+    const float text_x = start.x + width - state_size.x;
+    paint_text(painter, {text_x, start.y + (row_height - state_size.y) / 2}, kNoteFont, colour, state);
+    painter->AddCircleFilled(ImVec2(text_x - ImGui::GetStyle().ItemSpacing.x - 3, start.y + row_height / 2), 3,
+                             colour.packed());
+    ImGui::Dummy(ImVec2(std::max(width, 1.0f), row_height));
+}
+
+struct CardActions {
+    bool simulate_save = false;
+    bool rescan = false;
+};
+
+CardActions workspace_card(App& app, const AddonEntry* addon) {
+    // Asked every frame while the tab shows: the name travels as a Lua
+    // value, so an addon name can never become code in the world.
+    lua::AddonUsage usage;
+    if (addon != nullptr && app.world) {
+        usage = lua::read_addon_cpu_and_memory(*app.world, addon->name);
+        pump_vm(app);
+    }
+
+    // The card's height is known only once its content is laid out, so the
+    // content goes on the upper channel and the frame under it afterwards.
+    constexpr float kMargin = 10;
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->ChannelsSplit(2);
+    painter->ChannelsSetCurrent(1);
+    const ImVec2 frame_min = ImGui::GetCursorScreenPos();
+    const float frame_width = std::max(ImGui::GetContentRegionAvail().x, 2 * kMargin + 1);
+    ImGui::SetCursorScreenPos(ImVec2(frame_min.x + kMargin, frame_min.y + kMargin));
+    ImGui::BeginGroup();
+    ImGui::PushItemWidth(frame_width - 2 * kMargin);
+    ImGui::PushClipRect(frame_min, ImVec2(frame_min.x + frame_width - kMargin, FLT_MAX), true);
+    const float inner_width = frame_width - 2 * kMargin;
+    CardActions actions;
+    {
+        card_heading(app.workspace_watcher.has_value() && app.prefs.auto_watch_workspace, inner_width);
+
+        colored_label({FontFamily::PlexSansSemibold, 16.0f}, palette::kText,
+                      addon != nullptr ? std::string_view(addon->name) : "No addon .toc in workspace");
+        if (addon != nullptr && !addon->version.empty()) {
+            ImGui::SameLine();
+            colored_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, addon->version);
+        }
+        if (!app.workspace_path.empty()) {
+            truncated_label({FontFamily::Monospace, 10.5f}, palette::kFaintText, app.workspace_path, inner_width);
+        }
+
+        vertical_space(4);
+        constexpr float kTileGap = 6;
+        const float tile_width = std::max((inner_width - 2 * kTileGap) / 3, 1.0f);
+        stat_tile("CPU", cpu_tile_text(usage.cpu_ms), tile_width);
+        ImGui::SameLine(0, kTileGap);
+        stat_tile("Memory", memory_tile_text(usage.memory_kb), tile_width);
+        ImGui::SameLine(0, kTileGap);
+        // The file count arrives with the workspace's file index.
+        stat_tile("Files", "\xE2\x80\x93", tile_width);
+
+        if (addon != nullptr && addon->origin == AddonOrigin::WorkspaceOverride) {
+            vertical_space(2);
+            colored_label(kNoteFont, palette::kWarning, std::string(kStackIcon) + "  Overrides installed copy");
+        }
+        const std::size_t workspace_errors = app.load ? app.load->workspace_error_count : 0;
+        const std::size_t all_errors = app.load ? app.load->load_errors.size() : 0;
+        for (const std::string& notice : load_error_notices(workspace_errors, all_errors)) {
+            vertical_space(2);
+            colored_label(kNoteFont, palette::kError, std::string(kWarningIcon) + "  " + notice, true);
+        }
+
+        vertical_space(4);
+        const Response save = styled_button(kFloppyIcon, "Simulate save", tool_look(), 0);
+        if (save.hovered) ImGui::SetTooltip("Hot reload as if a workspace file was saved");
+        ImGui::SameLine();
+        const Response rescan = styled_button(kRescanIcon, "Rescan", tool_look(), 0);
+        if (rescan.hovered) ImGui::SetTooltip("Rescan the workspace and the installed client's Interface/AddOns");
+        actions = {save.clicked, rescan.clicked};
+    }
+    ImGui::PopClipRect();
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    const ImVec2 frame_max{frame_min.x + frame_width, ImGui::GetItemRectMax().y + kMargin};
+    painter->ChannelsSetCurrent(0);
+    painter->AddRectFilled(frame_min, frame_max, palette::kFaint.packed(), 5);
+    painter->AddRect(ImVec2(frame_min.x + 0.5f, frame_min.y + 0.5f), ImVec2(frame_max.x - 0.5f, frame_max.y - 0.5f),
+                     palette::kStrongBorder.packed(), 5);
+    painter->ChannelsMerge();
+    ImGui::SetCursorScreenPos(frame_min);
+    ImGui::Dummy(ImVec2(frame_width, frame_max.y - frame_min.y));
+    return actions;
+}
+
+void workspace_folder_row(App& app) {
+    section_start("Workspace folder");
+    ButtonStyle browse;
+    browse.label_font = {FontFamily::Proportional, 12.0f};
+    browse.icon_font = {FontFamily::Proportional, 14.0f};
+    browse.fill = palette::kFaint;
+    browse.hover_fill = palette::kHovered;
+    browse.border = palette::kBorder;
+    browse.hover_border = palette::kStrongBorder;
+    browse.text = browse.hover_text = palette::kText;
+    browse.height = 24;
+    browse.padding = 6;
+    browse.corner_radius = 3;
+    // The native folder dialog arrives with the platform's folder picker;
+    // until then the folder is typed into the field.
+    const Response button = styled_button(kFolderOpenIcon, "", browse, 26);
+    if (button.hovered) ImGui::SetTooltip("Browse for the addon folder you are developing");
+    ImGui::SameLine();
+    themed_text_edit(app.chosen_workspace_path, "Addon folder");
+}
+
+void patch_report_section(App& app) {
+    section_start("Patch impact report");
+    colored_label(kNoteFont, palette::kFaintText,
+                  "Compare two installed clients' API documentation and see which changes this addon uses.", true);
+    if (styled_button(kFileTextIcon, "Open the report", tool_look(), 0).clicked) app.patch_report_open = true;
+}
+
+}  // namespace
+
+std::string cpu_tile_text(double cpu_ms) { return fmt::format("{:.2f} ms", cpu_ms); }
+std::string memory_tile_text(double memory_kb) { return fmt::format("{:.0f} KB", memory_kb); }
+
+std::vector<std::string> load_error_notices(std::size_t workspace_errors, std::size_t all_errors) {
+    std::vector<std::string> notices;
+    if (workspace_errors > 0) notices.push_back(fmt::format("{} load error(s); see the console", workspace_errors));
+    if (all_errors > workspace_errors) {
+        notices.push_back(fmt::format("{} load error(s) in other addons", all_errors - workspace_errors));
+    }
+    return notices;
+}
+
+void workspace_tab(App& app) {
+    vertical_space(6);
+    const CardActions card = workspace_card(app, app.load ? first_workspace_addon(app) : nullptr);
+    if (app.world && card.simulate_save) request_reload(app, "Simulated save");
+    if (app.world && card.rescan) rescan_directories(app);
+
+    workspace_folder_row(app);
+    patch_report_section(app);
+}
+
+}  // namespace skv::shell

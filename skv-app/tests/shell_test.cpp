@@ -1,0 +1,530 @@
+// The workbench shell's panels over headless toolkit frames: the activity
+// bar and side panel, the top bar's clock, step and combat actions, the
+// Frame tree's rows and filter, the Workspace card's figures and the pieces
+// the shell lends to other panels.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "headless_gui.h"
+#include "main/main_layout.h"
+#include "shell/button_looks.h"
+#include "shell/frame_tree_tab.h"
+#include "shell/hosted_pieces.h"
+#include "shell/side_panel.h"
+#include "shell/top_bar.h"
+#include "shell/workspace_tab.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/package/package_records.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_operations.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+using test::HeadlessGui;
+namespace fs = std::filesystem;
+
+const ImVec2 kNoPointer{-FLT_MAX, -FLT_MAX};
+
+class Shell : public ::testing::Test {
+public:
+    Shell() {
+        app_ = new_app_state(dir_ / "data", std::nullopt, std::nullopt);
+        app_->windowed = true;
+        app_->loads_stepped_by_caller = true;
+        app_->prefs.setup_complete = true;
+    }
+
+    void frame(ImVec2 pointer = kNoPointer, bool pressed = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = pressed;
+        HeadlessGui::begin_frame();
+        layout_main_window(*app_);
+        HeadlessGui::end_frame();
+    }
+
+    // A press and release of the left button at `at`.
+    void click(ImVec2 at) {
+        frame(at);
+        frame(at, true);
+        frame(at);
+    }
+
+    std::vector<std::string> log_lines_starting(std::string_view start) const {
+        std::vector<std::string> lines;
+        for (const auto& entry : app_->dev_log.entries) {
+            if (entry.text.starts_with(start)) lines.push_back(entry.text);
+        }
+        return lines;
+    }
+
+    // Runs the code in the world; answers its first result as text.
+    std::string lua_text(const std::string& code) {
+        auto ran = lua::run_lua_text(app_->world->vm(), code, "=test", 1);
+        if (!ran) return "error: " + ran.error().text();
+        if (ran->empty() || !ran->front().is_string()) return "";
+        return ran->front().as_string();
+    }
+
+    test::TempDir dir_;
+    HeadlessGui gui_{{1280.0f, 1000.0f}};
+    std::unique_ptr<App> app_;
+};
+
+// The Workspace button: the second under the top bar's 42 and 4 of space.
+const ImVec2 kWorkspaceButton{23.0f, 42.0f + 4.0f + 42.0f + 21.0f};
+
+TEST_F(Shell, ClickOnTheActiveTabHidesTheSidePanelAndTheSettingsFileSaysSo) {
+    ASSERT_EQ(app_->prefs.activity, SidePanelTab::Workspace);
+    ASSERT_TRUE(app_->prefs.side_panel_open);
+    frame();
+    ASSERT_NE(HeadlessGui::drawn_window(kSidePanel), nullptr);
+
+    click(kWorkspaceButton);
+    EXPECT_FALSE(app_->prefs.side_panel_open);
+    save_app_prefs(*app_);
+    EXPECT_NE(test::read_file(dir_ / "data" / "user_prefs.json").find("\"side_panel_open\": false"), std::string::npos);
+    frame();
+    EXPECT_EQ(HeadlessGui::drawn_window(kSidePanel), nullptr);
+
+    // Again on the hidden panel's tab: shown on that tab.
+    click(kWorkspaceButton);
+    EXPECT_TRUE(app_->prefs.side_panel_open);
+    EXPECT_EQ(app_->prefs.activity, SidePanelTab::Workspace);
+
+    // Another tab's button switches without hiding.
+    click({23.0f, 42.0f + 4.0f + 5 * 42.0f + 21.0f});
+    EXPECT_TRUE(app_->prefs.side_panel_open);
+    EXPECT_EQ(app_->prefs.activity, SidePanelTab::Tests);
+}
+
+TEST_F(Shell, HeaderCloseButtonHidesTheSidePanelButNotTheActivityBar) {
+    frame();
+    // 20 in from the panel's right edge (46 + 292), on the header's middle.
+    click({46.0f + 292.0f - 20.0f, 42.0f + 18.0f});
+    EXPECT_FALSE(app_->prefs.side_panel_open);
+    frame();
+    EXPECT_EQ(HeadlessGui::drawn_window(kSidePanel), nullptr);
+    EXPECT_NE(HeadlessGui::drawn_window(kActivityBarPanel), nullptr);
+}
+
+TEST_F(Shell, BadgesCountFailedTestsAndLoadErrors) {
+    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Tests), std::nullopt);
+    app_->test_results = std::vector<TestResult>{{"a", {}, true, {}, {}}};
+    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Tests), std::nullopt);
+    app_->test_results->push_back({"b", {}, false, {}, {}});
+    app_->test_results->push_back({"c", {}, false, {}, {}});
+    app_->test_results->push_back({"d", {}, false, {}, {}});
+    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Tests), "3");
+
+    app_->load->load_errors.assign(12, "error");
+    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Workspace), "12");
+    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Frames), std::nullopt);
+
+    // The badge's red box stands on the bar.
+    frame();
+    const ImGuiWindow* bar = HeadlessGui::drawn_window(kActivityBarPanel);
+    ASSERT_NE(bar, nullptr);
+    const ImDrawList& painted = *bar->DrawList;
+    EXPECT_TRUE(std::any_of(painted.VtxBuffer.begin(), painted.VtxBuffer.end(),
+                            [](const ImDrawVert& vertex) { return vertex.col == palette::kError.packed(); }));
+}
+
+TEST_F(Shell, EverySideTabDrawsUnderItsHeader) {
+    struct Case {
+        SidePanelTab tab;
+        std::string_view header, hover;
+    };
+    const Case cases[] = {
+        {SidePanelTab::Workspace, "Workspace", "Workspace & addons"},
+        {SidePanelTab::Release, "Release", "Package & check"},
+        {SidePanelTab::Frames, "Frame tree", "Frame tree"},
+        {SidePanelTab::Players, "Fake players", "Fake players"},
+        {SidePanelTab::Agent, "Agent", "Agent"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shell::side_tab_header(c.tab), c.header);
+        EXPECT_EQ(shell::side_tab_hover_text(c.tab), c.hover);
+        app_->prefs.activity = c.tab;
+        frame();
+        EXPECT_NE(HeadlessGui::drawn_window(kSidePanel), nullptr) << c.header;
+    }
+}
+
+// The first point along the top bar's middle line whose click writes a
+// dev-log line that starts so: the bar centres its middle group from the
+// width it had last frame, so the test finds the control as a pointer would.
+std::optional<float> find_by_click(Shell& shell, float from, float to, std::string_view line) {
+    for (float x = from; x < to; x += 3) {
+        const std::size_t before = shell.log_lines_starting(line).size();
+        shell.click({x, 21.0f});
+        if (shell.log_lines_starting(line).size() > before) return x;
+    }
+    return std::nullopt;
+}
+
+TEST_F(Shell, TopBarClockClicksLogTheSpeedAndStepOneFrame) {
+    frame();
+    frame();
+    const auto quarter = find_by_click(*this, 300, 1100, "Simulation OnUpdate clock set to 0.25x.");
+    ASSERT_TRUE(quarter.has_value());
+    EXPECT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Quarter);
+    click({*quarter, 21.0f});
+    EXPECT_EQ(log_lines_starting("Simulation OnUpdate clock set to 0.25x.").size(), 2u);
+
+    const auto step = find_by_click(*this, *quarter, 1100, "Stepped single frame (elapsed = 0.0166s, GetTime = ");
+    ASSERT_TRUE(step.has_value());
+    const double clock = app_->world->simulated_time();
+    click({*step, 21.0f});
+    EXPECT_NEAR(app_->world->simulated_time(), clock + 0.0166, 1e-9);
+    EXPECT_EQ(log_lines_starting("Stepped single frame").size(), 2u);
+    EXPECT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Paused);
+}
+
+TEST_F(Shell, TopBarCombatPillTogglesCombat) {
+    frame();
+    frame();
+    const auto pill = find_by_click(*this, 700, 1280, "Fired PLAYER_REGEN_DISABLED");
+    ASSERT_TRUE(pill.has_value());
+    EXPECT_TRUE(app_->world_state().in_combat_lockdown);
+    // "In combat" is shorter, and the pill keeps its right end.
+    EXPECT_TRUE(find_by_click(*this, *pill, 1280, "Fired PLAYER_REGEN_ENABLED").has_value());
+    EXPECT_FALSE(app_->world_state().in_combat_lockdown);
+}
+
+TEST_F(Shell, WorkspaceButtonTogglesItsMenu) {
+    frame();
+    const auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+    std::optional<float> button;
+    for (float x = 60; x < 400 && !button; x += 3) {
+        click({x, 21.0f});
+        if (open_popups() > 0) button = x;
+    }
+    ASSERT_TRUE(button.has_value());
+    click({*button, 21.0f});
+    EXPECT_EQ(open_popups(), 0);
+    click({*button, 21.0f});
+    EXPECT_EQ(open_popups(), 1);
+}
+
+TEST_F(Shell, EachClockSpeedClickWritesItsOwnLine) {
+    shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
+    shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
+    EXPECT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Quarter);
+    EXPECT_EQ(log_lines_starting("Simulation OnUpdate clock set to"),
+              (std::vector<std::string>{"Simulation OnUpdate clock set to 0.25x.",
+                                        "Simulation OnUpdate clock set to 0.25x."}));
+}
+
+TEST_F(Shell, SingleFrameStepsPauseAndAdvanceTheClockBy16Ms) {
+    ASSERT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Normal);
+    const double before = app_->world->simulated_time();
+    shell::step_single_frame(*app_);
+    EXPECT_NEAR(app_->world->simulated_time(), before + 0.0166, 1e-9);
+    shell::step_single_frame(*app_);
+    EXPECT_NEAR(app_->world->simulated_time(), before + 0.0332, 1e-9);
+    EXPECT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Paused);
+
+    const auto steps = log_lines_starting("Stepped single frame (elapsed = 0.0166s, GetTime = ");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_NE(steps[1].find("OnUpdate/C_Timer handler(s)."), std::string::npos) << steps[1];
+    EXPECT_TRUE(log_lines_starting("Simulation OnUpdate clock set to").empty());
+}
+
+TEST_F(Shell, CombatPillFiresTheRegenEventsIntoTheWorld) {
+    ASSERT_EQ(lua_text(R"(
+        local f = CreateFrame("Frame")
+        f:RegisterEvent("PLAYER_REGEN_DISABLED")
+        f:RegisterEvent("PLAYER_REGEN_ENABLED")
+        f:SetScript("OnEvent", function(_, event) SeenRegen = (SeenRegen or "") .. event .. ";" end)
+    )"),
+              "");
+    shell::toggle_combat_lockdown(*app_);
+    EXPECT_TRUE(app_->world_state().in_combat_lockdown);
+    shell::toggle_combat_lockdown(*app_);
+    EXPECT_FALSE(app_->world_state().in_combat_lockdown);
+    EXPECT_EQ(lua_text("return SeenRegen"), "PLAYER_REGEN_DISABLED;PLAYER_REGEN_ENABLED;");
+    EXPECT_EQ(log_lines_starting("Fired PLAYER_REGEN_"),
+              (std::vector<std::string>{
+                  "Fired PLAYER_REGEN_DISABLED -> InCombatLockdown() is now TRUE (Protected frames locked).",
+                  "Fired PLAYER_REGEN_ENABLED -> InCombatLockdown() is now FALSE."}));
+}
+
+TEST(ShellTopBar, RunTestsKeepsTheResultsForTheTestsBadgeAndWaitsForARunningLoad) {
+    test::TempDir dir;
+    test::write_file(dir / "ws" / "Demo" / "Demo.toc", "## Interface: 110200\nCore.lua\n");
+    test::write_file(dir / "ws" / "Demo" / "Core.lua", R"(
+C_SKV.RegisterTest("passes", function() end)
+C_SKV.RegisterTest("one", function() error("no") end)
+C_SKV.RegisterTest("two", function() error("no") end)
+C_SKV.RegisterTest("three", function() error("no") end)
+)");
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
+    shell::run_tests_in_app(*app);
+    ASSERT_TRUE(app->test_results.has_value());
+    EXPECT_EQ(app->test_results->size(), 4u);
+    EXPECT_EQ(shell::activity_badge_text(*app, SidePanelTab::Tests), "3");
+
+    app->test_results.reset();
+    app->loads_stepped_by_caller = true;
+    request_reload(*app, "Manual Hot-Reload (Ctrl+R)");
+    shell::run_tests_in_app(*app);
+    EXPECT_FALSE(app->test_results.has_value());
+    for (int i = 0; i < 1000 && step_load(*app, true) != LoadPoll::Done; ++i) {}
+    ASSERT_TRUE(app->test_results.has_value());
+    EXPECT_EQ(shell::activity_badge_text(*app, SidePanelTab::Tests), "3");
+}
+
+TEST(ShellTopBar, CombatOutlinePulsesBetween35And65Percent) {
+    struct Case {
+        double t;
+        Rgba colour;
+    };
+    const Case cases[] = {
+        {0.0, {80, 30, 28, 89}},    // a = 0.35
+        {0.4, {149, 57, 51, 166}},  // a quarter period: a = 0.65
+        {0.8, {80, 30, 28, 89}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::combat_outline_colour(c.t), c.colour) << c.t;
+}
+
+TEST_F(Shell, WorkspaceUsageQueryTakesTheAddonNameAsAValue) {
+    for (const std::string& name : {std::string("x\") SpliceRan = true --"), std::string("]] SpliceRan = true --[["),
+                                    std::string("'..(function() SpliceRan = true end)()..'")}) {
+        EXPECT_EQ(lua::read_addon_cpu_and_memory(*app_->world, name), (lua::AddonUsage{0, 0})) << name;
+    }
+    EXPECT_EQ(lua_text("return tostring(SpliceRan)"), "nil");
+}
+
+TEST(ShellWorkspaceCard, FiguresAndLoadErrorNotices) {
+    EXPECT_EQ(shell::cpu_tile_text(0), "0.00 ms");
+    EXPECT_EQ(shell::cpu_tile_text(12.345), "12.35 ms");
+    EXPECT_EQ(shell::memory_tile_text(0), "0 KB");
+    EXPECT_EQ(shell::memory_tile_text(1536.6), "1537 KB");
+    struct Case {
+        std::size_t workspace, all;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {0, 0, {}},
+        {2, 5, {"2 load error(s); see the console", "3 load error(s) in other addons"}},
+        {0, 3, {"3 load error(s) in other addons"}},
+        {4, 4, {"4 load error(s); see the console"}},
+        // A count that ran ahead of the list never goes below 0.
+        {5, 2, {"5 load error(s); see the console"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::load_error_notices(c.workspace, c.all), c.notices) << c.all;
+}
+
+FrameRecord frame_record(std::string name, FrameType type, std::optional<std::string> parent) {
+    FrameRecord record;
+    record.name = std::move(name);
+    record.frame_type = type;
+    record.parent = std::move(parent);
+    return record;
+}
+
+FrameLayoutDag frame_tree_store() {
+    FrameLayoutDag store;
+    store.upsert(frame_record("UIParent", FrameType::Frame, std::nullopt));
+    store.upsert(frame_record("MyAddonFrame", FrameType::Frame, "UIParent"));
+    store.upsert(frame_record("MyAddonFrameBg", FrameType::Texture, "MyAddonFrame"));
+    store.upsert(frame_record("CloseThing", FrameType::Button, "MyAddonFrame"));
+    store.upsert(frame_record("OkayButton", FrameType::Button, "UIParent"));
+    store.upsert(frame_record("LoopA", FrameType::Frame, "LoopB"));
+    store.upsert(frame_record("LoopB", FrameType::Frame, "LoopA"));
+    store.upsert(frame_record("Orphan", FrameType::Frame, "Missing"));
+    return store;
+}
+
+TEST(ShellFrameTree, RowsWalkTheTreeDepthFirstAndSkipParentLoops) {
+    const FrameLayoutDag store = frame_tree_store();
+    EXPECT_EQ(shell::build_frame_tree_rows(store), (std::vector<FrameTreeRow>{{"Orphan", 0},
+                                                                              {"UIParent", 0},
+                                                                              {"MyAddonFrame", 1},
+                                                                              {"CloseThing", 2},
+                                                                              {"MyAddonFrameBg", 2},
+                                                                              {"OkayButton", 1}}));
+}
+
+TEST(ShellFrameTree, FilterMatchesNameTypeOrParent) {
+    const FrameLayoutDag store = frame_tree_store();
+    const std::vector<FrameTreeRow> rows = shell::build_frame_tree_rows(store);
+    struct Case {
+        std::string filter;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", {"Orphan", "UIParent", "MyAddonFrame", "CloseThing", "OkayButton"}},
+        {"bg", {"MyAddonFrameBg"}},
+        {"  BUTTON ", {"CloseThing", "OkayButton"}},
+        {"uiparent", {"UIParent", "MyAddonFrame", "OkayButton"}},
+        {"nothing", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (const FrameTreeRow& row : shell::filtered_frame_tree_rows(store, rows, c.filter))
+            names.push_back(row.name);
+        EXPECT_EQ(names, c.names) << c.filter;
+    }
+    // The total counts every frame of the store, looped ones included.
+    const auto buttons = shell::filtered_frame_tree_rows(store, rows, "  BUTTON ");
+    EXPECT_EQ(shell::frame_tree_count_line(buttons.size(), store.frames().size()), "2 of 8 frames and regions");
+    EXPECT_FALSE(shell::frame_tree_filter_matches(store, "Gone", ""));
+}
+
+TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
+    const std::vector<FrameTreeRow> first = shell::cached_frame_tree_rows(*app_);
+    app_->frame_tree_cache->rows.push_back({"Marker", 0});
+    EXPECT_EQ(shell::cached_frame_tree_rows(*app_).back().name, "Marker");
+    app_->frames.upsert(frame_record("ANewFrame", FrameType::Frame, std::nullopt));
+    const auto& rebuilt = shell::cached_frame_tree_rows(*app_);
+    EXPECT_EQ(rebuilt.size(), first.size() + 1);
+    EXPECT_TRUE(
+        std::none_of(rebuilt.begin(), rebuilt.end(), [](const FrameTreeRow& row) { return row.name == "Marker"; }));
+}
+
+TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {
+    app_->prefs.activity = SidePanelTab::Frames;
+    app_->selected_frame.clear();
+    app_->frame_filter = "uiparent";
+    const auto shown =
+        shell::filtered_frame_tree_rows(app_->frames, shell::cached_frame_tree_rows(*app_), app_->frame_filter);
+    ASSERT_FALSE(shown.empty());
+    frame();
+    for (float y = 80; y < 300 && app_->selected_frame.empty(); y += 4) click({150.0f, y});
+    EXPECT_EQ(app_->selected_frame, shown.front().name);
+}
+
+TEST_F(Shell, FrameTreeMenuNamesTheChosenAgent) {
+    struct Case {
+        std::string agent;
+        std::string text;
+    };
+    for (const Case& c : {Case{"", "Ask Claude about this frame"}, Case{"claude", "Ask Claude about this frame"},
+                          Case{"gemini", "Ask Gemini about this frame"}}) {
+        app_->prefs.coding_agent = c.agent;
+        EXPECT_EQ(shell::ask_agent_about_frame_text(*app_), c.text) << c.agent;
+    }
+}
+
+// One toolkit window for pieces that draw at the cursor.
+template <typename Draw>
+void in_window(Draw draw, ImVec2 pointer = kNoPointer, bool pressed = false) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = pointer;
+    io.MouseDown[0] = pressed;
+    HeadlessGui::begin_frame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({400, 300});
+    ImGui::Begin("pieces", nullptr, ImGuiWindowFlags_NoDecoration);
+    draw();
+    ImGui::End();
+    HeadlessGui::end_frame();
+}
+
+TEST(ShellPieces, OverrideChipIsAtLeast70Wide) {
+    HeadlessGui gui;
+    Response chip;
+    in_window([&] { chip = shell::override_chip(warning_chip_style()); });
+    EXPECT_FLOAT_EQ(chip.rect.width(), 70.0f);
+    EXPECT_FLOAT_EQ(chip.rect.height(), 18.0f);
+}
+
+TEST(ShellPieces, DisabledButtonNeverReportsAClick) {
+    HeadlessGui gui;
+    for (bool enabled : {true, false}) {
+        Response button;
+        bool clicked = false;
+        const auto draw = [&] {
+            button = shell::enabled_button(enabled, shell::kIconPlus, "Add", secondary_button_style(), 0);
+            clicked = clicked || button.clicked;
+        };
+        in_window(draw);
+        const ImVec2 centre{(button.rect.min.x + button.rect.max.x) / 2, (button.rect.min.y + button.rect.max.y) / 2};
+        in_window(draw, centre);
+        in_window(draw, centre, true);
+        in_window(draw, centre);
+        EXPECT_EQ(clicked, enabled);
+    }
+    EXPECT_EQ(shell::rerun_failed_label(1234), "Re-run failed (1234)");
+    EXPECT_EQ(shell::rerun_failed_label(0), "Re-run failed (0)");
+}
+
+TEST(ShellPieces, HealthSliderRowKeepsItsValueWithinTheRange) {
+    HeadlessGui gui;
+    std::uint8_t health = 0;
+    Response slider;
+    const auto draw = [&] { slider = shell::percentage_slider_row("Health", "UNIT_HEALTH player", health, 1, 100); };
+    in_window(draw);
+    EXPECT_EQ(health, 1);
+
+    const float y = (slider.rect.min.y + slider.rect.max.y) / 2;
+    const ImVec2 middle{(slider.rect.min.x + slider.rect.max.x) / 2, y};
+    in_window(draw, middle);
+    in_window(draw, middle, true);
+    in_window(draw, {5000, y}, true);
+    EXPECT_EQ(health, 100);
+    in_window(draw, {-5000, y}, true);
+    EXPECT_EQ(health, 1);
+    in_window(draw, {-5000, y});
+    EXPECT_EQ(health, 1);
+}
+
+TEST(ShellPieces, TracebackShowsTrimmedLinesWithoutTheHeader) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"stack traceback:\n\n   \n", {}},
+        {"stack traceback:\r\n\tCore.lua:3: in main chunk\r\n  [C]: ?\n", {"Core.lua:3: in main chunk", "[C]: ?"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::traceback_display_lines(c.text), c.lines) << c.text;
+}
+
+TEST(ShellPieces, CheckResultShowsFiveLoadErrorsAndTenFailures) {
+    ClientCheckResult result;
+    for (int i = 0; i < 7; ++i) result.load_errors.push_back("load " + std::to_string(i));
+    for (int i = 0; i < 12; ++i) result.failures.push_back({"test" + std::to_string(i), "failed"});
+    const auto lines = shell::check_result_error_lines(result);
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[4], "load 4");
+    EXPECT_EQ(lines[5], "test0: failed");
+    EXPECT_EQ(lines[14], "test9: failed");
+}
+
+TEST(ShellPieces, WorkspaceFolderLineIsNeverNarrowerThan80) {
+    HeadlessGui gui;
+    float narrow = 0, wide = 0;
+    in_window([&] {
+        narrow = shell::workspace_folder_line("/a/very/long/path/that/does/not/fit/anywhere", 300);
+        wide = shell::workspace_folder_line("/short", 700);
+    });
+    EXPECT_FLOAT_EQ(narrow, 80.0f);
+    EXPECT_FLOAT_EQ(wide, 440.0f);
+}
+
+TEST(ShellButtonLooks, SecondaryChangesOnHoverAndToolDoesNot) {
+    const ButtonStyle secondary = secondary_button_style();
+    EXPECT_EQ(secondary.fill, rgb(0x1B1A17));
+    EXPECT_EQ(secondary.hover_fill, rgb(0x23211D));
+    EXPECT_EQ(secondary.border, rgb(0x2A2723));
+    EXPECT_EQ(secondary.hover_border, rgb(0x3A362F));
+    const ButtonStyle tool = tool_button_style();
+    EXPECT_EQ(tool.fill, tool.hover_fill);
+    EXPECT_EQ(tool.border, tool.hover_border);
+    EXPECT_EQ(warning_chip_style().border, rgb(0xE2B04A, 115));
+}
+
+}  // namespace
+}  // namespace skv
