@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/folder_picker.h"
 #include "platform/named_marker.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/claude_plugin.h"
@@ -30,6 +31,7 @@ std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::pat
     std::unique_ptr<App> app = new_app_state_windowed(data_dir);
     App& a = *app;
     a.loads_stepped_by_caller = true;
+    a.folder_picker = std::make_shared<platform::SystemFolderPicker>();
     const DevLogCategory engine{DevLogCategory::Engine{}};
 
     // Seen by the installer and by other processes; a second instance
