@@ -156,6 +156,13 @@ TEST_F(FrameLoop, UnfinishedSetupStillReadsReloadAndPickerKeysButNotCtrlO) {
     EXPECT_FALSE(ImGui::IsKeyPressed(window_keys::kO));
 }
 
+TEST_F(FrameLoop, CtrlOShowsTheWorkspaceDialogWithItsDefaultsInTheSameFrame) {
+    frame({true, false, {window_keys::kO}});
+    EXPECT_NE(HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
+    EXPECT_EQ(app_->workspace_dialog.new_addon_interface, "110200");
+    EXPECT_EQ(app_->workspace_dialog.new_addon_location, (dir_ / "ws").string());
+}
+
 TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {
     app_->addon_settings_open = true;
     app_->prefs.setup_complete = false;

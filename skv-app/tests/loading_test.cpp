@@ -397,6 +397,12 @@ TEST(ParseDottedVersion, ReadsTheInterfaceNumber) {
         {"12.0.5.64814", "120005"}, {"11.2.7", "110207"}, {"+1.+2.+3", "10203"},
         {"11.2", std::nullopt},     {"a.b.c", std::nullopt}, {"1..2", std::nullopt},
         {"", std::nullopt},
+        {"12.1.5.61188", "120105"}, {"12.1.5.x", "120105"}, {"007.001.002", "70102"}, {"1.2.345", "10545"},
+        {"0.0.0", "0"},             {"12.1.", std::nullopt}, {"12.-1.5", std::nullopt}, {"12. 1.5", std::nullopt},
+        {"12.1.5a", std::nullopt},  {"12.1.4294967296", std::nullopt},
+        // Combined in 64 bits: past the 32-bit range is none, never a
+        // wrapped small number.
+        {"4294967295.0.0", std::nullopt}, {"429496.72.95", "4294967295"}, {"429496.72.96", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parse_dotted_version(text), expected) << text;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "temp_folder.h"
@@ -18,6 +19,27 @@ AddonEntry entry(std::string name, std::string title, AddonOrigin origin, std::s
     e.origin = origin;
     e.folder = std::filesystem::path("AddOns") / (folder.empty() ? name : folder);
     return e;
+}
+
+TEST(LoadoutAddonNames, TakesSwitchedOnInstalledAddonsByteSortedWithoutTheCompanion) {
+    std::map<std::string, AddonEntry> addons;
+    auto add = [&](AddonEntry e, bool enabled) {
+        e.enabled = enabled;
+        addons[e.name] = std::move(e);
+    };
+    add(entry("bags", "Bags", AddonOrigin::Installed), true);
+    add(entry("Zeta", "Zeta", AddonOrigin::Installed), true);
+    add(entry("Off", "Off", AddonOrigin::Installed), false);
+    add(entry("Flipped", "Flipped", AddonOrigin::Installed), true);
+    // A companion copy in a folder of another name is still the companion.
+    add(entry("skv_companion", "Companion", AddonOrigin::Installed, "CompanionCopy"), true);
+    add(entry("Work", "Work", AddonOrigin::Workspace), true);
+    add(entry("Blizzard_UIParent", "UI", AddonOrigin::Blizzard), true);
+    const std::map<std::string, bool> pending = {{"Off", true}, {"Flipped", false}, {"skv_companion", true},
+                                                 {"Work", true}, {"Missing", true}};
+    EXPECT_EQ(loadout_addon_names(addons, {}), (std::set<std::string>{"Flipped", "Zeta", "bags"}));
+    EXPECT_EQ(loadout_addon_names(addons, pending), (std::set<std::string>{"Off", "Zeta", "bags"}));
+    EXPECT_TRUE(loadout_addon_names({}, pending).empty());
 }
 
 TEST(MatchesLoadoutFilter, ActsOnlyOnInstalledAddonsMatchedByNameOrTitle) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <set>
 
 #include "skv/addon_loader/addon_enable.h"
@@ -561,7 +562,12 @@ std::optional<std::string> parse_dotted_version(std::string_view version) {
         parts[i] = *number;
         version = dot == std::string_view::npos ? std::string_view{} : version.substr(dot + 1);
     }
-    return std::to_string(parts[0] * 10000 + parts[1] * 100 + parts[2]);
+    // The pieces are read as 32-bit numbers but combined in 64 bits, so no
+    // version wraps round to a small, wrong interface number; a result
+    // that no 32-bit interface field could hold is none.
+    const std::uint64_t number = parts[0] * 10000 + parts[1] * 100 + parts[2];
+    if (number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return std::to_string(number);
 }
 
 }  // namespace skv

@@ -1,10 +1,13 @@
 #include "skv/app/loading/sandbox_saved_variables.h"
 
 #include <set>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "skv/app/settings/record_files.h"
+#include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -36,7 +39,12 @@ SandboxSavedVariables load_sandbox_saved_variables(const fs::path& folder) {
         const std::string name = it->path().stem().string();
         if (!is_identifier(name)) continue;
         if (auto text = read_text_file(it->path())) {
-            loaded.variables[name] = std::move(text).value();
+            // The writer ends each file with one line feed, which is not
+            // part of the value: without this a value would grow a line
+            // feed at every write.
+            std::string value = std::move(text).value();
+            if (value.ends_with('\n')) value.pop_back();
+            loaded.variables[name] = std::move(value);
         } else {
             loaded.unreadable[name] = text.error().text();
         }
@@ -46,9 +54,23 @@ SandboxSavedVariables load_sandbox_saved_variables(const fs::path& folder) {
 
 Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<std::string, std::string>& variables,
                                                                 const fs::path& folder, std::set<std::string>& keep) {
+    // Two names that differ only in letter case are one file where the file
+    // system ignores case: neither is written rather than one silently
+    // replacing the other.
+    std::map<std::string, std::string> by_folded_name;
+    for (const auto& [name, text] : variables) {
+        if (!is_identifier(name)) continue;
+        auto [at, inserted] = by_folded_name.emplace(ascii::lowered(name), name);
+        if (!inserted) {
+            return unexpected(fmt::format("SKV didn't write the SavedVariables '{}' and '{}' to '{}': their file "
+                                          "names differ only in letter case.",
+                                          at->second, name, folder.string()));
+        }
+    }
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return unexpected(ec.message());
+    if (ec) return unexpected(fmt::format("SKV couldn't create the SavedVariables folder '{}': {}", folder.string(),
+                                          ec.message()));
     for (auto it = keep.begin(); it != keep.end();) {
         const fs::path file = folder / (*it + ".lua");
         fs::path kept = file;
@@ -61,22 +83,33 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
         }
         it = keep.erase(it);
     }
-    std::set<std::string> kept;
-    for (const auto& [name, text] : variables) {
-        if (is_identifier(name)) kept.insert(name + ".lua");
-    }
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!is_lua_file(*it) || kept.contains(it->path().filename().string())) continue;
-        std::error_code removed;
-        fs::remove(it->path(), removed);
-    }
-    if (ec) return unexpected(ec.message());
     std::uint64_t written = 0;
     for (const auto& [name, text] : variables) {
         if (!is_identifier(name)) continue;
-        auto result = write_file_atomically(folder / (name + ".lua"), text);
+        auto result = write_file_atomically(folder / (name + ".lua"), text + "\n");
         if (!result) return unexpected(result.error().text());
         ++written;
+    }
+    // Stale files go only once every value is safely on disk, so a failed
+    // write never leaves a variable with neither its old nor its new file.
+    // A stale name equal to a stored one ignoring case is that stored
+    // variable's own file where the file system ignores case.
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_lua_file(*it)) continue;
+        const std::string stem = it->path().stem().string();
+        if (!unicode::is_valid_utf8(stem) || by_folded_name.contains(ascii::lowered(stem))) continue;
+        stale.push_back(it->path());
+    }
+    if (ec) return unexpected(fmt::format("SKV couldn't list the SavedVariables folder '{}': {}", folder.string(),
+                                          ec.message()));
+    for (const fs::path& file : stale) {
+        std::error_code removed;
+        fs::remove(file, removed);
+        if (removed) {
+            return unexpected(fmt::format("SKV couldn't remove the stale SavedVariables file '{}': {}", file.string(),
+                                          removed.message()));
+        }
     }
     return written;
 }

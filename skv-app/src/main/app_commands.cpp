@@ -13,6 +13,7 @@
 #include "skv/app/companion/character_choice.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/settings/data_folder.h"
+#include "skv/app/shell/live_addons.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/casc_file_source.h"
 #include "skv/core/client_target.h"
@@ -61,6 +62,16 @@ bool is_workspace(const AddonEntry& entry) {
     return entry.origin == AddonOrigin::Workspace || entry.origin == AddonOrigin::WorkspaceOverride;
 }
 
+
+// Every road to a workspace passes here, so this one check keeps the
+// client's live AddOns folder from becoming the workspace.
+void refuse_live_addons_workspace(App& app) {
+    const std::optional<fs::path> client_addons = existing_client_addons_dir(app.chosen_install_path, app.client_target);
+    if (!names_live_addons_folder(app.chosen_workspace_path, client_addons)) return;
+    push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
+                 live_addons_refusal(unicode::trim(app.chosen_workspace_path)));
+    app.chosen_workspace_path = names_live_addons_folder(app.workspace_path, client_addons) ? "" : app.workspace_path;
+}
 
 }  // namespace
 
@@ -112,7 +123,13 @@ Result<std::uint64_t, std::string> write_saved_variables(App& app) {
         if (shown && *shown == name) app.saved_variables_text = *text;
         load.saved_variables[name] = std::move(*text);
     }
-    return write_saved_variables_folder(load.saved_variables, load.saved_variables_folder, load.saved_variables_to_keep);
+    auto written =
+        write_saved_variables_folder(load.saved_variables, load.saved_variables_folder, load.saved_variables_to_keep);
+    if (!written) {
+        push_dev_log(app, kLuaError,
+                     fmt::format("The SavedVariables weren't all written: {}", written.error()));
+    }
+    return written;
 }
 
 }  // namespace
@@ -156,6 +173,7 @@ void rescan_directories(App& app) {
     if (!app.chosen_install_path.empty()) {
         app.chosen_install_path = display_path(install_root_of(fs::path(app.chosen_install_path)));
     }
+    refuse_live_addons_workspace(app);
     const bool remount = !app.storage || app.chosen_install_path != app.install_path ||
                          app.client_target != app.mounted_target;
     bool background_mount = false;

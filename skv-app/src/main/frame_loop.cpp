@@ -16,6 +16,7 @@
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/report/crash_state.h"
+#include "skv/app/shell/workspace_dialog.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
@@ -149,7 +150,7 @@ void read_hotkeys(App& app) {
 void draw_window(App& app, WindowShell& shell) {
     if (app.prefs.setup_complete && ImGui::GetIO().KeyCtrl && key_pressed(window_keys::kO)) {
         consume_key_press(window_keys::kO);
-        app.workspace_dialog.mode = WorkspaceDialogMode::OpenFolder;
+        open_workspace_dialog(app, WorkspaceDialogMode::OpenFolder);
     }
     layout_main_window(app);
     if (app.prefs.setup_complete) show_frame_windows(app, shell);

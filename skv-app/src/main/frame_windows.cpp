@@ -7,6 +7,7 @@
 #include "skv/app/main/app.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/report/crash_state.h"
+#include "skv/app/shell/workspace_dialog.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
@@ -97,6 +98,7 @@ void show_frame_windows(App& app, WindowShell&) {
     if (crash_dialog_shows(app)) {
         if (auto answer = crash_dialog(app, *app.last_crash)) apply_crash_dialog_answer(app, *answer);
     }
+    workspace_dialog_step(app);
 }
 
 }  // namespace skv

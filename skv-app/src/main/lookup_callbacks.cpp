@@ -38,9 +38,23 @@ int addon_load_state(const AddonEntry& entry) {
     switch (entry.origin) {
     case AddonOrigin::Blizzard: return entry.enabled ? 1 : 0;
     case AddonOrigin::Installed:
-        return ascii::equals_ignoring_case(entry.folder.filename().string(), "SKV_Companion") ? 0 : 2;
+        return ascii::equals_ignoring_case(entry.folder.filename().string(), "SKV_Companion") ||
+                       ascii::equals_ignoring_case(entry.name, "SKV_Companion")
+                   ? 0
+                   : 2;
     default: return 1;
     }
+}
+
+std::set<std::string> loadout_addon_names(const std::map<std::string, AddonEntry>& addons,
+                                          const std::map<std::string, bool>& pending) {
+    std::set<std::string> names;
+    for (const auto& [name, entry] : addons) {
+        if (addon_load_state(entry) != 2) continue;
+        const auto choice = pending.find(name);
+        if (choice != pending.end() ? choice->second : entry.enabled) names.insert(name);
+    }
+    return names;
 }
 
 bool matches_loadout_filter(std::string_view filter, const AddonEntry& entry) {

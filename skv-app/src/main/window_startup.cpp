@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/folder_picker.h"
 #include "platform/named_marker.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/claude_plugin.h"
@@ -35,6 +36,7 @@ std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::pat
     // so the reload itself only runs the addons. The first state waits for
     // the mount, which rewrites what a state set up now would have read.
     a.load->next_vm_ahead = true;
+    a.folder_picker = std::make_shared<platform::SystemFolderPicker>();
     const DevLogCategory engine{DevLogCategory::Engine{}};
 
     // Seen by the installer and by other processes; a second instance

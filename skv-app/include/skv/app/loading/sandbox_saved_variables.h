@@ -22,13 +22,16 @@ struct SandboxSavedVariables {
 
 SandboxSavedVariables load_sandbox_saved_variables(const std::filesystem::path& folder);
 
-// Writes one "<name>.lua" per entry (creating the folder) and deletes the
-// other ".lua" files there. A name that isn't a Lua identifier never
-// becomes a file name. The files of `keep` (names whose file didn't load)
-// are first moved aside to "<name>.lua.invalid", so that neither the fresh
-// values nor the deletion loses what they held; a name leaves `keep` once
-// its file is kept, and a file that can't be kept stops the write before
-// anything is changed. Answers the number of files written.
+// Writes one "<name>.lua" per entry, its text and a line feed (creating the
+// folder), then deletes the other ".lua" files there. A name that isn't a
+// Lua identifier never becomes a file name, and two names that differ only
+// in letter case are refused before anything changes. The files of `keep`
+// (names whose file didn't load) are first moved aside to
+// "<name>.lua.invalid", so that neither the fresh values nor the deletion
+// loses what they held; a name leaves `keep` once its file is kept, and a
+// file that can't be kept stops the write before anything is changed.
+// Stale files are deleted only after every write succeeded. Answers the
+// number of files written.
 Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<std::string, std::string>& variables,
                                                                 const std::filesystem::path& folder,
                                                                 std::set<std::string>& keep);

@@ -49,6 +49,10 @@ struct EngineWorldState;
 struct GameScreenState;
 class TextureLibrary;
 
+namespace platform {
+class FolderPicker;
+}
+
 namespace lua {
 struct ApiDocs;
 class World;
@@ -84,11 +88,44 @@ struct OwnSave {
     std::chrono::steady_clock::time_point saved_at;
 };
 
-// The workspace dialog's mode; its fields come with the dialog itself.
-enum class WorkspaceDialogMode : std::uint8_t { Closed, OpenFolder, NewAddon };
+// Which tab of the addon workspace dialog is shown, or none.
+enum class WorkspaceDialogMode : std::uint8_t { OpenFolder, NewFromTemplate, Closed };
 
+enum class NewAddonTemplate : std::uint8_t { Blank, EventsAndSlashCommand, Ace3Addon };
+
+// The dialog's fields last as long as the program and are never saved, so
+// reopening the dialog shows what was entered last.
 struct WorkspaceDialog {
     WorkspaceDialogMode mode = WorkspaceDialogMode::Closed;
+    std::string open_folder_path;
+    bool open_folder_watch = true;
+    bool open_folder_seed = false;
+    std::string new_addon_name;
+    std::string new_addon_location;
+    std::string new_addon_interface;
+    NewAddonTemplate new_addon_template = NewAddonTemplate::Blank;
+    bool new_addon_include_tests = true;
+    bool new_addon_add_pkgmeta = false;
+    // Why the last creation failed, shown in the footer until the next try.
+    std::string creation_error;
+};
+
+// One file or folder of the workspace listing.
+struct FileIndexEntry {
+    std::string name;
+    std::filesystem::path path;
+    std::string rel_path;
+    std::uint32_t depth = 0;
+    bool is_folder = false;
+    bool operator==(const FileIndexEntry&) const = default;
+};
+
+// The workspace folder's files and folders, depth first, folders before
+// files; rebuilt when the folder or the Lua world changes.
+struct WorkspaceFileIndex {
+    std::string folder;
+    std::uint64_t vm_generation = 0;
+    std::vector<FileIndexEntry> entries;
 };
 
 // One row of the Frame tree tab: a frame and how deep it sits under its
@@ -242,6 +279,9 @@ struct App {
     // The dialogs' state: the workspace dialog and the problem report (the
     // crash file they may answer is `last_crash`, below).
     WorkspaceDialog workspace_dialog;
+    std::optional<WorkspaceFileIndex> workspace_file_index;
+    // The system's folder picker; tests put one that answers from a queue.
+    std::shared_ptr<platform::FolderPicker> folder_picker;
     ProblemReport problem_report;
 
     // The side tabs' state: the results of the last test run in the window

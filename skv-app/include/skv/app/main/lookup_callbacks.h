@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,12 @@ namespace skv {
 // 0 never loads, 1 always loads, 2 the loadout decides (installed addons
 // other than the companion addon).
 int addon_load_state(const AddonEntry& entry);
+
+// The installed addons a written loadout switches on: each addon the
+// loadout decides, by the editor's pending choice under its exact name or
+// else its own enabled flag; byte-sorted, never the companion addon.
+std::set<std::string> loadout_addon_names(const std::map<std::string, AddonEntry>& addons,
+                                          const std::map<std::string, bool>& pending);
 
 // Whether "Enable all" / "Disable all" act on the entry: only addons whose
 // enabling the loadout decides, matched by name or title. The filter arrives

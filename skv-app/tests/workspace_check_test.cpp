@@ -1,0 +1,95 @@
+// The workspace folder check: the seven results and their titles, the Lua
+// count, the addon sub-folders and the live AddOns rule.
+
+#include "shell/workspace_check.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::write_file;
+
+TEST(WorkspaceCheck, ClassifiesEachKindOfFolderWithItsTitle) {
+    TempDir dir;
+    const fs::path addon = dir / "RaidNotes";
+    write_file(addon / "RaidNotes.toc", "## Interface: 120105\n## Version: 1.2\n## SavedVariables: A, B\nCore.lua\n");
+    write_file(addon / "Core.LUA", "");
+    write_file(addon / "libs" / "x" / "y.lua", "");
+    write_file(addon / "readme.lua.txt", "");
+    write_file(dir / "Plain" / "notes.txt", "");
+    write_file(dir / "Many" / "baz" / "baz.toc", "");
+    write_file(dir / "Many" / "Bar" / "Bar.toc", "");
+    write_file(dir / "Many" / "deep" / "Deeper" / "Deeper.toc", "");
+    write_file(dir / "a-file", "");
+    const std::string missing = (dir / "nothing").string();
+
+    struct Case {
+        std::string text;
+        std::size_t kind;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"  \t ", 0, "Choose a folder"},
+        {"C:\\Backup\\Interface\\AddOnsOld", 1, "This is the client's live AddOns folder"},
+        {"interface/addons", 1, "This is the client's live AddOns folder"},
+        {"Projects/MyAddon", 2, "Not an absolute path"},
+        {missing, 3, "Folder not found"},
+        {(dir / "a-file").string(), 3, "Folder not found"},
+        {(dir / "Plain").string(), 4, "No Plain.toc found"},
+        {"  " + addon.string() + " ", 5, "Found RaidNotes.toc"},
+        {(dir / "Many").string(), 6, "A folder of 2 addons"},
+    };
+    for (const Case& c : cases) {
+        const WorkspaceCheck check = classify_workspace_folder(c.text, std::nullopt, false);
+        EXPECT_EQ(check.index(), c.kind) << c.text;
+        EXPECT_EQ(workspace_check_title(check), c.title) << c.text;
+        EXPECT_EQ(is_usable(check), c.kind == 5 || c.kind == 6) << c.text;
+    }
+
+    const WorkspaceCheck found = classify_workspace_folder(addon.string(), std::nullopt, false);
+    const auto& details = std::get<WorkspaceCheckFound>(found);
+    EXPECT_EQ(details.lua_files, 2u);  // Core.LUA and libs/x/y.lua, not readme.lua.txt
+    EXPECT_EQ(details.version, "1.2");
+    EXPECT_EQ(details.interface, "120105");
+    EXPECT_EQ(details.saved_variables, (std::vector<std::string>{"A", "B"}));
+    EXPECT_FALSE(details.shadows_installed);
+    const auto many = classify_workspace_folder((dir / "Many").string(), std::nullopt, false);
+    EXPECT_EQ(std::get<WorkspaceCheckFolderOfAddons>(many).names, (std::vector<std::string>{"Bar", "baz"}));
+    EXPECT_EQ(workspace_check_detail(many), "Bar, baz");
+}
+
+TEST(WorkspaceCheck, CountsLuaFilesDownToSixFolderLevels) {
+    TempDir dir;
+    fs::path deep = dir.path();
+    for (int level = 0; level < 7; ++level) {
+        write_file(deep / "a.lua", "");
+        deep /= "d";
+    }
+    // Levels 0..6 hold one file each; the folder at depth 6 counts as an
+    // entry only, so its file is not reached.
+    write_file(deep / "a.lua", "");
+    EXPECT_EQ(count_lua_files(dir.path()), 7u);
+}
+
+TEST(WorkspaceCheck, AFolderLinkedIntoTheClientsAddOnsIsItsLiveFolder) {
+    TempDir dir;
+    const fs::path addons = dir / "Game" / "_retail_" / "Interface" / "AddOns";
+    write_file(addons / "MyAddon" / "MyAddon.toc", "");
+    fs::create_directory_symlink(addons, dir / "link");
+    const std::string through_link = (dir / "link" / "MyAddon").string();
+    EXPECT_FALSE(names_live_addons_folder(through_link, std::nullopt));
+    EXPECT_TRUE(names_live_addons_folder(through_link, addons));
+    EXPECT_EQ(classify_workspace_folder(through_link, addons, false).index(), 1u);
+
+    write_file(dir / "src" / "MyAddon" / "MyAddon.toc", "");
+    const WorkspaceCheck source = classify_workspace_folder((dir / "src" / "MyAddon").string(), addons, false);
+    EXPECT_EQ(workspace_check_title(source), "Found MyAddon.toc \xC2\xB7 overrides installed copy");
+}
+
+}  // namespace
+}  // namespace skv

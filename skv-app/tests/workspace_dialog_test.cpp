@@ -1,0 +1,236 @@
+// Opening a workspace, the recent list, the dialog's defaults and footer,
+// and the creation of a new addon from the dialog.
+
+#include "skv/app/shell/workspace_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "headless_gui.h"
+#include "shell/workspace_dialog_parts.h"
+#include "shell/workspace_menu.h"
+#include "skv/addon_loader/addon_discovery.h"
+#include "skv/app/main/app_commands.h"
+#include "skv/app/shell/live_addons.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+std::vector<std::string> log_texts(const App& app) {
+    std::vector<std::string> texts;
+    for (const auto& entry : app.dev_log.entries) texts.push_back(entry.text);
+    return texts;
+}
+
+class WorkspaceDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_file(dir_ / "ws" / "Demo" / "Demo.toc", "## Interface: 120105, 120107\nCore.lua\n");
+        write_file(dir_ / "ws" / "Demo" / "Core.lua", "");
+        app_ = new_app_state(dir_ / "data", std::nullopt, (dir_ / "ws" / "Demo").string());
+        app_->prefs.retail_install_path = (dir_ / "no-install").string();
+        app_->chosen_install_path = app_->prefs.retail_install_path;
+        app_->dev_log.entries.clear();
+    }
+
+    TempDir dir_;
+    std::unique_ptr<App> app_;
+};
+
+TEST_F(WorkspaceDialogTest, OpeningTrimsLogsAndKeepsEightRecents) {
+    App& app = *app_;
+    app.prefs.recent_workspaces.clear();
+    std::vector<std::string> folders;
+    for (int i = 0; i < 9; ++i) {
+        folders.push_back((dir_ / ("w" + std::to_string(i))).string());
+        fs::create_directories(folders.back());
+        open_workspace(app, "  " + folders.back() + "\t", i % 2 == 0, false);
+    }
+    EXPECT_EQ(app.workspace_path, folders[8]);
+    EXPECT_TRUE(app.prefs.auto_watch_workspace);
+    ASSERT_EQ(app.prefs.recent_workspaces.size(), 8u);
+    EXPECT_EQ(app.prefs.recent_workspaces.front(), folders[8]);
+    EXPECT_EQ(app.prefs.recent_workspaces.back(), folders[1]);
+    EXPECT_EQ(log_texts(app).back(), "Opened workspace " + folders[8] + ".");
+
+    fs::remove_all(folders[3]);
+    const std::vector<RecentWorkspaceRow> rows = recent_workspace_rows(app);
+    EXPECT_TRUE(rows[0].current);
+    EXPECT_EQ(recent_workspace_detail(rows[5]), "Folder not found");
+    EXPECT_EQ(recent_workspace_detail(rows[4]), folders[4]);
+    EXPECT_EQ(rows[4].display_name, "w4");
+
+    // A missing folder opens the dialog on it instead.
+    choose_recent_workspace(app, rows[5]);
+    EXPECT_EQ(app.workspace_path, folders[8]);
+    EXPECT_EQ(app.workspace_dialog.mode, WorkspaceDialogMode::OpenFolder);
+    EXPECT_EQ(app.workspace_dialog.open_folder_path, folders[3]);
+}
+
+TEST_F(WorkspaceDialogTest, RemovalComparesByteForByte) {
+    std::vector<std::string> recent = {"C:\\A", "c:\\a", "C:\\B", "C:\\A"};
+    remove_recent_workspace(recent, "C:\\A");
+    EXPECT_EQ(recent, (std::vector<std::string>{"c:\\a", "C:\\B"}));
+}
+
+TEST_F(WorkspaceDialogTest, TheLiveAddOnsFolderIsNeverOpenedRecentOrCreatedIn) {
+    App& app = *app_;
+    const fs::path install = dir_ / "Game";
+    const fs::path live = install / "_retail_" / "Interface" / "AddOns";
+    write_file(live / "Demo" / "Demo.toc", "");
+    fs::create_directory_symlink(live, dir_ / "linked");
+    const std::string before = app.workspace_path;
+    const std::size_t recents = app.prefs.recent_workspaces.size();
+    app.chosen_install_path = app.prefs.retail_install_path = install.string();
+    for (const fs::path& folder : {live / "Demo", dir_ / "linked" / "Demo"}) {
+        open_workspace(app, folder.string(), true, false);
+        EXPECT_EQ(app.workspace_path, before) << folder;
+    }
+    EXPECT_EQ(app.prefs.recent_workspaces.size(), recents);
+    const auto texts = log_texts(app);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), live_addons_refusal((dir_ / "linked" / "Demo").string())),
+              texts.end());
+
+    app.prefs.recent_workspaces.push_back((dir_ / "linked" / "Demo").string());
+    EXPECT_TRUE(recent_workspace_rows(app).back().missing);
+
+    app.workspace_dialog.new_addon_name = "Sneaky";
+    app.workspace_dialog.new_addon_location = (dir_ / "linked").string();
+    app.workspace_dialog.new_addon_interface = "120105";
+    EXPECT_FALSE(create_new_addon(app));
+    EXPECT_FALSE(fs::exists(live / "Sneaky"));
+}
+
+TEST_F(WorkspaceDialogTest, DialogDefaultsFillOnlyEmptyFields) {
+    App& app = *app_;
+    open_workspace_dialog(app, WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(app.workspace_dialog.mode, WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(app.workspace_dialog.new_addon_location, (dir_ / "ws").string());
+    EXPECT_EQ(app.workspace_dialog.new_addon_interface, "120105, 120107");
+    app.workspace_dialog.new_addon_interface = "120107";
+    app.workspace_dialog.new_addon_location = "/elsewhere";
+    open_workspace_dialog(app, WorkspaceDialogMode::OpenFolder);
+    EXPECT_EQ(app.workspace_dialog.new_addon_interface, "120107");
+    EXPECT_EQ(app.workspace_dialog.new_addon_location, "/elsewhere");
+}
+
+TEST_F(WorkspaceDialogTest, FooterEnablesCreateOnlyForAValidNameLocationAndInterface) {
+    App& app = *app_;
+    WorkspaceDialog& dialog = app.workspace_dialog;
+    dialog.new_addon_location = "/projects";
+    dialog.new_addon_interface = "120105";
+    struct Case {
+        std::string name;
+        bool enabled;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", false, "/projects/MyNewAddon"},
+        {std::string(33, 'a'), false, "/projects/" + std::string(33, 'a')},
+        {std::string(32, 'a'), true, "/projects/" + std::string(32, 'a')},
+        {"  RaidNotes ", true, "/projects/RaidNotes"},
+    };
+    for (const Case& c : cases) {
+        dialog.new_addon_name = c.name;
+        const WorkspaceDialogFooter footer = workspace_dialog_footer(app, WorkspaceDialogMode::NewFromTemplate);
+        EXPECT_EQ(footer.enabled, c.enabled) << c.name;
+        EXPECT_EQ(footer.text, c.text) << c.name;
+        EXPECT_EQ(footer.label, "Create & open");
+    }
+    dialog.new_addon_interface = "  ";
+    EXPECT_FALSE(workspace_dialog_footer(app, WorkspaceDialogMode::NewFromTemplate).enabled);
+
+    dialog.open_folder_path = "";
+    WorkspaceDialogFooter open = workspace_dialog_footer(app, WorkspaceDialogMode::OpenFolder);
+    EXPECT_EQ(open.text, "No folder selected");
+    EXPECT_FALSE(open.enabled);
+    app.prefs.recent_workspaces = {(dir_ / "ws" / "Demo").string()};
+    std::string other_case = (dir_ / "ws" / "Demo").string();
+    for (char& c : other_case) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    dialog.open_folder_path = other_case;
+    EXPECT_EQ(workspace_dialog_footer(app, WorkspaceDialogMode::OpenFolder).label, "Switch workspace");
+    dialog.open_folder_path = (dir_ / "ws" / "Demo").string();
+    open = workspace_dialog_footer(app, WorkspaceDialogMode::OpenFolder);
+    EXPECT_TRUE(open.enabled);
+}
+
+TEST_F(WorkspaceDialogTest, CreatingRaidNotesScaffoldsItAndOpensIt) {
+    App& app = *app_;
+    WorkspaceDialog& dialog = app.workspace_dialog;
+    const fs::path projects = dir_ / "projects";
+    dialog.mode = WorkspaceDialogMode::NewFromTemplate;
+    dialog.new_addon_name = " RaidNotes ";
+    dialog.new_addon_location = projects.string();
+    dialog.new_addon_interface = "120105";
+    dialog.new_addon_template = NewAddonTemplate::EventsAndSlashCommand;
+    dialog.new_addon_add_pkgmeta = true;
+    ASSERT_TRUE(create_new_addon(app));
+    const std::string folder = (projects / "RaidNotes").string();
+    const auto texts = log_texts(app);
+    const auto scaffolded = std::find(texts.begin(), texts.end(),
+                                      "Scaffolded RaidNotes (Events + slash command) \xC2\xB7 5 files in " + folder + ".");
+    ASSERT_NE(scaffolded, texts.end()) << ::testing::PrintToString(texts);
+    EXPECT_NE(std::find(scaffolded, texts.end(), "Opened workspace " + folder + "."), texts.end());
+    EXPECT_EQ(app.workspace_path, folder);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::Closed);
+    EXPECT_EQ(dialog.new_addon_name, "");
+    EXPECT_EQ(dialog.new_addon_location, projects.string());
+    EXPECT_EQ(read_file(projects / "RaidNotes" / ".pkgmeta"), "package-as: RaidNotes\n\nignore:\n  - skv_tests\n");
+    EXPECT_TRUE(app.addons().addons.contains("RaidNotes"));
+}
+
+TEST_F(WorkspaceDialogTest, AFailedCreationShowsItsErrorAndARetryWorks) {
+    App& app = *app_;
+    WorkspaceDialog& dialog = app.workspace_dialog;
+    const fs::path projects = dir_ / "projects";
+    write_file(projects / "Taken" / "notes.txt", "");
+    dialog.mode = WorkspaceDialogMode::NewFromTemplate;
+    dialog.new_addon_name = "Taken";
+    dialog.new_addon_location = projects.string();
+    dialog.new_addon_interface = "120105";
+    EXPECT_FALSE(create_new_addon(app));
+    const std::string error =
+        "Could not create Taken: " + (projects / "Taken").string() + " already exists and isn't empty";
+    EXPECT_EQ(log_texts(app).back(), error);
+    EXPECT_EQ(app.dev_log.entries.back().category.kind(), DevLogCategory::Kind::LuaError);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(dialog.new_addon_name, "Taken");
+    EXPECT_EQ(workspace_dialog_footer(app, WorkspaceDialogMode::NewFromTemplate).text, error);
+
+    fs::remove(projects / "Taken" / "notes.txt");
+    EXPECT_TRUE(create_new_addon(app));
+    EXPECT_TRUE(dialog.creation_error.empty());
+}
+
+TEST_F(WorkspaceDialogTest, DialogDrawsAsAModalAndEscapeClosesIt) {
+    test::HeadlessGui gui;
+    App& app = *app_;
+    open_workspace_dialog(app, WorkspaceDialogMode::OpenFolder);
+    for (WorkspaceDialogMode mode : {WorkspaceDialogMode::OpenFolder, WorkspaceDialogMode::NewFromTemplate}) {
+        app.workspace_dialog.mode = mode;
+        test::HeadlessGui::begin_frame();
+        workspace_dialog_step(app);
+        test::HeadlessGui::end_frame();
+        EXPECT_NE(test::HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
+    }
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeyMap[ImGuiKey_Escape] < 0) io.KeyMap[ImGuiKey_Escape] = 256;
+    io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = true;
+    test::HeadlessGui::begin_frame();
+    workspace_dialog_step(app);
+    test::HeadlessGui::end_frame();
+    io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = false;
+    EXPECT_EQ(app.workspace_dialog.mode, WorkspaceDialogMode::Closed);
+    test::HeadlessGui::begin_frame();
+    workspace_dialog_step(app);
+    test::HeadlessGui::end_frame();
+    EXPECT_EQ(test::HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
+}
+
+}  // namespace
+}  // namespace skv
