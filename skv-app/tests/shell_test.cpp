@@ -304,6 +304,47 @@ TEST_F(Shell, WorkspaceUsageQueryTakesTheAddonNameAsAValue) {
     EXPECT_EQ(lua_text("return tostring(SpliceRan)"), "nil");
 }
 
+TEST(ShellWorkspaceTab, CountsTheFilesAndWritesTheAgentNotesOnceFromItsButton) {
+    test::TempDir dir;
+    const fs::path addon = dir / "ws" / "Notes";
+    test::write_file(addon / "Notes.toc", "## Interface: 110005\n## Title: Notes\nCore.lua\n");
+    test::write_file(addon / "Core.lua", "NotesLoaded = true\n");
+    test::write_file(addon / "libs" / "x.lua", "\n");
+    HeadlessGui gui{{1280.0f, 1000.0f}};
+    auto app = new_app_state(dir / "data", std::nullopt, addon.string());
+    app->prefs.setup_complete = true;
+    app->prefs.side_panel_open = true;
+    app->prefs.activity = SidePanelTab::Workspace;
+    const auto frame = [&](ImVec2 pointer, bool pressed) {
+        ImGui::GetIO().MousePos = pointer;
+        ImGui::GetIO().MouseDown[0] = pressed;
+        HeadlessGui::begin_frame();
+        layout_main_window(*app);
+        HeadlessGui::end_frame();
+    };
+    frame(kNoPointer, false);
+    EXPECT_EQ(shell::files_tile_text(app->workspace_file_index), "3");
+
+    // The button is found by pressing down the side panel's left part until
+    // the notes are written; the card's own buttons only reload.
+    for (float y = 60.0f; y < 980.0f && !app->agent_notes_message; y += 5.0f) {
+        frame({130.0f, y}, false);
+        frame({130.0f, y}, true);
+        frame({130.0f, y}, false);
+        if (!app->agent_notes_message) continue;
+        EXPECT_TRUE(fs::exists(addon / "AGENTS.md"));
+        EXPECT_TRUE(app->agent_notes_message->starts_with("Wrote ")) << *app->agent_notes_message;
+        frame({130.0f, y}, true);
+        frame({130.0f, y}, false);
+        EXPECT_TRUE(app->agent_notes_message->ends_with(" already has SKV's notes")) << *app->agent_notes_message;
+    }
+    ASSERT_TRUE(app->agent_notes_message);
+    std::size_t logged = 0;
+    for (const auto& entry : app->dev_log.entries) logged += entry.text.find("AGENTS.md") != std::string::npos;
+    EXPECT_EQ(logged, 2u);
+    EXPECT_EQ(shell::files_tile_text(std::nullopt), "\xE2\x80\x93");
+}
+
 TEST(ShellWorkspaceCard, FiguresAndLoadErrorNotices) {
     EXPECT_EQ(shell::cpu_tile_text(0), "0.00 ms");
     EXPECT_EQ(shell::cpu_tile_text(12.345), "12.35 ms");

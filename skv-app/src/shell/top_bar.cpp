@@ -22,6 +22,7 @@
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/report/test_run.h"
+#include "skv/app/shell/workspace_dialog.h"
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
@@ -157,10 +158,7 @@ float popup_min_width(const Rect& button) { return button.width() - 2 * ImGui::G
 // the folder dialog, as Ctrl+O does.
 void workspace_menu_entries(App& app, float min_width) {
     ImGui::Dummy(ImVec2(std::max(min_width, 380.0f), 0));
-    if (menu_item(kFolderOpen, "Open folder\xE2\x80\xA6").clicked) {
-        app.workspace_dialog.mode = WorkspaceDialogMode::OpenFolder;
-        ImGui::CloseCurrentPopup();
-    }
+    show_workspace_menu(app);
 }
 
 float left_group(App& app, BarCursor cursor) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "shell/button_looks.h"
+#include "shell/agent_notes.h"
 #include "shell/shell_paint.h"
+#include "shell/workspace_file_index.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
@@ -122,8 +124,7 @@ CardActions workspace_card(App& app, const AddonEntry* addon) {
         ImGui::SameLine(0, kTileGap);
         stat_tile("Memory", memory_tile_text(usage.memory_kb), tile_width);
         ImGui::SameLine(0, kTileGap);
-        // The file count arrives with the workspace's file index.
-        stat_tile("Files", "\xE2\x80\x93", tile_width);
+        stat_tile("Files", files_tile_text(app.workspace_file_index), tile_width);
 
         if (addon != nullptr && addon->origin == AddonOrigin::WorkspaceOverride) {
             vertical_space(2);
@@ -179,6 +180,23 @@ void workspace_folder_row(App& app) {
     themed_text_edit(app.chosen_workspace_path, "Addon folder");
 }
 
+void agent_notes_section(App& app, const AddonEntry* addon) {
+    section_start("Agent notes");
+    colored_label(kNoteFont, palette::kFaintText,
+                  "Add an AGENTS.md telling coding agents this addon is tested with SKV: where the tests go and how "
+                  "to run them.",
+                  true);
+    ImGui::BeginDisabled(addon == nullptr);
+    const bool clicked = styled_button(kFileTextIcon, "Add agent notes to this addon", tool_look(), 0).clicked;
+    ImGui::EndDisabled();
+    if (clicked && addon != nullptr) {
+        std::string message = agent_notes_message(addon->folder, write_agent_notes(addon->folder, addon->name));
+        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, message);
+        app.agent_notes_message = std::move(message);
+    }
+    if (app.agent_notes_message) colored_label(kNoteFont, palette::kFaintText, *app.agent_notes_message, true);
+}
+
 void patch_report_section(App& app) {
     section_start("Patch impact report");
     colored_label(kNoteFont, palette::kFaintText,
@@ -200,13 +218,22 @@ std::vector<std::string> load_error_notices(std::size_t workspace_errors, std::s
     return notices;
 }
 
+std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index) {
+    if (!index) return "\xE2\x80\x93";
+    return std::to_string(std::count_if(index->entries.begin(), index->entries.end(),
+                                        [](const FileIndexEntry& entry) { return !entry.is_folder; }));
+}
+
 void workspace_tab(App& app) {
     vertical_space(6);
-    const CardActions card = workspace_card(app, app.load ? first_workspace_addon(app) : nullptr);
+    const AddonEntry* addon = app.load ? first_workspace_addon(app) : nullptr;
+    refresh_workspace_file_index(app);
+    const CardActions card = workspace_card(app, addon);
     if (app.world && card.simulate_save) request_reload(app, "Simulated save");
     if (app.world && card.rescan) rescan_directories(app);
 
     workspace_folder_row(app);
+    agent_notes_section(app, app.load ? first_workspace_addon(app) : nullptr);
     patch_report_section(app);
 }
 

@@ -4,18 +4,22 @@
 // and Rescan), the workspace folder field and the patch impact report entry.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace skv {
 struct App;
-}
+struct WorkspaceFileIndex;
+}  // namespace skv
 
 namespace skv::shell {
 
 // The card's figures as the tiles write them.
 std::string cpu_tile_text(double cpu_ms);
 std::string memory_tile_text(double memory_kb);
+// The number of files in the index, or "–" without one.
+std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index);
 
 // The notices under the card: errors of the workspace addon, then errors of
 // the other addons; a line only for a count above 0.
