@@ -124,12 +124,12 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     // 50 pixels, the status bar's 24 almost 29 and the activity bar's 46
     // are 55; the central area lies between the side panel and the
     // inspector, above the dock. The probes stay clear of the panels'
-    // controls: above the top bar's buttons and below the Workspace tab's
-    // sections.
+    // controls: above the top bar's buttons and in the side panel's header
+    // row, between its title and its close button.
     struct Pixel { int x, y; Rgba colour; const char* where; };
     const Pixel pixels[] = {
         {840, 3, palette::kPanel, "top bar"},         {840, 970, palette::kSurface, "status bar"},
-        {20, 300, palette::kSurface, "activity bar"}, {200, 600, palette::kPanel, "side panel"},
+        {20, 300, palette::kSurface, "activity bar"}, {250, 75, palette::kPanel, "side panel"},
         {840, 300, palette::kDeepest, "central area"}, {1500, 300, palette::kPanel, "inspector"},
         {840, 800, palette::kPanel, "bottom dock"},
     };
