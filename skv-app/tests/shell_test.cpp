@@ -11,6 +11,7 @@
 
 #include "headless_gui.h"
 #include "main/main_layout.h"
+#include "platform/folder_picker.h"
 #include "shell/button_looks.h"
 #include "shell/frame_tree_tab.h"
 #include "shell/hosted_pieces.h"
@@ -343,6 +344,29 @@ TEST(ShellWorkspaceTab, CountsTheFilesAndWritesTheAgentNotesOnceFromItsButton) {
     for (const auto& entry : app->dev_log.entries) logged += entry.text.find("AGENTS.md") != std::string::npos;
     EXPECT_EQ(logged, 2u);
     EXPECT_EQ(shell::files_tile_text(std::nullopt), "\xE2\x80\x93");
+}
+
+TEST(ShellWorkspaceTab, BrowsePicksTheWorkspaceAndScansItAndCancelKeepsIt) {
+    test::TempDir dir;
+    const fs::path first = dir / "ws" / "First";
+    const fs::path second = dir / "ws" / "Second";
+    test::write_file(first / "First.toc", "## Interface: 110005\nCore.lua\n");
+    test::write_file(first / "Core.lua", "\n");
+    test::write_file(second / "Second.toc", "## Interface: 110005\nCore.lua\n");
+    test::write_file(second / "Core.lua", "\n");
+    auto app = new_app_state(dir / "data", std::nullopt, first.string());
+    auto picker = std::make_shared<platform::QueuedFolderPicker>();
+    picker->answers = {second, std::nullopt};
+    app->folder_picker = picker;
+
+    shell::browse_for_workspace(*app);
+    EXPECT_EQ(app->workspace_path, second.string());
+    ASSERT_NE(first_workspace_addon(*app), nullptr);
+    EXPECT_EQ(first_workspace_addon(*app)->name, "Second");
+
+    shell::browse_for_workspace(*app);
+    EXPECT_EQ(app->chosen_workspace_path, second.string());
+    EXPECT_EQ(app->workspace_path, second.string());
 }
 
 TEST(ShellWorkspaceCard, FiguresAndLoadErrorNotices) {

@@ -4,9 +4,12 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
-#include "shell/button_looks.h"
+#include "platform/folder_picker.h"
 #include "shell/agent_notes.h"
+#include "shell/button_looks.h"
 #include "shell/shell_paint.h"
 #include "shell/workspace_file_index.h"
 #include "skv/addon_loader/addon_discovery.h"
@@ -18,6 +21,8 @@
 #include "skv/lua/world/world_operations.h"
 
 namespace skv::shell {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -172,10 +177,9 @@ void workspace_folder_row(App& app) {
     browse.height = 24;
     browse.padding = 6;
     browse.corner_radius = 3;
-    // The native folder dialog arrives with the platform's folder picker;
-    // until then the folder is typed into the field.
     const Response button = styled_button(kFolderOpenIcon, "", browse, 26);
     if (button.hovered) ImGui::SetTooltip("Browse for the addon folder you are developing");
+    if (button.clicked) browse_for_workspace(app);
     ImGui::SameLine();
     themed_text_edit(app.chosen_workspace_path, "Addon folder");
 }
@@ -216,6 +220,27 @@ std::vector<std::string> load_error_notices(std::size_t workspace_errors, std::s
         notices.push_back(fmt::format("{} load error(s) in other addons", all_errors - workspace_errors));
     }
     return notices;
+}
+
+void browse_for_workspace(App& app) {
+    if (!app.folder_picker) return;
+    // The dialog opens on the chosen folder, else on its parent, else where
+    // the system opens it.
+    std::optional<fs::path> start;
+    if (!app.chosen_workspace_path.empty()) {
+        const fs::path chosen(app.chosen_workspace_path);
+        std::error_code ec;
+        if (fs::is_directory(chosen, ec)) {
+            start = chosen;
+        } else if (fs::is_directory(chosen.parent_path(), ec)) {
+            start = chosen.parent_path();
+        }
+    }
+    const std::optional<fs::path> picked =
+        app.folder_picker->pick_folder("Select the addon folder you are developing (or a folder of addons)", start);
+    if (!picked) return;
+    app.chosen_workspace_path = picked->string();
+    if (app.world) rescan_directories(app);
 }
 
 std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index) {

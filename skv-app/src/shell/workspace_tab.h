@@ -18,6 +18,11 @@ namespace skv::shell {
 // The card's figures as the tiles write them.
 std::string cpu_tile_text(double cpu_ms);
 std::string memory_tile_text(double memory_kb);
+// The folder button: the system's folder dialog, then the picked folder
+// becomes the chosen workspace and the addon folders are scanned again (the
+// scan refuses the client's own AddOns folder). Cancelling changes nothing.
+void browse_for_workspace(App& app);
+
 // The number of files in the index, or "–" without one.
 std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index);
 
