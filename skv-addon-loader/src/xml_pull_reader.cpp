@@ -37,24 +37,6 @@ std::size_t find_from(std::string_view text, std::string_view needle, std::size_
     return from > text.size() ? std::string_view::npos : text.find(needle, from);
 }
 
-void append_code_point(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // A character reference's number ("65", "x41"): the code point or the text
 // that says what is wrong with it.
 Result<char32_t, std::string> read_character_reference(std::string_view number) {
@@ -298,7 +280,7 @@ Result<void, Fault> append_unescaped(std::string& out, std::string_view raw, std
             if (!code) {
                 return unexpected(Fault{position + amp, "invalid character reference: " + code.error()});
             }
-            append_code_point(out, *code);
+            unicode::append_code_point(out, *code);
         } else if (name == "lt") {
             out.push_back('<');
         } else if (name == "gt") {

@@ -43,6 +43,25 @@ TEST(UnicodeText, RepairsABrokenRunWithOneReplacementCharacterWhenAsked) {
     }
 }
 
+TEST(UnicodeText, AppendsEachCodePointAsUtf8) {
+    const std::pair<char32_t, std::string_view> cases[] = {
+        {U'A', "A"},
+        {0x7F, "\x7F"},
+        {0xE9, "\xC3\xA9"},
+        {0x20AC, "\xE2\x82\xAC"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x1F600, "\xF0\x9F\x98\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        // Past the last code point: the replacement character.
+        {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const auto& [code, encoded] : cases) {
+        std::string out = "x";
+        unicode::append_code_point(out, code);
+        EXPECT_EQ(out, "x" + std::string(encoded)) << static_cast<std::uint32_t>(code);
+    }
+}
+
 TEST(UnicodeText, SplitsAndJoins) {
     using Pieces = std::vector<std::string>;
     EXPECT_EQ(unicode::split("a//b/", '/'), (Pieces{"a", "", "b", ""}));

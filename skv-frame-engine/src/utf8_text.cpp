@@ -1,5 +1,7 @@
 #include "utf8_text.h"
 
+#include "skv/core/unicode_text.h"
+
 namespace skv::utf8 {
 
 char32_t decode_next(std::string_view text, std::size_t& offset) {
@@ -48,22 +50,6 @@ char32_t decode_next(std::string_view text, std::size_t& offset) {
     return value;
 }
 
-void append(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (ch >> 18));
-        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
+void append(std::string& out, char32_t ch) { unicode::append_code_point(out, ch); }
 
 }  // namespace skv::utf8

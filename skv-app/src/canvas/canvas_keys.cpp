@@ -11,6 +11,7 @@
 
 #include "skv/app/main/app.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 #include "skv/lua/frames/canvas_input.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/world/console_queries.h"
@@ -54,24 +55,6 @@ bool names_a_wow_key(std::string_view upper) {
     unsigned number = 0;
     const auto [end, error] = std::from_chars(upper.data() + 1, upper.data() + upper.size(), number);
     return error == std::errc{} && end == upper.data() + upper.size() && number <= 255;
-}
-
-void append_utf8(std::string& out, unsigned c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x110000) {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 }  // namespace
@@ -182,7 +165,7 @@ KeyboardInput read_keyboard_input(const ImGuiIO& io, bool canvas_focused, const 
     for (int key = 0; key < static_cast<int>(IM_ARRAYSIZE(io.KeysDown)); ++key) {
         if (ImGui::IsKeyPressed(key, true)) keyboard.presses.push_back({key, io.KeyAlt, io.KeyCtrl, io.KeyShift});
     }
-    for (ImWchar c : io.InputQueueCharacters) append_utf8(keyboard.text, c);
+    for (ImWchar c : io.InputQueueCharacters) unicode::append_code_point(keyboard.text, c);
     return keyboard;
 }
 

@@ -39,6 +39,10 @@ std::string utf8_lossy(std::string_view text, Utf8Repair repair = Utf8Repair::Ea
 // The same appended to out.
 void append_utf8_lossy(std::string& out, std::string_view text, Utf8Repair repair = Utf8Repair::EachIllFormedPart);
 
+// Appends the code point's UTF-8 encoding; one above U+10FFFF becomes
+// U+FFFD.
+void append_code_point(std::string& out, char32_t c);
+
 // The full Unicode lower-case mapping of the whole string (so a capital sigma
 // at the end of a word becomes the final sigma). Invalid sequences become
 // U+FFFD first.
