@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/path_rules.h"
 #include "shell/dialog_frames.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/toc_reader.h"
@@ -26,13 +27,6 @@ GameType game_of_flag(bool forever) { return forever ? GameType::Forever : GameT
 bool is_folder_at(const fs::path& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
-}
-
-std::string last_component(const fs::path& path) {
-    fs::path name = path.filename();
-    if (name.empty()) name = path.parent_path().filename();
-    if (name == "/" || name == ".") return {};
-    return unicode::utf8_lossy(name.string());
 }
 
 bool is_lua_extension(const fs::path& path) {
@@ -133,9 +127,9 @@ WorkspaceCheck classify_workspace_folder(std::string_view text, const std::optio
     if (trimmed.empty()) return WorkspaceCheckEmpty{};
     if (names_live_addons_folder(trimmed, client_addons)) return WorkspaceCheckLiveAddOnsFolder{};
     const fs::path folder{std::string(trimmed)};
-    if (!folder.is_absolute()) return WorkspaceCheckNotAbsolute{};
+    if (!platform::is_absolute_path_text(trimmed, platform::kNativePathRules)) return WorkspaceCheckNotAbsolute{};
     if (!is_folder_at(folder)) return WorkspaceCheckNotFound{};
-    std::string folder_name = last_component(folder);
+    std::string folder_name = unicode::utf8_lossy(platform::last_path_component(trimmed, platform::kNativePathRules));
     if (std::optional<fs::path> toc = find_flavour_toc(folder, game_of_flag(forever))) {
         WorkspaceCheckFound found;
         found.toc_file = unicode::utf8_lossy(toc->filename().string());
