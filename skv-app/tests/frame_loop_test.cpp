@@ -201,6 +201,16 @@ TEST_F(FrameLoop, WithInspectOnAClickOnTheScreenSelectsTheFrameUnderIt) {
     EXPECT_TRUE(app_->prefs.inspector_open);
 }
 
+TEST_F(FrameLoop, GameScreenNotesWhetherAnyFrameFadesAtItsEdges) {
+    finish_load();
+    frame();
+    EXPECT_FALSE(app_->canvas.edge_fades_present);
+    run_lua("local f = CreateFrame('Frame', 'FadedPanel', UIParent) f:SetSize(200, 100) f:SetPoint('CENTER') "
+            "f._alphaGradient = {20, 0, 0, 0}");
+    frame();
+    EXPECT_TRUE(app_->canvas.edge_fades_present);
+}
+
 TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {
     app_->addon_settings_open = true;
     app_->prefs.setup_complete = false;
