@@ -276,5 +276,32 @@ TEST(CanvasKeysGui, NavigationNeverTakesTabArrowsOrEscapeFromTheFocusedCanvas) {
     EXPECT_NE(GImGui->ActiveId, canvas);
 }
 
+TEST(CanvasKeysGui, APressOnTheCanvasTakesTheKeysAndKeepsThem) {
+    test::HeadlessGui gui;
+    ImGuiIO& io = ImGui::GetIO();
+    bool focused = false;
+    // The press makes the canvas the active item in the very frame that
+    // asks for the keys.
+    auto frame = [&](bool down) {
+        io.MousePos = {100, 100};
+        io.MouseDown[0] = down;
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({400, 400});
+        ImGui::Begin("screen");
+        ImGui::InvisibleButton("canvas", {300, 300});
+        const ImGuiID canvas = ImGui::GetItemID();
+        const bool pressed = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+        focused = claim_canvas_keys(focused || pressed, canvas);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+    };
+    frame(false);
+    for (bool down : {true, false, true, false}) {
+        frame(down);
+        EXPECT_TRUE(focused) << down;
+    }
+}
+
 }  // namespace
 }  // namespace skv

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <initializer_list>
 
+#include "canvas/game_screen.h"
 #include "headless_gui.h"
 #include "main/frame_windows.h"
 #include "main/main_layout.h"
@@ -161,6 +162,60 @@ TEST_F(FrameLoop, CtrlOShowsTheWorkspaceDialogWithItsDefaultsInTheSameFrame) {
     EXPECT_NE(HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
     EXPECT_EQ(app_->workspace_dialog.new_addon_interface, "110200");
     EXPECT_EQ(app_->workspace_dialog.new_addon_location, (dir_ / "ws").string());
+}
+
+TEST_F(FrameLoop, HotkeysStillWorkWhileTheGameScreenHoldsTheKeys) {
+    finish_load();
+    frame();
+    ASSERT_TRUE(app_->canvas.visible_rect_valid);
+    const Rect screen = app_->canvas.visible_rect;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {(screen.min.x + screen.max.x) / 2.0f, (screen.min.y + screen.max.y) / 2.0f};
+    frame();
+    for (bool down : {true, false}) {
+        io.MouseDown[0] = down;
+        frame();
+    }
+    ASSERT_TRUE(app_->game_screen->input.keys_focused);
+
+    // The toolkit says the keys are captured; the hotkeys do not ask it.
+    app_->prefs.ui_zoom_factor = 1.0f;
+    frame({true, false, {window_keys::kEqual}});
+    EXPECT_TRUE(io.WantCaptureKeyboard);
+    EXPECT_FLOAT_EQ(app_->prefs.ui_zoom_factor, 1.1f);
+    frame({false, false, {window_keys::kF12}});
+    EXPECT_TRUE(app_->frame_picker);
+    frame({true, false, {window_keys::kR}});
+    ASSERT_TRUE(app_->load->job);
+    EXPECT_EQ(app_->load->job->reason, "Hotkey (Ctrl+R)");
+}
+
+TEST_F(FrameLoop, WithInspectOnAClickOnTheScreenSelectsTheFrameUnderIt) {
+    finish_load();
+    run_lua("local f = CreateFrame('Frame', 'PickedPanel', UIParent) f:SetSize(400, 300) f:SetPoint('CENTER')");
+    frame();
+    ASSERT_TRUE(app_->canvas.visible_rect_valid);
+    const Rect screen = app_->canvas.visible_rect;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {(screen.min.x + screen.max.x) / 2.0f, (screen.min.y + screen.max.y) / 2.0f};
+    frame({false, false, {window_keys::kF12}});
+    ASSERT_TRUE(app_->frame_picker);
+    for (bool down : {true, false}) {
+        io.MouseDown[0] = down;
+        frame();
+    }
+    EXPECT_EQ(app_->selected_frame, "PickedPanel");
+    EXPECT_TRUE(app_->prefs.inspector_open);
+}
+
+TEST_F(FrameLoop, GameScreenNotesWhetherAnyFrameFadesAtItsEdges) {
+    finish_load();
+    frame();
+    EXPECT_FALSE(app_->canvas.edge_fades_present);
+    run_lua("local f = CreateFrame('Frame', 'FadedPanel', UIParent) f:SetSize(200, 100) f:SetPoint('CENTER') "
+            "f._alphaGradient = {20, 0, 0, 0}");
+    frame();
+    EXPECT_TRUE(app_->canvas.edge_fades_present);
 }
 
 TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {

@@ -212,9 +212,13 @@ bool claim_canvas_keys(bool focus, unsigned canvas_id) {
     if (canvas_id == 0 || g.CurrentWindow == nullptr) return false;
     // While the canvas is active the toolkit focuses no window on a click,
     // so a click outside the canvas's window is what hands the focus back.
+    // A press on the canvas makes it the active item, which would otherwise
+    // count its own window as not hovered.
+    constexpr ImGuiHoveredFlags kOwnWindow =
+        ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem;
     bool clicked_elsewhere = false;
     for (int button = 0; button < 3; ++button) {
-        if (ImGui::IsMouseClicked(button) && !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows)) {
+        if (ImGui::IsMouseClicked(button) && !ImGui::IsWindowHovered(kOwnWindow)) {
             clicked_elsewhere = true;
         }
     }

@@ -10,9 +10,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "canvas/canvas_toolbar.h"
 #include "canvas/stand_in.h"
 #include "skv/addon_loader/load_stage_label.h"
+#include "skv/app/canvas/canvas_tooltip.h"
 #include "skv/app/canvas/canvas_view.h"
+#include "skv/app/canvas/edge_fade.h"
 #include "skv/app/canvas/region_paint.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
@@ -47,8 +50,12 @@ constexpr Rgba kAnchorArrow = rgb(0x38BDF8);
 constexpr Rgba kAnchorDot = rgb(0xFACC15);
 constexpr Rgba kInspectLabel = rgb(0xF08A55);
 constexpr Rgba kInspectLabelFill = rgb(0x151412);
+constexpr Rgba kToolbarFill = rgb(0x151412);
+constexpr Rgba kToolbarRule = rgb(0x2A2723);
 
 constexpr float kMinCanvasSide = 64.0f;
+constexpr float kToolbarMarginX = 10.0f;
+constexpr float kToolbarMarginY = 5.0f;
 constexpr float kCanvasGridSpacing = 20.0f;
 // The screen's own grid is 20 UI units wide, however far it is zoomed.
 constexpr float kScreenGridUnits = 20.0f;
@@ -280,17 +287,29 @@ void draw_overlays(App& app, ImDrawList& list, const FrameLayoutDag& store, cons
     list.PopClipRect();
 }
 
-// The draw list on the screen painter; the names in paint order.
-std::vector<std::string> paint_draw_list(App& app, GameScreenState& screen, ImDrawList& list,
-                                         const FrameLayoutDag& store, const LayoutResult& layout,
-                                         const ScreenTransform& transform, const Rect& visible, float ppp) {
+struct PaintedDrawList {
+    // The names in paint order.
+    std::vector<std::string> order;
+    bool edge_fades_present = false;
+};
+
+// The draw list on the screen painter, then the game tooltip over it.
+PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& list, const FrameLayoutDag& store,
+                                const LayoutResult& layout, const ScreenTransform& transform, const Rect& screen_rect,
+                                const Rect& visible, float ppp) {
     std::set<std::string, std::less<>> names;
     for (const auto& [name, rect] : layout.rects) names.insert(name);
     const std::vector<const FrameRecord*> entries = build_draw_list(store, names);
-    std::vector<std::string> order;
-    order.reserve(entries.size());
-    for (const FrameRecord* entry : entries) order.push_back(entry->name);
-    if (visible.empty() || !app.textures || screen.premultiplied_blend == nullptr) return order;
+    PaintedDrawList painted;
+    painted.order.reserve(entries.size());
+    for (const FrameRecord* entry : entries) painted.order.push_back(entry->name);
+    const CanvasTransform canvas_transform{transform.origin_x, transform.origin_y, transform.zoom};
+    // The region painter gathers each entry's fades itself; this only says
+    // whether the repaint drew any.
+    painted.edge_fades_present = std::any_of(entries.begin(), entries.end(), [&](const FrameRecord* entry) {
+        return !region_edge_fades(store, layout.rects, canvas_transform, entry->name).empty();
+    });
+    if (visible.empty() || !app.textures || screen.premultiplied_blend == nullptr) return painted;
 
     const std::optional<SolvedRects> moved = apply_anim_transforms(store, layout);
     const SolvedRects& rects = moved ? *moved : layout.rects;
@@ -302,7 +321,7 @@ std::vector<std::string> paint_draw_list(App& app, GameScreenState& screen, ImDr
         .log = app.dev_log,
         .store = store,
         .layout = rects,
-        .transform = {transform.origin_x, transform.origin_y, transform.zoom},
+        .transform = canvas_transform,
         .clip = paint_rect_of(visible),
         .hover_top = screen.input.hover_top ? std::string_view(*screen.input.hover_top) : std::string_view(),
         .hover_rest = screen.input.hover_rest,
@@ -316,11 +335,30 @@ std::vector<std::string> paint_draw_list(App& app, GameScreenState& screen, ImDr
         ImGuiPaintTarget target(list, screen.premultiplied_blend);
         const Painter painter(target, paint_rect_of(visible));
         for (const FrameRecord* entry : entries) paint_region(context, painter, *entry);
+        draw_tooltip(app, context, painter, paint_rect_of(screen_rect));
     }
     // Glyphs rendered while painting reach the atlas texture before the
     // frame is drawn.
     if (screen.sync_glyph_atlas) screen.sync_glyph_atlas(screen.glyph_atlas);
-    return order;
+    return painted;
+}
+
+// The strip above the canvas that holds the toolbar, and the rule under it.
+void draw_toolbar_strip(App& app, GameScreenState& screen) {
+    CanvasToolbarState toolbar{app.canvas, screen.input, app.frame_picker, screen.ui_scale_edit, std::nullopt};
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(kToolbarMarginX, kToolbarMarginY));
+    if (ImGui::BeginTable("##game_screen_toolbar", 1, ImGuiTableFlags_PadOuterX)) {
+        ImGui::TableNextRow();
+        ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, kToolbarFill.packed());
+        ImGui::TableNextColumn();
+        draw_canvas_toolbar(app, toolbar);
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+    const ImVec2 top_left = ImGui::GetCursorScreenPos();
+    const float right = top_left.x + ImGui::GetContentRegionAvail().x;
+    ImGui::GetWindowDrawList()->AddLine({top_left.x, top_left.y - 0.5f}, {right, top_left.y - 0.5f},
+                                        kToolbarRule.packed(), 1.0f);
 }
 
 }  // namespace repaint
@@ -444,6 +482,7 @@ std::optional<std::string> draw_frames(App& app) {
     const ImVec2 available = ImGui::GetContentRegionAvail();
     const ImVec2 size{std::max(available.x, repaint::kMinCanvasSide), std::max(available.y, repaint::kMinCanvasSide)};
     const ImVec2 top_left = ImGui::GetCursorScreenPos();
+    const ImGuiID canvas_id = ImGui::GetID("##game_screen_canvas");
     ImGui::InvisibleButton("##game_screen_canvas", size,
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
                                ImGuiButtonFlags_MouseButtonMiddle);
@@ -484,12 +523,22 @@ std::optional<std::string> draw_frames(App& app) {
     // developer saw under the pointer.
     CanvasInputResult input;
     {
-        AppInputSink sink(app);
-        const PointerInput pointer = read_pointer_input(ImGui::GetIO(), canvas_hovered, canvas_clicked);
+        // Text gestures measure edit boxes as the painter lays them out;
+        // measuring needs no glyph texture.
+        repaint::GameScreenDelegate measure(app, screen, TextureHandle{}, ppp);
+        AppInputSink sink(app, &measure);
+        const ImGuiIO& io = ImGui::GetIO();
+        PointerInput pointer = read_pointer_input(io, canvas_hovered, canvas_clicked);
+        pointer.keyboard = read_keyboard_input(io, screen.input.keys_focused, KeyArrayModifierSides(io));
         const CanvasGeometry geometry{canvas, screen_rect, transform, ui.height};
-        input = dispatch_canvas_input(screen.input, view, app.frames, screen.inspect_mode, pointer, geometry, sink);
+        input = dispatch_canvas_input(screen.input, view, app.frames, app.frame_picker, pointer, geometry, sink);
     }
-    if (input.focus_canvas) ImGui::SetKeyboardFocusHere(-1);
+    // The toolkit moves the window focus to a clicked window only at the
+    // end of the frame, and a script may focus an edit box while another
+    // window has it: either way the canvas's window takes it now, or the
+    // claim would find another window focused and refuse.
+    if (input.focus_canvas) ImGui::SetWindowFocus();
+    screen.input.keys_focused = claim_canvas_keys(screen.input.keys_focused || input.focus_canvas, canvas_id);
     if (view.save_deadline) repaint::ask_repaint_after(screen, *view.save_deadline - clock);
 
     // OnSizeChanged scripts may move frames again; their changes show in
@@ -506,8 +555,10 @@ std::optional<std::string> draw_frames(App& app) {
     {
         // Painting borrows the store while the App goes to the painters.
         const FrameStoreLoan loan(app.frames);
-        view.paint_order = repaint::paint_draw_list(app, screen, list, loan.store(), layout, transform, visible, ppp);
-        view.edge_fades_present = false;
+        repaint::PaintedDrawList painted =
+            repaint::paint_draw_list(app, screen, list, loan.store(), layout, transform, screen_rect, visible, ppp);
+        view.paint_order = std::move(painted.order);
+        view.edge_fades_present = painted.edge_fades_present;
         std::optional<Vec2> pointer;
         if (ImGui::IsMousePosValid()) pointer = Vec2{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
         repaint::draw_overlays(app, list, loan.store(), layout, transform, visible, pointer);
@@ -520,7 +571,7 @@ std::optional<std::string> draw_frames(App& app) {
 
     if (screen.input.pan_button != PanButton::None) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
-    } else if (canvas_hovered && !screen.inspect_mode && !screen.input.hover_top) {
+    } else if (canvas_hovered && !app.frame_picker && !screen.input.hover_top) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
     return input.inspect_pick;
@@ -529,6 +580,7 @@ std::optional<std::string> draw_frames(App& app) {
 void game_screen(App& app) {
     if (!app.game_screen) return;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
+    repaint::draw_toolbar_strip(app, *app.game_screen);
     const std::optional<std::string> picked = draw_frames(app);
     ImGui::PopStyleVar();
     if (picked) select_frame(app, *picked);

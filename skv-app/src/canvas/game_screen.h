@@ -34,8 +34,8 @@ struct GameScreenState {
     // the same measurer, so there is one for the life of the App.
     lua::LockedFontMeasurer measurer;
     GlyphAtlas glyph_atlas;
-    // The toolbar's Inspect toggle.
-    bool inspect_mode = false;
+    // The toolbar's UI scale field's text while it is edited.
+    std::optional<std::string> ui_scale_edit;
     // Set by the window: the draw callback that switches the renderer to
     // premultiplied blending, and the upload of the glyph atlas (made once,
     // its pixels replaced when its revision changes). Without them the
@@ -112,8 +112,9 @@ private:
     float pixels_per_point_;
 };
 
-// The game screen in the current toolkit window: one repaint, then the
-// frame that an inspect click picked is selected.
+// The game screen in the current toolkit window: the toolbar strip and its
+// rule, one repaint of the canvas below them, then the frame that an
+// inspect click picked is selected.
 void game_screen(App& app);
 
 // One repaint of the canvas; the frame an inspect click picked, if any.
