@@ -3,7 +3,7 @@
 #include "canvas/game_screen.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
-#include "skv/app/canvas/frame_inspector.h"
+#include "skv/app/canvas/frame_details_panel.h"
 #include "skv/app/main/app.h"
 
 namespace skv {

@@ -1,4 +1,4 @@
-#include "skv/app/canvas/frame_inspector.h"
+#include "skv/app/canvas/frame_details_panel.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
