@@ -145,5 +145,47 @@ TEST_F(CanvasToolbarWorld, ClicksAlongTheRowFlipTheTogglesAndKeepTheToolkitBalan
     EXPECT_TRUE(app_->prefs.show_setpoint_anchors);
 }
 
+TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {
+    test::HeadlessGui gui{{1600.0f, 400.0f}};
+    ImGuiIO& io = ImGui::GetIO();
+    CanvasState view;
+    CanvasInputState input;
+    bool inspect = false;
+    std::optional<std::string> edit;
+    CanvasToolbarState state{view, input, inspect, edit, std::nullopt};
+    auto frame = [&](ImVec2 mouse, bool down) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({1600, 200});
+        ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_canvas_toolbar(*app_, state);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+    };
+    const auto click = [&](ImVec2 at) {
+        frame(at, false);
+        frame(at, true);
+        frame(at, false);
+    };
+    const auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+    frame({-1, -1}, false);
+    frame({-1, -1}, false);
+    // The More button is the row's last control.
+    std::optional<ImVec2> more;
+    for (float x = 1596; x > 1200 && !more; x -= 4) {
+        for (float y = 4; y < 60 && !more; y += 8) {
+            click({x, y});
+            if (open_popups() > 0) more = ImVec2{x, y};
+        }
+    }
+    ASSERT_TRUE(more.has_value());
+    click(*more);
+    EXPECT_EQ(open_popups(), 0);
+    click(*more);
+    EXPECT_EQ(open_popups(), 1);
+}
+
 }  // namespace
 }  // namespace skv

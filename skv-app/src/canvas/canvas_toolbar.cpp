@@ -11,6 +11,7 @@
 #include "canvas/simulated_display.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
+#include "skv/app/shell/label_elide.h"
 #include "skv/app/theme/palette.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/name_rules.h"
@@ -105,34 +106,10 @@ void tooltip_on_hover(const Response& response, const char* text) {
 
 void same_line() { ImGui::SameLine(0.0f, kItemSpacing); }
 
-// A click on the button opens its popup, or closes it when it was open. The
-// toolkit closes an open popup as soon as the button is pressed, so whether
-// it was open is noted at the press.
-void toggle_popup(const Response& button, const char* popup) {
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID was_open = ImGui::GetID(popup);
-    if (ImGui::IsItemActivated()) storage->SetBool(was_open, ImGui::IsPopupOpen(popup));
-    if (!button.clicked) return;
-    if (!storage->GetBool(was_open, false)) ImGui::OpenPopup(popup);
-    storage->SetBool(was_open, false);
-}
-
 Response menu_item_button(std::string_view icon, std::string_view label) {
     ButtonStyle style = toolbar_style(palette::kTransparent, palette::kHovered, palette::kTransparent,
                                       palette::kTransparent, palette::kText, palette::kText);
     return styled_button(icon, label, style, ImGui::GetContentRegionAvail().x);
-}
-
-// The text's end behind a leading "…" when the whole does not fit.
-std::string elide_text_to_width(const std::string& text, float width) {
-    if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
-    const std::string ellipsis = "\u2026";
-    for (std::size_t cut = 1; cut < text.size(); ++cut) {
-        if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
-        std::string tail = ellipsis + text.substr(cut);
-        if (ImGui::CalcTextSize(tail.c_str()).x <= width) return tail;
-    }
-    return ellipsis;
 }
 
 void show_canvas_status(App& app, CanvasToolbarState& state, float width) {
@@ -164,7 +141,7 @@ void show_canvas_status(App& app, CanvasToolbarState& state, float width) {
         right -= size.x + 8.0f;
     }
     ImGui::PushFont(theme_font({FontFamily::Monospace, 11.0f}));
-    const std::string shown = text ? elide_text_to_width(*text, std::floor(right - (min.x + 7.0f))) : "hover a frame";
+    const std::string shown = text ? elide_text_to_width(*text, std::floor(right - (min.x + 7.0f)), FontId{FontFamily::Monospace, 11.0f}) : "hover a frame";
     const float text_height = ImGui::CalcTextSize(shown.c_str()).y;
     painter->PushClipRect({min.x + 7.0f, min.y}, {right, max.y}, true);
     painter->AddText({min.x + 7.0f, min.y + (22.0f - text_height) / 2.0f}, colour.packed(), shown.c_str());
@@ -461,9 +438,10 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     tooltip_on_hover(systems, blizzard_ui ? "Show and hide Edit Mode's systems: action bars 2-8, and each system's Bar "
                                             "Visible or Visibility setting"
                                           : "Needs Blizzard's UI loaded (Settings > Game UI)");
-    toggle_popup(systems, kSystemsPopup);
+    toggle_popup_on_click(kSystemsPopup, systems.clicked);
     ImGui::SetNextWindowPos({systems.rect.min.x, systems.rect.max.y});
     show_systems_popup(app, systems.rect.width());
+    remember_popup_state(kSystemsPopup);
 
     // The right part's width is known only once drawn: last frame's
     // reserves its room.
@@ -506,9 +484,10 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     same_line();
     const Response more = styled_button(kIconMore, "", more_style(), 26.0f);
     tooltip_on_hover(more, "More: debug actions");
-    toggle_popup(more, kMorePopup);
+    toggle_popup_on_click(kMorePopup, more.clicked);
     ImGui::SetNextWindowPos({more.rect.min.x, more.rect.max.y});
     show_canvas_more_menu(app, more.rect.width());
+    remember_popup_state(kMorePopup);
     storage->SetFloat(right_id, std::max(more.rect.max.x - label_left, 0.0f));
     ImGui::PopStyleVar();
 }

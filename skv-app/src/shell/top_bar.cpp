@@ -123,29 +123,6 @@ void divider(ImDrawList* painter, float x, float centre_y) {
     painter->AddRectFilled(ImVec2(x, centre_y - 9), ImVec2(x + 1, centre_y + 9), palette::kBorder.packed());
 }
 
-// A click on the popup's own button closes it when open and opens it when
-// closed. The toolkit already closes an open popup when the button is
-// pressed (a press outside it), so whether it was open is taken from the
-// frame before the press.
-void toggle_popup_on_click(const char* id, bool clicked) {
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID open_last_frame = ImGui::GetID((std::string(id) + "_open").c_str());
-    const ImGuiID open_at_press = ImGui::GetID((std::string(id) + "_open_at_press").c_str());
-    if (ImGui::IsItemActivated()) storage->SetBool(open_at_press, storage->GetBool(open_last_frame));
-    if (clicked) {
-        if (storage->GetBool(open_at_press) || ImGui::IsPopupOpen(id)) {
-            if (ImGui::IsPopupOpen(id)) ImGui::ClosePopupToLevel(0, true);
-        } else {
-            ImGui::OpenPopup(id);
-        }
-        storage->SetBool(open_at_press, false);
-    }
-}
-
-void remember_popup_state(const char* id) {
-    ImGui::GetStateStorage()->SetBool(ImGui::GetID((std::string(id) + "_open").c_str()), ImGui::IsPopupOpen(id));
-}
-
 bool begin_hanging_popup(const char* id, const Rect& button) {
     ImGui::SetNextWindowPos(ImVec2(button.min.x, button.max.y));
     return ImGui::BeginPopup(id, ImGuiWindowFlags_NoMove);

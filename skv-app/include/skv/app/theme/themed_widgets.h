@@ -110,4 +110,10 @@ std::size_t paint_dot_grid(ImDrawList* painter, Rect rect, Vec2 origin, float sp
 // Glyphs of the Phosphor icon font used by the widgets.
 inline constexpr std::string_view kIconCheck = "\xEE\x86\x82";  // U+E182
 
+// A popup opened from its own button: a click closes it when it was open
+// and opens it when closed. Call the first right after the button, the
+// second after the popup's drawing, every frame.
+void toggle_popup_on_click(const char* id, bool clicked);
+void remember_popup_state(const char* id);
+
 }  // namespace skv
