@@ -9,6 +9,7 @@
 #include "../../skv-casc/tests/mini_client.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/report/test_run.h"
+#include "skv/lua/world/world.h"
 #include "test_support.h"
 
 namespace skv {
@@ -103,6 +104,60 @@ TEST(AppMount, AMissingClientIsNamed) {
     std::unique_ptr<App> app = fx.start(std::string("ptr"));
     EXPECT_EQ(app->mount_status, "PTR isn't installed");
     EXPECT_FALSE(app->storage);
+}
+
+// The companion's recording of a 2560×1440 display at UI scale 0.64 in the
+// mini client's own build.
+void record_display(const fs::path& install) {
+    const fs::path client = install / "_retail_";
+    test::write_file(client / "Interface" / "AddOns" / "SKV_Companion" / "SKV_Companion.toc",
+                     "## Interface: 110000\n## Version: 0.15.0\n");
+    test::write_file(
+        client / "WTF" / "Account" / "A" / "SavedVariables" / "SKV_Companion.lua",
+        "SKV_CompanionDB = { data = { [\"engineValues\"] = { type = \"engineValues\", schema = 1, addonVersion = "
+        "\"0.15.0\", client = { version = \"11.0.0\", build = \"60000\", interface = 110000, target = \"retail\" }, "
+        "recorded = 1760000000, payload = { values = { GetMaxRenderScale = 2 }, display = { physicalWidth = 2560, "
+        "physicalHeight = 1440, uiWidth = 2000, uiHeight = 1200 } } } } }\n");
+}
+
+std::size_t follow_lines(const App& app) {
+    return static_cast<std::size_t>(
+        std::count_if(app.dev_log.entries.begin(), app.dev_log.entries.end(), [](const DevLogEntry& entry) {
+            return entry.text.rfind("The game screen follows the game's display", 0) == 0;
+        }));
+}
+
+TEST(AppMount, TheRecordedDisplayIsKeptAndFollowedOnlyWithTheSetting) {
+    MountedFixture fx;
+    record_display(fx.install);
+    const DisplaySettings recorded{2560, 1440, 0.64f};
+
+    test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": \"" + fx.install.string() +
+                                                      "\", \"display_follows_game\": false}");
+    std::unique_ptr<App> apart = fx.start();
+    ASSERT_TRUE(apart->recorded_display.has_value());
+    EXPECT_EQ(apart->recorded_display->physical_width, 2560u);
+    EXPECT_EQ(apart->recorded_display->physical_height, 1440u);
+    EXPECT_NEAR(apart->recorded_display->ui_scale, 0.64f, 1e-5f);
+    EXPECT_EQ(apart->prefs.display, DisplaySettings{});
+    EXPECT_EQ(follow_lines(*apart), 0u);
+
+    test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": \"" + fx.install.string() +
+                                                      "\", \"display_follows_game\": true}");
+    std::unique_ptr<App> following = fx.start();
+    EXPECT_EQ(following->prefs.display.physical_width, recorded.physical_width);
+    EXPECT_EQ(following->prefs.display.physical_height, recorded.physical_height);
+    EXPECT_NEAR(following->world->get_display_metrics().ui_scale, 0.64f, 1e-5f);
+    EXPECT_FALSE(following->canvas.fitted);
+    ASSERT_EQ(follow_lines(*following), 1u);
+    EXPECT_TRUE(logged_starting(*following, "The game screen follows the game's display: 2560\u00d71440 at UI scale "
+                                            "0.64. Picking a resolution or UI scale by hand stops that."));
+
+    // The same recording again changes nothing and says nothing.
+    following->canvas.fitted = true;
+    mount_install_now(*following);
+    EXPECT_EQ(follow_lines(*following), 1u);
+    EXPECT_TRUE(following->canvas.fitted);
 }
 
 }  // namespace

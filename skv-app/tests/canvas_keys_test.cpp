@@ -206,13 +206,15 @@ TEST(CanvasKeysGui, ReadsPressesRepeatsModifierSidesAndTypedText) {
         test::HeadlessGui::end_frame();
         return keyboard;
     };
-    io.AddInputCharactersUTF8("\xC3\xA9a");
+    io.AddInputCharactersUTF8("\xC3\xA9" "a");
     KeyboardInput first = frame(true);
-    EXPECT_EQ(first.text, "\xC3\xA9a");
+    EXPECT_EQ(first.text, "\xC3\xA9" "a");
     EXPECT_EQ(first.modifiers, (ModifierKeys{false, false, false, true, false, false}));
     std::vector<int> keys;
     for (const KeyPress& press : first.presses) {
-        if (press.key == GLFW_KEY_A) EXPECT_TRUE(press.ctrl);
+        if (press.key == GLFW_KEY_A) {
+            EXPECT_TRUE(press.ctrl);
+        }
         keys.push_back(press.key);
     }
     EXPECT_NE(std::find(keys.begin(), keys.end(), GLFW_KEY_A), keys.end());

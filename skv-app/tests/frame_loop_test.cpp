@@ -360,7 +360,9 @@ TEST_F(FrameLoop, LoadFramesHoldTheSimulatedClockAndAskForTheNextFrameAtOnce) {
         frame();
         ++load_frames;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-        if (app_->load->job) EXPECT_EQ(shell_.repaints, 1);
+        if (app_->load->job) {
+            EXPECT_EQ(shell_.repaints, 1);
+        }
         EXPECT_EQ(app_->last_frame_time, shell_.time);
     }
     ASSERT_FALSE(app_->load->job);
@@ -397,7 +399,9 @@ TEST_F(FrameLoop, NextFrameWaitsForTheTimerAtTheClockSpeed) {
         app_->world_state().simulation_clock_speed = c.speed;
         frame();
         ASSERT_EQ(shell_.repaint_after.has_value(), c.wait.has_value());
-        if (c.wait) EXPECT_DOUBLE_EQ(*shell_.repaint_after, shell_.interval + *c.wait);
+        if (c.wait) {
+            EXPECT_DOUBLE_EQ(*shell_.repaint_after, shell_.interval + *c.wait);
+        }
     }
 }
 

@@ -345,7 +345,7 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
 
 // The strip above the canvas that holds the toolbar, and the rule under it.
 void draw_toolbar_strip(App& app, GameScreenState& screen) {
-    CanvasToolbarState toolbar{app.canvas, screen.input, app.frame_picker, screen.ui_scale_edit, std::nullopt};
+    CanvasToolbarState toolbar{app.canvas, screen.input, app.frame_picker, screen.ui_scale_edit, app.recorded_display};
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(kToolbarMarginX, kToolbarMarginY));
     if (ImGui::BeginTable("##game_screen_toolbar", 1, ImGuiTableFlags_PadOuterX)) {
         ImGui::TableNextRow();

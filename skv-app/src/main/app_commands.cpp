@@ -258,9 +258,11 @@ bool poll_mount(App& app) {
 
 namespace {
 
-// With the setting on, the game screen takes the display the companion
-// recorded in the real game.
+// Keeps the display the companion recorded in the real game; with the
+// setting on, the game screen also takes it.
 void follow_recorded_display(App& app, const std::optional<ImportedDisplay>& display) {
+    app.recorded_display.reset();
+    if (display) app.recorded_display = DisplaySettings{display->width, display->height, display->ui_scale};
     if (!display || !app.prefs.display_follows_game) return;
     DisplaySettings& current = app.prefs.display;
     const bool same = display->width == current.physical_width && display->height == current.physical_height &&
@@ -270,6 +272,7 @@ void follow_recorded_display(App& app, const std::optional<ImportedDisplay>& dis
     current.physical_height = display->height;
     current.ui_scale = display->ui_scale;
     app.world->set_display_metrics(current);
+    app.canvas.fitted = false;
     push_dev_log(app, kEngine,
                  fmt::format("The game screen follows the game's display: {}\u00d7{} at UI scale {:.2f}. Picking a "
                              "resolution or UI scale by hand stops that.",

@@ -255,6 +255,9 @@ struct App {
     CompanionImportStatus companion_import;
     std::vector<CharacterRecord> recorded_characters;
     std::map<std::string, RecordedKeyBindings> recorded_bindings;
+    // The game's display and UI scale as the companion last recorded them in
+    // the mounted client; offered in the resolution picker.
+    std::optional<DisplaySettings> recorded_display;
 
     // The game screen's textures, emptied by every load and every applied
     // install; none until the window gives it a way to upload them.
