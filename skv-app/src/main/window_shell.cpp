@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "main/gl_game_screen.h"
+#include "main/key_taps.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/frame_loop.h"
@@ -133,6 +134,17 @@ public:
     void input_arrived() { owed_frames_ = std::max(owed_frames_, kFramesAfterInput); }
     void owe_frames(int frames) { owed_frames_ = std::max(owed_frames_, frames); }
 
+    // Key events pass through the tap keeper on their way to the toolkit's
+    // backend, whose key handler this takes over.
+    void keep_key_taps(GLFWkeyfun backend) { backend_key_ = backend; }
+    void on_key(const KeyEvent& event) {
+        input_arrived();
+        taps_.on_key(event, [this](const KeyEvent& e) { forward_key(e); });
+    }
+    void release_held_keys() {
+        if (taps_.start_frame([this](const KeyEvent& e) { forward_key(e); })) owe_frames(1);
+    }
+
     // The zoom and the screen's own scale multiply: both are pixels per point.
     void apply_zoom() const {
         float scale_x = 1, scale_y = 1;
@@ -141,7 +153,13 @@ public:
     }
 
 private:
+    void forward_key(const KeyEvent& event) const {
+        if (backend_key_ != nullptr) backend_key_(window_, event.key, event.scancode, event.action, event.mods);
+    }
+
     GLFWwindow* window_;
+    GLFWkeyfun backend_key_ = nullptr;
+    KeyTapKeeper taps_;
     double frame_time_ = 0;
     double frame_interval_ = 1.0 / 60.0;
     double repaint_at_ = kNoRepaint;
@@ -297,12 +315,16 @@ Result<void, std::string> run_window() {
     creation.opengl = opengl_strings();
     std::unique_ptr<App> app = create_app(creation);
     SKV_TRY(toolkit.start_backends());
+    shell.keep_key_taps(glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+        shell_of(w).on_key({key, scancode, action, mods});
+    }));
     install_gl_game_screen(*app);
 
     const Rgba clear = palette::kDeepest;
     shell.owe_frames(kStartFrames);
     int settled_frames = 0;
     while (!glfwWindowShouldClose(window)) {
+        shell.release_held_keys();
         shell.wait_for_next_frame();
         if (glfwWindowShouldClose(window)) break;
         ImGui_ImplOpenGL3_NewFrame();
