@@ -320,16 +320,10 @@ do
   end
 
   local idCounter = 0
-  local function callerLocation()
-    local info = __debug.getinfo(3, "Sl")
-    if not info or info.what == "C" then return "LuaRuntime:1" end
-    local line = info.currentline
-    if not line or line < 1 then return "LuaRuntime:1" end
-    return __SKV_SourceName(info) .. ":" .. line
-  end
-
   function CreateFrame(frameType, name, parent, template, id)
-    local location = callerLocation()
+    -- The addon line that asked, also through CreateTexture and the other
+    -- helpers of our own that create a frame for it.
+    local location = __SKV_CallerLocation("LuaRuntime:1")
     local typeName, intrinsicTemplate = frameType, nil
     local resolve = rawget(_G, "__SKV_ResolveFrameType")
     if resolve then typeName, intrinsicTemplate = resolve(frameType, location) end

@@ -273,7 +273,9 @@ TEST_F(BootstrapXml, AnAddonLoadCopiesItsFramesIntoTheFrameStore) {
     ASSERT_TRUE(context);
     run_addon_lua_file(world, *context, "MyAddon/core.lua",
                        "local f = CreateFrame('Frame', 'MyAddonFrame', UIParent) f:SetSize(30, 20) f:SetPoint('CENTER')\n"
-                       "f:RegisterEvent('ADDON_LOADED') f:SetScript('OnEvent', function(self, e, name) LOADED = name end)");
+                       "f:RegisterEvent('ADDON_LOADED') f:SetScript('OnEvent', function(self, e, name) LOADED = name end)\n"
+                       "f:CreateTexture('MyAddonTexture')\n"
+                       "pcall(CreateFrame, 'Frame', 'MyAddonGuarded')");
     auto document = parse_xml_document(R"(<Ui>
   <Button name="MyAddonButton" parent="MyAddonFrame"><Size x="5" y="6"/><Anchors><Anchor point="TOP"/></Anchors></Button>
 </Ui>)",
@@ -301,6 +303,14 @@ TEST_F(BootstrapXml, AnAddonLoadCopiesItsFramesIntoTheFrameStore) {
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(frame->source, "MyAddon/core.lua:1");
+    // Made through our own helpers or a protected call, a frame still
+    // names the addon line that asked for it.
+    for (const auto& [name, source] : {std::pair{"MyAddonTexture", "MyAddon/core.lua:3"},
+                                       std::pair{"MyAddonGuarded", "MyAddon/core.lua:4"}}) {
+        const FrameRecord* made = store.find(name);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(made->source, source) << name;
+    }
     EXPECT_EQ(frame->addon, std::optional<std::string>("MyAddon"));
     EXPECT_EQ(frame->width, 30.0f);
     EXPECT_EQ(frame->level, 1u);
