@@ -32,6 +32,8 @@ packages=(
   libglx-mesa0
   # xwininfo and xprop: the window test reads the window's title from the X server.
   x11-utils
+  # xdotool: the window test moves the pointer, presses keys and clicks.
+  xdotool
   fonts-dejavu-core
   # scripts/fuzz.sh: clang, and the runtime of its libFuzzer and sanitizers,
   # which clang only recommends.

@@ -35,7 +35,8 @@ TEST(KeyTaps, EveryTapIsSeenDownByOneFrameAndUpByTheNext) {
         {"held over frames", {{press(a)}, {repeat(a)}, {release(a)}}, {{a}, {a}, {}}},
         {"pressed again before the frame", {{press(a), release(a), press(a)}, {}, {release(a)}}, {{a}, {a}, {}}},
         {"two taps of one key in a frame", {{press(a), release(a), press(a), release(a)}, {}}, {{a}, {}}},
-        {"release of a key pressed earlier", {{press(ctrl)}, {press(a), release(ctrl)}, {release(a)}, {}},
+        {"release of a key pressed earlier",
+         {{press(ctrl)}, {press(a), release(ctrl)}, {release(a)}, {}},
          {{ctrl}, {a}, {}, {}}},
     };
     for (const Case& c : cases) {

@@ -1,23 +1,32 @@
 // The real window under a virtual X server with Mesa's software OpenGL: the
 // program opens its window with its title, does its start-up chores in the
 // data folder and, with SKV_SAVE_FRAME, saves the third frame after its
-// first load and closes; the game screen in it shows a workspace addon.
+// first load and closes; the game screen in it shows a workspace addon, and
+// the pointer and keys sent through the server pick a frame on it.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <stb_image.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <chrono>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "ci_skip.h"
 #include "main/window_shell.h"
 #include "platform/child_process.h"
+#include "platform/piped_child.h"
 #include "source_dir.h"
 #include "skv/app/theme/theme.h"
 #include "test_support.h"
@@ -176,8 +185,8 @@ struct PixelBox {
     int centre_y() const { return (min_y + max_y) / 2; }
 };
 
-template <class Test>
-PixelBox pixels_where(const SavedFrame& frame, int left, int top, int right, int bottom, Test&& test) {
+template <class Frame, class Test>
+PixelBox pixels_where(const Frame& frame, int left, int top, int right, int bottom, Test&& test) {
     PixelBox box;
     for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y) {
         for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
@@ -217,10 +226,8 @@ label:SetTextColor(1, 1, 1)
 label:SetText("Skarvel")
 )lua";
 
-TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
-    const auto found = platform::run_child("sh", {"-c", "command -v xvfb-run"}, std::nullopt);
-    if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("xvfb-run is missing; scripts/install-deps.sh installs it");
-    test::TempDir dir;
+// The fixture addon as the workspace of a data folder `dir / "data"`.
+void write_fixture(const fs::path& dir) {
     const fs::path addon = dir / "ws" / "Fixture";
     test::write_file(addon / "Fixture.toc", "## Interface: 110200\n## Title: Fixture\nFixture.lua\n");
     test::write_file(addon / "Fixture.lua", kFixtureLua);
@@ -233,6 +240,16 @@ TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
     test::write_file(dir / "data" / "user_prefs.json",
                      "{\"setup_complete\": true, \"active_workspace_path\": \"" + (dir / "ws" / "Fixture").string() +
                          "\"}");
+}
+
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+
+TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
+    const auto found = platform::run_child("sh", {"-c", "command -v xvfb-run"}, std::nullopt);
+    if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("xvfb-run is missing; scripts/install-deps.sh installs it");
+    test::TempDir dir;
+    write_fixture(dir.path());
     const fs::path png = dir / "frame.png";
 
     const auto run = platform::run_child(
@@ -245,17 +262,17 @@ TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
     const int w = saved.width(), h = saved.height();
 
     // The backdrop's border in the edge file's green, its background blue.
-    const PixelBox border = pixels_where(saved, 0, 0, w, h, [](Rgba c) { return near(c, {0, 255, 0, 255}, 24); });
+    const PixelBox border = pixels_where(saved, 0, 0, w, h, [](Rgba c) { return near(c, kGreen, 24); });
     ASSERT_FALSE(border.empty());
     EXPECT_GT(border.max_x - border.min_x, 100);
-    EXPECT_TRUE(near(saved.at(border.min_x + 2, border.centre_y()), {0, 255, 0, 255}, 24));
-    EXPECT_TRUE(near(saved.at(border.max_x - 2, border.centre_y()), {0, 255, 0, 255}, 24));
+    EXPECT_TRUE(near(saved.at(border.min_x + 2, border.centre_y()), kGreen, 24));
+    EXPECT_TRUE(near(saved.at(border.max_x - 2, border.centre_y()), kGreen, 24));
 
     // The red texture, red at its centre, in the left half of the panel.
     const PixelBox red = pixels_where(saved, border.min_x, border.min_y, border.max_x, border.max_y,
-                                      [](Rgba c) { return near(c, {255, 0, 0, 255}, 24); });
+                                      [](Rgba c) { return near(c, kRed, 24); });
     ASSERT_FALSE(red.empty());
-    EXPECT_TRUE(near(saved.at(red.centre_x(), red.centre_y()), {255, 0, 0, 255}, 8));
+    EXPECT_TRUE(near(saved.at(red.centre_x(), red.centre_y()), kRed, 8));
     EXPECT_LT(red.max_x, border.centre_x());
 
     // The string's light glyph pixels on the blue background, right of the middle.
@@ -269,6 +286,213 @@ TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
     const PixelBox label = pixels_where(saved, 0, 0, border.min_x, border.min_y,
                                         [](Rgba c) { return c.r > 90 && c.r >= c.g && c.r > c.b + 10; });
     EXPECT_GT(label.count, 20);
+}
+
+// The virtual X server's screen as it is now: with -fbdir the server keeps
+// its frame buffer in a file, an X window dump (header fields big-endian,
+// then a colour map, then the rows).
+class LiveScreen {
+public:
+    // False when the file isn't a dump of 32-bit pixels this reads.
+    bool read(const fs::path& file) {
+        bytes_ = test::read_file(file);
+        if (bytes_.size() < 100) return false;
+        const auto field = [&](int i) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + i * 4;
+            return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+        };
+        const std::uint32_t header = field(0), version = field(1), format = field(2);
+        width_ = static_cast<int>(field(4));
+        height_ = static_cast<int>(field(5));
+        lsb_first_ = field(7) == 0;
+        const std::uint32_t bits = field(11);
+        row_ = field(12);
+        masks_ = {field(14), field(15), field(16)};
+        offset_ = std::size_t{header} + std::size_t{field(19)} * 12;
+        return version == 7 && format == 2 && bits == 32 &&
+               offset_ + std::size_t{row_} * static_cast<std::size_t>(height_) <= bytes_.size();
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    Rgba at(int x, int y) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + offset_ +
+                        static_cast<std::size_t>(y) * row_ + static_cast<std::size_t>(x) * 4;
+        const std::uint32_t pixel =
+            lsb_first_ ? (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0])
+                       : (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]);
+        const auto channel = [&](std::uint32_t mask) {
+            if (mask == 0) return std::uint8_t{0};
+            return static_cast<std::uint8_t>((pixel & mask) >> std::countr_zero(mask));
+        };
+        return {channel(masks_[0]), channel(masks_[1]), channel(masks_[2]), 255};
+    }
+
+private:
+    std::string bytes_;
+    int width_ = 0, height_ = 0;
+    bool lsb_first_ = true;
+    std::uint32_t row_ = 0;
+    std::array<std::uint32_t, 3> masks_{};
+    std::size_t offset_ = 0;
+};
+
+// Runs skv-app under a virtual X server and runs the commands it is given
+// (xdotool's pointer and keys) on that server, one at a time. Closing the
+// commands' input closes the app and ends the server.
+constexpr const char* kDriverScript = R"sh(
+i=0
+until xwininfo -root > /dev/null 2>&1 || [ $i -ge 200 ]; do sleep 0.05; i=$((i+1)); done
+"$SKV_APP" > "$APP_LOG" 2>&1 & pid=$!
+echo ready
+while IFS= read -r line; do sh -c "$line" < /dev/null > /dev/null 2>&1; echo "done $?"; done
+kill $pid 2>/dev/null; wait $pid
+)sh";
+
+class DrivenWindow {
+public:
+    DrivenWindow(const fs::path& dir, const fs::path& sandbox) : screen_file_(dir / "fb" / "Xvfb_screen0") {
+        fs::create_directories(dir / "fb");
+        platform::PipedChildStart start;
+        start.program = "xvfb-run";
+        start.args = {"-a", "-s", "-screen 0 1920x1080x24 -fbdir " + (dir / "fb").string(), "sh", "-c", kDriverScript};
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view text(*entry);
+            const std::size_t equals = text.find('=');
+            if (equals == std::string_view::npos) continue;
+            const std::string name(text.substr(0, equals));
+            if (name == "SKV_APP" || name == "APP_LOG" || name == "SKV_SANDBOX_DIR" || name == "DISPLAY") continue;
+            start.env.emplace_back(name, std::string(text.substr(equals + 1)));
+        }
+        start.env.emplace_back("SKV_APP", program("skv-app").string());
+        start.env.emplace_back("APP_LOG", (dir / "app.log").string());
+        start.env.emplace_back("SKV_SANDBOX_DIR", sandbox.string());
+        start.stderr_to_null = true;
+        auto child = platform::start_piped_child(start);
+        if (!child) {
+            error_ = child.error();
+            return;
+        }
+        child_ = std::move(*child);
+        out_ = child_->take_stdout_fd();
+        if (next_line(std::chrono::seconds(30)) != "ready") error_ = "the virtual X server didn't start";
+    }
+    DrivenWindow(const DrivenWindow&) = delete;
+    DrivenWindow& operator=(const DrivenWindow&) = delete;
+    ~DrivenWindow() {
+        if (child_) {
+            // The script closes the app and xvfb-run its server; killing the
+            // script instead would leave the server running.
+            child_->close_stdin();
+            int code = 0;
+            std::string error;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (child_->poll_exit(code, error) == platform::PipedChild::State::Running &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+    const std::string& error() const { return error_; }
+
+    // Runs a command on the server; true when it succeeded.
+    bool run(const std::string& command) {
+        if (!child_ || !child_->write_stdin(command + "\n")) return false;
+        return next_line(std::chrono::seconds(30)) == "done 0";
+    }
+
+    // Reads the screen until `ready` says it shows what is waited for.
+    template <class Ready>
+    bool wait_for(Ready&& ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (screen_.read(screen_file_) && ready(screen_)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+private:
+    std::string next_line(std::chrono::seconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (true) {
+            if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (out_ < 0 || left.count() <= 0) return {};
+            pollfd waiting{out_, POLLIN, 0};
+            if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) return {};
+            char buffer[256];
+            const ssize_t got = ::read(out_, buffer, sizeof buffer);
+            if (got <= 0) return {};
+            pending_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    fs::path screen_file_;
+    std::unique_ptr<platform::PipedChild> child_;
+    int out_ = -1;
+    std::string pending_;
+    std::string error_;
+    LiveScreen screen_;
+};
+
+TEST(Window, WithInspectOnAClickOnTheTextureSelectsIt) {
+    for (const char* tool : {"xvfb-run", "xwininfo", "xdotool"}) {
+        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
+        if (found.exit_code != 0)
+            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
+    }
+    test::TempDir dir;
+    write_fixture(dir.path());
+    DrivenWindow window(dir.path(), dir / "data");
+    ASSERT_TRUE(window.error().empty()) << window.error();
+
+    // The texture, found on the screen once the addon has loaded.
+    PixelBox red;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        const PixelBox border =
+            pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) { return near(c, kGreen, 24); });
+        if (border.count < 100) return false;
+        red = pixels_where(screen, border.min_x, border.min_y, border.max_x, border.max_y,
+                           [](Rgba c) { return near(c, kRed, 24); });
+        return red.count > 100;
+    })) << test::read_file(dir / "app.log");
+
+    // The inspector's panel at the right; its texture line is drawn in a
+    // yellow (#E2B04A) that nothing else in the panel uses. Its thin glyphs
+    // blend into the dark panel, so the test is the yellow's hue: green at
+    // about 0.78 of red, little blue.
+    const auto texture_line = [](const LiveScreen& screen) {
+        return pixels_where(screen, 1340, 60, screen.width(), 620,
+                            [](Rgba c) {
+                                return c.r > 80 && c.g >= 0.72f * c.r && c.g <= 0.86f * c.r && c.b <= 0.45f * c.r;
+                            })
+            .count;
+    };
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return texture_line(screen) < 5; }))
+        << "the inspector shows a texture before anything was picked";
+
+    // F12 turns on Inspect, which outlines the frame under the pointer in
+    // the accent colour; the click then selects it.
+    const PixelBox around{red.min_x - 4, red.min_y - 4, red.max_x + 4, red.max_y + 4, 0};
+    const auto outlined = [&](const LiveScreen& screen) {
+        return pixels_where(screen, around.min_x, around.min_y, around.max_x, around.max_y, [](Rgba c) {
+                   return near(c, palette::kAccent, 30);
+               }).count > 40;
+    };
+    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {}", red.centre_x(), red.centre_y())));
+    ASSERT_TRUE(window.run("xdotool key F12"));
+    ASSERT_TRUE(window.wait_for(outlined)) << "Inspect didn't turn on";
+    ASSERT_TRUE(window.run("xdotool click 1"));
+    EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return texture_line(screen) > 100; }))
+        << "the inspector doesn't show the texture";
 }
 
 TEST(Window, ZoomShowsFewerPointsOnTheSamePixels) {
