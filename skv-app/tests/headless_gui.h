@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdint>
 #include <string>
 
 namespace skv::test {
@@ -26,7 +27,12 @@ public:
     HeadlessGui& operator=(const HeadlessGui&) = delete;
 
     static void begin_frame() {
-        ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60.0f;
+        // The window's renderer gives the font atlas a texture; with one the
+        // toolkit checks that every text is drawn with the texture pushed
+        // for it, which finds font pushes and pops out of step.
+        if (io.Fonts->TexID == ImTextureID{}) io.Fonts->SetTexID(kFontTexture);
         ImGui::NewFrame();
     }
     static void end_frame() { ImGui::Render(); }
@@ -41,6 +47,7 @@ public:
     static ImU32 fill_of(const ImGuiWindow& window) { return window.DrawList->VtxBuffer[0].col; }
 
 private:
+    static inline const ImTextureID kFontTexture = reinterpret_cast<ImTextureID>(std::intptr_t{0x7e57});
     ImGuiContext* context_;
 };
 

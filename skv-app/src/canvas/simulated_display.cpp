@@ -185,11 +185,13 @@ void show_resolution_picker(App& app, CanvasState& view, const std::optional<Dis
     bool picked_recorded = false;
     ImGui::PushID(id);
     ImGui::SetNextItemWidth(92.0f);
+    // The entries are monospace too. The font stays pushed until the list
+    // has ended: popping it inside the list's own window would unbalance
+    // both windows' texture stacks.
     ImGui::PushFont(theme_font({FontFamily::Monospace, 11.0f}));
     const std::string shown = resolution_text(metrics.physical_width, metrics.physical_height);
     const bool open = ImGui::BeginCombo("##resolution", shown.c_str());
-    ImGui::PopFont();
-    if (!open && ImGui::IsItemHovered()) ImGui::SetTooltip("Screen resolution of the simulated monitor");
+    const bool hovered = !open && ImGui::IsItemHovered();
     if (open) {
         if (recorded) {
             const bool selected = app.prefs.display_follows_game && metrics == *recorded;
@@ -212,6 +214,8 @@ void show_resolution_picker(App& app, CanvasState& view, const std::optional<Dis
         }
         ImGui::EndCombo();
     }
+    ImGui::PopFont();
+    if (hovered) ImGui::SetTooltip("Screen resolution of the simulated monitor");
     ImGui::PopID();
     if (picked_recorded && recorded) {
         apply_display_settings(app, *recorded);
