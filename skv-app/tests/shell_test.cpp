@@ -1,7 +1,7 @@
 // The workbench shell's panels over headless toolkit frames: the activity
-// bar and side panel, the top bar's clock, step and combat actions, the
-// Frame tree's rows and filter, the Workspace card's figures and the pieces
-// the shell lends to other panels.
+// bar and side panel, the top bar's clock, step and combat actions and its
+// problem report's screenshot request, the Frame tree's rows and filter, the
+// Workspace card's figures and the pieces the shell lends to other panels.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "canvas/window_input.h"
 #include "headless_gui.h"
 #include "main/main_layout.h"
 #include "platform/folder_picker.h"
@@ -17,6 +18,7 @@
 #include "shell/hosted_pieces.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
+#include "skv/app/report/png_encoder.h"
 #include "shell/workspace_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
@@ -214,6 +216,32 @@ TEST_F(Shell, WorkspaceButtonTogglesItsMenu) {
     EXPECT_EQ(open_popups(), 0);
     click({*button, 21.0f});
     EXPECT_EQ(open_popups(), 1);
+}
+
+TEST_F(Shell, ReportAProblemAsksTheWindowForItsPicture) {
+    WindowScreenshots screenshots(*ImGui::GetCurrentContext());
+    frame();
+    const auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+    // The Help button is the first from the right whose click opens a menu.
+    std::optional<float> help;
+    for (float x = 1275; x > 1000 && !help; x -= 3) {
+        click({x, 21.0f});
+        if (open_popups() > 0) help = x;
+    }
+    ASSERT_TRUE(help.has_value());
+    const ImGuiWindow& menu = *ImGui::GetCurrentContext()->OpenPopupStack[0].Window;
+    // "Report a problem…" is the menu's first entry, 24 high.
+    click({menu.Pos.x + 40, menu.DC.CursorStartPos.y + ImGui::GetStyle().ItemSpacing.y + 12});
+    EXPECT_TRUE(app_->problem_report.screenshot_requested_at.has_value());
+    EXPECT_TRUE(screenshots.wants_next_frame());
+    // The picture is of the next frame, with the menu closed.
+    frame();
+    EXPECT_EQ(open_popups(), 0);
+    ASSERT_TRUE(screenshots.has_requests());
+    const auto picture = std::make_shared<const CapturedImage>();
+    screenshots.deliver(picture);
+    frame();
+    EXPECT_EQ(take_report_screenshot(*ImGui::GetCurrentContext()), picture);
 }
 
 TEST_F(Shell, EachClockSpeedClickWritesItsOwnLine) {

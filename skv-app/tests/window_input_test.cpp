@@ -1,5 +1,5 @@
-// The small look-ups of the window's input: the zoom-in hotkey and moving a
-// suggestion list's selection by keyboard.
+// The small look-ups of the window's input: the zoom-in hotkey, moving a
+// suggestion list's selection by keyboard, and the screenshot events.
 
 #include "canvas/window_input.h"
 
@@ -8,7 +8,13 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "headless_gui.h"
+#include "skv/app/report/png_encoder.h"
 
 namespace skv {
 namespace {
@@ -81,8 +87,88 @@ TEST_F(WindowInput, ArrowsWrapAndEnterOrTabPicks) {
         EXPECT_EQ(index, c.want);
         EXPECT_EQ(picked, c.picked);
         // A taken Tab does not reach a text field drawn after the list.
-        if (c.picked) EXPECT_FALSE(tab_left);
+        if (c.picked) {
+            EXPECT_FALSE(tab_left);
+        }
     }
+}
+
+// Frames as the window draws them: whatever a frame requested is answered
+// with one image of the frame after it, told apart from the others by its
+// width (the frame's number, from 1).
+class Screenshots : public ::testing::Test {
+protected:
+    struct Seen {
+        std::shared_ptr<const CapturedImage> report;
+        std::shared_ptr<const CapturedImage> agent;
+    };
+    Seen frame(std::vector<std::string_view> requests = {}) {
+        test::HeadlessGui::begin_frame();
+        ImGuiContext& context = *ImGui::GetCurrentContext();
+        Seen seen{take_report_screenshot(context), take_agent_screenshot(context)};
+        for (std::string_view tag : requests) EXPECT_TRUE(request_window_screenshot(context, std::string(tag)));
+        test::HeadlessGui::end_frame();
+        ++frames_;
+        if (screenshots_.has_requests()) {
+            images_.push_back(std::make_shared<const CapturedImage>(CapturedImage{frames_, 1, {}}));
+            screenshots_.deliver(images_.back());
+        }
+        return seen;
+    }
+    test::HeadlessGui gui_;
+    WindowScreenshots screenshots_{*ImGui::GetCurrentContext()};
+    std::uint32_t frames_ = 0;
+    std::vector<std::shared_ptr<const CapturedImage>> images_;
+};
+
+TEST_F(Screenshots, EachQueryTakesOnlyTheImageTaggedForIt) {
+    frame({kAgentScreenshotTag, kReportScreenshotTag});
+    frame();
+    Seen both = frame();
+    // One read-back answers both requests: the same image, shared, of the
+    // frame after the one that asked.
+    ASSERT_EQ(images_.size(), 1u);
+    EXPECT_EQ(images_[0]->width, 2u);
+    EXPECT_EQ(both.report, images_[0]);
+    EXPECT_EQ(both.agent, images_[0]);
+
+    frame({kAgentScreenshotTag});
+    frame();
+    Seen agent_only = frame();
+    EXPECT_EQ(agent_only.agent, images_[1]);
+    EXPECT_EQ(agent_only.report, nullptr);
+
+    frame({"skv_other_screenshot"});
+    frame();
+    Seen other = frame();
+    EXPECT_EQ(other.report, nullptr);
+    EXPECT_EQ(other.agent, nullptr);
+}
+
+TEST_F(Screenshots, EventsLiveOnlyForTheFrameTheyArriveIn) {
+    EXPECT_EQ(frame({kReportScreenshotTag}).report, nullptr);
+    EXPECT_EQ(frame().report, nullptr);
+    EXPECT_EQ(frame().report, images_[0]);
+    EXPECT_EQ(frame().report, nullptr);
+    // Only the frame after the request was read back.
+    EXPECT_EQ(images_.size(), 1u);
+}
+
+TEST(ScreenshotsWithoutWindow, RequestsFailAndQueriesAnswerNothing) {
+    test::HeadlessGui gui;
+    ImGuiContext& context = *ImGui::GetCurrentContext();
+    {
+        WindowScreenshots screenshots(context);
+        EXPECT_TRUE(request_window_screenshot(context, std::string(kReportScreenshotTag)));
+        screenshots.deliver(std::make_shared<const CapturedImage>());
+    }
+    // The window's screenshots went with it, and so did their events.
+    EXPECT_FALSE(request_window_screenshot(context, std::string(kReportScreenshotTag)));
+    test::HeadlessGui::begin_frame();
+    EXPECT_FALSE(request_window_screenshot(context, std::string(kAgentScreenshotTag)));
+    EXPECT_EQ(take_report_screenshot(context), nullptr);
+    EXPECT_EQ(take_agent_screenshot(context), nullptr);
+    test::HeadlessGui::end_frame();
 }
 
 }  // namespace

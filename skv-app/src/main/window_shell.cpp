@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/window_input.h"
 #include "main/gl_game_screen.h"
 #include "main/key_taps.h"
 #include "skv/app/loading/loading.h"
@@ -197,8 +198,8 @@ std::optional<OpenGlStrings> opengl_strings() {
     return OpenGlStrings{std::move(*vendor), std::move(*renderer), std::move(*version)};
 }
 
-// The back buffer of the frame just drawn, top row first, as a PNG file.
-Result<void, std::string> save_frame(const std::string& file, int width, int height) {
+// The back buffer of the frame just drawn, top row first.
+Result<CapturedImage, std::string> read_frame(int width, int height) {
     CapturedImage image;
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
@@ -216,12 +217,33 @@ Result<void, std::string> save_frame(const std::string& file, int width, int hei
         std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row), row,
                     image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row));
     }
+    return image;
+}
+
+Result<void, std::string> save_frame(const std::string& file, int width, int height) {
+    const CapturedImage image = SKV_TRY(read_frame(width, height));
     const auto png = encode_png(image, {0, 0, static_cast<float>(width), static_cast<float>(height)});
     if (!png) return unexpected("the frame couldn't be encoded as PNG");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(png->bytes.data(), static_cast<std::streamsize>(png->bytes.size()));
     if (!out.flush()) return unexpected("the frame couldn't be written to '" + file + "'");
     return {};
+}
+
+// The frame's image for the screenshots asked for while it was built; the
+// next frame is drawn at once so that they arrive without waiting for input.
+void answer_screenshots(WindowScreenshots& screenshots, GlfwShell& shell, App& app, int width, int height) {
+    if (screenshots.wants_next_frame()) shell.owe_frames(1);
+    if (!screenshots.has_requests()) return;
+    auto image = read_frame(width, height);
+    if (image) {
+        screenshots.deliver(std::make_shared<const CapturedImage>(std::move(*image)));
+    } else {
+        screenshots.drop_requests();
+        push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
+                     "SKV couldn't take a screenshot of the window: " + image.error() + ".");
+    }
+    shell.owe_frames(1);
 }
 
 // The toolkit's state from creation to the window's end, torn down in the
@@ -318,6 +340,8 @@ Result<void, std::string> run_window() {
     shell.keep_key_taps(glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
         shell_of(w).on_key({key, scancode, action, mods});
     }));
+    // Its events turn over inside ImGui::NewFrame, before `update` reads them.
+    WindowScreenshots screenshots(*creation.gui);
     install_gl_game_screen(*app);
 
     const Rgba clear = palette::kDeepest;
@@ -345,6 +369,7 @@ Result<void, std::string> run_window() {
         glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        answer_screenshots(screenshots, shell, *app, width, height);
         if (save_frame_to && settled_frames == kSavedFrame) {
             SKV_TRY(save_frame(*save_frame_to, width, height));
             glfwSetWindowShouldClose(window, GLFW_TRUE);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/window_input.h"
 #include "platform/file_explorer.h"
 #include "shell/shell_paint.h"
 #include "skv/addon_loader/addon_discovery.h"
@@ -249,8 +250,12 @@ float right_group(App& app, BarCursor cursor) {
     }
     remember_popup_state(kHelpMenu);
     // The problem report's dialog takes the window's picture first; asking
-    // for it starts the report with nothing picked.
-    if (report_chosen) app.problem_report.screenshot_requested_at = std::chrono::steady_clock::now();
+    // for it starts the report with nothing picked. Without a window to take
+    // it, the dialog opens when its wait for the picture runs out.
+    if (report_chosen) {
+        request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
+        app.problem_report.screenshot_requested_at = std::chrono::steady_clock::now();
+    }
     cursor.set(help.rect.min.x - kRightGap - 10);
 
     return combat_pill(app, cursor);
