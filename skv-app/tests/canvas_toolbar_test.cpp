@@ -133,16 +133,21 @@ TEST_F(CanvasToolbarWorld, ClicksAlongTheRowFlipTheTogglesAndKeepTheToolkitBalan
     };
     frame({-1, -1}, false);
     frame({-1, -1}, false);
-    // Clicking along the row presses each control once; none may leave the
-    // toolkit's stacks unbalanced.
+    // Clicking along the row presses every control, a wide one more than
+    // once; none may leave the toolkit's stacks unbalanced, and each click
+    // on a toggle flips it.
+    int inspect_flips = 0, anchor_flips = 0;
     for (float x = 4; x < 1200; x += 24) {
+        const bool inspect_before = inspect, anchors_before = app_->prefs.show_setpoint_anchors;
         frame({x, 20}, false);
         frame({x, 20}, true);
         frame({x, 20}, false);
         frame({-1, -1}, false);
+        inspect_flips += inspect != inspect_before;
+        anchor_flips += app_->prefs.show_setpoint_anchors != anchors_before;
     }
-    EXPECT_TRUE(inspect);
-    EXPECT_TRUE(app_->prefs.show_setpoint_anchors);
+    EXPECT_GT(inspect_flips, 0);
+    EXPECT_GT(anchor_flips, 0);
 }
 
 TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {

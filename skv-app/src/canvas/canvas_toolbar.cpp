@@ -55,8 +55,6 @@ constexpr const char* kPlayAnimationGroups =
     "local n = 0 for _, ag in ipairs(__SKV_ANIM_GROUPS) do ag:Play() n = n + 1 end return n";
 constexpr const char* kEmitLog = "C_SKV.Log({ event = \"MANUAL_SNAPSHOT\", memoryKB = collectgarbage(\"count\") })";
 
-ImVec4 colour_of(Rgba c) { return ImGui::ColorConvertU32ToFloat4(c.packed()); }
-
 ButtonStyle toolbar_style(Rgba fill, Rgba hover_fill, Rgba border, Rgba hover_border, Rgba text, Rgba hover_text) {
     ButtonStyle style;
     style.label_font = {FontFamily::Proportional, 12.0f};
@@ -90,14 +88,6 @@ ButtonStyle more_style() {
     style.icon_font = {FontFamily::Proportional, 16.0f};
     style.padding = 0.0f;
     return style;
-}
-
-void colored_label(std::string_view text, FontId font, Rgba colour) {
-    ImGui::PushFont(theme_font(font));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(colour));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
 }
 
 void tooltip_on_hover(const Response& response, const char* text) {
@@ -160,19 +150,18 @@ void show_systems_popup(App& app, float button_width) {
     if (!ImGui::BeginPopup(kSystemsPopup)) return;
     std::optional<lua::EditModeSystems> systems = app.world ? lua::edit_mode_systems(*app.world) : std::nullopt;
     if (!systems) {
-        colored_label("Blizzard's Edit Mode hasn't loaded its layouts.", {FontFamily::Proportional, 11.5f},
-                      palette::kFaintText);
+        themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText, "Blizzard's Edit Mode hasn't loaded its layouts.");
     } else {
         std::stable_sort(systems->systems.begin(), systems->systems.end(),
                          [](const auto& a, const auto& b) { return a.name < b.name; });
-        colored_label("Layout: " + systems->layout_name, {FontFamily::Proportional, 11.5f}, palette::kMutedText);
+        themed_label({FontFamily::Proportional, 11.5f}, palette::kMutedText, "Layout: " + systems->layout_name);
         std::optional<std::string> reason;
         if (systems->edit_mode_active) {
             reason = "Edit Mode is open: change the layout's settings there, or close it to change them here.";
         } else if (systems->preset) {
             reason = "This layout is a preset: copy it in Edit Mode to change its settings.";
         }
-        if (reason) colored_label(*reason, {FontFamily::Proportional, 11.5f}, palette::kWarning);
+        if (reason) themed_label({FontFamily::Proportional, 11.5f}, palette::kWarning, *reason);
         ImGui::Dummy({0.0f, 4.0f});
         ImGui::BeginChild("##systems", {0.0f, std::min(460.0f, 24.0f * systems->systems.size() + 8.0f)});
         show_edit_mode_system_rows(systems->systems, reason.has_value(), requests);
@@ -335,7 +324,7 @@ void show_edit_mode_system_rows(const std::vector<lua::EditModeSystemFrame>& sys
         }
         if (row.visibility) {
             ImGui::Indent(15.0f);
-            colored_label(row.visibility->label, {FontFamily::Proportional, 11.5f}, palette::kFaintText);
+            themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText, row.visibility->label);
             ImGui::BeginDisabled(locked);
             for (const lua::EditModeSettingOption& option : row.visibility->options) {
                 const bool selected = row.visibility->value && *row.visibility->value == option.value;
@@ -355,7 +344,7 @@ void show_edit_mode_system_rows(const std::vector<lua::EditModeSystemFrame>& sys
             ImGui::Unindent(15.0f);
         } else if (!row.bar_enabled) {
             ImGui::Indent(15.0f);
-            colored_label("Shown by the game", {FontFamily::Proportional, 11.5f}, palette::kFaintText);
+            themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText, "Shown by the game");
             if (ImGui::IsItemHovered()) {
                 ImGui::SetTooltip(
                     "No setting shows or hides it outside Edit Mode: the game does, by its own state. "
@@ -465,7 +454,7 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     const float label_left = ImGui::GetCursorScreenPos().x;
     const std::string reload =
         app.world ? reload_label(app.world->vm_generation(), app.world->vm_reload_ms()) : reload_label(0, 0);
-    colored_label(reload, {FontFamily::Monospace, 11.0f}, palette::kFaintText);
+    themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, reload);
     same_line();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, 2.0f});
     ImGui::BeginGroup();

@@ -28,16 +28,6 @@ constexpr float kUiHeightUnits = 768.0f;
 
 float height_of(unsigned physical_height) { return static_cast<float>(std::max(physical_height, 1u)); }
 
-ImVec4 colour_of(Rgba c) { return ImGui::ColorConvertU32ToFloat4(c.packed()); }
-
-void font_label(std::string_view text, FontId font, Rgba colour) {
-    ImGui::PushFont(theme_font(font));
-    ImGui::PushStyleColor(ImGuiCol_Text, colour_of(colour));
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopStyleColor();
-    ImGui::PopFont();
-}
-
 std::string resolution_text(unsigned width, unsigned height) { return fmt::format("{}\u00d7{}", width, height); }
 
 // The scale field's commit of one frame: the slider's first, then the
@@ -50,7 +40,7 @@ void show_ui_scale_field(App& app, std::optional<std::string>& edit_buffer, cons
                          ScaleCommit& commit) {
     const ScaleRange range = ui_scale_range(metrics.physical_height);
     const unsigned h = metrics.physical_height;
-    font_label("UI scale", {FontFamily::Proportional, 11.0f}, palette::kMutedText);
+    themed_label({FontFamily::Proportional, 11.0f}, palette::kMutedText, "UI scale");
     ImGui::SameLine(0.0f, 6.0f);
 
     float v = metrics.ui_scale;
@@ -72,7 +62,7 @@ void show_ui_scale_field(App& app, std::optional<std::string>& edit_buffer, cons
     text.copy(buffer, sizeof(buffer) - 1);
     ImGui::PushFont(theme_font({FontFamily::Monospace, 11.0f}));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {4.0f, 1.0f});
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, colour_of(palette::kDeepest));
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::kDeepest.packed());
     ImGui::SetNextItemWidth(34.0f);
     ImGui::InputText("##skv_ui_scale_field", buffer, sizeof(buffer));
     const bool focused = ImGui::IsItemActive();

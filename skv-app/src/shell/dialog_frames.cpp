@@ -34,21 +34,4 @@ FrameBox::~FrameBox() {
     ImGui::Dummy(ImVec2(max.x - start_.x, max.y - start_.y));
 }
 
-ImVec4 imgui_colour(Rgba colour) { return ImGui::ColorConvertU32ToFloat4(colour.packed()); }
-
-void themed_text(FontId font, Rgba colour, const char* text, bool wrapped) {
-    ImFont* face = theme_font(font);
-    if (face != nullptr) ImGui::PushFont(face);
-    ImGui::PushStyleColor(ImGuiCol_Text, imgui_colour(colour));
-    if (wrapped) {
-        ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(text);
-        ImGui::PopTextWrapPos();
-    } else {
-        ImGui::TextUnformatted(text);
-    }
-    ImGui::PopStyleColor();
-    if (face != nullptr) ImGui::PopFont();
-}
-
 }  // namespace skv

@@ -33,9 +33,4 @@ private:
     float width_ = 0;
 };
 
-ImVec4 imgui_colour(Rgba colour);
-
-// One line (or a wrapped paragraph) in the theme's font and a colour.
-void themed_text(FontId font, Rgba colour, const char* text, bool wrapped = false);
-
 }  // namespace skv

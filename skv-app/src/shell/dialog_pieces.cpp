@@ -63,17 +63,17 @@ std::string update_offer_detail(std::string_view release_date, std::uint64_t byt
 }
 
 void show_update_offer_header(std::string_view version, std::string_view release_date, std::uint64_t bytes) {
-    themed_text({FontFamily::PlexSansSemibold, 16.0f}, palette::kText, fmt::format("SKV {}", version).c_str());
-    themed_text({FontFamily::Proportional, 11.5f}, palette::kMutedText, update_offer_detail(release_date, bytes).c_str());
+    themed_label({FontFamily::PlexSansSemibold, 16.0f}, palette::kText, fmt::format("SKV {}", version).c_str());
+    themed_label({FontFamily::Proportional, 11.5f}, palette::kMutedText, update_offer_detail(release_date, bytes).c_str());
 }
 
 void show_unsaved_edits_prompt(std::string_view file_name, std::optional<UnsavedEditsChoice>& choice) {
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 340.0f);
     ImGui::Dummy(ImVec2(340.0f, 0));
-    themed_text({FontFamily::PlexSansSemibold, 13.0f}, palette::kText,
+    themed_label({FontFamily::PlexSansSemibold, 13.0f}, palette::kText,
                 fmt::format("Save changes to {}?", file_name).c_str());
-    themed_text({FontFamily::Proportional, 12.5f}, palette::kMutedText, "Your edits are lost if you don't save them.");
+    themed_label({FontFamily::Proportional, 12.5f}, palette::kMutedText, "Your edits are lost if you don't save them.");
     ImGui::Dummy(ImVec2(0, 8));
     ButtonStyle save = primary_button_style();
     save.height = 26;
@@ -98,7 +98,7 @@ void show_unsaved_edits_prompt(std::string_view file_name, std::optional<Unsaved
 
 void markdown_list_item_text(std::string_view text) {
     const std::string owned(text);
-    themed_text({FontFamily::Proportional, 13.0f}, palette::kText, owned.c_str(), true);
+    themed_label({FontFamily::Proportional, 13.0f}, palette::kText, owned.c_str(), true);
 }
 
 }  // namespace skv

@@ -159,7 +159,7 @@ void frame_tree_tab(App& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 8));
     if (ImGui::BeginChild("##skv_frame_filter", ImVec2(0, ImGui::GetFrameHeight() + 16), false,
                           ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar)) {
-        colored_label(kBodyFont, palette::kFaintText, kMagnifier);
+        themed_label(kBodyFont, palette::kFaintText, kMagnifier);
         ImGui::SameLine();
         themed_text_edit(app.frame_filter, "Filter frames by name, type, or parent");
     }
@@ -169,7 +169,7 @@ void frame_tree_tab(App& app) {
     const std::vector<FrameTreeRow> shown =
         filtered_frame_tree_rows(app.frames, cached_frame_tree_rows(app), app.frame_filter);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 12);
-    colored_label(kBodyFont, palette::kFaintText, frame_tree_count_line(shown.size(), app.frames.frames().size()));
+    themed_label(kBodyFont, palette::kFaintText, frame_tree_count_line(shown.size(), app.frames.frames().size()));
 
     const std::string agent_text = ask_agent_about_frame_text(app);
     RowActions actions;

@@ -70,7 +70,7 @@ void player_identity_grid(bool enabled, const std::function<void()>& contents) {
 Response override_chip(const ButtonStyle& look) { return styled_button("", "Override", look, kOverrideChipWidth); }
 
 void percent_label(std::uint8_t value) {
-    colored_label({FontFamily::Monospace, 11.5f}, palette::kText, fmt::format("{}%", value));
+    themed_label({FontFamily::Monospace, 11.5f}, palette::kText, fmt::format("{}%", value));
 }
 
 std::vector<std::string> traceback_display_lines(std::string_view traceback) {
@@ -87,16 +87,16 @@ std::vector<std::string> traceback_display_lines(std::string_view traceback) {
 
 void traceback_lines(std::string_view traceback) {
     for (const std::string& line : traceback_display_lines(traceback)) {
-        colored_label({FontFamily::Monospace, 10.5f}, kTracebackText, line, true);
+        themed_label({FontFamily::Monospace, 10.5f}, kTracebackText, line, true);
     }
 }
 
 void test_result_details(const TestResult& result) {
     item_spacing_y(2);
     ImGui::BeginGroup();
-    colored_label(text_style_font(ThemeTextStyle::Body), palette::kText, result.name, true);
+    themed_label(text_style_font(ThemeTextStyle::Body), palette::kText, result.name, true);
     if (result.message.value)
-        colored_label({FontFamily::Monospace, 11.0f}, palette::kError, *result.message.value, true);
+        themed_label({FontFamily::Monospace, 11.0f}, palette::kError, *result.message.value, true);
     if (result.traceback) {
         // Each result opens and closes on its own.
         ImGui::PushID("skv_test_trace");
@@ -130,11 +130,11 @@ void check_result_details(std::string_view status, Rgba state_colour, const Chec
                           const ClientCheckResult* result) {
     item_spacing_y(2);
     ImGui::BeginGroup();
-    colored_label(text_style_font(ThemeTextStyle::Body), palette::kText, target.label + " " + target.build, true);
-    colored_label({FontFamily::Proportional, 11.5f}, state_colour, status, true);
+    themed_label(text_style_font(ThemeTextStyle::Body), palette::kText, target.label + " " + target.build, true);
+    themed_label({FontFamily::Proportional, 11.5f}, state_colour, status, true);
     if (result != nullptr) {
         for (const std::string& line : check_result_error_lines(*result)) {
-            colored_label({FontFamily::Monospace, 10.5f}, palette::kError, line, true);
+            themed_label({FontFamily::Monospace, 10.5f}, palette::kError, line, true);
         }
         if (result->report) {
             const Response shown = styled_button(kIconFolderOpen, "Show report", subtle_button_style(), 0);
@@ -148,15 +148,15 @@ void check_result_details(std::string_view status, Rgba state_colour, const Chec
 
 void check_result_card(std::string_view icon, Rgba state_colour, std::string_view status, const CheckTarget& target,
                        const ClientCheckResult* result) {
-    colored_label({FontFamily::PhosphorFill, 14.0f}, state_colour, icon);
+    themed_label({FontFamily::PhosphorFill, 14.0f}, state_colour, icon);
     ImGui::SameLine();
     check_result_details(status, state_colour, target, result);
 }
 
 void notice_text_column(std::string_view title, std::string_view body) {
     ImGui::BeginGroup();
-    colored_label({FontFamily::PlexSansSemibold, 13.0f}, palette::kText, title, true);
-    colored_label({FontFamily::Proportional, 11.5f}, palette::kMutedText, body, true);
+    themed_label({FontFamily::PlexSansSemibold, 13.0f}, palette::kText, title, true);
+    themed_label({FontFamily::Proportional, 11.5f}, palette::kMutedText, body, true);
     ImGui::EndGroup();
 }
 
@@ -202,7 +202,7 @@ void permission_request_detail(std::string_view detail, std::uint64_t request_ke
         const float wrapped = text_size({FontFamily::Monospace, 10.5f}, detail).y;
         const float height = std::min(kDetailBoxHeight, wrapped + 2 * ImGui::GetStyle().WindowPadding.y);
         if (ImGui::BeginChild("##skv_permission_detail", ImVec2(0, height), false)) {
-            colored_label({FontFamily::Monospace, 10.5f}, palette::kMutedText, detail, true);
+            themed_label({FontFamily::Monospace, 10.5f}, palette::kMutedText, detail, true);
         }
         ImGui::EndChild();
         ImGui::PopID();

@@ -20,19 +20,6 @@ void paint_text(ImDrawList* painter, ImVec2 at, FontId id, Rgba colour, std::str
     painter->AddText(font_of(id), id.size, at, colour.packed(), text.data(), text.data() + text.size());
 }
 
-void colored_label(FontId id, Rgba colour, std::string_view text, bool wrap) {
-    ImFont* font = font_of(id);
-    ImGui::PushFont(font);
-    ImGui::SetWindowFontScale(id.size / font->FontSize);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour.packed());
-    if (wrap) ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    if (wrap) ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
-    ImGui::SetWindowFontScale(1.0f);
-    ImGui::PopFont();
-}
-
 void truncated_label(FontId id, Rgba colour, std::string_view text, float width) {
     if (!(width > 0.0f)) width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     const float height = id.size;

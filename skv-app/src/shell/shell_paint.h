@@ -14,9 +14,6 @@ namespace skv::shell {
 ImFont* font_of(FontId id);
 ImVec2 text_size(FontId id, std::string_view text);
 void paint_text(ImDrawList* painter, ImVec2 at, FontId id, Rgba colour, std::string_view text);
-// A label at the cursor in that font and colour; wraps at the area's width
-// when asked to.
-void colored_label(FontId id, Rgba colour, std::string_view text, bool wrap = false);
 // A label cut to one line that ends in "…" when it does not fit the width
 // (the width left in the area when none is given).
 void truncated_label(FontId id, Rgba colour, std::string_view text, float width = 0.0f);

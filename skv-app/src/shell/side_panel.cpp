@@ -68,7 +68,7 @@ void paint_badge(ImDrawList* painter, ImVec2 button_min, const std::string& text
 
 // What a tab that is not built yet shows in the panel.
 void placeholder_body(SidePanelTab tab) {
-    colored_label(kPlaceholderFont, palette::kFaintText,
+    themed_label(kPlaceholderFont, palette::kFaintText,
                   std::string(look_of(tab).header) + " is not available in this build yet.", true);
 }
 

@@ -11,6 +11,7 @@
 #include "skv/addon_loader/toc_reader.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/app/theme/theme.h"
+#include "skv/app/theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 
@@ -221,12 +222,12 @@ std::string workspace_check_detail(const WorkspaceCheck& check) {
 void show_workspace_check(const WorkspaceCheck& check) {
     const CardLook look = look_of(check);
     FrameBox card({palette::kFaint, look.stroke, 4.0f, 14.0f, 14.0f, 12.0f, 12.0f, true});
-    themed_text({FontFamily::PhosphorFill, 16.0f}, look.colour, look.icon);
+    themed_label({FontFamily::PhosphorFill, 16.0f}, look.colour, look.icon);
     ImGui::SameLine();
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6.0f));
-    themed_text({FontFamily::PlexSansMedium, 13.0f}, look.colour, workspace_check_title(check).c_str());
-    themed_text({FontFamily::Proportional, 12.0f}, palette::kMutedText, workspace_check_detail(check).c_str(), true);
+    themed_label({FontFamily::PlexSansMedium, 13.0f}, look.colour, workspace_check_title(check).c_str());
+    themed_label({FontFamily::Proportional, 12.0f}, palette::kMutedText, workspace_check_detail(check).c_str(), true);
     if (const auto* found = std::get_if<WorkspaceCheckFound>(&check)) {
         const std::pair<const char*, std::string> tiles[] = {
             {"TOC", found->toc_file},
@@ -239,8 +240,8 @@ void show_workspace_check(const WorkspaceCheck& check) {
         for (std::size_t i = 0; i < std::size(tiles); ++i) {
             if (i > 0) ImGui::SameLine();
             FrameBox tile({rgb(0x151412), palette::kTransparent, 0.0f, 8.0f, 8.0f, 5.0f, 5.0f, false});
-            themed_text({FontFamily::Proportional, 10.5f}, palette::kFaintText, tiles[i].first);
-            themed_text({FontFamily::Monospace, 11.5f}, palette::kText, tiles[i].second.c_str());
+            themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText, tiles[i].first);
+            themed_label({FontFamily::Monospace, 11.5f}, palette::kText, tiles[i].second.c_str());
         }
         ImGui::PopStyleVar();
     }

@@ -90,7 +90,7 @@ std::optional<fs::path> pick_dialog_folder(App& app, std::string_view title, con
     return chosen;
 }
 
-void dialog_caption(const char* text) { themed_text({FontFamily::Proportional, 12.0f}, palette::kMutedText, text); }
+void dialog_caption(const char* text) { themed_label({FontFamily::Proportional, 12.0f}, palette::kMutedText, text); }
 
 struct Badge {
     const char* text;
@@ -190,8 +190,8 @@ void option_checkbox(bool& flag, std::string_view label, std::string_view hint) 
     ImGui::SameLine();
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2.0f));
-    themed_text({FontFamily::Proportional, 12.5f}, palette::kText, std::string(label).c_str());
-    themed_text({FontFamily::Proportional, 11.5f}, palette::kFaintText, std::string(hint).c_str());
+    themed_label({FontFamily::Proportional, 12.5f}, palette::kText, std::string(label).c_str());
+    themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText, std::string(hint).c_str());
     ImGui::PopStyleVar();
     ImGui::EndGroup();
     ImGui::EndGroup();
@@ -334,9 +334,9 @@ void show_new_addon_tab(App& app) {
     dialog_caption("Addon name");
     sized_text_edit("##new_addon_name", dialog.new_addon_name, "RaidNotes", name_width);
     if (verdict.message) {
-        themed_text({FontFamily::Proportional, 11.5f}, rgb(0xF07A72), verdict.message->c_str());
+        themed_label({FontFamily::Proportional, 11.5f}, rgb(0xF07A72), verdict.message->c_str());
     } else {
-        themed_text({FontFamily::Proportional, 11.5f}, palette::kFaintText,
+        themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText,
                     "Used for the folder, .toc, SavedVariables and slash command");
     }
     ImGui::EndGroup();
@@ -378,12 +378,12 @@ void show_new_addon_tab(App& app) {
             ImGui::BeginGroup();
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + card_width - 24);
             ImGui::Dummy(ImVec2(card_width - 24, 0));
-            themed_text({FontFamily::PhosphorFill, 18.0f}, selected ? palette::kAccent : palette::kMutedText,
+            themed_label({FontFamily::PhosphorFill, 18.0f}, selected ? palette::kAccent : palette::kMutedText,
                         cards[i].icon);
-            themed_text({FontFamily::PlexSansSemibold, 12.5f}, palette::kText,
+            themed_label({FontFamily::PlexSansSemibold, 12.5f}, palette::kText,
                         std::string(new_addon_template_label(cards[i].kind)).c_str());
-            themed_text({FontFamily::Proportional, 11.5f}, palette::kMutedText, cards[i].description, true);
-            themed_text({FontFamily::Proportional, 10.5f}, palette::kFaintText,
+            themed_label({FontFamily::Proportional, 11.5f}, palette::kMutedText, cards[i].description, true);
+            themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText,
                         unicode::join(paths, " \xC2\xB7 ").c_str(), true);
             ImGui::PopTextWrapPos();
             const float height = ImGui::GetCursorScreenPos().y - start.y;
@@ -410,7 +410,7 @@ void show_new_addon_tab(App& app) {
             dialog.new_addon_location = chosen->string();
         }
     }
-    themed_text({FontFamily::Proportional, 11.0f}, palette::kFaintText,
+    themed_label({FontFamily::Proportional, 11.0f}, palette::kFaintText,
                 fmt::format("Creates {}", new_addon_target_text(dialog)).c_str());
     ImGui::PopStyleVar();
     ImGui::EndGroup();
@@ -430,7 +430,7 @@ WorkspaceDialogRequests show_workspace_dialog(App& app, WorkspaceDialogMode show
     const float width = std::min(display.x - 64.0f, 700.0f);
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 0.0f));
-    themed_text({FontFamily::PlexSansSemibold, 16.0f}, palette::kText, "Open addon workspace");
+    themed_label({FontFamily::PlexSansSemibold, 16.0f}, palette::kText, "Open addon workspace");
     ImGui::SameLine(width - 12.0f - 28.0f);
     if (styled_button(shell_icons::kClose, "", quiet_look(palette::kMutedText, palette::kText, palette::kTransparent, 28, 7),
                       28.0f)
@@ -458,7 +458,7 @@ WorkspaceDialogRequests show_workspace_dialog(App& app, WorkspaceDialogMode show
         FrameBox frame({palette::kSurface, palette::kTransparent, 0, 20, 20, 12, 12, true});
         const float text_width = std::max(ImGui::GetContentRegionAvail().x - 260.0f, 80.0f);
         ImGui::BeginChild("##footer_text", ImVec2(text_width, 30.0f), false, ImGuiWindowFlags_NoBackground);
-        themed_text({FontFamily::Proportional, 11.0f},
+        themed_label({FontFamily::Proportional, 11.0f},
                     app.workspace_dialog.creation_error.empty() || shown != WorkspaceDialogMode::NewFromTemplate
                         ? palette::kFaintText
                         : rgb(0xF07A72),
@@ -493,8 +493,8 @@ void workspace_dialog_step(App& app) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0, 0, 0, 100.0f / 255.0f));
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, imgui_colour(palette::kPanel));
-    ImGui::PushStyleColor(ImGuiCol_Border, imgui_colour(palette::kStrongBorder));
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, palette::kPanel.packed());
+    ImGui::PushStyleColor(ImGuiCol_Border, palette::kStrongBorder.packed());
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.0f);

@@ -88,15 +88,15 @@ void recent_workspace_row(const RecentWorkspaceRow& row, std::optional<std::stri
     ImGui::SameLine();
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 2.0f));
-    themed_text({FontFamily::PlexSansMedium, 12.5f}, row.missing ? palette::kMutedText : palette::kText,
+    themed_label({FontFamily::PlexSansMedium, 12.5f}, row.missing ? palette::kMutedText : palette::kText,
                 row.display_name.c_str());
-    themed_text({FontFamily::Proportional, 10.5f}, row.missing ? palette::kError : palette::kFaintText,
+    themed_label({FontFamily::Proportional, 10.5f}, row.missing ? palette::kError : palette::kFaintText,
                 recent_workspace_detail(row).c_str());
     ImGui::PopStyleVar();
     ImGui::EndGroup();
     ImGui::SameLine(width - 20);
     if (row.current) {
-        themed_text({FontFamily::Proportional, 12.5f}, palette::kAccent, std::string(kIconCheck).c_str());
+        themed_label({FontFamily::Proportional, 12.5f}, palette::kAccent, std::string(kIconCheck).c_str());
         return;
     }
     ButtonStyle x = menu_item_look();
@@ -149,7 +149,7 @@ void show_workspace_menu(App& app) {
     const std::vector<RecentWorkspaceRow> rows = recent_workspace_rows(app);
     std::optional<std::string> removal;
     std::optional<RecentWorkspaceRow> chosen;
-    if (rows.empty()) themed_text({FontFamily::Proportional, 12.0f}, palette::kFaintText, "None yet");
+    if (rows.empty()) themed_label({FontFamily::Proportional, 12.0f}, palette::kFaintText, "None yet");
     for (const RecentWorkspaceRow& row : rows) {
         ImGui::PushID(row.path.c_str());
         const ImVec2 start = ImGui::GetCursorScreenPos();

@@ -112,11 +112,11 @@ CardActions workspace_card(App& app, const AddonEntry* addon) {
     {
         card_heading(app.workspace_watcher.has_value() && app.prefs.auto_watch_workspace, inner_width);
 
-        colored_label({FontFamily::PlexSansSemibold, 16.0f}, palette::kText,
+        themed_label({FontFamily::PlexSansSemibold, 16.0f}, palette::kText,
                       addon != nullptr ? std::string_view(addon->name) : "No addon .toc in workspace");
         if (addon != nullptr && !addon->version.empty()) {
             ImGui::SameLine();
-            colored_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, addon->version);
+            themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, addon->version);
         }
         if (!app.workspace_path.empty()) {
             truncated_label({FontFamily::Monospace, 10.5f}, palette::kFaintText, app.workspace_path, inner_width);
@@ -133,13 +133,13 @@ CardActions workspace_card(App& app, const AddonEntry* addon) {
 
         if (addon != nullptr && addon->origin == AddonOrigin::WorkspaceOverride) {
             vertical_space(2);
-            colored_label(kNoteFont, palette::kWarning, std::string(kStackIcon) + "  Overrides installed copy");
+            themed_label(kNoteFont, palette::kWarning, std::string(kStackIcon) + "  Overrides installed copy");
         }
         const std::size_t workspace_errors = app.load ? app.load->workspace_error_count : 0;
         const std::size_t all_errors = app.load ? app.load->load_errors.size() : 0;
         for (const std::string& notice : load_error_notices(workspace_errors, all_errors)) {
             vertical_space(2);
-            colored_label(kNoteFont, palette::kError, std::string(kWarningIcon) + "  " + notice, true);
+            themed_label(kNoteFont, palette::kError, std::string(kWarningIcon) + "  " + notice, true);
         }
 
         vertical_space(4);
@@ -186,7 +186,7 @@ void workspace_folder_row(App& app) {
 
 void agent_notes_section(App& app, const AddonEntry* addon) {
     section_start("Agent notes");
-    colored_label(kNoteFont, palette::kFaintText,
+    themed_label(kNoteFont, palette::kFaintText,
                   "Add an AGENTS.md telling coding agents this addon is tested with SKV: where the tests go and how "
                   "to run them.",
                   true);
@@ -198,12 +198,12 @@ void agent_notes_section(App& app, const AddonEntry* addon) {
         push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, message);
         app.agent_notes_message = std::move(message);
     }
-    if (app.agent_notes_message) colored_label(kNoteFont, palette::kFaintText, *app.agent_notes_message, true);
+    if (app.agent_notes_message) themed_label(kNoteFont, palette::kFaintText, *app.agent_notes_message, true);
 }
 
 void patch_report_section(App& app) {
     section_start("Patch impact report");
-    colored_label(kNoteFont, palette::kFaintText,
+    themed_label(kNoteFont, palette::kFaintText,
                   "Compare two installed clients' API documentation and see which changes this addon uses.", true);
     if (styled_button(kFileTextIcon, "Open the report", tool_look(), 0).clicked) app.patch_report_open = true;
 }

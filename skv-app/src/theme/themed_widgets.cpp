@@ -147,6 +147,20 @@ std::vector<float> natural_segment_widths(const std::vector<Segment>& segments, 
 
 }  // namespace
 
+void themed_label(FontId font, Rgba colour, std::string_view text, bool wrap) {
+    ImFont* face = theme_font(font);
+    if (face == nullptr) face = ImGui::GetFont();
+    ImGui::PushFont(face);
+    ImGui::SetWindowFontScale(font.size / face->FontSize);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour.packed());
+    if (wrap) ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (wrap) ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ImGui::SetWindowFontScale(1.0f);
+    ImGui::PopFont();
+}
+
 ButtonStyle primary_button_style() {
     ButtonStyle style;
     style.label_font = {FontFamily::PlexSansSemibold, 12.5f};

@@ -78,6 +78,10 @@ Response styled_button(std::string_view icon, std::string_view label, const Butt
 // The button's width: the minimum (a NaN counts as none) or the content plus padding on both sides.
 float styled_button_width(float content_width, float padding, float min_width);
 
+// A text in the font at exactly its size and in the colour, wrapped at the
+// window's edge when asked.
+void themed_label(FontId font, Rgba colour, std::string_view text, bool wrap = false);
+
 Response section_label(std::string_view text);
 // A side panel's title row with an icon button at its right; true when the button was clicked.
 bool section_heading(std::string_view caption, std::string_view icon, std::string_view tooltip);
