@@ -81,7 +81,9 @@ TEST(PaintBackdrop, StretchesUntiledEdgesAndHonoursColoursAndMissingParts) {
         c.change(frame);
         std::vector<Mesh> meshes = frame.paint("Tip");
         ASSERT_EQ(meshes.size(), c.meshes) << c.what;
-        if (c.border_quads > 0) EXPECT_EQ(meshes.back().vertices.size(), c.border_quads * 4) << c.what;
+        if (c.border_quads > 0) {
+            EXPECT_EQ(meshes.back().vertices.size(), c.border_quads * 4) << c.what;
+        }
     }
 
     BackdropFrame faded;

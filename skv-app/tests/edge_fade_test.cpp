@@ -87,8 +87,12 @@ TEST(EdgeFade, SplitsAtCutsAndDropsWhollyFadedParts) {
     for (const PaintVertex& vertex : faded.vertices) min_x = std::min(min_x, vertex.position.x);
     EXPECT_EQ(min_x, 0.0f);
     for (const PaintVertex& vertex : faded.vertices) {
-        if (vertex.position.x == 0.0f) EXPECT_EQ(vertex.color, (Rgba8{0, 0, 0, 0}));
-        if (vertex.position.x >= 20.0f) EXPECT_EQ(vertex.color, kOpaqueWhite);
+        if (vertex.position.x == 0.0f) {
+            EXPECT_EQ(vertex.color, (Rgba8{0, 0, 0, 0}));
+        }
+        if (vertex.position.x >= 20.0f) {
+            EXPECT_EQ(vertex.color, kOpaqueWhite);
+        }
     }
     EXPECT_NEAR(*alpha_at(faded, {10, 10}), 127.5f, 1.0f);
 

@@ -398,10 +398,12 @@ TEST(PaintRegion, DrawsAnEditBoxsSelectionUnderItsTextAndABlinkingCaret) {
         RegionPaintContext context = fixture.context();
         context.delegate = &text;
         context.frame_time = c.time;
-        int repaints = 0;
-        context.request_repaint = [&] { ++repaints; };
+        std::vector<double> repaints;
+        context.request_repaint_after = [&](double seconds) { repaints.push_back(seconds); };
         paint_region(context, Painter(target, context.clip), *fixture.store.find("Box"));
-        EXPECT_EQ(repaints, 1);
+        // The next frame is asked for when the caret turns on or off.
+        ASSERT_EQ(repaints.size(), 1u);
+        EXPECT_NEAR(repaints[0], 0.3, 1e-9) << c.time;
         std::vector<RecordedRect> fills;
         std::vector<RecordedLine> carets;
         for (const RecordedShape& shape : target.shapes) {
@@ -411,7 +413,9 @@ TEST(PaintRegion, DrawsAnEditBoxsSelectionUnderItsTextAndABlinkingCaret) {
         ASSERT_EQ(fills.size(), c.fills) << c.time;
         ASSERT_EQ(carets.size(), c.carets) << c.time;
         ASSERT_EQ(text.texts.size(), 1u);
-        if (!fills.empty()) EXPECT_EQ(fills[0].rect, (PaintRect{110, 50, 130, 62}));
+        if (!fills.empty()) {
+            EXPECT_EQ(fills[0].rect, (PaintRect{110, 50, 130, 62}));
+        }
         if (!carets.empty()) {
             const float x = 100.0f + 10.0f * static_cast<float>(c.text.size()) + 1.0f;
             EXPECT_EQ(carets[0].from, (PaintPoint{x, 50}));

@@ -329,7 +329,7 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
         .pixels_per_point = ppp,
         .frame_time = ImGui::GetTime(),
         .delegate = &delegate,
-        .request_repaint = [&screen] { ask_repaint_after(screen, 0.0); },
+        .request_repaint_after = [&screen](double seconds) { ask_repaint_after(screen, seconds); },
     };
     {
         ImGuiPaintTarget target(list, screen.premultiplied_blend);

@@ -174,12 +174,14 @@ void paint_edit_box(RegionPaintContext& context, const Painter& painter, const F
     paint.scale = scale;
     delegate.paint_font_string(painter, paint);
     if (!box.focus) return;
-    // The caret shows for the first half of every second.
-    if (std::fmod(std::floor(context.frame_time * 2.0), 2.0) == 0.0) {
+    // The caret shows for the first half of every second; the next frame is
+    // needed only when it turns on or off, not at the window's full rate.
+    const double half_seconds = std::floor(context.frame_time * 2.0);
+    if (std::fmod(half_seconds, 2.0) == 0.0) {
         const float x = x_of(box.cursor) + 1.0f;
         painter.line_segment({x, y}, {x, y + h}, 1.0f, kOpaqueWhite);
     }
-    if (context.request_repaint) context.request_repaint();
+    if (context.request_repaint_after) context.request_repaint_after((half_seconds + 1.0) / 2.0 - context.frame_time);
 }
 
 }  // namespace

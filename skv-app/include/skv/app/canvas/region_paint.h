@@ -83,8 +83,9 @@ struct RegionPaintContext {
     // The toolkit's frame time, for the caret's blink.
     double frame_time = 0.0;
     RegionDelegate* delegate = nullptr;
-    // Asks the window for another frame without input (the blinking caret).
-    std::function<void()> request_repaint;
+    // Asks the window for another frame, that many seconds on, without
+    // input (the blinking caret).
+    std::function<void(double seconds)> request_repaint_after;
 };
 
 void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record);
