@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "canvas_fixture.h"
 
 namespace skv {
@@ -114,6 +117,55 @@ TEST(TextureMask, WrapModesDecideBeyondAMaskOverTheLeftHalf) {
         ASSERT_EQ(out.width, 64u) << c.wrap;
         EXPECT_EQ(pixel_at(out.pixels, 64, 48, 32)[3], c.right_half_alpha) << c.wrap;
         EXPECT_EQ(pixel_at(out.pixels, 64, 2, 32)[3], 255) << c.wrap;
+    }
+}
+
+TEST(TextureMask, ChangedMasksComposeAgainAndUnchangedOnesAreReused) {
+    MaskedRegion fixture;
+    fixture.addon_file("Art/Circle.blp", testing::blp_file(4, 4, {255, 255, 255, 128}));
+    fixture.mask("Interface\\AddOns\\MyAddon\\Art\\Circle");
+    const auto masked_uploads = [&] {
+        return std::count_if(fixture.uploads.uploads.begin(), fixture.uploads.uploads.end(),
+                             [](const testing::Upload& upload) { return upload.name.starts_with("tex:masked:"); });
+    };
+    fixture.paint("Bar");
+    ASSERT_EQ(masked_uploads(), 1);
+    fixture.paint("Bar");
+    EXPECT_EQ(masked_uploads(), 1);
+    struct Change {
+        const char* label;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"tex coords", [&] { fixture.store.find("Mask")->tex_coords = std::array<float, 4>{0, 0.5f, 0, 1}; }},
+        {"position", [&] { fixture.layout["Mask"].left = 10; }},
+        {"size", [&] { fixture.layout["Mask"].width = 60; }},
+        {"horizontal wrap", [&] { fixture.store.find("Mask")->wrap_h = WrapMode::ClampToWhite; }},
+        {"vertical wrap", [&] { fixture.store.find("Mask")->wrap_v = WrapMode::Repeat; }},
+    };
+    long long expected = 1;
+    for (const Change& change : changes) {
+        change.apply();
+        fixture.paint("Bar");
+        EXPECT_EQ(masked_uploads(), ++expected) << change.label;
+        fixture.paint("Bar");
+        EXPECT_EQ(masked_uploads(), expected) << change.label;
+    }
+}
+
+TEST(TextureMask, ComposesAtMostFiveHundredTwelvePixelsASide) {
+    const DecodedTexture mask_image = image_of(1, 1, {255});
+    const std::vector<ResolvedMask> masks = {mask_over({0, 0, 10, 10})};
+    struct Case {
+        std::uint32_t width, height;
+        std::uint32_t want_width, want_height;
+    };
+    for (const Case& c : {Case{600, 700, 512, 512}, Case{600, 10, 512, 10}, Case{3, 513, 3, 512}}) {
+        const DecodedTexture base = solid(c.width, c.height, {0, 255, 0, 255});
+        const DecodedTexture out = compose_masked_image(base, 0.0f, kFullUvs, {0, 0, 10, 10}, masks, {&mask_image});
+        EXPECT_EQ(out.width, c.want_width) << c.width << " x " << c.height;
+        EXPECT_EQ(out.height, c.want_height) << c.width << " x " << c.height;
+        EXPECT_EQ(out.pixels.size(), std::size_t{c.want_width} * c.want_height * 4);
     }
 }
 
