@@ -274,6 +274,81 @@ TEST_F(CanvasInputTest, KeysReachTheWorldOnlyWhileTheCanvasHoldsTheFocusOutsideI
     EXPECT_EQ(sink.pumps, 1);
 }
 
+// A hyperlink over the whole of B; its events go into the mouse calls as
+// "link kind owner button", and slider values as "B = value".
+class LinkSink final : public GestureSink {
+public:
+    explicit LinkSink(std::vector<std::string>& calls) : calls_(calls) {}
+    std::optional<HoveredHyperlink> hyperlink_at(const CanvasState&, float x, float y) override {
+        if (x < 50 || x > 450 || y < 50 || y > 350) return std::nullopt;
+        return HoveredHyperlink{"B", "item:1", "[Sword]", "B.Text", 0, -12, 40, 12};
+    }
+    std::pair<bool, std::uint64_t> select_text(const CanvasState&, const std::string&, float, const ScreenTransform&,
+                                               bool, std::uint64_t, bool) override {
+        return {false, 0};
+    }
+    bool send_hyperlink_input(const std::string& kind, const HoveredHyperlink& link, const std::string& button,
+                              bool) override {
+        calls_.push_back(fmt::format("link {} {} {}", kind, link.owner, button.empty() ? "-" : button));
+        return true;
+    }
+    bool edit_box_mouse_select(const std::string&, std::uint64_t, std::uint64_t) override { return false; }
+    void set_slider_value(const std::string&, float) override {}
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+class LinkedSink final : public CanvasInputSink {
+public:
+    bool send_mouse_input(const std::string& kind, const std::optional<std::string>& frame, const std::string& button,
+                          float a, float b) override {
+        return mouse.send_mouse_input(kind, frame, button, a, b);
+    }
+    std::size_t move_moving_frames(double, double) override { return 0; }
+    void pump_vm() override { ++mouse.pumps; }
+    GestureSink* gestures() override { return &links; }
+
+    RecordingSink mouse;
+    LinkSink links{mouse.calls};
+};
+
+TEST_F(CanvasInputTest, DraggingLeavesTheHoveredLinkAndOnlyClicksClickIt) {
+    view_.paint_order = {"B"};
+    struct Case {
+        const char* label;
+        bool draggable;
+        std::vector<Step> steps;
+        // The toolkit counts the last step's release as a click.
+        bool clicked;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a right click",
+         false,
+         {{{60, 60}}, {{60, 60}, 1}, {{61, 60}, -1, 1}, {{61, 60}, -1, -1, 1}},
+         true,
+         {"enter B - 0", "link enter B -", "down B RightButton 0", "up B RightButton 1", "link click B RightButton"}},
+        {"a drag",
+         true,
+         {{{60, 60}}, {{60, 60}, 1}, {{70, 60}, -1, 1}, {{75, 60}, -1, 1}, {{75, 60}, -1, -1, 1}},
+         false,
+         {"enter B - 0", "link enter B -", "down B RightButton 0", "dragstart B RightButton 0", "link leave B -",
+          "dragstop B RightButton 0", "up B RightButton 0"}},
+    };
+    for (const Case& c : cases) {
+        LinkedSink sink;
+        if (c.draggable) sink.mouse.draggable = {"B"};
+        input_ = {};
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            PointerInput p = pointer_at(c.steps[i]);
+            p.clicked[1] = c.clicked && i + 1 == c.steps.size();
+            dispatch_canvas_input(input_, view_, store_, false, p, geometry_, sink);
+        }
+        EXPECT_EQ(sink.mouse.calls, c.calls) << c.label;
+    }
+}
+
 TEST(CanvasPointerInput, ReadsTheToolkitsButtonsWheelAndPointer) {
     ImGuiContext* context = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();

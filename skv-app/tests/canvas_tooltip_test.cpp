@@ -29,6 +29,8 @@ TEST(CanvasTooltip, PlacesTheBoxByAnchorTypeOwnerAndOwnPoint) {
         std::array<float, 4> padding;
         PaintPoint top_left;
         PaintPoint size;
+        std::optional<PaintPoint> pointer;
+        std::string tooltip = "GameTooltip";
     };
     // Without lines the box is 20 units plus its padding each way; the
     // screen is 1000 × 800 points.
@@ -40,6 +42,9 @@ TEST(CanvasTooltip, PlacesTheBoxByAnchorTypeOwnerAndOwnPoint) {
         {"cursor without pointer", "ANCHOR_CURSOR", std::nullopt, 1, {}, {512, 412}, {20, 20}},
         {"own SetPoint", "ANCHOR_NONE", std::nullopt, 1, {}, {105, 235}, {20, 20}},
         {"padding right, bottom, left, top", "ANCHOR_RIGHT", "Hidden", 1, {1, 2, 3, 4}, {963, 694}, {24, 26}},
+        {"cursor at the pointer", "ANCHOR_CURSOR", "Owner", 1, {}, {312, 212}, {20, 20}, PaintPoint{300, 200}},
+        {"none without a point of its own", "ANCHOR_NONE", std::nullopt, 1, {}, {967, 700}, {20, 20}, std::nullopt,
+         "ItemRefTooltip"},
     };
     for (const Case& c : cases) {
         CanvasFixture fixture;
@@ -51,12 +56,13 @@ TEST(CanvasTooltip, PlacesTheBoxByAnchorTypeOwnerAndOwnPoint) {
         RegionPaintContext context = fixture.context();
         context.transform.zoom = c.zoom;
         lua::TooltipState state;
-        state.name = "GameTooltip";
+        state.name = c.tooltip;
         state.anchor_type = c.anchor_type;
         state.owner = c.owner;
         state.padding = c.padding;
         TooltipScreen screen;
         screen.screen = {0, 0, 1000, 800};
+        screen.pointer = c.pointer;
 
         RecordingPaintTarget target;
         paint_tooltip(context, Painter(target, context.clip), state, screen);
@@ -66,6 +72,87 @@ TEST(CanvasTooltip, PlacesTheBoxByAnchorTypeOwnerAndOwnPoint) {
         EXPECT_NEAR(box.min_y, c.top_left.y, 1e-3) << c.label;
         EXPECT_NEAR(box.width(), c.size.x, 1e-3) << c.label;
         EXPECT_NEAR(box.height(), c.size.y, 1e-3) << c.label;
+    }
+}
+
+// Ten points a byte of text at one point per UI unit, as high as its font.
+struct LineDelegate final : RegionDelegate {
+    void paint_font_string(const Painter&, const FontStringPaint& text) override {
+        painted.push_back({std::string(text.text), text.box, text.style->justify_h, text.style->font_size});
+    }
+    EditBoxText edit_box_text_style(const FrameRecord&, const PaintRect& rect, float) override { return {{}, rect}; }
+    PaintPoint measure_font_string(std::string_view text, const TextStyle& style, float scale) override {
+        return {10.0f * static_cast<float>(text.size()) * scale, style.font_size * scale};
+    }
+    void paint_stand_in_frame(const Painter&, const FrameRecord&, const PaintRect&, float) override {}
+
+    struct Painted {
+        std::string text;
+        PaintRect box;
+        JustifyH justify;
+        float font_size;
+        bool operator==(const Painted&) const = default;
+    };
+    std::vector<Painted> painted;
+};
+
+TEST(CanvasTooltip, SizesTheBoxByItsLinesAndPaintsThemInsideThePadding) {
+    using enum JustifyH;
+    struct Case {
+        const char* label;
+        std::vector<lua::TooltipLine> lines;
+        std::array<float, 4> padding;
+        PaintPoint size;
+        std::vector<LineDelegate::Painted> painted;
+    };
+    const lua::TooltipLine title = {"Title", std::nullopt, {1, 1, 1}, {1, 1, 1}};
+    // At the default corner of a 1000 × 800 screen the box's top-left is
+    // (987 − W, 720 − H).
+    const Case cases[] = {
+        {"one line: no line gap",
+         {title},
+         {},
+         {70, 34},
+         {{"Title", {927, 696, 977, 710}, Left, 14}}},
+        {"an empty right text adds no gap and paints nothing",
+         {title, {"Ab", "", {1, 1, 1}, {1, 1, 1}}},
+         {},
+         {70, 48},
+         {{"Title", {927, 682, 977, 696}, Left, 14}, {"Ab", {927, 698, 977, 710}, Left, 12}}},
+        {"a double line is 20 wider than its texts",
+         {title, {"Ab", "Cdef", {1, 1, 1}, {1, 1, 1}}},
+         {},
+         {100, 48},
+         {{"Title", {897, 682, 977, 696}, Left, 14},
+          {"Ab", {897, 698, 977, 710}, Left, 12},
+          {"Cdef", {897, 698, 977, 710}, Right, 12}}},
+        {"padding right, bottom, left, top widens the box and moves the text",
+         {title},
+         {1, 2, 3, 4},
+         {74, 40},
+         {{"Title", {926, 694, 976, 708}, Left, 14}}},
+    };
+    for (const Case& c : cases) {
+        CanvasFixture fixture;
+        LineDelegate text;
+        RegionPaintContext context = fixture.context();
+        context.delegate = &text;
+        lua::TooltipState state;
+        state.name = "GameTooltip";
+        state.lines = c.lines;
+        state.padding = c.padding;
+        TooltipScreen screen;
+        screen.screen = {0, 0, 1000, 800};
+
+        RecordingPaintTarget target;
+        paint_tooltip(context, Painter(target, context.clip), state, screen);
+        ASSERT_EQ(target.meshes().size(), 1u) << c.label;
+        const PaintRect box = bounds_of(target.meshes()[0]->mesh);
+        EXPECT_NEAR(box.width(), c.size.x, 1e-3) << c.label;
+        EXPECT_NEAR(box.height(), c.size.y, 1e-3) << c.label;
+        EXPECT_NEAR(box.min_x, 987 - c.size.x, 1e-3) << c.label;
+        EXPECT_NEAR(box.min_y, 720 - c.size.y, 1e-3) << c.label;
+        EXPECT_EQ(text.painted, c.painted) << c.label;
     }
 }
 

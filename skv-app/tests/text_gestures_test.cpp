@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "skv/app/main/app.h"
+#include "skv/app/canvas/region_paint.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/frame_engine/frame_store.h"
 #include "test_support.h"
@@ -25,7 +28,10 @@ public:
         calls.push_back(kind + " " + link.owner + " " + button + (with_font_string ? " " + link.font_string : ""));
         return true;
     }
-    bool edit_box_mouse_select(const std::string&, std::uint64_t, std::uint64_t) override { return true; }
+    bool edit_box_mouse_select(const std::string& frame, std::uint64_t anchor, std::uint64_t cursor) override {
+        calls.push_back(frame + " select " + std::to_string(anchor) + " to " + std::to_string(cursor));
+        return true;
+    }
     void set_slider_value(const std::string& frame, float value) override {
         calls.push_back(frame + " = " + std::to_string(static_cast<int>(value)));
     }
@@ -44,6 +50,79 @@ TEST(TextGestures, ClicksInAnEditBoxLandOnCharacterStarts) {
     EXPECT_EQ(nearest_caret_offset(text, 500.0f, caret), text.size());
     // Half-way between two carets the lower offset wins.
     EXPECT_EQ(nearest_caret_offset(text, 5.0f, caret), 0u);
+}
+
+TEST(TextGestures, TheNearestCaretInALongTextTakesAFewMeasurements) {
+    // Ten points a byte, up to a right edge at 100 points.
+    const std::string text(10000, 'x');
+    int measured = 0;
+    auto caret = [&](std::size_t offset) {
+        ++measured;
+        return std::min(10.0f * static_cast<float>(offset), 100.0f);
+    };
+    struct Case {
+        float pointer_x;
+        std::size_t want;
+    };
+    // Past the right edge every later caret sits on it: the first wins.
+    for (const Case& c : {Case{34.0f, 3}, Case{35.0f, 3}, Case{36.0f, 4}, Case{99.0f, 10}, Case{5000.0f, 10},
+                          Case{-3.0f, 0}}) {
+        measured = 0;
+        EXPECT_EQ(nearest_caret_offset(text, c.pointer_x, caret), c.want) << c.pointer_x;
+        EXPECT_LT(measured, 64) << c.pointer_x;
+    }
+}
+
+// Ten points a character, left-justified in the box it is given.
+struct CharacterDelegate final : RegionDelegate {
+    void paint_font_string(const Painter&, const FontStringPaint&) override {}
+    EditBoxText edit_box_text_style(const FrameRecord&, const PaintRect& rect, float) override {
+        TextStyle style;
+        style.justify_h = JustifyH::Left;
+        return {style, rect};
+    }
+    PaintPoint measure_font_string(std::string_view text, const TextStyle&, float scale) override {
+        const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        return {10.0f * static_cast<float>(characters) * scale, 12.0f * scale};
+    }
+    void paint_stand_in_frame(const Painter&, const FrameRecord&, const PaintRect&, float) override {}
+};
+
+TEST(TextGestures, ClicksAndShiftClicksPlaceTheCursorInAnEditBox) {
+    struct Case {
+        const char* label;
+        float pointer_x;
+        bool shift;
+        bool extend;
+        std::string want;
+    };
+    // The box's text starts 100 points in: h, é (two bytes), l, l, o.
+    const Case cases[] = {
+        {"just right of the h", 111, false, false, "Box select 1 to 1"},
+        {"just right of the é", 121, false, false, "Box select 3 to 3"},
+        {"Shift from the cursor at 1", 141, true, false, "Box select 1 to 5"},
+        {"a drag keeps the press's anchor", 300, false, true, "Box select 3 to 6"},
+    };
+    for (const Case& c : cases) {
+        FrameLayoutDag store;
+        FrameRecord record = new_frame_record("Box", FrameType::EditBox, "UIParent");
+        EditBoxState box;
+        box.text = "h\xC3\xA9llo";
+        box.cursor = 1;
+        record.widget = box;
+        store.upsert(std::move(record));
+        CanvasState view;
+        view.last_layout.rects["Box"] = LayoutRect{0, 0, 0, 0, 100, 40, 200, 20, 1};
+        CharacterDelegate delegate;
+        FakeGestureSink sink;
+        const auto [selecting, anchor] = edit_box_select_at_pointer(store, view, delegate, "Box", c.pointer_x,
+                                                                    ScreenTransform{0, 0, 1}, c.extend, 3, c.shift, sink);
+        EXPECT_TRUE(selecting) << c.label;
+        EXPECT_EQ(sink.calls, std::vector<std::string>{c.want}) << c.label;
+        EXPECT_EQ(std::to_string(anchor), c.want.substr(11, 1)) << c.label;
+    }
 }
 
 TEST(TextGestures, SelectionAnchorsFollowShiftAndDrags) {

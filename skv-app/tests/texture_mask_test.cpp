@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "canvas_fixture.h"
+#include "skv/casc/game_catalog.h"
 
 namespace skv {
 namespace {
@@ -114,6 +118,116 @@ TEST(TextureMask, WrapModesDecideBeyondAMaskOverTheLeftHalf) {
         ASSERT_EQ(out.width, 64u) << c.wrap;
         EXPECT_EQ(pixel_at(out.pixels, 64, 48, 32)[3], c.right_half_alpha) << c.wrap;
         EXPECT_EQ(pixel_at(out.pixels, 64, 2, 32)[3], 255) << c.wrap;
+    }
+}
+
+TEST(TextureMask, ChangedMasksComposeAgainAndUnchangedOnesAreReused) {
+    MaskedRegion fixture;
+    fixture.addon_file("Art/Circle.blp", testing::blp_file(4, 4, {255, 255, 255, 128}));
+    fixture.mask("Interface\\AddOns\\MyAddon\\Art\\Circle");
+    const auto masked_uploads = [&] {
+        return std::count_if(fixture.uploads.uploads.begin(), fixture.uploads.uploads.end(),
+                             [](const testing::Upload& upload) { return upload.name.starts_with("tex:masked:"); });
+    };
+    fixture.paint("Bar");
+    ASSERT_EQ(masked_uploads(), 1);
+    fixture.paint("Bar");
+    EXPECT_EQ(masked_uploads(), 1);
+    struct Change {
+        const char* label;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"tex coords", [&] { fixture.store.find("Mask")->tex_coords = std::array<float, 4>{0, 0.5f, 0, 1}; }},
+        {"position", [&] { fixture.layout["Mask"].left = 10; }},
+        {"size", [&] { fixture.layout["Mask"].width = 60; }},
+        {"horizontal wrap", [&] { fixture.store.find("Mask")->wrap_h = WrapMode::ClampToWhite; }},
+        {"vertical wrap", [&] { fixture.store.find("Mask")->wrap_v = WrapMode::Repeat; }},
+    };
+    long long expected = 1;
+    for (const Change& change : changes) {
+        change.apply();
+        fixture.paint("Bar");
+        EXPECT_EQ(masked_uploads(), ++expected) << change.label;
+        fixture.paint("Bar");
+        EXPECT_EQ(masked_uploads(), expected) << change.label;
+    }
+}
+
+TEST(TextureMask, ComposesAtMostFiveHundredTwelvePixelsASide) {
+    const DecodedTexture mask_image = image_of(1, 1, {255});
+    const std::vector<ResolvedMask> masks = {mask_over({0, 0, 10, 10})};
+    struct Case {
+        std::uint32_t width, height;
+        std::uint32_t want_width, want_height;
+    };
+    for (const Case& c : {Case{600, 700, 512, 512}, Case{600, 10, 512, 10}, Case{3, 513, 3, 512}}) {
+        const DecodedTexture base = solid(c.width, c.height, {0, 255, 0, 255});
+        const DecodedTexture out = compose_masked_image(base, 0.0f, kFullUvs, {0, 0, 10, 10}, masks, {&mask_image});
+        EXPECT_EQ(out.width, c.want_width) << c.width << " x " << c.height;
+        EXPECT_EQ(out.height, c.want_height) << c.width << " x " << c.height;
+        EXPECT_EQ(out.pixels.size(), std::size_t{c.want_width} * c.want_height * 4);
+    }
+}
+
+TEST(TextureMask, ResolvesShownLaidOutMasksOfAFileOrAKnownAtlas) {
+    Db2GameCatalog catalog;
+    catalog.atlases["ring"] = AtlasInfo{"Ring", 100, 32, 32, 0.5f, 1.0f, 0.0f, 0.5f, false, false};
+    struct Case {
+        const char* label;
+        std::function<void(FrameRecord& mask, testing::CanvasFixture& fixture)> setup;
+        std::optional<std::string> file;
+        MaskUvRect uv;
+    };
+    const Case cases[] = {
+        {"a file through its tex coords",
+         [](FrameRecord& m, testing::CanvasFixture&) { m.tex_coords = std::array<float, 4>{0.25f, 0.75f, 0, 0.5f}; },
+         "Art\\Mask",
+         {0.25f, 0.75f, 0, 0.5f}},
+        {"an atlas in other letter case, its tex coords inside the atlas",
+         [](FrameRecord& m, testing::CanvasFixture&) {
+             m.texture = TextureAtlas{"RING"};
+             m.tex_coords = std::array<float, 4>{0, 0.5f, 0, 1};
+         },
+         "100",
+         {0.5f, 0.75f, 0, 0.5f}},
+        {"an atlas through a tex quad",
+         [](FrameRecord& m, testing::CanvasFixture&) {
+             m.texture = TextureAtlas{"Ring"};
+             m.tex_quad = std::array<float, 8>{0, 0, 0, 1, 1, 0, 1, 1};
+         },
+         "100",
+         {0.5f, 1.0f, 0, 0.5f}},
+        {"an atlas the catalog lacks", [](FrameRecord& m, testing::CanvasFixture&) { m.texture = TextureAtlas{"x"}; },
+         std::nullopt},
+        {"a solid colour", [](FrameRecord& m, testing::CanvasFixture&) { m.texture = TextureColor{}; }, std::nullopt},
+        {"a plain texture", [](FrameRecord& m, testing::CanvasFixture&) { m.frame_type = FrameType::Texture; },
+         std::nullopt},
+        {"a hidden parent", [](FrameRecord&, testing::CanvasFixture& f) { f.store.find("Frame")->shown = false; },
+         std::nullopt},
+        {"no width", [](FrameRecord&, testing::CanvasFixture& f) { f.layout["Mask"].width = 0; }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        testing::CanvasFixture fixture;
+        fixture.add(new_frame_record("Frame", FrameType::Frame, std::nullopt), 0, 0, 100, 100);
+        FrameRecord mask = new_frame_record("Mask", FrameType::MaskTexture, "Frame");
+        mask.texture = TextureFile{"Art\\Mask"};
+        mask.wrap_h = WrapMode::Repeat;
+        mask.wrap_v = WrapMode::ClampToWhite;
+        c.setup(fixture.add(std::move(mask), 10, 20, 30, 40), fixture);
+        const std::optional<ResolvedMask> resolved = resolve_mask(fixture.store, fixture.layout, &catalog, "Mask");
+        ASSERT_EQ(resolved.has_value(), c.file.has_value()) << c.label;
+        if (!resolved) continue;
+        EXPECT_EQ(resolved->file, *c.file) << c.label;
+        EXPECT_FLOAT_EQ(resolved->uv.left, c.uv.left) << c.label;
+        EXPECT_FLOAT_EQ(resolved->uv.right, c.uv.right) << c.label;
+        EXPECT_FLOAT_EQ(resolved->uv.top, c.uv.top) << c.label;
+        EXPECT_FLOAT_EQ(resolved->uv.bottom, c.uv.bottom) << c.label;
+        const ScreenRect& at = resolved->placement;
+        EXPECT_EQ((std::array<float, 4>{at.left, at.top, at.width, at.height}), (std::array<float, 4>{10, 20, 30, 40}))
+            << c.label;
+        EXPECT_EQ(resolved->wrap_h, WrapMode::Repeat) << c.label;
+        EXPECT_EQ(resolved->wrap_v, WrapMode::ClampToWhite) << c.label;
     }
 }
 

@@ -195,10 +195,6 @@ PaintRect place_box(const RegionPaintContext& context, const lua::TooltipState& 
 
 }  // namespace
 
-PaintRect tooltip_box(RegionPaintContext& context, const lua::TooltipState& state, const TooltipScreen& screen) {
-    return place_box(context, state, screen, measure_lines(context, state, context.transform.zoom));
-}
-
 void paint_tooltip(RegionPaintContext& context, const Painter& painter, const lua::TooltipState& state,
                    const TooltipScreen& screen) {
     const float zoom = context.transform.zoom;

@@ -175,17 +175,37 @@ void slider_drag_to_pointer(const FrameLayoutDag& store, const CanvasState& view
 
 std::size_t nearest_caret_offset(std::string_view text, float pointer_x,
                                  const std::function<float(std::size_t offset)>& caret_x_of) {
-    std::size_t best = 0;
-    float best_distance = INFINITY;
+    std::vector<std::size_t> offsets;
     for (std::size_t offset = 0; offset <= text.size(); ++offset) {
         if (offset < text.size() && is_utf8_continuation(text[offset])) continue;
-        const float distance = std::fabs(caret_x_of(offset) - pointer_x);
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = offset;
-        }
+        offsets.push_back(offset);
     }
-    return best;
+    // Each caret is measured over the whole text before it, so trying every
+    // offset would cost the square of the text's length on every pointer
+    // move. A longer prefix never ends further left, so carets only grow
+    // along the offsets and bisection finds the nearest in a few
+    // measurements.
+    const auto first_caret_at_or_after = [&](float x) {
+        std::size_t low = 0;
+        std::size_t high = offsets.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (caret_x_of(offsets[middle]) < x) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return low;
+    };
+    const std::size_t right = first_caret_at_or_after(pointer_x);
+    if (right == 0) return offsets.front();
+    // Carets that share an x (past the box's right edge they all sit on it)
+    // answer with the lowest offset among them.
+    const float left_x = caret_x_of(offsets[right - 1]);
+    const std::size_t left = first_caret_at_or_after(left_x);
+    if (right == offsets.size()) return offsets[left];
+    return pointer_x - left_x <= caret_x_of(offsets[right]) - pointer_x ? offsets[left] : offsets[right];
 }
 
 std::uint64_t selection_anchor(bool extend, std::uint64_t given, bool shift, std::uint64_t cursor_before,

@@ -116,7 +116,9 @@ void slider_drag_to_pointer(const FrameLayoutDag& store, const CanvasState& view
                             float pointer_x, float origin_x, float zoom, GestureSink& sink);
 
 // The byte offset whose caret lies nearest the pointer, among the starts of
-// the text's characters and its end; the lowest offset on a tie.
+// the text's characters and its end; the lowest offset on a tie. Carets
+// never move left as the offset grows, as the widths of a text's prefixes
+// do not shrink.
 std::size_t nearest_caret_offset(std::string_view text, float pointer_x,
                                  const std::function<float(std::size_t offset)>& caret_x_of);
 

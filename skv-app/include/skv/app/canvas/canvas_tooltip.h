@@ -35,9 +35,6 @@ struct TooltipScreen {
     bool storage_open = false;
 };
 
-// The tooltip's box in points, as placed against the layout.
-PaintRect tooltip_box(RegionPaintContext& context, const lua::TooltipState& state, const TooltipScreen& screen);
-
 void paint_tooltip(RegionPaintContext& context, const Painter& painter, const lua::TooltipState& state,
                    const TooltipScreen& screen);
 
