@@ -11,6 +11,7 @@
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"
+#include "skv/app/theme/palette.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
@@ -190,6 +191,51 @@ TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {
     EXPECT_EQ(open_popups(), 0);
     click(*more);
     EXPECT_EQ(open_popups(), 1);
+}
+
+TEST_F(CanvasToolbarWorld, RowEndsAtTheRightEdgeAndFramesTheZoomControl) {
+    test::HeadlessGui gui{{1800.0f, 400.0f}};
+    CanvasState view;
+    CanvasInputState input;
+    input.hover_top = "UIParent";
+    bool inspect = false;
+    std::optional<std::string> edit;
+    CanvasToolbarState state{view, input, inspect, edit, std::nullopt};
+    auto frame = [&](float width) {
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({width, 200});
+        ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_canvas_toolbar(*app_, state);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+        return ImGui::FindWindowByName("toolbar");
+    };
+    bool wrapped = false;
+    for (float width = 900; width <= 1800; width += 50) {
+        // The right part's width is remembered from the frame before.
+        frame(width);
+        const ImGuiWindow* window = frame(width);
+        const float right = window->WorkRect.Max.x;
+        const float reached = window->DC.CursorMaxPos.x;
+        const bool two_rows = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y > 40.0f;
+        wrapped = wrapped || two_rows;
+        // Beside the strip, or on a row of its own, the right part ends at
+        // the row's right edge.
+        EXPECT_LE(reached, right + 0.5f) << width;
+        EXPECT_GE(reached, right - 1.5f) << width;
+
+        // The zoom control sits on its own dark frame, right of the reload
+        // label.
+        float label_right = 0.0f;
+        float deepest_right = 0.0f;
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+            if (vertex.col == palette::kFaintText.packed()) label_right = std::max(label_right, vertex.pos.x);
+            if (vertex.col == palette::kDeepest.packed()) deepest_right = std::max(deepest_right, vertex.pos.x);
+        }
+        EXPECT_GT(deepest_right, label_right) << width;
+    }
+    EXPECT_TRUE(wrapped);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "canvas/canvas_input.h"
+#include "canvas/framed_group.h"
 #include "canvas/simulated_display.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
@@ -446,21 +447,26 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     const StatusStripPlace place = status_strip_place(available, full, remembered);
     show_canvas_status(app, state, place.width);
     if (place.right_part_wraps) {
+        // The space alone, without the spacing after it, so that the right
+        // part ends at the new row's right edge.
         const float space = std::round(std::max(std::floor(full - remembered), 0.0f) * 32.0f) / 32.0f;
         ImGui::Dummy({space, 1.0f});
+        ImGui::SameLine(0.0f, 0.0f);
+    } else {
+        same_line();
     }
-    same_line();
 
     const float label_left = ImGui::GetCursorScreenPos().x;
     const std::string reload =
         app.world ? reload_label(app.world->vm_generation(), app.world->vm_reload_ms()) : reload_label(0, 0);
     themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, reload);
     same_line();
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, 2.0f});
-    ImGui::BeginGroup();
-    show_zoom_buttons(state.view);
-    ImGui::EndGroup();
-    ImGui::PopStyleVar();
+    {
+        const FramedGroup zoom({palette::kDeepest, palette::kBorder, 2.0f, 2.0f, 2.0f, 2.0f, 4.0f});
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, 2.0f});
+        show_zoom_buttons(state.view);
+        ImGui::PopStyleVar();
+    }
     same_line();
     const DisplayPixels pixels = display_pixels(metrics.physical_width, metrics.physical_height);
     Response fit = styled_button(kIconFit, "Fit", flat_style(), 0.0f);
