@@ -193,7 +193,7 @@ TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {
     EXPECT_EQ(open_popups(), 1);
 }
 
-TEST_F(CanvasToolbarWorld, RowEndsAtTheRightEdgeAndFramesTheZoomControl) {
+TEST_F(CanvasToolbarWorld, RowWrapsWithinItsWidthAndFramesTheZoomControl) {
     test::HeadlessGui gui{{1800.0f, 400.0f}};
     CanvasState view;
     CanvasInputState input;
@@ -212,7 +212,7 @@ TEST_F(CanvasToolbarWorld, RowEndsAtTheRightEdgeAndFramesTheZoomControl) {
         return ImGui::FindWindowByName("toolbar");
     };
     bool wrapped = false;
-    for (float width = 900; width <= 1800; width += 50) {
+    for (float width = 450; width <= 1800; width += 50) {
         // The right part's width is remembered from the frame before.
         frame(width);
         const ImGuiWindow* window = frame(width);
@@ -220,8 +220,9 @@ TEST_F(CanvasToolbarWorld, RowEndsAtTheRightEdgeAndFramesTheZoomControl) {
         const float reached = window->DC.CursorMaxPos.x;
         const bool two_rows = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y > 40.0f;
         wrapped = wrapped || two_rows;
-        // Beside the strip, or on a row of its own, the right part ends at
-        // the row's right edge.
+        // Controls that do not fit move to a new row: beside the strip, or
+        // on a row of its own, the right part ends at the row's right edge,
+        // and nothing reaches past it.
         EXPECT_LE(reached, right + 0.5f) << width;
         EXPECT_GE(reached, right - 1.5f) << width;
 
