@@ -36,6 +36,7 @@ constexpr float kItemSpacing = 10.0f;
 constexpr float kMinStatusWidth = 140.0f;
 constexpr std::size_t kAnchorErrorsListed = 20;
 constexpr std::size_t kReloadLabelWidth = 22;
+constexpr float kSystemsListHeight = 460.0f;
 
 // Icons of the theme's icon font, as UTF-8.
 constexpr std::string_view kIconInspect = "\xEE\x87\x98";   // U+E1D8
@@ -182,9 +183,16 @@ void show_systems_popup(App& app, float button_width) {
         }
         if (reason) themed_label({FontFamily::Proportional, 11.5f}, palette::kWarning, *reason);
         ImGui::Dummy({0.0f, 4.0f});
-        ImGui::BeginChild("##systems", {0.0f, std::min(460.0f, 24.0f * systems->systems.size() + 8.0f)});
+        // As tall as the rows were when last drawn, up to 460 points: the
+        // rows' height is known only once they are drawn.
+        ImGuiStorage* storage = ImGui::GetStateStorage();
+        const ImGuiID rows_height = ImGui::GetID("skv_systems_rows_height");
+        const float height = storage->GetFloat(rows_height, 24.0f * static_cast<float>(systems->systems.size()));
+        ImGui::BeginChild("##systems", {0.0f, std::clamp(height, 1.0f, kSystemsListHeight)});
         show_edit_mode_system_rows(systems->systems, reason.has_value(), requests);
+        const float drawn = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
         ImGui::EndChild();
+        storage->SetFloat(rows_height, drawn);
     }
     ImGui::EndPopup();
     perform_edit_mode_requests(app, requests);
