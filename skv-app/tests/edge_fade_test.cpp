@@ -112,8 +112,11 @@ public:
         mesh.texture = TextureHandle{77};
         for (std::size_t i = 0; i < text.text.size(); ++i) {
             const float x = text.box.min_x + 10.0f * static_cast<float>(i);
-            add_quad(mesh, {{{x, text.box.min_y}, {x + 10, text.box.min_y}, {x, text.box.min_y + 10},
-                             {x + 10, text.box.min_y + 10}}},
+            add_quad(mesh,
+                     {{{x, text.box.min_y},
+                       {x + 10, text.box.min_y},
+                       {x, text.box.min_y + 10},
+                       {x + 10, text.box.min_y + 10}}},
                      {}, {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite});
         }
         painter.add_mesh(std::move(mesh));
