@@ -11,6 +11,7 @@
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"
+#include "skv/app/theme/palette.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
@@ -190,6 +191,127 @@ TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {
     EXPECT_EQ(open_popups(), 0);
     click(*more);
     EXPECT_EQ(open_popups(), 1);
+}
+
+TEST_F(CanvasToolbarWorld, RowWrapsWithinItsWidthAndFramesTheZoomControl) {
+    test::HeadlessGui gui{{1800.0f, 400.0f}};
+    CanvasState view;
+    CanvasInputState input;
+    input.hover_top = "UIParent";
+    bool inspect = false;
+    std::optional<std::string> edit;
+    CanvasToolbarState state{view, input, inspect, edit, std::nullopt};
+    auto frame = [&](float width) {
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({width, 200});
+        ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_canvas_toolbar(*app_, state);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+        return ImGui::FindWindowByName("toolbar");
+    };
+    bool wrapped = false;
+    for (float width = 450; width <= 1800; width += 50) {
+        // The right part's width is remembered from the frame before.
+        frame(width);
+        const ImGuiWindow* window = frame(width);
+        const float right = window->WorkRect.Max.x;
+        const float reached = window->DC.CursorMaxPos.x;
+        const bool two_rows = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y > 40.0f;
+        wrapped = wrapped || two_rows;
+        // Controls that do not fit move to a new row: beside the strip, or
+        // on a row of its own, the right part ends at the row's right edge,
+        // and nothing reaches past it.
+        EXPECT_LE(reached, right + 0.5f) << width;
+        EXPECT_GE(reached, right - 1.5f) << width;
+
+        // The zoom control sits on its own dark frame, right of the reload
+        // label.
+        float label_right = 0.0f;
+        float deepest_right = 0.0f;
+        for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+            if (vertex.col == palette::kFaintText.packed()) label_right = std::max(label_right, vertex.pos.x);
+            if (vertex.col == palette::kDeepest.packed()) deepest_right = std::max(deepest_right, vertex.pos.x);
+        }
+        EXPECT_GT(deepest_right, label_right) << width;
+    }
+    EXPECT_TRUE(wrapped);
+}
+
+TEST_F(CanvasToolbarWorld, SystemsListIsAsTallAsItsRowsUpTo460Points) {
+    test::HeadlessGui gui{{1600.0f, 1000.0f}};
+    CanvasState view;
+    CanvasInputState input;
+    bool inspect = false;
+    std::optional<std::string> edit;
+    CanvasToolbarState state{view, input, inspect, edit, std::nullopt};
+    auto list_window = [] {
+        for (const ImGuiWindow* window : GImGui->Windows) {
+            if (window->Active && std::string_view(window->Name).find("##systems") != std::string_view::npos) {
+                return window;
+            }
+        }
+        return static_cast<const ImGuiWindow*>(nullptr);
+    };
+    for (const int count : {6, 40}) {
+        // Systems with a visibility choice take two lines each.
+        lua("local systems = {} for i = 1, " + std::to_string(count) +
+            " do systems[i] = { system = i, name = 'System ' .. i, frame = 'UIParent', shown = true, "
+            "visibility = { setting = 1, label = 'Visibility', value = 0, "
+            "options = { { value = 0, text = 'Always' }, { value = 1, text = 'Hidden' } } } } end "
+            "function __SKV_EditModeSystems() return { layoutName = 'Modern', systems = systems } end");
+        for (int i = 0; i < 4; ++i) {
+            test::HeadlessGui::begin_frame();
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({1600, 200});
+            ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
+            if (!ImGui::IsPopupOpen("skv_canvas_systems_menu")) ImGui::OpenPopup("skv_canvas_systems_menu");
+            draw_canvas_toolbar(*app_, state);
+            ImGui::End();
+            test::HeadlessGui::end_frame();
+        }
+        const ImGuiWindow* list = list_window();
+        ASSERT_NE(list, nullptr) << count;
+        if (count == 6) {
+            EXPECT_EQ(list->ScrollMax.y, 0.0f);
+            EXPECT_LT(list->Size.y, 460.0f);
+        } else {
+            EXPECT_GT(list->ScrollMax.y, 0.0f);
+            EXPECT_EQ(list->Size.y, 460.0f);
+        }
+    }
+}
+
+TEST_F(CanvasToolbarWorld, SystemsRequestsAreLoggedOnlyWhenTheWorldTookThem) {
+    lua("ACCEPT = true "
+        "function __SKV_SetEditModeBarEnabled() return ACCEPT end "
+        "function __SKV_SetEditModeSystemSetting() return ACCEPT end");
+    lua::EditModeSystemFrame minimap;
+    minimap.system = 9;
+    minimap.name = "Minimap";
+    minimap.visibility = lua::EditModeVisibilitySetting{3, "Visibility", 1, {{0, "Always"}, {1, "Hidden"}}};
+    EditModeRequests requests;
+    requests.bar_toggle = EditModeBarToggle{"Action Bar 2", 2, false};
+    requests.setting = minimap;
+    perform_edit_mode_requests(*app_, requests);
+    EXPECT_TRUE(logged("Turned Action Bar 2 off, as Settings > Action Bars does.", DevLogCategory::Kind::Event));
+    EXPECT_TRUE(logged("Set Minimap's Visibility to Hidden in the active Edit Mode layout and saved it.",
+                       DevLogCategory::Kind::Event));
+    // A value no option names is logged as "?".
+    requests = {};
+    requests.setting = minimap;
+    requests.setting->visibility->value = 7;
+    perform_edit_mode_requests(*app_, requests);
+    EXPECT_TRUE(logged("Set Minimap's Visibility to ? in the active Edit Mode layout and saved it.",
+                       DevLogCategory::Kind::Event));
+
+    // Refused (Edit Mode open, a preset layout, no such system): no line.
+    lua("ACCEPT = false");
+    app_->dev_log.entries.clear();
+    requests.bar_toggle = EditModeBarToggle{"Action Bar 2", 2, true};
+    perform_edit_mode_requests(*app_, requests);
+    EXPECT_TRUE(app_->dev_log.entries.empty());
 }
 
 }  // namespace

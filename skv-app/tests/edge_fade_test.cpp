@@ -107,5 +107,49 @@ TEST(EdgeFade, SplitsAtCutsAndDropsWhollyFadedParts) {
     }
 }
 
+// Glyphs as the text code hands them over: one 10-point quad per character
+// of the box's first line, on the glyph atlas.
+class GlyphQuads final : public RegionDelegate {
+public:
+    void paint_font_string(const Painter& painter, const FontStringPaint& text) override {
+        Mesh mesh;
+        mesh.texture = TextureHandle{77};
+        for (std::size_t i = 0; i < text.text.size(); ++i) {
+            const float x = text.box.min_x + 10.0f * static_cast<float>(i);
+            add_quad(mesh,
+                     {{{x, text.box.min_y},
+                       {x + 10, text.box.min_y},
+                       {x, text.box.min_y + 10},
+                       {x + 10, text.box.min_y + 10}}},
+                     {}, {kOpaqueWhite, kOpaqueWhite, kOpaqueWhite, kOpaqueWhite});
+        }
+        painter.add_mesh(std::move(mesh));
+    }
+    EditBoxText edit_box_text_style(const FrameRecord&, const PaintRect& rect, float) override { return {{}, rect}; }
+    PaintPoint measure_font_string(std::string_view, const TextStyle&, float) override { return {}; }
+    void paint_stand_in_frame(const Painter&, const FrameRecord&, const PaintRect&, float) override {}
+};
+
+TEST(EdgeFade, TextInAFadingFrameFadesLikeTextures) {
+    FadedRegion fixture;
+    fixture.store.find("Scroll")->alpha_gradient = std::array<float, 4>{20, 0, 0, 0};
+    FrameRecord label = new_frame_record("Label", FrameType::FontString, "Scroll");
+    label.text = "abcdefghij";
+    fixture.add(std::move(label), 0, 0, 100, 10);
+    GlyphQuads glyphs;
+    RecordingPaintTarget target;
+    RegionPaintContext context = fixture.context();
+    context.delegate = &glyphs;
+    paint_region(context, Painter(target, context.clip), *fixture.store.find("Label"));
+    const std::vector<const RecordedMesh*> meshes = target.meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0]->mesh.texture, TextureHandle{77});
+    for (auto [x, want] : {std::pair{0.5f, 6.4f}, {10.0f, 127.5f}, {15.0f, 191.0f}, {50.0f, 255.0f}}) {
+        const std::optional<float> alpha = alpha_at(meshes[0]->mesh, {x, 5.0f});
+        ASSERT_TRUE(alpha) << x;
+        EXPECT_NEAR(*alpha, want, 1.0f) << x;
+    }
+}
+
 }  // namespace
 }  // namespace skv

@@ -57,6 +57,11 @@ TEST(FrameInspector, SolvedRectOrNotOnScreen) {
     EXPECT_EQ(text.find("Not on screen."), std::string::npos);
     EXPECT_NE(text.find("10, 20   102 × 50"), std::string::npos) << text;
 
+    // A rectangle just left of or above UIParent shows 0, not -0.
+    layout.rects["MyFrame"].left = -0.4f;
+    layout.rects["MyFrame"].top = -0.2f;
+    EXPECT_NE(draw_inspector(app, layout).find("\n0, 0   102 × 50"), std::string::npos);
+
     app.selected_frame = "Gone";
     EXPECT_NE(draw_inspector(app, layout).find("Select a frame in the frame tree"), std::string::npos);
 }
@@ -97,6 +102,28 @@ TEST(FrameInspector, AskButtonAppendsTheFrameToTheAgentMessageBox) {
     draw_inspector(app, layout, {*button, false});
     const std::string kept(unicode::trim_end(description));
     EXPECT_EQ(app.agent_message_box.text, kept + "\n\n" + description);
+}
+
+TEST(FrameInspector, ClickingAChildInspectsItFromTheNextFrame) {
+    test::HeadlessGui gui;
+    App app;
+    add_frame(app).strata = FrameStrata::FullscreenDialog;
+    FrameRecord child = new_frame_record("MyFrame.Texture1", FrameType::Texture, "MyFrame");
+    child.strata = FrameStrata::FullscreenDialog;
+    app.frames.upsert(std::move(child));
+    app.selected_frame = "MyFrame";
+    const LayoutResult layout;
+    // A stratum the list does not offer is still shown by name.
+    EXPECT_NE(draw_inspector(app, layout).find("FULLSCREEN_DIALOG"), std::string::npos);
+    for (float y = 2.0f; y < 900.0f && app.selected_frame == "MyFrame"; y += 4.0f) {
+        draw_inspector(app, layout, {{20.0f, y}, false});
+        draw_inspector(app, layout, {{20.0f, y}, true});
+    }
+    EXPECT_EQ(app.selected_frame, "MyFrame.Texture1");
+    ASSERT_FALSE(app.dev_log.entries.empty());
+    EXPECT_EQ(app.dev_log.entries.back().text, "Selected frame 'MyFrame.Texture1' in Frame Inspector.");
+    const std::string text = draw_inspector(app, layout);
+    EXPECT_EQ(text.rfind("MyFrame.Texture1", 0), 0u) << text;
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 // The simulated monitor: scale limits and rounding, what a change fires and
-// logs, and the UI scale slider committing once, on release.
+// logs, the UI scale slider committing once, on release, the UI scale
+// field's keys, and the resolution list.
 
 #include "canvas/simulated_display.h"
 
+// Only the key codes: no OpenGL header comes along.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "headless_gui.h"
+#include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"
+#include "skv/app/theme/palette.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
@@ -119,6 +125,195 @@ TEST_F(SimulatedDisplayWorld, SliderDragCommitsOneScaleOnRelease) {
                             [](const std::string& t) { return t.rfind("UI_SCALE_CHANGED", 0) == 0; }),
               1);
     EXPECT_EQ(app_->prefs.display.ui_scale, app_->world->get_display_metrics().ui_scale);
+}
+
+// The UI scale control in a window at the origin, one headless frame at a
+// time, with the keys the field reads mapped as the window maps them.
+class ScaleFieldFrames {
+public:
+    explicit ScaleFieldFrames(App& app) : app_(app) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[ImGuiKey_UpArrow] = GLFW_KEY_UP;
+        io.KeyMap[ImGuiKey_DownArrow] = GLFW_KEY_DOWN;
+        io.KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
+        io.KeyMap[ImGuiKey_A] = GLFW_KEY_A;
+    }
+    // The text the frame wrote; the keys are held during it, the
+    // characters typed in it.
+    std::string frame(ImVec2 mouse, bool down, std::vector<int> keys = {}, bool shift = false, bool ctrl = false,
+                      const char* typed = "") {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+        for (int key : keys) io.KeysDown[key] = true;
+        io.KeyShift = shift;
+        io.KeyCtrl = ctrl;
+        io.AddInputCharactersUTF8(typed);
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::Begin("display", nullptr, ImGuiWindowFlags_NoDecoration);
+        field_ = ImGui::GetID("##skv_ui_scale_field");
+        ImGui::LogToBuffer();
+        show_ui_scale_picker(app_, edit_, app_.world->get_display_metrics());
+        std::string text = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+        return text;
+    }
+    // Clicks into the field, found by hovering along the row.
+    void focus_field() {
+        if (!at_) {
+            for (float x = 0; x < 400 && !at_; x += 2) {
+                frame({x, 12}, false);
+                frame({x, 12}, false);
+                if (GImGui->HoveredId == field_) at_ = ImVec2{x, 12};
+            }
+        }
+        ASSERT_TRUE(at_);
+        frame(*at_, true);
+        frame(*at_, false);
+        ASSERT_EQ(GImGui->ActiveId, field_);
+    }
+
+private:
+    App& app_;
+    test::HeadlessGui gui_;
+    std::optional<std::string> edit_;
+    ImGuiID field_ = 0;
+    std::optional<ImVec2> at_;
+};
+
+TEST_F(SimulatedDisplayWorld, ScaleFieldStepsWithArrowsAndCommitsTypedTextUnlessEscaped) {
+    ScaleFieldFrames frames(*app_);
+    frames.focus_field();
+    const ImVec2 nowhere{-1, -1};
+    // Shift+ArrowUp steps by 0.1, and the focused field shows the new scale
+    // at once.
+    std::string text = frames.frame(nowhere, false, {GLFW_KEY_UP}, true);
+    EXPECT_FLOAT_EQ(app_->prefs.display.ui_scale, 1.1f);
+    EXPECT_NE(text.find("1.10"), std::string::npos) << text;
+    text = frames.frame(nowhere, false);
+    EXPECT_NE(text.find("1.10"), std::string::npos) << text;
+    frames.frame(nowhere, false, {GLFW_KEY_DOWN});
+    EXPECT_FLOAT_EQ(app_->prefs.display.ui_scale, 1.09f);
+    EXPECT_EQ(GImGui->ActiveId, GImGui->ActiveIdPreviousFrame);
+
+    // Typed text with blanks around it commits when the field lets go.
+    frames.frame(nowhere, false, {GLFW_KEY_A}, false, true);
+    frames.frame(nowhere, false, {}, false, false, " 0.75 ");
+    EXPECT_FLOAT_EQ(app_->prefs.display.ui_scale, 1.09f);
+    frames.frame({600, 300}, true);
+    frames.frame({600, 300}, false);
+    EXPECT_FLOAT_EQ(app_->prefs.display.ui_scale, 0.75f);
+
+    // Escape leaves the scale as it was.
+    frames.focus_field();
+    frames.frame(nowhere, false, {GLFW_KEY_A}, false, true);
+    frames.frame(nowhere, false, {}, false, false, "1.3");
+    frames.frame(nowhere, false, {GLFW_KEY_ESCAPE});
+    frames.frame(nowhere, false);
+    EXPECT_FLOAT_EQ(app_->prefs.display.ui_scale, 0.75f);
+    EXPECT_EQ(app_->world->get_display_metrics().ui_scale, 0.75f);
+}
+
+TEST_F(SimulatedDisplayWorld, ScaleControlIsFramedWithinTheRoomItTakes) {
+    test::HeadlessGui gui;
+    std::optional<std::string> edit;
+    test::HeadlessGui::begin_frame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::Begin("display", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    show_ui_scale_picker(*app_, edit, app_->world->get_display_metrics());
+    const ImVec2 item_min = ImGui::GetItemRectMin();
+    const ImVec2 item_max = ImGui::GetItemRectMax();
+    ImGui::End();
+    test::HeadlessGui::end_frame();
+    const ImGuiWindow* window = ImGui::FindWindowByName("display");
+    ImVec2 fill_min{1e9f, 1e9f};
+    ImVec2 fill_max{-1e9f, -1e9f};
+    float stroke_left = 1e9f;
+    for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) {
+        if (vertex.col == palette::kFaint.packed()) {
+            fill_min = {std::min(fill_min.x, vertex.pos.x), std::min(fill_min.y, vertex.pos.y)};
+            fill_max = {std::max(fill_max.x, vertex.pos.x), std::max(fill_max.y, vertex.pos.y)};
+        }
+        if (vertex.col == palette::kBorder.packed()) stroke_left = std::min(stroke_left, vertex.pos.x);
+    }
+    // The frame is filled, and it is the control's item: its margins lie in
+    // the control's own room, not over its neighbours'.
+    ASSERT_LT(fill_min.x, fill_max.x);
+    EXPECT_NEAR(fill_min.x, start.x, 1.0f);
+    EXPECT_NEAR(fill_min.x, item_min.x, 1.0f);
+    EXPECT_NEAR(fill_max.x, item_max.x, 1.0f);
+    EXPECT_NEAR(fill_max.y, item_max.y, 1.0f);
+    EXPECT_GE(stroke_left, start.x - 2.0f);
+}
+
+TEST_F(SimulatedDisplayWorld, ResolutionListOffersTheRecordedDisplayAndIgnoresTheSelectedEntry) {
+    test::HeadlessGui gui;
+    ImGuiIO& io = ImGui::GetIO();
+    CanvasState view;
+    view.canvas_size = {800, 600};
+    const ImVec2 combo{20, 14};
+    auto frame = [&](const std::optional<DisplaySettings>& recorded, ImVec2 mouse, bool down) {
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::Begin("display", nullptr, ImGuiWindowFlags_NoDecoration);
+        show_resolution_picker(*app_, view, recorded, "skv_resolution", 1.0f);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+    };
+    auto click = [&](const std::optional<DisplaySettings>& recorded, ImVec2 at) {
+        frame(recorded, at, false);
+        frame(recorded, at, true);
+        frame(recorded, at, false);
+        frame(recorded, {-1, -1}, false);
+    };
+    // Opens the list and answers where its entries are, top to bottom.
+    auto entries = [&](const std::optional<DisplaySettings>& recorded) {
+        click(recorded, combo);
+        std::vector<ImVec2> found;
+        ImGuiID last = 0;
+        for (float y = combo.y + 8; y < 400; y += 2) {
+            frame(recorded, {combo.x, y}, false);
+            const ImGuiWindow* hovered = GImGui->HoveredWindow;
+            const ImGuiID id = hovered && (hovered->Flags & ImGuiWindowFlags_Popup) ? GImGui->HoveredId : 0;
+            if (id != 0 && id != last) found.push_back({combo.x, y});
+            last = id;
+        }
+        return found;
+    };
+    // The window takes its size in its first frames.
+    frame(std::nullopt, {-1, -1}, false);
+    frame(std::nullopt, {-1, -1}, false);
+
+    EXPECT_EQ(entries(std::nullopt).size(), std::size(kFixedResolutions));
+    click(std::nullopt, {900, 900});
+
+    // The recorded display comes first, and picking it takes it unchanged
+    // and follows the game from then on.
+    const DisplaySettings recorded{2560, 1440, 0.64f};
+    const std::vector<ImVec2> listed = entries(recorded);
+    ASSERT_EQ(listed.size(), std::size(kFixedResolutions) + 1);
+    click(recorded, listed.front());
+    EXPECT_EQ(app_->prefs.display, recorded);
+    EXPECT_EQ(app_->world->get_display_metrics(), recorded);
+    EXPECT_TRUE(app_->prefs.display_follows_game);
+    EXPECT_TRUE(view.fitted);
+    EXPECT_TRUE(view.saved_view);
+
+    // Picking it again, now that it is selected, does nothing.
+    app_->dev_log.entries.clear();
+    view.fitted = false;
+    ASSERT_EQ(entries(recorded).size(), listed.size());
+    click(recorded, listed.front());
+    EXPECT_TRUE(lines().empty());
+    EXPECT_FALSE(view.fitted);
+    EXPECT_TRUE(app_->prefs.display_follows_game);
 }
 
 }  // namespace

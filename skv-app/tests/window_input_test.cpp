@@ -93,6 +93,25 @@ TEST_F(WindowInput, ArrowsWrapAndEnterOrTabPicks) {
     }
 }
 
+TEST_F(WindowInput, AHeldScaleArrowRepeatsAsTypingDoes) {
+    ImGuiIO& io = ImGui::GetIO();
+    std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+    test::HeadlessGui::begin_frame();
+    test::HeadlessGui::end_frame();
+    io.KeysDown[GLFW_KEY_UP] = true;
+    int presses = 0;
+    // Half a second held at 60 frames a second.
+    for (int i = 0; i < 30; ++i) {
+        test::HeadlessGui::begin_frame();
+        const ScaleFieldArrows arrows = scale_field_arrow_keys(*ImGui::GetCurrentContext());
+        presses += arrows.up;
+        EXPECT_FALSE(arrows.down);
+        test::HeadlessGui::end_frame();
+    }
+    EXPECT_GT(presses, 1);
+    EXPECT_LT(presses, 30);
+}
+
 // Frames as the window draws them: whatever a frame requested is answered
 // with one image of the frame after it, told apart from the others by its
 // width (the frame's number, from 1).

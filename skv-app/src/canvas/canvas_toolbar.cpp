@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "canvas/canvas_input.h"
+#include "canvas/framed_group.h"
 #include "canvas/simulated_display.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
@@ -35,6 +36,7 @@ constexpr float kItemSpacing = 10.0f;
 constexpr float kMinStatusWidth = 140.0f;
 constexpr std::size_t kAnchorErrorsListed = 20;
 constexpr std::size_t kReloadLabelWidth = 22;
+constexpr float kSystemsListHeight = 460.0f;
 
 // Icons of the theme's icon font, as UTF-8.
 constexpr std::string_view kIconInspect = "\xEE\x87\x98";   // U+E1D8
@@ -95,6 +97,24 @@ void tooltip_on_hover(const Response& response, const char* text) {
 }
 
 void same_line() { ImGui::SameLine(0.0f, kItemSpacing); }
+
+// What is left of the row beside the control before.
+float width_beside_last_item() {
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    return right - (ImGui::GetItemRectMax().x + kItemSpacing);
+}
+
+// Beside the control before, or at the start of a new row when a control
+// that wide does not fit in what is left of this one.
+void same_line_or_wrap(float width) {
+    if (width <= width_beside_last_item()) same_line();
+}
+
+// The width `styled_button` gives the button.
+float button_width(std::string_view icon, std::string_view label, const ButtonStyle& style) {
+    const Vec2 content = text_job_size(icon_label_job(icon, style.icon_font, label, style.label_font, style.text));
+    return std::max(styled_button_width(content.x, style.padding, 0.0f), 1.0f);
+}
 
 Response menu_item_button(std::string_view icon, std::string_view label) {
     ButtonStyle style = toolbar_style(palette::kTransparent, palette::kHovered, palette::kTransparent,
@@ -163,9 +183,16 @@ void show_systems_popup(App& app, float button_width) {
         }
         if (reason) themed_label({FontFamily::Proportional, 11.5f}, palette::kWarning, *reason);
         ImGui::Dummy({0.0f, 4.0f});
-        ImGui::BeginChild("##systems", {0.0f, std::min(460.0f, 24.0f * systems->systems.size() + 8.0f)});
+        // As tall as the rows were when last drawn, up to 460 points: the
+        // rows' height is known only once they are drawn.
+        ImGuiStorage* storage = ImGui::GetStateStorage();
+        const ImGuiID rows_height = ImGui::GetID("skv_systems_rows_height");
+        const float height = storage->GetFloat(rows_height, 24.0f * static_cast<float>(systems->systems.size()));
+        ImGui::BeginChild("##systems", {0.0f, std::clamp(height, 1.0f, kSystemsListHeight)});
         show_edit_mode_system_rows(systems->systems, reason.has_value(), requests);
+        const float drawn = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
         ImGui::EndChild();
+        storage->SetFloat(rows_height, drawn);
     }
     ImGui::EndPopup();
     perform_edit_mode_requests(app, requests);
@@ -397,24 +424,27 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     show_resolution_picker(app, state.view, state.recorded_display, "skv_resolution", ppp);
     same_line();
     show_ui_scale_picker(app, state.ui_scale_edit, metrics);
-    same_line();
+    same_line_or_wrap(1.0f);
     const ImVec2 divider = ImGui::GetCursorScreenPos();
     ImGui::Dummy({1.0f, 16.0f});
     ImGui::GetWindowDrawList()->AddRectFilled(divider, {divider.x + 1.0f, divider.y + 16.0f},
                                               palette::kBorder.packed());
 
-    same_line();
-    Response inspect = styled_button(kIconInspect, "Inspect", toggle_style(state.inspect_mode), 0.0f);
+    const ButtonStyle inspect_style = toggle_style(state.inspect_mode);
+    same_line_or_wrap(button_width(kIconInspect, "Inspect", inspect_style));
+    Response inspect = styled_button(kIconInspect, "Inspect", inspect_style, 0.0f);
     tooltip_on_hover(inspect, "/fstack: hover a frame to see what's under the cursor, click it to inspect it (F12)");
     if (inspect.clicked) state.inspect_mode = !state.inspect_mode;
-    same_line();
-    Response anchors = styled_button(kIconAnchors, "Anchors", toggle_style(app.prefs.show_setpoint_anchors), 0.0f);
+    const ButtonStyle anchors_style = toggle_style(app.prefs.show_setpoint_anchors);
+    same_line_or_wrap(button_width(kIconAnchors, "Anchors", anchors_style));
+    Response anchors = styled_button(kIconAnchors, "Anchors", anchors_style, 0.0f);
     tooltip_on_hover(anchors, "Draw each frame's SetPoint anchor");
     if (anchors.clicked) app.prefs.show_setpoint_anchors = !app.prefs.show_setpoint_anchors;
-    same_line();
     const bool blizzard_ui = app.world && app.world->blizzard_ui();
     const bool edit_mode = app.world && lua::is_edit_mode_active(*app.world);
-    Response edit = styled_button(kIconEditMode, "Edit Mode", toggle_style(edit_mode), 0.0f);
+    const ButtonStyle edit_style = toggle_style(edit_mode);
+    same_line_or_wrap(button_width(kIconEditMode, "Edit Mode", edit_style));
+    Response edit = styled_button(kIconEditMode, "Edit Mode", edit_style, 0.0f);
     tooltip_on_hover(edit, blizzard_ui ? "Blizzard's own Edit Mode, with the layouts read from the install's WTF folder"
                                        : "Edit Mode (EditMode.Enter / EditMode.Exit for addons); Blizzard's own Edit "
                                          "Mode needs Blizzard's UI loaded");
@@ -422,7 +452,7 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
         lua::toggle_edit_mode(*app.world);
         pump_vm(app);
     }
-    same_line();
+    same_line_or_wrap(button_width(kIconSystems, "Systems", toggle_style(false)));
     const Response systems = systems_menu_button(blizzard_ui);
     tooltip_on_hover(systems, blizzard_ui ? "Show and hide Edit Mode's systems: action bars 2-8, and each system's Bar "
                                             "Visible or Visibility setting"
@@ -437,30 +467,35 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID right_id = ImGui::GetID("skv_canvas_toolbar_right");
     const float remembered = storage->GetFloat(right_id, 0.0f);
-    same_line();
-    float available = ImGui::GetContentRegionAvail().x;
+    float available = width_beside_last_item();
     if (available < kMinStatusWidth) {
-        ImGui::NewLine();
         available = full;
+    } else {
+        same_line();
     }
     const StatusStripPlace place = status_strip_place(available, full, remembered);
     show_canvas_status(app, state, place.width);
     if (place.right_part_wraps) {
+        // The space alone, without the spacing after it, so that the right
+        // part ends at the new row's right edge.
         const float space = std::round(std::max(std::floor(full - remembered), 0.0f) * 32.0f) / 32.0f;
         ImGui::Dummy({space, 1.0f});
+        ImGui::SameLine(0.0f, 0.0f);
+    } else {
+        same_line();
     }
-    same_line();
 
     const float label_left = ImGui::GetCursorScreenPos().x;
     const std::string reload =
         app.world ? reload_label(app.world->vm_generation(), app.world->vm_reload_ms()) : reload_label(0, 0);
     themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, reload);
     same_line();
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, 2.0f});
-    ImGui::BeginGroup();
-    show_zoom_buttons(state.view);
-    ImGui::EndGroup();
-    ImGui::PopStyleVar();
+    {
+        const FramedGroup zoom({palette::kDeepest, palette::kBorder, 2.0f, 2.0f, 2.0f, 2.0f, 4.0f});
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, 2.0f});
+        show_zoom_buttons(state.view);
+        ImGui::PopStyleVar();
+    }
     same_line();
     const DisplayPixels pixels = display_pixels(metrics.physical_width, metrics.physical_height);
     Response fit = styled_button(kIconFit, "Fit", flat_style(), 0.0f);

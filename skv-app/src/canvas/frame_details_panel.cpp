@@ -248,8 +248,9 @@ InspectorEdit clamped_inspector_edit(InspectorEdit edit) {
 std::string solved_rect_text(const LayoutResult& layout, std::string_view frame_id) {
     const std::optional<ScreenRect> rect = solved_rect_of(layout, frame_id);
     if (!rect) return "Not on screen.";
-    // Whole units, ties to even, as the default rounding mode rounds.
-    auto whole = [](float value) { return std::nearbyint(value); };
+    // Whole units, ties to even, as the default rounding mode rounds; adding
+    // 0 makes a negative zero plain 0.
+    auto whole = [](float value) { return std::nearbyint(value) + 0.0f; };
     return fmt::format("{:.0f}, {:.0f}   {:.0f} × {:.0f}", whole(rect->left), whole(rect->top), whole(rect->width),
                        whole(rect->height));
 }

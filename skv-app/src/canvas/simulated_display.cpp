@@ -1,6 +1,7 @@
 #include "canvas/simulated_display.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "canvas/framed_group.h"
 #include "canvas/window_input.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
@@ -36,6 +38,14 @@ struct ScaleCommit {
     std::optional<float> scale;
 };
 
+// Puts the text handed as user data in place of the field's own.
+int replace_field_text(ImGuiInputTextCallbackData* data) {
+    const auto* text = static_cast<const std::string*>(data->UserData);
+    data->DeleteChars(0, data->BufTextLen);
+    data->InsertChars(0, text->data(), text->data() + text->size());
+    return 0;
+}
+
 void show_ui_scale_field(App& app, std::optional<std::string>& edit_buffer, const DisplaySettings& metrics,
                          ScaleCommit& commit) {
     const ScaleRange range = ui_scale_range(metrics.physical_height);
@@ -60,24 +70,31 @@ void show_ui_scale_field(App& app, std::optional<std::string>& edit_buffer, cons
     std::string text = edit_buffer ? *edit_buffer : fmt::format("{:.2f}", metrics.ui_scale);
     char buffer[32] = {};
     text.copy(buffer, sizeof(buffer) - 1);
+    // The arrows step the scale only while the field has the keyboard. A
+    // focused field shows its own copy of the text, so a stepped scale is
+    // written into that copy.
+    std::optional<float> stepped;
+    std::string stepped_text;
+    if (ImGui::GetActiveID() == ImGui::GetID("##skv_ui_scale_field")) {
+        const ScaleFieldArrows arrows = scale_field_arrow_keys(*ImGui::GetCurrentContext());
+        stepped = arrow_stepped_ui_scale(metrics.ui_scale, arrows.up, arrows.down, arrows.shift, h);
+        if (stepped) stepped_text = fmt::format("{:.2f}", *stepped);
+    }
     ImGui::PushFont(theme_font({FontFamily::Monospace, 11.0f}));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {4.0f, 1.0f});
     ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::kDeepest.packed());
     ImGui::SetNextItemWidth(34.0f);
-    ImGui::InputText("##skv_ui_scale_field", buffer, sizeof(buffer));
+    ImGui::InputText("##skv_ui_scale_field", buffer, sizeof(buffer),
+                     stepped ? ImGuiInputTextFlags_CallbackAlways : ImGuiInputTextFlags_None, replace_field_text,
+                     &stepped_text);
     const bool focused = ImGui::IsItemActive();
     const bool lost_focus = ImGui::IsItemDeactivated();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
     ImGui::PopFont();
     if (focused) {
-        const ScaleFieldArrows arrows = scale_field_arrow_keys(*ImGui::GetCurrentContext());
-        if (auto stepped = arrow_stepped_ui_scale(metrics.ui_scale, arrows.up, arrows.down, arrows.shift, h)) {
-            commit.scale = *stepped;
-            edit_buffer = fmt::format("{:.2f}", *stepped);
-        } else {
-            edit_buffer = std::string(buffer);
-        }
+        if (stepped) commit.scale = *stepped;
+        edit_buffer = std::string(buffer);
     } else if (lost_focus) {
         if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
             if (auto typed = typed_ui_scale(buffer, h)) commit.scale = *typed;
@@ -150,16 +167,13 @@ void apply_display_settings(App& app, const DisplaySettings& settings) {
 void show_ui_scale_picker(App& app, std::optional<std::string>& edit_buffer, const DisplaySettings& metrics) {
     const ScaleRange range = ui_scale_range(metrics.physical_height);
     ScaleCommit commit;
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8.0f, 2.0f});
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, 2.0f});
-    ImGui::BeginGroup();
-    show_ui_scale_field(app, edit_buffer, metrics, commit);
-    ImGui::EndGroup();
-    ImGui::PopStyleVar(2);
-    const ImVec2 min = ImGui::GetItemRectMin();
-    const ImVec2 max = ImGui::GetItemRectMax();
-    ImGui::GetWindowDrawList()->AddRect({min.x - 8.0f, min.y - 2.0f}, {max.x + 4.0f, max.y + 2.0f},
-                                        palette::kBorder.packed(), 3.0f);
+    {
+        const FramedGroup frame({palette::kFaint, palette::kBorder, 8.0f, 4.0f, 2.0f, 2.0f, 3.0f});
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8.0f, 2.0f});
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, 2.0f});
+        show_ui_scale_field(app, edit_buffer, metrics, commit);
+        ImGui::PopStyleVar(2);
+    }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("UI scale (%.2f\u2013%.2f)", range.lo, range.hi);
     if (commit.scale) {
         DisplaySettings next = app.prefs.display;
@@ -180,7 +194,9 @@ void show_resolution_picker(App& app, CanvasState& view, const std::optional<Dis
     // both windows' texture stacks.
     ImGui::PushFont(theme_font({FontFamily::Monospace, 11.0f}));
     const std::string shown = resolution_text(metrics.physical_width, metrics.physical_height);
-    const bool open = ImGui::BeginCombo("##resolution", shown.c_str());
+    // Tall enough for every entry: the regular height would hide the last
+    // one behind a scroll bar once the recorded display is listed.
+    const bool open = ImGui::BeginCombo("##resolution", shown.c_str(), ImGuiComboFlags_HeightLarge);
     const bool hovered = !open && ImGui::IsItemHovered();
     if (open) {
         if (recorded) {

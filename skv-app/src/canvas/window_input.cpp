@@ -13,10 +13,15 @@ namespace skv {
 
 namespace {
 
+// Pressed this frame, or repeating this frame while held down, as the
+// toolkit's own key repeat counts presses.
 bool key_pressed(ImGuiContext& context, int key) {
-    if (key < 0 || key >= static_cast<int>(IM_ARRAYSIZE(context.IO.KeysDown))) return false;
-    const float t = context.IO.KeysDownDuration[key];
-    return t == 0.0f;
+    const ImGuiIO& io = context.IO;
+    if (key < 0 || key >= static_cast<int>(IM_ARRAYSIZE(io.KeysDown))) return false;
+    const float t = io.KeysDownDuration[key];
+    if (t == 0.0f) return true;
+    return t > io.KeyRepeatDelay &&
+           ImGui::CalcTypematicRepeatAmount(t - io.DeltaTime, t, io.KeyRepeatDelay, io.KeyRepeatRate) > 0;
 }
 
 bool mapped_key_pressed(ImGuiContext& context, ImGuiKey key) { return key_pressed(context, context.IO.KeyMap[key]); }
