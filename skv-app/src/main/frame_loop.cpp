@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "canvas/game_screen.h"
+#include "canvas/window_input.h"
 #include "main/frame_windows.h"
 #include "main/job_results.h"
 #include "main/main_layout.h"
@@ -139,9 +140,7 @@ void read_hotkeys(App& app) {
         request_reload(app, "Hotkey (Ctrl+R)");
     }
     if (key_pressed(window_keys::kF12)) app.frame_picker = !app.frame_picker;
-    if (io.KeyCtrl && (key_pressed(window_keys::kEqual) || key_pressed(window_keys::kKeypadAdd))) {
-        step_zoom(app, kZoomStep);
-    }
+    if (zoom_in_hotkey_pressed(*ImGui::GetCurrentContext())) step_zoom(app, kZoomStep);
     if (io.KeyCtrl && (key_pressed(window_keys::kMinus) || key_pressed(window_keys::kKeypadSubtract))) {
         step_zoom(app, -kZoomStep);
     }
