@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "canvas/list_filters.h"
 #include "canvas/window_input.h"
 #include "headless_gui.h"
 #include "main/main_layout.h"
@@ -471,7 +472,7 @@ TEST(ShellFrameTree, FilterMatchesNameTypeOrParent) {
     // The total counts every frame of the store, looped ones included.
     const auto buttons = shell::filtered_frame_tree_rows(store, rows, "  BUTTON ");
     EXPECT_EQ(shell::frame_tree_count_line(buttons.size(), store.frames().size()), "2 of 8 frames and regions");
-    EXPECT_FALSE(shell::frame_tree_filter_matches(store, "Gone", ""));
+    EXPECT_FALSE(frames_match_filter(store, "Gone", ""));
 }
 
 TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {

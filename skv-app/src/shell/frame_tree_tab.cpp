@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "canvas/list_filters.h"
 #include "shell/shell_paint.h"
 #include "skv/app/acp/acp.h"
 #include "skv/app/main/app.h"
@@ -28,11 +29,6 @@ constexpr FontId kBodyFont{FontFamily::Proportional, 12.5f};
 constexpr std::string_view kMagnifier = "\xEE\x8C\x8C";  // magnifying-glass
 constexpr Rgba kSelectedFill = rgb(0xE8743B, 31);
 
-bool is_region(FrameType type) {
-    return type == FrameType::Texture || type == FrameType::FontString || type == FrameType::MaskTexture;
-}
-
-bool contains(std::string_view text, std::string_view key) { return text.find(key) != std::string_view::npos; }
 
 struct RowActions {
     std::optional<std::string> clicked;
@@ -108,15 +104,6 @@ std::vector<FrameTreeRow> build_frame_tree_rows(const FrameLayoutDag& store) {
     return rows;
 }
 
-bool frame_tree_filter_matches(const FrameLayoutDag& store, std::string_view name, std::string_view key) {
-    const FrameRecord* frame = store.find(name);
-    if (frame == nullptr) return false;
-    if (key.empty()) return !is_region(frame->frame_type);
-    return contains(ascii::lowered(frame->name), key) ||
-           contains(ascii::lowered(frame_type_name(frame->frame_type)), key) ||
-           contains(ascii::lowered(frame->parent.value_or("")), key);
-}
-
 std::string frame_tree_filter_key(std::string_view filter) { return ascii::lowered(ascii::trim(filter)); }
 
 std::vector<FrameTreeRow> filtered_frame_tree_rows(const FrameLayoutDag& store, const std::vector<FrameTreeRow>& rows,
@@ -124,7 +111,7 @@ std::vector<FrameTreeRow> filtered_frame_tree_rows(const FrameLayoutDag& store, 
     const std::string key = frame_tree_filter_key(filter);
     std::vector<FrameTreeRow> shown;
     for (const FrameTreeRow& row : rows) {
-        if (frame_tree_filter_matches(store, row.name, key)) shown.push_back(row);
+        if (frames_match_filter(store, row.name, key)) shown.push_back(row);
     }
     return shown;
 }

@@ -21,12 +21,8 @@ namespace skv::shell {
 // name order. Frames whose parent chain loops reach no root and get no row.
 std::vector<FrameTreeRow> build_frame_tree_rows(const FrameLayoutDag& store);
 
-// The filter key (trimmed, lower-cased): an empty key lists every frame but
-// the regions; otherwise a frame whose name, type name or parent name holds
-// the key. A frame that left the store never matches.
-bool frame_tree_filter_matches(const FrameLayoutDag& store, std::string_view name, std::string_view key);
-
-// The filter text as the key that `frame_tree_filter_matches` takes.
+// The filter text as the key that `frames_match_filter` takes: trimmed and
+// lower-cased.
 std::string frame_tree_filter_key(std::string_view filter);
 
 // The rows that pass the filter, in order.
