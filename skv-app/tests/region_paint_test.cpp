@@ -424,5 +424,41 @@ TEST(PaintRegion, DrawsAnEditBoxsSelectionUnderItsTextAndABlinkingCaret) {
     }
 }
 
+// An input box's background is a BACKGROUND texture of the box: its text is
+// painted over it and over the BORDER ones, then the box's other layers.
+TEST(RegionPaintSteps, AnEditBoxsTextFollowsItsOwnBackgroundAndBorderRegions) {
+    FrameLayoutDag store;
+    const auto add = [&](std::string name, FrameType type, std::optional<std::string> parent, DrawLayer layer) {
+        FrameRecord record = new_frame_record(std::move(name), type, std::move(parent));
+        record.draw_layer = layer;
+        record.creation_index = store.frames().size() + 1;
+        if (type == FrameType::EditBox) record.widget = EditBoxState{};
+        return &store.upsert(std::move(record));
+    };
+    const FrameRecord* box = add("Box", FrameType::EditBox, std::nullopt, DrawLayer::Background);
+    const FrameRecord* background = add("BoxLeft", FrameType::Texture, "Box", DrawLayer::Background);
+    const FrameRecord* border = add("BoxEdge", FrameType::Texture, "Box", DrawLayer::Border);
+    const FrameRecord* icon = add("BoxIcon", FrameType::Texture, "Box", DrawLayer::Overlay);
+    const FrameRecord* next = add("Next", FrameType::Frame, std::nullopt, DrawLayer::Background);
+    const FrameRecord* lone = add("LoneBox", FrameType::EditBox, std::nullopt, DrawLayer::Background);
+    using enum RegionPart;
+    struct Case {
+        const char* name;
+        std::vector<const FrameRecord*> entries;
+        std::vector<RegionPaintStep> steps;
+    };
+    const Case cases[] = {
+        {"regions below and above",
+         {box, background, border, icon, next},
+         {{box, WithoutEditBoxText}, {background, Whole}, {border, Whole}, {box, EditBoxText}, {icon, Whole},
+          {next, Whole}}},
+        {"no regions of its own", {box, next}, {{box, WithoutEditBoxText}, {box, EditBoxText}, {next, Whole}}},
+        {"last in the list", {lone}, {{lone, WithoutEditBoxText}, {lone, EditBoxText}}},
+        {"another frame's low region", {box, next, background}, 
+         {{box, WithoutEditBoxText}, {box, EditBoxText}, {next, Whole}, {background, Whole}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(region_paint_steps(store, c.entries), c.steps) << c.name;
+}
+
 }  // namespace
 }  // namespace skv

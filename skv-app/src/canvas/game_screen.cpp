@@ -334,7 +334,9 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
     {
         ImGuiPaintTarget target(list, screen.premultiplied_blend);
         const Painter painter(target, paint_rect_of(visible));
-        for (const FrameRecord* entry : entries) paint_region(context, painter, *entry);
+        for (const RegionPaintStep& step : region_paint_steps(store, entries)) {
+            paint_region(context, painter, *step.record, step.part);
+        }
         draw_tooltip(app, context, painter, paint_rect_of(screen_rect));
     }
     // Glyphs rendered while painting reach the atlas texture before the

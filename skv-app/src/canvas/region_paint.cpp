@@ -355,7 +355,8 @@ void paint_texture(RegionPaintContext& context, const Painter& painter, const Fr
     painter.add_mesh(std::move(mesh));
 }
 
-static void paint_region_shapes(RegionPaintContext& context, const Painter& painter, const FrameRecord& record) {
+static void paint_region_shapes(RegionPaintContext& context, const Painter& painter, const FrameRecord& record,
+                                RegionPart part) {
     const auto solved = context.layout.find(record.name);
     if (solved == context.layout.end()) return;
     const float alpha = effective_alpha(context.store, record.name);
@@ -377,6 +378,12 @@ static void paint_region_shapes(RegionPaintContext& context, const Painter& pain
     const bool highlight_hidden =
         record.draw_layer == DrawLayer::Highlight &&
         !highlight_layer_visible(context.store, record, context.hover_top, context.hover_rest);
+
+    const auto* box = record.widget ? std::get_if<EditBoxState>(&*record.widget) : nullptr;
+    if (part == RegionPart::EditBoxText) {
+        if (box && context.delegate) paint_edit_box(context, clipped, record, *box, rect, scale, alpha);
+        return;
+    }
 
     switch (record.frame_type) {
         case FrameType::Texture: {
@@ -413,26 +420,49 @@ static void paint_region_shapes(RegionPaintContext& context, const Painter& pain
     }
     if (record.backdrop) paint_backdrop(context, clipped, *record.backdrop, rect, scale, alpha);
     if (!context.delegate) return;
-    if (const auto* box = record.widget ? std::get_if<EditBoxState>(&*record.widget) : nullptr) {
-        paint_edit_box(context, clipped, record, *box, rect, scale, alpha);
-    }
+    if (box && part == RegionPart::Whole) paint_edit_box(context, clipped, record, *box, rect, scale, alpha);
     const bool stand_in =
         std::find(std::begin(kStandInFrames), std::end(kStandInFrames), record.name) != std::end(kStandInFrames);
     if (!record.addon && stand_in) context.delegate->paint_stand_in_frame(clipped, record, rect, scale);
 }
 
-void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record) {
+void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record, RegionPart part) {
     const std::vector<EdgeFadeRect> fades =
         region_edge_fades(context.store, context.layout, context.transform, record.name);
     if (fades.empty()) {
-        paint_region_shapes(context, painter, record);
+        paint_region_shapes(context, painter, record, part);
         return;
     }
     // Painted aside first, so that the fade touches exactly what this region
     // adds.
     RecordingPaintTarget painted;
-    paint_region_shapes(context, Painter(painted, painter.clip_rect()), record);
+    paint_region_shapes(context, Painter(painted, painter.clip_rect()), record, part);
     apply_edge_fades(painter, painted.shapes, fades);
+}
+
+std::vector<RegionPaintStep> region_paint_steps(const FrameLayoutDag& store,
+                                                const std::vector<const FrameRecord*>& entries) {
+    std::vector<RegionPaintStep> steps;
+    steps.reserve(entries.size() + 1);
+    // The edit box whose text waits for its low regions to be painted.
+    const FrameRecord* waiting = nullptr;
+    for (const FrameRecord* entry : entries) {
+        if (waiting != nullptr) {
+            const bool low_region_of_box = is_region_type(entry->frame_type) &&
+                                           entry->draw_layer <= DrawLayer::Border &&
+                                           owning_frame(store, *entry).name == waiting->name;
+            if (!low_region_of_box) {
+                steps.push_back({waiting, RegionPart::EditBoxText});
+                waiting = nullptr;
+            }
+        }
+        const bool box = !is_region_type(entry->frame_type) && entry->widget &&
+                         std::holds_alternative<EditBoxState>(*entry->widget);
+        steps.push_back({entry, box ? RegionPart::WithoutEditBoxText : RegionPart::Whole});
+        if (box) waiting = entry;
+    }
+    if (waiting != nullptr) steps.push_back({waiting, RegionPart::EditBoxText});
+    return steps;
 }
 
 }  // namespace skv

@@ -88,7 +88,26 @@ struct RegionPaintContext {
     std::function<void(double seconds)> request_repaint_after;
 };
 
-void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record);
+// What of an entry to paint: all of it, or an edit box apart from its text,
+// or only that text (the box's selection, text and caret).
+enum class RegionPart : std::uint8_t { Whole, WithoutEditBoxText, EditBoxText };
+
+void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record,
+                  RegionPart part = RegionPart::Whole);
+
+// One step of a repaint: an entry of the draw list, or part of one.
+struct RegionPaintStep {
+    const FrameRecord* record = nullptr;
+    RegionPart part = RegionPart::Whole;
+    bool operator==(const RegionPaintStep&) const = default;
+};
+
+// The draw list as paint steps. As in the game, an edit box's text shows
+// over the box's own BACKGROUND and BORDER regions (the input boxes'
+// backgrounds): the text is painted after them, before the box's other
+// regions.
+std::vector<RegionPaintStep> region_paint_steps(const FrameLayoutDag& store,
+                                                const std::vector<const FrameRecord*>& entries);
 
 // A texture region at its rectangle in points; line_corners replace the
 // rectangle's corners for a line. scale: effective scale × zoom.
