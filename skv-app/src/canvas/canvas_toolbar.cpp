@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "canvas/canvas_input.h"
-#include "canvas/framed_group.h"
 #include "canvas/simulated_display.h"
+#include "shell/dialog_frames.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
 #include "skv/app/shell/label_elide.h"
@@ -491,7 +491,13 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, reload);
     same_line();
     {
-        const FramedGroup zoom({palette::kDeepest, palette::kBorder, 2.0f, 2.0f, 2.0f, 2.0f, 4.0f});
+        const FrameBox zoom({.fill = palette::kDeepest,
+                             .stroke = palette::kBorder,
+                             .rounding = 4.0f,
+                             .left = 2.0f,
+                             .right = 2.0f,
+                             .top = 2.0f,
+                             .bottom = 2.0f});
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, 2.0f});
         show_zoom_buttons(state.view);
         ImGui::PopStyleVar();

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "canvas/framed_group.h"
 #include "canvas/window_input.h"
+#include "shell/dialog_frames.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
 #include "skv/app/theme/palette.h"
@@ -168,7 +168,13 @@ void show_ui_scale_picker(App& app, std::optional<std::string>& edit_buffer, con
     const ScaleRange range = ui_scale_range(metrics.physical_height);
     ScaleCommit commit;
     {
-        const FramedGroup frame({palette::kFaint, palette::kBorder, 8.0f, 4.0f, 2.0f, 2.0f, 3.0f});
+        const FrameBox frame({.fill = palette::kFaint,
+                              .stroke = palette::kBorder,
+                              .rounding = 3.0f,
+                              .left = 8.0f,
+                              .right = 4.0f,
+                              .top = 2.0f,
+                              .bottom = 2.0f});
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8.0f, 2.0f});
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, 2.0f});
         show_ui_scale_field(app, edit_buffer, metrics, commit);
