@@ -9,6 +9,7 @@
 
 #include "canvas/canvas_input.h"
 #include "canvas/simulated_display.h"
+#include "shell/button_looks.h"
 #include "shell/dialog_frames.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
@@ -57,36 +58,27 @@ constexpr const char* kPlayAnimationGroups =
     "local n = 0 for _, ag in ipairs(__SKV_ANIM_GROUPS) do ag:Play() n = n + 1 end return n";
 constexpr const char* kEmitLog = "C_SKV.Log({ event = \"MANUAL_SNAPSHOT\", memoryKB = collectgarbage(\"count\") })";
 
-ButtonStyle toolbar_style(Rgba fill, Rgba hover_fill, Rgba border, Rgba hover_border, Rgba text, Rgba hover_text) {
-    ButtonStyle style;
-    style.label_font = {FontFamily::Proportional, 12.0f};
-    style.icon_font = {FontFamily::Proportional, 14.0f};
-    style.fill = fill;
-    style.hover_fill = hover_fill;
-    style.border = border;
-    style.hover_border = hover_border;
-    style.text = text;
-    style.hover_text = hover_text;
+// The toolbar's looks are the shell's: toggles off and flat buttons are its
+// secondary and quiet buttons, the More button and menu rows its subtle one
+// at the toolbar's height.
+ButtonStyle toggle_style(bool on) {
+    ButtonStyle style = secondary_button_style();
+    if (on) {
+        style.fill = rgb(0xE8743B, 31);
+        style.hover_fill = rgb(0xE8743B, 41);
+        style.border = rgb(0xE8743B, 128);
+        style.hover_border = palette::kAccent;
+        style.text = palette::kAccentHovered;
+        style.hover_text = palette::kAccentHovered;
+    }
     return style;
 }
 
-ButtonStyle toggle_style(bool on) {
-    if (on) {
-        return toolbar_style(rgb(0xE8743B, 31), rgb(0xE8743B, 41), rgb(0xE8743B, 128), palette::kAccent,
-                             palette::kAccentHovered, palette::kAccentHovered);
-    }
-    return toolbar_style(palette::kFaint, palette::kHovered, palette::kBorder, palette::kStrongBorder, palette::kText,
-                         palette::kText);
-}
-
-ButtonStyle flat_style() {
-    return toolbar_style(palette::kTransparent, palette::kTransparent, palette::kBorder, palette::kStrongBorder,
-                         palette::kMutedText, palette::kText);
-}
+ButtonStyle flat_style() { return quiet_button_style(); }
 
 ButtonStyle more_style() {
-    ButtonStyle style = toolbar_style(palette::kTransparent, palette::kHovered, palette::kTransparent,
-                                      palette::kTransparent, palette::kMutedText, palette::kText);
+    ButtonStyle style = subtle_button_style();
+    style.height = 24.0f;
     style.icon_font = {FontFamily::Proportional, 16.0f};
     style.padding = 0.0f;
     return style;
@@ -117,8 +109,9 @@ float button_width(std::string_view icon, std::string_view label, const ButtonSt
 }
 
 Response menu_item_button(std::string_view icon, std::string_view label) {
-    ButtonStyle style = toolbar_style(palette::kTransparent, palette::kHovered, palette::kTransparent,
-                                      palette::kTransparent, palette::kText, palette::kText);
+    ButtonStyle style = subtle_button_style();
+    style.height = 24.0f;
+    style.text = palette::kText;
     return styled_button(icon, label, style, ImGui::GetContentRegionAvail().x);
 }
 
