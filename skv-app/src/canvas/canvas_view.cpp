@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "shell/button_looks.h"
+
 namespace skv {
 
 namespace {
@@ -139,13 +141,8 @@ bool save_if_due(CanvasState& state, double clock) {
 }
 
 void show_zoom_buttons(CanvasState& state) {
-    ButtonStyle style;
-    style.label_font = {FontFamily::Proportional, 12.0f};
-    style.icon_font = {FontFamily::Proportional, 14.0f};
-    style.fill = palette::kFaint;
-    style.hover_fill = palette::kHovered;
-    style.text = palette::kText;
-    style.hover_text = palette::kText;
+    ButtonStyle style = secondary_button_style();
+    style.border = style.hover_border = palette::kTransparent;
     style.height = 22.0f;
 
     const auto button = [&](std::string_view glyph, const char* hover) {

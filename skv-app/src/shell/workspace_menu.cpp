@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "shell/button_looks.h"
 #include "shell/dialog_frames.h"
 #include "shell/shell_icons.h"
 #include "skv/app/shell/live_addons.h"
@@ -34,15 +35,9 @@ std::string first_letter(const std::string& name) {
 }
 
 ButtonStyle menu_item_look() {
-    ButtonStyle style;
-    style.label_font = {FontFamily::Proportional, 12.0f};
-    style.icon_font = {FontFamily::Proportional, 14.0f};
-    style.fill = palette::kTransparent;
-    style.hover_fill = palette::kHovered;
-    style.text = style.hover_text = palette::kText;
+    ButtonStyle style = subtle_button_style();
+    style.text = palette::kText;
     style.height = 30;
-    style.padding = 8;
-    style.corner_radius = 3;
     return style;
 }
 

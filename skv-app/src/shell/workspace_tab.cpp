@@ -166,17 +166,8 @@ CardActions workspace_card(App& app, const AddonEntry* addon) {
 
 void workspace_folder_row(App& app) {
     section_start("Workspace folder");
-    ButtonStyle browse;
-    browse.label_font = {FontFamily::Proportional, 12.0f};
-    browse.icon_font = {FontFamily::Proportional, 14.0f};
-    browse.fill = palette::kFaint;
-    browse.hover_fill = palette::kHovered;
-    browse.border = palette::kBorder;
-    browse.hover_border = palette::kStrongBorder;
-    browse.text = browse.hover_text = palette::kText;
-    browse.height = 24;
+    ButtonStyle browse = secondary_button_style();
     browse.padding = 6;
-    browse.corner_radius = 3;
     const Response button = styled_button(kFolderOpenIcon, "", browse, 26);
     if (button.hovered) ImGui::SetTooltip("Browse for the addon folder you are developing");
     if (button.clicked) browse_for_workspace(app);
