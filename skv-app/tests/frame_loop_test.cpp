@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "canvas/game_screen.h"
+#include "canvas_fixture.h"
 #include "headless_gui.h"
 #include "main/frame_windows.h"
 #include "main/main_layout.h"
@@ -216,6 +217,16 @@ TEST_F(FrameLoop, GameScreenNotesWhetherAnyFrameFadesAtItsEdges) {
             "f._alphaGradient = {20, 0, 0, 0}");
     frame();
     EXPECT_TRUE(app_->canvas.edge_fades_present);
+    // The same answer when the screen is painted, as the window does.
+    testing::UploadLog uploads;
+    app_->textures = std::make_unique<TextureLibrary>(std::make_unique<testing::FakeUploader>(uploads));
+    app_->game_screen->premultiplied_blend = [](const ImDrawList*, const ImDrawCmd*) {};
+    app_->canvas.edge_fades_present = false;
+    frame();
+    EXPECT_TRUE(app_->canvas.edge_fades_present);
+    run_lua("FadedPanel:Hide()");
+    frame();
+    EXPECT_FALSE(app_->canvas.edge_fades_present);
 }
 
 TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {

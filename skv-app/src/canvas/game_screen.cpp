@@ -304,12 +304,13 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
     painted.order.reserve(entries.size());
     for (const FrameRecord* entry : entries) painted.order.push_back(entry->name);
     const CanvasTransform canvas_transform{transform.origin_x, transform.origin_y, transform.zoom};
-    // The region painter gathers each entry's fades itself; this only says
-    // whether the repaint drew any.
-    painted.edge_fades_present = std::any_of(entries.begin(), entries.end(), [&](const FrameRecord* entry) {
-        return !region_edge_fades(store, layout.rects, canvas_transform, entry->name).empty();
-    });
-    if (visible.empty() || !app.textures || screen.premultiplied_blend == nullptr) return painted;
+    if (visible.empty() || !app.textures || screen.premultiplied_blend == nullptr) {
+        // Nothing is painted; whether the entries would fade is still known.
+        painted.edge_fades_present = std::any_of(entries.begin(), entries.end(), [&](const FrameRecord* entry) {
+            return !region_edge_fades(store, layout.rects, canvas_transform, entry->name).empty();
+        });
+        return painted;
+    }
 
     const std::optional<SolvedRects> moved = apply_anim_transforms(store, layout);
     const SolvedRects& rects = moved ? *moved : layout.rects;
@@ -335,7 +336,7 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
         ImGuiPaintTarget target(list, screen.premultiplied_blend);
         const Painter painter(target, paint_rect_of(visible));
         for (const RegionPaintStep& step : region_paint_steps(store, entries)) {
-            paint_region(context, painter, *step.record, step.part);
+            if (paint_region(context, painter, *step.record, step.part)) painted.edge_fades_present = true;
         }
         draw_tooltip(app, context, painter, paint_rect_of(screen_rect));
     }

@@ -426,18 +426,19 @@ static void paint_region_shapes(RegionPaintContext& context, const Painter& pain
     if (!record.addon && stand_in) context.delegate->paint_stand_in_frame(clipped, record, rect, scale);
 }
 
-void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record, RegionPart part) {
+bool paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record, RegionPart part) {
     const std::vector<EdgeFadeRect> fades =
         region_edge_fades(context.store, context.layout, context.transform, record.name);
     if (fades.empty()) {
         paint_region_shapes(context, painter, record, part);
-        return;
+        return false;
     }
     // Painted aside first, so that the fade touches exactly what this region
     // adds.
     RecordingPaintTarget painted;
     paint_region_shapes(context, Painter(painted, painter.clip_rect()), record, part);
     apply_edge_fades(painter, painted.shapes, fades);
+    return true;
 }
 
 std::vector<RegionPaintStep> region_paint_steps(const FrameLayoutDag& store,

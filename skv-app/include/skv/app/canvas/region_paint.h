@@ -92,7 +92,8 @@ struct RegionPaintContext {
 // or only that text (the box's selection, text and caret).
 enum class RegionPart : std::uint8_t { Whole, WithoutEditBoxText, EditBoxText };
 
-void paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record,
+// True when an ancestor's alpha gradient fades the entry's edges.
+bool paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record,
                   RegionPart part = RegionPart::Whole);
 
 // One step of a repaint: an entry of the draw list, or part of one.
