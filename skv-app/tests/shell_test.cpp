@@ -498,6 +498,29 @@ TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {
     EXPECT_EQ(app_->selected_frame, shown.front().name);
 }
 
+TEST_F(Shell, FrameTreeMenuPutsTheFramesDescriptionInTheAgentsMessageBox) {
+    app_->prefs.activity = SidePanelTab::Frames;
+    app_->frame_filter = "uiparent";
+    app_->agent_message_box.text = "Why is this hidden?  ";
+    frame();
+    ImGuiIO& io = ImGui::GetIO();
+    const auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+    for (float y = 80; y < 300 && open_popups() == 0; y += 4) {
+        frame({150.0f, y});
+        io.MouseDown[1] = true;
+        frame({150.0f, y});
+        io.MouseDown[1] = false;
+        frame({150.0f, y});
+    }
+    ASSERT_EQ(open_popups(), 1);
+    const ImGuiWindow& menu = *ImGui::GetCurrentContext()->OpenPopupStack[0].Window;
+    click({menu.Pos.x + 30, menu.DC.CursorStartPos.y + 6});
+    EXPECT_EQ(app_->prefs.activity, SidePanelTab::Agent);
+    EXPECT_TRUE(app_->agent_message_box.focus_requested);
+    EXPECT_TRUE(app_->agent_message_box.text.starts_with("Why is this hidden?\n\n")) << app_->agent_message_box.text;
+    EXPECT_GT(app_->agent_message_box.text.size(), std::string_view("Why is this hidden?\n\n").size());
+}
+
 TEST_F(Shell, FrameTreeMenuNamesTheChosenAgent) {
     struct Case {
         std::string agent;

@@ -11,6 +11,7 @@
 #include "canvas/list_filters.h"
 #include "shell/shell_paint.h"
 #include "skv/app/acp/acp.h"
+#include "skv/app/canvas/frame_details_panel.h"
 #include "skv/app/main/app.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
@@ -136,12 +137,6 @@ std::string ask_agent_about_frame_text(const App& app) {
     return "Ask " + std::string(name) + " about this frame";
 }
 
-void send_frame_to_agent(App& app, const std::string& name) {
-    if (app.frames.find(name) == nullptr) return;
-    app.prefs.activity = SidePanelTab::Agent;
-    app.prefs.side_panel_open = true;
-}
-
 void frame_tree_tab(App& app) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 8));
     if (ImGui::BeginChild("##skv_frame_filter", ImVec2(0, ImGui::GetFrameHeight() + 16), false,
@@ -182,7 +177,7 @@ void frame_tree_tab(App& app) {
     ImGui::PopStyleVar();
 
     if (actions.clicked) select_frame(app, *actions.clicked);
-    if (actions.to_agent) send_frame_to_agent(app, *actions.to_agent);
+    if (actions.to_agent) skv::send_frame_to_agent(app, *actions.to_agent, app.canvas.last_layout);
 }
 
 }  // namespace skv::shell

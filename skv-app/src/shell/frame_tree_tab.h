@@ -39,10 +39,6 @@ const std::vector<FrameTreeRow>& cached_frame_tree_rows(App& app);
 // for Claude Code or none.
 std::string ask_agent_about_frame_text(const App& app);
 
-// Opens the Agent tab for the frame; the agent panel's message box takes
-// the frame's description once it exists.
-void send_frame_to_agent(App& app, const std::string& name);
-
 void frame_tree_tab(App& app);
 
 }  // namespace skv::shell
