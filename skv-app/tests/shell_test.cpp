@@ -484,6 +484,16 @@ TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
     EXPECT_EQ(rebuilt.size(), first.size() + 1);
     EXPECT_TRUE(
         std::none_of(rebuilt.begin(), rebuilt.end(), [](const FrameTreeRow& row) { return row.name == "Marker"; }));
+
+    // The filtered rows follow the filter text and the rows.
+    app_->frame_filter = "anew";
+    ASSERT_EQ(shell::cached_shown_frame_tree_rows(*app_).size(), 1u);
+    app_->frame_tree_cache->shown->push_back({"Marker", 0});
+    EXPECT_EQ(shell::cached_shown_frame_tree_rows(*app_).size(), 2u);
+    app_->frame_filter = "anewf";
+    EXPECT_EQ(shell::cached_shown_frame_tree_rows(*app_).size(), 1u);
+    app_->frames.upsert(frame_record("ANewFrameToo", FrameType::Frame, std::nullopt));
+    EXPECT_EQ(shell::cached_shown_frame_tree_rows(*app_).size(), 2u);
 }
 
 TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {

@@ -131,6 +131,16 @@ const std::vector<FrameTreeRow>& cached_frame_tree_rows(App& app) {
     return app.frame_tree_cache->rows;
 }
 
+const std::vector<FrameTreeRow>& cached_shown_frame_tree_rows(App& app) {
+    const std::vector<FrameTreeRow>& rows = cached_frame_tree_rows(app);
+    FrameTreeCache& cache = *app.frame_tree_cache;
+    if (!cache.shown || cache.shown_filter != app.frame_filter) {
+        cache.shown = filtered_frame_tree_rows(app.frames, rows, app.frame_filter);
+        cache.shown_filter = app.frame_filter;
+    }
+    return *cache.shown;
+}
+
 std::string ask_agent_about_frame_text(const App& app) {
     const AcpAgent* agent = find_acp_agent(app.prefs.coding_agent);
     const std::string_view name = agent != nullptr ? agent->short_name : std::string_view("Claude");
@@ -148,8 +158,9 @@ void frame_tree_tab(App& app) {
     ImGui::EndChild();
     ImGui::PopStyleVar();
 
-    const std::vector<FrameTreeRow> shown =
-        filtered_frame_tree_rows(app.frames, cached_frame_tree_rows(app), app.frame_filter);
+    // Kept across frames: a store of tens of thousands of frames would
+    // otherwise be filtered and copied on every one.
+    const std::vector<FrameTreeRow>& shown = cached_shown_frame_tree_rows(app);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 12);
     themed_label(kBodyFont, palette::kFaintText, frame_tree_count_line(shown.size(), app.frames.frames().size()));
 

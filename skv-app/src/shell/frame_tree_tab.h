@@ -35,6 +35,9 @@ std::string frame_tree_count_line(std::size_t shown, std::size_t total);
 // different number of frames.
 const std::vector<FrameTreeRow>& cached_frame_tree_rows(App& app);
 
+// The cached rows that pass the App's frame filter, kept with the rows.
+const std::vector<FrameTreeRow>& cached_shown_frame_tree_rows(App& app);
+
 // The context menu's text: the chosen coding agent's short name, "Claude"
 // for Claude Code or none.
 std::string ask_agent_about_frame_text(const App& app);

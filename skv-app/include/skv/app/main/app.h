@@ -143,6 +143,10 @@ struct FrameTreeCache {
     std::vector<FrameTreeRow> rows;
     std::uint64_t vm_generation = 0;
     std::size_t frame_count = 0;
+    // The rows the filter text lets through, and that text; made again when
+    // the text or the rows change.
+    std::optional<std::vector<FrameTreeRow>> shown;
+    std::string shown_filter;
 };
 
 // The problem report's place in its passage: waiting for the window's
