@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "agent/agent_json.h"
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/ascii_text.h"

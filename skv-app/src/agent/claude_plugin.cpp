@@ -7,7 +7,7 @@
 
 #include "agent/agent_json.h"
 #include "skv/app/agent_guide/agent_guide.h"
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 #include "skv/core/files.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 
 namespace skv {
 

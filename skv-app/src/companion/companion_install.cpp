@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "main/cli_support.h"
+#include "common/cli_support.h"
 #include "platform/running_executable.h"
 #include "skv/app/companion/companion_files.h"
 #include "skv/app/companion/companion_judgement.h"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "skv/app/externals/externals.h"
-#include "skv/app/main/background_job.h"
+#include "skv/app/common/background_job.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {

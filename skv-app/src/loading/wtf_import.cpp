@@ -8,7 +8,7 @@
 #include "skv/addon_loader/client_caches.h"
 #include "skv/addon_loader/edit_mode_cache.h"
 #include "skv/addon_loader/wtf_folder.h"
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 #include "skv/app/companion/companion_files.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/unicode_text.h"

@@ -7,7 +7,7 @@
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/catalog_build.h"

@@ -1,5 +1,5 @@
 #include "skv/app/main/headless.h"
-#include "main/cli_support.h"
+#include "common/cli_support.h"
 
 #include <fmt/format.h>
 

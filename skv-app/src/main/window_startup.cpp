@@ -10,7 +10,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 #include "skv/app/report/crash_state.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/settings/secret_store.h"

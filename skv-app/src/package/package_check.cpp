@@ -1,5 +1,5 @@
 #include "skv/app/package/package_check.h"
-#include "main/cli_support.h"
+#include "common/cli_support.h"
 
 #include <unistd.h>
 

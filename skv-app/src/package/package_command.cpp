@@ -1,5 +1,5 @@
 #include "skv/app/package/package_command.h"
-#include "main/cli_support.h"
+#include "common/cli_support.h"
 #include "skv/app/settings/user_prefs.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "main/cli_support.h"
+#include "common/cli_support.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"

@@ -16,7 +16,7 @@
 
 #include <fmt/format.h>
 
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/fatal.h"
 

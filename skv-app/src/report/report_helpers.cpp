@@ -9,7 +9,7 @@
 
 #include "platform/file_explorer.h"
 #include "skv/app/settings/app_records.h"
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 #include "skv/app/package/zip_writer.h"
 #include "skv/core/civil_time.h"
 

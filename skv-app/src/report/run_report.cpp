@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 #include "skv/app/report/run_report_json.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/json_text_reader.h"

@@ -1,5 +1,5 @@
 #include "skv/app/report/test_run.h"
-#include "main/cli_support.h"
+#include "common/cli_support.h"
 
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"

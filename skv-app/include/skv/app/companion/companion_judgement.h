@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "skv/app/main/app_version.h"
+#include "skv/app/common/app_version.h"
 #include "skv/core/companion_client.h"
 #include "skv/core/companion_envelope.h"
 
