@@ -14,7 +14,7 @@
 #include "headless_gui.h"
 #include "main/main_layout.h"
 #include "platform/folder_picker.h"
-#include "shell/button_looks.h"
+#include "theme/button_looks.h"
 #include "shell/frame_tree_tab.h"
 #include "shell/hosted_pieces.h"
 #include "shell/side_panel.h"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "shell/button_looks.h"
+#include "theme/button_looks.h"
 
 namespace skv {
 

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "canvas/window_input.h"
-#include "shell/dialog_frames.h"
+#include "theme/dialog_frames.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/main/app.h"
 #include "skv/app/theme/palette.h"

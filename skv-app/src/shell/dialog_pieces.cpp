@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/dialog_frames.h"
-#include "skv/app/main/app_version.h"
+#include "theme/dialog_frames.h"
+#include "skv/app/common/app_version.h"
 #include "skv/app/theme/themed_widgets.h"
 
 namespace skv {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/file_explorer.h"
-#include "shell/button_looks.h"
+#include "theme/button_looks.h"
 #include "shell/shell_paint.h"
 #include "skv/app/package/package_check.h"
 #include "skv/app/package/package_records.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/path_rules.h"
-#include "shell/dialog_frames.h"
+#include "theme/dialog_frames.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/toc_reader.h"
 #include "skv/app/main/app_commands.h"

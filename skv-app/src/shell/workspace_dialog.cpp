@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/folder_picker.h"
-#include "shell/dialog_frames.h"
+#include "theme/dialog_frames.h"
 #include "shell/shell_icons.h"
 #include "shell/new_addon_files.h"
 #include "shell/workspace_check.h"

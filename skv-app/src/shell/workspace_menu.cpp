@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
-#include "shell/button_looks.h"
-#include "shell/dialog_frames.h"
+#include "theme/button_looks.h"
+#include "theme/dialog_frames.h"
 #include "shell/shell_icons.h"
 #include "skv/app/shell/live_addons.h"
 #include "skv/app/shell/workspace_dialog.h"

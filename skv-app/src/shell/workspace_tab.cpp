@@ -9,7 +9,7 @@
 
 #include "platform/folder_picker.h"
 #include "shell/agent_notes.h"
-#include "shell/button_looks.h"
+#include "theme/button_looks.h"
 #include "shell/shell_paint.h"
 #include "shell/workspace_file_index.h"
 #include "skv/addon_loader/addon_discovery.h"

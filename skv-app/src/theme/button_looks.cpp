@@ -1,4 +1,4 @@
-#include "shell/button_looks.h"
+#include "theme/button_looks.h"
 
 namespace skv {
 

@@ -1,4 +1,4 @@
-#include "skv/app/shell/label_elide.h"
+#include "skv/app/theme/label_elide.h"
 
 #include <imgui.h>
 

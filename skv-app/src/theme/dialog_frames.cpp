@@ -1,4 +1,4 @@
-#include "shell/dialog_frames.h"
+#include "theme/dialog_frames.h"
 
 #include <algorithm>
 
