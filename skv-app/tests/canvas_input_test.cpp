@@ -283,7 +283,7 @@ public:
         if (x < 50 || x > 450 || y < 50 || y > 350) return std::nullopt;
         return HoveredHyperlink{"B", "item:1", "[Sword]", "B.Text", 0, -12, 40, 12};
     }
-    std::pair<bool, std::uint64_t> select_text(const CanvasState&, const std::string&, float, const ScreenTransform&,
+    std::pair<bool, std::uint64_t> select_text(const CanvasState&, const std::string&, float, const CanvasTransform&,
                                                bool, std::uint64_t, bool) override {
         return {false, 0};
     }

@@ -1,4 +1,5 @@
 #include "skv/app/main/lookup_callbacks.h"
+#include "skv/app/canvas/edge_fade.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@ class FakeGestureSink final : public GestureSink {
 public:
     std::vector<std::string> calls;
     std::optional<HoveredHyperlink> hyperlink_at(const CanvasState&, float, float) override { return std::nullopt; }
-    std::pair<bool, std::uint64_t> select_text(const CanvasState&, const std::string&, float, const ScreenTransform&,
+    std::pair<bool, std::uint64_t> select_text(const CanvasState&, const std::string&, float, const CanvasTransform&,
                                                bool, std::uint64_t, bool) override {
         return {false, 0};
     }
@@ -118,7 +118,7 @@ TEST(TextGestures, ClicksAndShiftClicksPlaceTheCursorInAnEditBox) {
         CharacterDelegate delegate;
         FakeGestureSink sink;
         const auto [selecting, anchor] = edit_box_select_at_pointer(store, view, delegate, "Box", c.pointer_x,
-                                                                    ScreenTransform{0, 0, 1}, c.extend, 3, c.shift, sink);
+                                                                    CanvasTransform{0, 0, 1}, c.extend, 3, c.shift, sink);
         EXPECT_TRUE(selecting) << c.label;
         EXPECT_EQ(sink.calls, std::vector<std::string>{c.want}) << c.label;
         EXPECT_EQ(std::to_string(anchor), c.want.substr(11, 1)) << c.label;

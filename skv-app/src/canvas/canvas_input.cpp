@@ -28,7 +28,7 @@ bool inside(const Rect& rect, Vec2 p) {
 }
 
 // The pointer in UI units, y down from the screen's top.
-Vec2 to_ui(const ScreenTransform& transform, Vec2 p) {
+Vec2 to_ui(const CanvasTransform& transform, Vec2 p) {
     return {(p.x - transform.origin_x) / transform.zoom, (p.y - transform.origin_y) / transform.zoom};
 }
 
@@ -169,7 +169,7 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
                                         CanvasInputSink& sink) {
     CanvasInputResult result;
     Delivery delivery{sink};
-    const ScreenTransform& transform = geometry.transform;
+    const CanvasTransform& transform = geometry.transform;
     const bool transform_usable = std::isfinite(transform.zoom) && transform.zoom > 0.0f;
 
     // 1. Where the pointer is.

@@ -102,7 +102,7 @@ PointerInput read_pointer_input(const ImGuiIO& io, bool canvas_hovered, bool can
 struct CanvasGeometry {
     Rect canvas_rect;
     Rect screen_rect;
-    ScreenTransform transform;
+    CanvasTransform transform;
     float ui_height = 768.0f;
 };
 

@@ -169,7 +169,7 @@ void draw_loading_card(GameScreenState& screen, ImDrawList& list, const Rect& ca
 
 // The canvas and the monitor on it, before the frames.
 void draw_decoration(ImDrawList& list, const Rect& canvas, const Rect& screen_rect, const Rect& visible,
-                     const ScreenTransform& transform, const DisplaySettings& display, UiSize ui) {
+                     const CanvasTransform& transform, const DisplaySettings& display, UiSize ui) {
     list.PushClipRect(im(canvas.min), im(canvas.max), true);
     list.AddRectFilled(im(canvas.min), im(canvas.max), kCanvasFill.packed());
     paint_dot_grid(&list, canvas, canvas.min, kCanvasGridSpacing, kCanvasDots);
@@ -229,7 +229,7 @@ void draw_decoration(ImDrawList& list, const Rect& canvas, const Rect& screen_re
 }
 
 void draw_overlays(App& app, ImDrawList& list, const FrameLayoutDag& store, const LayoutResult& layout,
-                   const ScreenTransform& t, const Rect& visible, std::optional<Vec2> pointer) {
+                   const CanvasTransform& t, const Rect& visible, std::optional<Vec2> pointer) {
     if (visible.empty()) return;
     list.PushClipRect(im(visible.min), im(visible.max), true);
     const auto to_screen = [&](float x, float y) { return ImVec2(t.origin_x + x * t.zoom, t.origin_y + y * t.zoom); };
@@ -295,7 +295,7 @@ struct PaintedDrawList {
 
 // The draw list on the screen painter, then the game tooltip over it.
 PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& list, const FrameLayoutDag& store,
-                                const LayoutResult& layout, const ScreenTransform& transform, const Rect& screen_rect,
+                                const LayoutResult& layout, const CanvasTransform& transform, const Rect& screen_rect,
                                 const Rect& visible, float ppp) {
     std::set<std::string, std::less<>> names;
     for (const auto& [name, rect] : layout.rects) names.insert(name);
@@ -303,11 +303,10 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
     PaintedDrawList painted;
     painted.order.reserve(entries.size());
     for (const FrameRecord* entry : entries) painted.order.push_back(entry->name);
-    const CanvasTransform canvas_transform{transform.origin_x, transform.origin_y, transform.zoom};
     if (visible.empty() || !app.textures || screen.premultiplied_blend == nullptr) {
         // Nothing is painted; whether the entries would fade is still known.
         painted.edge_fades_present = std::any_of(entries.begin(), entries.end(), [&](const FrameRecord* entry) {
-            return !region_edge_fades(store, layout.rects, canvas_transform, entry->name).empty();
+            return !region_edge_fades(store, layout.rects, transform, entry->name).empty();
         });
         return painted;
     }
@@ -322,7 +321,7 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
         .log = app.dev_log,
         .store = store,
         .layout = rects,
-        .transform = canvas_transform,
+        .transform = transform,
         .clip = paint_rect_of(visible),
         .hover_top = screen.input.hover_top ? std::string_view(*screen.input.hover_top) : std::string_view(),
         .hover_rest = screen.input.hover_rest,
@@ -513,7 +512,7 @@ std::optional<std::string> draw_frames(App& app) {
     const double clock = ImGui::GetTime();
     save_if_due(view, clock);
     const float s = view.zoom / ppp;
-    const ScreenTransform transform{canvas.min.x + view.pan_x, canvas.min.y + view.pan_y,
+    const CanvasTransform transform{canvas.min.x + view.pan_x, canvas.min.y + view.pan_y,
                                     pixels.height * s / ui.height};
     const Rect screen_rect{{transform.origin_x, transform.origin_y},
                            {transform.origin_x + pixels.width * s, transform.origin_y + pixels.height * s}};

@@ -103,7 +103,7 @@ std::optional<HoveredHyperlink> AppGestureSink::hyperlink_at(const CanvasState& 
 }
 
 std::pair<bool, std::uint64_t> AppGestureSink::select_text(const CanvasState& view, const std::string& frame,
-                                                           float pointer_x, const ScreenTransform& transform,
+                                                           float pointer_x, const CanvasTransform& transform,
                                                            bool extend, std::uint64_t anchor, bool shift) {
     if (delegate_ == nullptr) return {false, 0};
     return edit_box_select_at_pointer(app_.frames, view, *delegate_, frame, pointer_x, transform, extend, anchor, shift,
@@ -219,7 +219,7 @@ std::uint64_t selection_anchor(bool extend, std::uint64_t given, bool shift, std
 
 std::pair<bool, std::uint64_t> edit_box_select_at_pointer(const FrameLayoutDag& store, const CanvasState& view,
                                                           RegionDelegate& delegate, const std::string& frame,
-                                                          float pointer_x, const ScreenTransform& transform,
+                                                          float pointer_x, const CanvasTransform& transform,
                                                           bool extend, std::uint64_t anchor, bool shift,
                                                           GestureSink& sink) {
     const FrameRecord* record = store.find(frame);

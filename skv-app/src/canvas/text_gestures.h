@@ -68,7 +68,7 @@ public:
     virtual std::optional<HoveredHyperlink> hyperlink_at(const CanvasState& view, float x, float y) = 0;
     // edit_box_select_at_pointer with the painter's text measuring.
     virtual std::pair<bool, std::uint64_t> select_text(const CanvasState& view, const std::string& frame,
-                                                       float pointer_x, const ScreenTransform& transform, bool extend,
+                                                       float pointer_x, const CanvasTransform& transform, bool extend,
                                                        std::uint64_t anchor, bool shift) = 0;
     virtual bool send_hyperlink_input(const std::string& kind, const HoveredHyperlink& link, const std::string& button,
                                       bool with_font_string) = 0;
@@ -82,7 +82,7 @@ public:
     explicit AppGestureSink(App& app, RegionDelegate* delegate = nullptr) : app_(app), delegate_(delegate) {}
     std::optional<HoveredHyperlink> hyperlink_at(const CanvasState& view, float x, float y) override;
     std::pair<bool, std::uint64_t> select_text(const CanvasState& view, const std::string& frame, float pointer_x,
-                                               const ScreenTransform& transform, bool extend, std::uint64_t anchor,
+                                               const CanvasTransform& transform, bool extend, std::uint64_t anchor,
                                                bool shift) override;
     bool send_hyperlink_input(const std::string& kind, const HoveredHyperlink& link, const std::string& button,
                               bool with_font_string) override;
@@ -133,7 +133,7 @@ std::uint64_t selection_anchor(bool extend, std::uint64_t given, bool shift, std
 // pointer; answers (the world took it, the anchor used).
 std::pair<bool, std::uint64_t> edit_box_select_at_pointer(const FrameLayoutDag& store, const CanvasState& view,
                                                           RegionDelegate& delegate, const std::string& frame,
-                                                          float pointer_x, const ScreenTransform& transform,
+                                                          float pointer_x, const CanvasTransform& transform,
                                                           bool extend, std::uint64_t anchor, bool shift,
                                                           GestureSink& sink);
 

@@ -72,24 +72,6 @@ std::optional<FolderEntry> describe_dir_entry(const std::filesystem::directory_e
     return FolderEntry{std::move(name), entry.path(), !error && is_folder};
 }
 
-std::optional<GradientFade> gradient_fade_rect(const std::map<std::string, LaidOutRect>& rects,
-                                               const CanvasTransform& canvas, const std::string& frame,
-                                               const GradientLengths& lengths) {
-    auto found = rects.find(frame);
-    if (found == rects.end()) return std::nullopt;
-    const LaidOutRect& rect = found->second;
-    float scale = rect.effective_scale * canvas.zoom;
-    GradientLengths fade{lengths.left * scale, lengths.top * scale, lengths.right * scale, lengths.bottom * scale};
-    if (!(fade.left > 0 || fade.top > 0 || fade.right > 0 || fade.bottom > 0)) return std::nullopt;
-    GradientFade answer;
-    answer.min_x = canvas.origin_x + rect.left * canvas.zoom;
-    answer.min_y = canvas.origin_y + rect.top * canvas.zoom;
-    answer.max_x = answer.min_x + rect.width * canvas.zoom;
-    answer.max_y = answer.min_y + rect.height * canvas.zoom;
-    answer.fade = fade;
-    return answer;
-}
-
 std::optional<SavedLoadout> read_saved_loadout_file(const std::filesystem::path& path) {
     auto content = read_text_file(path);
     if (!content) return std::nullopt;

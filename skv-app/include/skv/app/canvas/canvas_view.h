@@ -22,14 +22,6 @@ inline constexpr float kMaxStepZoom = 2.0f;
 // How long after the last wheel or scroll step the view is saved.
 inline constexpr double kViewSaveDelay = 0.3;
 
-// UI units to window points: (x, y) is drawn at origin + (x, y) * zoom.
-// Its zoom is points per UI unit, not the view's zoom.
-struct ScreenTransform {
-    float origin_x = 0.0f;
-    float origin_y = 0.0f;
-    float zoom = 1.0f;
-};
-
 // The simulated display's pixel size as the view reads it: 0 counts as 1.
 struct DisplayPixels {
     float width = 1.0f;
@@ -53,7 +45,7 @@ struct CanvasState {
     Vec2 canvas_size;
 
     // Results of the last repaint.
-    std::optional<ScreenTransform> screen_transform;
+    std::optional<CanvasTransform> screen_transform;
     bool visible_rect_valid = false;
     Rect visible_rect;
     bool edge_fades_present = false;

@@ -6,15 +6,54 @@
 // vertices, and each vertex colour is multiplied by its fade factor; the
 // linear interpolation of vertex colours then draws the linear ramps.
 
+#include <map>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "skv/app/canvas/recording_painter.h"
 #include "skv/app/canvas/region_paint.h"
-#include "skv/app/main/lookup_callbacks.h"
+#include "skv/app/common/geometry.h"
 
 namespace skv {
+
+// One frame's laid-out rectangle in layout units (y grows downward).
+struct LaidOutRect {
+    float left = 0.0f;
+    float top = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    float effective_scale = 1.0f;
+};
+
+// The lengths of a frame's alpha gradient: left, top, right, bottom.
+struct GradientLengths {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+
+    bool operator==(const GradientLengths&) const = default;
+};
+
+struct GradientFade {
+    float min_x = 0.0f;
+    float min_y = 0.0f;
+    float max_x = 0.0f;
+    float max_y = 0.0f;
+    // In window pixels.
+    GradientLengths fade;
+
+    bool operator==(const GradientFade&) const = default;
+};
+
+// The frame's rectangle in window pixels with its fade lengths; nothing
+// when the frame wasn't laid out or no length is positive.
+std::optional<GradientFade> gradient_fade_rect(const std::map<std::string, LaidOutRect>& rects,
+                                               const CanvasTransform& canvas, const std::string& frame,
+                                               const GradientLengths& lengths);
 
 // One fading frame: its rectangle in points and its fade lengths in points.
 using EdgeFadeRect = GradientFade;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "skv/app/canvas/painter.h"
-#include "skv/app/main/lookup_callbacks.h"
+#include "skv/app/common/geometry.h"
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_record.h"
 #include "skv/frame_engine/frame_store.h"

@@ -1,9 +1,8 @@
 #pragma once
 // Small operations that other parts of the program run once per element
 // while they build a list or look something up: the loadout editor's filter,
-// the workspace file walk's entry mapping, the painter's alpha-gradient
-// look-up, the reader of one saved loadout, and the key of an agent context
-// item. None keeps state between calls.
+// the workspace file walk's entry mapping, the reader of one saved loadout,
+// and the key of an agent context item. None keeps state between calls.
 
 #include <cstdint>
 #include <filesystem>
@@ -46,48 +45,6 @@ struct FolderEntry {
 // Nothing for a hidden entry (a name that begins with "."), which the walk
 // then leaves out with everything below it.
 std::optional<FolderEntry> describe_dir_entry(const std::filesystem::directory_entry& entry);
-
-// One frame's laid-out rectangle in layout units (y grows downward).
-struct LaidOutRect {
-    float left = 0.0f;
-    float top = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    float effective_scale = 1.0f;
-};
-
-struct CanvasTransform {
-    float origin_x = 0.0f;
-    float origin_y = 0.0f;
-    float zoom = 1.0f;
-};
-
-// The lengths of a frame's alpha gradient: left, top, right, bottom.
-struct GradientLengths {
-    float left = 0.0f;
-    float top = 0.0f;
-    float right = 0.0f;
-    float bottom = 0.0f;
-
-    bool operator==(const GradientLengths&) const = default;
-};
-
-struct GradientFade {
-    float min_x = 0.0f;
-    float min_y = 0.0f;
-    float max_x = 0.0f;
-    float max_y = 0.0f;
-    // In window pixels.
-    GradientLengths fade;
-
-    bool operator==(const GradientFade&) const = default;
-};
-
-// The frame's rectangle in window pixels with its fade lengths; nothing
-// when the frame wasn't laid out or no length is positive.
-std::optional<GradientFade> gradient_fade_rect(const std::map<std::string, LaidOutRect>& rects,
-                                               const CanvasTransform& canvas, const std::string& frame,
-                                               const GradientLengths& lengths);
 
 // One saved-loadouts file, or nothing when it can't be read or parsed.
 std::optional<SavedLoadout> read_saved_loadout_file(const std::filesystem::path& path);

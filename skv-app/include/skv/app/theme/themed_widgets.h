@@ -9,22 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "skv/app/common/geometry.h"
 #include "skv/app/theme/theme.h"
 
 struct ImDrawList;
 
 namespace skv {
-
-struct Vec2 {
-    float x = 0, y = 0;
-};
-
-struct Rect {
-    Vec2 min, max;
-    float width() const { return max.x - min.x; }
-    float height() const { return max.y - min.y; }
-    bool empty() const { return !(max.x > min.x && max.y > min.y); }
-};
 
 struct Response {
     bool clicked = false;
