@@ -15,7 +15,7 @@
 #include "headless_gui.h"
 #include "main/frame_windows.h"
 #include "main/main_layout.h"
-#include "main/window_keys.h"
+#include "common/window_keys.h"
 #include "platform/file_watcher.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"

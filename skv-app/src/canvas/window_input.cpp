@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "main/window_keys.h"
+#include "common/window_keys.h"
 #include "skv/app/report/png_encoder.h"
 
 namespace skv {

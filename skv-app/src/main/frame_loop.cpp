@@ -12,7 +12,7 @@
 #include "main/frame_windows.h"
 #include "main/job_results.h"
 #include "main/main_layout.h"
-#include "main/window_keys.h"
+#include "common/window_keys.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
 #include "skv/app/main/app_commands.h"
