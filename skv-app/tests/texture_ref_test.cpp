@@ -1,4 +1,4 @@
-#include "skv/app/agent_tools/texture_ref.h"
+#include "skv/app/common/texture_ref.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "skv/app/agent_tools/texture_ref.h"
+#include "skv/app/common/texture_ref.h"
 #include "skv/core/display_settings.h"
 #include "skv/core/name_rules.h"
 #include "skv/frame_engine/anchor_layout.h"

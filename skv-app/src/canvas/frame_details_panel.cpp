@@ -13,7 +13,7 @@
 #include "skv/app/acp/acp.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent_context/agent_context.h"
-#include "skv/app/agent_tools/texture_ref.h"
+#include "skv/app/common/texture_ref.h"
 #include "skv/app/main/app.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "skv/app/agent_tools/texture_ref.h"
+#include "skv/app/common/texture_ref.h"
 #include "skv/frame_engine/text_markup.h"
 
 namespace skv {
