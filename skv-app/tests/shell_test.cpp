@@ -28,6 +28,7 @@
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 #include "test_support.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv {
 namespace {
@@ -572,7 +573,7 @@ TEST(ShellPieces, DisabledButtonNeverReportsAClick) {
         Response button;
         bool clicked = false;
         const auto draw = [&] {
-            button = shell::enabled_button(enabled, shell::kIconPlus, "Add", secondary_button_style(), 0);
+            button = shell::enabled_button(enabled, icons::kPlus, "Add", secondary_button_style(), 0);
             clicked = clicked || button.clicked;
         };
         in_window(draw);

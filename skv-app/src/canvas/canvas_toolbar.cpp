@@ -24,6 +24,7 @@
 #include "skv/lua/world/ui_state_readers.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv {
 
@@ -40,16 +41,10 @@ constexpr std::size_t kReloadLabelWidth = 22;
 constexpr float kSystemsListHeight = 460.0f;
 
 // Icons of the theme's icon font, as UTF-8.
-constexpr std::string_view kIconInspect = "\xEE\x87\x98";   // U+E1D8
 constexpr std::string_view kIconAnchors = "\xEE\x97\x98";   // U+E5D8
-constexpr std::string_view kIconEditMode = "\xEE\x98\xA6";  // U+E626
-constexpr std::string_view kIconSystems = "\xEE\x91\xA6";   // U+E466
 constexpr std::string_view kIconFit = "\xEE\x87\x90";       // U+E1D0
 constexpr std::string_view kIconMore = "\xEE\x87\xBE";      // U+E1FE
-constexpr std::string_view kIconWarning = "\xEE\x93\xA0";   // U+E4E0
-constexpr std::string_view kIconPlay = "\xEE\x9A\xA2";      // U+E6A2
 constexpr std::string_view kIconLog = "\xEE\x83\xB2";       // U+E0F2
-constexpr std::string_view kIconSettings = "\xEE\x89\xB2";  // U+E272
 
 constexpr const char* kSystemsPopup = "skv_canvas_systems_menu";
 constexpr const char* kMorePopup = "skv_canvas_more_menu";
@@ -136,7 +131,7 @@ void show_canvas_status(App& app, CanvasToolbarState& state, float width) {
     const std::vector<AnchorError>& errors = state.view.last_layout.errors;
     const bool badge = app.prefs.show_setpoint_anchors && !errors.empty();
     if (badge) {
-        const std::string count = std::string(kIconWarning) + " " + std::to_string(errors.size());
+        const std::string count = std::string(icons::kWarning) + " " + std::to_string(errors.size());
         ImGui::PushFont(theme_font({FontFamily::Proportional, 11.5f}));
         const ImVec2 size = ImGui::CalcTextSize(count.c_str());
         painter->AddText({right - size.x, min.y + (22.0f - size.y) / 2.0f}, palette::kWarning.packed(), count.c_str());
@@ -198,13 +193,13 @@ void show_canvas_more_menu(App& app, float button_width) {
         app.prefs.active_bottom_tab = BottomTab::DevLogConsole;
         app.prefs.bottom_dock_open = true;
     };
-    Response item = menu_item_button(kIconPlay, "Play AnimationGroups");
+    Response item = menu_item_button(icons::kSparkle, "Play AnimationGroups");
     tooltip_on_hover(item, "Calls :Play() on every AnimationGroup the addons created");
     if (item.clicked) {
         play_animation_groups(app);
         ImGui::CloseCurrentPopup();
     }
-    item = menu_item_button(kIconWarning, "Call an unimplemented API");
+    item = menu_item_button(icons::kWarning, "Call an unimplemented API");
     tooltip_on_hover(item, "C_GuildInfo.GetGuildNewsInfo(1) through the noisy auto-stub");
     if (item.clicked && app.world && app.load) {
         lua::VmLogRecord record = lua::probe_api_call(*app.world, app.world_state(), "C_GuildInfo.GetGuildNewsInfo",
@@ -228,7 +223,7 @@ void show_canvas_more_menu(App& app, float button_width) {
         app.world ? lua::list_settings_categories(*app.world) : lua::SettingsCategoryList{};
     if (!categories.categories.empty()) {
         const std::string& first = categories.categories.front().name;
-        item = menu_item_button(kIconSettings, "Open addon settings");
+        item = menu_item_button(icons::kGearSix, "Open addon settings");
         const std::string tip = "Settings.OpenToCategory(" + first + ")";
         tooltip_on_hover(item, tip.c_str());
         if (item.clicked) {
@@ -236,7 +231,7 @@ void show_canvas_more_menu(App& app, float button_width) {
             ImGui::CloseCurrentPopup();
         }
     }
-    item = menu_item_button(kIconEditMode, "Pixel-perfect UI scale");
+    item = menu_item_button(icons::kFrameCorners, "Pixel-perfect UI scale");
     tooltip_on_hover(item, "768 / screen height: one UI unit per pixel");
     if (item.clicked) {
         DisplaySettings next = app.prefs.display;
@@ -310,7 +305,7 @@ void open_addon_settings(App& app, const std::string& category) {
 
 Response systems_menu_button(bool enabled) {
     ImGui::BeginDisabled(!enabled);
-    const Response response = styled_button(kIconSystems, "Systems", toggle_style(false), 0.0f);
+    const Response response = styled_button(icons::kStack, "Systems", toggle_style(false), 0.0f);
     ImGui::EndDisabled();
     Response shown = response;
     shown.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
@@ -424,8 +419,8 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
                                               palette::kBorder.packed());
 
     const ButtonStyle inspect_style = toggle_style(state.inspect_mode);
-    same_line_or_wrap(button_width(kIconInspect, "Inspect", inspect_style));
-    Response inspect = styled_button(kIconInspect, "Inspect", inspect_style, 0.0f);
+    same_line_or_wrap(button_width(icons::kCrosshairSimple, "Inspect", inspect_style));
+    Response inspect = styled_button(icons::kCrosshairSimple, "Inspect", inspect_style, 0.0f);
     tooltip_on_hover(inspect, "/fstack: hover a frame to see what's under the cursor, click it to inspect it (F12)");
     if (inspect.clicked) state.inspect_mode = !state.inspect_mode;
     const ButtonStyle anchors_style = toggle_style(app.prefs.show_setpoint_anchors);
@@ -436,8 +431,8 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     const bool blizzard_ui = app.world && app.world->blizzard_ui();
     const bool edit_mode = app.world && lua::is_edit_mode_active(*app.world);
     const ButtonStyle edit_style = toggle_style(edit_mode);
-    same_line_or_wrap(button_width(kIconEditMode, "Edit Mode", edit_style));
-    Response edit = styled_button(kIconEditMode, "Edit Mode", edit_style, 0.0f);
+    same_line_or_wrap(button_width(icons::kFrameCorners, "Edit Mode", edit_style));
+    Response edit = styled_button(icons::kFrameCorners, "Edit Mode", edit_style, 0.0f);
     tooltip_on_hover(edit, blizzard_ui ? "Blizzard's own Edit Mode, with the layouts read from the install's WTF folder"
                                        : "Edit Mode (EditMode.Enter / EditMode.Exit for addons); Blizzard's own Edit "
                                          "Mode needs Blizzard's UI loaded");
@@ -445,7 +440,7 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
         lua::toggle_edit_mode(*app.world);
         pump_vm(app);
     }
-    same_line_or_wrap(button_width(kIconSystems, "Systems", toggle_style(false)));
+    same_line_or_wrap(button_width(icons::kStack, "Systems", toggle_style(false)));
     const Response systems = systems_menu_button(blizzard_ui);
     tooltip_on_hover(systems, blizzard_ui ? "Show and hide Edit Mode's systems: action bars 2-8, and each system's Bar "
                                             "Visible or Visibility setting"

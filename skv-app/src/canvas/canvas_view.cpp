@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "theme/button_looks.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv {
 
@@ -163,7 +164,7 @@ void show_zoom_buttons(CanvasState& state) {
                                             palette::kText.packed(), label.c_str());
     }
     ImGui::SameLine();
-    if (button("\xEE\x8F\x94", "Zoom in")) zoom_step(state, ZoomDirection::In);  // U+E3D4
+    if (button(icons::kPlus, "Zoom in")) zoom_step(state, ZoomDirection::In);
 }
 
 }  // namespace skv

@@ -20,6 +20,7 @@
 #include "skv/frame_engine/frame_store.h"
 #include "skv/frame_engine/text_markup.h"
 #include "skv/lua/world/world_operations.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv {
 
@@ -41,7 +42,6 @@ constexpr Rgba kScriptText = rgb(0xB7A0E0);
 constexpr Rgba kScriptFill = {177, 157, 216, 26};
 
 constexpr const char* kCloseIcon = "\xEE\x84\xAA";  // U+E12A
-constexpr const char* kAskIcon = "\xEE\x85\xAC";    // U+E16C
 constexpr FrameStrata kStrataChoices[] = {FrameStrata::Background, FrameStrata::Low,    FrameStrata::Medium,
                                           FrameStrata::High,       FrameStrata::Dialog, FrameStrata::Fullscreen,
                                           FrameStrata::Tooltip};
@@ -150,7 +150,7 @@ bool header(const App& app, const FrameRecord& record, std::optional<std::string
     style.label_font = proportional(12.0f);
     style.height = 22.0f;
     const Response ask =
-        styled_button(kAskIcon, fmt::format("Ask {} about this frame", agent_display_name(app)), style, 0.0f);
+        styled_button(icons::kChatCircleDots, fmt::format("Ask {} about this frame", agent_display_name(app)), style, 0.0f);
     if (ask.hovered) {
         ImGui::SetTooltip("Puts what SKV knows about this frame in the Agent panel's message box, for your question");
     }

@@ -14,6 +14,7 @@
 #include "skv/app/package/package_records.h"
 #include "skv/app/report/run_report.h"
 #include "skv/core/ascii_text.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv::shell {
 
@@ -137,7 +138,7 @@ void check_result_details(std::string_view status, Rgba state_colour, const Chec
             themed_label({FontFamily::Monospace, 10.5f}, palette::kError, line, true);
         }
         if (result->report) {
-            const Response shown = styled_button(kIconFolderOpen, "Show report", subtle_button_style(), 0);
+            const Response shown = styled_button(icons::kFolderOpen, "Show report", subtle_button_style(), 0);
             if (shown.hovered) ImGui::SetTooltip("%s", result->report->c_str());
             if (shown.clicked) platform::show_file_in_file_manager(*result->report);
         }

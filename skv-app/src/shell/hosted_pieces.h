@@ -21,19 +21,6 @@ struct ClientCheckResult;
 
 namespace skv::shell {
 
-// Glyphs the hosts pass to the pieces.
-inline constexpr std::string_view kIconPlus = "\xEE\x8F\x94";
-inline constexpr std::string_view kIconPlay = "\xEE\x8F\x90";
-inline constexpr std::string_view kIconArrowClockwise = "\xEE\x80\xB6";
-inline constexpr std::string_view kIconClockCounterClockwise = "\xEE\x86\xA0";
-inline constexpr std::string_view kIconCrosshairSimple = "\xEE\x87\x98";
-inline constexpr std::string_view kIconPackage = "\xEE\x8E\x90";
-inline constexpr std::string_view kIconCheckCircle = "\xEE\x86\x84";
-inline constexpr std::string_view kIconXCircle = "\xEE\x93\xB8";
-inline constexpr std::string_view kIconCircleNotch = "\xEE\xAD\x84";
-inline constexpr std::string_view kIconMinusCircle = "\xEE\x8C\xAC";
-inline constexpr std::string_view kIconFolderOpen = "\xEE\x89\x96";
-
 Response enabled_button(bool enabled, std::string_view icon, std::string_view label, const ButtonStyle& look,
                         float min_width);
 

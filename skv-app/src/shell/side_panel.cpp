@@ -11,6 +11,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
 #include "skv/app/theme/themed_widgets.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv::shell {
 
@@ -34,15 +35,15 @@ struct TabLook {
 // In enumeration order.
 constexpr std::array<TabLook, 10> kTabs{{
     {"Explorer", "Explorer", "\xEE\x9C\x90"},              // files
-    {"Workspace", "Workspace & addons", "\xEE\x89\xA0"},   // folders
+    {"Workspace", "Workspace & addons", icons::kFolders},
     {"Frame tree", "Frame tree", "\xEE\x99\xBC"},          // tree-structure
     {"Scenarios", "Scenarios", "\xEE\x96\xBA"},            // sword
     {"Fake players", "Fake players", "\xEE\x9A\x8E"},      // users-three
-    {"Tests", "Tests", "\xEE\x9E\x9E"},                    // flask
+    {"Tests", "Tests", icons::kFlask},
     {"SavedVariables", "SavedVariables", "\xEE\x87\x9E"},  // database
-    {"Agent", "Agent", "\xEE\x85\xAC"},                    // chat-circle-dots
-    {"Release", "Package & check", "\xEE\x8E\x90"},        // package
-    {"Settings", "Settings", "\xEE\x89\xB2"},              // gear-six
+    {"Agent", "Agent", icons::kChatCircleDots},
+    {"Release", "Package & check", icons::kPackage},
+    {"Settings", "Settings", icons::kGearSix},
 }};
 
 // Release comes before Agent on the bar; Settings stands apart at the bottom.

@@ -27,6 +27,7 @@
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv::shell {
 
@@ -44,15 +45,10 @@ constexpr const char* kActionsWidthKey = "skv_top_actions_width";
 constexpr std::string_view kDiscordInvite = "https://discord.gg/skarvel";
 constexpr std::array<std::uint8_t, 4> kCombatNoticeColour = {0x4D, 0xD3, 0xFC, 0xFF};
 
-constexpr std::string_view kFolderSimple = "\xEE\x89\x9A";
 constexpr std::string_view kCaretDown = "\xEE\x84\xB6";
-constexpr std::string_view kFolderOpen = "\xEE\x89\x96";
-constexpr std::string_view kFrameCorners = "\xEE\x98\xA6";
 constexpr std::string_view kColumns = "\xEE\x95\x86";
 constexpr std::string_view kCode = "\xEE\x86\xBC";
 constexpr std::string_view kLightning = "\xEE\x8B\x9E";
-constexpr std::string_view kArrowClockwise = "\xEE\x80\xB6";
-constexpr std::string_view kFlask = "\xEE\x9E\x9E";
 constexpr std::string_view kPause = "\xEE\x8E\x9E";
 constexpr std::string_view kSkipForward = "\xEE\x96\xA6";
 constexpr std::string_view kSquareHalf = "\xEE\x91\xA2";
@@ -60,7 +56,6 @@ constexpr std::string_view kSquareHalfBottom = "\xEE\xAC\x96";
 constexpr std::string_view kSidebarSimple = "\xEE\xB0\xA4";
 constexpr std::string_view kQuestion = "\xEE\x8F\xA8";
 constexpr std::string_view kBug = "\xEE\x97\xB4";
-constexpr std::string_view kFileText = "\xEE\x88\xBA";
 constexpr std::string_view kDiscordLogo = "\xEE\x98\x9A";
 
 constexpr FontId kPillFont{FontFamily::PlexSansMedium, 12.0f};
@@ -161,7 +156,7 @@ float left_group(App& app, BarCursor cursor) {
     const std::string label =
         (addon != nullptr ? addon->name : std::string("No workspace")) + "  " + std::string(kCaretDown);
     cursor.place(kBarButtonHeight);
-    const Response workspace = styled_button(kFolderSimple, label, plain_look(), 0);
+    const Response workspace = styled_button(icons::kFolderSimple, label, plain_look(), 0);
     tooltip(workspace, "The workspace: the addon you're developing");
     toggle_popup_on_click(kWorkspaceMenu, workspace.clicked);
     if (begin_hanging_popup(kWorkspaceMenu, workspace.rect)) {
@@ -175,7 +170,7 @@ float left_group(App& app, BarCursor cursor) {
     cursor.set(cursor.x() + 1 + kLeftGap);
 
     const std::vector<Segment> views{
-        {"Game UI", std::string(kFrameCorners), "The game screen"},
+        {"Game UI", std::string(icons::kFrameCorners), "The game screen"},
         {"Split", std::string(kColumns), "Code beside the game screen"},
         {"Code", std::string(kCode), "The workspace's code"},
     };
@@ -293,11 +288,11 @@ float centre_group(App& app, BarCursor cursor) {
     tooltip(hot, "Rebuild the Lua VM and reload the addons, keeping the world state (Ctrl+R)");
     cursor.set(hot.rect.max.x + kCentreGap);
     cursor.place(kBarButtonHeight);
-    const Response full = styled_button(kArrowClockwise, "/reload", outline_look(), 0);
+    const Response full = styled_button(icons::kArrowClockwise, "/reload", outline_look(), 0);
     tooltip(full, "Full /reload: flush SavedVariables to disk, then reload (Ctrl+Shift+R)");
     cursor.set(full.rect.max.x + kCentreGap);
     cursor.place(kBarButtonHeight);
-    const Response tests = styled_button(kFlask, "Run tests", outline_look(), 0);
+    const Response tests = styled_button(icons::kFlask, "Run tests", outline_look(), 0);
     tooltip(tests, "Run the workspace addon's C_SKV.RegisterTest tests");
     cursor.set(tests.rect.max.x + 4);
 
@@ -394,7 +389,7 @@ void show_help_menu(float min_width, bool& report_chosen) {
     const Response report = menu_item(kBug, "Report a problem\xE2\x80\xA6");
     tooltip(report, "Build a report to post in the Discord server's bug channel");
     if (report.clicked) report_chosen = true;
-    if (menu_item(kFileText, "Documentation").clicked) platform::open_in_browser(kSiteDocsUrl);
+    if (menu_item(icons::kFileText, "Documentation").clicked) platform::open_in_browser(kSiteDocsUrl);
     if (menu_item(kDiscordLogo, "Discord server").clicked) platform::open_in_browser(kDiscordInvite);
     // Any click in the menu closes it, an entry's included.
     if (ImGui::IsMouseReleased(ImGuiMouseButton_Left) && ImGui::IsWindowHovered()) ImGui::CloseCurrentPopup();

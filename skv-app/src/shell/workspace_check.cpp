@@ -14,6 +14,7 @@
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv {
 
@@ -75,19 +76,18 @@ struct CardLook {
 CardLook look_of(const WorkspaceCheck& check) {
     constexpr Rgba kWarningStroke = rgb(0xE2B04A, 115);
     constexpr Rgba kSuccessStroke = rgb(0x7DBE7F, 102);
-    constexpr const char* kWarningIcon = "\xEE\x93\xA0";  // U+E4E0
     switch (check.index()) {
         case 0: return {"\xEE\x8B\x8E", palette::kMutedText, palette::kBorder};                  // U+E2CE
         case 1: return {"\xEE\x8F\x9E", rgb(0xF07A72), rgb(0xE5574F, 128)};                     // U+E3DE
         case 2:
         case 3:
-        case 4: return {kWarningIcon, palette::kWarning, kWarningStroke};
+        case 4: return {icons::kWarning, palette::kWarning, kWarningStroke};
         case 5:
             if (std::get<WorkspaceCheckFound>(check).shadows_installed) {
-                return {"\xEE\x91\xA6", palette::kWarning, kWarningStroke};  // U+E466
+                return {icons::kStack, palette::kWarning, kWarningStroke};
             }
-            return {"\xEE\x86\x84", palette::kSuccess, kSuccessStroke};  // U+E184
-        default: return {"\xEE\x89\xA0", palette::kSuccess, kSuccessStroke};  // U+E260
+            return {icons::kCheckCircle, palette::kSuccess, kSuccessStroke};
+        default: return {icons::kFolders, palette::kSuccess, kSuccessStroke};
     }
 }
 

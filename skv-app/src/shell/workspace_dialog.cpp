@@ -9,7 +9,6 @@
 
 #include "platform/folder_picker.h"
 #include "theme/dialog_frames.h"
-#include "shell/shell_icons.h"
 #include "shell/new_addon_files.h"
 #include "shell/workspace_check.h"
 #include "shell/workspace_dialog_parts.h"
@@ -17,6 +16,7 @@
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv {
 
@@ -113,7 +113,7 @@ void paint_picker_row(ImDrawList* painter, ImVec2 min, ImVec2 max, bool selected
         painter->AddText(face, font.size, ImVec2(x, middle - font.size / 2), colour.packed(), text.c_str());
     };
     paint({FontFamily::Proportional, 15.0f}, min.x + 12, addon ? palette::kMutedText : palette::kFaintText,
-          addon ? "\xEE\x89\x9A" : "\xEE\xA3\xB8");  // U+E25A, U+E8F8
+          addon ? icons::kFolderSimple : "\xEE\xA3\xB8");  // U+E8F8
     paint({FontFamily::PlexSansMedium, 12.5f}, min.x + 36, addon ? palette::kText : palette::kMutedText, name);
     paint({FontFamily::Monospace, 10.5f}, min.x + 220, palette::kFaintText, detail);
     ImFont* face = theme_font({FontFamily::Proportional, 10.5f});
@@ -136,8 +136,8 @@ void show_tab_strip(App& app, WorkspaceDialogMode shown) {
         const char* icon;
         const char* label;
         WorkspaceDialogMode mode;
-    } tabs[] = {{shell_icons::kFolderOpen, "Open folder", WorkspaceDialogMode::OpenFolder},
-                {shell_icons::kFilePlus, "New from template", WorkspaceDialogMode::NewFromTemplate}};
+    } tabs[] = {{icons::kFolderOpen, "Open folder", WorkspaceDialogMode::OpenFolder},
+                {icons::kFilePlus, "New from template", WorkspaceDialogMode::NewFromTemplate}};
     for (const auto& tab : tabs) {
         const bool selected = tab.mode == shown;
         ButtonStyle style = quiet_look(selected ? palette::kText : palette::kMutedText, palette::kText,
@@ -359,7 +359,7 @@ void show_new_addon_tab(App& app) {
         {NewAddonTemplate::Blank, "\xEE\x88\xB0", "A .toc and one Lua file that waits for ADDON_LOADED."},
         {NewAddonTemplate::EventsAndSlashCommand, "\xEE\x91\xBE",
          "Event frame, SavedVariables, and a /command with subcommands."},
-        {NewAddonTemplate::Ace3Addon, "\xEE\x8E\x90",
+        {NewAddonTemplate::Ace3Addon, icons::kPackage,
          "AceAddon, AceDB, and AceConsole through LibStub. Add Ace3 to Libs/ (or install it) for the client."},
     };
     const float card_width = (ImGui::GetContentRegionAvail().x - 2 * ImGui::GetStyle().ItemSpacing.x) / 3;
@@ -432,7 +432,7 @@ WorkspaceDialogRequests show_workspace_dialog(App& app, WorkspaceDialogMode show
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 0.0f));
     themed_label({FontFamily::PlexSansSemibold, 16.0f}, palette::kText, "Open addon workspace");
     ImGui::SameLine(width - 12.0f - 28.0f);
-    if (styled_button(shell_icons::kClose, "", quiet_look(palette::kMutedText, palette::kText, palette::kTransparent, 28, 7),
+    if (styled_button(icons::kX, "", quiet_look(palette::kMutedText, palette::kText, palette::kTransparent, 28, 7),
                       28.0f)
             .clicked) {
         requests.close = true;
@@ -475,7 +475,7 @@ WorkspaceDialogRequests show_workspace_dialog(App& app, WorkspaceDialogMode show
         primary.height = 30;
         primary.padding = 14;
         if (!footer.enabled) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().DisabledAlpha);
-        const char* icon = shown == WorkspaceDialogMode::NewFromTemplate ? shell_icons::kCreate : shell_icons::kFolderOpen;
+        const char* icon = shown == WorkspaceDialogMode::NewFromTemplate ? icons::kSparkle : icons::kFolderOpen;
         const bool clicked = styled_button(icon, footer.label, primary, NAN).clicked;
         if (!footer.enabled) ImGui::PopStyleVar();
         if (clicked) requests.confirm = footer.enabled;

@@ -7,12 +7,12 @@
 
 #include "theme/button_looks.h"
 #include "theme/dialog_frames.h"
-#include "shell/shell_icons.h"
 #include "skv/app/shell/live_addons.h"
 #include "skv/app/shell/workspace_dialog.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv {
 
@@ -100,7 +100,7 @@ void recent_workspace_row(const RecentWorkspaceRow& row, std::optional<std::stri
     x.height = 20;
     x.padding = 0;
     ImGui::PushID(row.path.c_str());
-    if (styled_button(shell_icons::kClose, "", x, 20).clicked) removal = row.path;
+    if (styled_button(icons::kX, "", x, 20).clicked) removal = row.path;
     ImGui::PopID();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Remove from recents");
 }
@@ -161,8 +161,8 @@ void show_workspace_menu(App& app) {
     ImGui::Dummy(ImVec2(0, 3));
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0, 3));
-    const bool open_folder = menu_item_with_shortcut(shell_icons::kFolderOpen, "Open folder\xE2\x80\xA6", "Ctrl+O").clicked;
-    const bool new_addon = menu_item_with_shortcut(shell_icons::kFilePlus, "New addon from template\xE2\x80\xA6", "").clicked;
+    const bool open_folder = menu_item_with_shortcut(icons::kFolderOpen, "Open folder\xE2\x80\xA6", "Ctrl+O").clicked;
+    const bool new_addon = menu_item_with_shortcut(icons::kFilePlus, "New addon from template\xE2\x80\xA6", "").clicked;
 
     if (removal) remove_recent_workspace(app.prefs.recent_workspaces, *removal);
     if (chosen) {

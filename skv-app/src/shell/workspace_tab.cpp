@@ -19,6 +19,7 @@
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
+#include "skv/app/theme/icons.h"
 
 namespace skv::shell {
 
@@ -26,12 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kWarningIcon = "\xEE\x93\xA0";     // warning
-constexpr std::string_view kStackIcon = "\xEE\x91\xA6";       // stack
 constexpr std::string_view kFloppyIcon = "\xEE\x89\x88";      // floppy-disk
 constexpr std::string_view kRescanIcon = "\xEE\x82\x94";      // arrows-clockwise
-constexpr std::string_view kFileTextIcon = "\xEE\x88\xBA";    // file-text
-constexpr std::string_view kFolderOpenIcon = "\xEE\x89\x96";  // folder-open
 
 constexpr FontId kNoteFont{FontFamily::Proportional, 11.5f};
 constexpr FontId kTileTitleFont{FontFamily::Proportional, 10.5f};
@@ -133,13 +130,13 @@ CardActions workspace_card(App& app, const AddonEntry* addon) {
 
         if (addon != nullptr && addon->origin == AddonOrigin::WorkspaceOverride) {
             vertical_space(2);
-            themed_label(kNoteFont, palette::kWarning, std::string(kStackIcon) + "  Overrides installed copy");
+            themed_label(kNoteFont, palette::kWarning, std::string(icons::kStack) + "  Overrides installed copy");
         }
         const std::size_t workspace_errors = app.load ? app.load->workspace_error_count : 0;
         const std::size_t all_errors = app.load ? app.load->load_errors.size() : 0;
         for (const std::string& notice : load_error_notices(workspace_errors, all_errors)) {
             vertical_space(2);
-            themed_label(kNoteFont, palette::kError, std::string(kWarningIcon) + "  " + notice, true);
+            themed_label(kNoteFont, palette::kError, std::string(icons::kWarning) + "  " + notice, true);
         }
 
         vertical_space(4);
@@ -168,7 +165,7 @@ void workspace_folder_row(App& app) {
     section_start("Workspace folder");
     ButtonStyle browse = secondary_button_style();
     browse.padding = 6;
-    const Response button = styled_button(kFolderOpenIcon, "", browse, 26);
+    const Response button = styled_button(icons::kFolderOpen, "", browse, 26);
     if (button.hovered) ImGui::SetTooltip("Browse for the addon folder you are developing");
     if (button.clicked) browse_for_workspace(app);
     ImGui::SameLine();
@@ -182,7 +179,7 @@ void agent_notes_section(App& app, const AddonEntry* addon) {
                   "to run them.",
                   true);
     ImGui::BeginDisabled(addon == nullptr);
-    const bool clicked = styled_button(kFileTextIcon, "Add agent notes to this addon", tool_look(), 0).clicked;
+    const bool clicked = styled_button(icons::kFileText, "Add agent notes to this addon", tool_look(), 0).clicked;
     ImGui::EndDisabled();
     if (clicked && addon != nullptr) {
         std::string message = agent_notes_message(addon->folder, write_agent_notes(addon->folder, addon->name));
@@ -196,7 +193,7 @@ void patch_report_section(App& app) {
     section_start("Patch impact report");
     themed_label(kNoteFont, palette::kFaintText,
                   "Compare two installed clients' API documentation and see which changes this addon uses.", true);
-    if (styled_button(kFileTextIcon, "Open the report", tool_look(), 0).clicked) app.patch_report_open = true;
+    if (styled_button(icons::kFileText, "Open the report", tool_look(), 0).clicked) app.patch_report_open = true;
 }
 
 }  // namespace
