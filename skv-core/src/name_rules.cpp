@@ -8,7 +8,6 @@
 #include "skv/core/unicode_text.h"
 
 #include "skv/core/world_records.h"
-#include "utf8_scan.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -25,7 +24,7 @@ std::string format_player_full_name(const FakePlayer& player, std::string_view d
     std::string_view realm = unicode::trim(player.realm).empty() ? default_realm : std::string_view(player.realm);
     std::string full = player.name + "-";
     for (std::size_t at = 0; at < realm.size();) {
-        auto [length, c] = next_utf8(realm, at);
+        auto [length, c] = unicode::next_utf8(realm, at);
         bool dropped = c && (*c == '-' || unicode::is_white_space(*c));
         if (!dropped) full.append(realm.substr(at, length));
         at += length;

@@ -7,7 +7,6 @@
 
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_value.h"
-#include "utf8_scan.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 
@@ -103,7 +102,7 @@ std::string ProfileError::text() const {
 std::string profile_file_stem(std::string_view name) {
     std::string stem;
     for (std::size_t at = 0; at < name.size();) {
-        auto [length, c] = next_utf8(name, at);
+        auto [length, c] = unicode::next_utf8(name, at);
         if (c && keeps_in_stem(*c)) stem.append(name.substr(at, length));
         at += length;
     }

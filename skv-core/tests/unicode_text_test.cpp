@@ -43,6 +43,46 @@ TEST(UnicodeText, RepairsABrokenRunWithOneReplacementCharacterWhenAsked) {
     }
 }
 
+TEST(UnicodeText, ReadsEachUtf8SequenceAsItsLeadByteAnnounces) {
+    struct Case {
+        std::string_view input;
+        std::size_t length;
+        bool complete;
+        char32_t bits;
+        bool well_formed;
+    };
+    const Case cases[] = {
+        {"A", 1, true, U'A', true},
+        {"\xC3\xA9", 2, true, 0xE9, true},
+        {"\xE2\x82\xAC", 3, true, 0x20AC, true},
+        {"\xF0\x9F\x98\x80", 4, true, 0x1F600, true},
+        {"\xF4\x8F\xBF\xBF", 4, true, 0x10FFFF, true},
+        // Complete but not the shortest form of a scalar value: the bits
+        // stay readable for the readers that draw them.
+        {"\xC0\xAF", 2, true, 0x2F, false},
+        {"\xE0\x80\xAF", 3, true, 0x2F, false},
+        {"\xED\xA0\x80", 3, true, 0xD800, false},
+        {"\xF4\x90\x80\x80", 4, true, 0x110000, false},
+        {"\xF7\xBF\xBF\xBF", 4, true, 0x1FFFFF, false},
+        // Cut short, broken by a byte that continues nothing, or no lead.
+        {"\xE2\x82", 3, false, 0, false},
+        {"\xE2" "A\xAC", 3, false, 0, false},
+        {"\xA9", 1, false, 0, false},
+        {"\xF8\x88\x80\x80\x80", 1, false, 0, false},
+        {"\xFF", 1, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        const unicode::Utf8Sequence sequence = unicode::read_utf8_sequence(c.input, 0);
+        EXPECT_EQ(sequence.length, c.length) << c.input;
+        EXPECT_EQ(sequence.complete, c.complete) << c.input;
+        if (c.complete) EXPECT_EQ(sequence.bits, c.bits) << c.input;
+        EXPECT_EQ(sequence.well_formed(), c.well_formed) << c.input;
+        const auto [length, character] = unicode::next_utf8(c.input, 0);
+        EXPECT_EQ(length, c.well_formed ? c.length : 1) << c.input;
+        EXPECT_EQ(character, c.well_formed ? std::optional<char32_t>(c.bits) : std::nullopt) << c.input;
+    }
+}
+
 TEST(UnicodeText, AppendsEachCodePointAsUtf8) {
     const std::pair<char32_t, std::string_view> cases[] = {
         {U'A', "A"},

@@ -23,26 +23,17 @@ namespace {
 constexpr char32_t kEllipsisChar = U'\u2026';
 constexpr std::string_view kChatFontFallback = "Fonts\\ARIALN.TTF";
 
-// One character of UTF-8; a malformed sequence is one U+FFFD per byte.
+// One character of UTF-8; a byte that begins no complete sequence is one
+// U+FFFD. A complete sequence is drawn as the bits it carries, even an
+// overlong form or a surrogate.
 char32_t decode_next(std::string_view text, std::size_t& offset) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(offset);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || offset + static_cast<std::size_t>(length) > text.size()) {
+    const unicode::Utf8Sequence sequence = unicode::read_utf8_sequence(text, offset);
+    if (!sequence.complete) {
         ++offset;
         return U'\uFFFD';
     }
-    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(offset + static_cast<std::size_t>(i));
-        if ((next & 0xC0) != 0x80) {
-            ++offset;
-            return U'\uFFFD';
-        }
-        ch = (ch << 6) | (next & 0x3F);
-    }
-    offset += static_cast<std::size_t>(length);
-    return ch;
+    offset += sequence.length;
+    return sequence.bits;
 }
 
 bool is_zero_width(char32_t ch) {

@@ -20,29 +20,18 @@ std::string serialize_canvas_view(const CanvasView& view) { return write_json_pr
 
 namespace {
 
-// Decodes one UTF-8 scalar at `at`; invalid bytes decode as U+FFFD, one byte each.
+// Decodes one UTF-8 scalar at `at`; a byte that begins no complete sequence
+// decodes as U+FFFD alone, a complete sequence that is not well-formed as
+// one U+FFFD for all its bytes.
 UChar32 decode_utf8(std::string_view text, std::size_t& at) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
-    if (extra == 0) return text[at++];
-    if (extra == 4 || at + extra >= text.size()) {
+    const unicode::Utf8Sequence sequence = unicode::read_utf8_sequence(text, at);
+    if (!sequence.complete) {
         ++at;
         return 0xFFFD;
     }
-    UChar32 code = c & (0x3F >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto cc = static_cast<unsigned char>(text[at + k]);
-        if ((cc & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        code = (code << 6) | (cc & 0x3F);
-    }
-    at += extra + 1;
+    at += sequence.length;
     // Overlong forms and surrogates would let a kept character hide in other bytes.
-    static constexpr UChar32 kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0xFFFD;
-    return code;
+    return sequence.well_formed() ? static_cast<UChar32>(sequence.bits) : 0xFFFD;
 }
 
 bool is_letter_or_digit(UChar32 c) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace skv::unicode {
@@ -64,6 +65,61 @@ std::string_view from_first_letter(std::string_view text);
 // The offset of the character after the one that begins at offset; an
 // invalid sequence counts as one character.
 std::size_t next_char_offset(std::string_view text, std::size_t offset);
+
+// One UTF-8 sequence as its first byte announces it, read without trusting
+// the text. Readers differ only in what they make of a sequence that is not
+// well-formed, so each decides that from these fields.
+struct Utf8Sequence {
+    // 1 for an ASCII byte and for a byte that begins no sequence (a
+    // continuation byte, 0xF8 and above); 2 to 4 for a lead byte.
+    std::size_t length = 1;
+    // Whether the first byte begins a sequence whose `length` bytes are all
+    // there, the later ones continuation bytes.
+    bool complete = false;
+    // The bits a complete sequence carries; they may be an overlong form, a
+    // surrogate or above U+10FFFF.
+    char32_t bits = 0;
+
+    // Whether the complete sequence is the shortest form of a scalar value.
+    bool well_formed() const {
+        static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        return complete && bits >= kShortest[length] && bits <= 0x10FFFF && !(bits >= 0xD800 && bits <= 0xDFFF);
+    }
+};
+
+// The sequence that begins at `at`, which lies inside the text.
+inline Utf8Sequence read_utf8_sequence(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    Utf8Sequence sequence;
+    if (lead < 0x80) {
+        sequence.complete = true;
+        sequence.bits = lead;
+        return sequence;
+    }
+    if (lead >= 0xC0 && lead <= 0xDF) sequence.length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) sequence.length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF7) sequence.length = 4;
+    else return sequence;
+    if (at + sequence.length > text.size()) return sequence;
+    char32_t bits = lead & (0x7F >> sequence.length);
+    for (std::size_t i = 1; i < sequence.length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return sequence;
+        bits = (bits << 6) | (byte(at + i) & 0x3F);
+    }
+    sequence.complete = true;
+    sequence.bits = bits;
+    return sequence;
+}
+
+// The length in bytes of the well-formed sequence at `at` and its
+// character; a byte that starts no well-formed sequence counts alone, as no
+// character.
+inline std::pair<std::size_t, std::optional<char32_t>> next_utf8(std::string_view text, std::size_t at) {
+    const Utf8Sequence sequence = read_utf8_sequence(text, at);
+    if (!sequence.well_formed()) return {1, std::nullopt};
+    return {sequence.length, sequence.bits};
+}
 
 bool contains(std::string_view text, std::string_view part);
 inline bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
