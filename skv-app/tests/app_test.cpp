@@ -16,6 +16,7 @@
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/world/world.h"
+#include "temp_folder.h"
 #include "test_support.h"
 
 namespace skv {
@@ -398,6 +399,24 @@ TEST(AppCommands, RescanAndClientSwitch) {
     switch_client_target(app, "ptr");
     EXPECT_TRUE(logged(app, "Workspace client target: PTR; mounting it."));
     EXPECT_EQ(app.mounted_target, "ptr");
+}
+
+TEST(AppCommands, AddonScanReadsOnlyTheFoldersThatAreThere) {
+    skv::testing::TempFolder temp;
+    const fs::path install = temp.path() / "install";
+    const fs::path client_addons = install / "_retail_" / "Interface" / "AddOns";
+    const fs::path workspace = temp.path() / "ws";
+    fs::create_directories(client_addons);
+    fs::create_directories(workspace);
+
+    AddonScanFolders both = addon_scan_folders(install.string(), "retail", workspace.string());
+    EXPECT_EQ(both.client_addons, client_addons);
+    EXPECT_EQ(both.workspace, workspace);
+
+    AddonScanFolders none = addon_scan_folders((temp.path() / "no install").string(), "ptr", "");
+    EXPECT_FALSE(none.client_addons);
+    EXPECT_FALSE(none.workspace);
+    EXPECT_FALSE(addon_scan_folders(install.string(), "retail", (temp.path() / "gone").string()).workspace);
 }
 
 TEST(AppCommands, AddonMessagesFromOtherPlayers) {

@@ -53,9 +53,9 @@ const DevLogCategory kEngine{DevLogCategory::Engine{}};
 const DevLogCategory kEvent{DevLogCategory::Event{}};
 const DevLogCategory kLuaError{DevLogCategory::LuaError{}};
 
-bool exists(const std::string& path) {
+bool metadata_readable(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::exists(path, ec);
+    return !path.empty() && fs::status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
 bool is_workspace(const AddonEntry& entry) {
@@ -169,6 +169,15 @@ fs::path resolve_client_addons_dir(const std::string& install_path, const std::s
     return client_dir(install_root_of(fs::path(install_path)), client_key) / "Interface" / "AddOns";
 }
 
+AddonScanFolders addon_scan_folders(const std::string& install_path, const std::string& client_key,
+                                    const std::string& workspace_path) {
+    AddonScanFolders folders;
+    const fs::path addons_dir = resolve_client_addons_dir(install_path, client_key);
+    if (metadata_readable(addons_dir.string())) folders.client_addons = addons_dir;
+    if (metadata_readable(workspace_path)) folders.workspace = fs::path(workspace_path);
+    return folders;
+}
+
 void rescan_directories(App& app) {
     if (!app.chosen_install_path.empty()) {
         app.chosen_install_path = display_path(install_root_of(fs::path(app.chosen_install_path)));
@@ -185,12 +194,11 @@ void rescan_directories(App& app) {
             mount_install_now(app);
         }
     }
-    const fs::path addons_dir = resolve_client_addons_dir(app.chosen_install_path, app.client_target);
-    std::optional<fs::path> addons_folder;
-    if (exists(addons_dir.string())) addons_folder = addons_dir;
-    std::optional<fs::path> workspace_folder;
-    if (exists(app.chosen_workspace_path)) workspace_folder = fs::path(app.chosen_workspace_path);
-    if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, game_type_of_key(app.client_target))) {
+    const AddonScanFolders folders =
+        addon_scan_folders(app.chosen_install_path, app.client_target, app.chosen_workspace_path);
+    const std::optional<fs::path>& workspace_folder = folders.workspace;
+    if (auto scanned =
+            scan_installed_addons(folders.client_addons, workspace_folder, game_type_of_key(app.client_target))) {
         app.load->registry = std::move(scanned).value();
         app.addon_scan_error.reset();
     } else {

@@ -42,11 +42,6 @@ bool is_legacy_data_folder(const fs::path& folder) {
     return !folder.is_absolute() && parts.size() == 1 && parts[0] == ".skv_sandbox";
 }
 
-bool readable(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
 // The load pipeline's hooks into the rest of the application.
 void install_load_hooks(App& app) {
     App* self = &app;
@@ -145,12 +140,11 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     load.loadouts_folder = data_dir / "loadouts" / a.client_target;
     install_load_hooks(a);
 
-    const fs::path addons_dir = resolve_client_addons_dir(prefs.retail_install_path, a.client_target);
-    std::optional<fs::path> addons_folder;
-    if (readable(addons_dir.string())) addons_folder = addons_dir;
-    std::optional<fs::path> workspace_folder;
-    if (readable(prefs.active_workspace_path)) workspace_folder = fs::path(prefs.active_workspace_path);
-    if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, game_type_of_key(a.client_target))) {
+    const AddonScanFolders folders =
+        addon_scan_folders(prefs.retail_install_path, a.client_target, prefs.active_workspace_path);
+    const std::optional<fs::path>& workspace_folder = folders.workspace;
+    if (auto scanned =
+            scan_installed_addons(folders.client_addons, workspace_folder, game_type_of_key(a.client_target))) {
         load.registry = std::move(scanned).value();
     } else {
         a.addon_scan_error = scanned.error().text();

@@ -65,6 +65,16 @@ std::string workspace_addon_name(const App& app);
 // Interface/AddOns of the client's folder in the install.
 std::filesystem::path resolve_client_addons_dir(const std::string& install_path, const std::string& client_key);
 
+// The folders an addon scan reads: the client's addons folder and the
+// workspace folder, each only when its metadata can be read, so a missing
+// folder and one that can't be looked at are both left out.
+struct AddonScanFolders {
+    std::optional<std::filesystem::path> client_addons;
+    std::optional<std::filesystem::path> workspace;
+};
+AddonScanFolders addon_scan_folders(const std::string& install_path, const std::string& client_key,
+                                    const std::string& workspace_path);
+
 void rescan_directories(App& app);
 void switch_client_target(App& app, const std::string& key);
 void mount_install_now(App& app);
