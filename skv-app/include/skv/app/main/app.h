@@ -222,7 +222,6 @@ struct App {
     // there, newest first.
     std::optional<PendingLootRoll> active_loot_roll;
     std::vector<LootRollLogEntry> loot_roll_log;
-    std::string stub_override_text = "\"Invincible\", 72286, 132226, true";
 
     // Logs.
     DevLog dev_log;
@@ -321,7 +320,6 @@ struct App {
     bool windowed = false;
     // Set in the window: a reload request only starts the load.
     bool loads_stepped_by_caller = false;
-    bool tests_after_load = false;
 
     EngineWorldState& world_state();
     const AddonRegistry& addons() const;
