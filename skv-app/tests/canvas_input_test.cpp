@@ -24,8 +24,9 @@ public:
     int pumps = 0;
     int moves = 0;
 
-    bool send_mouse_input(const std::string& kind, const std::optional<std::string>& frame, const std::string& button,
+    bool send_mouse_input(MouseEventKind event, const std::optional<std::string>& frame, const std::string& button,
                           float a, float) override {
+        const std::string kind = mouse_event_name(event);
         if (kind == "move") {
             ++moves;
             return false;
@@ -232,7 +233,7 @@ public:
     std::vector<ModifierKeys> modifiers{ModifierKeys{}};
     int pumps = 0;
 
-    bool send_mouse_input(const std::string&, const std::optional<std::string>&, const std::string&, float,
+    bool send_mouse_input(MouseEventKind, const std::optional<std::string>&, const std::string&, float,
                           float) override {
         return false;
     }
@@ -301,7 +302,7 @@ private:
 
 class LinkedSink final : public CanvasInputSink {
 public:
-    bool send_mouse_input(const std::string& kind, const std::optional<std::string>& frame, const std::string& button,
+    bool send_mouse_input(MouseEventKind kind, const std::optional<std::string>& frame, const std::string& button,
                           float a, float b) override {
         return mouse.send_mouse_input(kind, frame, button, a, b);
     }

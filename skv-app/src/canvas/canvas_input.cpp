@@ -77,7 +77,7 @@ struct Delivery {
     CanvasInputSink& sink;
     bool delivered = false;
 
-    bool send(const std::string& kind, const std::optional<std::string>& frame, const std::string& button, float a,
+    bool send(MouseEventKind kind, const std::optional<std::string>& frame, const std::string& button, float a,
               float b) {
         delivered = true;
         return sink.send_mouse_input(kind, frame, button, a, b);
@@ -90,10 +90,10 @@ void update_hover(CanvasInputState& input, std::vector<std::string> now, Deliver
     before.insert(before.end(), input.hover_rest.begin(), input.hover_rest.end());
     if (before == now) return;
     for (const std::string& name : before) {
-        if (!contains(now, name)) delivery.send("leave", name, "", 0, 0);
+        if (!contains(now, name)) delivery.send(MouseEventKind::Leave, name, "", 0, 0);
     }
     for (std::size_t i = 0; i < now.size(); ++i) {
-        if (!contains(before, now[i])) delivery.send("enter", now[i], "", static_cast<float>(i), 0);
+        if (!contains(before, now[i])) delivery.send(MouseEventKind::Enter, now[i], "", static_cast<float>(i), 0);
     }
     input.hover_top = now.empty() ? std::nullopt : std::optional(now.front());
     input.hover_rest.assign(now.begin() + (now.empty() ? 0 : 1), now.end());
@@ -142,10 +142,10 @@ PointerInput read_pointer_input(const ImGuiIO& io, bool canvas_hovered, bool can
     return pointer;
 }
 
-bool AppInputSink::send_mouse_input(const std::string& kind, const std::optional<std::string>& frame,
+bool AppInputSink::send_mouse_input(MouseEventKind kind, const std::optional<std::string>& frame,
                                     const std::string& button, float a, float b) {
     if (!app_.world) return false;
-    return lua::send_mouse_input(*app_.world, kind, frame, button, a, b);
+    return lua::send_mouse_input(*app_.world, mouse_event_name(kind), frame, button, a, b);
 }
 
 std::size_t AppInputSink::move_moving_frames(double dx, double dy) {
@@ -164,23 +164,33 @@ const FrameRecord* topmost_wheel_frame_at(const FrameLayoutDag& store, const Can
     return topmost_where(store, view, x, y, wheel_filter);
 }
 
-CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& view, const FrameLayoutDag& store,
-                                        bool inspect_mode, const PointerInput& pointer, const CanvasGeometry& geometry,
-                                        CanvasInputSink& sink) {
-    CanvasInputResult result;
-    Delivery delivery{sink};
+namespace {
+
+// One repaint's dispatch: where the pointer is and who hears of it.
+struct Dispatch {
+    CanvasInputState& input;
+    CanvasState& view;
+    const FrameLayoutDag& store;
+    const PointerInput& pointer;
+    const CanvasGeometry& geometry;
+    Delivery& delivery;
+    GestureSink* gestures = nullptr;
+    bool transform_usable = false;
+    bool canvas_hovered = false;
+    bool over_screen = false;
+    // The pointer in UI units while it is over the screen.
+    Vec2 at;
+};
+
+// Dragging the view with the middle button, or the primary one outside the
+// screen; then the wheel and the pinch, unless a frame takes the wheel.
+void move_view(Dispatch& d) {
+    CanvasInputState& input = d.input;
+    CanvasState& view = d.view;
+    const PointerInput& pointer = d.pointer;
+    const CanvasGeometry& geometry = d.geometry;
     const CanvasTransform& transform = geometry.transform;
-    const bool transform_usable = std::isfinite(transform.zoom) && transform.zoom > 0.0f;
-
-    // 1. Where the pointer is.
-    const bool canvas_hovered =
-        pointer.position && pointer.canvas_hovered && inside(geometry.canvas_rect, *pointer.position);
-    const bool over_screen = canvas_hovered && transform_usable && inside(geometry.screen_rect, *pointer.position);
-    const Vec2 at = over_screen ? to_ui(transform, *pointer.position) : Vec2{};
-
-    // 2, 3. Dragging the view with the middle button, or the primary one
-    // outside the screen.
-    if (canvas_hovered) {
+    if (d.canvas_hovered) {
         if (pointer.pressed[kMiddleButton]) {
             input.pan_button = PanButton::Middle;
         } else if (pointer.pressed[0] && !inside(geometry.screen_rect, *pointer.position)) {
@@ -196,19 +206,162 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
         }
     }
 
-    // 4. The wheel and the pinch move the view unless a frame takes the wheel.
-    if (canvas_hovered) {
+    if (d.canvas_hovered) {
         if (std::fabs(pointer.zoom_factor - 1.0f) <= 0.0001f) {
             if (pointer.scroll.x != 0.0f || pointer.scroll.y != 0.0f) {
-                const Vec2 wheel_at = transform_usable ? to_ui(transform, *pointer.position) : Vec2{};
+                const Vec2 wheel_at = d.transform_usable ? to_ui(transform, *pointer.position) : Vec2{};
                 const bool frame_takes_it =
-                    transform_usable && topmost_wheel_frame_at(store, view, wheel_at.x, wheel_at.y) != nullptr;
+                    d.transform_usable && topmost_wheel_frame_at(d.store, view, wheel_at.x, wheel_at.y) != nullptr;
                 if (!frame_takes_it) scroll_by(view, pointer.scroll, pointer.clock);
             }
         } else {
             zoom_at(view, pointer.zoom_factor, *pointer.position, geometry.canvas_rect.min, pointer.clock);
         }
     }
+}
+
+// A press of each button over the screen goes to the hovered frame and the
+// frames the click propagates to, or clears the focus over empty space.
+void start_presses(Dispatch& d, CanvasInputResult& result) {
+    CanvasInputState& input = d.input;
+    const PointerInput& pointer = d.pointer;
+    const CanvasTransform& transform = d.geometry.transform;
+    for (int button = 0; button < 3; ++button) {
+        if (!pointer.pressed[button] || !d.over_screen) continue;
+        const std::string name = kMouseButtonNames[button];
+        result.focus_canvas = true;
+        PointerPress press;
+        press.button = button;
+        press.press_position = *pointer.position;
+        press.last_position = *pointer.position;
+        press.target = input.hover_top;
+        if (!press.target) {
+            d.delivery.send(MouseEventKind::ClearFocus, std::nullopt, "", 0, 0);
+            // Dragging empty screen space pans the canvas.
+            if (button == 0) input.pan_button = PanButton::Primary;
+        } else {
+            d.delivery.send(MouseEventKind::Down, press.target, name, 0, 0);
+            for (std::string& other : frame_chain(d.store, d.view, d.at, ChainPropagation::Clicks)) {
+                if (other == *press.target) continue;
+                d.delivery.send(MouseEventKind::Down, other, name, 0, 0);
+                press.others.push_back(std::move(other));
+            }
+            if (d.gestures != nullptr) {
+                slider_drag_to_pointer(d.store, d.view, *press.target, pointer.position->x, transform.origin_x,
+                                       transform.zoom, *d.gestures);
+                if (button == 0) {
+                    const auto [selecting, anchor] = d.gestures->select_text(d.view, *press.target, pointer.position->x,
+                                                                             transform, false, 0, pointer.shift);
+                    press.selecting_text = selecting;
+                    press.selection_anchor = anchor;
+                }
+            }
+        }
+        input.press = std::move(press);
+    }
+}
+
+// The release of a press: "dragstop" and "up" after a drag, else "up" that
+// says whether the pointer is still over the frame; the frames the press
+// propagated to hear "up" too.
+void release_press(Dispatch& d, const PointerPress& press) {
+    const std::string name = kMouseButtonNames[press.button];
+    if (press.target) {
+        if (press.dragging) {
+            d.delivery.send(MouseEventKind::DragStop, press.target, name, 0, 0);
+            d.delivery.send(MouseEventKind::Up, press.target, name, 0, 0);
+        } else {
+            const FrameRecord* under = d.over_screen ? topmost_frame_at(d.store, d.view, d.at.x, d.at.y, {}) : nullptr;
+            const bool over_target = under != nullptr && under->name == *press.target;
+            d.delivery.send(MouseEventKind::Up, press.target, name, over_target ? 1.0f : 0.0f, 0);
+        }
+    }
+    if (!press.others.empty()) {
+        const std::vector<std::string> chain =
+            d.over_screen ? frame_chain(d.store, d.view, d.at, ChainPropagation::Clicks) : std::vector<std::string>{};
+        for (const std::string& other : press.others) {
+            const bool clicked = !press.dragging && contains(chain, other);
+            d.delivery.send(MouseEventKind::Up, other, name, clicked ? 1.0f : 0.0f, 0);
+        }
+    }
+}
+
+// The press in progress: drag start, moved frames, release.
+void follow_press(Dispatch& d, CanvasInputSink& sink) {
+    CanvasInputState& input = d.input;
+    const PointerInput& pointer = d.pointer;
+    const CanvasTransform& transform = d.geometry.transform;
+    PointerPress press = std::move(*input.press);
+    input.press.reset();
+    const std::string name = kMouseButtonNames[press.button];
+    const Vec2 position = pointer.position.value_or(press.last_position);
+    if (press.target && press.button != kMiddleButton && !press.dragging && !press.drag_refused) {
+        if (std::hypot(position.x - press.press_position.x, position.y - press.press_position.y) > kDragThreshold) {
+            press.dragging = true;
+            if (!d.delivery.send(MouseEventKind::DragStart, press.target, name, 0, 0)) {
+                press.dragging = false;
+                press.drag_refused = true;
+            }
+        }
+    }
+    if (press.target && d.transform_usable) {
+        const float dx = (position.x - press.last_position.x) / transform.zoom;
+        const float dy = (position.y - press.last_position.y) / transform.zoom;
+        if (dx != 0.0f || dy != 0.0f) {
+            if (sink.move_moving_frames(dx, -dy) > 0) d.delivery.delivered = true;
+            if (d.gestures != nullptr) {
+                slider_drag_to_pointer(d.store, d.view, *press.target, position.x, transform.origin_x, transform.zoom,
+                                       *d.gestures);
+                if (press.selecting_text) {
+                    d.gestures->select_text(d.view, *press.target, position.x, transform, true, press.selection_anchor,
+                                            pointer.shift);
+                }
+            }
+        }
+    }
+    press.last_position = position;
+    if (pointer.released[press.button]) {
+        release_press(d, press);
+    } else {
+        input.press = std::move(press);
+    }
+}
+
+}  // namespace
+
+const char* mouse_event_name(MouseEventKind kind) {
+    switch (kind) {
+        case MouseEventKind::Move: return "move";
+        case MouseEventKind::Enter: return "enter";
+        case MouseEventKind::Leave: return "leave";
+        case MouseEventKind::Down: return "down";
+        case MouseEventKind::Up: return "up";
+        case MouseEventKind::DragStart: return "dragstart";
+        case MouseEventKind::DragStop: return "dragstop";
+        case MouseEventKind::Wheel: return "wheel";
+        case MouseEventKind::ClearFocus: return "clearfocus";
+    }
+    return "move";
+}
+
+CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& view, const FrameLayoutDag& store,
+                                        bool inspect_mode, const PointerInput& pointer, const CanvasGeometry& geometry,
+                                        CanvasInputSink& sink) {
+    CanvasInputResult result;
+    Delivery delivery{sink};
+    const CanvasTransform& transform = geometry.transform;
+    Dispatch d{input, view, store, pointer, geometry, delivery};
+    d.transform_usable = std::isfinite(transform.zoom) && transform.zoom > 0.0f;
+
+    // 1. Where the pointer is.
+    d.canvas_hovered = pointer.position && pointer.canvas_hovered && inside(geometry.canvas_rect, *pointer.position);
+    d.over_screen = d.canvas_hovered && d.transform_usable && inside(geometry.screen_rect, *pointer.position);
+    d.at = d.over_screen ? to_ui(transform, *pointer.position) : Vec2{};
+    const bool over_screen = d.over_screen;
+    const Vec2 at = d.at;
+
+    // 2, 3, 4. The view's own gestures.
+    move_view(d);
 
     // 5, 6. The keyboard focus and the modifier keys, then the cursor
     // position in the client's convention (y up).
@@ -219,7 +372,7 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
                                                 result.focus_canvas);
         if (deliver_modifiers(pointer.keyboard, over_screen, *keys)) delivery.delivered = true;
     }
-    if (over_screen) sink.send_mouse_input("move", std::nullopt, "", at.x, geometry.ui_height - at.y);
+    if (over_screen) sink.send_mouse_input(MouseEventKind::Move, std::nullopt, "", at.x, geometry.ui_height - at.y);
 
     // 7. Inspect mode picks a frame instead of handing input to the frames.
     if (inspect_mode) {
@@ -238,6 +391,7 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
 
     // 9. The hyperlink under the pointer, left while a press drags.
     GestureSink* gestures = sink.gestures();
+    d.gestures = gestures;
     if (gestures != nullptr) {
         std::optional<HoveredHyperlink> link;
         if (over_screen && (!input.press || !input.press->dragging)) link = gestures->hyperlink_at(view, at.x, at.y);
@@ -245,94 +399,10 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
     }
 
     // 10. Presses.
-    for (int button = 0; button < 3; ++button) {
-        if (!pointer.pressed[button] || !over_screen) continue;
-        const std::string name = kMouseButtonNames[button];
-        result.focus_canvas = true;
-        PointerPress press;
-        press.button = button;
-        press.press_position = *pointer.position;
-        press.last_position = *pointer.position;
-        press.target = input.hover_top;
-        if (!press.target) {
-            delivery.send("clearfocus", std::nullopt, "", 0, 0);
-            // Dragging empty screen space pans the canvas.
-            if (button == 0) input.pan_button = PanButton::Primary;
-        } else {
-            delivery.send("down", press.target, name, 0, 0);
-            for (std::string& other : frame_chain(store, view, at, ChainPropagation::Clicks)) {
-                if (other == *press.target) continue;
-                delivery.send("down", other, name, 0, 0);
-                press.others.push_back(std::move(other));
-            }
-            if (gestures != nullptr) {
-                slider_drag_to_pointer(store, view, *press.target, pointer.position->x, transform.origin_x,
-                                       transform.zoom, *gestures);
-                if (button == 0) {
-                    const auto [selecting, anchor] = gestures->select_text(view, *press.target, pointer.position->x,
-                                                                           transform, false, 0, pointer.shift);
-                    press.selecting_text = selecting;
-                    press.selection_anchor = anchor;
-                }
-            }
-        }
-        input.press = std::move(press);
-    }
+    start_presses(d, result);
 
-    // 11. The press in progress: drag start, moved frames, release.
-    if (input.press) {
-        PointerPress press = std::move(*input.press);
-        input.press.reset();
-        const std::string name = kMouseButtonNames[press.button];
-        const Vec2 position = pointer.position.value_or(press.last_position);
-        if (press.target && press.button != kMiddleButton && !press.dragging && !press.drag_refused) {
-            if (std::hypot(position.x - press.press_position.x, position.y - press.press_position.y) > kDragThreshold) {
-                press.dragging = true;
-                if (!delivery.send("dragstart", press.target, name, 0, 0)) {
-                    press.dragging = false;
-                    press.drag_refused = true;
-                }
-            }
-        }
-        if (press.target && transform_usable) {
-            const float dx = (position.x - press.last_position.x) / transform.zoom;
-            const float dy = (position.y - press.last_position.y) / transform.zoom;
-            if (dx != 0.0f || dy != 0.0f) {
-                if (sink.move_moving_frames(dx, -dy) > 0) delivery.delivered = true;
-                if (gestures != nullptr) {
-                    slider_drag_to_pointer(store, view, *press.target, position.x, transform.origin_x, transform.zoom,
-                                           *gestures);
-                    if (press.selecting_text) {
-                        gestures->select_text(view, *press.target, position.x, transform, true, press.selection_anchor,
-                                              pointer.shift);
-                    }
-                }
-            }
-        }
-        press.last_position = position;
-        if (pointer.released[press.button]) {
-            if (press.target) {
-                if (press.dragging) {
-                    delivery.send("dragstop", press.target, name, 0, 0);
-                    delivery.send("up", press.target, name, 0, 0);
-                } else {
-                    const FrameRecord* under = over_screen ? topmost_frame_at(store, view, at.x, at.y, {}) : nullptr;
-                    const bool over_target = under != nullptr && under->name == *press.target;
-                    delivery.send("up", press.target, name, over_target ? 1.0f : 0.0f, 0);
-                }
-            }
-            if (!press.others.empty()) {
-                const std::vector<std::string> chain =
-                    over_screen ? frame_chain(store, view, at, ChainPropagation::Clicks) : std::vector<std::string>{};
-                for (const std::string& other : press.others) {
-                    const bool clicked = !press.dragging && contains(chain, other);
-                    delivery.send("up", other, name, clicked ? 1.0f : 0.0f, 0);
-                }
-            }
-        } else {
-            input.press = std::move(press);
-        }
-    }
+    // 11. The press in progress.
+    if (input.press) follow_press(d, sink);
 
     // 12. Clicks on the hovered hyperlink.
     if (gestures != nullptr && click_hovered_link(input.hovered_link, pointer.clicked, *gestures)) {
@@ -342,7 +412,7 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
     // 13. The wheel reaches the frame under the pointer that takes it.
     if (over_screen && std::fabs(pointer.raw_scroll_y) > 0.5f && !pointer.ctrl) {
         if (const FrameRecord* frame = topmost_wheel_frame_at(store, view, at.x, at.y)) {
-            delivery.send("wheel", frame->name, "", pointer.raw_scroll_y > 0 ? 1.0f : -1.0f, 0);
+            delivery.send(MouseEventKind::Wheel, frame->name, "", pointer.raw_scroll_y > 0 ? 1.0f : -1.0f, 0);
         }
     }
 

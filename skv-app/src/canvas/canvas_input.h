@@ -30,6 +30,13 @@ enum class PanButton { None, Primary, Middle };
 // secondary and middle buttons, always examined in that order.
 inline constexpr std::array<const char*, 3> kMouseButtonNames = {"LeftButton", "RightButton", "MiddleButton"};
 
+// The mouse events the canvas hands the frames' scripts.
+enum class MouseEventKind { Move, Enter, Leave, Down, Up, DragStart, DragStop, Wheel, ClearFocus };
+
+// The name the world's mouse input knows the event by: "move", "enter",
+// "leave", "down", "up", "dragstart", "dragstop", "wheel", "clearfocus".
+const char* mouse_event_name(MouseEventKind kind);
+
 struct PointerPress {
     // The frame that received "down"; none when no frame took the press.
     std::optional<std::string> target;
@@ -112,7 +119,7 @@ class CanvasInputSink {
 public:
     virtual ~CanvasInputSink() = default;
     // True when a frame took the event; only "dragstart" reads it.
-    virtual bool send_mouse_input(const std::string& kind, const std::optional<std::string>& frame,
+    virtual bool send_mouse_input(MouseEventKind kind, const std::optional<std::string>& frame,
                                   const std::string& button, float a, float b) = 0;
     // UI units, y up; how many frames moved.
     virtual std::size_t move_moving_frames(double dx, double dy) = 0;
@@ -127,7 +134,7 @@ public:
 class AppInputSink final : public CanvasInputSink {
 public:
     explicit AppInputSink(App& app, RegionDelegate* delegate = nullptr) : app_(app), gestures_(app, delegate) {}
-    bool send_mouse_input(const std::string& kind, const std::optional<std::string>& frame, const std::string& button,
+    bool send_mouse_input(MouseEventKind kind, const std::optional<std::string>& frame, const std::string& button,
                           float a, float b) override;
     std::size_t move_moving_frames(double dx, double dy) override;
     void pump_vm() override;
