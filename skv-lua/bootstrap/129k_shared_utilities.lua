@@ -135,7 +135,7 @@ do
     local waiting = {}
     local function dispatchWaiting(event, ...)
       local list = waiting[event]
-      if not list then return end
+      if not list or #list == 0 then return end
       waiting[event] = {}
       local kept = waiting[event]
       for _, entry in ipairs(list) do
