@@ -136,8 +136,9 @@ void parse_api_documentation(ApiDocumentationLoad& load, const std::vector<std::
         for (std::string_view table : split_documentation_tables(text)) {
             std::vector<DocumentedApiSignature> signatures = collect_documented_functions(table, lookups);
             if (const auto object = script_object_name(table)) {
+                // Keyed as the world asks: the object's name, a full stop and the method's.
                 for (DocumentedApiSignature& signature : signatures)
-                    load.widget_methods.emplace_back(*object, std::move(signature));
+                    load.widget_methods.emplace_back(*object + "." + signature.function_name, std::move(signature));
                 continue;
             }
             for (DocumentedApiSignature& signature : signatures) {

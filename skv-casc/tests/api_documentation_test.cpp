@@ -173,7 +173,7 @@ TEST(ApiDocumentation, ParsesFunctionsEnumsConstantsEventsAndTypes) {
               (DocumentedApiSignature{"C_Foo", "GetPoint", {R"({ x = 0, ["end"] = false })", "-1", "nil", "nil"}}));
     EXPECT_EQ(load.signatures[1], (DocumentedApiSignature{"C_Foo", "Reset", {"nil"}}));
     ASSERT_EQ(load.widget_methods.size(), 1u);
-    EXPECT_EQ(load.widget_methods[0].first, "SimpleFrame");
+    EXPECT_EQ(load.widget_methods[0].first, "SimpleFrame.IsShown");
     EXPECT_EQ(load.widget_methods[0].second.return_defaults, (std::vector<std::string>{"false"}));
     ASSERT_EQ(load.global_functions.size(), 1u);
     EXPECT_EQ(load.global_functions[0], (DocumentedApiSignature{std::nullopt, "GetTime", {"0"}}));

@@ -12,8 +12,8 @@ do
   tinsert, tremove, foreach, foreachi, getn, sort =
     table.insert, table.remove, table.foreach, table.foreachi, table.getn, table.sort
   exp, frexp, ldexp, log10, sqrt, PI = math.exp, math.frexp, math.ldexp, math.log10, math.sqrt, math.pi
-  strbyte, strchar, strfind, gmatch, strlen, strlower, strmatch, strrep, strrev, strsub, strupper =
-    string.byte, string.char, string.find, string.gmatch, string.len, string.lower, string.match,
+  strbyte, strchar, strfind, gmatch, gsub, strlen, strlower, strmatch, strrep, strrev, strsub, strupper =
+    string.byte, string.char, string.find, string.gmatch, string.gsub, string.len, string.lower, string.match,
     string.rep, string.reverse, string.sub, string.upper
 
   RAID_CLASS_COLORS = {
@@ -189,6 +189,19 @@ do
     return removed
   end
 
+  -- Removes `count` elements (default 1) from `index` (default the last)
+  -- on, closing the gap; answers the removed values in order.
+  function table.removemulti(t, index, count)
+    local n = #t
+    index, count = tonumber(index) or n, tonumber(count) or 1
+    if index < 1 or index > n or count < 1 then return end
+    count = math.min(math.floor(count), n - index + 1)
+    local removed = {}
+    for i = 1, count do removed[i] = t[index + i - 1] end
+    for i = index, n do t[i] = t[i + count] end
+    return unpack(removed, 1, count)
+  end
+
   -- Plain Lua cannot lock existing keys: a frozen table only refuses new ones.
   local frozen = setmetatable({}, { __mode = "k" })
   local frozenMeta = {
@@ -235,6 +248,14 @@ do
   end
   function strjoin(delimiter, ...)
     return table.concat({ ... }, delimiter or "")
+  end
+  function strsplittable(delimiters, str, pieces)
+    return { strsplit(delimiters, str, pieces) }
+  end
+  function strconcat(...)
+    local parts = {}
+    for i = 1, select("#", ...) do parts[i] = tostring((select(i, ...))) end
+    return table.concat(parts)
   end
   local function tostringEach(n, first, ...)
     if n == 0 then return end

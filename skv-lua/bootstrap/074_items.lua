@@ -243,6 +243,7 @@ do
   local function no() return false end
   GetInventoryItemTexture, GetInventoryItemLink, GetInventoryItemID, GetInventoryItemQuality = none, none, none, none
   IsInventoryItemLocked, IsInventoryItemProfessionBag = no, no
+  GetInventoryItemDurability = none
   function GetAverageItemLevel() return 0, 0, 0 end
   function GetRepairAllCost() return 0, false end
   function GetCorruption() return 0 end

@@ -308,7 +308,7 @@ do
     __SKV_COMBAT_LOG_FILTER = settings
   end
   C_CombatLog.RefilterEntries = nothing
-  function C_CombatLog.DoesObjectMatchFilter(mask, flags)
+  local function matchesFilter(mask, flags)
     if type(mask) ~= "number" or type(flags) ~= "number" then return false end
     local shared = bit.band(mask, flags)
     if bit.band(shared, 0xF) ~= 0 and bit.band(shared, 0xF0) ~= 0 and bit.band(shared, 0x300) ~= 0
@@ -316,6 +316,14 @@ do
       return true
     end
     return bit.band(shared, 0xFFFF0000) ~= 0
+  end
+  C_CombatLog.DoesObjectMatchFilter = matchesFilter
+  -- The client's older names for the same filter and match.
+  function CombatLogResetFilter()
+    __SKV_COMBAT_LOG_FILTER = nil
+  end
+  function CombatLog_Object_IsA(unitFlags, mask)
+    return matchesFilter(mask, unitFlags)
   end
 
   C_LossOfControl = rawget(_G, "C_LossOfControl") or {}

@@ -261,6 +261,13 @@ do
     text = text == nil and "" or tostring(text)
     local limit = rawget(box, "_maxLetters") or 0
     if limit > 0 then text = cutToLetters(text, limit) end
+    local byteLimit = rawget(box, "_maxBytes") or 0
+    if byteLimit > 0 and #text > byteLimit then
+      -- Never cut a character in two: back off to the start of the one cut.
+      local cut = byteLimit + 1
+      while cut > 1 and text:byte(cut) >= 128 and text:byte(cut) < 192 do cut = cut - 1 end
+      text = text:sub(1, cut - 1)
+    end
     if text == (rawget(box, "_text") or "") then return false end
     box._text = text
     box._cursor = #text
@@ -317,6 +324,8 @@ do
   end
   function editMethods.SetMaxLetters(self, n) self._maxLetters = math.max(0, math.floor(num(n, 0))) end
   function editMethods.GetMaxLetters(self) return rawget(self, "_maxLetters") or 0 end
+  function editMethods.SetMaxBytes(self, n) self._maxBytes = math.max(0, math.floor(num(n, 0))) end
+  function editMethods.GetMaxBytes(self) return rawget(self, "_maxBytes") or 0 end
   function editMethods.SetNumeric(self, b) self._numeric = b and true or false end
   function editMethods.IsNumeric(self) return rawget(self, "_numeric") == true end
   function editMethods.SetMultiLine(self, b) self._multiLine = b and true or false end

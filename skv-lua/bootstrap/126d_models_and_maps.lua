@@ -133,6 +133,12 @@ do
   -- No model is drawn here: the unit is kept, a refresh changes nothing.
   characterMethods.SetUnit = function(self, unit) self._unit = unit end
   characterMethods.RefreshUnit = function() end
+  characterMethods.SetDisplayInfo = function(self, displayID) self._displayInfo = num(displayID, 0) end
+  characterMethods.GetDisplayInfo = function(self)
+    local id = rawget(self, "_displayInfo")
+    if id == nil then return documentedStub(self, "GetDisplayInfo") end
+    return id
+  end
   characterMethods.SetKeepModelOnHide, characterMethods.GetKeepModelOnHide = kept("_keepModelOnHide", false,
     "GetKeepModelOnHide", truthy)
   local dressUpMethods = merge({}, characterMethods)

@@ -244,6 +244,7 @@ do
     { "GetActionTexture", nil, n = 1 },
     { "GetActionText", nil, n = 1 },
     { "GetActionCount", 0 },
+    { "SetActionUIButton", n = 0 },
     { "IsGMClient", false },
     { "SwapToGlobalEnvironment", n = 0 },
     { "C_SpecializationInfo.IsInitialized", true },

@@ -10,7 +10,8 @@ do
   -- that Blizzard's UI needs to differ from the documentation's.
   __SKV_DOC_DEFAULTS = {}
   defaultsList({ "HasAttachedGlyph", "GetTrainerServiceTypeFilter", "SetSendMailMoney", "IsChatChannelRaid",
-    "IsDisplayChannelModerator", "GetAchievementComparisonInfo", "GetTutorialsEnabled" }, "false")
+    "IsDisplayChannelModerator", "GetAchievementComparisonInfo", "GetTutorialsEnabled", "IsSpellKnown",
+    "IsSpellKnownOrOverridesKnown" }, "false")
   defaultsList({ "EJ_IsSearchFinished" }, "true")
   defaultsList({ "C_Garrison.GetAllEncounterThreats", "C_Garrison.GetBuildingSizes", "C_Garrison.GetBuildingsForSize",
     "C_Garrison.GetFollowerXPTable", "C_Garrison.GetFollowerQualityTable", "C_Garrison.GetRecruiterAbilityCategories",

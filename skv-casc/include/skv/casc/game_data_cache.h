@@ -24,7 +24,7 @@ class CatalogReader;
 struct CatalogDecodeError;
 struct ClientInstall;
 
-inline constexpr std::uint32_t kGameCacheFormat = 24;
+inline constexpr std::uint32_t kGameCacheFormat = 25;
 
 struct CacheKey {
     std::uint32_t format = kGameCacheFormat;
