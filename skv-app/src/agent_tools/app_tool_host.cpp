@@ -28,7 +28,6 @@ namespace skv {
 
 namespace {
 
-const DevLogCategory kEvent{DevLogCategory::Event{}};
 
 CommsDirection comms_direction(lua::AddonMessageDirection direction) {
     switch (direction) {
@@ -127,7 +126,7 @@ public:
                             std::string_view argument_text) override {
         lua::fire_game_event(*app_.world, app_.load->world_state, std::string(event), args);
         skv::pump_vm(app_);
-        push_dev_log(app_, kEvent,
+        push_dev_log(app_, kEventLine,
                      args.empty() ? fmt::format("Fired {}.", event)
                                   : fmt::format("Fired {} ({}).", event, argument_text));
     }
@@ -136,7 +135,7 @@ public:
         lua::fire_chat_event(*app_.world, app_.load->world_state, std::string(event), std::string(text),
                              std::string(sender));
         skv::pump_vm(app_);
-        push_dev_log(app_, kEvent,
+        push_dev_log(app_, kEventLine,
                      fmt::format("Fired {} ({}, {}).", event, lua::quote_lua_string(text),
                                  lua::quote_lua_string(sender)));
         if (!app_.world->blizzard_ui()) {

@@ -22,8 +22,6 @@ namespace skv {
 
 namespace {
 
-const DevLogCategory kEventLine{DevLogCategory::Event{}};
-const DevLogCategory kLuaErrorLine{DevLogCategory::LuaError{}};
 
 struct SideKeys {
     int left;

@@ -30,9 +30,6 @@ namespace skv {
 
 namespace {
 
-const DevLogCategory kEngineLine{DevLogCategory::Engine{}};
-const DevLogCategory kEventLine{DevLogCategory::Event{}};
-const DevLogCategory kLuaErrorLine{DevLogCategory::LuaError{}};
 
 constexpr float kItemSpacing = 10.0f;
 constexpr float kMinStatusWidth = 140.0f;

@@ -23,8 +23,6 @@ namespace skv {
 
 namespace {
 
-const DevLogCategory kEngineLine{DevLogCategory::Engine{}};
-const DevLogCategory kEventLine{DevLogCategory::Event{}};
 
 constexpr float kUiHeightUnits = 768.0f;
 

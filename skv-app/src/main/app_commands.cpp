@@ -49,9 +49,6 @@ MountRequest mount_request_of(const App& app) {
 
 constexpr std::array<std::uint8_t, 4> kChatNoticeColor = {0x38, 0xBD, 0xF8, 0xFF};
 
-const DevLogCategory kEngine{DevLogCategory::Engine{}};
-const DevLogCategory kEvent{DevLogCategory::Event{}};
-const DevLogCategory kLuaError{DevLogCategory::LuaError{}};
 
 bool metadata_readable(const std::string& path) {
     std::error_code ec;
@@ -81,7 +78,7 @@ void save_app_prefs(App& app) {
     snapshot.active_workspace_path = app.workspace_path;
     snapshot.client_target = app.client_target;
     const UserPrefsSave outcome = save_user_prefs(app.data_dir, snapshot, app.saved_prefs);
-    if (outcome.error_line) push_dev_log(app, kLuaError, *outcome.error_line);
+    if (outcome.error_line) push_dev_log(app, kLuaErrorLine, *outcome.error_line);
 }
 
 LoadPoll step_load(App& app, bool run_to_completion) {
@@ -126,7 +123,7 @@ Result<std::uint64_t, std::string> write_saved_variables(App& app) {
     auto written =
         write_saved_variables_folder(load.saved_variables, load.saved_variables_folder, load.saved_variables_to_keep);
     if (!written) {
-        push_dev_log(app, kLuaError,
+        push_dev_log(app, kLuaErrorLine,
                      fmt::format("The SavedVariables weren't all written: {}", written.error()));
     }
     return written;
@@ -230,7 +227,7 @@ void switch_client_target(App& app, const std::string& key) {
     if (key == app.client_target) return;
     app.client_target = key;
     app.load->client_target = key;
-    push_dev_log(app, kEngine, fmt::format("Workspace client target: {}; mounting it.", client_display_name(key)));
+    push_dev_log(app, kEngineLine, fmt::format("Workspace client target: {}; mounting it.", client_display_name(key)));
     rescan_directories(app);
 }
 
@@ -252,7 +249,7 @@ bool poll_mount(App& app) {
     case MountPoll::State::Failed:
         app.mount_job.reset();
         app.mount_status = std::move(poll.status_line);
-        push_dev_log(app, kLuaError, "Mounting the install stopped without a result.");
+        push_dev_log(app, kLuaErrorLine, "Mounting the install stopped without a result.");
         return false;
     case MountPoll::State::Arrived: break;
     }
@@ -281,7 +278,7 @@ void follow_recorded_display(App& app, const std::optional<ImportedDisplay>& dis
     current.ui_scale = display->ui_scale;
     app.world->set_display_metrics(current);
     app.canvas.fitted = false;
-    push_dev_log(app, kEngine,
+    push_dev_log(app, kEngineLine,
                  fmt::format("The game screen follows the game's display: {}\u00d7{} at UI scale {:.2f}. Picking a "
                              "resolution or UI scale by hand stops that.",
                              display->width, display->height, display->ui_scale));
@@ -330,7 +327,7 @@ void apply_api_documentation(App& app, const ApiDocumentationLoad& docs) {
     const std::size_t constants = world.set_documented_constants(docs.constants);
     world.set_documented_events(docs.events);
     world.set_undefined_doc_types(docs.undefined_types);
-    push_dev_log(app, kEngine,
+    push_dev_log(app, kEngineLine,
                  fmt::format("Loaded {} C_* API signatures, {} global functions, {} widget methods, {} Enum "
                              "tables, and {} Constants values from {} Blizzard_APIDocumentationGenerated files; "
                              "undocumented names now resolve to nil like the client.",
@@ -341,7 +338,7 @@ void apply_api_documentation(App& app, const ApiDocumentationLoad& docs) {
             if (i > 0) examples += "; ";
             examples += docs.failures[i].first + ": " + docs.failures[i].second;
         }
-        push_dev_log(app, kLuaError,
+        push_dev_log(app, kLuaErrorLine,
                      fmt::format("{} API documentation file(s) could not be read, e.g. {}", docs.failures.size(),
                                  examples));
     }
@@ -406,7 +403,7 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
 
     const AddonFileSource* source = load.install ? load.install->addon_source.get() : nullptr;
     for (std::string& line : apply_binding_definitions(world, source, app.client_target)) {
-        push_dev_log(app, kEngine, std::move(line));
+        push_dev_log(app, kEngineLine, std::move(line));
     }
     if (!mounted.version.empty()) {
         world.set_client_version(mounted.version);
@@ -433,7 +430,7 @@ void apply_wtf_data(App& app) {
     WtfImportResult result = apply_wtf_data(
         *app.world, {app.mounted_client_folder, state.player.name, state.realm_name, app.preset_layout_count,
                      &app.recorded_bindings});
-    for (std::string& line : result.lines) push_dev_log(app, kEngine, std::move(line));
+    for (std::string& line : result.lines) push_dev_log(app, kEngineLine, std::move(line));
     app.world_state().edit_mode = std::move(result.edit_mode);
 }
 
@@ -442,7 +439,7 @@ void rebuild_game_cache(App& app, const std::string& key) {
     // Only a client key names a cache folder: nothing else may reach the
     // file system through this deletion.
     if (!client_target_from_key(key)) {
-        push_dev_log(app, kLuaError,
+        push_dev_log(app, kLuaErrorLine,
                      fmt::format("Could not delete the {} game data cache: '{}' is not a client key", client, key));
         return;
     }
@@ -450,9 +447,9 @@ void rebuild_game_cache(App& app, const std::string& key) {
     fs::remove_all(app.data_dir / "game_cache" / key, ec);
     if (app.cache_target && app.cache_target->key.target == key) app.cache_target.reset();
     if (ec) {
-        push_dev_log(app, kLuaError, fmt::format("Could not delete the {} game data cache: {}", client, ec.message()));
+        push_dev_log(app, kLuaErrorLine, fmt::format("Could not delete the {} game data cache: {}", client, ec.message()));
     } else {
-        push_dev_log(app, kEngine, fmt::format("Deleted the {} game data cache.", client));
+        push_dev_log(app, kEngineLine, fmt::format("Deleted the {} game data cache.", client));
     }
 }
 
@@ -483,10 +480,10 @@ void inject_addon_message(App& app, const std::string& prefix, const std::string
                           app.comms_log.back().direction == lua::AddonMessageDirection::Received &&
                           app.comms_log.back().text == text;
     if (received) {
-        push_dev_log(app, kEvent,
+        push_dev_log(app, kEventLine,
                      fmt::format("Fired CHAT_MSG_ADDON ({}, {}, {}, {}).", prefix, text, chat_type, sender));
     } else {
-        push_dev_log(app, kEngine,
+        push_dev_log(app, kEngineLine,
                      fmt::format("Dropped an addon message from {}: prefix {} isn't registered.", sender, prefix));
     }
 }
@@ -496,7 +493,7 @@ Result<fs::path, std::string> write_scenario_profile_file(App& app, const std::s
     auto saved = save_scenario_profile(app.world_state(), folder, name);
     if (!saved) {
         const std::string error = saved.error().text();
-        push_dev_log(app, kLuaError, fmt::format("Failed to save scenario profile '{}': {}", name, error));
+        push_dev_log(app, kLuaErrorLine, fmt::format("Failed to save scenario profile '{}': {}", name, error));
         return unexpected(error);
     }
     app.scenario_profiles = list_scenario_profiles_at(folder);
@@ -528,7 +525,7 @@ void dispatch_slash_command(App& app, std::string line) {
     }
     if (trimmed == "/fstack") {
         app.frame_picker = !app.frame_picker;
-        push_dev_log(app, kEngine,
+        push_dev_log(app, kEngineLine,
                      fmt::format("/fstack Visual Frame Picker is now {}.", app.frame_picker ? "ON" : "OFF"));
         return;
     }

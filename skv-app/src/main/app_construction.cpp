@@ -30,7 +30,6 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kNoticeColor = {0x4D, 0xD3, 0xFC, 0xFF};
 constexpr std::array<std::uint8_t, 4> kRuntimeColor = {0xFC, 0xD3, 0x4D, 0xFF};
 
-const DevLogCategory kWorkspace{DevLogCategory::Workspace{}};
 
 // The relative folder ".skv_sandbox", compared component by component: the
 // data folder an older build of the program kept in the current folder.
@@ -180,14 +179,14 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         drain_load_log(a);
     }
 
-    for (std::string& line : migration_lines) push_dev_log(a, kWorkspace, std::move(line));
+    for (std::string& line : migration_lines) push_dev_log(a, kWorkspaceLine, std::move(line));
     for (const auto& [name, reason] : saved_files.unreadable) {
-        push_dev_log(a, kWorkspace,
+        push_dev_log(a, kWorkspaceLine,
                      fmt::format("The SavedVariables file {}.lua couldn't be read ({}); SKV keeps it as {}.lua.invalid "
                                  "before it next writes that folder.",
                                  name, reason, name));
     }
-    if (loaded.warning) push_dev_log(a, kWorkspace, *loaded.warning);
+    if (loaded.warning) push_dev_log(a, kWorkspaceLine, *loaded.warning);
     select_saved_variables_text(a);
     const AddonEntry* workspace_addon = first_workspace_addon(a);
     if (workspace_addon != nullptr && !workspace_addon->saved_variables.empty()) {
@@ -197,17 +196,17 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         const std::string overrides = workspace_addon->origin == AddonOrigin::WorkspaceOverride
                                           ? " (overrides the install's Interface/AddOns/" + workspace_addon->name + ")"
                                           : std::string();
-        push_dev_log(a, kWorkspace,
+        push_dev_log(a, kWorkspaceLine,
                      fmt::format("Active Workspace addon '{}' {}{}.", workspace_addon->name, workspace_addon->version,
                                  overrides));
     } else if (!a.workspace_path.empty() && a.addon_scan_error) {
-        push_dev_log(a, kWorkspace,
+        push_dev_log(a, kWorkspaceLine,
                      fmt::format("The addons in workspace '{}' couldn't be read: {}", a.workspace_path,
                                  *a.addon_scan_error));
     } else if (!a.workspace_path.empty()) {
-        push_dev_log(a, kWorkspace, fmt::format("No addon .toc found in workspace '{}'.", a.workspace_path));
+        push_dev_log(a, kWorkspaceLine, fmt::format("No addon .toc found in workspace '{}'.", a.workspace_path));
     } else {
-        push_dev_log(a, kWorkspace, "No workspace selected; use Browse\u2026 to pick the addon you're developing.");
+        push_dev_log(a, kWorkspaceLine, "No workspace selected; use Browse\u2026 to pick the addon you're developing.");
     }
     if (windowed) {
         push_dev_log(a, DevLogCategory{DevLogCategory::Engine{}},

@@ -41,6 +41,13 @@ struct DevLog {
     std::uint64_t revision = 0;
 };
 
+// The categories the app's own lines are pushed under, named once: a copy
+// per file would collide when files are compiled together.
+inline const DevLogCategory kEngineLine{DevLogCategory::Engine{}};
+inline const DevLogCategory kWorkspaceLine{DevLogCategory::Workspace{}};
+inline const DevLogCategory kEventLine{DevLogCategory::Event{}};
+inline const DevLogCategory kLuaErrorLine{DevLogCategory::LuaError{}};
+
 void push_dev_log_entry(DevLog& log, DevLogEntry entry);
 // Stamps the current UTC time of day.
 void push_dev_log(DevLog& log, DevLogCategory category, std::string text);
