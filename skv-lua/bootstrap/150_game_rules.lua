@@ -33,7 +33,12 @@ do
     -- Retail runs the newest expansion, so every expansion up to it counts.
     __SKV_DefineWhereDocumented("ClassicExpansionAtLeast", function(expansionLevel)
       local level = tonumber(expansionLevel)
-      if level == nil then error("Usage: ClassicExpansionAtLeast(expansionLevel)", 2) end
+      -- A missing LE_EXPANSION_ constant of the emulation gets an answer, not a load error.
+      if level == nil then
+        callHost("__host_unimplemented_api_warn", "ClassicExpansionAtLeast", __SKV_CallerLocation("Console:1"),
+          tostring(expansionLevel), "false (the expansion level isn't a number)")
+        return false
+      end
       local current = currentExpansionLevel()
       if current ~= nil then return level <= current end
       callHost("__host_unimplemented_api_warn", "ClassicExpansionAtLeast", __SKV_CallerLocation("Console:1"),

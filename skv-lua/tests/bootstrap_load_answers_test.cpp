@@ -57,10 +57,11 @@ TEST_F(LoadAnswers, EveryExpansionUpToTheCurrentOneCounts) {
     EXPECT_EQ(load_addon("Probe", R"lua(
         local answers = {}
         for _, level in ipairs({ 0, 4, 10, 11 }) do answers[#answers + 1] = tostring(ClassicExpansionAtLeast(level)) end
+        answers[#answers + 1] = tostring(ClassicExpansionAtLeast(LE_EXPANSION_NOT_IN_THE_INSTALL))
         ProbeSaw = table.concat(answers, " ")
     )lua"),
               std::vector<std::string>{});
-    EXPECT_EQ(evaluate(world, "ProbeSaw"), "true true true false");
+    EXPECT_EQ(evaluate(world, "ProbeSaw"), "true true true false false");
 }
 
 TEST_F(LoadAnswers, SpellBookWalkEndsPastTheLastSlot) {
