@@ -1,5 +1,8 @@
 -- Section 1: the sandbox, the calendar and clocks, and where a call came from.
 do
+  -- Held here: the taint checks that every new global's store makes use
+  -- these helpers, also for the `type` that puts back one addon code removed.
+  local type = type
   __debug = debug
   BOOTSTRAP_SOURCE = __debug.getinfo(1, "S").source
 

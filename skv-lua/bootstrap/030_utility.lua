@@ -98,10 +98,6 @@ do
     end)
   end
 
-  function issecurevariable()
-    return false, "SKV_Sandbox"
-  end
-
   function RegisterStaticConstants(t)
     local recorded = __host_recorded_static_constants and __host_recorded_static_constants()
     if type(recorded) == "table" then

@@ -1,5 +1,8 @@
 -- Section 3, taint block: the taint state, the secure boundary and issecure.
 do
+  -- The global table's store asks who taints every new global, the `type`
+  -- that puts back one addon code removed among them.
+  local type = type
   __SKV_TAINT = { forced = false }
 
   local function leaveBoundary(saved, ok, ...)
@@ -49,6 +52,54 @@ do
 
   function forceinsecure()
     __SKV_TAINT.forced = true
+  end
+
+  -- The addon an addon source belongs to: the first part of "<Addon>/<file>".
+  local function addonOfSource(source)
+    return __SKV_ShortFileLabels(source):sub(2):match("^([^/]+)/")
+  end
+
+  -- Who taints execution from stack level `level` up, as issecure decides:
+  -- the addon whose code runs nearest, else the addon whose handler runs or
+  -- whose files load; nil while execution is secure. forceinsecure taints
+  -- without an addon of its own.
+  local function taintAt(level)
+    local forced = __SKV_TAINT.forced
+    while true do
+      local info = __debug.getinfo(level, "Sf")
+      if not info then break end
+      if info.func == secureBoundary and not forced then return nil end
+      if info.what ~= "C" and isAddonSource(info.source) then return addonOfSource(info.source) end
+      level = level + 1
+    end
+    local addon = __SKV_CurrentAddon and __SKV_CurrentAddon() or nil
+    if addon ~= nil and not __SKV_IsBlizzardAddon(addon) then return addon end
+    if forced then return "*** ForceTaint_Strong ***" end
+    return nil
+  end
+
+  -- Globals that insecure code created, with the addon that tainted each.
+  -- The global table's store notes every new global; a global that exists
+  -- already is changed without a store, so a function that an addon's file
+  -- defined also counts as that addon's wherever it is kept.
+  local taintedGlobals = {}
+  function __SKV_NoteGlobalStore(name)
+    taintedGlobals[name] = taintAt(2)
+  end
+
+  function issecurevariable(tbl, name)
+    if name == nil then tbl, name = _G, tbl end
+    if type(tbl) ~= "table" then return true, nil end
+    local taint = tbl == _G and taintedGlobals[name] or nil
+    if taint == nil then
+      local value = rawget(tbl, name)
+      if type(value) == "function" then
+        local info = __debug.getinfo(value, "S")
+        if info and info.what ~= "C" and isAddonSource(info.source) then taint = addonOfSource(info.source) end
+      end
+    end
+    if taint ~= nil then return false, taint end
+    return true, nil
   end
 
   function __SKV_NoteScriptTaint(frame, handler, secure)

@@ -118,8 +118,13 @@ do
     if not entry.enabled then reason = "DISABLED" end
     return entry.name, entry.title, entry.notes, reason == nil, reason, "INSECURE", false
   end
+  -- Loaded or loading, and finished: the addon whose files are running is
+  -- loading, and finishes only when its ADDON_LOADED fires.
   function C_AddOns.IsAddOnLoaded(nameOrIndex)
-    local entry = resolve(nameOrIndex)
+    local entry, name = resolve(nameOrIndex)
+    if entry then name = entry.name end
+    local loading = rawget(_G, "__SKV_CURRENT_LOADING_ADDON")
+    if loading ~= nil and loading == name then return true, false end
     if not entry then return false, false end
     return entry.loaded, entry.loaded
   end

@@ -298,13 +298,30 @@ do
   -- the global gives the fields as values, in the client's order.
   local sameAnswer = { "HasAction", "IsAttackAction", "IsAutoRepeatAction", "IsConsumableAction", "IsCurrentAction",
     "IsEquippedAction", "IsItemAction", "IsStackableAction", "IsUsableAction", "IsActionInRange", "GetActionBarPage",
-    "GetBonusBarOffset", "GetBonusBarIndex", "HasBonusActionBar", "HasExtraActionBar", "HasOverrideActionBar",
-    "HasVehicleActionBar", "HasTempShapeshiftActionBar", "IsPossessBarVisible", "GetOverrideBarIndex",
-    "GetVehicleBarIndex", "GetTempShapeshiftBarIndex", "GetExtraBarIndex", "GetMultiCastBarIndex" }
+    "GetBonusBarOffset", "HasBonusActionBar", "HasExtraActionBar", "HasOverrideActionBar",
+    "HasVehicleActionBar", "HasTempShapeshiftActionBar", "IsPossessBarVisible" }
   for _, name in ipairs(sameAnswer) do
     if rawget(_G, name) == nil then
       rawset(_G, name, function(...) return C_ActionBar[name](...) end)
     end
+  end
+  -- The pages of the special bars are engine constants that secure action
+  -- buttons compute their actions from: (page - 1) * 12 + the button's ID.
+  -- They are plain globals; clients that also have them in C_ActionBar
+  -- answer the same there (a recording of the client's answer wins). A bonus
+  -- bar's page follows the six pages of the main bar.
+  local barPages = {
+    { "GetMultiCastBarIndex", function() return 12 end },
+    { "GetVehicleBarIndex", function() return 16 end },
+    { "GetTempShapeshiftBarIndex", function() return 17 end },
+    { "GetOverrideBarIndex", function() return 18 end },
+    { "GetExtraBarIndex", function() return 19 end },
+    { "GetBonusBarIndex", function() return 6 + (tonumber(actionBar.GetBonusBarOffset()) or 0) end },
+  }
+  for _, page in ipairs(barPages) do
+    local name, fn = page[1], page[2]
+    if rawget(_G, name) == nil then rawset(_G, name, fn) end
+    ui.defineWhereDocumented("C_ActionBar." .. name, fn)
   end
   local fieldAnswers = {
     GetActionCooldown = { "GetActionCooldown", "startTime", "duration", "isEnabled", "modRate" },

@@ -123,6 +123,9 @@ do
       __SKV_REPUTATION_SELECTED = type(index) == "number" and index or 0
     end },
     { "C_SpellBook.HasPetSpells", n = 0 },
+    -- No spell book slot is simulated: a walk over the slots ends at the
+    -- first (a recorded character answers its recorded slots).
+    { "C_SpellBook.GetSpellBookItemType", nil, n = 1 },
     { "C_SpellBook.GetSpellBookItemCooldown",
       { startTime = 0, duration = 0, isEnabled = true, isActive = false, modRate = 1.0 } },
     { "C_EncounterJournal.GetSlotFilter", fn = function()

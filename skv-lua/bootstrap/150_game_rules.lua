@@ -16,6 +16,37 @@ do
       __SKV_DefineFunction("C_GameRules.GetActiveGameMode", function() return standard end)
     end
   end
+  -- The expansion the client runs: its recording, else, on retail, the one
+  -- its version names (a retail client's major version is one past its
+  -- expansion's number: 11.0.5 runs expansion 10); nil when neither says.
+  local retail = __SKV_CLIENT_FLAVOR == "retail"
+  local function currentExpansionLevel()
+    local recorded = callHost("__host_recorded_engine_constant", "LE_EXPANSION_LEVEL_CURRENT")
+    if type(recorded) == "number" then return recorded end
+    if not retail then return nil end
+    local major = tonumber(tostring(callHost("__host_client_version") or ""):match("^(%d+)%."))
+    if major and major >= 1 then return major - 1 end
+    return nil
+  end
+  __SKV_CurrentExpansionLevel = currentExpansionLevel
+  if retail then
+    -- Retail runs the newest expansion, so every expansion up to it counts.
+    __SKV_DefineWhereDocumented("ClassicExpansionAtLeast", function(expansionLevel)
+      local level = tonumber(expansionLevel)
+      -- A missing LE_EXPANSION_ constant of the emulation gets an answer, not a load error.
+      if level == nil then
+        callHost("__host_unimplemented_api_warn", "ClassicExpansionAtLeast", __SKV_CallerLocation("Console:1"),
+          tostring(expansionLevel), "false (the expansion level isn't a number)")
+        return false
+      end
+      local current = currentExpansionLevel()
+      if current ~= nil then return level <= current end
+      callHost("__host_unimplemented_api_warn", "ClassicExpansionAtLeast", __SKV_CallerLocation("Console:1"),
+        tostring(level), "true (no client version says which expansion is the newest)")
+      return true
+    end)
+  end
+
   local target = callHost("__host_client_target")
   if type(target) == "string" then
     local testBuild = target == "ptr" or target == "xptr" or target == "beta"

@@ -1,9 +1,13 @@
 -- Section 13, last step: the global table's metatable. Its look-up serves the
 -- engine values, Blizzard-only globals, C_ namespaces and documented global
--- stubs; its store audits the new globals an addon creates while its files
--- load. It is set last so the bootstrap's own globals are never audited.
+-- stubs; its store notes who wrote each new global (for issecurevariable) and
+-- audits the new globals an addon creates while its files load. It is set
+-- last so the bootstrap's own globals are never audited.
 do
   local callHost = __SKV_CallHost
+  -- Held here: putting back a `type` that addon code removed goes through
+  -- the store, and asking for it again would look it up without end.
+  local type = type
 
   -- Held here so that addon code clearing the globals cannot break the look-up.
   local secureEnvironment, blizzardGlobals = __SKV_SECURE_ENVIRONMENT, __SKV_BLIZZARD_GLOBALS
@@ -18,19 +22,45 @@ do
     return callHost("__host_recorded_engine_constant", name)
   end
 
+  -- Addons branch on the project ID first, comparing it with numbers: what
+  -- stands in is the number the client gives. Retail is the mainline project
+  -- (1); the forever client runs the camelot project, which only the install
+  -- or a recording numbers.
+  local retail = __SKV_CLIENT_FLAVOR == "retail"
+  local function projectValue(name)
+    if retail then
+      if name == "WOW_PROJECT_MAINLINE" then return 1 end
+      if name == "WOW_PROJECT_ID" then
+        local mainline = rawget(_G, "WOW_PROJECT_MAINLINE")
+        return type(mainline) == "number" and mainline or 1
+      end
+      return nil
+    end
+    if name ~= "WOW_PROJECT_ID" then return nil end
+    local camelot = rawget(_G, "WOW_PROJECT_CAMELOT")
+    if camelot == nil then camelot = recordedConstant("WOW_PROJECT_CAMELOT") end
+    if type(camelot) == "number" then return camelot end
+    callHost("__host_unimplemented_api_warn", name, __SKV_CallerLocation("Console:1"), "",
+      "nil (the engine's project ID isn't in the install; record it with the companion addon)")
+    return nil
+  end
+  local currentExpansionLevel = __SKV_CurrentExpansionLevel
+
   local function lookup(_, name)
     if type(name) ~= "string" then return nil end
     if name:find("^LE_[%u%d_]+$") or name:find("^NUM_LE_[%u%d_]+$") then
       local value = recordedConstant(name)
       if value ~= nil then return value end
+      if name == "LE_EXPANSION_LEVEL_CURRENT" then
+        value = currentExpansionLevel()
+        if value ~= nil then return value end
+      end
     end
     if name:find("^WOW_PROJECT_[%u%d_]+$") then
       local value = recordedConstant(name)
       if value ~= nil then return value end
-      -- Addons branch on the project ID first: every reader gets the placeholder.
-      if name == "WOW_PROJECT_ID" then
-        return __SKV_Placeholder(name, "a placeholder (the engine's project ID isn't in the install; record it with the companion addon)")
-      end
+      value = projectValue(name)
+      if value ~= nil then return value end
     end
     local errSuffix = name:match("^LE_GAME_ERR_(.+)$")
     if errSuffix and type(rawget(_G, "ERR_" .. errSuffix)) == "string" then
@@ -88,7 +118,9 @@ do
     return sites
   end
 
+  local noteGlobalStore = __SKV_NoteGlobalStore
   local function store(tbl, name, value)
+    if type(name) == "string" then noteGlobalStore(name) end
     local addon = rawget(_G, "__SKV_CURRENT_LOADING_ADDON")
     -- Blizzard's UI defines the client's globals; only addons pollute.
     if addon ~= nil and not __SKV_IsBlizzardAddon(addon) and type(name) == "string"

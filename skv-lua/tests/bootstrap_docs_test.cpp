@@ -70,9 +70,10 @@ TEST_F(BootstrapDocs, DocumentedEnumsAndConstantsResolveInAnyOrder) {
 }
 
 TEST_F(BootstrapDocs, PlaceholdersRefuseChanges) {
-    EXPECT_EQ(run_lua(world, "WOW_PROJECT_ID.x = 1", "@A/x.lua"),
-              "error: A/x.lua:1: attempt to change <WOW_PROJECT_ID: no value in the install>");
-    EXPECT_EQ(run_lua(world, "return tostring(WOW_PROJECT_ID == WOW_PROJECT_ID)", "@A/x.lua"), "true");
+    run_lua(world, "ERR_FOO = 'foo'");
+    EXPECT_EQ(run_lua(world, "LE_GAME_ERR_FOO.x = 1", "@A/x.lua"),
+              "error: A/x.lua:1: attempt to change <LE_GAME_ERR_FOO: no value in the install>");
+    EXPECT_EQ(run_lua(world, "return tostring(LE_GAME_ERR_FOO == LE_GAME_ERR_FOO)", "@A/x.lua"), "true");
 }
 
 }  // namespace

@@ -177,10 +177,10 @@ TEST_F(BootstrapRegistry, EngineValuesArePlaceholders) {
     EXPECT_EQ(run_lua(world, "return tostring(Enum.VasServiceType.Foo)", "@Blizzard_X/x.lua"),
               "<Enum.VasServiceType.Foo: no value in the install>");
     EXPECT_EQ(run_lua(world, "return type(Enum.VasServiceType)", "@A/x.lua"), "table");
-    EXPECT_NE(run_lua(world, "return WOW_PROJECT_ID < 1", "@A/x.lua").find("error: A/x.lua:1: attempt to compare"),
-              std::string::npos);
     run_lua(world, "ERR_FOO = 'foo'");
     EXPECT_EQ(run_lua(world, "return tostring(LE_GAME_ERR_FOO)", "@A/x.lua"), "<LE_GAME_ERR_FOO: no value in the install>");
+    EXPECT_NE(run_lua(world, "return LE_GAME_ERR_FOO < 1", "@A/x.lua").find("error: A/x.lua:1: attempt to compare"),
+              std::string::npos);
     EXPECT_EQ(run_lua(world, "return tostring(LE_GAME_ERR_BAR)", "@A/x.lua"), "nil");
 }
 

@@ -52,8 +52,6 @@ TEST_F(BootstrapUtility, StringHelpers) {
         {"strcmputf8i('ABC', 'abc')", "0"},
         {"string.endswith('abc', '')", "true"},
         {"string.contains('a.c', '.')", "true"},
-        {"issecurevariable('x')", "false"},
-        {"select(2, issecurevariable('x'))", "SKV_Sandbox"},
     });
 }
 
