@@ -251,8 +251,13 @@ void draw_overlays(App& app, ImDrawList& list, const FrameLayoutDag& store, cons
                                                   owner.level, r.width / scale, r.height / scale),
                                       {FontFamily::Monospace, 11.5f},
                                       kInspectLabel}}};
-                const Vec2 at =
-                    pointer ? Vec2{pointer->x + 14.0f, pointer->y + 14.0f} : Vec2{min.x + 14.0f, min.y + 14.0f};
+                // The outline stays on the last frame picked while the pointer
+                // is off the screen; the tag stays with it there.
+                const bool pointer_on_screen = pointer && pointer->x >= visible.min.x &&
+                                               pointer->x <= visible.max.x && pointer->y >= visible.min.y &&
+                                               pointer->y <= visible.max.y;
+                const Vec2 at = pointer_on_screen ? Vec2{pointer->x + 14.0f, pointer->y + 14.0f}
+                                                  : Vec2{min.x + 14.0f, min.y + 14.0f};
                 const Vec2 size = text_job_size(label);
                 list.PopClipRect();
                 list.AddRectFilled({at.x - 4.0f, at.y - 4.0f}, {at.x + size.x + 4.0f, at.y + size.y + 4.0f},
