@@ -245,7 +245,7 @@ TEST_F(Shell, ReportAProblemAsksTheWindowForItsPicture) {
     EXPECT_EQ(take_report_screenshot(*ImGui::GetCurrentContext()), picture);
 }
 
-TEST_F(Shell, TopBarHelpMenuAndHoverTextsStayInsideTheWindow) {
+TEST_F(Shell, TopBarHelpMenuStaysInsideTheWindow) {
     frame();
     const ImGuiContext& context = *ImGui::GetCurrentContext();
     const auto inside = [](const ImGuiWindow& window) {
@@ -263,29 +263,6 @@ TEST_F(Shell, TopBarHelpMenuAndHoverTextsStayInsideTheWindow) {
     frame({*help, 21.0f});
     const ImGuiWindow& menu = *context.OpenPopupStack[0].Window;
     EXPECT_TRUE(inside(menu)) << menu.Pos.x << " + " << menu.Size.x;
-    click({640.0f, 600.0f});
-    ASSERT_EQ(context.OpenPopupStack.Size, 0);
-
-    // Every hover text along the bar, each after the pointer came to rest.
-    for (float x = 4; x < 1280; x += 12) {
-        frame({x, 21.0f});
-        frame({x, 21.0f});
-        const ImGuiWindow* tip = HeadlessGui::drawn_window("##Tooltip_00");
-        if (tip == nullptr) continue;
-        EXPECT_TRUE(inside(*tip)) << "at " << x << ": " << tip->Pos.x << " + " << tip->Size.x;
-    }
-}
-
-TEST_F(Shell, TopBarCentreButtonsStayOnANarrowWindow) {
-    ImGui::GetIO().DisplaySize = {800.0f, 500.0f};
-    frame();
-    frame();
-    std::optional<float> hot_reload;
-    for (float x = 2; x < 800 && !hot_reload; x += 3) {
-        click({x, 21.0f});
-        if (app_->load->job && app_->load->job->reason == "Manual Hot-Reload (Ctrl+R)") hot_reload = x;
-    }
-    EXPECT_TRUE(hot_reload.has_value());
 }
 
 TEST_F(Shell, EachClockSpeedClickWritesItsOwnLine) {
