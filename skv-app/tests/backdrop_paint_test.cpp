@@ -108,6 +108,10 @@ TEST(BackdropEdgeMesh, IsAtLeastOnePhysicalPixelWideAndBoundedOnHugeFrames) {
 
     const Mesh huge = backdrop_edge_mesh({}, {0, 0, 1e9f, 1e9f}, 1, true, kOpaqueWhite);
     EXPECT_EQ(huge.vertices.size(), (4u + 2 + 2) * 4u);
+
+    // So far from the origin that adding one edge length rounds to nothing.
+    const Mesh far = backdrop_edge_mesh({}, {1e9f, 0, 1e9f + 200, 200}, 16, true, kOpaqueWhite);
+    EXPECT_LE(far.vertices.size(), (4u + 2 * 12 + 2 * 12) * 4u);
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <numbers>
+#include <random>
+#include <thread>
 
 #include "canvas/stand_in.h"
 #include "skv/app/main/app.h"
@@ -404,6 +409,44 @@ TEST(StandInOutline, DashesRunAroundTheCornersFromTheTopLeft) {
     EXPECT_EQ(dashes[1].second.x, 16);
     EXPECT_TRUE(dashed_outline({{0, 0}, {1e30f, 1e30f}}, 6, 4).empty());
     EXPECT_TRUE(dashed_outline({{0, 0}, {0, 0}}, 6, 4).empty());
+}
+
+using Dashes = std::vector<std::pair<Vec2, Vec2>>;
+
+// The outline is drawn on a thread of its own, so that a walk that never
+// ends fails its case instead of stopping the suite.
+std::optional<Dashes> outline_within_a_second(Rect rect) {
+    auto task = std::make_shared<std::packaged_task<Dashes()>>([rect] { return dashed_outline(rect, 6, 4); });
+    std::future<Dashes> dashes = task->get_future();
+    std::thread([task] { (*task)(); }).detach();
+    if (dashes.wait_for(std::chrono::seconds(1)) != std::future_status::ready) return std::nullopt;
+    return dashes.get();
+}
+
+TEST(StandInOutline, EveryRectangleEndsWithItsWholeDashPattern) {
+    std::vector<Rect> rects = {
+        {{351.099365f, 91.2998047f}, {633.385986f, 212.793076f}},
+        {{0, 0}, {20, 10}},
+        {{-8191.25f, 4096.5f}, {16383.75f, 9000.125f}},
+    };
+    std::mt19937 random(20240611);
+    std::uniform_real_distribution<float> corner(-100.0f, 1900.0f);
+    std::uniform_real_distribution<float> extent(1.0f, 900.0f);
+    for (int i = 0; i < 200; ++i) {
+        const Vec2 min{corner(random), corner(random)};
+        rects.push_back({min, {min.x + extent(random), min.y + extent(random)}});
+    }
+    for (const Rect& rect : rects) {
+        SCOPED_TRACE(testing::Message() << rect.min.x << ", " << rect.min.y << " to " << rect.max.x << ", "
+                                        << rect.max.y);
+        const std::optional<Dashes> dashes = outline_within_a_second(rect);
+        ASSERT_TRUE(dashes) << "the outline never ended";
+        double drawn = 0;
+        for (const auto& [from, to] : *dashes) drawn += std::hypot(to.x - from.x, to.y - from.y);
+        const double perimeter = 2.0 * (static_cast<double>(rect.width()) + rect.height());
+        const double periods = std::floor(perimeter / 10);
+        EXPECT_NEAR(drawn, periods * 6 + std::min(6.0, perimeter - periods * 10), 1e-4 * perimeter);
+    }
 }
 
 }  // namespace

@@ -66,6 +66,28 @@ TEST(FrameInspector, SolvedRectOrNotOnScreen) {
     EXPECT_NE(draw_inspector(app, layout).find("Select a frame in the frame tree"), std::string::npos);
 }
 
+TEST(FrameInspector, RegionShowsItsFramesLevelAndTheSizeItsAnchorsGiveIt) {
+    test::HeadlessGui gui;
+    App app;
+    add_frame(app).level = 5;
+    FrameRecord texture = new_frame_record("MyFrameBorder", FrameType::Texture, "MyFrame");
+    texture.level = 6;
+    texture.anchors.push_back({AnchorPoint::TopLeft, "MyFrame", AnchorPoint::TopLeft, 0, 0});
+    texture.anchors.push_back({AnchorPoint::BottomRight, "MyFrame", AnchorPoint::BottomRight, 0, 0});
+    app.frames.upsert(std::move(texture));
+    app.selected_frame = "MyFrameBorder";
+    LayoutResult layout;
+    LayoutRect rect;
+    rect.width = 240.0f;
+    rect.height = 80.0f;
+    rect.scale = 2.0f;
+    layout.rects["MyFrameBorder"] = rect;
+    const std::string text = draw_inspector(app, layout);
+    EXPECT_NE(text.find("Lvl 5"), std::string::npos) << text;
+    EXPECT_NE(text.find("W 120"), std::string::npos) << text;
+    EXPECT_NE(text.find("H 40"), std::string::npos) << text;
+}
+
 TEST(FrameInspector, ScaleStaysWithinItsBounds) {
     for (auto [given, kept] : {std::pair{0.1f, 0.25f}, {5.0f, 3.0f}, {1.5f, 1.5f}}) {
         InspectorEdit edit;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <thread>
 
 #include "canvas/game_screen.h"
 #include "canvas_fixture.h"
@@ -17,6 +18,7 @@
 #include "main/main_layout.h"
 #include "common/window_keys.h"
 #include "platform/file_watcher.h"
+#include "skv/app/game_cache/mount_job.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -209,6 +211,62 @@ TEST_F(FrameLoop, WithInspectOnAClickOnTheScreenSelectsTheFrameUnderIt) {
     EXPECT_TRUE(app_->prefs.inspector_open);
 }
 
+// The smallest rectangle around the vertices drawn in that colour below
+// `top` (the toolbar above the canvas shares the tag's colour).
+std::optional<Rect> drawn_in(ImU32 colour, float top) {
+    std::optional<Rect> bounds;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; list < data->CmdListsCount; ++list) {
+        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+            if (vertex.col != colour || vertex.pos.y < top) continue;
+            if (!bounds) bounds = Rect{{vertex.pos.x, vertex.pos.y}, {vertex.pos.x, vertex.pos.y}};
+            bounds->min = {std::min(bounds->min.x, vertex.pos.x), std::min(bounds->min.y, vertex.pos.y)};
+            bounds->max = {std::max(bounds->max.x, vertex.pos.x), std::max(bounds->max.y, vertex.pos.y)};
+        }
+    }
+    return bounds;
+}
+
+TEST_F(FrameLoop, InspectTagFollowsThePointerOnlyOverTheScreen) {
+    finish_load();
+    run_lua("local f = CreateFrame('Frame', 'PickedPanel', UIParent) f:SetSize(400, 300) f:SetPoint('CENTER')");
+    frame();
+    ASSERT_TRUE(app_->canvas.visible_rect_valid);
+    const Rect screen = app_->canvas.visible_rect;
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 centre = {(screen.min.x + screen.max.x) / 2.0f, (screen.min.y + screen.max.y) / 2.0f};
+    io.MousePos = centre;
+    frame({false, false, {window_keys::kF12}});
+    frame();
+    const ImU32 tag_text = IM_COL32(0xF0, 0x8A, 0x55, 0xFF);
+    // The canvas leaves more than this above the fitted screen.
+    const float below_toolbar = screen.min.y - 30.0f;
+    std::optional<Rect> tag = drawn_in(tag_text, below_toolbar);
+    ASSERT_TRUE(tag);
+    EXPECT_NEAR(tag->min.x, centre.x + 14.0f, 2.0f);
+
+    // Below the screen, on the canvas, the panel stays outlined and its tag
+    // stays with it.
+    io.MousePos = {centre.x, screen.max.y + 12.0f};
+    frame();
+    ASSERT_EQ(app_->game_screen->input.inspect_hover, "PickedPanel");
+    tag = drawn_in(tag_text, below_toolbar);
+    ASSERT_TRUE(tag);
+    EXPECT_LT(tag->max.y, screen.max.y);
+    EXPECT_LT(tag->min.x, centre.x);
+}
+
+TEST_F(FrameLoop, SplitShowsTheGameScreenUntilTheCodeViewExists) {
+    finish_load();
+    for (auto [view, drawn] : {std::pair{CenterView::GameUi, true}, {CenterView::Split, true},
+                               {CenterView::Code, false}}) {
+        app_->prefs.center_view = view;
+        app_->canvas.visible_rect_valid = false;
+        frame();
+        EXPECT_EQ(app_->canvas.visible_rect_valid, drawn) << static_cast<int>(view);
+    }
+}
+
 TEST_F(FrameLoop, GameScreenNotesWhetherAnyFrameFadesAtItsEdges) {
     finish_load();
     frame();
@@ -381,6 +439,27 @@ TEST_F(FrameLoop, LoadFramesHoldTheSimulatedClockAndAskForTheNextFrameAtOnce) {
     shell_.time += 0.25;
     frame();
     EXPECT_DOUBLE_EQ(app_->world->simulated_time(), before + 0.25);
+}
+
+TEST_F(FrameLoop, FrameThatEndsALoadOrAMountAsksForTheNextAtOnce) {
+    frame();
+    request_reload(*app_, "test");
+    finish_load();
+    EXPECT_EQ(shell_.repaints, 1);
+
+    // A mount of a folder that is no longer the chosen one ends without a
+    // reload after it.
+    MountRequest request;
+    request.install_path = (dir_ / "nothing").string();
+    request.client_key = "retail";
+    app_->mount_job = start_mount(request);
+    for (int i = 0; i < 500 && app_->mount_job; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frame();
+    }
+    ASSERT_FALSE(app_->mount_job);
+    EXPECT_FALSE(app_->load->job);
+    EXPECT_EQ(shell_.repaints, 1);
 }
 
 TEST_F(FrameLoop, FrameDeltaIsCappedOnlyWhileSomethingRunsEveryTick) {

@@ -150,6 +150,40 @@ TEST(GameScreen, LaysOutTheAddonsShownFramesFromTheLuaWorld) {
     EXPECT_FALSE(layout.rects.contains("ShapesHiddenChild"));
 }
 
+TEST(GameScreen, ButtonsFontStringWithoutPointsSitsAtItsCentre) {
+    test::TempDir dir;
+    const fs::path folder = dir / "ws" / "Labels";
+    test::write_file(folder / "Labels.toc", "## Interface: 110200\nLabels.lua\n");
+    test::write_file(folder / "Labels.lua", R"(
+local centred = CreateFrame("Button", "LabelsCentred", UIParent)
+centred:SetSize(120, 30)
+centred:SetPoint("TOPLEFT", 100, -200)
+local text = centred:CreateFontString("LabelsCentredText", "OVERLAY")
+text:SetFont("Fonts\\FRIZQT__.TTF", 12)
+centred:SetFontString(text)
+centred:SetText("Go")
+local placed = CreateFrame("Button", "LabelsPlaced", UIParent)
+placed:SetSize(120, 30)
+placed:SetPoint("TOPLEFT", 300, -200)
+local left = placed:CreateFontString("LabelsPlacedText", "OVERLAY")
+left:SetFont("Fonts\\FRIZQT__.TTF", 12)
+placed:SetFontString(left)
+left:SetPoint("LEFT", placed, "LEFT", 8, 0)
+placed:SetText("Go")
+)");
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, folder.string());
+    const LayoutResult layout = layout_visible_frames(*app, 1920.0f, 1080.0f);
+    const auto centre = [](const LayoutRect& r) { return std::pair{r.left + r.width / 2, r.top + r.height / 2}; };
+    ASSERT_TRUE(layout.rects.contains("LabelsCentredText"));
+    const auto [text_x, text_y] = centre(layout.rects.at("LabelsCentredText"));
+    const auto [button_x, button_y] = centre(layout.rects.at("LabelsCentred"));
+    EXPECT_FLOAT_EQ(text_x, button_x);
+    EXPECT_FLOAT_EQ(text_y, button_y);
+    // Points set on the font string afterwards take the place of the centring.
+    ASSERT_TRUE(layout.rects.contains("LabelsPlacedText"));
+    EXPECT_FLOAT_EQ(layout.rects.at("LabelsPlacedText").left, layout.rects.at("LabelsPlaced").left + 8);
+}
+
 TEST(GameScreen, ViewStartsFromTheSettingsWhenUsable) {
     struct Case {
         const char* canvas_view;

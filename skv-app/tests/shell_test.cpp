@@ -246,6 +246,26 @@ TEST_F(Shell, ReportAProblemAsksTheWindowForItsPicture) {
     EXPECT_EQ(take_report_screenshot(*ImGui::GetCurrentContext()), picture);
 }
 
+TEST_F(Shell, TopBarHelpMenuStaysInsideTheWindow) {
+    frame();
+    const ImGuiContext& context = *ImGui::GetCurrentContext();
+    const auto inside = [](const ImGuiWindow& window) {
+        return window.Pos.x >= 0 && window.Pos.y >= 0 && window.Pos.x + window.Size.x <= 1280 &&
+               window.Pos.y + window.Size.y <= 1000;
+    };
+    std::optional<float> help;
+    for (float x = 1275; x > 1000 && !help; x -= 3) {
+        click({x, 21.0f});
+        if (context.OpenPopupStack.Size > 0) help = x;
+    }
+    ASSERT_TRUE(help.has_value());
+    // The window draws two frames after input: the popup has measured itself.
+    frame({*help, 21.0f});
+    frame({*help, 21.0f});
+    const ImGuiWindow& menu = *context.OpenPopupStack[0].Window;
+    EXPECT_TRUE(inside(menu)) << menu.Pos.x << " + " << menu.Size.x;
+}
+
 TEST_F(Shell, EachClockSpeedClickWritesItsOwnLine) {
     shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
     shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");

@@ -210,7 +210,7 @@ TEST_F(WidgetTest, SectionHeadingReportsItsIconButton) {
 }
 
 TEST_F(WidgetTest, DotGridPaintsInsideRectAndClip) {
-    std::size_t dots = 0, sparse = 0, huge = 0, offset = 0;
+    std::size_t dots = 0, sparse = 0, huge = 0, offset = 0, far = 0;
     frame([&] {
         // The foreground list clips to the display, 800 x 600.
         ImDrawList* painter = ImGui::GetForegroundDrawList();
@@ -218,6 +218,8 @@ TEST_F(WidgetTest, DotGridPaintsInsideRectAndClip) {
         sparse = paint_dot_grid(painter, {{0, 0}, {100, 50}}, {0, 0}, 3, palette::kBorder);
         offset = paint_dot_grid(painter, {{0, 0}, {100, 50}}, {5, 5}, 10, palette::kBorder);
         huge = paint_dot_grid(painter, {{-1e9f, -1e9f}, {1e9f, 1e9f}}, {0, 0}, 4, palette::kBorder);
+        // So far from the origin that one more grid step rounds to none.
+        far = paint_dot_grid(painter, {{0, 0}, {100, 50}}, {-0x1p60f, -0x1p60f}, 16, palette::kBorder);
         EXPECT_EQ(paint_dot_grid(painter, {{0, 0}, {0, 50}}, {0, 0}, 10, palette::kBorder), 0u);
         EXPECT_EQ(paint_dot_grid(painter, {{0, 0}, {100, 50}}, {0, 0}, std::nanf(""), palette::kBorder), 0u);
     });
@@ -226,6 +228,7 @@ TEST_F(WidgetTest, DotGridPaintsInsideRectAndClip) {
     EXPECT_EQ(offset, 10u * 5u);
     // Only the display is painted, in several batches of vertices.
     EXPECT_EQ(huge, 201u * 151u);
+    EXPECT_EQ(far, 1u);
 
     // A renderer limited to 16-bit indices gets no grid that overflows them.
     ImGui::GetIO().BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;

@@ -515,9 +515,12 @@ do
       x, y, relativePoint = relativePoint, x, point
     end
     local points = rawget(self, "_points")
-    if type(points) ~= "table" then
+    -- A button's own centring of its font string gives way to points set
+    -- on the font string itself.
+    if type(points) ~= "table" or rawget(self, "_centredOnButton") then
       points = {}
       self._points = points
+      self._centredOnButton = nil
     end
     for i = #points, 1, -1 do
       if type(points[i]) == "table" and points[i].point == point then table.remove(points, i) end
@@ -533,6 +536,7 @@ do
   function common.ClearAllPoints(self)
     if blocked(self, "ClearAllPoints") then return end
     self._points = {}
+    self._centredOnButton = nil
   end
   function common.ClearPoint(self, point)
     local points = rawget(self, "_points")

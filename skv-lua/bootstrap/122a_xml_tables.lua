@@ -584,8 +584,6 @@ do
   C.buttontext = function(object, el, ctx)
     local text = xml.createObject(el, object, { level = "ARTWORK", sublevel = 0 }, ctx, "FontString")
     if not text then return end
-    local points = rawget(text, "_points")
-    if type(points) ~= "table" or #points == 0 then text:SetPoint("CENTER", object, "CENTER", 0, 0) end
     call(object, "SetFontString", text)
   end
   for tag, method in pairs({ normalfont = "SetNormalFontObject", highlightfont = "SetHighlightFontObject",

@@ -121,8 +121,7 @@ do
     local text = rawget(button, "_fontString")
     if type(text) == "table" then return text end
     text = button:CreateFontString(nil, "ARTWORK")
-    text:SetPoint("CENTER", button, "CENTER", 0, 0)
-    button._fontString = text
+    button:SetFontString(text)
     updateTextures(button)
     return text
   end
@@ -134,7 +133,16 @@ do
     self:SetText(string.format(fmt, ...))
   end
   function buttonMethods.GetFontString(self) return rawget(self, "_fontString") end
-  function buttonMethods.SetFontString(self, fontString) self._fontString = fontString end
+  -- The game centres a button's font string that has no points of its
+  -- own; points set on it later take the place of that centring.
+  function buttonMethods.SetFontString(self, fontString)
+    self._fontString = fontString
+    if type(fontString) ~= "table" or type(fontString.SetPoint) ~= "function" then return end
+    local points = rawget(fontString, "_points")
+    if type(points) == "table" and #points > 0 then return end
+    fontString:SetPoint("CENTER", self, "CENTER", 0, 0)
+    fontString._centredOnButton = true
+  end
   function buttonMethods.GetTextWidth(self)
     local text = rawget(self, "_fontString")
     if type(text) ~= "table" or type(text.GetStringWidth) ~= "function" then return 0 end

@@ -22,10 +22,16 @@ Rgba8 backdrop_color(const std::optional<Color>& color, float alpha) {
 template <class Visit>
 void for_each_edge_piece(float a, float end, float g, Visit&& visit) {
     if (static_cast<double>(end - a) / g > kMaxEdgePieces) g = std::max(end - a, 1.0f);
-    while (a < end - 0.01f) {
-        const float b = std::min(a + g, end);
-        visit(a, b, (b - a) / g);
-        a = b;
+    const double span = static_cast<double>(end) - 0.01 - a;
+    if (!(span > 0.0)) return;
+    // Counted up front: far from the origin a + g rounds back to a, and a
+    // walk that adds g until it reaches the end never gets there.
+    const double count = std::ceil(span / g);
+    const int pieces = count >= 1.0 && count <= kMaxEdgePieces ? static_cast<int>(count) : 1;
+    for (int k = 0; k < pieces; ++k) {
+        const float from = a + static_cast<float>(k) * g;
+        const float to = std::min(a + static_cast<float>(k + 1) * g, end);
+        visit(from, to, (to - from) / g);
     }
 }
 

@@ -225,13 +225,23 @@ std::optional<ScreenRect> solved_rect_of(const LayoutResult& layout, std::string
 
 }  // namespace
 
-InspectorEdit inspector_edit_of(const FrameRecord& record) {
+InspectorEdit inspector_edit_of(const FrameLayoutDag& store, const FrameRecord& record, const LayoutResult& layout) {
     InspectorEdit edit;
     edit.shown = record.shown;
-    edit.strata = record.strata;
-    edit.level = record.level;
+    // A texture or font string is stacked with the frame it belongs to, as
+    // the canvas's hover tag says; its own copy of a level means nothing.
+    const FrameRecord& owner = owning_frame(store, record);
+    edit.strata = owner.strata;
+    edit.level = owner.level;
     edit.width = record.width;
     edit.height = record.height;
+    // A frame sized by its anchors has no size of its own: it measures what
+    // the layout made of it.
+    if (const auto solved = layout.rects.find(record.name); solved != layout.rects.end()) {
+        const float scale = solved->second.scale != 0.0f ? solved->second.scale : 1.0f;
+        if (record.width == 0.0f) edit.width = solved->second.width / scale;
+        if (record.height == 0.0f) edit.height = solved->second.height / scale;
+    }
     edit.scale = record.scale;
     if (!record.anchors.empty()) {
         edit.x = record.anchors.front().x;
@@ -295,7 +305,8 @@ void show_frame_inspector(App& app, const LayoutResult& last_layout) {
     const FrameRecord record = *found;
     std::optional<std::string> pending;
     const bool ask = header(app, record, pending);
-    InspectorEdit edit = inspector_edit_of(record);
+    const InspectorEdit shown = inspector_edit_of(app.frames, record, last_layout);
+    InspectorEdit edit = shown;
     const bool changed = edit_sections(record, edit);
     section("Solved rect");
     text_in(proportional(11.5f), kBright, solved_rect_text(last_layout, record.name));
@@ -307,7 +318,15 @@ void show_frame_inspector(App& app, const LayoutResult& last_layout) {
     ImGui::EndChild();
 
     if (changed && app.world) {
-        const InspectorEdit e = clamped_inspector_edit(edit);
+        InspectorEdit e = clamped_inspector_edit(edit);
+        // What was shown from the owning frame or the layout stays the
+        // frame's own unless the developer changed it.
+        if (e.strata == shown.strata && e.level == shown.level) {
+            e.strata = record.strata;
+            e.level = record.level;
+        }
+        if (e.width == shown.width) e.width = record.width;
+        if (e.height == shown.height) e.height = record.height;
         lua::apply_inspector_edit(*app.world, record.name, e.width, e.height, e.scale,
                                   static_cast<std::uint8_t>(e.strata), e.level, e.shown, e.x, e.y, app.frames);
     }

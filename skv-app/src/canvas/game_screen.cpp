@@ -204,27 +204,7 @@ void draw_decoration(ImDrawList& list, const Rect& canvas, const Rect& screen_re
                       transform.origin_y + ui.height * 0.5f * transform.zoom};
     list.AddCircle(im(centre), 0.35f * screen_rect.height(), kRing.packed(), kCircleSteps, 1.0f);
     const std::vector<Vec2> ring = circle_points(centre, 0.23f * screen_rect.height(), 0, kCircleSteps);
-    // Dashes of 4 points and gaps of 4 along the ring.
-    bool dash = true;
-    float left_in_piece = 4.0f;
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-        Vec2 from = ring[i - 1];
-        const Vec2 to = ring[i];
-        float length = std::hypot(to.x - from.x, to.y - from.y);
-        while (length > 0.0f) {
-            const float step = std::min(length, left_in_piece);
-            const float t = step / length;
-            const Vec2 next{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-            if (dash) list.AddLine(im(from), im(next), kRing.packed(), 1.0f);
-            from = next;
-            length -= step;
-            left_in_piece -= step;
-            if (left_in_piece <= 0.0f) {
-                dash = !dash;
-                left_in_piece = 4.0f;
-            }
-        }
-    }
+    for (const auto& [from, to] : dashed_path(ring, 4.0f, 4.0f)) list.AddLine(im(from), im(to), kRing.packed(), 1.0f);
     list.PopClipRect();
 }
 
@@ -271,8 +251,13 @@ void draw_overlays(App& app, ImDrawList& list, const FrameLayoutDag& store, cons
                                                   owner.level, r.width / scale, r.height / scale),
                                       {FontFamily::Monospace, 11.5f},
                                       kInspectLabel}}};
-                const Vec2 at =
-                    pointer ? Vec2{pointer->x + 14.0f, pointer->y + 14.0f} : Vec2{min.x + 14.0f, min.y + 14.0f};
+                // The outline stays on the last frame picked while the pointer
+                // is off the screen; the tag stays with it there.
+                const bool pointer_on_screen = pointer && pointer->x >= visible.min.x &&
+                                               pointer->x <= visible.max.x && pointer->y >= visible.min.y &&
+                                               pointer->y <= visible.max.y;
+                const Vec2 at = pointer_on_screen ? Vec2{pointer->x + 14.0f, pointer->y + 14.0f}
+                                                  : Vec2{min.x + 14.0f, min.y + 14.0f};
                 const Vec2 size = text_job_size(label);
                 list.PopClipRect();
                 list.AddRectFilled({at.x - 4.0f, at.y - 4.0f}, {at.x + size.x + 4.0f, at.y + size.y + 4.0f},

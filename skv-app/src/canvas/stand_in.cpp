@@ -14,6 +14,7 @@ namespace {
 constexpr float kChatLineHeight = 16.0f;
 constexpr Rgba kOutlineColour = {148, 163, 184, 90};
 constexpr Rgba kLabelColour = {148, 163, 184, 140};
+constexpr double kMaxDashPeriods = 100000.0;
 
 Rgba premultiply(Rgba c) {
     const auto scaled = [&](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * c.a / 255.0)); };
@@ -63,37 +64,50 @@ TextStyle chat_line_style() {
     return style;
 }
 
-std::vector<std::pair<Vec2, Vec2>> dashed_outline(Rect rect, float dash, float gap) {
+std::vector<std::pair<Vec2, Vec2>> dashed_path(const std::vector<Vec2>& points, float dash, float gap) {
     std::vector<std::pair<Vec2, Vec2>> dashes;
-    if (!(dash > 0.0f) || !(gap >= 0.0f) || rect.empty()) return dashes;
-    const Vec2 corners[] = {rect.min, {rect.max.x, rect.min.y}, rect.max, {rect.min.x, rect.max.y}, rect.min};
-    const float perimeter = 2.0f * (rect.width() + rect.height());
-    // A dash pattern of a screen's worth of dashes at most: a huge frame
-    // at a tiny dash would cost more than it shows.
-    if (!std::isfinite(perimeter) || perimeter / (dash + gap) > 100000.0f) return dashes;
-    // The pattern runs on around the corners: `phase` is how far into the
-    // current dash-and-gap period the walk is.
-    float phase = 0.0f;
-    for (int side = 0; side < 4; ++side) {
-        const Vec2 a = corners[side], b = corners[side + 1];
-        const float length = std::hypot(b.x - a.x, b.y - a.y);
-        const auto at = [&](float t) { return Vec2{a.x + (b.x - a.x) * t / length, a.y + (b.y - a.y) * t / length}; };
-        float t = 0.0f;
-        while (t < length) {
-            if (phase < dash) {
-                const float end = std::min(length, t + dash - phase);
-                dashes.emplace_back(at(t), at(end));
-                phase += end - t;
-                t = end;
-            } else {
-                const float end = std::min(length, t + dash + gap - phase);
-                phase += end - t;
-                t = end;
+    if (!(dash > 0.0f) || !(gap >= 0.0f) || points.size() < 2) return dashes;
+    const double period = static_cast<double>(dash) + gap;
+    double total = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        total += std::hypot(static_cast<double>(points[i].x) - points[i - 1].x,
+                            static_cast<double>(points[i].y) - points[i - 1].y);
+    }
+    // A dash pattern of a screen's worth of dashes at most: a huge path at
+    // a tiny dash would cost more than it shows.
+    if (!std::isfinite(total) || !(total > 0.0) || total / period > kMaxDashPeriods) return dashes;
+    // Dash k covers [k·period, k·period + dash] of the whole path, so the
+    // pattern runs on around the corners. Each dash is placed from its index
+    // rather than by stepping a float along the path: such a walk stops
+    // advancing once what is left of a dash falls below the precision of
+    // the position, and then never ends.
+    double start = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const Vec2 a = points[i - 1], b = points[i];
+        const double length =
+            std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+        const double end = start + length;
+        if (length > 0.0) {
+            const auto at = [&](double distance) {
+                const double t = (distance - start) / length;
+                return Vec2{static_cast<float>(a.x + (b.x - a.x) * t), static_cast<float>(a.y + (b.y - a.y) * t)};
+            };
+            const auto first = static_cast<std::size_t>(std::floor(start / period));
+            const auto last = static_cast<std::size_t>(std::floor(end / period));
+            for (std::size_t k = first; k <= last; ++k) {
+                const double from = std::max(static_cast<double>(k) * period, start);
+                const double to = std::min(static_cast<double>(k) * period + dash, end);
+                if (to > from) dashes.emplace_back(at(from), at(to));
             }
-            if (phase >= dash + gap) phase = 0.0f;
         }
+        start = end;
     }
     return dashes;
+}
+
+std::vector<std::pair<Vec2, Vec2>> dashed_outline(Rect rect, float dash, float gap) {
+    if (rect.empty()) return {};
+    return dashed_path({rect.min, {rect.max.x, rect.min.y}, rect.max, {rect.min.x, rect.max.y}, rect.min}, dash, gap);
 }
 
 void paint_stand_in_frame(FontStringState& state, const GameTextServices& services, TextPainter& painter,

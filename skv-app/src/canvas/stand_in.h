@@ -21,6 +21,11 @@ std::vector<ChatLine> latest_chat_lines(const std::vector<ChatLine>& lines, std:
 // and right, wrapped, bottom-left.
 TextStyle chat_line_style();
 
+// The dashes along a path through `points`, starting with a dash at the
+// first point, each as (from, to); none for a path of more than 100,000
+// dash periods.
+std::vector<std::pair<Vec2, Vec2>> dashed_path(const std::vector<Vec2>& points, float dash, float gap);
+
 // The dashes of a rectangle's outline, clockwise from the top-left corner,
 // each as (from, to).
 std::vector<std::pair<Vec2, Vec2>> dashed_outline(Rect rect, float dash, float gap);

@@ -91,9 +91,13 @@ void record_crash_activity(const App& app) {
 // Steps the running load for at most one frame's budget (at least one
 // step); the world's clock stands still meanwhile.
 void step_running_load(App& app, WindowShell& shell) {
-    const LoadPoll poll = step_load_within(*app.load, kLoadFrameBudget);
+    step_load_within(*app.load, kLoadFrameBudget);
     drain_load_log(app);
-    if (poll != LoadPoll::Done) shell.request_repaint();
+    // The frame that finishes the load is the first to draw its result, and
+    // what it draws before the game screen is a frame behind (the toolbar's
+    // zoom precedes the view's first fit): a finished load asks for one more
+    // frame like a running one.
+    shell.request_repaint();
     app.last_frame_time = shell.input_time();
 }
 
@@ -192,7 +196,14 @@ void update(App& app, WindowShell& shell) {
     apply_package_job_results(app, shell);
     poll_agent_jobs(app, shell);
     record_crash_activity(app);
-    if (poll_mount(app)) shell.request_repaint_after(kJobRepaintSeconds);
+    const bool mounting = app.mount_job.has_value();
+    if (poll_mount(app)) {
+        shell.request_repaint_after(kJobRepaintSeconds);
+    } else if (mounting) {
+        // The mount ended in this frame: its result (or its failure) is drawn
+        // on the next one even when no input comes.
+        shell.request_repaint();
+    }
 
     if (app.load->job) {
         step_running_load(app, shell);

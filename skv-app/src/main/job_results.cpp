@@ -26,6 +26,8 @@ void apply_package_job_results(App& app, WindowShell& shell) {
         return;
     }
     tab.fetch_job.reset();
+    // Results come in on this frame; the next one draws them settled.
+    shell.request_repaint();
     std::vector<FetchOutcome> outcomes;
     if (probe.state == ChannelState::Value) {
         outcomes = std::move(*probe.value);
@@ -61,8 +63,13 @@ void poll_agent_jobs(App& app, WindowShell& shell) {
     AgentState& agent = *app.agent;
     if (!agent.desktop) return;
     const DevLogCategory engine{DevLogCategory::Engine{}};
-    for (std::string& line : poll_agent(agent, shell.window_focused())) push_dev_log(app, engine, std::move(line));
+    const bool working = agent.probe_results || agent.session;
+    std::vector<std::string> lines = poll_agent(agent, shell.window_focused());
+    for (std::string& line : lines) push_dev_log(app, engine, std::move(line));
     if (agent.probe_results || agent.session) shell.request_repaint_after(kAgentCadence);
+    // Something arrived or a job ended: the next frame shows it without
+    // waiting for input.
+    if (!lines.empty() || (working && !agent.probe_results && !agent.session)) shell.request_repaint();
 }
 
 }  // namespace skv

@@ -15,9 +15,9 @@ void activity_bar(App& app, const PanelRect& area) { shell::activity_bar(app, ar
 void side_panel(App& app, const PanelRect& area) { shell::side_panel(app, area); }
 void inspector_window(App& app, const PanelRect&) { show_frame_inspector(app, app.canvas.last_layout); }
 // The code view, alone or beside the game screen, brings the split of the
-// centre with it; until then only the game screen's own view draws here.
+// centre with it; until then Split shows the game screen alone.
 void show_center_view(App& app, const PanelRect&) {
-    if (app.prefs.center_view == CenterView::GameUi) game_screen(app);
+    if (app.prefs.center_view != CenterView::Code) game_screen(app);
 }
 void setup_wizard(App&, const PanelRect&) {}
 

@@ -119,8 +119,17 @@ void divider(ImDrawList* painter, float x, float centre_y) {
     painter->AddRectFilled(ImVec2(x, centre_y - 9), ImVec2(x + 1, centre_y + 9), palette::kBorder.packed());
 }
 
+// The popup hangs from the button's lower edge, aligned with its left edge,
+// and moves left as far as it must to end inside the window. Its width is
+// the one it had on the frame before: a popup opens hidden for a frame in
+// which it measures itself.
 bool begin_hanging_popup(const char* id, const Rect& button) {
-    ImGui::SetNextWindowPos(ImVec2(button.min.x, button.max.y));
+    ImVec2 at(button.min.x, button.max.y);
+    const std::string window_name = fmt::format("##Popup_{:08x}", ImGui::GetID(id));
+    if (const ImGuiWindow* popup = ImGui::FindWindowByName(window_name.c_str())) {
+        at.x = std::max(0.0f, std::min(at.x, ImGui::GetIO().DisplaySize.x - popup->Size.x));
+    }
+    ImGui::SetNextWindowPos(at);
     return ImGui::BeginPopup(id, ImGuiWindowFlags_NoMove);
 }
 
@@ -398,17 +407,25 @@ void show_help_menu(float min_width, bool& report_chosen) {
 void top_bar(App& app, const PanelRect& area) {
     const float centre_y = (area.min.y + area.max.y) / 2;
     ImGui::PushClipRect(area.min, area.max, true);
+    // On a narrow window the centre group runs on under the right group:
+    // the side groups are painted over it, and being submitted first they
+    // also take the pointer where the two overlap.
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->ChannelsSplit(2);
+    painter->ChannelsSetCurrent(1);
     const float left_end = left_group(app, BarCursor(area.min.x, centre_y));
     const float right_start = right_group(app, BarCursor(area.max.x, centre_y));
+    painter->ChannelsSetCurrent(0);
 
     // Placed from the width it used last frame, so the bar is laid out once.
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID width_key = ImGui::GetID(kActionsWidthKey);
     const float last_width = storage->GetFloat(width_key, 0.0f);
     const float x0 = std::max((left_end + right_start - last_width) / 2, left_end + kCentreMinOffset);
-    ImGui::PushClipRect(ImVec2(x0, area.min.y), ImVec2(std::max(right_start, x0), area.max.y), true);
+    ImGui::PushClipRect(ImVec2(x0, area.min.y), ImVec2(std::max(right_start, x0 + last_width), area.max.y), true);
     storage->SetFloat(width_key, centre_group(app, BarCursor(x0, centre_y)));
     ImGui::PopClipRect();
+    painter->ChannelsMerge();
     ImGui::PopClipRect();
 }
 

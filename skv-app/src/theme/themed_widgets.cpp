@@ -447,17 +447,21 @@ std::size_t paint_dot_grid(ImDrawList* painter, Rect rect, Vec2 origin, float sp
     if (columns * rows > static_cast<double>(room)) return 0;
 
     const ImU32 packed = colour.packed();
-    const std::size_t total = static_cast<std::size_t>(columns * rows);
+    // Counted in whole rows and columns: far from the origin, adding one to
+    // a grid index held in a double no longer changes it.
+    const auto column_count = static_cast<std::size_t>(columns);
+    const auto row_count = static_cast<std::size_t>(rows);
+    const std::size_t total = column_count * row_count;
     std::size_t painted = 0;
     std::size_t reserved = 0;
-    for (double j = j0; j <= j1; ++j) {
-        const float y = static_cast<float>(origin.y + j * step);
-        for (double i = i0; i <= i1; ++i) {
+    for (std::size_t row = 0; row < row_count; ++row) {
+        const float y = static_cast<float>(origin.y + (j0 + static_cast<double>(row)) * step);
+        for (std::size_t column = 0; column < column_count; ++column) {
             if (reserved == 0) {
                 reserved = std::min(kDotsPerBatch, total - painted);
                 painter->PrimReserve(static_cast<int>(reserved * 6), static_cast<int>(reserved * 4));
             }
-            const float x = static_cast<float>(origin.x + i * step);
+            const float x = static_cast<float>(origin.x + (i0 + static_cast<double>(column)) * step);
             painter->PrimRect(ImVec2(x - 0.75f, y - 0.75f), ImVec2(x + 0.75f, y + 0.75f), packed);
             --reserved;
             ++painted;

@@ -16,6 +16,7 @@
 namespace skv {
 
 struct App;
+class FrameLayoutDag;
 
 inline constexpr float kMinInspectorScale = 0.25f;
 inline constexpr float kMaxInspectorScale = 3.0f;
@@ -33,7 +34,10 @@ struct InspectorEdit {
     float y = 0.0f;
 };
 
-InspectorEdit inspector_edit_of(const FrameRecord& record);
+// The fields as the panel shows them: the strata and level of the frame
+// that owns a region, and in an axis without a size of its own the size
+// that `layout` solved.
+InspectorEdit inspector_edit_of(const FrameLayoutDag& store, const FrameRecord& record, const LayoutResult& layout);
 // The edit within the fields' bounds: the scale in [0.25, 3].
 InspectorEdit clamped_inspector_edit(InspectorEdit edit);
 
