@@ -314,6 +314,9 @@ struct App {
     std::optional<TakenPendingUpdate> pending_update;
     std::optional<std::filesystem::path> last_crash;
     std::optional<std::string> graphics_description;
+    // The settings file's warning (unreadable or invalid, so the defaults
+    // apply); headless runs print it, the window logs it.
+    std::optional<std::string> settings_warning;
 
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;
