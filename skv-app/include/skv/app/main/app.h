@@ -288,7 +288,9 @@ struct App {
     WorkspaceDialog workspace_dialog;
     std::optional<WorkspaceFileIndex> workspace_file_index;
     // The system's folder picker; tests put one that answers from a queue.
+    // The error is why the last Browse could show no picker, until a pick.
     std::shared_ptr<platform::FolderPicker> folder_picker;
+    std::optional<std::string> folder_picker_error;
     ProblemReport problem_report;
 
     // The side tabs' state: the results of the last test run in the window
