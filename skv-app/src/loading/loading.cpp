@@ -16,6 +16,7 @@
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/callbacks/on_demand_callbacks.h"
+#include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/diagnostics.h"
 #include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
@@ -257,6 +258,10 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         world.set_blizzard_ui(blizzard_ui);
         world.set_game_type(game);
         lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry));
+        // The new state starts from what the addons hold now, not from what
+        // was last written to disk, as the game keeps them in memory across
+        // a reload until it writes them.
+        capture_saved_variables(app);
         job.vm_rebuild_ms = world.hot_reload_vm(app.world_state);
         if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
         if (app.hooks.replace_frame_store) app.hooks.replace_frame_store(blizzard_ui);
@@ -545,11 +550,34 @@ void run_load_to_completion(AppLoadState& app) {
     }
 }
 
-std::string workspace_addon_name(const AddonRegistry& registry) {
-    for (const auto& [name, entry] : registry.addons) {
-        if (is_workspace_origin(entry.origin)) return name;
+void capture_saved_variables(AppLoadState& app) {
+    std::set<std::string> names;
+    for (const auto& [name, text] : app.saved_variables) names.insert(name);
+    for (const auto& [name, entry] : app.registry.addons) {
+        if (!entry.enabled) continue;
+        names.insert(entry.saved_variables.begin(), entry.saved_variables.end());
+        names.insert(entry.saved_variables_per_character.begin(), entry.saved_variables_per_character.end());
     }
-    return "workspace";
+    for (const std::string& name : names) {
+        if (std::optional<std::string> text = lua::preview_global(app.world, name)) {
+            app.saved_variables[name] = std::move(*text);
+        }
+    }
+}
+
+const AddonEntry* workspace_addon(const AddonRegistry& registry) {
+    const AddonEntry* first = nullptr;
+    for (const auto& [name, entry] : registry.addons) {
+        if (!is_workspace_origin(entry.origin)) continue;
+        if (entry.enabled && !entry.load_on_demand && !entry.load_state) return &entry;
+        if (first == nullptr) first = &entry;
+    }
+    return first;
+}
+
+std::string workspace_addon_name(const AddonRegistry& registry) {
+    const AddonEntry* addon = workspace_addon(registry);
+    return addon != nullptr ? addon->name : "workspace";
 }
 
 std::optional<std::string> parse_dotted_version(std::string_view version) {

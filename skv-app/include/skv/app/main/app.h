@@ -215,6 +215,9 @@ struct App {
     std::optional<WorkspaceWatcher> workspace_watcher;
     std::string saved_variables_text;
     std::string saved_variables_root = "_G";
+    // Why closing the window could not write the SavedVariables; while set
+    // the window says so, and closing it again closes it without them.
+    std::optional<std::string> close_write_error;
 
     // The simulated world.
     std::vector<std::string> scenario_profiles;
