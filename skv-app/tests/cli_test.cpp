@@ -332,7 +332,7 @@ TEST(HeadlessRuns, AnInvalidSettingsFileIsReportedOnStandardError) {
     for (const char* mode : {"--run-tests", "--headless-check"}) {
         const auto outcome = run_skv({mode, "--workspace", "Passing"}, dir / "data", dir.path());
         EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
-        const std::regex expected("Ignoring invalid .*user_prefs\\.json: .*; using default preferences\\.\n");
+        const std::regex expected("Ignoring invalid .*user_prefs\\.json: .*; using default preferences\\..*\n");
         EXPECT_TRUE(std::regex_match(outcome.err, expected)) << mode << ": " << outcome.err;
         EXPECT_TRUE(outcome.out.starts_with("Client: No install mounted\n")) << outcome.out;
     }

@@ -472,8 +472,10 @@ TEST(ShellWorkspaceTab, EnterInTheFolderFieldAppliesIt) {
 
     // The field is found by clicking down the side panel until a typed
     // letter lands in it; it then starts over on the other folder's path.
+    // The clicks lie further apart than a double click's reach, which
+    // would select a word of the path instead.
     std::optional<float> field_y;
-    for (float y = 60.0f; y < 980.0f && !field_y; y += 4.0f) {
+    for (float y = 60.0f; y < 980.0f && !field_y; y += 7.0f) {
         frame({200.0f, y}, false);
         frame({200.0f, y}, true);
         frame({200.0f, y}, false);

@@ -232,7 +232,7 @@ TEST_F(WorkspaceDialogTest, AFolderOfAddonsIsListedAsAddonsAndOpensOnADoubleClic
         test::HeadlessGui::begin_frame();
         ImGui::SetNextWindowPos({0.0f, 0.0f});
         ImGui::SetNextWindowSize({600.0f, 400.0f});
-        ImGui::Begin("picker");
+        ImGui::Begin("picker", nullptr, ImGuiWindowFlags_NoTitleBar);
         show_workspace_picker({repo}, app);
         ImGui::End();
         test::HeadlessGui::end_frame();

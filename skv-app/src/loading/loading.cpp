@@ -240,6 +240,10 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
     lua::World& world = app.world;
     const GameType game = game_type_of_key(app.client_target);
     if (job.kind != LoadKind::FirstLoad) {
+        // The new state starts from what the addons hold now, not from what
+        // was last written to disk: the game keeps them in memory across a
+        // reload until it writes them.
+        capture_saved_variables(app);
         for (const auto& [name, enabled] : lua::take_addon_enable_changes(world)) {
             log_line(app, {DevLogCategory::Workspace{}},
                      fmt::format("An addon {} {} this session: from this reload on until SKV restarts, never saved "
@@ -258,10 +262,6 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         world.set_blizzard_ui(blizzard_ui);
         world.set_game_type(game);
         lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry));
-        // The new state starts from what the addons hold now, not from what
-        // was last written to disk, as the game keeps them in memory across
-        // a reload until it writes them.
-        capture_saved_variables(app);
         job.vm_rebuild_ms = world.hot_reload_vm(app.world_state);
         if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
         if (app.hooks.replace_frame_store) app.hooks.replace_frame_store(blizzard_ui);

@@ -354,7 +354,8 @@ Result<void, std::string> run_window() {
             // failed write keeps the window open once to say so.
             if (write_saved_variables_for_close(*app)) break;
             glfwSetWindowShouldClose(window, GLFW_FALSE);
-            shell.request_repaint();
+            // A new window of the toolkit takes a second frame to size itself.
+            shell.owe_frames(2);
         }
         shell.release_held_keys();
         shell.wait_for_next_frame();
