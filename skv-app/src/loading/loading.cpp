@@ -577,7 +577,10 @@ const AddonEntry* workspace_addon(const AddonRegistry& registry) {
 
 std::string workspace_addon_name(const AddonRegistry& registry) {
     const AddonEntry* addon = workspace_addon(registry);
-    return addon != nullptr ? addon->name : "workspace";
+    for (const auto& [name, entry] : registry.addons) {
+        if (&entry == addon) return name;
+    }
+    return "workspace";
 }
 
 std::optional<std::string> parse_dotted_version(std::string_view version) {

@@ -220,7 +220,7 @@ void capture_saved_variables(AppLoadState& app);
 // workspace addon, else none.
 const AddonEntry* workspace_addon(const AddonRegistry& registry);
 
-// The name of workspace_addon, else "workspace".
+// The registry name of workspace_addon, else "workspace".
 std::string workspace_addon_name(const AddonRegistry& registry);
 
 // The interface number of a version text "major.minor.patch[.more]", each
