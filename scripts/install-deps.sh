@@ -35,6 +35,8 @@ packages=(
   # xdotool: the window test moves the pointer, presses keys and clicks.
   xdotool
   fonts-dejavu-core
+  # zenity: the folder picker behind Browse and the workspace dialog.
+  zenity
   # scripts/fuzz.sh: clang, and the runtime of its libFuzzer and sanitizers,
   # which clang only recommends.
   clang

@@ -93,6 +93,21 @@ TEST(AppConstruction, NoWorkspaceAndInvalidSettings) {
     EXPECT_EQ(workspace_addon_name(*app), "workspace");
 }
 
+// In a folder of addons the workspace addon is the first that the load
+// loads, not one it passes over.
+TEST(AppConstruction, AFolderOfAddonsNamesTheWorkspaceAddonThatLoads) {
+    TempDir dir;
+    write_file(dir / "ws" / "Alpha" / "Alpha.toc", "## Interface: 110200\n## LoadOnDemand: 1\nCore.lua\n");
+    write_file(dir / "ws" / "Alpha" / "Core.lua", "");
+    write_file(dir / "ws" / "Beta" / "Beta.toc", "## Interface: 110200\n## Dependencies: NoSuchAddon\nCore.lua\n");
+    write_file(dir / "ws" / "Beta" / "Core.lua", "");
+    make_addon(dir / "ws" / "Demo", "");
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws").string());
+    EXPECT_EQ(workspace_addon_name(*app), "Demo");
+    EXPECT_TRUE(logged(*app, "Active Workspace addon 'Demo' 2.1."));
+    EXPECT_EQ(app->saved_variables_root, "DemoDB");
+}
+
 TEST(VmPump, MovesQueuedOutputIntoTheApp) {
     Fixture fx;
     App& app = *fx.app;
@@ -226,6 +241,42 @@ TEST(AppCommands, SavedVariablesSurviveAReload) {
     ASSERT_TRUE(demo) << demo.error().text();
     EXPECT_EQ((*demo)[0].as_string(), "table");
     EXPECT_EQ((*demo)[1].as_number(), 42);
+}
+
+// A hot reload starts the addon from the values it holds now, not from
+// the ones last written to disk, and writes nothing.
+TEST(AppCommands, AHotReloadKeepsTheSavedVariablesInMemory) {
+    Fixture fx;
+    App& app = *fx.app;
+    run_lua(app, "DemoDB.n = 7");
+    request_reload(app, "Simulated save");
+    auto demo = lua::run_lua_text(app.world->vm(), "return DemoDB.n", "=test", 1);
+    ASSERT_TRUE(demo) << demo.error().text();
+    EXPECT_EQ((*demo)[0].as_number(), 7);
+    EXPECT_FALSE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoDB.lua"));
+}
+
+// Closing the window writes the SavedVariables; a write that fails is
+// logged and keeps the window open once, saying so, and the next close
+// closes.
+TEST(AppCommands, ClosingWritesTheSavedVariablesAndAFailedWriteIsShownOnce) {
+    Fixture fx;
+    App& app = *fx.app;
+    run_lua(app, "DemoDB.n = 3");
+    EXPECT_TRUE(write_saved_variables_for_close(app));
+    EXPECT_NE(test::read_file(fx.dir / "data" / "SavedVariables" / "DemoDB.lua").find("n = 3"), std::string::npos);
+    EXPECT_FALSE(app.close_write_error);
+
+    fs::remove_all(fx.dir / "data" / "SavedVariables");
+    write_file(fx.dir / "data" / "SavedVariables", "a file where the folder goes");
+    EXPECT_FALSE(write_saved_variables_for_close(app));
+    ASSERT_TRUE(app.close_write_error);
+    EXPECT_TRUE(app.close_write_error->starts_with("The SavedVariables couldn't be written to ")) << *app.close_write_error;
+    const auto texts = log_texts(app);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.starts_with("The SavedVariables weren't all written: ");
+    })) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(write_saved_variables_for_close(app));
 }
 
 // A SavedVariables file that didn't load is never lost: the load says so in

@@ -322,6 +322,22 @@ TEST(HeadlessRuns, TestRunOutcomes) {
     }
 }
 
+// A settings file the run can't use is said on standard error, so a CI job
+// learns why its install path (or any other setting) isn't in effect;
+// standard output keeps its lines.
+TEST(HeadlessRuns, AnInvalidSettingsFileIsReportedOnStandardError) {
+    TempDir dir;
+    make_tested_addon(dir / "Passing", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    write_file(dir / "data" / "user_prefs.json", "{\"ui_zoom_factor\": \"big\", \"retail_install_path\": \"/wow\"}");
+    for (const char* mode : {"--run-tests", "--headless-check"}) {
+        const auto outcome = run_skv({mode, "--workspace", "Passing"}, dir / "data", dir.path());
+        EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+        const std::regex expected("Ignoring invalid .*user_prefs\\.json: .*; using default preferences\\..*\n");
+        EXPECT_TRUE(std::regex_match(outcome.err, expected)) << mode << ": " << outcome.err;
+        EXPECT_TRUE(outcome.out.starts_with("Client: No install mounted\n")) << outcome.out;
+    }
+}
+
 // The game compiles an addon's Lua from bytes: a Latin-1 byte in a string
 // loads as that byte, and the console lines and the report that quote it are
 // UTF-8, with U+FFFD in its place. XML that isn't UTF-8 is a load error that

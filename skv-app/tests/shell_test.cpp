@@ -419,6 +419,106 @@ TEST(ShellWorkspaceTab, BrowsePicksTheWorkspaceAndScansItAndCancelKeepsIt) {
     EXPECT_EQ(app->workspace_path, second.string());
 }
 
+// Browse says why no picker came up (zenity missing, or no display for
+// it) instead of doing nothing; a cancelled picker stays quiet.
+TEST(ShellWorkspaceTab, BrowseSaysWhenNoFolderPickerCanRun) {
+    test::TempDir dir;
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const char* old_path = std::getenv("PATH");
+    const std::string saved_path = old_path ? old_path : "";
+    ::setenv("PATH", bin.c_str(), 1);
+    struct Case {
+        std::optional<std::string> zenity;  // the script; none: not installed
+        std::string error_start;            // empty: no error
+    };
+    const Case cases[] = {
+        {std::nullopt, "No folder picker can run: zenity isn't installed"},
+        {"echo '(zenity:1): Gtk-WARNING **: cannot open display: ' >&2; exit 1",
+         "No folder picker can run: zenity couldn't show its dialog (no display to show it on)"},
+        {"exit 1", ""},
+    };
+    platform::SystemFolderPicker picker;
+    for (const Case& c : cases) {
+        fs::remove(bin / "zenity");
+        if (c.zenity) {
+            test::write_file(bin / "zenity", "#!/bin/sh\n" + *c.zenity + "\n");
+            fs::permissions(bin / "zenity", fs::perms::owner_all);
+        }
+        const platform::FolderPick pick = picker.pick_folder("Pick", std::nullopt);
+        if (c.error_start.empty()) {
+            ASSERT_TRUE(pick) << pick.error();
+            EXPECT_FALSE(pick->has_value());
+        } else {
+            ASSERT_FALSE(pick);
+            EXPECT_TRUE(pick.error().starts_with(c.error_start)) << pick.error();
+        }
+    }
+    ::setenv("PATH", saved_path.c_str(), 1);
+
+    auto app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    auto queued = std::make_shared<platform::QueuedFolderPicker>();
+    queued->unavailable = "No folder picker can run: zenity isn't installed.";
+    app->folder_picker = queued;
+    shell::browse_for_workspace(*app);
+    EXPECT_EQ(app->folder_picker_error, queued->unavailable);
+    ASSERT_FALSE(app->dev_log.entries.empty());
+    EXPECT_EQ(app->dev_log.entries.back().text, *queued->unavailable);
+}
+
+// Enter in the Workspace folder field applies the typed folder, as Rescan
+// does.
+TEST(ShellWorkspaceTab, EnterInTheFolderFieldAppliesIt) {
+    test::TempDir dir;
+    const fs::path first = dir / "ws" / "First";
+    const fs::path second = dir / "ws" / "Second";
+    test::write_file(first / "First.toc", "## Interface: 110005\nCore.lua\n");
+    test::write_file(second / "Second.toc", "## Interface: 110005\nCore.lua\n");
+    HeadlessGui gui{{1280.0f, 1000.0f}};
+    auto app = new_app_state(dir / "data", std::nullopt, first.string());
+    app->prefs.setup_complete = true;
+    app->prefs.side_panel_open = true;
+    app->prefs.activity = SidePanelTab::Workspace;
+    app->loads_stepped_by_caller = true;
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeyMap[ImGuiKey_Enter] < 0) io.KeyMap[ImGuiKey_Enter] = 257;
+    const auto frame = [&](ImVec2 pointer, bool pressed) {
+        io.MousePos = pointer;
+        io.MouseDown[0] = pressed;
+        HeadlessGui::begin_frame();
+        layout_main_window(*app);
+        HeadlessGui::end_frame();
+    };
+    frame(kNoPointer, false);
+
+    // The field is found by clicking down the side panel until a typed
+    // letter lands in it; it then starts over on the other folder's path.
+    // The clicks lie further apart than a double click's reach, which
+    // would select a word of the path instead.
+    std::optional<float> field_y;
+    for (float y = 60.0f; y < 980.0f && !field_y; y += 7.0f) {
+        frame({200.0f, y}, false);
+        frame({200.0f, y}, true);
+        frame({200.0f, y}, false);
+        io.AddInputCharacter('x');
+        frame({200.0f, y}, false);
+        if (app->chosen_workspace_path.size() == first.string().size() + 1) field_y = y;
+        app->chosen_workspace_path = first.string();
+    }
+    ASSERT_TRUE(field_y);
+    ImGui::ClearActiveID();
+    app->chosen_workspace_path = second.string();
+    frame({200.0f, *field_y}, true);
+    frame({200.0f, *field_y}, false);
+    EXPECT_EQ(app->workspace_path, first.string());
+
+    io.KeysDown[io.KeyMap[ImGuiKey_Enter]] = true;
+    frame(kNoPointer, false);
+    io.KeysDown[io.KeyMap[ImGuiKey_Enter]] = false;
+    frame(kNoPointer, false);
+    EXPECT_EQ(app->workspace_path, second.string());
+}
+
 TEST(ShellWorkspaceCard, FiguresAndLoadErrorNotices) {
     EXPECT_EQ(shell::cpu_tile_text(0), "0.00 ms");
     EXPECT_EQ(shell::cpu_tile_text(12.345), "12.35 ms");

@@ -16,6 +16,7 @@
 
 #include "platform/child_process.h"
 #include "temp_folder.h"
+#include "virtual_display.h"
 
 namespace skv {
 namespace {
@@ -272,11 +273,11 @@ bool near_colour(Pixel p, Rgba c) {
 TEST(ThemedWidgetsOnScreen, DrawsTheWidgetsAtTheirSizesInTheirColours) {
     testing::TempFolder folder;
     const auto png_path = folder.path() / "themed_widgets.png";
-    const auto run = platform::run_child(
-        "xvfb-run", {"-a", "-s", "-screen 0 1024x768x24", screenshot_program().string(), png_path.string()},
-        std::nullopt);
-    ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started)
-        << "xvfb-run can't be started (" << run.start_error << "); scripts/install-deps.sh installs it";
+    const test::VirtualDisplay display("1024x768x24");
+    ASSERT_TRUE(display.error().empty()) << display.error();
+    const auto run = platform::run_child(screenshot_program().string(), {png_path.string()}, std::nullopt,
+                                         {{"DISPLAY", display.name()}});
+    ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
     ASSERT_EQ(run.exit_code, 0) << run.err << run.out;
 
     std::map<std::string, Box> boxes;

@@ -19,9 +19,13 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <latch>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "ci_skip.h"
 #include "main/window_shell.h"
@@ -30,6 +34,7 @@
 #include "source_dir.h"
 #include "skv/app/theme/theme.h"
 #include "test_support.h"
+#include "virtual_display.h"
 
 namespace skv {
 namespace {
@@ -72,12 +77,7 @@ private:
 
 // Opens the window on one data folder and reads its title from the X
 // server, then runs it on another with SKV_SAVE_FRAME.
-// A server that another test's xvfb-run left on the same display number may
-// still be going away when this one starts, so the script first waits until
-// the display answers.
 constexpr const char* kScript = R"sh(
-i=0
-until xwininfo -root > /dev/null 2>&1 || [ $i -ge 200 ]; do sleep 0.05; i=$((i+1)); done
 SKV_SANDBOX_DIR="$TITLE_SANDBOX" "$SKV_APP" & pid=$!
 i=0
 while [ $i -lt 400 ] && ! xwininfo -root -children | grep -q '"Skarvel (SKV)"'; do sleep 0.05; i=$((i+1)); done
@@ -90,8 +90,40 @@ SKV_SANDBOX_DIR="$WIZARD_SANDBOX" SKV_SAVE_FRAME="$WIZARD_PNG" "$SKV_APP"
 echo "saved wizard exit $?"
 )sh";
 
+// Window tests run side by side; each display started at the same moment
+// gets a number of its own and answers on it.
+TEST(Window, VirtualDisplaysStartedTogetherEachGetTheirOwnNumber) {
+    for (const char* tool : {"Xvfb", "xwininfo"}) {
+        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
+        if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
+    }
+    // Each server lives on the thread that started it (it goes when that
+    // thread does), until all of them have answered.
+    constexpr int kDisplays = 4;
+    std::latch all_answered(kDisplays);
+    std::mutex results_lock;
+    std::vector<std::string> names, failures;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kDisplays; ++i) {
+        threads.emplace_back([&] {
+            const test::VirtualDisplay display("640x480x24");
+            const auto answered = platform::run_child("xwininfo", {"-root", "-display", display.name()}, std::nullopt);
+            {
+                const std::lock_guard<std::mutex> hold(results_lock);
+                names.push_back(display.name());
+                if (!display.error().empty()) failures.push_back(display.error());
+                if (answered.exit_code != 0) failures.push_back(display.name() + ": " + answered.err);
+            }
+            all_answered.arrive_and_wait();
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << ::testing::PrintToString(names);
+}
+
 TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
-    for (const char* tool : {"xvfb-run", "xwininfo", "xprop"}) {
+    for (const char* tool : {"Xvfb", "xwininfo", "xprop"}) {
         const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
         if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
     }
@@ -105,9 +137,12 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     test::write_file(frame / "updates" / "pending_update.json", R"({"version":"0.16.0","notes":[],"log":"L"})");
     const fs::path png = dir / "frame.png";
 
+    const test::VirtualDisplay display("1920x1080x24");
+    ASSERT_TRUE(display.error().empty()) << display.error();
     const auto run = platform::run_child(
-        "xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", "sh", "-c", kScript}, dir.path().string(),
-        {{"SKV_APP", program("skv-app").string()},
+        "sh", {"-c", kScript}, dir.path().string(),
+        {{"DISPLAY", display.name()},
+         {"SKV_APP", program("skv-app").string()},
          {"TITLE_SANDBOX", (dir / "title").string()},
          {"FRAME_SANDBOX", frame.string()},
          {"FRAME_PNG", png.string()},
@@ -246,15 +281,17 @@ constexpr Rgba kGreen{0, 255, 0, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 
 TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
-    const auto found = platform::run_child("sh", {"-c", "command -v xvfb-run"}, std::nullopt);
-    if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("xvfb-run is missing; scripts/install-deps.sh installs it");
+    const auto found = platform::run_child("sh", {"-c", "command -v Xvfb"}, std::nullopt);
+    if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("Xvfb is missing; scripts/install-deps.sh installs it");
     test::TempDir dir;
     write_fixture(dir.path());
     const fs::path png = dir / "frame.png";
 
+    const test::VirtualDisplay display("1920x1080x24");
+    ASSERT_TRUE(display.error().empty()) << display.error();
     const auto run = platform::run_child(
-        "xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", program("skv-app").string()}, dir.path().string(),
-        {{"SKV_SANDBOX_DIR", (dir / "data").string()}, {"SKV_SAVE_FRAME", png.string()}});
+        program("skv-app").string(), {}, dir.path().string(),
+        {{"DISPLAY", display.name()}, {"SKV_SANDBOX_DIR", (dir / "data").string()}, {"SKV_SAVE_FRAME", png.string()}});
     ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     const SavedFrame saved(png);
@@ -337,12 +374,10 @@ private:
     std::size_t offset_ = 0;
 };
 
-// Runs skv-app under a virtual X server and runs the commands it is given
+// Runs skv-app on a virtual X server and runs the commands it is given
 // (xdotool's pointer and keys) on that server, one at a time. Closing the
-// commands' input closes the app and ends the server.
+// commands' input closes the app.
 constexpr const char* kDriverScript = R"sh(
-i=0
-until xwininfo -root > /dev/null 2>&1 || [ $i -ge 200 ]; do sleep 0.05; i=$((i+1)); done
 "$SKV_APP" > "$APP_LOG" 2>&1 & pid=$!
 echo ready
 while IFS= read -r line; do sh -c "$line" < /dev/null > /dev/null 2>&1; echo "done $?"; done
@@ -351,11 +386,15 @@ kill $pid 2>/dev/null; wait $pid
 
 class DrivenWindow {
 public:
-    DrivenWindow(const fs::path& dir, const fs::path& sandbox) : screen_file_(dir / "fb" / "Xvfb_screen0") {
-        fs::create_directories(dir / "fb");
+    DrivenWindow(const fs::path& dir, const fs::path& sandbox)
+        : screen_file_(dir / "fb" / "Xvfb_screen0"), display_("1920x1080x24", dir / "fb") {
+        if (!display_.error().empty()) {
+            error_ = display_.error();
+            return;
+        }
         platform::PipedChildStart start;
-        start.program = "xvfb-run";
-        start.args = {"-a", "-s", "-screen 0 1920x1080x24 -fbdir " + (dir / "fb").string(), "sh", "-c", kDriverScript};
+        start.program = "sh";
+        start.args = {"-c", kDriverScript};
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string_view text(*entry);
             const std::size_t equals = text.find('=');
@@ -364,6 +403,7 @@ public:
             if (name == "SKV_APP" || name == "APP_LOG" || name == "SKV_SANDBOX_DIR" || name == "DISPLAY") continue;
             start.env.emplace_back(name, std::string(text.substr(equals + 1)));
         }
+        start.env.emplace_back("DISPLAY", display_.name());
         start.env.emplace_back("SKV_APP", program("skv-app").string());
         start.env.emplace_back("APP_LOG", (dir / "app.log").string());
         start.env.emplace_back("SKV_SANDBOX_DIR", sandbox.string());
@@ -381,8 +421,8 @@ public:
     DrivenWindow& operator=(const DrivenWindow&) = delete;
     ~DrivenWindow() {
         if (child_) {
-            // The script closes the app and xvfb-run its server; killing the
-            // script instead would leave the server running.
+            // The script closes the app before the server goes; killing the
+            // script instead would leave the app running.
             child_->close_stdin();
             int code = 0;
             std::string error;
@@ -436,6 +476,7 @@ private:
     }
 
     fs::path screen_file_;
+    test::VirtualDisplay display_;
     std::unique_ptr<platform::PipedChild> child_;
     int out_ = -1;
     std::string pending_;
@@ -444,7 +485,7 @@ private:
 };
 
 TEST(Window, WithInspectOnAClickOnTheTextureSelectsIt) {
-    for (const char* tool : {"xvfb-run", "xwininfo", "xdotool"}) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
         const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
         if (found.exit_code != 0)
             SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");

@@ -207,6 +207,40 @@ TEST_F(WorkspaceDialogTest, AFailedCreationShowsItsErrorAndARetryWorks) {
     EXPECT_TRUE(dialog.creation_error.empty());
 }
 
+// A repository folder with one addon per sub-folder loads as a workspace,
+// so the list shows it as addons and a double click opens it.
+TEST_F(WorkspaceDialogTest, AFolderOfAddonsIsListedAsAddonsAndOpensOnADoubleClick) {
+    const fs::path repo = dir_ / "ws" / "Repo";
+    write_file(repo / "Alpha" / "Alpha.toc", "## Interface: 120105\nCore.lua\n");
+    write_file(repo / "Alpha" / "Core.lua", "");
+    fs::create_directories(dir_ / "ws" / "Empty" / "docs");
+    struct Case {
+        fs::path folder;
+        PickerFolder::Kind kind;
+    };
+    const Case cases[] = {{repo, PickerFolder::Kind::FolderOfAddons},
+                          {dir_ / "ws" / "Demo", PickerFolder::Kind::Addon},
+                          {dir_ / "ws" / "Empty", PickerFolder::Kind::NotAnAddon}};
+    for (const Case& c : cases) EXPECT_EQ(judge_picker_folder(c.folder, false).kind, c.kind) << c.folder;
+
+    test::HeadlessGui gui;
+    App& app = *app_;
+    ImGuiIO& io = ImGui::GetIO();
+    for (bool pressed : {false, true, false, true, false}) {
+        io.MousePos = {100.0f, 26.0f};
+        io.MouseDown[0] = pressed;
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0.0f, 0.0f});
+        ImGui::SetNextWindowSize({600.0f, 400.0f});
+        ImGui::Begin("picker", nullptr, ImGuiWindowFlags_NoTitleBar);
+        show_workspace_picker({repo}, app);
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+    }
+    EXPECT_EQ(app.workspace_path, repo.string());
+    EXPECT_EQ(app.workspace_dialog.mode, WorkspaceDialogMode::Closed);
+}
+
 TEST_F(WorkspaceDialogTest, DialogDrawsAsAModalAndEscapeClosesIt) {
     test::HeadlessGui gui;
     App& app = *app_;

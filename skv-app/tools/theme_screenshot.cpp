@@ -7,7 +7,7 @@
 //   content <name> <width>
 //
 // Usage: skv-theme-screenshot <file.png>. Needs a display; the tests run it
-// under xvfb-run. Any failure to open the window or to read the picture back
+// on a virtual X server of their own. Any failure to open the window or to read the picture back
 // ends the program with status 1 and a line on standard error.
 
 #include <GLFW/glfw3.h>

@@ -16,6 +16,7 @@
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/callbacks/on_demand_callbacks.h"
+#include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/diagnostics.h"
 #include "skv/lua/world/host_contract.h"
 #include "skv/lua/world/world.h"
@@ -239,6 +240,10 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
     lua::World& world = app.world;
     const GameType game = game_type_of_key(app.client_target);
     if (job.kind != LoadKind::FirstLoad) {
+        // The new state starts from what the addons hold now, not from what
+        // was last written to disk: the game keeps them in memory across a
+        // reload until it writes them.
+        capture_saved_variables(app);
         for (const auto& [name, enabled] : lua::take_addon_enable_changes(world)) {
             log_line(app, {DevLogCategory::Workspace{}},
                      fmt::format("An addon {} {} this session: from this reload on until SKV restarts, never saved "
@@ -545,9 +550,35 @@ void run_load_to_completion(AppLoadState& app) {
     }
 }
 
-std::string workspace_addon_name(const AddonRegistry& registry) {
+void capture_saved_variables(AppLoadState& app) {
+    std::set<std::string> names;
+    for (const auto& [name, text] : app.saved_variables) names.insert(name);
+    for (const auto& [name, entry] : app.registry.addons) {
+        if (!entry.enabled) continue;
+        names.insert(entry.saved_variables.begin(), entry.saved_variables.end());
+        names.insert(entry.saved_variables_per_character.begin(), entry.saved_variables_per_character.end());
+    }
+    for (const std::string& name : names) {
+        if (std::optional<std::string> text = lua::preview_global(app.world, name)) {
+            app.saved_variables[name] = std::move(*text);
+        }
+    }
+}
+
+const AddonEntry* workspace_addon(const AddonRegistry& registry) {
+    const AddonEntry* first = nullptr;
     for (const auto& [name, entry] : registry.addons) {
-        if (is_workspace_origin(entry.origin)) return name;
+        if (!is_workspace_origin(entry.origin)) continue;
+        if (entry.enabled && !entry.load_on_demand && !entry.load_state) return &entry;
+        if (first == nullptr) first = &entry;
+    }
+    return first;
+}
+
+std::string workspace_addon_name(const AddonRegistry& registry) {
+    const AddonEntry* addon = workspace_addon(registry);
+    for (const auto& [name, entry] : registry.addons) {
+        if (&entry == addon) return name;
     }
     return "workspace";
 }

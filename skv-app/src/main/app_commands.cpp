@@ -55,10 +55,6 @@ bool metadata_readable(const std::string& path) {
     return !path.empty() && fs::status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
-bool is_workspace(const AddonEntry& entry) {
-    return entry.origin == AddonOrigin::Workspace || entry.origin == AddonOrigin::WorkspaceOverride;
-}
-
 
 // Every road to a workspace passes here, so this one check keeps the
 // client's live AddOns folder from becoming the workspace.
@@ -103,23 +99,8 @@ namespace {
 
 Result<std::uint64_t, std::string> write_saved_variables(App& app) {
     AppLoadState& load = *app.load;
-    std::set<std::string> names;
-    for (const auto& [name, text] : load.saved_variables) names.insert(name);
-    for (const auto& [name, entry] : load.registry.addons) {
-        if (!entry.enabled) continue;
-        names.insert(entry.saved_variables.begin(), entry.saved_variables.end());
-        names.insert(entry.saved_variables_per_character.begin(), entry.saved_variables_per_character.end());
-    }
-    const AddonEntry* workspace_addon = first_workspace_addon(app);
-    const std::optional<std::string> shown = workspace_addon != nullptr && !workspace_addon->saved_variables.empty()
-                                                 ? std::optional(workspace_addon->saved_variables.front())
-                                                 : std::nullopt;
-    for (const std::string& name : names) {
-        std::optional<std::string> text = lua::preview_global(*app.world, name);
-        if (!text) continue;
-        if (shown && *shown == name) app.saved_variables_text = *text;
-        load.saved_variables[name] = std::move(*text);
-    }
+    capture_saved_variables(load);
+    select_saved_variables_text(app);
     auto written =
         write_saved_variables_folder(load.saved_variables, load.saved_variables_folder, load.saved_variables_to_keep);
     if (!written) {
@@ -132,6 +113,17 @@ Result<std::uint64_t, std::string> write_saved_variables(App& app) {
 }  // namespace
 
 std::uint64_t flush_saved_variables(App& app) { return write_saved_variables(app).value_or(0); }
+
+bool write_saved_variables_for_close(App& app) {
+    auto written = write_saved_variables(app);
+    if (written) return true;
+    if (app.close_write_error) return true;
+    app.close_write_error = fmt::format(
+        "The SavedVariables couldn't be written to {}: {}. What the addons changed in this session is lost if the "
+        "window closes now; close it again to quit without them.",
+        app.load->saved_variables_folder.string(), written.error());
+    return false;
+}
 
 void reload_ui(App& app) {
     // A failed write is told apart from writing no file: the load's notice
@@ -153,12 +145,7 @@ void select_saved_variables_text(App& app) {
     app.saved_variables_text = std::move(text);
 }
 
-const AddonEntry* first_workspace_addon(const App& app) {
-    for (const auto& [name, entry] : app.load->registry.addons) {
-        if (is_workspace(entry)) return &entry;
-    }
-    return nullptr;
-}
+const AddonEntry* first_workspace_addon(const App& app) { return workspace_addon(app.load->registry); }
 
 std::string workspace_addon_name(const App& app) { return workspace_addon_name(app.load->registry); }
 

@@ -187,6 +187,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
                                  name, reason, name));
     }
     if (loaded.warning) push_dev_log(a, kWorkspaceLine, *loaded.warning);
+    a.settings_warning = loaded.warning;
     select_saved_variables_text(a);
     const AddonEntry* workspace_addon = first_workspace_addon(a);
     if (workspace_addon != nullptr && !workspace_addon->saved_variables.empty()) {

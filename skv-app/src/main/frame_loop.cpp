@@ -157,6 +157,7 @@ void draw_window(App& app, WindowShell& shell) {
     }
     layout_main_window(app);
     if (app.prefs.setup_complete) show_frame_windows(app, shell);
+    if (app.close_write_error) show_close_write_error(app);
 }
 
 // Asks for the frame at which the world next has something to do: an idle

@@ -89,6 +89,17 @@ void apply_crash_dialog_answer(App& app, [[maybe_unused]] CrashDialogAnswer answ
 
 std::optional<CrashDialogAnswer> crash_dialog(App&, const std::filesystem::path&) { return std::nullopt; }
 
+void show_close_write_error(const App& app) {
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Appearing, {0.5f, 0.5f});
+    ImGui::SetNextWindowSize({480.0f, 0.0f}, ImGuiCond_Appearing);
+    // It stays until the window closes: the second close quits without the
+    // SavedVariables only because this said so first.
+    ImGui::Begin("SavedVariables not written", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse);
+    ImGui::TextWrapped("%s", app.close_write_error->c_str());
+    ImGui::End();
+}
+
 void show_frame_windows(App& app, WindowShell&) {
     if (app.active_loot_roll) show_loot_roll(app);
     if (app.addon_settings_open) show_addon_settings(app);

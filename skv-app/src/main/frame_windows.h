@@ -65,6 +65,10 @@ void apply_crash_dialog_answer(App& app, CrashDialogAnswer answer);
 // draws nothing and never answers.
 std::optional<CrashDialogAnswer> crash_dialog(App& app, const std::filesystem::path& crash_file);
 
+// Says, while `close_write_error` is set, that closing the window could not
+// write the SavedVariables; drawn also over the setup wizard.
+void show_close_write_error(const App& app);
+
 // Draws the floating windows and dialogs of this frame, in order, and
 // applies their answers. Only once the first-run setup is complete.
 void show_frame_windows(App& app, WindowShell& shell);

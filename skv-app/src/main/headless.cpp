@@ -28,8 +28,10 @@ HeadlessOptions headless_options(const CliOptions& options) {
 
 }  // namespace
 
-Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options) {
+Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options,
+                                                       std::FILE* err) {
     std::unique_ptr<App> app = new_app_state(data_dir, options.client, options.workspace, options.first_load);
+    if (app->settings_warning) print_line(err, *app->settings_warning);
     if (options.loadout) {
         if (options.loadout->kind == LoadoutChoice::Kind::Saved) {
             const std::vector<SavedLoadout> saved = list_saved_loadouts(*app->load->loadouts_folder);
@@ -52,12 +54,13 @@ Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir,
     return app;
 }
 
-Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOptions& options, std::FILE* out) {
+Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOptions& options, std::FILE* out,
+                                         std::FILE* err) {
     // The run reloads at once, into a new state of its own; that load alone
     // is reported, so the headless application's first load is skipped.
     HeadlessOptions headless = headless_options(options);
     headless.first_load = FirstLoad::Skip;
-    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless));
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless, err));
     print_line(out, "Client: " + app->mount_status);
     const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
     if (options.bug_report) {
@@ -108,8 +111,8 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
 }
 
 Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, const CliOptions& options,
-                                                  std::FILE* out) {
-    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options)));
+                                                  std::FILE* out, std::FILE* err) {
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
     print_line(out, "Client: " + app->mount_status);
     auto laid_out = layout_all_frames(app->frames);
     if (!laid_out) return unexpected(laid_out.error().text());
@@ -135,8 +138,8 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     return {};
 }
 
-Result<void, std::string> run_mcp_mode(const fs::path& data_dir, const CliOptions& options) {
-    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options)));
+Result<void, std::string> run_mcp_mode(const fs::path& data_dir, const CliOptions& options, std::FILE* err) {
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
     std::cerr << "SKV MCP server (" << app->mount_status << "): " << workspace_addon_name(*app) << std::endl;
     // Clients reload on every save and wait for the answer.
     set_up_reloads_ahead(*app);

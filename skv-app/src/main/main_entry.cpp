@@ -280,13 +280,13 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
         }
         case CliMode::McpServer:
             set_crash_activity("serving MCP");
-            return run_mcp_mode(data_folder, options);
+            return run_mcp_mode(data_folder, options, err);
         case CliMode::TestRun:
             set_crash_activity("running --run-tests");
-            return run_tests_mode(data_folder, options, out);
+            return run_tests_mode(data_folder, options, out, err);
         case CliMode::HeadlessCheck:
             set_crash_activity("running --headless-check");
-            return run_headless_check_mode(data_folder, options, out);
+            return run_headless_check_mode(data_folder, options, out, err);
         case CliMode::Window:
             // The window takes its workspace and client from the settings;
             // the options were checked above only so a bad one still stops here.

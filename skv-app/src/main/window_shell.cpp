@@ -22,6 +22,7 @@
 #include "main/key_taps.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/main/app.h"
+#include "skv/app/main/app_commands.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/main/window_startup.h"
 #include "skv/app/report/png_encoder.h"
@@ -347,10 +348,18 @@ Result<void, std::string> run_window() {
     const Rgba clear = palette::kDeepest;
     shell.owe_frames(kStartFrames);
     int settled_frames = 0;
-    while (!glfwWindowShouldClose(window)) {
+    while (true) {
+        if (glfwWindowShouldClose(window)) {
+            // Closing writes the SavedVariables, as logging out does; a
+            // failed write keeps the window open once to say so.
+            if (write_saved_variables_for_close(*app)) break;
+            glfwSetWindowShouldClose(window, GLFW_FALSE);
+            // A new window of the toolkit takes a second frame to size itself.
+            shell.owe_frames(2);
+        }
         shell.release_held_keys();
         shell.wait_for_next_frame();
-        if (glfwWindowShouldClose(window)) break;
+        if (glfwWindowShouldClose(window)) continue;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         shell.apply_zoom();

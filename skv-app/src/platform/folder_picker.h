@@ -1,36 +1,41 @@
 #pragma once
 // The system's folder picker: a modal dialog with a title and an optional
-// starting folder that answers the chosen folder, or nothing when it was
-// cancelled or could not be shown. Tests queue their answers instead.
+// starting folder that answers the chosen folder, nothing when it was
+// cancelled, or why no picker could be shown. Tests queue their answers
+// instead.
 
 #include <deque>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "skv/core/result.h"
+
 namespace skv::platform {
+
+using FolderPick = Result<std::optional<std::filesystem::path>, std::string>;
 
 class FolderPicker {
 public:
     virtual ~FolderPicker() = default;
-    virtual std::optional<std::filesystem::path> pick_folder(std::string_view title,
-                                                             const std::optional<std::filesystem::path>& start) = 0;
+    virtual FolderPick pick_folder(std::string_view title, const std::optional<std::filesystem::path>& start) = 0;
 };
 
-// Here the picker is zenity's folder selection when zenity is installed;
-// without it every pick answers nothing.
+// Here the picker is zenity's folder selection; without zenity, or when it
+// can't show its dialog, the answer is the reason.
 class SystemFolderPicker final : public FolderPicker {
 public:
-    std::optional<std::filesystem::path> pick_folder(std::string_view title,
-                                                     const std::optional<std::filesystem::path>& start) override;
+    FolderPick pick_folder(std::string_view title, const std::optional<std::filesystem::path>& start) override;
 };
 
-// Answers the queued folders in order, then nothing.
+// Answers the queued folders in order, then nothing; with `unavailable`,
+// every pick answers that reason instead.
 class QueuedFolderPicker final : public FolderPicker {
 public:
     std::deque<std::optional<std::filesystem::path>> answers;
-    std::optional<std::filesystem::path> pick_folder(std::string_view title,
-                                                     const std::optional<std::filesystem::path>& start) override;
+    std::optional<std::string> unavailable;
+    FolderPick pick_folder(std::string_view title, const std::optional<std::filesystem::path>& start) override;
 };
 
 }  // namespace skv::platform

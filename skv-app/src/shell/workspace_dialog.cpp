@@ -80,7 +80,7 @@ void sized_text_edit(const char* id, std::string& text, std::string_view hint, f
 
 std::optional<fs::path> pick_dialog_folder(App& app, std::string_view title, const std::optional<fs::path>& start) {
     if (!app.folder_picker) return std::nullopt;
-    std::optional<fs::path> chosen = app.folder_picker->pick_folder(title, start);
+    std::optional<fs::path> chosen = take_folder_pick(app, app.folder_picker->pick_folder(title, start));
     // A folder inside the client's live AddOns never reaches a field.
     if (chosen && names_live_addons_folder(chosen->string(),
                                            existing_client_addons_dir(app.prefs.retail_install_path, app.client_target))) {
@@ -207,6 +207,27 @@ void option_checkbox(bool& flag, std::string_view label, std::string_view hint) 
     ImGui::PopID();
 }
 
+PickerFolder judge_picker_folder(const fs::path& folder, bool forever) {
+    const GameType game = forever ? GameType::Forever : GameType::Mainline;
+    if (const std::optional<fs::path> toc = find_flavour_toc(folder, game)) {
+        return {PickerFolder::Kind::Addon, unicode::utf8_lossy(toc->filename().string())};
+    }
+    // The load takes a folder without a .toc as a folder of addons, one per
+    // sub-folder. Only the first sub-folders are looked at, so a row never
+    // costs more than a bounded number of listings on each repaint.
+    constexpr std::size_t kMostSubFoldersLookedAt = 64;
+    std::size_t looked_at = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end && looked_at < kMostSubFoldersLookedAt;
+         it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_directory(kind)) continue;
+        ++looked_at;
+        if (find_flavour_toc(it->path(), game)) return {PickerFolder::Kind::FolderOfAddons, "addons in its folders"};
+    }
+    return {PickerFolder::Kind::NotAnAddon, "no .toc at root"};
+}
+
 std::optional<NeighbourFolders> neighbour_folders(const App& app) {
     const std::string_view typed = unicode::trim(app.workspace_dialog.open_folder_path);
     fs::path folder;
@@ -235,14 +256,14 @@ std::optional<NeighbourFolders> neighbour_folders(const App& app) {
 
 void show_workspace_picker(const std::vector<fs::path>& entries, App& app) {
     WorkspaceDialog& dialog = app.workspace_dialog;
-    const GameType game = forever_client(app) ? GameType::Forever : GameType::Mainline;
     std::optional<std::string> selected_path;
     std::optional<std::string> opened_path;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     for (const fs::path& entry : entries) {
         const std::string name = unicode::utf8_lossy(entry.filename().string());
         const std::string path = entry.string();
-        const std::optional<fs::path> toc = find_flavour_toc(entry, game);
+        const PickerFolder judged = judge_picker_folder(entry, forever_client(app));
+        const bool opens = judged.kind != PickerFolder::Kind::NotAnAddon;
         const bool open = path == app.workspace_path;
         const auto& recent = app.prefs.recent_workspaces;
         const bool is_recent = std::any_of(recent.begin(), recent.end(), [&](const std::string& r) {
@@ -254,21 +275,22 @@ void show_workspace_picker(const std::vector<fs::path>& entries, App& app) {
             badge = {"Open", palette::kAccentHovered, rgb(0xE8743B, 36)};
         } else if (is_recent) {
             badge = {"Recent", palette::kMutedText, palette::kHovered};
-        } else if (!toc) {
+        } else if (judged.kind == PickerFolder::Kind::FolderOfAddons) {
+            badge = {"Addons", palette::kSuccess, rgb(0x7DBE7F, 31)};
+        } else if (!opens) {
             badge = {"Not an addon", palette::kMutedText, palette::kHovered};
         }
         ImGui::PushID(path.c_str());
         const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
         const bool clicked = ImGui::InvisibleButton("##row", ImVec2(width, 36.0f));
         const bool hovered = ImGui::IsItemHovered();
-        if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && toc) {
+        if (hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && opens) {
             opened_path = path;
         } else if (clicked) {
             selected_path = path;
         }
         paint_picker_row(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), selected,
-                         hovered, toc.has_value(), name,
-                         toc ? unicode::utf8_lossy(toc->filename().string()) : "no .toc at root", badge);
+                         hovered, opens, name, judged.detail, badge);
         ImGui::PopID();
     }
     ImGui::PopStyleVar();
@@ -293,6 +315,9 @@ void show_open_workspace_dialog(App& app) {
         const fs::path parent = fs::path(app.workspace_path).parent_path();
         const std::optional<fs::path> start = is_dialog_folder(parent) ? std::optional(parent) : std::nullopt;
         if (auto chosen = pick_dialog_folder(app, "Select an addon folder", start)) dialog.open_folder_path = chosen->string();
+    }
+    if (app.folder_picker_error) {
+        themed_label({FontFamily::Proportional, 11.5f}, palette::kError, *app.folder_picker_error, true);
     }
     ImGui::PopStyleVar();
     ImGui::EndGroup();

@@ -7,9 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/folder_picker.h"
 #include "skv/app/main/app.h"
 
 namespace skv {
+
+// A folder picker's answer: the chosen folder, or nothing. A picker that
+// could not run is remembered in `folder_picker_error` (shown beside the
+// Browse buttons) and logged, so that Browse never silently does nothing.
+std::optional<std::filesystem::path> take_folder_pick(App& app, platform::FolderPick pick);
 
 // What the footer shows and whether its primary button is enabled, worked
 // out after the body so that it reflects this frame's edits.
@@ -37,6 +43,16 @@ struct NeighbourFolders {
     std::vector<std::filesystem::path> entries;
 };
 std::optional<NeighbourFolders> neighbour_folders(const App& app);
+
+// How a row of the list judges its folder, as the workspace load does: an
+// addon (detail: its .toc's file name), a folder of addons (one addon per
+// sub-folder), or neither. The first two open on a double click.
+struct PickerFolder {
+    enum class Kind { Addon, FolderOfAddons, NotAnAddon };
+    Kind kind = Kind::NotAnAddon;
+    std::string detail;
+};
+PickerFolder judge_picker_folder(const std::filesystem::path& folder, bool forever);
 void show_workspace_picker(const std::vector<std::filesystem::path>& entries, App& app);
 
 // A check box row whose whole area flips the flag.

@@ -33,6 +33,16 @@ std::string first_workspace_interface(const App& app) {
 
 }  // namespace
 
+std::optional<fs::path> take_folder_pick(App& app, platform::FolderPick pick) {
+    if (!pick) {
+        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, pick.error());
+        app.folder_picker_error = std::move(pick.error());
+        return std::nullopt;
+    }
+    app.folder_picker_error.reset();
+    return std::move(*pick);
+}
+
 void open_workspace(App& app, std::string_view path_text, bool watch, bool seed) {
     const std::string_view trimmed = unicode::trim(path_text);
     if (names_live_addons_folder(trimmed, existing_client_addons_dir(app.chosen_install_path, app.client_target))) {

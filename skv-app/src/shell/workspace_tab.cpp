@@ -11,6 +11,7 @@
 #include "shell/agent_notes.h"
 #include "theme/button_looks.h"
 #include "shell/shell_paint.h"
+#include "shell/workspace_dialog_parts.h"
 #include "shell/workspace_file_index.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/loading/loading.h"
@@ -170,6 +171,13 @@ void workspace_folder_row(App& app) {
     if (button.clicked) browse_for_workspace(app);
     ImGui::SameLine();
     themed_text_edit(app.chosen_workspace_path, "Addon folder");
+    // Enter applies the typed folder, as Rescan does.
+    if (app.world && ImGui::IsItemDeactivated() &&
+        (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)))) {
+        rescan_directories(app);
+    }
+    if (app.folder_picker_error) themed_label(kNoteFont, palette::kError, *app.folder_picker_error, true);
 }
 
 void agent_notes_section(App& app, const AddonEntry* addon) {
@@ -224,8 +232,8 @@ void browse_for_workspace(App& app) {
             start = chosen.parent_path();
         }
     }
-    const std::optional<fs::path> picked =
-        app.folder_picker->pick_folder("Select the addon folder you are developing (or a folder of addons)", start);
+    const std::optional<fs::path> picked = take_folder_pick(
+        app, app.folder_picker->pick_folder("Select the addon folder you are developing (or a folder of addons)", start));
     if (!picked) return;
     app.chosen_workspace_path = picked->string();
     if (app.world) rescan_directories(app);

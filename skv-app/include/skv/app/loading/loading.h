@@ -210,7 +210,17 @@ LoadPoll step_load_within(AppLoadState& app, std::chrono::nanoseconds budget);
 // Headless: runs the job to the end.
 void run_load_to_completion(AppLoadState& app);
 
-// The first addon of workspace origin in name order, else "workspace".
+// Takes the values the addons hold now into the SavedVariables store, as
+// writing them to disk reads them, without writing anything: every name in
+// the store and every name an enabled addon declares that the world holds.
+void capture_saved_variables(AppLoadState& app);
+
+// The workspace addon: the first workspace addon in name order that the load
+// loads (enabled, not load-on-demand and not refused), else the first
+// workspace addon, else none.
+const AddonEntry* workspace_addon(const AddonRegistry& registry);
+
+// The registry name of workspace_addon, else "workspace".
 std::string workspace_addon_name(const AddonRegistry& registry);
 
 // The interface number of a version text "major.minor.patch[.more]", each

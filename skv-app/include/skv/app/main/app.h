@@ -215,6 +215,9 @@ struct App {
     std::optional<WorkspaceWatcher> workspace_watcher;
     std::string saved_variables_text;
     std::string saved_variables_root = "_G";
+    // Why closing the window could not write the SavedVariables; while set
+    // the window says so, and closing it again closes it without them.
+    std::optional<std::string> close_write_error;
 
     // The simulated world.
     std::vector<std::string> scenario_profiles;
@@ -287,7 +290,9 @@ struct App {
     WorkspaceDialog workspace_dialog;
     std::optional<WorkspaceFileIndex> workspace_file_index;
     // The system's folder picker; tests put one that answers from a queue.
+    // The error is why the last Browse could show no picker, until a pick.
     std::shared_ptr<platform::FolderPicker> folder_picker;
+    std::optional<std::string> folder_picker_error;
     ProblemReport problem_report;
 
     // The side tabs' state: the results of the last test run in the window
@@ -313,6 +318,9 @@ struct App {
     std::optional<TakenPendingUpdate> pending_update;
     std::optional<std::filesystem::path> last_crash;
     std::optional<std::string> graphics_description;
+    // The settings file's warning (unreadable or invalid, so the defaults
+    // apply); headless runs print it, the window logs it.
+    std::optional<std::string> settings_warning;
 
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;

@@ -57,8 +57,14 @@ void reload_ui(App& app);
 std::uint64_t flush_saved_variables(App& app);
 void select_saved_variables_text(App& app);
 
-// The first workspace addon in name order, if any; its name, or
-// "workspace".
+// Closing the window writes the SavedVariables, as logging out does.
+// Answers whether the window may close: a failed write is logged and keeps
+// the window open once, saying so in `close_write_error`; a second close
+// tries again and then closes whatever comes of it.
+bool write_saved_variables_for_close(App& app);
+
+// The workspace addon as the load judges it (see `workspace_addon`); its
+// name, or "workspace".
 const AddonEntry* first_workspace_addon(const App& app);
 std::string workspace_addon_name(const App& app);
 

@@ -26,17 +26,20 @@ struct HeadlessOptions {
 };
 
 // Builds the headless application for the data folder and applies the
-// loadout and out-of-date choices, which the next load sees.
+// loadout and out-of-date choices, which the next load sees. The settings
+// file's warning goes to `err`: a headless run shows no dev log, and
+// without it a run on the default settings would not say why.
 Result<std::unique_ptr<App>, std::string> run_headless(const std::filesystem::path& data_dir,
-                                                       const HeadlessOptions& options);
+                                                       const HeadlessOptions& options, std::FILE* err);
 
 Result<void, std::string> run_tests_mode(const std::filesystem::path& data_dir, const CliOptions& options,
-                                         std::FILE* out);
+                                         std::FILE* out, std::FILE* err);
 
 // Serves the agent tools over standard input and output until the input ends.
-Result<void, std::string> run_mcp_mode(const std::filesystem::path& data_dir, const CliOptions& options);
+Result<void, std::string> run_mcp_mode(const std::filesystem::path& data_dir, const CliOptions& options,
+                                       std::FILE* err);
 
 Result<void, std::string> run_headless_check_mode(const std::filesystem::path& data_dir, const CliOptions& options,
-                                                  std::FILE* out);
+                                                  std::FILE* out, std::FILE* err);
 
 }  // namespace skv
