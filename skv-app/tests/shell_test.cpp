@@ -266,6 +266,22 @@ TEST_F(Shell, TopBarHelpMenuStaysInsideTheWindow) {
     EXPECT_TRUE(inside(menu)) << menu.Pos.x << " + " << menu.Size.x;
 }
 
+TEST_F(Shell, ANarrowTopBarStillOffersHotReloadAndTheCombatPill) {
+    // At this width the bar's groups need far more room than there is: the
+    // bar turns compact, and the centre actions stay where a click reaches.
+    ImGui::GetIO().DisplaySize = ImVec2(640.0f, 500.0f);
+    frame();
+    frame();
+    std::optional<float> hot;
+    for (float x = 0; x < 640 && !hot; x += 3) {
+        click({x, 21.0f});
+        if (app_->load->job && app_->load->job->reason == "Manual Hot-Reload (Ctrl+R)") hot = x;
+        app_->load->job.reset();
+    }
+    EXPECT_TRUE(hot.has_value());
+    EXPECT_TRUE(find_by_click(*this, 300, 640, "Fired PLAYER_REGEN_DISABLED").has_value());
+}
+
 TEST_F(Shell, EachClockSpeedClickWritesItsOwnLine) {
     shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
     shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");

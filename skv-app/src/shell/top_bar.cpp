@@ -42,6 +42,7 @@ constexpr float kCentreMinOffset = 16;
 constexpr const char* kWorkspaceMenu = "skv_workspace_menu";
 constexpr const char* kHelpMenu = "skv_help_menu";
 constexpr const char* kActionsWidthKey = "skv_top_actions_width";
+constexpr const char* kFullWidthKey = "skv_top_full_width";
 constexpr std::string_view kDiscordInvite = "https://discord.gg/skarvel";
 constexpr std::array<std::uint8_t, 4> kCombatNoticeColour = {0x4D, 0xD3, 0xFC, 0xFF};
 
@@ -143,7 +144,7 @@ void workspace_menu_entries(App& app, float min_width) {
     show_workspace_menu(app);
 }
 
-float left_group(App& app, BarCursor cursor) {
+float left_group(App& app, BarCursor cursor, bool compact) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     cursor.place(20);
     const ImVec2 brand = ImGui::GetCursorScreenPos();
@@ -178,11 +179,17 @@ float left_group(App& app, BarCursor cursor) {
     divider(painter, cursor.x(), cursor.centre_y());
     cursor.set(cursor.x() + 1 + kLeftGap);
 
-    const std::vector<Segment> views{
+    std::vector<Segment> views{
         {"Game UI", std::string(icons::kFrameCorners), "The game screen"},
         {"Split", std::string(kColumns), "Code beside the game screen"},
         {"Code", std::string(kCode), "The workspace's code"},
     };
+    if (compact) {
+        for (Segment& segment : views) {
+            segment.tooltip = segment.label + ": " + segment.tooltip;
+            segment.label.clear();
+        }
+    }
     std::optional<std::size_t> view = static_cast<std::size_t>(app.prefs.center_view);
     cursor.place(30);
     const Response switched =
@@ -191,11 +198,12 @@ float left_group(App& app, BarCursor cursor) {
     return switched.rect.max.x;
 }
 
-float combat_pill(App& app, BarCursor cursor) {
+float combat_pill(App& app, BarCursor cursor, bool compact) {
     const bool in_combat = app.load && app.world_state().in_combat_lockdown;
     const std::string_view text = in_combat ? "In combat" : "Out of combat";
     const ImVec2 text_extent = text_size(kPillFont, text);
-    const float width = text_extent.x + 22 + 15;
+    // A narrow bar keeps the pill's dot; its text moves to the tooltip.
+    const float width = compact ? 29.0f : text_extent.x + 22 + 15;
     cursor.place_before(width, kBarButtonHeight);
     const bool clicked = ImGui::InvisibleButton("##skv_combat_pill", ImVec2(width, kBarButtonHeight));
     const bool hovered = ImGui::IsItemHovered();
@@ -203,7 +211,12 @@ float combat_pill(App& app, BarCursor cursor) {
     const ImVec2 max = ImGui::GetItemRectMax();
     if (hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        ImGui::SetTooltip("Toggle combat lockdown (PLAYER_REGEN_DISABLED / PLAYER_REGEN_ENABLED)");
+        if (compact) {
+            ImGui::SetTooltip("%.*s: toggle combat lockdown (PLAYER_REGEN_DISABLED / PLAYER_REGEN_ENABLED)",
+                              static_cast<int>(text.size()), text.data());
+        } else {
+            ImGui::SetTooltip("Toggle combat lockdown (PLAYER_REGEN_DISABLED / PLAYER_REGEN_ENABLED)");
+        }
     }
 
     ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -218,13 +231,15 @@ float combat_pill(App& app, BarCursor cursor) {
     }
     painter->AddCircleFilled(ImVec2(min.x + 14.5f, centre_y), 3.5f,
                              (in_combat ? palette::kError : palette::kSuccess).packed());
-    paint_text(painter, {min.x + 26, centre_y - text_extent.y / 2}, kPillFont,
-               in_combat ? rgb(0xF07A72) : palette::kMutedText, text);
+    if (!compact) {
+        paint_text(painter, {min.x + 26, centre_y - text_extent.y / 2}, kPillFont,
+                   in_combat ? rgb(0xF07A72) : palette::kMutedText, text);
+    }
     if (clicked && app.world) toggle_combat_lockdown(app);
     return min.x;
 }
 
-float right_group(App& app, BarCursor cursor) {
+float right_group(App& app, BarCursor cursor, bool compact) {
     struct Toggle {
         std::string_view icon;
         std::string_view hover;
@@ -262,7 +277,7 @@ float right_group(App& app, BarCursor cursor) {
     }
     cursor.set(help.rect.min.x - kRightGap - 10);
 
-    return combat_pill(app, cursor);
+    return combat_pill(app, cursor, compact);
 }
 
 void clock_control(App& app) {
@@ -288,21 +303,26 @@ void clock_control(App& app) {
     }
 }
 
-float centre_group(App& app, BarCursor cursor) {
+float centre_group(App& app, BarCursor cursor, bool compact) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     cursor.place(kBarButtonHeight);
     const float start = cursor.x();
 
-    const Response hot = styled_button(kLightning, "Hot reload", primary_button_style(), 0);
-    tooltip(hot, "Rebuild the Lua VM and reload the addons, keeping the world state (Ctrl+R)");
+    // A narrow bar shows the actions as icons and names them in their tooltips.
+    const auto label = [compact](std::string_view text) { return compact ? std::string_view() : text; };
+    const auto hover = [compact](std::string_view name, std::string_view text) {
+        return compact ? fmt::format("{}: {}", name, text) : std::string(text);
+    };
+    const Response hot = styled_button(kLightning, label("Hot reload"), primary_button_style(), compact ? kBarButtonHeight : 0);
+    tooltip(hot, hover("Hot reload", "Rebuild the Lua VM and reload the addons, keeping the world state (Ctrl+R)"));
     cursor.set(hot.rect.max.x + kCentreGap);
     cursor.place(kBarButtonHeight);
-    const Response full = styled_button(icons::kArrowClockwise, "/reload", outline_look(), 0);
-    tooltip(full, "Full /reload: flush SavedVariables to disk, then reload (Ctrl+Shift+R)");
+    const Response full = styled_button(icons::kArrowClockwise, label("/reload"), outline_look(), compact ? kBarButtonHeight : 0);
+    tooltip(full, hover("/reload", "Full /reload: flush SavedVariables to disk, then reload (Ctrl+Shift+R)"));
     cursor.set(full.rect.max.x + kCentreGap);
     cursor.place(kBarButtonHeight);
-    const Response tests = styled_button(icons::kFlask, "Run tests", outline_look(), 0);
-    tooltip(tests, "Run the workspace addon's C_SKV.RegisterTest tests");
+    const Response tests = styled_button(icons::kFlask, label("Run tests"), outline_look(), compact ? kBarButtonHeight : 0);
+    tooltip(tests, hover("Run tests", "Run the workspace addon's C_SKV.RegisterTest tests"));
     cursor.set(tests.rect.max.x + 4);
 
     divider(painter, cursor.x(), cursor.centre_y());
@@ -413,17 +433,27 @@ void top_bar(App& app, const PanelRect& area) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->ChannelsSplit(2);
     painter->ChannelsSetCurrent(1);
-    const float left_end = left_group(app, BarCursor(area.min.x, centre_y));
-    const float right_start = right_group(app, BarCursor(area.max.x, centre_y));
+    // The bar turns compact while the width its groups took when last drawn
+    // in full does not fit; that width is kept from full frames only, so the
+    // choice does not flip from one frame to the next.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID full_width_key = ImGui::GetID(kFullWidthKey);
+    const bool compact = storage->GetFloat(full_width_key, 0.0f) > area.max.x - area.min.x;
+    const float left_end = left_group(app, BarCursor(area.min.x, centre_y), compact);
+    const float right_start = right_group(app, BarCursor(area.max.x, centre_y), compact);
     painter->ChannelsSetCurrent(0);
 
     // Placed from the width it used last frame, so the bar is laid out once.
-    ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID width_key = ImGui::GetID(kActionsWidthKey);
     const float last_width = storage->GetFloat(width_key, 0.0f);
     const float x0 = std::max((left_end + right_start - last_width) / 2, left_end + kCentreMinOffset);
     ImGui::PushClipRect(ImVec2(x0, area.min.y), ImVec2(std::max(right_start, x0 + last_width), area.max.y), true);
-    storage->SetFloat(width_key, centre_group(app, BarCursor(x0, centre_y)));
+    const float centre_width = centre_group(app, BarCursor(x0, centre_y), compact);
+    storage->SetFloat(width_key, centre_width);
+    if (!compact) {
+        storage->SetFloat(full_width_key,
+                          (left_end - area.min.x) + 2 * kCentreMinOffset + centre_width + (area.max.x - right_start));
+    }
     ImGui::PopClipRect();
     painter->ChannelsMerge();
     ImGui::PopClipRect();
