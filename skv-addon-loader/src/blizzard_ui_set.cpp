@@ -77,7 +77,41 @@ constexpr std::string_view kForeverOnDemandAddons[] = {
     "Blizzard_GroupFinder_VanillaStyle", "Blizzard_LegacySystem",
 };
 
-constexpr std::string_view kSecureTemplatesFile = "Blizzard_FrameXML/SecureTemplatesBase.xml";
+// Where the pieces the stand-in environment takes from the install live.
+// Newer clients keep the project constants and the restricted environment in
+// addons of their own; older ones (11.0.5 among them) keep the constants in
+// Blizzard_SharedXML, the secure templates under Mainline and the restricted
+// environment's files loose in Blizzard_FrameXML.
+constexpr std::string_view kProjectConstantsAddon = "Blizzard_ProjectConstants";
+constexpr std::string_view kSharedProjectConstantsFile = "Blizzard_SharedXML/ProjectConstants.lua";
+constexpr std::string_view kSecureTemplatesFiles[] = {
+    "Blizzard_FrameXML/SecureTemplatesBase.xml",
+    "Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml",
+};
+constexpr std::string_view kRestrictedAddon = "Blizzard_RestrictedAddOnEnvironment";
+// In the order they build on each other.
+constexpr std::string_view kLooseRestrictedFiles[] = {
+    "Blizzard_FrameXML/RestrictedInfrastructure.lua",
+    "Blizzard_FrameXML/RestrictedEnvironment.lua",
+    "Blizzard_FrameXML/RestrictedExecution.lua",
+    "Blizzard_FrameXML/RestrictedFrames.lua",
+};
+
+// A plan of Lua files read from the install for the named addon; nothing
+// when any of them is missing, since each builds on the ones before.
+std::optional<AddonLoadPlan> plan_install_files(const AddonFileSource& install, std::string_view addon,
+                                                std::span<const std::string_view> files) {
+    AddonLoadPlan plan;
+    plan.addon = std::string(addon);
+    plan.origin = AddonOrigin::Blizzard;
+    std::vector<std::string> missing;
+    for (std::string_view path : files) {
+        std::optional<BlizzardUiFile> file = read_blizzard_ui_file(install, missing, path);
+        if (!file) return std::nullopt;
+        plan.steps.push_back(LoadStep::lua(std::move(file->path), std::move(file->text)));
+    }
+    return plan;
+}
 
 std::vector<std::string> names_of(std::span<const std::string_view> names, std::span<const std::string_view> more) {
     std::vector<std::string> list(names.begin(), names.end());
@@ -112,12 +146,15 @@ BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std:
 }
 
 InstallPiecePlans plan_project_constants(const AddonFileSource& install) {
-    constexpr std::string_view kName = "Blizzard_ProjectConstants";
     InstallPiecePlans pieces;
-    if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kName, false)) {
+    if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kProjectConstantsAddon, false)) {
         pieces.plans.push_back(std::move(*plan));
+    } else if (std::optional<AddonLoadPlan> shared = plan_install_files(
+                   install, "Blizzard_SharedXML", std::span(&kSharedProjectConstantsFile, 1))) {
+        pieces.plans.push_back(std::move(*shared));
     } else {
-        pieces.notice = fmt::format("The install has no {}; the WOW_PROJECT_* constants aren't defined.", kName);
+        pieces.notice = fmt::format("The install has no {} or {}; the WOW_PROJECT_* constants aren't defined.",
+                                    kProjectConstantsAddon, kSharedProjectConstantsFile);
     }
     return pieces;
 }
@@ -141,29 +178,35 @@ InstallPiecePlans plan_secure_environment(const AddonFileSource& install) {
     InstallPiecePlans pieces;
     std::vector<std::string> problems;
 
-    std::string install_path = "Interface\\AddOns\\" + std::string(kSecureTemplatesFile);
-    std::replace(install_path.begin(), install_path.end(), '/', '\\');
-    if (std::optional<std::string> text = install.read_text(install_path)) {
-        auto root = parse_xml_document(*text, kSecureTemplatesFile);
+    std::optional<BlizzardUiFile> templates;
+    std::vector<std::string> missing;
+    for (std::string_view candidate : kSecureTemplatesFiles) {
+        if ((templates = read_blizzard_ui_file(install, missing, candidate))) break;
+    }
+    if (templates) {
+        auto root = parse_xml_document(templates->text, templates->path);
         if (root) {
             AddonLoadPlan plan;
             plan.addon = "Blizzard_FrameXML";
             plan.origin = AddonOrigin::Blizzard;
-            plan.steps.push_back(LoadStep::xml(std::string(kSecureTemplatesFile), std::move(root->children)));
+            plan.steps.push_back(LoadStep::xml(templates->path, std::move(root->children)));
             pieces.plans.push_back(std::move(plan));
         } else {
             problems.push_back(std::move(root).error());
         }
     } else {
-        problems.push_back(fmt::format("The install has no {}", kSecureTemplatesFile));
+        problems.push_back(fmt::format("The install has no {}", fmt::join(kSecureTemplatesFiles, " or ")));
     }
 
-    constexpr std::string_view kRestricted = "Blizzard_RestrictedAddOnEnvironment";
-    if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kRestricted, false)) {
+    if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kRestrictedAddon, false)) {
         problems.insert(problems.end(), plan->errors.begin(), plan->errors.end());
         pieces.plans.push_back(std::move(*plan));
+    } else if (std::optional<AddonLoadPlan> loose =
+                   plan_install_files(install, "Blizzard_FrameXML", kLooseRestrictedFiles)) {
+        pieces.plans.push_back(std::move(*loose));
     } else {
-        problems.push_back(fmt::format("The install has no {}", kRestricted));
+        problems.push_back(fmt::format("The install has no {} nor all four Blizzard_FrameXML/Restricted*.lua files",
+                                       kRestrictedAddon));
     }
 
     if (!problems.empty()) {
