@@ -80,8 +80,8 @@ constexpr std::string_view kForeverOnDemandAddons[] = {
 // Where the pieces the stand-in environment takes from the install live.
 // Newer clients keep the project constants and the restricted environment in
 // addons of their own; older ones (11.0.5 among them) keep the constants in
-// Blizzard_SharedXML, the secure templates under Mainline and the restricted
-// environment's files loose in Blizzard_FrameXML.
+// Blizzard_SharedXML, and the secure templates (under Mainline) and the
+// restricted environment in Blizzard_FrameXML.
 constexpr std::string_view kProjectConstantsAddon = "Blizzard_ProjectConstants";
 constexpr std::string_view kSharedProjectConstantsFile = "Blizzard_SharedXML/ProjectConstants.lua";
 constexpr std::string_view kSecureTemplatesFiles[] = {
@@ -89,27 +89,24 @@ constexpr std::string_view kSecureTemplatesFiles[] = {
     "Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml",
 };
 constexpr std::string_view kRestrictedAddon = "Blizzard_RestrictedAddOnEnvironment";
-// In the order they build on each other.
-constexpr std::string_view kLooseRestrictedFiles[] = {
-    "Blizzard_FrameXML/RestrictedInfrastructure.lua",
-    "Blizzard_FrameXML/RestrictedEnvironment.lua",
-    "Blizzard_FrameXML/RestrictedExecution.lua",
-    "Blizzard_FrameXML/RestrictedFrames.lua",
-};
+// The older layout's secure handler templates, whose Script elements run the
+// restricted environment's files and the secure handlers before the
+// templates that use them.
+constexpr std::string_view kSecureHandlerTemplatesFile = "SecureHandlerTemplates.xml";
 
-// A plan of Lua files read from the install for the named addon; nothing
-// when any of them is missing, since each builds on the ones before.
-std::optional<AddonLoadPlan> plan_install_files(const AddonFileSource& install, std::string_view addon,
-                                                std::span<const std::string_view> files) {
+// One XML file of Blizzard_FrameXML with every file it names, walked as the
+// addon's own load would; nothing when the install lacks the file.
+std::optional<AddonLoadPlan> plan_frame_xml_file(const AddonFileSource& install, std::string_view file) {
+    AddonEntry frame_xml;
+    frame_xml.name = "Blizzard_FrameXML";
+    frame_xml.folder = std::filesystem::path("Interface") / "AddOns" / frame_xml.name;
+    frame_xml.origin = AddonOrigin::Blizzard;
+    const std::filesystem::path path = install.resolve(frame_xml.folder, file);
+    if (!install.exists(path)) return std::nullopt;
     AddonLoadPlan plan;
-    plan.addon = std::string(addon);
+    plan.addon = frame_xml.name;
     plan.origin = AddonOrigin::Blizzard;
-    std::vector<std::string> missing;
-    for (std::string_view path : files) {
-        std::optional<BlizzardUiFile> file = read_blizzard_ui_file(install, missing, path);
-        if (!file) return std::nullopt;
-        plan.steps.push_back(LoadStep::lua(std::move(file->path), std::move(file->text)));
-    }
+    walk_addon_file(frame_xml, install, path, plan, 0, frame_xml.name);
     return plan;
 }
 
@@ -149,9 +146,13 @@ InstallPiecePlans plan_project_constants(const AddonFileSource& install) {
     InstallPiecePlans pieces;
     if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kProjectConstantsAddon, false)) {
         pieces.plans.push_back(std::move(*plan));
-    } else if (std::optional<AddonLoadPlan> shared = plan_install_files(
-                   install, "Blizzard_SharedXML", std::span(&kSharedProjectConstantsFile, 1))) {
-        pieces.plans.push_back(std::move(*shared));
+    } else if (std::vector<std::string> missing;
+               std::optional<BlizzardUiFile> file = read_blizzard_ui_file(install, missing, kSharedProjectConstantsFile)) {
+        AddonLoadPlan plan;
+        plan.addon = "Blizzard_SharedXML";
+        plan.origin = AddonOrigin::Blizzard;
+        plan.steps.push_back(LoadStep::lua(std::move(file->path), std::move(file->text)));
+        pieces.plans.push_back(std::move(plan));
     } else {
         pieces.notice = fmt::format("The install has no {} or {}; the WOW_PROJECT_* constants aren't defined.",
                                     kProjectConstantsAddon, kSharedProjectConstantsFile);
@@ -201,12 +202,12 @@ InstallPiecePlans plan_secure_environment(const AddonFileSource& install) {
     if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kRestrictedAddon, false)) {
         problems.insert(problems.end(), plan->errors.begin(), plan->errors.end());
         pieces.plans.push_back(std::move(*plan));
-    } else if (std::optional<AddonLoadPlan> loose =
-                   plan_install_files(install, "Blizzard_FrameXML", kLooseRestrictedFiles)) {
-        pieces.plans.push_back(std::move(*loose));
+    } else if (std::optional<AddonLoadPlan> handlers = plan_frame_xml_file(install, kSecureHandlerTemplatesFile)) {
+        problems.insert(problems.end(), handlers->errors.begin(), handlers->errors.end());
+        pieces.plans.push_back(std::move(*handlers));
     } else {
-        problems.push_back(fmt::format("The install has no {} nor all four Blizzard_FrameXML/Restricted*.lua files",
-                                       kRestrictedAddon));
+        problems.push_back(
+            fmt::format("The install has no {} or Blizzard_FrameXML/{}", kRestrictedAddon, kSecureHandlerTemplatesFile));
     }
 
     if (!problems.empty()) {

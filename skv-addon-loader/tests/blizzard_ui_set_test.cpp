@@ -69,12 +69,12 @@ TEST(InstallUtilities, FindsThePiecesInTheOlderLayout) {
     FakeInstall install;
     install.add("Interface/AddOns/Blizzard_SharedXML/ProjectConstants.lua", "WOW_PROJECT_MAINLINE = 1")
         .add("Interface/AddOns/Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml",
-             "<Ui><Button name=\"SecureActionButtonTemplate\" virtual=\"true\"/></Ui>");
-    const char* restricted[] = {"Infrastructure", "Environment", "Execution", "Frames"};
-    for (const char* part : restricted) {
-        install.add(std::string("Interface/AddOns/Blizzard_FrameXML/Restricted") + part + ".lua",
-                    std::string("LOADED = (LOADED or '') .. '") + part + "'");
-    }
+             "<Ui><Button name=\"SecureActionButtonTemplate\" virtual=\"true\"/></Ui>")
+        .add("Interface/AddOns/Blizzard_FrameXML/SecureHandlerTemplates.xml",
+             "<Ui><Script file=\"RestrictedRun.lua\"/><Script file=\"Handlers.lua\"/>"
+             "<Frame name=\"SecureHandlerBaseTemplate\" virtual=\"true\"/></Ui>")
+        .add("Interface/AddOns/Blizzard_FrameXML/RestrictedRun.lua", "restricted()")
+        .add("Interface/AddOns/Blizzard_FrameXML/Handlers.lua", "handlers()");
     InstallPiecePlans constants = plan_project_constants(install);
     EXPECT_FALSE(constants.notice);
     ASSERT_EQ(constants.plans.size(), 1u);
@@ -90,17 +90,17 @@ TEST(InstallUtilities, FindsThePiecesInTheOlderLayout) {
     EXPECT_EQ(secure.plans[1].addon, "Blizzard_FrameXML");
     std::vector<std::string> files;
     for (const LoadStep& step : secure.plans[1].steps) files.push_back(step.file);
-    EXPECT_EQ(files, (std::vector<std::string>{
-                         "Blizzard_FrameXML/RestrictedInfrastructure.lua", "Blizzard_FrameXML/RestrictedEnvironment.lua",
-                         "Blizzard_FrameXML/RestrictedExecution.lua", "Blizzard_FrameXML/RestrictedFrames.lua"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"Blizzard_FrameXML/RestrictedRun.lua", "Blizzard_FrameXML/Handlers.lua",
+                                               "Blizzard_FrameXML/SecureHandlerTemplates.xml"}));
 
-    // The loose files build on each other: with one missing none runs.
-    FakeInstall partial;
-    partial.add("Interface/AddOns/Blizzard_FrameXML/RestrictedInfrastructure.lua", "x()");
-    InstallPiecePlans none = plan_secure_environment(partial);
+    FakeInstall neither;
+    InstallPiecePlans none = plan_secure_environment(neither);
     EXPECT_TRUE(none.plans.empty());
-    ASSERT_TRUE(none.notice);
-    EXPECT_NE(none.notice->find("nor all four Blizzard_FrameXML/Restricted*.lua files"), std::string::npos);
+    EXPECT_EQ(none.notice,
+              "The install has no Blizzard_FrameXML/SecureTemplatesBase.xml or "
+              "Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml; The install has no "
+              "Blizzard_RestrictedAddOnEnvironment or Blizzard_FrameXML/SecureHandlerTemplates.xml; state drivers and "
+              "secure handlers stay noisy stand-ins.");
 }
 
 TEST(InstallUtilities, RunsNoSharedUtilityUnlessAllAreThere) {
@@ -129,8 +129,8 @@ TEST(InstallUtilities, PlansTheSecureEnvironmentAndNamesEveryProblemOnce) {
     EXPECT_TRUE(nothing.notice->starts_with("XML error in Blizzard_FrameXML/SecureTemplatesBase.xml:1: "))
         << *nothing.notice;
     EXPECT_TRUE(nothing.notice->ends_with(
-        "; The install has no Blizzard_RestrictedAddOnEnvironment nor all four Blizzard_FrameXML/Restricted*.lua "
-        "files; state drivers and secure handlers stay noisy stand-ins."))
+        "; The install has no Blizzard_RestrictedAddOnEnvironment or Blizzard_FrameXML/SecureHandlerTemplates.xml; "
+        "state drivers and secure handlers stay noisy stand-ins."))
         << *nothing.notice;
 
     FakeInstall install;

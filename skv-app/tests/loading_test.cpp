@@ -220,15 +220,16 @@ TEST_F(LoadPipeline, AnOlderInstallLayoutGivesTheProjectConstantsAndTheRestricte
     auto storage = std::make_shared<MemoryGameFiles>();
     storage->add("Interface/AddOns/Blizzard_SharedXML/ProjectConstants.lua", "WOW_PROJECT_MAINLINE = 1");
     storage->add("Interface/AddOns/Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml", "<Ui><Frame/></Ui>");
-    for (const char* part : {"Infrastructure", "Environment", "Execution", "Frames"}) {
-        storage->add(std::string("Interface/AddOns/Blizzard_FrameXML/Restricted") + part + ".lua",
-                     std::string("RESTRICTED = (RESTRICTED or '') .. '") + part[0] + "'");
-    }
+    storage->add("Interface/AddOns/Blizzard_FrameXML/SecureHandlerTemplates.xml",
+                 "<Ui><Script file=\"RestrictedA.lua\"/><Script file=\"RestrictedB.lua\"/></Ui>");
+    storage->add("Interface/AddOns/Blizzard_FrameXML/RestrictedA.lua", "RESTRICTED = 'A'");
+    storage->add("Interface/AddOns/Blizzard_FrameXML/RestrictedB.lua", "RESTRICTED = RESTRICTED .. 'B'");
     app.install = testing::mounted_install(storage);
     app.job = make_hot_reload_job("Install mounted");
     run_load_to_completion(app);
-    EXPECT_EQ(evaluate(world, "A_SAW"), "1,IEEF");
-    EXPECT_EQ(line_starting("The install has no"), nullptr);
+    EXPECT_EQ(evaluate(world, "A_SAW"), "1,AB");
+    EXPECT_EQ(line_starting("The install has no Blizzard_ProjectConstants"), nullptr);
+    for (const auto& line : app.dev_log) EXPECT_EQ(line.text.find("noisy stand-ins"), std::string::npos) << line.text;
     EXPECT_EQ(evaluate(world, "XML[1]"), "Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml:1");
 }
 

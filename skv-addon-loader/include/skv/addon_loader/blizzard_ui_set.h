@@ -67,8 +67,8 @@ struct SharedUtilities {
 SharedUtilities read_shared_utilities(const AddonFileSource& install);
 
 // The secure templates (as the addon Blizzard_FrameXML) and the restricted
-// environment (its addon, or in an older install its files in
-// Blizzard_FrameXML), in that order, with one notice for everything that is
+// environment (its addon, or in an older install the secure handler
+// templates of Blizzard_FrameXML with the files they run), in that order, with one notice for everything that is
 // missing or broken.
 InstallPiecePlans plan_secure_environment(const AddonFileSource& install);
 
