@@ -169,6 +169,13 @@ fs::path resolve_client_addons_dir(const std::string& install_path, const std::s
     return client_dir(install_root_of(fs::path(install_path)), client_key) / "Interface" / "AddOns";
 }
 
+void log_skipped_addon_folders(App& app) {
+    const AddonRegistry& registry = app.load->registry;
+    for (const SkippedAddonFolder& skipped : registry.skipped_folders) {
+        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, skipped_folder_notice(skipped, registry.game));
+    }
+}
+
 void rescan_directories(App& app) {
     if (!app.chosen_install_path.empty()) {
         app.chosen_install_path = display_path(install_root_of(fs::path(app.chosen_install_path)));
@@ -193,6 +200,7 @@ void rescan_directories(App& app) {
     if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, game_type_of_key(app.client_target))) {
         app.load->registry = std::move(scanned).value();
         app.addon_scan_error.reset();
+        log_skipped_addon_folders(app);
     } else {
         // The previous addon set stays; the developer hears why it wasn't replaced.
         app.addon_scan_error = scanned.error().text();

@@ -152,6 +152,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     if (readable(prefs.active_workspace_path)) workspace_folder = fs::path(prefs.active_workspace_path);
     if (auto scanned = scan_installed_addons(addons_folder, workspace_folder, game_type_of_key(a.client_target))) {
         load.registry = std::move(scanned).value();
+        log_skipped_addon_folders(a);
     } else {
         a.addon_scan_error = scanned.error().text();
     }

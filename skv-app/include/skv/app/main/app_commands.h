@@ -65,6 +65,10 @@ std::string workspace_addon_name(const App& app);
 // Interface/AddOns of the client's folder in the install.
 std::filesystem::path resolve_client_addons_dir(const std::string& install_path, const std::string& client_key);
 
+// One dev-log line for each folder of the last scan that holds .toc files
+// but none the client reads.
+void log_skipped_addon_folders(App& app);
+
 void rescan_directories(App& app);
 void switch_client_target(App& app, const std::string& key);
 void mount_install_now(App& app);
