@@ -1,5 +1,8 @@
 #include "skv/addon_loader/addon_discovery.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 
 #include "skv/core/unicode_text.h"
@@ -59,6 +62,18 @@ bool can_report_on(const std::filesystem::path& path) {
     return !error && status.type() != std::filesystem::file_type::not_found;
 }
 
+// A folder that holds .toc files but none the client reads (another
+// flavour's only, or named otherwise) is no addon; the developer hears why.
+void note_skipped_folder(AddonRegistry& registry, const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> tocs = toc_files_in(folder);
+    if (tocs.empty()) return;
+    SkippedAddonFolder skipped;
+    skipped.folder = folder.filename().empty() ? folder.parent_path() : folder;
+    for (const auto& toc : tocs) skipped.toc_files.push_back(unicode::utf8_lossy(toc.filename().string()));
+    std::sort(skipped.toc_files.begin(), skipped.toc_files.end());
+    registry.skipped_folders.push_back(std::move(skipped));
+}
+
 AddonEntry make_entry(AddonToc toc, AddonOrigin origin, bool enabled) {
     AddonEntry entry;
     static_cast<AddonToc&>(entry) = std::move(toc);
@@ -88,22 +103,13 @@ std::vector<std::filesystem::path> toc_files_in(const std::filesystem::path& fol
 }
 
 std::optional<std::filesystem::path> find_flavour_toc(const std::filesystem::path& folder, GameType game) {
+    // The client reads only the .toc named after the folder (with one of its
+    // flavour suffixes): another flavour's file, or one named otherwise, is
+    // not an addon for it.
     std::optional<std::string> base = utf8_file_name(folder);
     if (!base) return std::nullopt;
     CaseInsensitivePaths paths;
-    if (auto found = find_candidate(paths, folder, *base, game)) return found;
-
-    std::vector<std::filesystem::path> tocs = toc_files_in(folder);
-    if (tocs.empty()) return std::nullopt;
-    const std::filesystem::path& shortest =
-        *std::min_element(tocs.begin(), tocs.end(), [](const auto& a, const auto& b) {
-            if (a.native().size() != b.native().size()) return a.native().size() < b.native().size();
-            return a < b;
-        });
-    std::string stem = shortest.stem().string();
-    if (stem.empty() || !unicode::is_valid_utf8(stem)) return std::nullopt;
-    if (auto found = find_candidate(paths, folder, strip_flavour_suffix(stem, game), game)) return found;
-    return shortest;
+    return find_candidate(paths, folder, *base, game);
 }
 
 Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
@@ -115,7 +121,10 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
     if (client_addons_folder && can_report_on(*client_addons_folder)) {
         for (const auto& folder : SKV_TRY(sub_folders(*client_addons_folder))) {
             std::optional<std::filesystem::path> toc_path = find_flavour_toc(folder, game);
-            if (!toc_path) continue;
+            if (!toc_path) {
+                note_skipped_folder(registry, folder);
+                continue;
+            }
             auto toc = read_addon_toc(*toc_path, game);
             if (!toc) continue;
             std::string name = toc->name;
@@ -126,7 +135,9 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
 
     if (!workspace_folder || !can_report_on(*workspace_folder)) return registry;
 
-    if (std::optional<std::filesystem::path> toc_path = find_flavour_toc(*workspace_folder, game)) {
+    std::optional<std::filesystem::path> root_toc = find_flavour_toc(*workspace_folder, game);
+    if (!root_toc) note_skipped_folder(registry, *workspace_folder);
+    if (std::optional<std::filesystem::path> toc_path = root_toc) {
         AddonToc toc = SKV_TRY(read_addon_toc(*toc_path, game));
         std::string name = toc.name;
         if (registry.addons.contains(name)) registry.overridden_installed.push_back(name);
@@ -136,7 +147,10 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
 
     for (const auto& folder : SKV_TRY(sub_folders(*workspace_folder))) {
         std::optional<std::filesystem::path> toc_path = find_flavour_toc(folder, game);
-        if (!toc_path) continue;
+        if (!toc_path) {
+            note_skipped_folder(registry, folder);
+            continue;
+        }
         std::string folder_name = utf8_file_name(folder).value_or("WorkspaceAddon");
         AddonOrigin origin = AddonOrigin::Workspace;
         if (registry.addons.contains(folder_name)) {
@@ -178,6 +192,16 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
         return entry;
     }
     return std::nullopt;
+}
+
+std::string skipped_folder_notice(const SkippedAddonFolder& skipped, GameType game) {
+    const std::string base = unicode::utf8_lossy(skipped.folder.filename().string());
+    std::vector<std::string> readable;
+    for (std::string_view suffix : flavour_toc_suffixes(game)) readable.push_back(base + std::string(suffix) + ".toc");
+    const std::string last = base + ".toc";
+    return fmt::format("Skipped the folder '{}': the client reads only {} or {} from it, and it holds {}.",
+                       unicode::utf8_lossy(skipped.folder.string()), fmt::join(readable, ", "), last,
+                       fmt::join(skipped.toc_files, ", "));
 }
 
 std::size_t count_enabled_addons(const AddonRegistry& registry) {

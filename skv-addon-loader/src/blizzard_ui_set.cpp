@@ -77,7 +77,38 @@ constexpr std::string_view kForeverOnDemandAddons[] = {
     "Blizzard_GroupFinder_VanillaStyle", "Blizzard_LegacySystem",
 };
 
-constexpr std::string_view kSecureTemplatesFile = "Blizzard_FrameXML/SecureTemplatesBase.xml";
+// Where the pieces the stand-in environment takes from the install live.
+// Newer clients keep the project constants and the restricted environment in
+// addons of their own; older ones (11.0.5 among them) keep the constants in
+// Blizzard_SharedXML, and the secure templates (under Mainline) and the
+// restricted environment in Blizzard_FrameXML.
+constexpr std::string_view kProjectConstantsAddon = "Blizzard_ProjectConstants";
+constexpr std::string_view kSharedProjectConstantsFile = "Blizzard_SharedXML/ProjectConstants.lua";
+constexpr std::string_view kSecureTemplatesFiles[] = {
+    "Blizzard_FrameXML/SecureTemplatesBase.xml",
+    "Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml",
+};
+constexpr std::string_view kRestrictedAddon = "Blizzard_RestrictedAddOnEnvironment";
+// The older layout's secure handler templates, whose Script elements run the
+// restricted environment's files and the secure handlers before the
+// templates that use them.
+constexpr std::string_view kSecureHandlerTemplatesFile = "SecureHandlerTemplates.xml";
+
+// One XML file of Blizzard_FrameXML with every file it names, walked as the
+// addon's own load would; nothing when the install lacks the file.
+std::optional<AddonLoadPlan> plan_frame_xml_file(const AddonFileSource& install, std::string_view file) {
+    AddonEntry frame_xml;
+    frame_xml.name = "Blizzard_FrameXML";
+    frame_xml.folder = std::filesystem::path("Interface") / "AddOns" / frame_xml.name;
+    frame_xml.origin = AddonOrigin::Blizzard;
+    const std::filesystem::path path = install.resolve(frame_xml.folder, file);
+    if (!install.exists(path)) return std::nullopt;
+    AddonLoadPlan plan;
+    plan.addon = frame_xml.name;
+    plan.origin = AddonOrigin::Blizzard;
+    walk_addon_file(frame_xml, install, path, plan, 0, frame_xml.name);
+    return plan;
+}
 
 std::vector<std::string> names_of(std::span<const std::string_view> names, std::span<const std::string_view> more) {
     std::vector<std::string> list(names.begin(), names.end());
@@ -112,12 +143,19 @@ BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std:
 }
 
 InstallPiecePlans plan_project_constants(const AddonFileSource& install) {
-    constexpr std::string_view kName = "Blizzard_ProjectConstants";
     InstallPiecePlans pieces;
-    if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kName, false)) {
+    if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kProjectConstantsAddon, false)) {
         pieces.plans.push_back(std::move(*plan));
+    } else if (std::vector<std::string> missing;
+               std::optional<BlizzardUiFile> file = read_blizzard_ui_file(install, missing, kSharedProjectConstantsFile)) {
+        AddonLoadPlan plan;
+        plan.addon = "Blizzard_SharedXML";
+        plan.origin = AddonOrigin::Blizzard;
+        plan.steps.push_back(LoadStep::lua(std::move(file->path), std::move(file->text)));
+        pieces.plans.push_back(std::move(plan));
     } else {
-        pieces.notice = fmt::format("The install has no {}; the WOW_PROJECT_* constants aren't defined.", kName);
+        pieces.notice = fmt::format("The install has no {} or {}; the WOW_PROJECT_* constants aren't defined.",
+                                    kProjectConstantsAddon, kSharedProjectConstantsFile);
     }
     return pieces;
 }
@@ -141,29 +179,35 @@ InstallPiecePlans plan_secure_environment(const AddonFileSource& install) {
     InstallPiecePlans pieces;
     std::vector<std::string> problems;
 
-    std::string install_path = "Interface\\AddOns\\" + std::string(kSecureTemplatesFile);
-    std::replace(install_path.begin(), install_path.end(), '/', '\\');
-    if (std::optional<std::string> text = install.read_text(install_path)) {
-        auto root = parse_xml_document(*text, kSecureTemplatesFile);
+    std::optional<BlizzardUiFile> templates;
+    std::vector<std::string> missing;
+    for (std::string_view candidate : kSecureTemplatesFiles) {
+        if ((templates = read_blizzard_ui_file(install, missing, candidate))) break;
+    }
+    if (templates) {
+        auto root = parse_xml_document(templates->text, templates->path);
         if (root) {
             AddonLoadPlan plan;
             plan.addon = "Blizzard_FrameXML";
             plan.origin = AddonOrigin::Blizzard;
-            plan.steps.push_back(LoadStep::xml(std::string(kSecureTemplatesFile), std::move(root->children)));
+            plan.steps.push_back(LoadStep::xml(templates->path, std::move(root->children)));
             pieces.plans.push_back(std::move(plan));
         } else {
             problems.push_back(std::move(root).error());
         }
     } else {
-        problems.push_back(fmt::format("The install has no {}", kSecureTemplatesFile));
+        problems.push_back(fmt::format("The install has no {}", fmt::join(kSecureTemplatesFiles, " or ")));
     }
 
-    constexpr std::string_view kRestricted = "Blizzard_RestrictedAddOnEnvironment";
-    if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kRestricted, false)) {
+    if (std::optional<AddonLoadPlan> plan = plan_blizzard_addon(install, kRestrictedAddon, false)) {
         problems.insert(problems.end(), plan->errors.begin(), plan->errors.end());
         pieces.plans.push_back(std::move(*plan));
+    } else if (std::optional<AddonLoadPlan> handlers = plan_frame_xml_file(install, kSecureHandlerTemplatesFile)) {
+        problems.insert(problems.end(), handlers->errors.begin(), handlers->errors.end());
+        pieces.plans.push_back(std::move(*handlers));
     } else {
-        problems.push_back(fmt::format("The install has no {}", kRestricted));
+        problems.push_back(
+            fmt::format("The install has no {} or Blizzard_FrameXML/{}", kRestrictedAddon, kSecureHandlerTemplatesFile));
     }
 
     if (!problems.empty()) {

@@ -18,14 +18,16 @@ TEST(AddonDiscovery, PicksTheFlavourTocOfAFolder) {
         {{"MyAddon_Mainline.toc", "MyAddon.toc", "MyAddon_Forever.toc"}, "MyAddon", GameType::Forever,
          "MyAddon_Forever.toc"},
         {{"MyAddon_Standard.toc", "MyAddon_Mainline.toc"}, "MyAddon", GameType::Mainline, "MyAddon_Standard.toc"},
-        {{"MyAddon_Forever.toc"}, "MyAddon", GameType::Mainline, "MyAddon_Forever.toc"},
-        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", GameType::Mainline, "Bar_Standard.toc"},
-        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", GameType::Forever, "Bar_Mainline.toc"},
+        // Another flavour's file, or one named otherwise than the folder, is not read.
+        {{"MyAddon_Forever.toc"}, "MyAddon", GameType::Mainline, "(none)"},
+        {{"X_TBC.toc", "X_Vanilla.toc"}, "X", GameType::Mainline, "(none)"},
+        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", GameType::Mainline, "(none)"},
+        {{"Bar_Mainline.toc", "Bar_Standard.toc"}, "Foo", GameType::Forever, "(none)"},
         {{"X.TOC"}, "Y", GameType::Mainline, "(none)"},
         // The base-name candidate X.toc finds X.TOC whatever the file system's case rule.
         {{"X.TOC"}, "X", GameType::Mainline, "X.TOC"},
         {{"myaddon_mainline.toc", "MyAddon.toc"}, "MyAddon", GameType::Mainline, "myaddon_mainline.toc"},
-        {{"Zed.toc", "Ab.toc"}, "Foo", GameType::Mainline, "Ab.toc"},
+        {{"Zed.toc", "Ab.toc"}, "Foo", GameType::Mainline, "(none)"},
         {{"readme.txt"}, "Foo", GameType::Mainline, "(none)"},
     };
     for (const Case& c : cases) {
@@ -95,6 +97,26 @@ TEST_F(ScanFixture, WorkspaceThatIsOneAddon) {
     EXPECT_EQ(registry->addons.at("Work").title, "Root");
     EXPECT_TRUE(registry->addons.at("Work").enabled);
     EXPECT_EQ(registry->overridden_installed, std::vector<std::string>{"Work"});
+}
+
+TEST_F(ScanFixture, FolderWithOnlyAnotherFlavoursTocIsSkippedAndNamed) {
+    add("AddOns/X/X_TBC.toc");
+    add("AddOns/X/X_Vanilla.toc");
+    add("Work/Mine/Mine_Mainline.toc");
+    add("Work/Mine/Mine_Wrath.toc");
+    add("Work/Notes/readme.txt");
+    auto registry = scan_installed_addons(client(), workspace(), GameType::Mainline);
+    ASSERT_TRUE(registry.has_value());
+    ASSERT_EQ(registry->addons.size(), 1u);
+    EXPECT_EQ(registry->addons.begin()->first, "Mine");
+    ASSERT_EQ(registry->skipped_folders.size(), 1u);
+    const SkippedAddonFolder& skipped = registry->skipped_folders[0];
+    EXPECT_EQ(skipped.folder, client() / "X");
+    EXPECT_EQ(skipped.toc_files, (std::vector<std::string>{"X_TBC.toc", "X_Vanilla.toc"}));
+    EXPECT_EQ(skipped_folder_notice(skipped, GameType::Mainline),
+              "Skipped the folder '" + (client() / "X").string() +
+                  "': the client reads only X_Standard.toc, X_Mainline.toc or X.toc from it, and it holds "
+                  "X_TBC.toc, X_Vanilla.toc.");
 }
 
 TEST_F(ScanFixture, MissingFoldersArePassedOver) {

@@ -52,7 +52,9 @@ TEST(InstallUtilities, PlansTheProjectConstants) {
     FakeInstall install;
     InstallPiecePlans none = plan_project_constants(install);
     EXPECT_TRUE(none.plans.empty());
-    EXPECT_EQ(none.notice, "The install has no Blizzard_ProjectConstants; the WOW_PROJECT_* constants aren't defined.");
+    EXPECT_EQ(none.notice,
+              "The install has no Blizzard_ProjectConstants or Blizzard_SharedXML/ProjectConstants.lua; the "
+              "WOW_PROJECT_* constants aren't defined.");
 
     install.add("Interface/AddOns/Blizzard_ProjectConstants/Blizzard_ProjectConstants.toc", "Constants.lua\n")
         .add("Interface/AddOns/Blizzard_ProjectConstants/Constants.lua", "WOW_PROJECT_MAINLINE = 1");
@@ -60,6 +62,45 @@ TEST(InstallUtilities, PlansTheProjectConstants) {
     EXPECT_FALSE(some.notice);
     ASSERT_EQ(some.plans.size(), 1u);
     EXPECT_EQ(some.plans[0].steps.at(0).code, "WOW_PROJECT_MAINLINE = 1");
+}
+
+// 11.0.5 keeps these pieces inside Blizzard_SharedXML and Blizzard_FrameXML.
+TEST(InstallUtilities, FindsThePiecesInTheOlderLayout) {
+    FakeInstall install;
+    install.add("Interface/AddOns/Blizzard_SharedXML/ProjectConstants.lua", "WOW_PROJECT_MAINLINE = 1")
+        .add("Interface/AddOns/Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml",
+             "<Ui><Button name=\"SecureActionButtonTemplate\" virtual=\"true\"/></Ui>")
+        .add("Interface/AddOns/Blizzard_FrameXML/SecureHandlerTemplates.xml",
+             "<Ui><Script file=\"RestrictedRun.lua\"/><Script file=\"Handlers.lua\"/>"
+             "<Frame name=\"SecureHandlerBaseTemplate\" virtual=\"true\"/></Ui>")
+        .add("Interface/AddOns/Blizzard_FrameXML/RestrictedRun.lua", "restricted()")
+        .add("Interface/AddOns/Blizzard_FrameXML/Handlers.lua", "handlers()");
+    InstallPiecePlans constants = plan_project_constants(install);
+    EXPECT_FALSE(constants.notice);
+    ASSERT_EQ(constants.plans.size(), 1u);
+    EXPECT_EQ(constants.plans[0].addon, "Blizzard_SharedXML");
+    ASSERT_EQ(constants.plans[0].steps.size(), 1u);
+    EXPECT_EQ(constants.plans[0].steps[0].file, "Blizzard_SharedXML/ProjectConstants.lua");
+    EXPECT_EQ(constants.plans[0].steps[0].code, "WOW_PROJECT_MAINLINE = 1");
+
+    InstallPiecePlans secure = plan_secure_environment(install);
+    EXPECT_FALSE(secure.notice) << *secure.notice;
+    ASSERT_EQ(secure.plans.size(), 2u);
+    EXPECT_EQ(secure.plans[0].steps.at(0).file, "Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml");
+    EXPECT_EQ(secure.plans[1].addon, "Blizzard_FrameXML");
+    std::vector<std::string> files;
+    for (const LoadStep& step : secure.plans[1].steps) files.push_back(step.file);
+    EXPECT_EQ(files, (std::vector<std::string>{"Blizzard_FrameXML/RestrictedRun.lua", "Blizzard_FrameXML/Handlers.lua",
+                                               "Blizzard_FrameXML/SecureHandlerTemplates.xml"}));
+
+    FakeInstall neither;
+    InstallPiecePlans none = plan_secure_environment(neither);
+    EXPECT_TRUE(none.plans.empty());
+    EXPECT_EQ(none.notice,
+              "The install has no Blizzard_FrameXML/SecureTemplatesBase.xml or "
+              "Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml; The install has no "
+              "Blizzard_RestrictedAddOnEnvironment or Blizzard_FrameXML/SecureHandlerTemplates.xml; state drivers and "
+              "secure handlers stay noisy stand-ins.");
 }
 
 TEST(InstallUtilities, RunsNoSharedUtilityUnlessAllAreThere) {
@@ -88,8 +129,8 @@ TEST(InstallUtilities, PlansTheSecureEnvironmentAndNamesEveryProblemOnce) {
     EXPECT_TRUE(nothing.notice->starts_with("XML error in Blizzard_FrameXML/SecureTemplatesBase.xml:1: "))
         << *nothing.notice;
     EXPECT_TRUE(nothing.notice->ends_with(
-        "; The install has no Blizzard_RestrictedAddOnEnvironment; state drivers and secure handlers stay noisy "
-        "stand-ins."))
+        "; The install has no Blizzard_RestrictedAddOnEnvironment or Blizzard_FrameXML/SecureHandlerTemplates.xml; "
+        "state drivers and secure handlers stay noisy stand-ins."))
         << *nothing.notice;
 
     FakeInstall install;

@@ -267,9 +267,10 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     EXPECT_LT(result.find("\"check\""), result.find("\"package\"")) << result;
 }
 
-// A workspace addon with one passing and one failing test.
+// A workspace addon with one passing and one failing test; its .toc is named
+// after its folder, as the client reads it.
 void make_tested_addon(const fs::path& folder, const std::string& tests) {
-    write_file(folder / "Tested.toc", "## Interface: 110200\n## Title: Tested\nCore.lua\n");
+    write_file(folder / (folder.filename().string() + ".toc"), "## Interface: 110200\n## Title: Tested\nCore.lua\n");
     write_file(folder / "Core.lua", "function TestedDouble(x) return x * 2 end\n");
     if (!tests.empty()) write_file(folder / "skv_tests" / "tested_test.lua", tests);
 }

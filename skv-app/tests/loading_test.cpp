@@ -180,7 +180,7 @@ TEST_F(LoadPipeline, EmptyInstallNamesTheMissingBlizzardAddonsAndTheWorkspaceSti
     EXPECT_NE(line_starting("Loaded 2 addon(s)"), nullptr);
     EXPECT_EQ(evaluate(world, "B_SAW_A"), "A");
     // Without Blizzard's UI the stand-in environment asks the install for its pieces.
-    EXPECT_NE(line_starting("The install has no Blizzard_ProjectConstants;"), nullptr);
+    EXPECT_NE(line_starting("The install has no Blizzard_ProjectConstants or "), nullptr);
 }
 
 TEST_F(LoadPipeline, BlizzardAddonsOfTheInstallLoadFirstAndReportTheirErrorsApart) {
@@ -211,6 +211,26 @@ TEST_F(LoadPipeline, BlizzardAddonsOfTheInstallLoadFirstAndReportTheirErrorsApar
     run_load_to_completion(app);
     EXPECT_EQ(app.plan_cache->plans.at(core), cached);
     EXPECT_EQ(evaluate(world, "B_SAW_A"), "changed");
+}
+
+TEST_F(LoadPipeline, AnOlderInstallLayoutGivesTheProjectConstantsAndTheRestrictedEnvironment) {
+    add("A/A.toc", "A.lua\n");
+    add("A/A.lua", "A_SAW = tostring(WOW_PROJECT_MAINLINE) .. ',' .. tostring(RESTRICTED)");
+    scan();
+    auto storage = std::make_shared<MemoryGameFiles>();
+    storage->add("Interface/AddOns/Blizzard_SharedXML/ProjectConstants.lua", "WOW_PROJECT_MAINLINE = 1");
+    storage->add("Interface/AddOns/Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml", "<Ui><Frame/></Ui>");
+    storage->add("Interface/AddOns/Blizzard_FrameXML/SecureHandlerTemplates.xml",
+                 "<Ui><Script file=\"RestrictedA.lua\"/><Script file=\"RestrictedB.lua\"/></Ui>");
+    storage->add("Interface/AddOns/Blizzard_FrameXML/RestrictedA.lua", "RESTRICTED = 'A'");
+    storage->add("Interface/AddOns/Blizzard_FrameXML/RestrictedB.lua", "RESTRICTED = RESTRICTED .. 'B'");
+    app.install = testing::mounted_install(storage);
+    app.job = make_hot_reload_job("Install mounted");
+    run_load_to_completion(app);
+    EXPECT_EQ(evaluate(world, "A_SAW"), "1,AB");
+    EXPECT_EQ(line_starting("The install has no Blizzard_ProjectConstants"), nullptr);
+    for (const auto& line : app.dev_log) EXPECT_EQ(line.text.find("noisy stand-ins"), std::string::npos) << line.text;
+    EXPECT_EQ(evaluate(world, "XML[1]"), "Blizzard_FrameXML/Mainline/SecureTemplatesBase.xml:1");
 }
 
 TEST_F(LoadPipeline, WithoutAnInstallNothingOfBlizzardsIsAskedFor) {

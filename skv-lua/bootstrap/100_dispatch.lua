@@ -72,9 +72,13 @@ do
     return activeHandlerAddon
   end
 
-  -- Error handlers.
-  local function defaultErrorHandler(msg)
-    local traceback = lastErrorTraceback or __SKV_WholeFileNames(__debug.traceback("", 2), __SKV_StackFileNames(2))
+  -- Error handlers. Every error that reaches any handler is written to the
+  -- dev log once, whoever installed the handler: Blizzard's script-errors
+  -- window and an addon's error collector replace the handler, and addons
+  -- hand their own errors to geterrorhandler()(msg).
+  local function recordError(msg, level)
+    local traceback = lastErrorTraceback
+      or __SKV_WholeFileNames(__debug.traceback("", level), __SKV_StackFileNames(level))
     local origin = lastErrorOrigin
     local blizzard = type(origin) == "string" and (origin:find("^@?Blizzard_") or origin:find("^@?middleclass/"))
     lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil
@@ -83,22 +87,40 @@ do
     for name in string.gmatch(traceback, "\n\t([^\n:]+):%d+:") do files[#files + 1] = name end
     local text = (blizzard and "[Blizzard UI] " or "") .. __SKV_WholeFileNames(tostring(msg), files) .. traceback
     __host_lua_error(__SKV_ShortFileLabels(text))
+  end
+  -- The error whose handler is running: it is in the dev log already, and a
+  -- handler that passes it on to an earlier one adds nothing.
+  local errorInHandler
+  local function isInHandler(msg) return errorInHandler ~= nil and rawequal(errorInHandler, msg) end
+  local function defaultErrorHandler(msg)
+    if not isInHandler(msg) then recordError(msg, 3) end
     return msg
   end
   local currentErrorHandler = defaultErrorHandler
-  local blizzardErrorHandler = false
+  -- What geterrorhandler hands out for an installed handler, and back.
+  local handedOut
+  local installedOf = setmetatable({}, { __mode = "k" })
   local errorCallstackHeight
 
+  local function finishHandler(saved, ok, ...)
+    errorInHandler = saved
+    if not ok then error((...), 0) end
+    return ...
+  end
+  -- Records the error unless its handler is already running, then runs the
+  -- handler; the handler's own error goes to its caller. The traceback starts
+  -- at `level` counted from here (a tail call that reached here is a level).
+  local function handOver(handler, level, msg, ...)
+    if isInHandler(msg) then return handler(msg, ...) end
+    recordError(msg, level + 1)
+    if handler == defaultErrorHandler then return msg end
+    local saved = errorInHandler
+    errorInHandler = msg
+    return finishHandler(saved, pcall(handler, msg, ...))
+  end
+
   reportScriptError = function(err)
-    local gaveDefault = false
-    -- Blizzard's script-errors window replaces the handler; the dev log keeps hearing.
-    if blizzardErrorHandler and currentErrorHandler ~= defaultErrorHandler then
-      local traceback, origin, value = lastErrorTraceback, lastErrorOrigin, lastErrorValue
-      defaultErrorHandler(err)
-      lastErrorTraceback, lastErrorOrigin, lastErrorValue = traceback, origin, value
-      gaveDefault = true
-    end
-    if not pcall(currentErrorHandler, err) and not gaveDefault then defaultErrorHandler(err) end
+    pcall(handOver, currentErrorHandler, 3, err)
     lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil
   end
 
@@ -122,12 +144,18 @@ do
   end
 
   function geterrorhandler()
-    return currentErrorHandler
+    return handedOut or currentErrorHandler
   end
   function seterrorhandler(handler)
     if type(handler) ~= "function" then error("Usage: seterrorhandler(errfunc)", 2) end
+    -- A handler saved from geterrorhandler and installed again is the one it stands for.
+    handler = installedOf[handler] or handler
     currentErrorHandler = handler
-    blizzardErrorHandler = __SKV_IsBlizzardAddon(__SKV_CurrentAddon())
+    handedOut = nil
+    if handler ~= defaultErrorHandler then
+      handedOut = function(msg, ...) return handOver(handler, 3, msg, ...) end
+      installedOf[handedOut] = handler
+    end
   end
 
   -- A file by its whole name: Lua's short form cuts a long path to its end.

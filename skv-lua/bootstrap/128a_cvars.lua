@@ -189,6 +189,20 @@ do
       return major .. "." .. minor .. "." .. patch, build, recordedOrPlaceholder("buildDate"), interface,
         recordedOrPlaceholder("localizedVersion"), recordedOrPlaceholder("buildInfo")
     end
+  else
+    -- Without an install addons still read the build at load (a version
+    -- check, the interface number against a threshold), so every answer is a
+    -- placeholder of the game's kind: text where the game gives text, a
+    -- number where it gives a number. They match the placeholder date.
+    local answers = { "11.0.5", "57171", PLACEHOLDER_TEXTS.buildDate, 110005, PLACEHOLDER_TEXTS.localizedVersion,
+      PLACEHOLDER_TEXTS.buildInfo }
+    local shown = {}
+    for i, value in ipairs(answers) do shown[i] = type(value) == "string" and string.format("%q", value) or value end
+    local answerText = table.concat(shown, ", ") .. ", a placeholder (the build isn't known without a client install)"
+    function GetBuildInfo()
+      __host_unimplemented_api_warn("GetBuildInfo", __SKV_CallerLocation("Console:1"), "", answerText)
+      return unpack(answers, 1, 6)
+    end
   end
 
   local minScale = callHost("__host_recorded_engine_value", "GetMinRenderScale")

@@ -2,6 +2,8 @@
 
 #include "bootstrap_test_support.h"
 #include "skv/lua/load/addon_load.h"
+#include "skv/lua/load/login_sequence.h"
+#include "skv/lua/world/simulation_tick.h"
 
 namespace skv::lua {
 namespace {
@@ -131,24 +133,76 @@ TEST_F(BootstrapCSkv, AnEventHandlerErrorIsReportedOnceAndTheNextFrameStillHears
     EXPECT_EQ(lua_errors().size(), 1u);
 }
 
-TEST_F(BootstrapCSkv, ErrorHandlersFollowWhoInstalledThem) {
+TEST_F(BootstrapCSkv, EveryErrorThatReachesAHandlerIsLoggedOnce) {
     lua_errors();
-    run_lua(world, R"(
+    // Blizzard's script-errors window installs its handler.
+    load_addon("Blizzard_ScriptErrors", {{"Blizzard_ScriptErrors/Errors.lua", R"(
         SEEN = {}
-        __SKV_CURRENT_LOADING_ADDON = "Blizzard_ScriptErrors"
-        seterrorhandler(function(e) SEEN[#SEEN + 1] = e end)
-        __SKV_CURRENT_LOADING_ADDON = nil)");
-    run_lua(world, "__SKV_SafeDispatchFor('A', function() error('one', 0) end)");
-    EXPECT_EQ(lua_errors().size(), 1u);
+        seterrorhandler(function(e) SEEN[#SEEN + 1] = e end))"}});
+    // A library hands its own error to the current handler, as localisation libraries do.
+    load_addon("Lib", {{"Lib/Lib.lua", R"(
+        function LibComplain(msg) geterrorhandler()(msg) end
+        LibComplain("Lib: missing entry"))"}});
+    auto errors = lua_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Lib: missing entry\nstack traceback:", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("Lib/Lib.lua:2"), std::string::npos) << errors[0];
     EXPECT_EQ(evaluate(world, "#SEEN"), "1");
-    run_lua(world, "__SKV_CURRENT_LOADING_ADDON = 'A' seterrorhandler(function(e) SEEN[#SEEN + 1] = e end) __SKV_CURRENT_LOADING_ADDON = nil");
+
+    // An addon's collector passes errors on to the handler it replaced: still one line each.
+    load_addon("Collector", {{"Collector/Collector.lua", R"(
+        local earlier = geterrorhandler()
+        seterrorhandler(function(e) COLLECTED = (COLLECTED or 0) + 1 return earlier(e) end))"}});
     run_lua(world, "__SKV_SafeDispatchFor('A', function() error('two', 0) end)");
-    EXPECT_EQ(lua_errors().size(), 0u);
-    EXPECT_EQ(evaluate(world, "#SEEN"), "2");
-    run_lua(world, "seterrorhandler(function(e) error('handler fails') end)");
-    run_lua(world, "__SKV_SafeDispatchFor('A', function() error('three', 0) end)");
+    run_lua(world, "LibComplain('three')", "@Lib/Later.lua");
+    errors = lua_errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].rfind("two\n", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[1].rfind("three\n", 0), 0u) << errors[1];
+    EXPECT_EQ(evaluate(world, "COLLECTED .. ',' .. #SEEN"), "2,3");
+    // The handler handed out and installed again is the collector itself, not a second layer.
+    run_lua(world, "seterrorhandler(geterrorhandler()) geterrorhandler()('four')", "@Lib/Again.lua");
     EXPECT_EQ(lua_errors().size(), 1u);
+    EXPECT_EQ(evaluate(world, "COLLECTED .. ',' .. #SEEN"), "3,4");
+
+    // A failing handler still leaves the error in the log, once.
+    run_lua(world, "seterrorhandler(function(e) error('handler fails') end)");
+    run_lua(world, "__SKV_SafeDispatchFor('A', function() error('five', 0) end)");
+    errors = lua_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("five\n", 0), 0u) << errors[0];
     EXPECT_EQ(run_lua(world, "seterrorhandler(1)", "@A/x.lua"), "error: A/x.lua:1: Usage: seterrorhandler(errfunc)");
+}
+
+// A runaway handler is named by its own file and line, under the event or
+// the tick that ran it, however the stop climbed out through the dispatch.
+TEST_F(BootstrapCSkv, AScriptStoppedByTheTimeLimitNamesItsAddonsLine) {
+    load_addon("Looper", {{"Looper/Core.lua", R"(
+        local f = CreateFrame("Frame")
+        f:RegisterEvent("PLAYER_LOGIN")
+        f:SetScript("OnEvent", function() while true do f:IsShown() end end)
+        function LoopLater() C_Timer.After(0, function() while true do end end) end)"}});
+    lua_errors();
+    {
+        ScriptDeadline budget(world.vm(), std::chrono::milliseconds(100));
+        fire_game_event(world, default_engine_world_state(), "PLAYER_LOGIN");
+    }
+    auto errors = lua_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(": PLAYER_LOGIN failed: Looper/Core.lua:4: Script ran past its time limit"),
+              std::string::npos)
+        << errors[0];
+
+    run_lua(world, "LoopLater()");
+    {
+        ScriptDeadline budget(world.vm(), std::chrono::milliseconds(100));
+        tick_simulation(world, 0.1, SimulationClockSpeed::Normal, true);
+    }
+    errors = lua_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(": OnUpdate scripts and timers failed: Looper/Core.lua:5: Script ran past its time limit"),
+              std::string::npos)
+        << errors[0];
 }
 
 TEST_F(BootstrapCSkv, TaintAndSecureCalls) {

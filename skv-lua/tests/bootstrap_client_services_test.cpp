@@ -135,7 +135,16 @@ TEST_F(ClientServices, GlobalsAddonsCallAtLoadAnswerAsTheGameDoes) {
 }
 
 TEST_F(ClientServices, BuildInfoFollowsTheClientVersion) {
-    EXPECT_EQ(check("eq(rawget(_G, 'GetBuildInfo'), nil)"), "ok");
+    // Without an install an addon's version check at load still reads answers of the game's kinds.
+    EXPECT_EQ(check(R"lua(
+      local version, build, date, interface, localized, info = GetBuildInfo()
+      local major = tonumber(version:match("^(%d+)%."))
+      eq(major >= 11, true) eq(type(tonumber(build)), "number") eq(date:match("%d+$"), "2024")
+      eq(interface, major * 10000 + tonumber(version:match("%.(%d+)%.")) * 100 + tonumber(version:match("(%d+)$")))
+      eq(localized, "Release") eq(info, "Release (x64)") eq(select("#", GetBuildInfo()), 6)
+      eq(lastWarn(), 'GetBuildInfo() -> "11.0.5", "57171", "Oct 22 2024", 110005, "Release", "Release (x64)", a placeholder (the build isn\'t known without a client install)')
+    )lua"),
+              "ok");
     world.set_client_version("12.1.5.60000");
     reload();
     EXPECT_EQ(check(R"lua(

@@ -162,6 +162,13 @@ AddonScanFolders addon_scan_folders(const std::string& install_path, const std::
     return folders;
 }
 
+void log_skipped_addon_folders(App& app) {
+    const AddonRegistry& registry = app.load->registry;
+    for (const SkippedAddonFolder& skipped : registry.skipped_folders) {
+        push_dev_log(app, kWorkspaceLine, skipped_folder_notice(skipped, registry.game));
+    }
+}
+
 void rescan_directories(App& app) {
     if (!app.chosen_install_path.empty()) {
         app.chosen_install_path = display_path(install_root_of(fs::path(app.chosen_install_path)));
@@ -185,6 +192,7 @@ void rescan_directories(App& app) {
             scan_installed_addons(folders.client_addons, workspace_folder, game_type_of_key(app.client_target))) {
         app.load->registry = std::move(scanned).value();
         app.addon_scan_error.reset();
+        log_skipped_addon_folders(app);
     } else {
         // The previous addon set stays; the developer hears why it wasn't replaced.
         app.addon_scan_error = scanned.error().text();

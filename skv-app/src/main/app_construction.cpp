@@ -30,7 +30,6 @@ namespace {
 constexpr std::array<std::uint8_t, 4> kNoticeColor = {0x4D, 0xD3, 0xFC, 0xFF};
 constexpr std::array<std::uint8_t, 4> kRuntimeColor = {0xFC, 0xD3, 0x4D, 0xFF};
 
-
 // The relative folder ".skv_sandbox", compared component by component: the
 // data folder an older build of the program kept in the current folder.
 bool is_legacy_data_folder(const fs::path& folder) {
@@ -145,6 +144,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     if (auto scanned =
             scan_installed_addons(folders.client_addons, workspace_folder, game_type_of_key(a.client_target))) {
         load.registry = std::move(scanned).value();
+        log_skipped_addon_folders(a);
     } else {
         a.addon_scan_error = scanned.error().text();
     }

@@ -11,6 +11,7 @@
 #include "skv/core/name_rules.h"
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_store.h"
+#include "skv/lua/world/diagnostics.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/host_contract.h"
 #include "vm/lua_stack_values.h"
@@ -22,11 +23,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Calls the function below `nargs` arguments; the results are left on the
-// stack from `base + 1`, or the Lua error's text is answered.
-std::optional<std::string> call(World& world, int nargs) {
+// stack from `base + 1`, or the Lua error's text is answered. A script
+// stopped by the watchdog could not report itself: with a name, the stop
+// goes to the dev log under it.
+std::optional<std::string> call(World& world, int nargs, const char* stop_label = nullptr) {
     ScriptDeadline deadline(world.vm());
     auto ran = protected_call(world.state(), nargs, LUA_MULTRET);
-    if (!ran) return ran.error().text();
+    if (!ran) {
+        if (stop_label && ran.error().stopped) report_host_call_error(world, stop_label, ran.error());
+        return ran.error().text();
+    }
     return std::nullopt;
 }
 
@@ -41,7 +47,7 @@ bool call_for_flag(World& world, const char* name, Push&& push, std::optional<st
     if (!push_global_function(L, name)) return false;
     int base = lua_gettop(L) - 1;
     int nargs = push(L);
-    auto failed = call(world, nargs);
+    auto failed = call(world, nargs, error ? nullptr : name);
     if (failed) {
         if (error) *error = std::move(failed);
         return false;

@@ -129,17 +129,22 @@ LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handle
     if (vm->protected_depth_++ == 0) {
         vm->memory_limit_hit_ = false;
         vm->stopped_ = false;
+        vm->first_overrun_.reset();
     }
     bool previous = vm->set_limit_enforced(true);
     int status = lua_pcall(L, nargs, nresults, handler);
     vm->set_limit_enforced(previous);
     const bool outermost = --vm->protected_depth_ == 0;
     const bool memory_limit_hit = vm->memory_limit_hit_;
+    const bool stopped = outermost && (memory_limit_hit || vm->stopped_);
     std::optional<std::string> message;
     if (memory_limit_hit || status == LUA_ERRMEM) {
         message = vm->memory_limit_text();
     } else if (status != 0) {
-        message = error_text_at(L, -1);
+        // Code that caught the stop's error runs on into further stops, so
+        // the error that surfaces names wherever the last one hit (often the
+        // host's own Lua); the first names the code that ran too long.
+        message = stopped && vm->first_overrun_ ? *vm->first_overrun_ : error_text_at(L, -1);
     }
     // A script that caught the cap's error may have returned normally: its
     // results go with its error value, so the stack is the same either way.
@@ -153,8 +158,23 @@ LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handle
         vm->stopped_ = false;
     }
     if (!message) return {};
-    return unexpected(LuaError{std::move(*message)});
+    return unexpected(LuaError{std::move(*message), stopped});
 }
+
+namespace {
+
+// The level whose place a stop names: the innermost function of a file (an
+// addon's, Blizzard's), so that a loop that calls into the host's own Lua is
+// named by the file that loops; the given level when no file is running.
+int stop_place_level(lua_State* L, int level) {
+    lua_Debug info;
+    for (int at = level; lua_getstack(L, at, &info); ++at) {
+        if (lua_getinfo(L, "S", &info) != 0 && info.source && info.source[0] == '@') return at;
+    }
+    return level;
+}
+
+}  // namespace
 
 int raise_script_stop(lua_State* L, ScriptStopReason reason, int level) {
     LuaVm* vm = LuaVm::from_state(L);
@@ -163,7 +183,7 @@ int raise_script_stop(lua_State* L, ScriptStopReason reason, int level) {
     // protected call to the host's. Callers are Lua's own hook and native
     // functions that hold no C++ object, so the jump skips no destructor.
     lua_sethook(L, deadline_hook, LUA_MASKCOUNT, 1);
-    luaL_where(L, level);
+    luaL_where(L, stop_place_level(L, level));
     switch (reason) {
         case ScriptStopReason::MemoryLimit:
             lua_pushfstring(L, "Lua memory limit of %d MB reached; the script was stopped.",

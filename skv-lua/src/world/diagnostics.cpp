@@ -232,7 +232,8 @@ void report_host_call_error(World& world, std::string_view what, const LuaError&
     if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
     world.stores().queues.log_records.push(VmLogRecord{
         format_utc_time_of_day(),
-        std::string(file) + ":" + std::to_string(where.line()) + ": " + std::string(what) + " failed: " + error.text(),
+        std::string(file) + ":" + std::to_string(where.line()) + ": " + std::string(what) +
+            " failed: " + short_file_labels(error.text()),
         DevLogCategory{DevLogCategory::LuaError{}}});
 }
 

@@ -50,7 +50,16 @@ std::uint64_t tick_simulation(World& world, double delta_seconds, SimulationCloc
     if (!push_global_function(L, kTickSimulation)) return 0;
     lua_pushnumber(L, delta_seconds);
     std::optional<std::uint64_t> count;
-    if (call(world, 1, 1)) count = count_at(L, -1);
+    {
+        // Each script and timer reports its own error; what surfaces here is
+        // a stop, which no Lua code could report.
+        ScriptDeadline deadline(world.vm());
+        if (auto ticked = protected_call(L, 1, 1)) {
+            count = count_at(L, -1);
+        } else {
+            report_host_call_error(world, "OnUpdate scripts and timers", ticked.error());
+        }
+    }
     lua_settop(L, top);
     if (!count || *count == 0) return 0;
     double heap_change =

@@ -36,18 +36,30 @@ struct AddonEntry : AddonToc {
     std::optional<std::string> load_state;
 };
 
+// A folder with .toc files of which the client reads none.
+struct SkippedAddonFolder {
+    std::filesystem::path folder;
+    // The names of its .toc files, in byte order.
+    std::vector<std::string> toc_files;
+};
+
 struct AddonRegistry {
     // Keyed by the entry's name, in byte order of the names.
     std::map<std::string, AddonEntry> addons;
     // Folder names of workspace addons that replaced an installed addon.
     std::vector<std::string> overridden_installed;
+    // Folders of the scan that hold .toc files but none the client reads, in
+    // the order found.
+    std::vector<SkippedAddonFolder> skipped_folders;
     // Set by the Blizzard load lists to the client install's file source.
     std::shared_ptr<AddonFileSource> install_source;
     GameType game = GameType::Mainline;
 };
 
-// The .toc that the current client reads from the folder, or nothing. Every
-// candidate is looked up without regard to letter case.
+// The .toc that the current client reads from the folder: the folder's name
+// with a flavour suffix of the client, then the plain name; nothing when
+// there is neither. Every candidate is looked up without regard to letter
+// case.
 std::optional<std::filesystem::path> find_flavour_toc(const std::filesystem::path& folder, GameType game);
 
 // The first existing flavour candidate of one base name, then base.toc.
@@ -65,6 +77,9 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
 // The entry of a Blizzard UI addon read from the install by name, or nothing
 // when the install has no .toc for it.
 std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::string_view name);
+
+// The dev-log line that tells why a skipped folder is no addon.
+std::string skipped_folder_notice(const SkippedAddonFolder& skipped, GameType game);
 
 // Enabled entries that are not Blizzard's.
 std::size_t count_enabled_addons(const AddonRegistry& registry);

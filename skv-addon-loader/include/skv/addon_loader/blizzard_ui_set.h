@@ -53,8 +53,9 @@ struct InstallPiecePlans {
     std::optional<std::string> notice;
 };
 
-// Blizzard_ProjectConstants from its .toc; the plan's errors and then its
-// load's errors become Blizzard UI errors.
+// Blizzard_ProjectConstants from its .toc, or in an older install the
+// constants file of Blizzard_SharedXML; the plan's errors and then its load's
+// errors become Blizzard UI errors.
 InstallPiecePlans plan_project_constants(const AddonFileSource& install);
 
 struct SharedUtilities {
@@ -66,8 +67,9 @@ struct SharedUtilities {
 SharedUtilities read_shared_utilities(const AddonFileSource& install);
 
 // The secure templates (as the addon Blizzard_FrameXML) and the restricted
-// environment, in that order, with one notice for everything that is missing
-// or broken.
+// environment (its addon, or in an older install the secure handler
+// templates of Blizzard_FrameXML with the files they run), in that order, with one notice for everything that is
+// missing or broken.
 InstallPiecePlans plan_secure_environment(const AddonFileSource& install);
 
 // An error of a Blizzard UI piece as the Blizzard UI errors keep it.

@@ -81,6 +81,10 @@ struct AddonScanFolders {
 AddonScanFolders addon_scan_folders(const std::string& install_path, const std::string& client_key,
                                     const std::string& workspace_path);
 
+// One dev-log line for each folder of the last scan that holds .toc files
+// but none the client reads.
+void log_skipped_addon_folders(App& app);
+
 void rescan_directories(App& app);
 void switch_client_target(App& app, const std::string& key);
 void mount_install_now(App& app);

@@ -25,6 +25,9 @@ namespace skv::lua {
 // A Lua error as text: the message Lua gave, with its position.
 struct LuaError {
     std::string message;
+    // The watchdog stopped the script (its time, its memory, or a cancel):
+    // Lua code could not report this error itself, so the host must.
+    bool stopped = false;
     std::string text() const { return message; }
 };
 
