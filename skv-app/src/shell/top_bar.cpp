@@ -152,12 +152,15 @@ float left_group(App& app, BarCursor cursor, bool compact) {
     paint_brand_mark(painter, brand);
     cursor.set(brand.x + 20 + kLeftGap);
 
-    const TextJob name = styled_text_job("Skarvel", {FontFamily::SairaBold, 13.5f}, palette::kText, 0.08f);
-    const Vec2 name_size = text_job_size(name);
-    cursor.place(name_size.y);
-    paint_text_job(painter, {cursor.x(), cursor.centre_y() - name_size.y / 2}, name);
-    ImGui::Dummy(ImVec2(std::max(name_size.x, 1.0f), name_size.y));
-    cursor.set(cursor.x() + name_size.x + kLeftGap);
+    // A narrow bar keeps the mark and leaves the name's room to the actions.
+    if (!compact) {
+        const TextJob name = styled_text_job("Skarvel", {FontFamily::SairaBold, 13.5f}, palette::kText, 0.08f);
+        const Vec2 name_size = text_job_size(name);
+        cursor.place(name_size.y);
+        paint_text_job(painter, {cursor.x(), cursor.centre_y() - name_size.y / 2}, name);
+        ImGui::Dummy(ImVec2(std::max(name_size.x, 1.0f), name_size.y));
+        cursor.set(cursor.x() + name_size.x + kLeftGap);
+    }
 
     divider(painter, cursor.x(), cursor.centre_y());
     cursor.set(cursor.x() + 1 + kLeftGap);
