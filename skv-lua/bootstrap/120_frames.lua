@@ -55,6 +55,12 @@ do
   __SKV_TEMPLATES = caseInsensitiveMap()
   __SKV_XML_TEMPLATES = caseInsensitiveMap()
   __SKV_XML_INTRINSICS = {}
+  -- The engine's own check, asked before CreateFrame with an optional
+  -- template: XML and Lua templates alike count.
+  function DoesTemplateExist(name)
+    if type(name) ~= "string" then error("Usage: DoesTemplateExist(templateName)", 2) end
+    return __SKV_XML_TEMPLATES[name] ~= nil or __SKV_TEMPLATES[name] ~= nil
+  end
 
   -- Merged method tables by lower-cased type; storing a widget type drops
   -- its cached one, so later objects get the new methods.

@@ -206,6 +206,56 @@ do
       end
     end
 
+    -- Pixel snapping: sizes and offsets rounded to whole physical pixels of
+    -- the screen at the region's effective scale, so thin lines stay sharp.
+    PixelUtil = {}
+    function PixelUtil.GetPixelToUIUnitFactor()
+      local _, physicalHeight = GetPhysicalScreenSize()
+      return 768 / physicalHeight
+    end
+    function PixelUtil.GetNearestPixelSize(uiUnitSize, layoutScale, minPixels)
+      if uiUnitSize == 0 and (not minPixels or minPixels == 0) then return 0 end
+      local factor = PixelUtil.GetPixelToUIUnitFactor()
+      local pixels = Round(uiUnitSize * layoutScale / factor)
+      if minPixels then
+        if uiUnitSize < 0 then
+          pixels = math.min(pixels, -minPixels)
+        else
+          pixels = math.max(pixels, minPixels)
+        end
+      end
+      return pixels * factor / layoutScale
+    end
+    local function nearest(region, size, minPixels)
+      return PixelUtil.GetNearestPixelSize(size, region:GetEffectiveScale(), minPixels)
+    end
+    function PixelUtil.SetWidth(region, width, minPixels)
+      region:SetWidth(nearest(region, width, minPixels))
+    end
+    function PixelUtil.SetHeight(region, height, minPixels)
+      region:SetHeight(nearest(region, height, minPixels))
+    end
+    function PixelUtil.SetSize(region, width, height, minWidthPixels, minHeightPixels)
+      PixelUtil.SetWidth(region, width, minWidthPixels)
+      PixelUtil.SetHeight(region, height, minHeightPixels)
+    end
+    function PixelUtil.SetPoint(region, point, relativeTo, relativePoint, offsetX, offsetY, minOffsetXPixels,
+                                minOffsetYPixels)
+      region:SetPoint(point, relativeTo, relativePoint, nearest(region, offsetX or 0, minOffsetXPixels),
+        nearest(region, offsetY or 0, minOffsetYPixels))
+    end
+    -- A bar's value moved to where its fill ends on a whole pixel; empty and
+    -- full stay exact.
+    function PixelUtil.SetStatusBarValue(statusBar, value)
+      local width = statusBar:GetWidth()
+      if not width or width <= 0 then return statusBar:SetValue(value) end
+      local minValue, maxValue = statusBar:GetMinMaxValues()
+      local percent = ClampedPercentageBetween(value, minValue, maxValue)
+      if percent == 0 or percent == 1 then return statusBar:SetValue(value) end
+      local pixels = PixelUtil.GetNearestPixelSize(width * percent, statusBar:GetEffectiveScale())
+      statusBar:SetValue(Lerp(minValue, maxValue, pixels / width))
+    end
+
     -- Constants.
     local slots = { "HEAD", "NECK", "SHOULDER", "BODY", "CHEST", "WAIST", "LEGS", "FEET", "WRIST", "HAND", "FINGER1",
       "FINGER2", "TRINKET1", "TRINKET2", "BACK", "MAINHAND", "OFFHAND", "RANGED", "TABARD" }

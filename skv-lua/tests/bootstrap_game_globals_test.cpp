@@ -118,6 +118,18 @@ local panel = CreateFrame("Frame", "TinyPanel", UIParent, "DefaultPanelTemplate"
 panel:SetTitle("Tiny")
 assert(panel.TitleContainer.TitleText:GetText() == "Tiny" and panel:GetTitleText() == TinyPanelTitleText)
 assert(panel.Bg and panel.NineSlice)
+assert(DoesTemplateExist("DefaultPanelTemplate") and not DoesTemplateExist("NoSuchTemplate"))
+
+local _, physicalHeight = GetPhysicalScreenSize()
+local pixel = 768 / physicalHeight
+assert(PixelUtil.GetNearestPixelSize(0, 1) == 0 and PixelUtil.GetNearestPixelSize(0, 1, 1) == pixel)
+assert(math.abs(PixelUtil.GetNearestPixelSize(10.3 * pixel, 1) - 10 * pixel) < 1e-9)
+local line = CreateFrame("Frame", nil, UIParent)
+PixelUtil.SetSize(line, 100.3 * pixel, 0.2 * pixel, nil, 1)
+local widthPixels = line:GetWidth() * line:GetEffectiveScale() / pixel
+local heightPixels = line:GetHeight() * line:GetEffectiveScale() / pixel
+assert(math.abs(widthPixels - math.floor(widthPixels + 0.5)) < 1e-6 and math.abs(heightPixels - 1) < 1e-6,
+  "sizes snap to whole physical pixels, at least the minimum")
 )";
 
 class BootstrapGameGlobals : public ::testing::Test {
