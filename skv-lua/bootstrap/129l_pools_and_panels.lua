@@ -65,19 +65,20 @@ do
       pool.frameType, pool.parent, pool.frameTemplate = frameType, parent, template
       return pool
     end
-    function CreateTexturePool(parent, layer, subLayer, template, resetFunc)
+    -- Textures and font strings pool alike: made on the parent in a layer,
+    -- each kind keeping its template under its own key.
+    local function regionPool(method, templateKey, parent, layer, subLayer, template, resetFunc)
       local pool = CreateObjectPool(function()
-        return parent:CreateTexture(nil, layer, template, subLayer)
+        return parent[method](parent, nil, layer, template, subLayer)
       end, resetFunc or Pool_HideAndClearAnchors)
-      pool.parent, pool.layer, pool.subLayer, pool.textureTemplate = parent, layer, subLayer, template
+      pool.parent, pool.layer, pool.subLayer, pool[templateKey] = parent, layer, subLayer, template
       return pool
     end
+    function CreateTexturePool(parent, layer, subLayer, template, resetFunc)
+      return regionPool("CreateTexture", "textureTemplate", parent, layer, subLayer, template, resetFunc)
+    end
     function CreateFontStringPool(parent, layer, subLayer, template, resetFunc)
-      local pool = CreateObjectPool(function()
-        return parent:CreateFontString(nil, layer, template, subLayer)
-      end, resetFunc or Pool_HideAndClearAnchors)
-      pool.parent, pool.layer, pool.subLayer, pool.fontStringTemplate = parent, layer, subLayer, template
-      return pool
+      return regionPool("CreateFontString", "fontStringTemplate", parent, layer, subLayer, template, resetFunc)
     end
 
     -- A frame pool per template, each made on first use.
