@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "../../skv-casc/tests/mini_client.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"

@@ -1,7 +1,7 @@
 // The application object built headless over small fixture workspaces: its
 // construction, the VM pump, the commands and the test runs.
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/core/character_record.h"
 #include "skv/lua/vm/lua_calls.h"

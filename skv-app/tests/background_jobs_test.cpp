@@ -11,7 +11,7 @@
 
 #include "../../skv-casc/tests/mini_client.h"
 #include "main/job_results.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/common/background_job.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/package/package_tab.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/report/crash_state.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include "platform/named_marker.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/main/window_startup.h"
 #include "test_support.h"
 

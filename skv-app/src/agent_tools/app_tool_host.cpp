@@ -6,7 +6,7 @@
 #include "skv/app/agent_guide/agent_guide.h"
 #include "skv/app/agent_tools/api_docs_tool.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/agent_tools/frame_info_tool.h"
 #include "skv/app/report/test_run.h"

@@ -6,7 +6,7 @@
 #include "skv/addon_loader/file_source.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/theme/theme.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/core/ascii_text.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "skv/app/canvas/backdrop_paint.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/lua/world/ui_state_readers.h"
 
 namespace skv {

@@ -19,7 +19,8 @@
 #include "skv/app/canvas/region_paint.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
+#include "skv/app/panel/panel.h"
 #include "skv/app/theme/theme.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/frame_engine/draw_list.h"
@@ -572,5 +573,32 @@ void game_screen(App& app) {
     ImGui::PopStyleVar();
     if (picked) select_frame(app, *picked);
 }
+
+}  // namespace skv
+
+namespace skv {
+
+namespace {
+
+// The centre view. The code view, alone or beside the game screen, brings
+// the split of the centre with it; until then Split shows the game screen
+// alone.
+class GameScreenPanel final : public Panel {
+public:
+    explicit GameScreenPanel(App& app) : app_(app) { look_.place = PanelPlace::Center; }
+
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext& context) override {
+        if (context.model.prefs.center_view != CenterView::Code) game_screen(app_);
+    }
+
+private:
+    App& app_;
+    PanelLook look_;
+};
+
+}  // namespace
+
+std::unique_ptr<Panel> make_game_screen_panel(App& app) { return std::make_unique<GameScreenPanel>(app); }
 
 }  // namespace skv

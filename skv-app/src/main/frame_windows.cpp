@@ -4,7 +4,7 @@
 #include <imgui.h>
 
 #include "skv/app/companion/companion_install.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/report/crash_state.h"
 #include "skv/app/shell/workspace_dialog.h"

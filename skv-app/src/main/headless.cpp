@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/agent_tools/app_tool_host.h"
 #include "skv/app/agent_tools/mcp_server.h"
 #include "skv/app/settings/app_records.h"

@@ -6,7 +6,7 @@
 #include "skv/app/canvas/asset_roots.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"

@@ -1,4 +1,4 @@
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 
 #include <algorithm>
 #include <set>
@@ -77,9 +77,30 @@ void save_app_prefs(App& app) {
     if (outcome.error_line) push_dev_log(app, kLuaErrorLine, *outcome.error_line);
 }
 
+namespace {
+
+// The end of a load is news for the panels that show the world.
+void note_load_end(App& app, bool was_running, LoadPoll poll) {
+    if (was_running && poll == LoadPoll::Done && !app.load->job && app.world) {
+        app.events.record(WorldReloaded{app.world->vm_generation()});
+    }
+}
+
+}  // namespace
+
 LoadPoll step_load(App& app, bool run_to_completion) {
+    const bool was_running = app.load->job.has_value();
     const LoadPoll poll = load_addons(*app.load, run_to_completion);
     drain_load_log(app);
+    note_load_end(app, was_running, poll);
+    return poll;
+}
+
+LoadPoll step_load_for_frame(App& app, std::chrono::nanoseconds budget) {
+    const bool was_running = app.load->job.has_value();
+    const LoadPoll poll = step_load_within(*app.load, budget);
+    drain_load_log(app);
+    note_load_end(app, was_running, poll);
     return poll;
 }
 
@@ -245,13 +266,18 @@ bool poll_mount(App& app) {
         app.mount_job.reset();
         app.mount_status = std::move(poll.status_line);
         push_dev_log(app, kLuaErrorLine, "Mounting the install stopped without a result.");
+        app.events.record(MountDone{app.mount_status});
         return false;
     case MountPoll::State::Arrived: break;
     }
     app.mount_job.reset();
     // A result for a folder that is no longer the chosen one is stale.
-    if (poll.result->install_path != app.chosen_install_path) return false;
+    if (poll.result->install_path != app.chosen_install_path) {
+        app.events.record(MountDone{app.mount_status});
+        return false;
+    }
     apply_mounted_install(app, std::move(*poll.result));
+    app.events.record(MountDone{app.mount_status});
     request_reload(app, "Install mounted");
     return false;
 }

@@ -1,4 +1,4 @@
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 
 #include <algorithm>
 #include <utility>
@@ -118,6 +118,7 @@ void select_frame(App& app, const std::string& name) {
     if (std::as_const(app.frames).find(name) == nullptr) return;
     app.selected_frame = name;
     app.prefs.inspector_open = true;
+    app.events.record(FrameSelected{name});
     push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}}, "Selected frame '" + name + "' in Frame Inspector.");
 }
 

@@ -20,8 +20,9 @@
 #include "skv/app/companion/companion_import.h"
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/devlog/devlog.h"
+#include "skv/app/model/app_events.h"
 #include "skv/app/game_cache/mount_job.h"
-#include "skv/app/main/addon_message_queue.h"
+#include "skv/app/model/addon_message_queue.h"
 #include "skv/app/report/run_report.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
@@ -321,6 +322,9 @@ struct App {
     // The settings file's warning (unreadable or invalid, so the defaults
     // apply); headless runs print it, the window logs it.
     std::optional<std::string> settings_warning;
+
+    // What happened in this frame that the panels learn at the next.
+    AppEvents events;
 
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;
