@@ -455,12 +455,12 @@ TEST_F(FrameLoop, FrameThatEndsALoadOrAMountAsksForTheNextAtOnce) {
     MountRequest request;
     request.install_path = (dir_ / "nothing").string();
     request.client_key = "retail";
-    app_->mount_job = start_mount(request);
-    for (int i = 0; i < 500 && app_->mount_job; ++i) {
+    app_->install.mount_job = start_mount(request);
+    for (int i = 0; i < 500 && app_->install.mount_job; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         frame();
     }
-    ASSERT_FALSE(app_->mount_job);
+    ASSERT_FALSE(app_->install.mount_job);
     EXPECT_FALSE(app_->load->job);
     EXPECT_EQ(shell_.repaints, 1);
 }
@@ -501,14 +501,14 @@ TEST_F(FrameLoop, NextFrameWaitsForTheTimerAtTheClockSpeed) {
 TEST_F(FrameLoop, PendingAddonMessagesAreDeliveredWhenDueAndWakeTheWindow) {
     frame();
     const double now = app_->world->simulated_time();
-    app_->pending_addon_messages = {{"DEMO", "late", "WHISPER", "Jaina", "Player", now + 3.0, now},
+    app_->messages.pending_addon_messages = {{"DEMO", "late", "WHISPER", "Jaina", "Player", now + 3.0, now},
                                     {"DEMO", "soon", "WHISPER", "Jaina", "Player", now + 0.01, now}};
     frame();
     EXPECT_DOUBLE_EQ(*shell_.repaint_after, shell_.interval + 0.033);
     shell_.time += 1.0;
     frame();
-    ASSERT_EQ(app_->pending_addon_messages.size(), 1u);
-    EXPECT_EQ(app_->pending_addon_messages.front().text, "late");
+    ASSERT_EQ(app_->messages.pending_addon_messages.size(), 1u);
+    EXPECT_EQ(app_->messages.pending_addon_messages.front().text, "late");
     EXPECT_NEAR(*shell_.repaint_after, shell_.interval + 2.0, 1e-9);
     EXPECT_EQ(app_->dev_log.entries.back().text, "Dropped an addon message from Jaina: prefix DEMO isn't registered.");
 }

@@ -85,7 +85,7 @@ const std::vector<FontFaceHandle>& fallback_faces() {
 
 AssetRoots asset_roots_of(const App& app) {
     AssetRoots roots;
-    roots.storage = app.storage;
+    roots.storage = app.install.storage;
     if (!app.load) return roots;
     for (const auto& [name, entry] : app.addons().addons) roots.addons.push_back({name, entry.folder});
     roots.path_cache = app.load->path_cache;

@@ -79,7 +79,7 @@ void follow_workspace_watcher(App& app) {
 }
 
 void record_crash_activity(const App& app) {
-    if (app.mount_job) {
+    if (app.install.mount_job) {
         set_crash_activity(kActivityMounting);
     } else if (app.load->job) {
         set_crash_activity(kActivityLoading);
@@ -112,10 +112,10 @@ void advance_simulation(App& app, WindowShell& shell) {
     lua::tick_simulation(*app.world, delta, app.world_state().simulation_clock_speed, false);
     pump_vm(app);
 
-    if (app.pending_addon_messages.empty()) return;
+    if (app.messages.pending_addon_messages.empty()) return;
     auto [due, waiting] =
-        deliver_due_addon_messages(std::move(app.pending_addon_messages), app.world->simulated_time());
-    app.pending_addon_messages = std::move(waiting);
+        deliver_due_addon_messages(std::move(app.messages.pending_addon_messages), app.world->simulated_time());
+    app.messages.pending_addon_messages = std::move(waiting);
     for (const PendingAddonMessage& message : due) {
         inject_addon_message(app, message.prefix, message.text, message.channel, message.sender, message.target);
     }
@@ -175,7 +175,7 @@ void schedule_next_frame(App& app, WindowShell& shell) {
         return;
     }
     std::optional<double> wait = app.scheduled_work.next_due;
-    if (auto message_wait = next_addon_message_wait(app.pending_addon_messages, app.world->simulated_time())) {
+    if (auto message_wait = next_addon_message_wait(app.messages.pending_addon_messages, app.world->simulated_time())) {
         wait = wait ? std::min(*wait, *message_wait) : *message_wait;
     }
     if (!wait) return;
@@ -201,7 +201,7 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
     apply_package_job_results(app, shell);
     poll_agent_jobs(app, shell);
     record_crash_activity(app);
-    const bool mounting = app.mount_job.has_value();
+    const bool mounting = app.install.mount_job.has_value();
     if (poll_mount(app)) {
         shell.request_repaint_after(kJobRepaintSeconds);
     } else if (mounting) {

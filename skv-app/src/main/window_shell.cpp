@@ -369,7 +369,7 @@ Result<void, std::string> run_window() {
         shell.begin_frame();
         update(*app, panels, shell);
         ImGui::Render();
-        const bool settled = !app->mount_job && !app->load->job;
+        const bool settled = !app->install.mount_job && !app->load->job;
         settled_frames = settled ? settled_frames + 1 : 0;
         // An idle window would otherwise wait for input that never comes.
         if (save_frame_to) shell.request_repaint();

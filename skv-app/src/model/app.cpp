@@ -36,8 +36,8 @@ void keep_newest(std::vector<T>& items, std::size_t cap, std::uint64_t* dropped 
 }
 
 void push_chat_line(App& app, std::string text, std::array<std::uint8_t, 4> color) {
-    app.chat_lines.push_back({std::move(text), color});
-    keep_newest(app.chat_lines, kChatLinesCap);
+    app.messages.chat_lines.push_back({std::move(text), color});
+    keep_newest(app.messages.chat_lines, kChatLinesCap);
 }
 
 // Realms compare without white space and hyphens; letter case counts.
@@ -90,7 +90,7 @@ void route_to_fake_players(App& app, const std::vector<lua::AddonMessageRecord>&
             }
             if (!recipient) continue;
             if (player.online) {
-                app.fake_player_inbox.push_back({player.name, message, std::string()});
+                app.messages.fake_player_inbox.push_back({player.name, message, std::string()});
             } else if (whisper) {
                 lua::AddonMessageRecord note = message;
                 note.reason = player.name + " is offline";
@@ -99,8 +99,8 @@ void route_to_fake_players(App& app, const std::vector<lua::AddonMessageRecord>&
             }
         }
     }
-    keep_newest(app.fake_player_inbox, kFakePlayerInboxCap);
-    for (auto& note : notes) app.comms_log.push_back(std::move(note));
+    keep_newest(app.messages.fake_player_inbox, kFakePlayerInboxCap);
+    for (auto& note : notes) app.messages.comms_log.push_back(std::move(note));
 }
 
 }  // namespace
@@ -153,8 +153,8 @@ void pump_vm(App& app) {
     std::vector<lua::AddonMessageRecord> batch = world.take_pending_addon_messages();
     if (batch.empty()) return;
     if (!state.fake_players.empty()) route_to_fake_players(app, batch);
-    for (auto& message : batch) app.comms_log.push_back(std::move(message));
-    keep_newest(app.comms_log, kCommsLogCap, &app.comms_dropped_count);
+    for (auto& message : batch) app.messages.comms_log.push_back(std::move(message));
+    keep_newest(app.messages.comms_log, kCommsLogCap, &app.messages.comms_dropped_count);
 }
 
 }  // namespace skv
