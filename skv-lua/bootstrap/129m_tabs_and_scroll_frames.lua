@@ -130,11 +130,9 @@ do
       bar[key] = button
       return button
     end
-    local function buildScrollFrame(frame)
-      local bar = CreateFrame("Slider", childName(frame, "ScrollBar"), frame)
+    -- The bar scrolls its parent: moving it sets the parent's offset.
+    local function buildScrollBar(bar)
       bar:SetWidth(16)
-      bar:SetPoint("TOPLEFT", frame, "TOPRIGHT", 6, -16)
-      bar:SetPoint("BOTTOMLEFT", frame, "BOTTOMRIGHT", 6, 16)
       bar:SetOrientation("VERTICAL")
       bar:SetMinMaxValues(0, 0)
       bar:SetValue(0)
@@ -146,13 +144,22 @@ do
       thumb:SetSize(18, 24)
       bar:SetThumbTexture(thumb)
       bar.ThumbTexture = thumb
-      bar:SetScript("OnValueChanged", function(self, value) frame:SetVerticalScroll(value) end)
+      bar:SetScript("OnValueChanged", function(self, value)
+        local parent = self:GetParent()
+        if parent ~= nil and parent.SetVerticalScroll then parent:SetVerticalScroll(value) end
+      end)
+    end
+    __SKV_TEMPLATES.UIPanelScrollBarTemplate = { onCreate = buildScrollBar }
+    local function buildScrollFrame(frame)
+      local bar = CreateFrame("Slider", childName(frame, "ScrollBar"), frame)
+      buildScrollBar(bar)
+      bar:SetPoint("TOPLEFT", frame, "TOPRIGHT", 6, -16)
+      bar:SetPoint("BOTTOMLEFT", frame, "BOTTOMRIGHT", 6, 16)
       frame.ScrollBar = bar
       frame:SetScript("OnScrollRangeChanged", ScrollFrame_OnScrollRangeChanged)
       frame:SetScript("OnVerticalScroll", ScrollFrame_OnVerticalScroll)
     end
     __SKV_TEMPLATES.UIPanelScrollFrameTemplate = { onCreate = buildScrollFrame }
-    __SKV_TEMPLATES.ScrollFrameTemplate = { onCreate = buildScrollFrame }
 
     -- A faux scroll frame scrolls nothing itself: its owner draws a fixed
     -- set of rows from the offset the bar gives, in whole rows.
@@ -182,9 +189,11 @@ do
       return overflows
     end
     __SKV_TEMPLATES.FauxScrollFrameTemplate = { onCreate = function(frame)
+      -- Its owner sizes the rows, so the range the child gives moves nothing.
       buildScrollFrame(frame)
+      frame:SetScript("OnScrollRangeChanged", nil)
       local child = CreateFrame("Frame", childName(frame, "ScrollChildFrame"), frame)
-      child:SetSize(1, 1)
+      child:SetSize(300, 334)
       frame:SetScrollChild(child)
       frame.ScrollChildFrame = child
     end }

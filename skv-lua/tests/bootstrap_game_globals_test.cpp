@@ -168,6 +168,7 @@ assert(bar.ScrollUpButton.Normal and bar.ScrollDownButton == TinyScrollScrollBar
 ScrollFrame_OnScrollRangeChanged(scroll, 0, 100)
 bar:SetValue(40)
 assert(scroll:GetVerticalScroll() == 40, "moving the bar scrolls the frame")
+assert(CreateFrame("Slider", nil, UIParent, "UIPanelScrollBarTemplate").ScrollDownButton.Pushed)
 
 local rows = CreateFrame("ScrollFrame", nil, UIParent, "FauxScrollFrameTemplate")
 rows:SetScript("OnVerticalScroll", function(self, offset)
