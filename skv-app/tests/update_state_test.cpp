@@ -88,21 +88,40 @@ TEST(UpdateState, ChecksAtStartOnceADay) {
     }
 }
 
-TEST(UpdateState, StartUpLogsTheCheckAndTheEarlierUpdate) {
+TEST(UpdateState, StartUpLogsTheEarlierUpdateAndTheCheck) {
+    const test::TestSigner signer;
+    test::HttpTestServer server;
+    const std::string manifest = manifest_for("0.15.1", "https://dl.example/s.exe", "x");
+    for (const char* channel : {"/stable.json", "/preview.json"}) {
+        server.route("GET", channel, {200, manifest});
+        server.route("GET", std::string(channel) + ".sig", {200, signer.sign(manifest)});
+    }
+    for (const UpdateChannel channel : {UpdateChannel::Stable, UpdateChannel::Preview}) {
+        test::TempDir dir;
+        test::write_file(dir / "updates" / "pending_update.json", R"({"version":"0.16.0","notes":[],"log":"L"})");
+        UpdateState state;
+        state.update_channel = channel;
+        const std::vector<UpdateLogLine> lines =
+            start_window_updater(state, false, signer.loopback_settings(server.base()), dir / "updates", 1000);
+        const std::string name(update_channel_key(channel));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], (UpdateLogLine{DevLogCategory{DevLogCategory::LuaError{}},
+                                           "The update to SKV 0.16.0 didn't install; this is still 0.15.0. The "
+                                           "installer's log is L."}));
+        EXPECT_EQ(lines[1], (UpdateLogLine{kEngine, "Checking for SKV updates on the " + name +
+                                                        " channel (a plain download of its manifest, no user ID)."}));
+        ASSERT_TRUE(state.install_outcome);
+        EXPECT_FALSE(state.install_outcome->installed);
+        EXPECT_EQ(poll_until_idle(state),
+                  std::vector<std::string>{"SKV 0.15.1 is available on the " + name + " channel (this is 0.15.0)."});
+    }
+
+    // This build carries no update host: no check, no line.
     test::TempDir dir;
-    test::write_file(dir / "updates" / "pending_update.json", R"({"version":"0.16.0","notes":[],"log":"L"})");
     UpdateState state;
-    state.update_channel = UpdateChannel::Preview;
-    const std::vector<UpdateLogLine> lines = start_window_updater(state, false, dir / "updates", 1000);
-    // This build has no update host, so no check starts.
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].category, DevLogCategory{DevLogCategory::LuaError{}});
-    EXPECT_EQ(lines[0].text, "The update to SKV 0.16.0 didn't install; this is still 0.15.0. The installer's log is L.");
-    ASSERT_TRUE(state.install_outcome);
-    EXPECT_FALSE(state.install_outcome->installed);
-    EXPECT_EQ(state.source_checkout, false);
-    EXPECT_FALSE(state.settings);
+    EXPECT_TRUE(start_window_updater(state, false, load_update_settings(), dir / "updates", 1000).empty());
     EXPECT_FALSE(state.check);
+    EXPECT_EQ(state.source_checkout, false);
 }
 
 TEST(UpdateState, ACheckOffersANewerVersionOverHttp) {

@@ -74,11 +74,11 @@ bool maybe_check_for_updates(UpdateState& state, std::uint64_t now, const FetchU
 }
 
 std::vector<UpdateLogLine> start_window_updater(UpdateState& state, bool source_checkout,
-                                                const fs::path& updates_folder, std::uint64_t now,
-                                                const FetchUrl& fetch) {
+                                                UpdateSettingsOrReason settings, const fs::path& updates_folder,
+                                                std::uint64_t now, const FetchUrl& fetch) {
     std::vector<UpdateLogLine> lines;
     state.source_checkout = source_checkout;
-    state.settings = load_update_settings();
+    state.settings = std::move(settings);
     if (auto pending = take_pending_update(updates_folder, kSkvVersion)) {
         lines.push_back({pending->installed ? DevLogCategory{DevLogCategory::Engine{}}
                                             : DevLogCategory{DevLogCategory::LuaError{}},

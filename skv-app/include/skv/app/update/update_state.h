@@ -124,10 +124,12 @@ bool start_update_check(UpdateState& state, bool manual, std::uint64_t now, cons
 bool maybe_check_for_updates(UpdateState& state, std::uint64_t now, const FetchUrl& fetch = fetch_url_limited);
 
 // The window's start-up steps of the updater: records whether this runs
-// from a source checkout, reads this build's update settings, takes the
-// pending-update record of an earlier run from the updates folder, and
-// starts the automatic check. The dev-log lines to push, in order.
+// from a source checkout, takes this build's update settings (the window
+// passes `load_update_settings()`), takes the pending-update record of an
+// earlier run from the updates folder, and starts the automatic check. The
+// dev-log lines to push, in order.
 std::vector<UpdateLogLine> start_window_updater(UpdateState& state, bool source_checkout,
+                                                UpdateSettingsOrReason settings,
                                                 const std::filesystem::path& updates_folder, std::uint64_t now,
                                                 const FetchUrl& fetch = fetch_url_limited);
 
