@@ -77,6 +77,7 @@ TEST(UpdatePrompts, DialogEndsWithOfferStepsOrError) {
     UpdateState state;
     state.prompt_open = true;
     EXPECT_FALSE(update_dialog_content(state));
+    poll_update(state, HandoverHost{});
     EXPECT_FALSE(state.prompt_open);
 
     state.prompt_open = true;
@@ -155,6 +156,7 @@ TEST(UpdatePrompts, WhatsNewNeedsAnOutcome) {
     UpdateState state;
     state.whats_new_open = true;
     EXPECT_FALSE(whats_new_shown(state));
+    poll_update(state, HandoverHost{});
     EXPECT_FALSE(state.whats_new_open);
     state.install_outcome = TakenPendingUpdate{{"0.15.0", {}, "L"}, true, ""};
     apply_update_notice_action(state, UpdateNoticeAction::WhatsNew, 0);

@@ -110,6 +110,10 @@ UpdatePoll poll_update(UpdateState& state, const HandoverHost& host, UpdateClock
                        std::string_view current_version) {
     UpdatePoll poll;
     poll.lines = poll_update_jobs(state, now, current_version);
+    // The dialogs draw from a read-only state; a request for one that has
+    // nothing to show any more is dropped here.
+    if (!state.available) state.prompt_open = false;
+    if (!state.install_outcome) state.whats_new_open = false;
     if (handover_due(state)) {
         for (UpdateLogLine& line : apply_pending_update(state, host, false, current_version)) {
             poll.lines.push_back(std::move(line));

@@ -70,12 +70,9 @@ std::optional<UpdateNoticeContent> update_notice_content(const UpdateState& stat
     return notice;
 }
 
-std::optional<UpdateDialogContent> update_dialog_content(UpdateState& state, std::string_view running) {
-    if (!state.prompt_open || state.handover || state.install_needs_confirmation || state.whats_new_open) {
-        return std::nullopt;
-    }
-    if (!state.available) {
-        state.prompt_open = false;
+std::optional<UpdateDialogContent> update_dialog_content(const UpdateState& state, std::string_view running) {
+    if (!state.prompt_open || !state.available || state.handover || state.install_needs_confirmation ||
+        state.whats_new_open) {
         return std::nullopt;
     }
     using A = UpdateDialogAction;
@@ -168,13 +165,8 @@ std::optional<InstallerPromptContent> installer_prompt_content(const UpdateState
     return prompt;
 }
 
-bool whats_new_shown(UpdateState& state) {
-    if (!state.whats_new_open || state.install_needs_confirmation) return false;
-    if (!state.install_outcome) {
-        state.whats_new_open = false;
-        return false;
-    }
-    return true;
+bool whats_new_shown(const UpdateState& state) {
+    return state.whats_new_open && state.install_outcome && !state.install_needs_confirmation;
 }
 
 std::string whats_new_title(std::string_view running) { return fmt::format("What's new in SKV {}", running); }

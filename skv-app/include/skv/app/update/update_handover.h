@@ -65,7 +65,8 @@ struct UpdatePoll {
 };
 
 // The frame loop's one call: the workers' results, the automatic hand-over
-// of a downloaded installer, and the watch over a started one.
+// of a downloaded installer, and the watch over a started one. Also drops a
+// dialog request that has nothing to show any more.
 UpdatePoll poll_update(UpdateState& state, const HandoverHost& host, UpdateClock::time_point now = UpdateClock::now(),
                        std::string_view current_version = kSkvVersion);
 

@@ -104,9 +104,10 @@ struct UpdateDialogContent {
     UpdateDialogAction dismiss = UpdateDialogAction::Later;
 };
 
-// None when the dialog isn't shown; `prompt_open` is then cleared when no
-// update is available to show.
-std::optional<UpdateDialogContent> update_dialog_content(UpdateState& state, std::string_view running = kSkvVersion);
+// None when the dialog isn't shown (a request without an update to show is
+// dropped by the next `poll_update`).
+std::optional<UpdateDialogContent> update_dialog_content(const UpdateState& state,
+                                                         std::string_view running = kSkvVersion);
 
 // ---- the release-notes box -------------------------------------------------
 
@@ -139,9 +140,9 @@ std::optional<InstallerPromptContent> installer_prompt_content(const UpdateState
 
 // ---- the What's new dialog -------------------------------------------------
 
-// Shown while asked for and an install outcome exists; clears the request
-// otherwise.
-bool whats_new_shown(UpdateState& state);
+// Shown while asked for and an install outcome exists (a request without
+// one is dropped by the next `poll_update`).
+bool whats_new_shown(const UpdateState& state);
 std::string whats_new_title(std::string_view running = kSkvVersion);
 
 // ---- the choices, as the frame loop applies them ---------------------------
