@@ -93,7 +93,8 @@ TEST(UpdateRecords, ComparesSemanticVersions) {
                           // Against the running 0.15.0, as an update check sees it.
                           Case{"0.15.1", "0.15.0", true}, Case{"0.16.0-beta.1", "0.15.0", true},
                           Case{"0.15.0-rc.1", "0.15.0", false}, Case{"0.14.9", "0.15.0", false},
-                          Case{"v0.15.1", "0.15.0", true}, Case{"18446744073709551615.0.0", "1.0.0", true}}) {
+                          Case{"v0.15.1", "0.15.0", true}, Case{"v0.15.1", "0.15.1", false}, Case{"0.15.1", "V0.15.1", false},
+                          Case{"18446744073709551615.0.0", "1.0.0", true}}) {
         EXPECT_EQ(is_newer_version(c.a, c.b), c.newer) << c.a << " vs " << c.b;
     }
     // One reader: no blanks, no leading zeros, nothing past 64 bits.
