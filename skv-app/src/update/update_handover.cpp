@@ -34,7 +34,7 @@ std::vector<UpdateLogLine> apply_pending_update(UpdateState& state, const Handov
 
     // The installer closes SKV: what the addons changed in this session must
     // be on disk first, or the hand-over waits.
-    auto written = host.write_saved_variables();
+    auto written = host.write_saved_variables ? host.write_saved_variables() : Result<std::uint64_t, std::string>(0);
     if (!written) {
         std::string message = fmt::format(
             "SKV couldn't write the SavedVariables before the update: {}. The update waits so that this session's "
