@@ -22,6 +22,8 @@ namespace skv::test {
 struct HttpAnswer {
     int status = 200;
     std::string body;
+    // Further header lines, as "Location: /next".
+    std::vector<std::string> headers = {};
 };
 
 class HttpTestServer {
@@ -96,7 +98,9 @@ private:
             if (auto it = routes_.find(method + " " + path); it != routes_.end()) answer = it->second;
         }
         std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Length: " +
-                           std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+                           std::to_string(answer.body.size()) + "\r\nConnection: close\r\n";
+        for (const std::string& header : answer.headers) head += header + "\r\n";
+        head += "\r\n";
         if (send_all(client, head)) send_all(client, answer.body);
     }
 

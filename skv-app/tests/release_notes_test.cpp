@@ -32,13 +32,12 @@ TEST(ReleaseNotes, PicksTheVersionsAfterTheRunningOneNewestFirst) {
     EXPECT_EQ(release_notes_between(manifest("2.0.0", many), "0.1.0").size(), 31u);
 }
 
-TEST(ReleaseNotes, ComparesSemanticVersions) {
-    const std::tuple<std::string, std::string, bool> cases[] = {
-        {"1.0.0", "1.0.0-rc.1", true}, {"1.0.0-rc.2", "1.0.0-rc.10", false}, {"1.0.0-alpha.1", "1.0.0-alpha", true},
-        {"V2.0.0", " 1.9.9 ", true},   {"1.0", "0.9.0", false},              {"01.0.0", "0.9.0", false},
-        {"1.0.0+b2", "1.0.0+b1", true}, {"1.0.0", "1.0.0", false},
-    };
-    for (const auto& [a, b, newer] : cases) EXPECT_EQ(is_newer_version(a, b), newer) << a << " vs " << b;
+TEST(ReleaseNotes, ListsTheVersionsBetweenTheRunningAndTheOfferedOne) {
+    // 0.18.0 lies above the offered version, 0.15.0 is not newer, and the
+    // second 0.16.0 repeats one already taken.
+    EXPECT_EQ(versions(release_notes_between(
+                  manifest("0.17.0", {"0.16.1", "0.16.0", "0.15.1", "0.15.0", "0.16.0", "0.18.0"}), "0.15.0")),
+              (std::vector<std::string>{"0.17.0", "0.16.1", "0.16.0", "0.15.1"}));
 }
 
 TEST(ApiDocFailures, AppendsOneLinePerFailure) {

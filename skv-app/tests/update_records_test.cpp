@@ -47,7 +47,9 @@ TEST(UpdateRecords, ChecksManifestFieldsInOrder) {
     struct Case { void (*change)(UpdateManifest&); const char* error; };
     const Case cases[] = {
         {[](UpdateManifest&) {}, ""},
-        {[](UpdateManifest& m) { m.version = " v1.2.3-beta.1+build.5 "; }, ""},
+        {[](UpdateManifest& m) { m.version = "v1.2.3-beta.1+build.5"; }, ""},
+        {[](UpdateManifest& m) { m.version = "0.15"; }, "the manifest's version '0.15' isn't a semver version"},
+        {[](UpdateManifest& m) { m.url = "https://"; }, ""},
         {[](UpdateManifest& m) { m.version = "1.2"; }, "the manifest's version '1.2' isn't a semver version"},
         {[](UpdateManifest& m) { m.version = "01.2.3"; }, "the manifest's version '01.2.3' isn't a semver version"},
         {[](UpdateManifest& m) { m.url = "HTTPS://x"; }, "the manifest's installer URL 'HTTPS://x' isn't HTTPS"},
@@ -83,11 +85,21 @@ TEST(UpdateRecords, ComparesSemanticVersions) {
     for (const Case& c : {Case{"1.2.4", "1.2.3", true}, Case{"v1.10.0", "1.9.9", true}, Case{"1.2.3", "1.2.3", false},
                           Case{"1.2.3", "1.2.3-beta", true}, Case{"1.2.3-beta.11", "1.2.3-beta.2", true},
                           Case{"1.2.3-beta", "1.2.3-alpha.9", true}, Case{"1.2.3-alpha.beta", "1.2.3-alpha.1", true},
-                          Case{"1.2.3-alpha.1", "1.2.3-alpha", true}, Case{"1.2.3+b", "1.2.3+a", false},
-                          Case{"2.0.0", "garbage", false}, Case{"garbage", "1.0.0", false}}) {
-        EXPECT_EQ(version_is_newer(c.a, c.b), c.newer) << c.a << " vs " << c.b;
+                          Case{"1.2.3-alpha.1", "1.2.3-alpha", true}, Case{"1.0.0-rc.2", "1.0.0-rc.10", false},
+                          Case{"VV2.0.0", "1.9.9", true}, Case{"2.0.0", "garbage", false},
+                          Case{"garbage", "1.0.0", false},
+                          // Build metadata plays no part in precedence.
+                          Case{"1.2.3+b", "1.2.3+a", false}, Case{"1.2.3+b", "1.2.3", false},
+                          // Against the running 0.15.0, as an update check sees it.
+                          Case{"0.15.1", "0.15.0", true}, Case{"0.16.0-beta.1", "0.15.0", true},
+                          Case{"0.15.0-rc.1", "0.15.0", false}, Case{"0.14.9", "0.15.0", false},
+                          Case{"v0.15.1", "0.15.0", true}, Case{"v0.15.1", "0.15.1", false}, Case{"0.15.1", "V0.15.1", false},
+                          Case{"18446744073709551615.0.0", "1.0.0", true}}) {
+        EXPECT_EQ(is_newer_version(c.a, c.b), c.newer) << c.a << " vs " << c.b;
     }
-    for (const char* bad : {"1.2", "1.2.3.4", "1..3", "1.2.3-", "1.2.3-01", "1.2.3+", "a.b.c", ""}) {
+    // One reader: no blanks, no leading zeros, nothing past 64 bits.
+    for (const char* bad : {"1.2", "1.2.3.4", "1..3", "1.2.3-", "1.2.3-01", "1.2.3+", "a.b.c", "", " 1.2.3", "1.2.3 ",
+                            "01.0.0", "18446744073709551616.0.0", "1.2.3-be ta"}) {
         EXPECT_FALSE(is_semver_version(bad)) << bad;
     }
 }

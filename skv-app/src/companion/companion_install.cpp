@@ -318,7 +318,7 @@ CompanionReport report_in_addons(const fs::path& addons) {
         report.status = {K::NotOurs, false, difference(expected, *hashes), {}};
     } else if (*hashes == marker->files) {
         const bool newer =
-            report.installed_version && version_is_newer(*report.installed_version, carried_companion_version());
+            report.installed_version && is_newer_version(*report.installed_version, carried_companion_version());
         report.status.kind = newer ? K::NewerThanApp : K::OutOfDate;
     } else {
         report.status = {K::NotOurs, true, difference(marker->files, *hashes), {}};

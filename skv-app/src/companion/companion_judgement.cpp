@@ -68,7 +68,7 @@ std::optional<std::string> read_installed_companion_toc(const std::filesystem::p
 
 bool same_companion_minor_version(std::string_view version) {
     auto mine = parse_semver(kCompanionVersion);
-    // The shared parser forgives blanks and a leading "v"; a version text
+    // The shared parser forgives a leading "v"; a version text
     // here must be the bare grammar.
     const bool bare = !version.empty() && version.front() >= '0' && version.front() <= '9' &&
                       unicode::trim(version).size() == version.size();

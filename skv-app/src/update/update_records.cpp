@@ -1,11 +1,11 @@
 #include "skv/app/update/update_records.h"
 
 #include <algorithm>
+#include <charconv>
 #include <system_error>
 
 #include <fmt/format.h>
 
-#include "skv/core/ascii_text.h"
 #include "skv/app/update/update_records_json.h"
 #include "skv/core/json_text_reader.h"
 
@@ -30,69 +30,59 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_identifier_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
+bool all_digits(std::string_view text) { return std::all_of(text.begin(), text.end(), is_digit); }
 
-// A numeric core part: digits without a leading zero.
-bool is_numeric_part(std::string_view part) {
-    if (part.empty()) return false;
-    for (char c : part) {
-        if (!is_digit(c)) return false;
-    }
-    return part.size() == 1 || part[0] != '0';
+// A numeric part: digits without a leading zero that fit 64 bits.
+std::optional<std::uint64_t> numeric_part(std::string_view part) {
+    if (part.empty() || !all_digits(part) || (part.size() > 1 && part[0] == '0')) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (error != std::errc() || end != part.data() + part.size()) return std::nullopt;
+    return value;
 }
 
-// Dot-separated identifiers; in a pre-release, all-digit ones may not have leading zeros.
-bool is_identifier_list(std::string_view list, bool numeric_rule) {
-    std::size_t start = 0;
-    while (true) {
-        std::size_t dot = list.find('.', start);
-        std::string_view part = list.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (part.empty()) return false;
-        bool all_digits = true;
-        for (char c : part) {
-            if (!is_identifier_char(c)) return false;
-            all_digits = all_digits && is_digit(c);
-        }
-        if (numeric_rule && all_digits && !is_numeric_part(part)) return false;
-        if (dot == std::string_view::npos) return true;
+// Dot-separated identifiers, none empty; in a pre-release, all-digit ones
+// may not have leading zeros.
+std::optional<std::vector<std::string>> identifier_list(std::string_view list, bool numeric_rule) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = list.find('.', start);
+        const std::string_view part = list.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (part.empty() || !std::all_of(part.begin(), part.end(), is_identifier_char)) return std::nullopt;
+        if (numeric_rule && all_digits(part) && part.size() > 1 && part[0] == '0') return std::nullopt;
+        parts.emplace_back(part);
+        if (dot == std::string_view::npos) return parts;
         start = dot + 1;
     }
 }
 
 bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+int three_way(auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); }
+
 }  // namespace
 
 std::optional<Semver> parse_semver(std::string_view text) {
-    text = ascii::trim(text);
     while (!text.empty() && (text[0] == 'v' || text[0] == 'V')) text.remove_prefix(1);
     Semver version;
-    const auto plus = text.find('+');
-    if (plus != std::string_view::npos) {
-        if (!is_identifier_list(text.substr(plus + 1), false)) return std::nullopt;
+    if (const auto plus = text.find('+'); plus != std::string_view::npos) {
+        if (!identifier_list(text.substr(plus + 1), false)) return std::nullopt;
         version.build = std::string(text.substr(plus + 1));
         text = text.substr(0, plus);
     }
-    const auto dash = text.find('-');
-    if (dash != std::string_view::npos) {
-        const std::string_view pre = text.substr(dash + 1);
-        if (!is_identifier_list(pre, true)) return std::nullopt;
-        for (std::size_t start = 0;;) {
-            const auto dot = pre.find('.', start);
-            version.pre_release.emplace_back(pre.substr(start, dot == std::string_view::npos ? dot : dot - start));
-            if (dot == std::string_view::npos) break;
-            start = dot + 1;
-        }
+    if (const auto dash = text.find('-'); dash != std::string_view::npos) {
+        auto pre = identifier_list(text.substr(dash + 1), true);
+        if (!pre) return std::nullopt;
+        version.pre_release = std::move(*pre);
         text = text.substr(0, dash);
     }
     std::uint64_t* parts[] = {&version.major, &version.minor, &version.patch};
     std::size_t index = 0;
     for (std::size_t start = 0;; ++index) {
         const auto dot = text.find('.', start);
-        const auto part = text.substr(start, dot == std::string_view::npos ? dot : dot - start);
-        if (index >= 3 || !is_numeric_part(part) || part.size() > 19) return std::nullopt;
-        std::uint64_t value = 0;
-        for (char c : part) value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        *parts[index] = value;
+        const auto number = numeric_part(text.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        if (index >= 3 || !number) return std::nullopt;
+        *parts[index] = *number;
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
@@ -103,7 +93,6 @@ std::optional<Semver> parse_semver(std::string_view text) {
 bool is_semver_version(std::string_view text) { return parse_semver(text).has_value(); }
 
 int compare_semver(const Semver& a, const Semver& b) {
-    auto three_way = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
     if (int c = three_way(a.major, b.major)) return c;
     if (int c = three_way(a.minor, b.minor)) return c;
     if (int c = three_way(a.patch, b.patch)) return c;
@@ -114,8 +103,8 @@ int compare_semver(const Semver& a, const Semver& b) {
     for (std::size_t i = 0; i < a.pre_release.size() && i < b.pre_release.size(); ++i) {
         const std::string& x = a.pre_release[i];
         const std::string& y = b.pre_release[i];
-        const bool x_numeric = std::all_of(x.begin(), x.end(), is_digit);
-        const bool y_numeric = std::all_of(y.begin(), y.end(), is_digit);
+        const bool x_numeric = all_digits(x);
+        const bool y_numeric = all_digits(y);
         if (x_numeric && y_numeric) {
             if (int c = three_way(x.size(), y.size())) return c;
             if (int c = three_way(x, y)) return c;
@@ -128,24 +117,29 @@ int compare_semver(const Semver& a, const Semver& b) {
     return three_way(a.pre_release.size(), b.pre_release.size());
 }
 
-bool version_is_newer(std::string_view a, std::string_view b) {
-    const auto x = parse_semver(a);
-    const auto y = parse_semver(b);
+bool is_newer_version(std::string_view candidate, std::string_view current) {
+    const auto x = parse_semver(candidate);
+    const auto y = parse_semver(current);
     return x && y && compare_semver(*x, *y) > 0;
 }
 
-std::string check_update_manifest(const UpdateManifest& manifest) {
+bool is_update_url(std::string_view url, bool loopback_http) {
+    if (url.rfind("https://", 0) == 0) return true;
+    constexpr std::string_view kLoopback = "http://127.0.0.1:";
+    return loopback_http && url.size() > kLoopback.size() && url.rfind(kLoopback, 0) == 0;
+}
+
+std::string check_update_manifest(const UpdateManifest& manifest, bool loopback_http) {
     if (!is_semver_version(manifest.version)) {
         return fmt::format("the manifest's version '{}' isn't a semver version", manifest.version);
     }
-    if (manifest.url.rfind("https://", 0) != 0) {
+    if (!is_update_url(manifest.url, loopback_http)) {
         return fmt::format("the manifest's installer URL '{}' isn't HTTPS", manifest.url);
     }
     if (manifest.size < 1 || manifest.size > kInstallerSizeLimit) {
         return fmt::format("the manifest's installer size ({} bytes) isn't plausible", manifest.size);
     }
-    bool hex = manifest.sha256.size() == 64;
-    for (char c : manifest.sha256) hex = hex && is_hex_digit(c);
+    const bool hex = manifest.sha256.size() == 64 && std::all_of(manifest.sha256.begin(), manifest.sha256.end(), is_hex_digit);
     if (!hex) return "the manifest's SHA-256 isn't 64 hex digits";
     return {};
 }
@@ -173,7 +167,7 @@ std::optional<TakenPendingUpdate> take_pending_update(const std::filesystem::pat
     if (!record) return std::nullopt;
 
     TakenPendingUpdate taken;
-    taken.installed = !version_is_newer(record->version, running_version);
+    taken.installed = !is_newer_version(record->version, running_version);
     taken.log_line = taken.installed
                          ? fmt::format("Updated to SKV {}.", running_version)
                          : fmt::format("The update to SKV {} didn't install; this is still {}. The installer's log is {}.",

@@ -54,25 +54,35 @@ std::string serialize_release_notes(const ReleaseNotes& notes);
 inline constexpr std::uint64_t kManifestDownloadLimit = 1'048'576;
 inline constexpr std::uint64_t kInstallerSizeLimit = 1'073'741'824;
 
-// A semantic version (2.0.0 grammar); build metadata is kept but plays no
-// part in precedence.
+// A semantic version (2.0.0 grammar). Build metadata is kept as written but
+// plays no part in precedence, as SemVer 2.0.0 says: 1.0.0+b and 1.0.0 are
+// equally new.
 struct Semver {
     std::uint64_t major = 0, minor = 0, patch = 0;
     std::vector<std::string> pre_release;
     std::string build;
 };
 
-// The version once white space and leading "v" or "V" letters are removed.
+// The one reader of version texts: every leading "v" or "V" is removed and
+// the rest must be a whole SemVer 2.0.0 version. Nothing else is forgiven (no
+// blanks, no leading zeros, no number beyond 64 bits), so a manifest's
+// version either reads exactly or fails quoting it.
 std::optional<Semver> parse_semver(std::string_view text);
 bool is_semver_version(std::string_view text);
 // Precedence: negative, zero or positive as a is older than, as old as or newer than b.
 int compare_semver(const Semver& a, const Semver& b);
-// True only when both parse and a is newer than b.
-bool version_is_newer(std::string_view a, std::string_view b);
+// True only when both parse and the candidate is newer than the current one.
+bool is_newer_version(std::string_view candidate, std::string_view current);
 
 // The field checks of a manifest read from verified bytes, in their order;
 // the first failure's sentence, or an empty text when every field passes.
-std::string check_update_manifest(const UpdateManifest& manifest);
+// `loopback_http` lets an installer URL on http://127.0.0.1 pass, which only
+// the tests' settings ask for.
+std::string check_update_manifest(const UpdateManifest& manifest, bool loopback_http = false);
+
+// Whether a URL may be fetched by the updater: https, or with `loopback_http`
+// plain http to 127.0.0.1.
+bool is_update_url(std::string_view url, bool loopback_http);
 
 // ---- the pending-install file ------------------------------------------------
 

@@ -1,0 +1,4 @@
+untrusted comment: signature from minisign secret key
+RUTQmGrOw06Rz9TZYwwj/PPXe0/9ADaX94QSdxNA75YX1rOuSl1Sd8gQy7CRpZN4P2eqFLk9EyxwykayKqX4JkS87Fq8TS7i3Qo=
+trusted comment: fixture prehashed
+6eJQ8jKKgV+rDau8Z1nDCyGFgALn6ilSffEwWsRWoKEwMtrG2bQ3snWVh2X33QYMDfeS/+KAIsWMMUJfipI6DQ==
