@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include <time.h>
+
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -237,6 +239,14 @@ TEST(BoundedStrings, StopsAMatchWhenTheRunIsCancelled) {
     EXPECT_EQ(run(*vm, "assert(('abc'):find('b') == 2)"), "ok");
 }
 
+// The processor time this thread has used: a refusal's cost, untouched by
+// how busy the machine is with other work.
+milliseconds thread_cpu_time() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return milliseconds(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
+}
+
 TEST(BoundedStrings, RefusesResultsOverTheMemoryCapBeforeBuildingThem) {
     const std::vector<std::string> scripts = {
         "local s = string.rep('x', 2^30)",
@@ -251,10 +261,10 @@ TEST(BoundedStrings, RefusesResultsOverTheMemoryCapBeforeBuildingThem) {
     const std::size_t idle = vm->memory_bytes();
     vm->set_memory_limit(idle + (16u << 20));
     for (const std::string& script : scripts) {
-        auto start = steady_clock::now();
+        const milliseconds start = thread_cpu_time();
         EXPECT_EQ(run(*vm, script, milliseconds(10000)), "Lua memory limit of " +
                   std::to_string(vm->memory_limit() >> 20) + " MB reached; the script was stopped.") << script;
-        EXPECT_LT(steady_clock::now() - start, milliseconds(2000)) << script;
+        EXPECT_LT(thread_cpu_time() - start, milliseconds(2000)) << script;
         EXPECT_LT(vm->memory_bytes(), idle + (1u << 20)) << script;
     }
     EXPECT_EQ(run(*vm, "assert(#string.rep('ab', 2^20) == 2^21 and table.concat({1, 'b', 3}, ', ') == '1, b, 3')"),
