@@ -58,8 +58,8 @@ TEST_F(WindowStartup, FinishesTheUpdateReportsTheCrashAndWritesThePlugin) {
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(update->text, "The update to SKV 0.16.0 didn't install; this is still 0.15.0. The installer's log is L.");
     EXPECT_EQ(update->category.kind(), DevLogCategory::Kind::LuaError);
-    ASSERT_TRUE(app->found_at_start.pending_update);
-    EXPECT_FALSE(app->found_at_start.pending_update->installed);
+    ASSERT_TRUE(app->update.install_outcome);
+    EXPECT_FALSE(app->update.install_outcome->installed);
     EXPECT_FALSE(fs::exists(data / "updates" / "pending_update.json"));
 
     const fs::path crash = data / "crash" / "20250101-120000.txt";
@@ -94,7 +94,7 @@ TEST_F(WindowStartup, StartsWhateverFailsAndLogsOnlyWhatHappened) {
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(update->text, "Updated to SKV 0.15.0.");
     EXPECT_EQ(update->category.kind(), DevLogCategory::Kind::Engine);
-    EXPECT_TRUE(app->found_at_start.pending_update && app->found_at_start.pending_update->installed);
+    EXPECT_TRUE(app->update.install_outcome && app->update.install_outcome->installed);
     EXPECT_EQ(app->found_at_start.last_crash, std::nullopt);
     EXPECT_EQ(find_line(*app, "SKV closed unexpectedly"), nullptr);
     EXPECT_EQ(app->agent->plugin_folder, std::nullopt);

@@ -18,6 +18,8 @@
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/crash_state.h"
+#include "skv/app/update/update_handover.h"
+#include "platform/installer_process.h"
 #include "skv/app/shell/workspace_dialog.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/world/simulation_tick.h"
@@ -76,6 +78,22 @@ void follow_workspace_watcher(App& app) {
     });
     if (changed.empty() || !app.prefs.auto_watch_workspace) return;
     request_reload(app, "Watcher detected save in " + changed_file_name(changed.front()));
+}
+
+// The updater's workers, its automatic hand-over and the installer's
+// watch; the updater never reaches into the App, so it gets what the
+// hand-over needs of it.
+void poll_updater(App& app, WindowShell& shell) {
+    HandoverHost host;
+    host.data_folder = app.data_dir;
+    host.program_path = platform::running_program_path();
+    host.load_running = app.load->job.has_value();
+    host.write_saved_variables = [&app] { return write_saved_variables(app); };
+    host.save_settings = [&app] { save_app_prefs(app); };
+    UpdatePoll poll = poll_update(app.update, host);
+    for (UpdateLogLine& line : poll.lines) push_dev_log(app, std::move(line.category), std::move(line.text));
+    if (poll.repaint_soon) shell.request_repaint_after(kJobRepaintSeconds);
+    if (poll.close_window) shell.request_close();
 }
 
 void record_crash_activity(const App& app) {
@@ -200,6 +218,7 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
     follow_workspace_watcher(app);
     apply_package_job_results(app, shell);
     poll_agent_jobs(app, shell);
+    poll_updater(app, shell);
     record_crash_activity(app);
     const bool mounting = app.install.mount_job.has_value();
     if (poll_mount(app)) {

@@ -15,7 +15,9 @@
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/settings/secret_store.h"
 #include "skv/app/theme/theme.h"
+#include "skv/app/update/update_check.h"
 #include "skv/app/update/update_records.h"
+#include "skv/app/update/update_state.h"
 
 namespace skv {
 
@@ -43,11 +45,9 @@ std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::pat
     // starts all the same, so a failure to create it changes nothing.
     (void)platform::NamedMarker::create(kRunningMarkerName);
 
-    if (auto pending = take_pending_update(a.data_dir / "updates", kSkvVersion)) {
-        const DevLogCategory category =
-            pending->installed ? engine : DevLogCategory{DevLogCategory::LuaError{}};
-        push_dev_log(a, category, pending->log_line);
-        a.found_at_start.pending_update = std::move(*pending);
+    for (UpdateLogLine& line : start_window_updater(a.update, is_source_checkout(), load_update_settings(),
+                                                    a.data_dir / "updates", unix_time_now())) {
+        push_dev_log(a, std::move(line.category), std::move(line.text));
     }
 
     a.found_at_start.last_crash = latest_unhandled_crash_file(a.data_dir / "crash");

@@ -69,6 +69,7 @@ void refuse_live_addons_workspace(App& app) {
 }  // namespace
 
 void save_app_prefs(App& app) {
+    write_update_prefs(app.update, app.prefs);
     UserPrefs snapshot = app.prefs;
     snapshot.retail_install_path = app.install_path;
     snapshot.active_workspace_path = app.workspace_path;
@@ -116,8 +117,6 @@ void request_reload(App& app, std::string reason) {
     }
 }
 
-namespace {
-
 Result<std::uint64_t, std::string> write_saved_variables(App& app) {
     AppLoadState& load = *app.load;
     capture_saved_variables(load);
@@ -130,8 +129,6 @@ Result<std::uint64_t, std::string> write_saved_variables(App& app) {
     }
     return written;
 }
-
-}  // namespace
 
 std::uint64_t flush_saved_variables(App& app) { return write_saved_variables(app).value_or(0); }
 

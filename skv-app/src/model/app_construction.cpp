@@ -114,6 +114,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     a.prefs = prefs;
     a.saved_prefs = saved_user_prefs_from(loaded);
     a.saved_prefs.prefs = prefs;
+    read_update_prefs(a.update, a.prefs);
     a.chosen_install_path = a.install_path = prefs.retail_install_path;
     a.client_target = a.mounted_target = prefs.client_target;
     a.chosen_workspace_path = a.workspace_path = prefs.active_workspace_path;

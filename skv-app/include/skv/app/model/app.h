@@ -26,7 +26,7 @@
 #include "skv/app/report/run_report.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
-#include "skv/app/update/update_records.h"
+#include "skv/app/update/update_state.h"
 #include "skv/app/loading/wtf_import.h"
 #include "skv/casc/api_documentation_records.h"
 #include "skv/casc/definition_source.h"
@@ -230,13 +230,11 @@ struct CompanionState {
     std::optional<DisplaySettings> recorded_display;
 };
 
-// What the window found at start: the outcome of an update handed to its
-// installer in an earlier run, the newest crash file nobody has answered
-// yet, the OpenGL renderer that problem reports name, and the settings
-// file's warning (unreadable or invalid, so the defaults apply; headless
-// runs print it, the window logs it).
+// What the window found at start: the newest crash file nobody has
+// answered yet, the OpenGL renderer that problem reports name, and the
+// settings file's warning (unreadable or invalid, so the defaults apply;
+// headless runs print it, the window logs it).
 struct StartFindings {
-    std::optional<TakenPendingUpdate> pending_update;
     std::optional<std::filesystem::path> last_crash;
     std::optional<std::string> graphics_description;
     std::optional<std::string> settings_warning;
@@ -340,6 +338,8 @@ struct App {
     std::unique_ptr<PackageTabState> package;
 
     StartFindings found_at_start;
+    // The self-updater: its settings, checks, download and hand-over.
+    UpdateState update;
 
     // What happened in this frame that the panels learn at the next.
     AppEvents events;

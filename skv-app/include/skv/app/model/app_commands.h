@@ -68,6 +68,10 @@ void select_saved_variables_text(App& app);
 // tries again and then closes whatever comes of it.
 bool write_saved_variables_for_close(App& app);
 
+// Takes the addons' values and writes every SavedVariables file; the number
+// written, or why the write failed (also logged).
+Result<std::uint64_t, std::string> write_saved_variables(App& app);
+
 // The workspace addon as the load judges it (see `workspace_addon`); its
 // name, or "workspace".
 const AddonEntry* first_workspace_addon(const App& app);
