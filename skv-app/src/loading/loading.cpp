@@ -428,6 +428,12 @@ struct BlizzardAhead {
 
 namespace {
 
+}  // namespace
+
+void prepare_next_reload(AppLoadState& app);
+
+namespace {
+
 // Starts setting up the next reload's state with Blizzard's addons loaded,
 // from what this load left.
 void start_blizzard_ahead(AppLoadState& app) {
@@ -672,13 +678,7 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     if (app.hooks.sync_frames) app.hooks.sync_frames(app.world);
     if (app.hooks.pump_vm) app.hooks.pump_vm();
     job.durations.frame_sync = since(call_start);
-    if (app.next_vm_ahead) {
-        if (app.world.blizzard_ui()) {
-            start_blizzard_ahead(app);
-        } else {
-            app.world.prepare_next_vm();
-        }
-    }
+    if (app.next_vm_ahead) prepare_next_reload(app);
     switch (job.kind) {
     case LoadKind::HotReload:
         log_line(app, {DevLogCategory::HotReload{}},
@@ -725,6 +725,15 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
 }
 
 }  // namespace
+
+void prepare_next_reload(AppLoadState& app) {
+    if (!app.world.blizzard_ui()) {
+        app.world.prepare_next_vm();
+        return;
+    }
+    // A load under way sets it up when it finishes, from what it leaves.
+    if (!app.job) start_blizzard_ahead(app);
+}
 
 LoadJob make_hot_reload_job(std::string reason) {
     LoadJob job;

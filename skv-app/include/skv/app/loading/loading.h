@@ -214,6 +214,11 @@ inline constexpr std::chrono::nanoseconds kLoadFrameBudget{16'000'000};
 // the budget has passed (checked after each unit). Answers the last poll.
 LoadPoll step_load_within(AppLoadState& app, std::chrono::nanoseconds budget);
 
+// Starts setting up the next reload's state ahead from what the world holds
+// now: with Blizzard's UI up to where Blizzard's addons have loaded (unless
+// a load is under way, whose end does it), else up to the bootstrap.
+void prepare_next_reload(AppLoadState& app);
+
 // Headless: runs the job to the end.
 void run_load_to_completion(AppLoadState& app);
 
