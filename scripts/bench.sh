@@ -5,6 +5,10 @@
 # addon each run `skv-app --run-tests` five times; the script prints each
 # median beside the floor's median from the same run, then the Google
 # Benchmark figures of the load pipeline (hot reload among them).
+# With SKV_BENCH_INSTALL (a game install, the folder that holds _retail_)
+# and SKV_BENCH_UI_SOURCE (Blizzard's UI source of the same build, for its
+# compile floor), the one-file addon also runs with Blizzard's UI on, and a
+# reload over the tool server is timed with Blizzard's UI on.
 # Not run by CI: the figures depend on the machine and its load.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -115,5 +119,39 @@ for spec in one:1 small:8 medium:80 large:800; do
   printf '%-12s %8s %6s %10s %10s %6s\n' "${spec%%:*}" "$files" "$mb" "$skv_ms" "$floor_ms" "$ratio"
 done
 echo "(lua5.1 -e '' alone: $(time_median lua5.1 -e '') ms)"
+
+# The median milliseconds of `runs` reloads over the tool server, each after
+# a pause long enough for the state set up ahead of it to be ready, as an
+# author's saves come.
+mcp_reload_median() {
+  local data=$1 workspace=$2 pause=$3 start times=()
+  coproc MCP { SKV_SANDBOX_DIR="$data" "$app" --mcp --workspace "$workspace" 2>/dev/null; }
+  echo '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}' >&"${MCP[1]}"
+  read -r _ <&"${MCP[0]}"
+  for i in $(seq 1 "$runs"); do
+    sleep "$pause"
+    start=$(now_ms)
+    echo "{\"jsonrpc\":\"2.0\",\"id\":$((i + 1)),\"method\":\"tools/call\",\"params\":{\"name\":\"reload\",\"arguments\":{}}}" >&"${MCP[1]}"
+    read -r _ <&"${MCP[0]}"
+    times+=($(($(now_ms) - start)))
+  done
+  exec {MCP[1]}>&-
+  wait "$MCP_PID" || true
+  printf '%s\n' "${times[@]}" | median
+}
+
+if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
+  data="$work/blizzard-data"
+  mkdir -p "$data"
+  printf '{"retail_install_path": "%s", "load_blizzard_ui": true}\n' "$SKV_BENCH_INSTALL" >"$data/user_prefs.json"
+  addon="$work/Bench_one/Bench_one"
+  mapfile -t ui_files < <(find "$SKV_BENCH_UI_SOURCE/Interface/AddOns" -name '*.lua' | sort)
+  mapfile -t lua_files < <(find "$addon" -maxdepth 1 -name '*.lua' | sort)
+  skv_ms=$(time_median env SKV_SANDBOX_DIR="$data" "$app" --run-tests --workspace "$work/Bench_one")
+  floor_ms=$(time_median lua5.1 "$work/floor.lua" "${ui_files[@]}" "${lua_files[@]}")
+  ratio=$(awk -v a="$skv_ms" -v b="$floor_ms" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
+  printf '%-12s %8s %6s %10s %10s %6s\n' "one+blizz" "$((${#ui_files[@]} + 1))" "-" "$skv_ms" "$floor_ms" "$ratio"
+  echo "(reload over the tool server with Blizzard's UI: $(mcp_reload_median "$data" "$work/Bench_one" 30) ms)"
+fi
 
 (cd "$root" && "$build/skv-app/skv_app_lib_bench" --benchmark_filter='Reload|Load')

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <regex>
 #include <thread>
 
 #include "loading_fixture.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/blizzard_ui_set.h"
+#include "skv/frame_engine/frame_store.h"
 #include "temp_folder.h"
 
 namespace skv {
@@ -211,6 +215,79 @@ TEST_F(LoadPipeline, BlizzardAddonsOfTheInstallLoadFirstAndReportTheirErrorsApar
     run_load_to_completion(app);
     EXPECT_EQ(app.plan_cache->plans.at(core), cached);
     EXPECT_EQ(evaluate(world, "B_SAW_A"), "changed");
+}
+
+TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingItUpLeave) {
+    std::string core = blizzard_core_addons(GameType::Mainline).front();
+    auto storage = std::make_shared<MemoryGameFiles>();
+    storage->add("Interface/AddOns/" + core + "/" + core + ".toc", "## SavedVariables: CORE_SV\nCore.lua\n");
+    storage->add("Interface/AddOns/" + core + "/Core.lua",
+                 "CORE_SV = (CORE_SV or '') .. 'x' CORE_SAW_A = tostring(A_ARGS) error('core broke')");
+    add("A/A.toc", "## SavedVariables: A_SV\nA.lua\n");
+    add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'one'");
+    scan();
+
+    struct Session {
+        std::vector<std::string> seen;
+        int adopted = 0;
+    };
+    // Three reloads after the first load: one after an edit of the addon,
+    // one after a session CVar changed (which the state set up ahead read
+    // before it changed), one after the edit is undone.
+    auto session = [&](bool ahead) {
+        Session result;
+        // Text SavedVariables are enough here.
+        lua::World world{std::string(kStandInBootstrap) + "function __SKV_FormatValue(v) return string.format('%q', v) end"};
+        AppLoadState load{world};
+        load.loadout_choice = LoadoutChoice::all();
+        load.saved_variables_folder = temp.path() / "SavedVariables";
+        load.install = testing::mounted_install(storage);
+        load.registry = app.registry;
+        load.next_vm_ahead = ahead;
+        load.hooks.adopt_frame_store = [&](FrameLayoutDag&&) { ++result.adopted; };
+        // Times differ from run to run, and so does which addon was slowest.
+        const std::regex digits("[0-9]+");
+        const std::regex slowest("slowest: [^ ]+");
+        auto note = [&](const std::string& text) {
+            result.seen.push_back(std::regex_replace(std::regex_replace(text, digits, "#"), slowest, "slowest: #"));
+        };
+        auto reload = [&](const std::string& reason) {
+            load.job = make_hot_reload_job(reason);
+            run_load_to_completion(load);
+            for (const std::string& line : world.take_printed_lines()) note("print: " + line);
+            for (const lua::VmLogRecord& record : world.take_pending_log_records()) note("record: " + record.message);
+            for (const char* expression : {"table.concat(EVENTS, ',')", "table.concat(META, ',')", "CORE_SV",
+                                           "A_SV", "CORE_SAW_A", "A_EDIT"}) {
+                note(std::string(expression) + " = " + evaluate(world, expression));
+            }
+            for (const auto& [name, sample] : world.cpu_samples().samples()) {
+                note(fmt::format("sample {} x{}", name, sample.calls));
+            }
+        };
+        reload("First");
+        add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'two'");
+        reload("Saved");
+        world.set_session_cvar_value("someSetting", "1");
+        reload("Setting changed");
+        add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'one'");
+        reload("Saved again");
+        for (const LoadLogLine& line : load.dev_log) note(line.text);
+        for (const std::string& error : load.blizzard_ui_errors) note("blizzard error: " + error);
+        for (const std::string& error : load.load_errors) note("error: " + error);
+        note("generation " + std::to_string(world.vm_generation()));
+        return result;
+    };
+    const Session set_up_at_once = session(false);
+    const Session set_up_ahead = session(true);
+    EXPECT_EQ(set_up_ahead.seen, set_up_at_once.seen);
+    EXPECT_EQ(set_up_at_once.adopted, 0);
+    // The reload after the CVar changed sets its state up itself.
+    EXPECT_EQ(set_up_ahead.adopted, 2);
+    const auto& seen = set_up_at_once.seen;
+    // Each reload starts from the SavedVariables the last state held.
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "CORE_SV = xxxx"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "A_SV = yyyy"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "A_EDIT = two"), seen.end());
 }
 
 TEST_F(LoadPipeline, AnOlderInstallLayoutGivesTheProjectConstantsAndTheRestrictedEnvironment) {

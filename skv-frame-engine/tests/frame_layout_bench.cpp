@@ -14,6 +14,7 @@
 #include "skv/frame_engine/draw_list.h"
 #include "skv/frame_engine/font_store.h"
 #include "skv/frame_engine/standard_ui.h"
+#include "skv/frame_engine/visible_set.h"
 
 namespace {
 
@@ -178,6 +179,17 @@ void BM_PerFramePathWithChanges(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PerFramePathWithChanges)->Unit(benchmark::kMillisecond);
+
+// The set the game screen lays out, found afresh every drawn frame.
+void BM_EffectivelyShownFrames(benchmark::State& state) {
+    const World& world = generated_world();
+    const std::vector<std::string> reported(world.candidates.begin(), world.candidates.end());
+    for (auto _ : state) {
+        auto names = skv::effectively_shown_frames(world.store, reported);
+        benchmark::DoNotOptimize(names);
+    }
+}
+BENCHMARK(BM_EffectivelyShownFrames)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutAllFrames(benchmark::State& state) {
     const World& world = generated_world();

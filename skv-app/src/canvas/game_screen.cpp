@@ -24,6 +24,7 @@
 #include "skv/app/theme/theme.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/frame_engine/draw_list.h"
+#include "skv/frame_engine/visible_set.h"
 #include "skv/lua/frames/canvas_input.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
@@ -366,40 +367,7 @@ UiSize ui_size_of(const DisplaySettings& display) {
 }
 
 std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const std::vector<std::string>& shown_ids) {
-    std::unordered_map<std::string_view, bool> memo;
-    const auto effectively_shown = [&](std::string_view name) {
-        std::vector<std::string_view> walked;
-        bool answer = true;
-        std::string_view current = name;
-        for (int depth = 0;; ++depth) {
-            if (const auto known = memo.find(current); known != memo.end()) {
-                answer = known->second;
-                break;
-            }
-            const FrameRecord* record = store.find(current);
-            // A parent the store does not hold hides nothing.
-            if (record == nullptr) break;
-            walked.push_back(current);
-            if (!record->shown) {
-                answer = false;
-                break;
-            }
-            if (record->name == "UIParent" || !record->parent || depth + 1 >= kMaxParentWalk) break;
-            current = *record->parent;
-        }
-        for (std::string_view walked_name : walked) memo.emplace(walked_name, answer);
-        return answer;
-    };
-
-    std::vector<std::string> names;
-    const auto consider = [&](const std::string& name) {
-        if (store.find(name) != nullptr && effectively_shown(name)) names.push_back(name);
-    };
-    for (const std::string& id : shown_ids) consider(id);
-    for (const auto& [name, record] : store.frames()) consider(name);
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
+    return effectively_shown_frames(store, shown_ids);
 }
 
 LayoutResult layout_visible_frames(App& app, float ui_width, float ui_height) {

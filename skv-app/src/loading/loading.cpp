@@ -6,6 +6,8 @@
 #include <charconv>
 #include <limits>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "skv/addon_loader/addon_enable.h"
 #include "skv/addon_loader/blizzard_ui_set.h"
@@ -13,6 +15,9 @@
 #include "skv/addon_loader/load_order.h"
 #include "skv/app/loading/lookup_callbacks.h"
 #include "skv/core/name_rules.h"
+#include "skv/frame_engine/frame_store.h"
+#include "skv/frame_engine/standard_ui.h"
+#include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/callbacks/on_demand_callbacks.h"
@@ -50,15 +55,21 @@ void call_bootstrap(lua::World& world, const char* name, const std::vector<JsonV
 
 JsonValue optional_text(const std::optional<std::string>& text) { return text ? JsonValue(*text) : JsonValue(); }
 
-void register_addon_meta(lua::World& world, const AddonEntry& entry, bool loaded) {
-    call_bootstrap(world, lua::bootstrap_global::kRegisterAddOnMeta,
-                   {JsonValue(entry.name), JsonValue(entry.title), JsonValue(entry.version), JsonValue(entry.notes),
-                    JsonValue(entry.load_on_demand), JsonValue(entry.enabled), JsonValue(loaded),
-                    optional_text(entry.load_state)});
+// The arguments register_addon_meta hands the bootstrap for one entry.
+std::pair<std::vector<JsonValue>, JsonValue> addon_meta_args(const AddonEntry& entry) {
+    const bool loads = entry.enabled && !entry.load_on_demand && !entry.load_state;
     JsonArray versions;
     for (std::uint32_t version : interface_versions(entry)) versions.emplace_back(version);
-    call_bootstrap(world, lua::bootstrap_global::kSetAddOnInterface,
-                   {JsonValue(entry.name), JsonValue(std::move(versions))});
+    return {{JsonValue(entry.name), JsonValue(entry.title), JsonValue(entry.version), JsonValue(entry.notes),
+             JsonValue(entry.load_on_demand), JsonValue(entry.enabled), JsonValue(loads),
+             optional_text(entry.load_state)},
+            JsonValue(std::move(versions))};
+}
+
+void register_addon_meta(lua::World& world, const AddonEntry& entry) {
+    auto [meta, versions] = addon_meta_args(entry);
+    call_bootstrap(world, lua::bootstrap_global::kRegisterAddOnMeta, meta);
+    call_bootstrap(world, lua::bootstrap_global::kSetAddOnInterface, {JsonValue(entry.name), std::move(versions)});
 }
 
 bool is_workspace_origin(AddonOrigin origin) {
@@ -236,41 +247,54 @@ void warn_about_interface_fields(AppLoadState& app) {
     }
 }
 
-void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
-    lua::World& world = app.world;
-    const GameType game = game_type_of_key(app.client_target);
-    if (job.kind != LoadKind::FirstLoad) {
-        // The new state starts from what the addons hold now, not from what
-        // was last written to disk: the game keeps them in memory across a
-        // reload until it writes them.
-        capture_saved_variables(app);
-        for (const auto& [name, enabled] : lua::take_addon_enable_changes(world)) {
-            log_line(app, {DevLogCategory::Workspace{}},
-                     fmt::format("An addon {} {} this session: from this reload on until SKV restarts, never saved "
-                                 "into the loadout.",
-                                 enabled ? "enabled" : "disabled", name));
-            app.run_enable_changes[name] = enabled;
-        }
-        std::erase_if(app.registry.addons, [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
-        app.registry.install_source.reset();
-        if (app.install && app.load_blizzard_ui) {
-            auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, game);
-            if (registration.notice) log_line(app, {DevLogCategory::Engine{}}, *registration.notice);
-        }
-        bool blizzard_ui = std::any_of(app.registry.addons.begin(), app.registry.addons.end(),
-                                       [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
-        world.set_blizzard_ui(blizzard_ui);
-        world.set_game_type(game);
-        lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry));
-        job.vm_rebuild_ms = world.hot_reload_vm(app.world_state);
-        if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
-        if (app.hooks.replace_frame_store) app.hooks.replace_frame_store(blizzard_ui);
-        if (app.hooks.reset_screen_state) app.hooks.reset_screen_state();
-        reset_path_cache(*app.path_cache);
-        for (std::string& name : lua::apply_saved_variables(world, app.saved_variables)) {
-            app.saved_variables_to_keep.insert(std::move(name));
-        }
+// The reload's bookkeeping of the state it replaces, before anything of it changes.
+void take_from_old_state(AppLoadState& app) {
+    // The new state starts from what the addons hold now, not from what
+    // was last written to disk: the game keeps them in memory across a
+    // reload until it writes them.
+    capture_saved_variables(app);
+    for (const auto& [name, enabled] : lua::take_addon_enable_changes(app.world)) {
+        log_line(app, {DevLogCategory::Workspace{}},
+                 fmt::format("An addon {} {} this session: from this reload on until SKV restarts, never saved "
+                             "into the loadout.",
+                             enabled ? "enabled" : "disabled", name));
+        app.run_enable_changes[name] = enabled;
     }
+}
+
+// Registers the install's Blizzard UI set afresh; answers whether Blizzard's UI loads.
+bool register_blizzard_set(AppLoadState& app, GameType game) {
+    std::erase_if(app.registry.addons, [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
+    app.registry.install_source.reset();
+    if (app.install && app.load_blizzard_ui) {
+        auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, game);
+        if (registration.notice) log_line(app, {DevLogCategory::Engine{}}, *registration.notice);
+    }
+    return std::any_of(app.registry.addons.begin(), app.registry.addons.end(),
+                       [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
+}
+
+// A new Lua state with the SavedVariables given, and a frame store to match.
+void rebuild_state(AppLoadState& app, LoadJob& job, bool blizzard_ui, GameType game,
+                   const std::map<std::string, std::string>& saved_variables) {
+    lua::World& world = app.world;
+    world.set_blizzard_ui(blizzard_ui);
+    world.set_game_type(game);
+    lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry));
+    job.vm_rebuild_ms = world.hot_reload_vm(app.world_state);
+    if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
+    if (app.hooks.replace_frame_store) app.hooks.replace_frame_store(blizzard_ui);
+    if (app.hooks.reset_screen_state) app.hooks.reset_screen_state();
+    reset_path_cache(*app.path_cache);
+    for (std::string& name : lua::apply_saved_variables(world, saved_variables)) {
+        app.saved_variables_to_keep.insert(std::move(name));
+    }
+}
+
+// Decides which addons load and logs the loadout; the stand-in environment
+// takes its pieces of Blizzard's code first when Blizzard's UI doesn't load.
+void decide_loadout_and_log(AppLoadState& app) {
+    lua::World& world = app.world;
     app.load_errors.clear();
     app.workspace_error_count = 0;
     app.blizzard_ui_errors.clear();
@@ -317,13 +341,242 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
     app.loadout_outcome = std::move(outcome);
 
     warn_about_interface_fields(app);
+}
 
-    for (const auto& [name, entry] : app.registry.addons) {
-        bool loads = entry.enabled && !entry.load_on_demand && !entry.load_state;
-        register_addon_meta(world, entry, loads);
+// How many addons at the start of the load order are Blizzard's: they load
+// before any of the developer's.
+std::size_t blizzard_prefix(const AddonRegistry& registry, const std::vector<std::string>& order) {
+    std::size_t count = 0;
+    while (count < order.size() && is_blizzard_addon(order[count]) &&
+           registry.addons.at(order[count]).origin == AddonOrigin::Blizzard) {
+        ++count;
     }
-    job.addon_order = load_order(app.registry);
-    job.plans.emplace(start_loading_worker(job.addon_order, app.registry, app.plan_cache));
+    return count;
+}
+
+std::set<std::string> blizzard_saved_variable_names(const AddonRegistry& registry) {
+    std::set<std::string> names;
+    for (const auto& [name, entry] : registry.addons) {
+        if (entry.origin != AddonOrigin::Blizzard) continue;
+        names.insert(entry.saved_variables.begin(), entry.saved_variables.end());
+        names.insert(entry.saved_variables_per_character.begin(), entry.saved_variables_per_character.end());
+    }
+    return names;
+}
+
+std::vector<std::pair<std::vector<JsonValue>, JsonValue>> registered_metas(const AddonRegistry& registry) {
+    std::vector<std::pair<std::vector<JsonValue>, JsonValue>> metas;
+    for (const auto& [name, entry] : registry.addons) metas.push_back(addon_meta_args(entry));
+    return metas;
+}
+
+std::vector<std::string> texts_from(const std::vector<LoadLogLine>& lines, std::size_t first, std::size_t last) {
+    std::vector<std::string> texts;
+    for (std::size_t i = first; i < last && i < lines.size(); ++i) texts.push_back(lines[i].text);
+    return texts;
+}
+
+}  // namespace
+
+// The next reload's Lua state, set up on a worker thread up to the point
+// where Blizzard's own addons have loaded: they load before the
+// developer's, from files that a save in the workspace doesn't change.
+struct BlizzardAhead {
+    std::unique_ptr<lua::World> world;
+    std::unique_ptr<AppLoadState> load;
+    FrameLayoutDag frames;
+    LoadJob job;
+    GameType game = GameType::Mainline;
+    std::shared_ptr<AddonFileSource> install_source;
+    // The values of Blizzard's SavedVariables it loaded with (absent ones
+    // left out).
+    std::map<std::string, std::string> blizzard_saved_variables;
+    std::set<std::string> blizzard_saved_variable_names;
+    // Its dev log: the loadout lines from decided_from, Blizzard's loads from loads_from.
+    std::size_t decided_from = 0;
+    std::size_t loads_from = 0;
+    std::size_t loaded = 0;
+    bool ready = false;
+    std::thread thread;
+
+    ~BlizzardAhead() {
+        if (thread.joinable()) thread.join();
+    }
+
+    void set_up() {
+        AppLoadState& ahead = *load;
+        if (!register_blizzard_set(ahead, game)) return;
+        rebuild_state(ahead, job, true, game, blizzard_saved_variables);
+        decided_from = ahead.dev_log.size();
+        decide_loadout_and_log(ahead);
+        loads_from = ahead.dev_log.size();
+        for (const auto& [name, entry] : ahead.registry.addons) register_addon_meta(*world, entry);
+        job.addon_order = load_order(ahead.registry);
+        loaded = blizzard_prefix(ahead.registry, job.addon_order);
+        std::vector<std::string> blizzard(job.addon_order.begin(),
+                                          job.addon_order.begin() + static_cast<std::ptrdiff_t>(loaded));
+        job.plans.emplace(start_loading_worker(std::move(blizzard), ahead.registry, ahead.plan_cache));
+        job.stage = LoadStage::Addons;
+        ahead.job = std::move(job);
+        while (ahead.job->cursor || ahead.job->next < loaded) load_addons(ahead, true);
+        job = std::move(*ahead.job);
+        ahead.job.reset();
+        job.plans.reset();
+        ready = true;
+    }
+};
+
+namespace {
+
+}  // namespace
+
+void prepare_next_reload(AppLoadState& app);
+
+namespace {
+
+// Starts setting up the next reload's state with Blizzard's addons loaded,
+// from what this load left.
+void start_blizzard_ahead(AppLoadState& app) {
+    auto ahead = std::make_shared<BlizzardAhead>();
+    ahead->world = app.world.make_ahead_world();
+    ahead->load = std::make_unique<AppLoadState>(*ahead->world);
+    AppLoadState& load = *ahead->load;
+    load.world_state = app.world_state;
+    load.registry = app.registry;
+    load.run_enable_changes = app.run_enable_changes;
+    load.load_blizzard_ui = app.load_blizzard_ui;
+    load.client_target = app.client_target;
+    load.install = app.install;
+    load.saved_variables_folder = app.saved_variables_folder;
+    load.plan_cache = app.plan_cache;
+    load.loadouts_folder = app.loadouts_folder;
+    load.loadout_choice = app.loadout_choice;
+    load.loadout_context = app.loadout_context;
+    load.loadout_key = app.loadout_key;
+    load.loadout_editor_choices = app.loadout_editor_choices;
+    load.loadout_editor_extra = app.loadout_editor_extra;
+    BlizzardAhead* self = ahead.get();
+    load.hooks.replace_frame_store = [self](bool) { self->frames = reset_standard_ui_frames(); };
+    load.hooks.read_frames = lua::frame_list_reader([self]() -> FrameLayoutDag& { return self->frames; });
+    ahead->game = game_type_of_key(app.client_target);
+    if (app.install) ahead->install_source = app.install->addon_source;
+    ahead->blizzard_saved_variable_names = blizzard_saved_variable_names(app.registry);
+    // As the reload will capture them, unless the state changes them first.
+    for (const std::string& name : ahead->blizzard_saved_variable_names) {
+        if (std::optional<std::string> text = lua::preview_global(app.world, name)) {
+            ahead->blizzard_saved_variables.emplace(name, std::move(*text));
+        } else if (auto found = app.saved_variables.find(name); found != app.saved_variables.end()) {
+            ahead->blizzard_saved_variables.insert(*found);
+        }
+    }
+    try {
+        ahead->thread = std::thread([self] {
+            try {
+                self->set_up();
+            } catch (...) {
+                // Nothing is set up ahead; the reload loads Blizzard's addons itself.
+                self->ready = false;
+            }
+        });
+    } catch (const std::system_error&) {
+        return;
+    }
+    app.blizzard_ahead = std::move(ahead);
+}
+
+// Whether the state set up ahead loaded Blizzard's addons from what this
+// reload would load them from: the install, the game, Blizzard's
+// SavedVariables, the world state, the stores its code read (CVars among
+// them) and the switches.
+bool ahead_inputs_hold(const AppLoadState& app, const BlizzardAhead& ahead, bool blizzard_ui, GameType game) {
+    if (!ahead.ready || !blizzard_ui || ahead.game != game || !app.install ||
+        ahead.install_source != app.install->addon_source || !(ahead.load->world_state == app.world_state)) {
+        return false;
+    }
+    if (ahead.blizzard_saved_variable_names != blizzard_saved_variable_names(app.registry)) return false;
+    for (const std::string& name : ahead.blizzard_saved_variable_names) {
+        auto now = app.saved_variables.find(name);
+        auto then = ahead.blizzard_saved_variables.find(name);
+        const bool now_held = now != app.saved_variables.end();
+        const bool then_held = then != ahead.blizzard_saved_variables.end();
+        if (now_held != then_held || (now_held && now->second != then->second)) return false;
+    }
+    return app.world.ahead_inputs_hold(*ahead.world);
+}
+
+// Whether this reload decided its loadout as the state set up ahead did:
+// the same lines, the same addon records and the same load order.
+bool decided_alike(const AppLoadState& app, const BlizzardAhead& ahead, std::size_t decided_from) {
+    return texts_from(app.dev_log, decided_from, app.dev_log.size()) ==
+               texts_from(ahead.load->dev_log, ahead.decided_from, ahead.loads_from) &&
+           registered_metas(app.registry) == registered_metas(ahead.load->registry) &&
+           load_order(app.registry) == ahead.job.addon_order;
+}
+
+// Takes the state set up ahead: the Lua state, its frames, the lines and
+// errors of Blizzard's loads, and the job where it stopped.
+void adopt_blizzard_ahead(AppLoadState& app, LoadJob& job, BlizzardAhead& ahead) {
+    lua::World& world = app.world;
+    job.vm_rebuild_ms = world.adopt_ahead_world(std::move(*ahead.world));
+    if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
+    if (app.hooks.adopt_frame_store) app.hooks.adopt_frame_store(std::move(ahead.frames));
+    if (app.hooks.reset_screen_state) app.hooks.reset_screen_state();
+    reset_path_cache(*app.path_cache);
+    app.saved_variables_to_keep.insert(ahead.load->saved_variables_to_keep.begin(),
+                                       ahead.load->saved_variables_to_keep.end());
+    std::map<std::string, std::string> rest;
+    for (const auto& item : app.saved_variables) {
+        if (!ahead.blizzard_saved_variable_names.contains(item.first)) rest.insert(item);
+    }
+    for (std::string& name : lua::apply_saved_variables(world, rest)) app.saved_variables_to_keep.insert(std::move(name));
+
+    AppLoadState& made = *ahead.load;
+    for (std::size_t i = ahead.loads_from; i < made.dev_log.size(); ++i) app.dev_log.push_back(made.dev_log[i]);
+    app.load_errors.insert(app.load_errors.end(), made.load_errors.begin(), made.load_errors.end());
+    app.workspace_error_count += made.workspace_error_count;
+    app.blizzard_ui_errors.insert(app.blizzard_ui_errors.end(), made.blizzard_ui_errors.begin(),
+                                  made.blizzard_ui_errors.end());
+    job.addon_order = std::move(ahead.job.addon_order);
+    job.next = ahead.loaded;
+    job.slowest = ahead.job.slowest;
+    job.durations.load_plans += ahead.job.durations.load_plans;
+    job.durations.addon_files += ahead.job.durations.addon_files;
+    std::vector<std::string> rest_order(job.addon_order.begin() + static_cast<std::ptrdiff_t>(job.next),
+                                        job.addon_order.end());
+    job.plans.emplace(start_loading_worker(std::move(rest_order), app.registry, app.plan_cache));
+}
+
+void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
+    lua::World& world = app.world;
+    const GameType game = game_type_of_key(app.client_target);
+    std::shared_ptr<BlizzardAhead> ahead = std::move(app.blizzard_ahead);
+    app.blizzard_ahead.reset();
+    bool adopted = false;
+    if (job.kind != LoadKind::FirstLoad) {
+        take_from_old_state(app);
+        const bool blizzard_ui = register_blizzard_set(app, game);
+        if (ahead && ahead->thread.joinable()) ahead->thread.join();
+        if (ahead && ahead_inputs_hold(app, *ahead, blizzard_ui, game)) {
+            // The loadout is decided first: it reads no Lua state, and a
+            // different decision leaves the state set up ahead unused.
+            world.set_blizzard_ui(true);
+            const std::size_t decided_from = app.dev_log.size();
+            decide_loadout_and_log(app);
+            adopted = decided_alike(app, *ahead, decided_from);
+            if (adopted) {
+                adopt_blizzard_ahead(app, job, *ahead);
+            } else {
+                app.dev_log.resize(decided_from);
+            }
+        }
+        if (!adopted) rebuild_state(app, job, blizzard_ui, game, app.saved_variables);
+    }
+    if (!adopted) {
+        decide_loadout_and_log(app);
+        for (const auto& [name, entry] : app.registry.addons) register_addon_meta(world, entry);
+        job.addon_order = load_order(app.registry);
+        job.plans.emplace(start_loading_worker(job.addon_order, app.registry, app.plan_cache));
+    }
     job.durations.new_runtime = since(call_start);
     job.stage = LoadStage::Addons;
 }
@@ -425,7 +678,7 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     if (app.hooks.sync_frames) app.hooks.sync_frames(app.world);
     if (app.hooks.pump_vm) app.hooks.pump_vm();
     job.durations.frame_sync = since(call_start);
-    if (app.next_vm_ahead) app.world.prepare_next_vm();
+    if (app.next_vm_ahead) prepare_next_reload(app);
     switch (job.kind) {
     case LoadKind::HotReload:
         log_line(app, {DevLogCategory::HotReload{}},
@@ -472,6 +725,15 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
 }
 
 }  // namespace
+
+void prepare_next_reload(AppLoadState& app) {
+    if (!app.world.blizzard_ui()) {
+        app.world.prepare_next_vm();
+        return;
+    }
+    // A load under way sets it up when it finishes, from what it leaves.
+    if (!app.job) start_blizzard_ahead(app);
+}
 
 LoadJob make_hot_reload_job(std::string reason) {
     LoadJob job;

@@ -107,7 +107,7 @@ LoadPoll step_load_for_frame(App& app, std::chrono::nanoseconds budget) {
 
 void set_up_reloads_ahead(App& app) {
     app.load->next_vm_ahead = true;
-    app.world->prepare_next_vm();
+    prepare_next_reload(*app.load);
 }
 
 void request_reload(App& app, std::string reason) {

@@ -48,6 +48,10 @@ void install_load_hooks(App& app) {
         self->frames = blizzard_ui ? reset_standard_ui_frames() : bootstrap_standard_ui();
         self->selected_frame = "UIParent";
     };
+    hooks.adopt_frame_store = [self](FrameLayoutDag&& frames) {
+        self->frames = std::move(frames);
+        self->selected_frame = "UIParent";
+    };
     hooks.read_frames = lua::frame_list_reader([self]() -> FrameLayoutDag& { return self->frames; });
     hooks.sync_frames = [self](lua::World& world) { lua::sync_frames_from_lua(world, self->frames); };
     hooks.pump_vm = [self] { pump_vm(*self); };

@@ -196,7 +196,7 @@ void World::prepare_next_vm() {
     WorldStores stores = stores_;
     stores.queues = DiagnosticQueues{};
     try {
-        worker.building = std::thread([&next = worker.next, stores = std::move(stores), &chunk_cache = chunk_cache_,
+        worker.building = std::thread([&next = worker.next, stores = std::move(stores), &chunk_cache = *chunks_,
                                        &source = bootstrap_source_, key = worker.key, origin = clock_origin_] {
             try {
                 auto vm = LuaVm::create();
@@ -264,13 +264,95 @@ double World::hot_reload_vm(const EngineWorldState& world_state) {
         stores_.queues = next->queues;
     } else {
         vm_ = new_lua_state();
-        set_up_bootstrap(*vm_, stores_, chunk_cache_, bootstrap_source_, blizzard_ui_, game_type_, clock_origin_);
+        set_up_bootstrap(*vm_, stores_, *chunks_, bootstrap_source_, blizzard_ui_, game_type_, clock_origin_);
     }
     bootstrapped_ = true;
     fill_new_vm(world_state);
     refresh_vm_memory();
     vm_reload_ms_ = elapsed_ms(std::chrono::steady_clock::now() - start);
     record_cpu_sample("VM Hot-Reload", vm_reload_ms_, 0);
+    return vm_reload_ms_;
+}
+
+World::World(const World& model, AheadTag)
+    : bootstrap_source_(model.bootstrap_source_), vm_(new_lua_state()), clock_origin_(model.clock_origin_),
+      bootstrapped_(false), blizzard_ui_(model.blizzard_ui_), game_type_(model.game_type_),
+      slash_aliases_(model.slash_aliases_), chunks_(model.chunks_), ahead_(std::make_unique<AheadRecord>()),
+      stores_(model.stores_), worker_(std::make_unique<VmWorker>()) {
+    const WorldStores& shared = model.stores_;
+    ahead_->read_versions = read_store_versions(shared);
+    ahead_->session_cvars = shared.session_cvars.version();
+    ahead_->edit_mode = shared.edit_mode.version();
+    ahead_->chat_settings = shared.chat_settings.version();
+    ahead_->on_demand_planner = shared.on_demand_planner.version();
+    ahead_->error_frame_shown = shared.show_blizzard_error_frame.get();
+    stores_.queues = DiagnosticQueues{};
+    stores_.session_cvars = RwStore<TextMap>(shared.session_cvars.copy());
+    stores_.edit_mode = RwStore<EditModeStore>(shared.edit_mode.copy());
+    stores_.chat_settings = RwStore<ChatSettingsStore>(shared.chat_settings.copy());
+    stores_.on_demand_planner = RwStore<std::shared_ptr<const OnDemandPlanner>>(shared.on_demand_planner.copy());
+    stores_.show_blizzard_error_frame = FlagStore();
+    stores_.show_blizzard_error_frame.set(ahead_->error_frame_shown);
+    refresh_vm_memory();
+}
+
+std::unique_ptr<World> World::make_ahead_world() const {
+    return std::unique_ptr<World>(new World(*this, AheadTag{}));
+}
+
+bool World::ahead_inputs_hold(const World& ahead) const {
+    if (!ahead.ahead_) return false;
+    const AheadRecord& made = *ahead.ahead_;
+    return made.read_versions == read_store_versions(stores_) &&
+           made.session_cvars == stores_.session_cvars.version() && made.edit_mode == stores_.edit_mode.version() &&
+           made.chat_settings == stores_.chat_settings.version() &&
+           made.on_demand_planner == stores_.on_demand_planner.version() &&
+           made.error_frame_shown == stores_.show_blizzard_error_frame.get();
+}
+
+double World::adopt_ahead_world(World&& ahead) {
+    auto start = std::chrono::steady_clock::now();
+    VmWorker& worker = *worker_;
+    join(worker.building);
+    std::vector<std::unique_ptr<LuaVm>> replaced;
+    replaced.push_back(std::move(vm_));
+    // A state set up ahead to its bootstrap only is of no use any more.
+    if (worker.next) replaced.push_back(std::move(worker.next->vm));
+    worker.next.reset();
+    worker.close(std::move(replaced));
+
+    ++vm_generation_;
+    vm_ = std::move(ahead.vm_);
+    ahead.vm_ = new_lua_state();
+    conflicts_ = std::move(ahead.conflicts_);
+    per_state_values_ = std::move(ahead.per_state_values_);
+    reported_frame_sizes_ = std::move(ahead.reported_frame_sizes_);
+    // A crash caught while its addons loaded is the newest one.
+    if (ahead.last_crash_.error_message) last_crash_ = std::move(ahead.last_crash_);
+    WorldStores& made = ahead.stores_;
+    queue_ahead(stores_.queues.log_records, made.queues.log_records);
+    queue_ahead(stores_.queues.printed_lines, made.queues.printed_lines);
+    queue_ahead(stores_.queues.conflicts, made.queues.conflicts);
+    queue_ahead(stores_.queues.addon_messages, made.queues.addon_messages);
+    stores_.queues = made.queues;
+    // The adopted state's host functions hold these.
+    stores_.session_cvars = made.session_cvars;
+    stores_.edit_mode = made.edit_mode;
+    stores_.chat_settings = made.chat_settings;
+    stores_.on_demand_planner = made.on_demand_planner;
+    stores_.show_blizzard_error_frame = made.show_blizzard_error_frame;
+    bootstrapped_ = true;
+    blizzard_ui_ = ahead.blizzard_ui_;
+    game_type_ = ahead.game_type_;
+    refresh_vm_memory();
+    vm_reload_ms_ = elapsed_ms(std::chrono::steady_clock::now() - start);
+    // The samples go in the order a reload that set the state up here
+    // takes them: its rebuild first, then what the loads recorded.
+    record_cpu_sample("VM Hot-Reload", vm_reload_ms_, 0);
+    for (const AheadRecord::Sample& sample : ahead.ahead_->samples) {
+        if (sample.name == "VM Hot-Reload") continue;
+        record_cpu_sample(sample.name, sample.elapsed_ms, sample.mem_delta_kb);
+    }
     return vm_reload_ms_;
 }
 
@@ -365,6 +447,9 @@ void World::set_edit_mode_state(EditModeState state) {
 }
 
 std::optional<EditModeState> World::take_dirty_edit_mode_state() {
+    // Asked often; a look that finds nothing to take leaves the store's
+    // version alone, so a state set up ahead that read the store still holds.
+    if (!stores_.edit_mode.read([](const EditModeStore& store) { return store.dirty; })) return std::nullopt;
     return stores_.edit_mode.write([](EditModeStore& store) -> std::optional<EditModeState> {
         if (!store.dirty) return std::nullopt;
         store.dirty = false;

@@ -35,6 +35,8 @@ namespace skv {
 namespace lua {
 class World;
 }
+class FrameLayoutDag;
+struct BlizzardAhead;
 
 enum class LoadKind : std::uint8_t { HotReload = 0, FullReload = 1, FirstLoad = 2 };
 
@@ -128,6 +130,8 @@ struct LoadHooks {
     // Replaces the frame store: only UIParent when Blizzard's UI loads, else
     // the stand-in Blizzard frames.
     std::function<void(bool blizzard_ui)> replace_frame_store;
+    // Replaces the frame store with the one a state set up ahead made.
+    std::function<void(FrameLayoutDag&&)> adopt_frame_store;
     // Empties the texture caches and renews the game screen's view record.
     std::function<void()> reset_screen_state;
     // Reads the frames an addon's load made into the frame store.
@@ -189,6 +193,9 @@ struct AppLoadState {
     // state on a worker, for a session whose reloads must answer fast. The
     // set-up state costs the memory of a second state while it waits.
     bool next_vm_ahead = false;
+    // With Blizzard's UI, the next state is set up ahead with Blizzard's
+    // addons loaded; a reload takes it while what it was made from holds.
+    std::shared_ptr<BlizzardAhead> blizzard_ahead;
     // A files.bin write that failed, kept to be written at the next load.
     std::optional<GameFileMap> unsaved_files_cache;
 
@@ -206,6 +213,11 @@ inline constexpr std::chrono::nanoseconds kLoadFrameBudget{16'000'000};
 // The window's driver: steps the job until it is done, waits for a plan or
 // the budget has passed (checked after each unit). Answers the last poll.
 LoadPoll step_load_within(AppLoadState& app, std::chrono::nanoseconds budget);
+
+// Starts setting up the next reload's state ahead from what the world holds
+// now: with Blizzard's UI up to where Blizzard's addons have loaded (unless
+// a load is under way, whose end does it), else up to the bootstrap.
+void prepare_next_reload(AppLoadState& app);
 
 // Headless: runs the job to the end.
 void run_load_to_completion(AppLoadState& app);

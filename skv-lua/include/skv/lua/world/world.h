@@ -193,7 +193,7 @@ public:
     std::unordered_map<std::string, std::int64_t>& per_state_values() { return per_state_values_; }
     CpuSamples& cpu_samples() { return cpu_samples_; }
     const std::map<std::string, std::string>& slash_aliases() const { return slash_aliases_; }
-    ChunkCache& chunk_cache() { return chunk_cache_; }
+    ChunkCache& chunk_cache() { return *chunks_; }
     // The size each frame with an OnSizeChanged script had at the last
     // layout pass, as fire_size_changed_scripts compared it; it belongs to
     // the current Lua state.
@@ -210,8 +210,28 @@ public:
     // of its own.
     void prepare_next_vm();
 
+    // A World for a next state set up ahead further than its bootstrap (with
+    // addons loaded into it on a worker thread, as a reload would load
+    // them), to be adopted by this World's next reload. It starts with a
+    // deferred state, shares this World's stores, chunk cache and clock, and
+    // keeps its own queues and its own copies of the stores that Lua code
+    // writes (session CVars, Edit Mode and chat settings, the on-demand
+    // planner, the error-frame switch), so that nothing it runs reaches this
+    // World before the adoption. Made on this World's thread.
+    std::unique_ptr<World> make_ahead_world() const;
+    // Whether what the ahead World read of the shared stores, and the stores
+    // it copied, still hold here as they did when it was made.
+    bool ahead_inputs_hold(const World& ahead) const;
+    // Takes the ahead World's Lua state, with what belongs to it (its
+    // queued lines, CPU samples, conflicts, written stores), in place of
+    // the current one, as a reload that set up that state itself would
+    // leave it; returns the milliseconds it took. Checked first with
+    // ahead_inputs_hold.
+    double adopt_ahead_world(World&& ahead);
+
     void record_cpu_sample(const std::string& name, double elapsed_ms, double mem_delta_kb) {
         cpu_samples_.record(state(), name, elapsed_ms, mem_delta_kb);
+        if (ahead_) ahead_->samples.push_back({name, elapsed_ms, mem_delta_kb});
     }
     // Empties the samples and resets the state's figures; a failure goes to
     // the dev log.
@@ -291,6 +311,28 @@ public:
 private:
     struct NextVmKey;
     struct VmWorker;
+    // What an ahead World keeps of its making.
+    struct AheadRecord {
+        struct Sample {
+            std::string name;
+            double elapsed_ms = 0;
+            double mem_delta_kb = 0;
+        };
+        // Its CPU samples in order: the adopting World records them again,
+        // into its own running totals.
+        std::vector<Sample> samples;
+        // The model's store versions when it was made: the shared stores it
+        // reads, and the stores it copied.
+        std::uint64_t read_versions = 0;
+        std::uint64_t session_cvars = 0;
+        std::uint64_t edit_mode = 0;
+        std::uint64_t chat_settings = 0;
+        std::uint64_t on_demand_planner = 0;
+        bool error_frame_shown = false;
+    };
+
+    struct AheadTag {};
+    World(const World& model, AheadTag);
 
     NextVmKey next_vm_key() const;
     void fill_new_vm(const EngineWorldState& world_state);
@@ -313,7 +355,11 @@ private:
     CpuSamples cpu_samples_;
     std::map<std::string, std::string> slash_aliases_;
     ChunkCache chunk_cache_;
+    // The cache chunks are compiled through: an ahead World's is its model's.
+    ChunkCache* chunks_ = &chunk_cache_;
     std::unordered_map<std::string, std::pair<float, float>> reported_frame_sizes_;
+    // Set in an ahead World only.
+    std::unique_ptr<AheadRecord> ahead_;
     WorldStores stores_;
     // Last, so that its threads are joined before anything they use is gone.
     std::unique_ptr<VmWorker> worker_;

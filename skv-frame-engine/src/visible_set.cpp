@@ -1,0 +1,62 @@
+#include "skv/frame_engine/visible_set.h"
+
+#include <cstdint>
+
+namespace skv {
+
+namespace {
+
+enum Answer : std::uint8_t { kUnknown = 0, kHidden = 1, kShown = 2 };
+
+class ShownWalker {
+public:
+    explicit ShownWalker(const FrameLayoutDag& store) : store_(store), answers_(store.size(), kUnknown) {}
+
+    // Whether the record and its ancestors are shown; every record the walk
+    // passes gets the walk's answer.
+    bool shown(std::uint32_t index) {
+        walked_.clear();
+        bool answer = true;
+        for (int depth = 0;; ++depth) {
+            if (answers_[index] != kUnknown) {
+                answer = answers_[index] == kShown;
+                break;
+            }
+            walked_.push_back(index);
+            const FrameRecord& record = store_.record_at(index);
+            if (!record.shown) {
+                answer = false;
+                break;
+            }
+            if (record.name == "UIParent" || !record.parent || depth + 1 >= kMaxParentWalk) break;
+            index = store_.index_of(*record.parent);
+            if (index == FrameLayoutDag::kNoFrame) break;
+        }
+        for (std::uint32_t walked : walked_) answers_[walked] = answer ? kShown : kHidden;
+        return answer;
+    }
+
+private:
+    const FrameLayoutDag& store_;
+    std::vector<Answer> answers_;
+    std::vector<std::uint32_t> walked_;
+};
+
+}  // namespace
+
+std::vector<std::string> effectively_shown_frames(const FrameLayoutDag& store,
+                                                  const std::vector<std::string>& first_walked) {
+    ShownWalker walker(store);
+    for (const std::string& name : first_walked) {
+        if (const std::uint32_t index = store.index_of(name); index != FrameLayoutDag::kNoFrame) walker.shown(index);
+    }
+    // Every name the first walks reached is a record of the store, so the
+    // pass over the store in name order gives the whole answer, sorted.
+    std::vector<std::string> names;
+    for (const auto& [name, record] : store.frames()) {
+        if (walker.shown(store.index_of(name))) names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace skv
