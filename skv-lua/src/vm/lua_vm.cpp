@@ -2,12 +2,10 @@
 
 #include <lua5.1/lua.hpp>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "vm/bounded_strings.h"
-#include "vm/small_block_pool.h"
 
 namespace skv::lua {
 
@@ -42,39 +40,18 @@ int collect_all_garbage(lua_State* L) {
 
 void* LuaVm::allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new_size) {
     auto* vm = static_cast<LuaVm*>(ud);
-    SmallBlockPool& pool = *vm->pool_;
-    constexpr std::size_t kSmall = SmallBlockPool::kLargestBlock;
-    // Lua names the size of every block it hands back; a new block comes
-    // with no pointer.
-    const std::size_t held = ptr ? old_size : 0;
     if (new_size == 0) {
-        if (ptr) {
-            if (held <= kSmall) pool.give_back(ptr, held);
-            else std::free(ptr);
-        }
-        vm->allocated_ -= held;
+        std::free(ptr);
+        vm->allocated_ -= old_size;
         return nullptr;
     }
-    std::size_t base = vm->allocated_ - held;
-    if (new_size > held && vm->limit_enforced_ && base + new_size > vm->memory_limit_) {
+    std::size_t base = vm->allocated_ - (ptr ? old_size : 0);
+    if (new_size > old_size && vm->limit_enforced_ && base + new_size > vm->memory_limit_) {
         vm->memory_limit_hit_ = true;
         return nullptr;
     }
-    void* block = nullptr;
-    if (ptr && held > kSmall && new_size > kSmall) {
-        block = std::realloc(ptr, new_size);
-        if (!block) return nullptr;
-    } else if (ptr && held <= kSmall && new_size <= kSmall && SmallBlockPool::same_class(held, new_size)) {
-        block = ptr;
-    } else {
-        block = new_size <= kSmall ? pool.take(new_size) : std::malloc(new_size);
-        if (!block) return nullptr;
-        if (ptr) {
-            std::memcpy(block, ptr, std::min(held, new_size));
-            if (held <= kSmall) pool.give_back(ptr, held);
-            else std::free(ptr);
-        }
-    }
+    void* block = std::realloc(ptr, new_size);
+    if (!block) return nullptr;
     vm->allocated_ = base + new_size;
     return block;
 }
@@ -92,10 +69,7 @@ std::unique_ptr<LuaVm> LuaVm::create() {
     return vm;
 }
 
-LuaVm::LuaVm() : pool_(std::make_unique<SmallBlockPool>()) {}
-
 LuaVm::~LuaVm() {
-    // Every block goes back to the pool before the pool goes.
     if (state_) lua_close(state_);
 }
 

@@ -22,8 +22,6 @@ struct lua_State;
 
 namespace skv::lua {
 
-class SmallBlockPool;
-
 // A Lua error as text: the message Lua gave, with its position.
 struct LuaError {
     std::string message;
@@ -112,13 +110,11 @@ public:
 private:
     friend class ScriptDeadline;
     friend LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handler);
-    LuaVm();
+    LuaVm() = default;
     static void* allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new_size);
     void arm_hook();
     void disarm_hook();
 
-    // Declared before the state: it must outlive lua_close.
-    std::unique_ptr<SmallBlockPool> pool_;
     lua_State* state_ = nullptr;
     std::size_t allocated_ = 0;
     std::size_t memory_limit_ = kDefaultMemoryLimit;
