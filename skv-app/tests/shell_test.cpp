@@ -666,7 +666,8 @@ TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {
     app_->selected_frame.clear();
     FrameTreeState& tree = frame_tree();
     tree.filter = "uiparent";
-    const auto shown = shell::filtered_frame_tree_rows(app_->frames, shell::cached_frame_tree_rows(tree, *app_), tree.filter);
+    const auto shown =
+        shell::filtered_frame_tree_rows(app_->frames, shell::cached_frame_tree_rows(tree, *app_), tree.filter);
     ASSERT_FALSE(shown.empty());
     frame();
     for (float y = 80; y < 300 && app_->selected_frame.empty(); y += 4) click({150.0f, y});

@@ -486,10 +486,10 @@ WorkspaceDialogRequests show_workspace_dialog(WorkspaceDialog& dialog, const App
         const float text_width = std::max(ImGui::GetContentRegionAvail().x - 260.0f, 80.0f);
         ImGui::BeginChild("##footer_text", ImVec2(text_width, 30.0f), false, ImGuiWindowFlags_NoBackground);
         themed_label({FontFamily::Proportional, 11.0f},
-                    dialog.creation_error.empty() || shown != WorkspaceDialogMode::NewFromTemplate
-                        ? palette::kFaintText
-                        : rgb(0xF07A72),
-                    footer.text.c_str(), true);
+                     dialog.creation_error.empty() || shown != WorkspaceDialogMode::NewFromTemplate
+                         ? palette::kFaintText
+                         : rgb(0xF07A72),
+                     footer.text.c_str(), true);
         ImGui::EndChild();
         ImGui::SameLine(width - 20.0f - 260.0f + 20.0f);
         if (styled_button("", "Cancel", quiet_look(palette::kMutedText, palette::kText, palette::kStrongBorder, 30, 8),
@@ -559,7 +559,9 @@ void workspace_dialog_step(WorkspaceDialog& dialog, const App& app, PanelIntents
 
 WorkspaceDialogPanel::WorkspaceDialogPanel() { look_.place = PanelPlace::Floating; }
 
-void WorkspaceDialogPanel::draw(PanelContext& context) { workspace_dialog_step(dialog_, context.model, context.intents); }
+void WorkspaceDialogPanel::draw(PanelContext& context) {
+    workspace_dialog_step(dialog_, context.model, context.intents);
+}
 
 void WorkspaceDialogPanel::on_event(const AppEvent& event, const App& model) {
     if (const auto* asked = std::get_if<WorkspaceDialogAsked>(&event)) {

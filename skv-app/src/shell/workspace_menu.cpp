@@ -164,7 +164,8 @@ void show_workspace_menu(const App& app, PanelIntents& intents) {
     const bool new_addon = menu_item_with_shortcut(icons::kFilePlus, "New addon from template\xE2\x80\xA6", "").clicked;
 
     if (removal) {
-        intents.edit_prefs([path = *removal](UserPrefs& prefs) { remove_recent_workspace(prefs.recent_workspaces, path); });
+        intents.edit_prefs(
+            [path = *removal](UserPrefs& prefs) { remove_recent_workspace(prefs.recent_workspaces, path); });
     }
     if (chosen) {
         ImGui::CloseCurrentPopup();
@@ -172,7 +173,8 @@ void show_workspace_menu(const App& app, PanelIntents& intents) {
     }
     if (open_folder || new_addon) {
         ImGui::CloseCurrentPopup();
-        intents.open_workspace_dialog(new_addon ? WorkspaceDialogMode::NewFromTemplate : WorkspaceDialogMode::OpenFolder);
+        intents.open_workspace_dialog(new_addon ? WorkspaceDialogMode::NewFromTemplate
+                                                : WorkspaceDialogMode::OpenFolder);
     }
 }
 

@@ -53,8 +53,8 @@ struct FolderPickAnswered {
     std::optional<std::string> error;
 };
 
-using AppEvent = std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished, WorkspaceDialogAsked,
-                              FolderPickAnswered>;
+using AppEvent =
+    std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished, WorkspaceDialogAsked, FolderPickAnswered>;
 
 // The events of one frame, in the order they happened.
 class AppEvents {

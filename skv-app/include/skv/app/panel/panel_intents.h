@@ -67,9 +67,9 @@ struct ModelCommand {
     std::function<void(App&)> run;
 };
 
-using PanelIntent = std::variant<ShowSideTab, CloseSidePanel, ShowDockTab, SelectFrame, OpenWorkspaceDialog,
-                                 OpenPatchReport, RequestReload, LogLine, EditPrefs, ModelCommand, OpenWorkspace,
-                                 TellPanels>;
+using PanelIntent =
+    std::variant<ShowSideTab, CloseSidePanel, ShowDockTab, SelectFrame, OpenWorkspaceDialog, OpenPatchReport,
+                 RequestReload, LogLine, EditPrefs, ModelCommand, OpenWorkspace, TellPanels>;
 
 class PanelIntents {
 public:
