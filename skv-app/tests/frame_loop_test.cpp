@@ -22,6 +22,7 @@
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/shell/workspace_dialog.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/world.h"
@@ -150,7 +151,8 @@ TEST_F(FrameLoop, UnfinishedSetupStillReadsReloadAndPickerKeysButNotCtrlO) {
     ASSERT_TRUE(app_->load->job);
     EXPECT_EQ(app_->load->job->reason, "Hotkey (Ctrl+R)");
     EXPECT_TRUE(app_->frame_picker);
-    EXPECT_EQ(app_->workspace_dialog.mode, WorkspaceDialogMode::Closed);
+    const WorkspaceDialog& dialog = panels_.find<WorkspaceDialogPanel>()->dialog();
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::Closed);
     EXPECT_NE(HeadlessGui::drawn_window(kSetupWizardPanel), nullptr);
     EXPECT_EQ(HeadlessGui::drawn_window(kTopBarPanel), nullptr);
 
@@ -158,7 +160,7 @@ TEST_F(FrameLoop, UnfinishedSetupStillReadsReloadAndPickerKeysButNotCtrlO) {
     frame({false, false, {window_keys::kF12}});
     EXPECT_FALSE(app_->frame_picker);
     frame({true, false, {window_keys::kO}});
-    EXPECT_EQ(app_->workspace_dialog.mode, WorkspaceDialogMode::OpenFolder);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::OpenFolder);
     // Taken by the frame: nothing drawn after it sees the press.
     EXPECT_FALSE(ImGui::IsKeyPressed(window_keys::kO));
 }
@@ -166,8 +168,9 @@ TEST_F(FrameLoop, UnfinishedSetupStillReadsReloadAndPickerKeysButNotCtrlO) {
 TEST_F(FrameLoop, CtrlOShowsTheWorkspaceDialogWithItsDefaultsInTheSameFrame) {
     frame({true, false, {window_keys::kO}});
     EXPECT_NE(HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
-    EXPECT_EQ(app_->workspace_dialog.new_addon_interface, "110200");
-    EXPECT_EQ(app_->workspace_dialog.new_addon_location, (dir_ / "ws").string());
+    const WorkspaceDialog& dialog = panels_.find<WorkspaceDialogPanel>()->dialog();
+    EXPECT_EQ(dialog.new_addon_interface, "110200");
+    EXPECT_EQ(dialog.new_addon_location, (dir_ / "ws").string());
 }
 
 TEST_F(FrameLoop, HotkeysStillWorkWhileTheGameScreenHoldsTheKeys) {

@@ -13,8 +13,12 @@
 
 #include "headless_gui.h"
 #include "main/main_layout.h"
+#include "platform/folder_picker.h"
+#include "shell/workspace_tab.h"
+#include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/shell/workspace_dialog.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"
 
@@ -155,6 +159,66 @@ TEST(PanelIntentsApplied, NavigationChangesTheSettingsTheBarsRead) {
     const std::vector<AppEvent> events = app->events.take();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(std::get<FrameSelected>(events[0]).name, "UIParent");
+}
+
+// The dialog's state lives in its panel: a panel's intent reaches it as an
+// event before the next frame, with the defaults filled and the folder set.
+TEST(PanelIntentsApplied, WorkspaceIntentsReachTheDialogPanelAndTheModel) {
+    test::TempDir dir;
+    test::write_file(dir / "ws" / "Demo" / "Demo.toc", "## Interface: 110005\nCore.lua\n");
+    test::write_file(dir / "ws" / "Other" / "Other.toc", "## Interface: 110005\nCore.lua\n");
+    const std::string other = (dir / "ws" / "Other").string();
+    auto app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
+    test::WindowPanels panels(*app);
+    const WorkspaceDialog& dialog = panels.registry().find<WorkspaceDialogPanel>()->dialog();
+    ASSERT_EQ(panels.registry().in_place(PanelPlace::Floating).size(), 1u);
+
+    PanelIntents intents;
+    intents.open_workspace_dialog(WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::Closed);
+    panels.apply(intents);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(dialog.new_addon_location, (dir / "ws").string());
+    EXPECT_EQ(dialog.open_folder_path, "");
+
+    intents.open_workspace_dialog(WorkspaceDialogMode::OpenFolder, other);
+    panels.apply(intents);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::OpenFolder);
+    EXPECT_EQ(dialog.open_folder_path, other);
+
+    intents.open_workspace(other, false, false);
+    panels.apply(intents);
+    EXPECT_EQ(app->workspace_path, other);
+    EXPECT_FALSE(app->prefs.auto_watch_workspace);
+    ASSERT_NE(first_workspace_addon(*app), nullptr);
+    EXPECT_EQ(first_workspace_addon(*app)->name, "Other");
+}
+
+// Both the Workspace tab and the dialog say why Browse showed no picker,
+// whichever of them asked, until a picker shows again.
+TEST(PanelIntentsApplied, AFolderPickerThatCannotRunIsNewsForTheTabAndTheDialog) {
+    test::TempDir dir;
+    auto app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    auto picker = std::make_shared<platform::QueuedFolderPicker>();
+    picker->unavailable = "No folder picker can run: zenity isn't installed.";
+    app->folder_picker = picker;
+    test::WindowPanels panels(*app);
+    WorkspaceTabState& tab = panels.registry().find<WorkspacePanel>()->state();
+    const WorkspaceDialog& dialog = panels.registry().find<WorkspaceDialogPanel>()->dialog();
+
+    PanelIntents intents;
+    shell::browse_for_workspace(*app, tab.folder_picker_error, intents);
+    EXPECT_EQ(tab.folder_picker_error, picker->unavailable);
+    EXPECT_FALSE(dialog.folder_picker_error);
+    panels.apply(intents);
+    EXPECT_EQ(dialog.folder_picker_error, picker->unavailable);
+
+    // A cancelled pick still showed the picker.
+    picker->unavailable.reset();
+    shell::browse_for_workspace(*app, tab.folder_picker_error, intents);
+    panels.apply(intents);
+    EXPECT_FALSE(tab.folder_picker_error);
+    EXPECT_FALSE(dialog.folder_picker_error);
 }
 
 }  // namespace

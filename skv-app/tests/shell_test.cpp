@@ -79,6 +79,8 @@ public:
         return lines;
     }
 
+    FrameTreeState& frame_tree() { return panels_->registry().find<FrameTreePanel>()->state(); }
+
     // Runs the code in the world; answers its first result as text.
     std::string lua_text(const std::string& code) {
         auto ran = lua::run_lua_text(app_->world->vm(), code, "=test", 1);
@@ -401,23 +403,24 @@ TEST(ShellWorkspaceTab, CountsTheFilesAndWritesTheAgentNotesOnceFromItsButton) {
         panels.layout();
         HeadlessGui::end_frame();
     };
+    const WorkspaceTabState& tab = panels.registry().find<WorkspacePanel>()->state();
     frame(kNoPointer, false);
-    EXPECT_EQ(shell::files_tile_text(app->workspace_file_index), "3");
+    EXPECT_EQ(shell::files_tile_text(tab.file_index), "3");
 
     // The button is found by pressing down the side panel's left part until
     // the notes are written; the card's own buttons only reload.
-    for (float y = 60.0f; y < 980.0f && !app->agent_notes_message; y += 5.0f) {
+    for (float y = 60.0f; y < 980.0f && !tab.agent_notes_message; y += 5.0f) {
         frame({130.0f, y}, false);
         frame({130.0f, y}, true);
         frame({130.0f, y}, false);
-        if (!app->agent_notes_message) continue;
+        if (!tab.agent_notes_message) continue;
         EXPECT_TRUE(fs::exists(addon / "AGENTS.md"));
-        EXPECT_TRUE(app->agent_notes_message->starts_with("Wrote ")) << *app->agent_notes_message;
+        EXPECT_TRUE(tab.agent_notes_message->starts_with("Wrote ")) << *tab.agent_notes_message;
         frame({130.0f, y}, true);
         frame({130.0f, y}, false);
-        EXPECT_TRUE(app->agent_notes_message->ends_with(" already has SKV's notes")) << *app->agent_notes_message;
+        EXPECT_TRUE(tab.agent_notes_message->ends_with(" already has SKV's notes")) << *tab.agent_notes_message;
     }
-    ASSERT_TRUE(app->agent_notes_message);
+    ASSERT_TRUE(tab.agent_notes_message);
     std::size_t logged = 0;
     for (const auto& entry : app->dev_log.entries) logged += entry.text.find("AGENTS.md") != std::string::npos;
     EXPECT_EQ(logged, 2u);
@@ -437,13 +440,19 @@ TEST(ShellWorkspaceTab, BrowsePicksTheWorkspaceAndScansItAndCancelKeepsIt) {
     auto picker = std::make_shared<platform::QueuedFolderPicker>();
     picker->answers = {second, std::nullopt};
     app->folder_picker = picker;
+    WorkspaceTabState& tab = panels.registry().find<WorkspacePanel>()->state();
+    const auto browse = [&] {
+        PanelIntents intents;
+        shell::browse_for_workspace(*app, tab.folder_picker_error, intents);
+        panels.apply(intents);
+    };
 
-    shell::browse_for_workspace(*app);
+    browse();
     EXPECT_EQ(app->workspace_path, second.string());
     ASSERT_NE(first_workspace_addon(*app), nullptr);
     EXPECT_EQ(first_workspace_addon(*app)->name, "Second");
 
-    shell::browse_for_workspace(*app);
+    browse();
     EXPECT_EQ(app->chosen_workspace_path, second.string());
     EXPECT_EQ(app->workspace_path, second.string());
 }
@@ -489,8 +498,12 @@ TEST(ShellWorkspaceTab, BrowseSaysWhenNoFolderPickerCanRun) {
     auto queued = std::make_shared<platform::QueuedFolderPicker>();
     queued->unavailable = "No folder picker can run: zenity isn't installed.";
     app->folder_picker = queued;
-    shell::browse_for_workspace(*app);
-    EXPECT_EQ(app->folder_picker_error, queued->unavailable);
+    test::WindowPanels panels(*app);
+    WorkspaceTabState& tab = panels.registry().find<WorkspacePanel>()->state();
+    PanelIntents intents;
+    shell::browse_for_workspace(*app, tab.folder_picker_error, intents);
+    panels.apply(intents);
+    EXPECT_EQ(tab.folder_picker_error, queued->unavailable);
     ASSERT_FALSE(app->dev_log.entries.empty());
     EXPECT_EQ(app->dev_log.entries.back().text, *queued->unavailable);
 }
@@ -627,32 +640,34 @@ TEST(ShellFrameTree, FilterMatchesNameTypeOrParent) {
 }
 
 TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
-    const std::vector<FrameTreeRow> first = shell::cached_frame_tree_rows(*app_);
-    app_->frame_tree_cache->rows.push_back({"Marker", 0});
-    EXPECT_EQ(shell::cached_frame_tree_rows(*app_).back().name, "Marker");
+    FrameTreeState& tree = frame_tree();
+    const std::vector<FrameTreeRow> first = shell::cached_frame_tree_rows(tree, *app_);
+    tree.cache->rows.push_back({"Marker", 0});
+    EXPECT_EQ(shell::cached_frame_tree_rows(tree, *app_).back().name, "Marker");
     app_->frames.upsert(frame_record("ANewFrame", FrameType::Frame, std::nullopt));
-    const auto& rebuilt = shell::cached_frame_tree_rows(*app_);
+    const auto& rebuilt = shell::cached_frame_tree_rows(tree, *app_);
     EXPECT_EQ(rebuilt.size(), first.size() + 1);
     EXPECT_TRUE(
         std::none_of(rebuilt.begin(), rebuilt.end(), [](const FrameTreeRow& row) { return row.name == "Marker"; }));
 
     // The filtered rows follow the filter text and the rows.
-    app_->frame_filter = "anew";
-    ASSERT_EQ(shell::cached_shown_frame_tree_rows(*app_).size(), 1u);
-    app_->frame_tree_cache->shown->push_back({"Marker", 0});
-    EXPECT_EQ(shell::cached_shown_frame_tree_rows(*app_).size(), 2u);
-    app_->frame_filter = "anewf";
-    EXPECT_EQ(shell::cached_shown_frame_tree_rows(*app_).size(), 1u);
+    tree.filter = "anew";
+    ASSERT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 1u);
+    tree.cache->shown->push_back({"Marker", 0});
+    EXPECT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 2u);
+    tree.filter = "anewf";
+    EXPECT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 1u);
     app_->frames.upsert(frame_record("ANewFrameToo", FrameType::Frame, std::nullopt));
-    EXPECT_EQ(shell::cached_shown_frame_tree_rows(*app_).size(), 2u);
+    EXPECT_EQ(shell::cached_shown_frame_tree_rows(tree, *app_).size(), 2u);
 }
 
 TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {
     app_->prefs.activity = SidePanelTab::Frames;
     app_->selected_frame.clear();
-    app_->frame_filter = "uiparent";
+    FrameTreeState& tree = frame_tree();
+    tree.filter = "uiparent";
     const auto shown =
-        shell::filtered_frame_tree_rows(app_->frames, shell::cached_frame_tree_rows(*app_), app_->frame_filter);
+        shell::filtered_frame_tree_rows(app_->frames, shell::cached_frame_tree_rows(tree, *app_), tree.filter);
     ASSERT_FALSE(shown.empty());
     frame();
     for (float y = 80; y < 300 && app_->selected_frame.empty(); y += 4) click({150.0f, y});
@@ -661,7 +676,7 @@ TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {
 
 TEST_F(Shell, FrameTreeMenuPutsTheFramesDescriptionInTheAgentsMessageBox) {
     app_->prefs.activity = SidePanelTab::Frames;
-    app_->frame_filter = "uiparent";
+    frame_tree().filter = "uiparent";
     app_->agent_message_box.text = "Why is this hidden?  ";
     frame();
     ImGuiIO& io = ImGui::GetIO();

@@ -1,9 +1,11 @@
 #pragma once
 // The window's panels for an App over headless toolkit frames: one frame of
-// their layout, then what they asked for applied, as the frame loop does.
+// their layout, then what they asked for applied and the events delivered,
+// as the frame loop does.
 
 #include "main/main_layout.h"
 #include "main/window_panel_list.h"
+#include "skv/app/model/app.h"
 #include "skv/app/panel/panel_registry.h"
 
 namespace skv::test {
@@ -16,7 +18,14 @@ public:
     void layout() {
         PanelIntents intents;
         layout_main_window(app_, panels_, intents);
+        apply(intents);
+    }
+
+    // Applies what was asked for, then hands the events that caused to the
+    // panels.
+    void apply(PanelIntents& intents) {
         apply_panel_intents(app_, intents.take());
+        panels_.deliver(app_.events.take(), app_);
     }
 
     PanelRegistry& registry() { return panels_; }

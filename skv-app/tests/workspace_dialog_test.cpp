@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "headless_gui.h"
+#include "main/window_panel_list.h"
 #include "shell/workspace_dialog_parts.h"
 #include "shell/workspace_menu.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/shell/live_addons.h"
 #include "test_support.h"
+#include "window_panels_fixture.h"
 
 namespace skv {
 namespace {
@@ -37,6 +39,9 @@ protected:
         app_->chosen_install_path = app_->prefs.retail_install_path;
         app_->dev_log.entries.clear();
     }
+
+    // Carries out what the dialog asked for, as the frame loop does.
+    void apply(PanelIntents& intents) { apply_panel_intents(*app_, intents.take()); }
 
     TempDir dir_;
     std::unique_ptr<App> app_;
@@ -66,10 +71,14 @@ TEST_F(WorkspaceDialogTest, OpeningTrimsLogsAndKeepsEightRecents) {
     EXPECT_EQ(rows[4].display_name, "w4");
 
     // A missing folder opens the dialog on it instead.
-    choose_recent_workspace(app, rows[5]);
+    test::WindowPanels panels(app);
+    PanelIntents intents;
+    choose_recent_workspace(app, intents, rows[5]);
+    panels.apply(intents);
+    const WorkspaceDialog& dialog = panels.registry().find<WorkspaceDialogPanel>()->dialog();
     EXPECT_EQ(app.workspace_path, folders[8]);
-    EXPECT_EQ(app.workspace_dialog.mode, WorkspaceDialogMode::OpenFolder);
-    EXPECT_EQ(app.workspace_dialog.open_folder_path, folders[3]);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::OpenFolder);
+    EXPECT_EQ(dialog.open_folder_path, folders[3]);
 }
 
 TEST_F(WorkspaceDialogTest, RemovalComparesByteForByte) {
@@ -99,29 +108,33 @@ TEST_F(WorkspaceDialogTest, TheLiveAddOnsFolderIsNeverOpenedRecentOrCreatedIn) {
     app.prefs.recent_workspaces.push_back((dir_ / "linked" / "Demo").string());
     EXPECT_TRUE(recent_workspace_rows(app).back().missing);
 
-    app.workspace_dialog.new_addon_name = "Sneaky";
-    app.workspace_dialog.new_addon_location = (dir_ / "linked").string();
-    app.workspace_dialog.new_addon_interface = "120105";
-    EXPECT_FALSE(create_new_addon(app));
+    WorkspaceDialog dialog;
+    dialog.new_addon_name = "Sneaky";
+    dialog.new_addon_location = (dir_ / "linked").string();
+    dialog.new_addon_interface = "120105";
+    PanelIntents intents;
+    EXPECT_FALSE(create_new_addon(dialog, app, intents));
+    apply(intents);
     EXPECT_FALSE(fs::exists(live / "Sneaky"));
 }
 
 TEST_F(WorkspaceDialogTest, DialogDefaultsFillOnlyEmptyFields) {
     App& app = *app_;
-    open_workspace_dialog(app, WorkspaceDialogMode::NewFromTemplate);
-    EXPECT_EQ(app.workspace_dialog.mode, WorkspaceDialogMode::NewFromTemplate);
-    EXPECT_EQ(app.workspace_dialog.new_addon_location, (dir_ / "ws").string());
-    EXPECT_EQ(app.workspace_dialog.new_addon_interface, "120105, 120107");
-    app.workspace_dialog.new_addon_interface = "120107";
-    app.workspace_dialog.new_addon_location = "/elsewhere";
-    open_workspace_dialog(app, WorkspaceDialogMode::OpenFolder);
-    EXPECT_EQ(app.workspace_dialog.new_addon_interface, "120107");
-    EXPECT_EQ(app.workspace_dialog.new_addon_location, "/elsewhere");
+    WorkspaceDialog dialog;
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::NewFromTemplate);
+    EXPECT_EQ(dialog.new_addon_location, (dir_ / "ws").string());
+    EXPECT_EQ(dialog.new_addon_interface, "120105, 120107");
+    dialog.new_addon_interface = "120107";
+    dialog.new_addon_location = "/elsewhere";
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::OpenFolder);
+    EXPECT_EQ(dialog.new_addon_interface, "120107");
+    EXPECT_EQ(dialog.new_addon_location, "/elsewhere");
 }
 
 TEST_F(WorkspaceDialogTest, FooterEnablesCreateOnlyForAValidNameLocationAndInterface) {
     App& app = *app_;
-    WorkspaceDialog& dialog = app.workspace_dialog;
+    WorkspaceDialog dialog;
     dialog.new_addon_location = "/projects";
     dialog.new_addon_interface = "120105";
     struct Case {
@@ -137,31 +150,31 @@ TEST_F(WorkspaceDialogTest, FooterEnablesCreateOnlyForAValidNameLocationAndInter
     };
     for (const Case& c : cases) {
         dialog.new_addon_name = c.name;
-        const WorkspaceDialogFooter footer = workspace_dialog_footer(app, WorkspaceDialogMode::NewFromTemplate);
+        const WorkspaceDialogFooter footer = workspace_dialog_footer(dialog, app, WorkspaceDialogMode::NewFromTemplate);
         EXPECT_EQ(footer.enabled, c.enabled) << c.name;
         EXPECT_EQ(footer.text, c.text) << c.name;
         EXPECT_EQ(footer.label, "Create & open");
     }
     dialog.new_addon_interface = "  ";
-    EXPECT_FALSE(workspace_dialog_footer(app, WorkspaceDialogMode::NewFromTemplate).enabled);
+    EXPECT_FALSE(workspace_dialog_footer(dialog, app, WorkspaceDialogMode::NewFromTemplate).enabled);
 
     dialog.open_folder_path = "";
-    WorkspaceDialogFooter open = workspace_dialog_footer(app, WorkspaceDialogMode::OpenFolder);
+    WorkspaceDialogFooter open = workspace_dialog_footer(dialog, app, WorkspaceDialogMode::OpenFolder);
     EXPECT_EQ(open.text, "No folder selected");
     EXPECT_FALSE(open.enabled);
     app.prefs.recent_workspaces = {(dir_ / "ws" / "Demo").string()};
     std::string other_case = (dir_ / "ws" / "Demo").string();
     for (char& c : other_case) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     dialog.open_folder_path = other_case;
-    EXPECT_EQ(workspace_dialog_footer(app, WorkspaceDialogMode::OpenFolder).label, "Switch workspace");
+    EXPECT_EQ(workspace_dialog_footer(dialog, app, WorkspaceDialogMode::OpenFolder).label, "Switch workspace");
     dialog.open_folder_path = (dir_ / "ws" / "Demo").string();
-    open = workspace_dialog_footer(app, WorkspaceDialogMode::OpenFolder);
+    open = workspace_dialog_footer(dialog, app, WorkspaceDialogMode::OpenFolder);
     EXPECT_TRUE(open.enabled);
 }
 
 TEST_F(WorkspaceDialogTest, CreatingRaidNotesScaffoldsItAndOpensIt) {
     App& app = *app_;
-    WorkspaceDialog& dialog = app.workspace_dialog;
+    WorkspaceDialog dialog;
     const fs::path projects = dir_ / "projects";
     dialog.mode = WorkspaceDialogMode::NewFromTemplate;
     dialog.new_addon_name = " RaidNotes ";
@@ -169,7 +182,9 @@ TEST_F(WorkspaceDialogTest, CreatingRaidNotesScaffoldsItAndOpensIt) {
     dialog.new_addon_interface = "120105";
     dialog.new_addon_template = NewAddonTemplate::EventsAndSlashCommand;
     dialog.new_addon_add_pkgmeta = true;
-    ASSERT_TRUE(create_new_addon(app));
+    PanelIntents intents;
+    ASSERT_TRUE(create_new_addon(dialog, app, intents));
+    apply(intents);
     const std::string folder = (projects / "RaidNotes").string();
     const auto texts = log_texts(app);
     const auto scaffolded = std::find(texts.begin(), texts.end(),
@@ -186,24 +201,26 @@ TEST_F(WorkspaceDialogTest, CreatingRaidNotesScaffoldsItAndOpensIt) {
 
 TEST_F(WorkspaceDialogTest, AFailedCreationShowsItsErrorAndARetryWorks) {
     App& app = *app_;
-    WorkspaceDialog& dialog = app.workspace_dialog;
+    WorkspaceDialog dialog;
     const fs::path projects = dir_ / "projects";
     write_file(projects / "Taken" / "notes.txt", "");
     dialog.mode = WorkspaceDialogMode::NewFromTemplate;
     dialog.new_addon_name = "Taken";
     dialog.new_addon_location = projects.string();
     dialog.new_addon_interface = "120105";
-    EXPECT_FALSE(create_new_addon(app));
+    PanelIntents intents;
+    EXPECT_FALSE(create_new_addon(dialog, app, intents));
+    apply(intents);
     const std::string error =
         "Could not create Taken: " + (projects / "Taken").string() + " already exists and isn't empty";
     EXPECT_EQ(log_texts(app).back(), error);
     EXPECT_EQ(app.dev_log.entries.back().category.kind(), DevLogCategory::Kind::LuaError);
     EXPECT_EQ(dialog.mode, WorkspaceDialogMode::NewFromTemplate);
     EXPECT_EQ(dialog.new_addon_name, "Taken");
-    EXPECT_EQ(workspace_dialog_footer(app, WorkspaceDialogMode::NewFromTemplate).text, error);
+    EXPECT_EQ(workspace_dialog_footer(dialog, app, WorkspaceDialogMode::NewFromTemplate).text, error);
 
     fs::remove(projects / "Taken" / "notes.txt");
-    EXPECT_TRUE(create_new_addon(app));
+    EXPECT_TRUE(create_new_addon(dialog, app, intents));
     EXPECT_TRUE(dialog.creation_error.empty());
 }
 
@@ -225,6 +242,7 @@ TEST_F(WorkspaceDialogTest, AFolderOfAddonsIsListedAsAddonsAndOpensOnADoubleClic
 
     test::HeadlessGui gui;
     App& app = *app_;
+    WorkspaceDialog dialog;
     ImGuiIO& io = ImGui::GetIO();
     for (bool pressed : {false, true, false, true, false}) {
         io.MousePos = {100.0f, 26.0f};
@@ -233,22 +251,26 @@ TEST_F(WorkspaceDialogTest, AFolderOfAddonsIsListedAsAddonsAndOpensOnADoubleClic
         ImGui::SetNextWindowPos({0.0f, 0.0f});
         ImGui::SetNextWindowSize({600.0f, 400.0f});
         ImGui::Begin("picker", nullptr, ImGuiWindowFlags_NoTitleBar);
-        show_workspace_picker({repo}, app);
+        PanelIntents intents;
+        show_workspace_picker({repo}, dialog, app, intents);
         ImGui::End();
         test::HeadlessGui::end_frame();
+        apply(intents);
     }
     EXPECT_EQ(app.workspace_path, repo.string());
-    EXPECT_EQ(app.workspace_dialog.mode, WorkspaceDialogMode::Closed);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::Closed);
 }
 
 TEST_F(WorkspaceDialogTest, DialogDrawsAsAModalAndEscapeClosesIt) {
     test::HeadlessGui gui;
     App& app = *app_;
-    open_workspace_dialog(app, WorkspaceDialogMode::OpenFolder);
+    WorkspaceDialog dialog;
+    PanelIntents intents;
+    open_workspace_dialog(dialog, app, WorkspaceDialogMode::OpenFolder);
     for (WorkspaceDialogMode mode : {WorkspaceDialogMode::OpenFolder, WorkspaceDialogMode::NewFromTemplate}) {
-        app.workspace_dialog.mode = mode;
+        dialog.mode = mode;
         test::HeadlessGui::begin_frame();
-        workspace_dialog_step(app);
+        workspace_dialog_step(dialog, app, intents);
         test::HeadlessGui::end_frame();
         EXPECT_NE(test::HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
     }
@@ -256,12 +278,12 @@ TEST_F(WorkspaceDialogTest, DialogDrawsAsAModalAndEscapeClosesIt) {
     if (io.KeyMap[ImGuiKey_Escape] < 0) io.KeyMap[ImGuiKey_Escape] = 256;
     io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = true;
     test::HeadlessGui::begin_frame();
-    workspace_dialog_step(app);
+    workspace_dialog_step(dialog, app, intents);
     test::HeadlessGui::end_frame();
     io.KeysDown[io.KeyMap[ImGuiKey_Escape]] = false;
-    EXPECT_EQ(app.workspace_dialog.mode, WorkspaceDialogMode::Closed);
+    EXPECT_EQ(dialog.mode, WorkspaceDialogMode::Closed);
     test::HeadlessGui::begin_frame();
-    workspace_dialog_step(app);
+    workspace_dialog_step(dialog, app, intents);
     test::HeadlessGui::end_frame();
     EXPECT_EQ(test::HeadlessGui::drawn_window("skv_workspace_dialog"), nullptr);
 }

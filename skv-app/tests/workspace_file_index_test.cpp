@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main/window_panel_list.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
@@ -66,22 +67,28 @@ TEST(WorkspaceFileIndex, RebuildsOnAReloadAndPrunesGoneExpandedFolders) {
     const std::string folder = (dir / "ws" / "Demo").string();
     auto app = new_app_state(dir / "data", std::nullopt, folder);
     app->prefs.explorer_expanded[folder] = {"libs", "gone"};
-    refresh_workspace_file_index(*app);
-    ASSERT_TRUE(app->workspace_file_index);
-    EXPECT_EQ(app->workspace_file_index->entries.size(), 4u);
+    std::optional<WorkspaceFileIndex> index;
+    const auto refresh = [&] {
+        PanelIntents intents;
+        refresh_workspace_file_index(index, *app, intents);
+        apply_panel_intents(*app, intents.take());
+    };
+    refresh();
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->entries.size(), 4u);
     EXPECT_EQ(app->prefs.explorer_expanded[folder], (std::set<std::string>{"libs"}));
 
     fs::remove_all(dir / "ws" / "Demo" / "libs");
-    refresh_workspace_file_index(*app);
-    EXPECT_EQ(app->workspace_file_index->entries.size(), 4u);  // same generation: kept
+    refresh();
+    EXPECT_EQ(index->entries.size(), 4u);  // same generation: kept
     request_reload(*app, "Test");
-    refresh_workspace_file_index(*app);
-    EXPECT_EQ(app->workspace_file_index->entries.size(), 2u);
+    refresh();
+    EXPECT_EQ(index->entries.size(), 2u);
     EXPECT_FALSE(app->prefs.explorer_expanded.contains(folder));
 
     app->workspace_path = "   ";
-    refresh_workspace_file_index(*app);
-    EXPECT_FALSE(app->workspace_file_index);
+    refresh();
+    EXPECT_FALSE(index);
 }
 
 }  // namespace

@@ -171,10 +171,11 @@ void read_hotkeys(App& app) {
 void draw_window(App& app, const PanelRegistry& panels, PanelIntents& intents, WindowShell& shell) {
     if (app.prefs.setup_complete && ImGui::GetIO().KeyCtrl && key_pressed(window_keys::kO)) {
         consume_key_press(window_keys::kO);
-        open_workspace_dialog(app, WorkspaceDialogMode::OpenFolder);
+        // Opened at once, so the dialog shows in this same frame.
+        if (auto* dialog = panels.find<WorkspaceDialogPanel>()) dialog->open(app, WorkspaceDialogMode::OpenFolder);
     }
     layout_main_window(app, panels, intents);
-    if (app.prefs.setup_complete) show_frame_windows(app, shell);
+    if (app.prefs.setup_complete) show_frame_windows(app, panels, intents, shell);
     if (app.close_write_error) show_close_write_error(app);
 }
 

@@ -7,7 +7,7 @@
 #include "skv/app/model/app.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/report/crash_state.h"
-#include "skv/app/shell/workspace_dialog.h"
+#include "skv/app/panel/panel_registry.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
@@ -100,7 +100,7 @@ void show_close_write_error(const App& app) {
     ImGui::End();
 }
 
-void show_frame_windows(App& app, WindowShell&) {
+void show_frame_windows(App& app, const PanelRegistry& panels, PanelIntents& intents, WindowShell&) {
     if (app.active_loot_roll) show_loot_roll(app);
     if (app.addon_settings_open) show_addon_settings(app);
     if (companion_question_shows(app)) {
@@ -109,7 +109,11 @@ void show_frame_windows(App& app, WindowShell&) {
     if (crash_dialog_shows(app)) {
         if (auto answer = crash_dialog(app, *app.found_at_start.last_crash)) apply_crash_dialog_answer(app, *answer);
     }
-    workspace_dialog_step(app);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    for (Panel* panel : panels.in_place(PanelPlace::Floating)) {
+        PanelContext context{app, app.world.get(), intents, {{0.0f, 0.0f}, {display.x, display.y}}};
+        panel->draw(context);
+    }
 }
 
 }  // namespace skv

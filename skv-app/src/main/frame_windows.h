@@ -12,6 +12,8 @@ namespace skv {
 
 struct App;
 struct LootRollChoice;
+class PanelIntents;
+class PanelRegistry;
 class WindowShell;
 
 namespace lua {
@@ -70,7 +72,8 @@ std::optional<CrashDialogAnswer> crash_dialog(App& app, const std::filesystem::p
 void show_close_write_error(const App& app);
 
 // Draws the floating windows and dialogs of this frame, in order, and
-// applies their answers. Only once the first-run setup is complete.
-void show_frame_windows(App& app, WindowShell& shell);
+// applies their answers; the floating panels come last, and what they ask
+// for is left in `intents`. Only once the first-run setup is complete.
+void show_frame_windows(App& app, const PanelRegistry& panels, PanelIntents& intents, WindowShell& shell);
 
 }  // namespace skv

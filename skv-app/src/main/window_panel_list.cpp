@@ -23,7 +23,8 @@
     PANEL(agent_tab)             \
     PANEL(settings_tab)          \
     PANEL(inspector)             \
-    PANEL(game_screen)
+    PANEL(game_screen)           \
+    PANEL(workspace_dialog)
 
 namespace skv {
 
@@ -59,7 +60,8 @@ void apply(App& app, PanelIntent& intent) {
             } else if constexpr (std::is_same_v<Request, SelectFrame>) {
                 select_frame(app, request.name);
             } else if constexpr (std::is_same_v<Request, OpenWorkspaceDialog>) {
-                open_workspace_dialog(app, request.mode);
+                // The dialog's panel learns of it before the next frame draws.
+                app.events.record(WorkspaceDialogAsked{request.mode, std::move(request.folder)});
             } else if constexpr (std::is_same_v<Request, OpenPatchReport>) {
                 app.patch_report_open = true;
             } else if constexpr (std::is_same_v<Request, RequestReload>) {
@@ -70,6 +72,10 @@ void apply(App& app, PanelIntent& intent) {
                 if (request.edit) request.edit(app.prefs);
             } else if constexpr (std::is_same_v<Request, ModelCommand>) {
                 if (request.run) request.run(app);
+            } else if constexpr (std::is_same_v<Request, OpenWorkspace>) {
+                open_workspace(app, request.path, request.watch, request.seed);
+            } else if constexpr (std::is_same_v<Request, TellPanels>) {
+                app.events.record(std::move(request.event));
             } else {
                 static_assert(kUnhandledIntent<Request>, "every intent is applied");
             }

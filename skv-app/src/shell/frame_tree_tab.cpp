@@ -37,7 +37,7 @@ struct RowActions {
     std::optional<std::string> to_agent;
 };
 
-void frame_tree_row(App& app, const FrameRecord& frame, std::size_t depth, const std::string& agent_text,
+void frame_tree_row(const App& app, const FrameRecord& frame, std::size_t depth, const std::string& agent_text,
                     RowActions& actions) {
     ImGui::PushID(frame.name.c_str());
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -122,22 +122,21 @@ std::string frame_tree_count_line(std::size_t shown, std::size_t total) {
     return std::to_string(shown) + " of " + std::to_string(total) + " frames and regions";
 }
 
-const std::vector<FrameTreeRow>& cached_frame_tree_rows(App& app) {
+const std::vector<FrameTreeRow>& cached_frame_tree_rows(FrameTreeState& state, const App& app) {
     const std::uint64_t generation = app.world ? app.world->vm_generation() : 0;
     const std::size_t count = app.frames.frames().size();
-    if (!app.frame_tree_cache || app.frame_tree_cache->vm_generation != generation ||
-        app.frame_tree_cache->frame_count != count) {
-        app.frame_tree_cache = FrameTreeCache{build_frame_tree_rows(app.frames), generation, count};
+    if (!state.cache || state.cache->vm_generation != generation || state.cache->frame_count != count) {
+        state.cache = FrameTreeCache{build_frame_tree_rows(app.frames), generation, count};
     }
-    return app.frame_tree_cache->rows;
+    return state.cache->rows;
 }
 
-const std::vector<FrameTreeRow>& cached_shown_frame_tree_rows(App& app) {
-    const std::vector<FrameTreeRow>& rows = cached_frame_tree_rows(app);
-    FrameTreeCache& cache = *app.frame_tree_cache;
-    if (!cache.shown || cache.shown_filter != app.frame_filter) {
-        cache.shown = filtered_frame_tree_rows(app.frames, rows, app.frame_filter);
-        cache.shown_filter = app.frame_filter;
+const std::vector<FrameTreeRow>& cached_shown_frame_tree_rows(FrameTreeState& state, const App& app) {
+    const std::vector<FrameTreeRow>& rows = cached_frame_tree_rows(state, app);
+    FrameTreeCache& cache = *state.cache;
+    if (!cache.shown || cache.shown_filter != state.filter) {
+        cache.shown = filtered_frame_tree_rows(app.frames, rows, state.filter);
+        cache.shown_filter = state.filter;
     }
     return *cache.shown;
 }
@@ -148,20 +147,20 @@ std::string ask_agent_about_frame_text(const App& app) {
     return "Ask " + std::string(name) + " about this frame";
 }
 
-void frame_tree_tab(App& app) {
+void frame_tree_tab(FrameTreeState& state, const App& app, PanelIntents& intents) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 8));
     if (ImGui::BeginChild("##skv_frame_filter", ImVec2(0, ImGui::GetFrameHeight() + 16), false,
                           ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar)) {
         themed_label(kBodyFont, palette::kFaintText, kMagnifier);
         ImGui::SameLine();
-        themed_text_edit(app.frame_filter, "Filter frames by name, type, or parent");
+        themed_text_edit(state.filter, "Filter frames by name, type, or parent");
     }
     ImGui::EndChild();
     ImGui::PopStyleVar();
 
     // Kept across frames: a store of tens of thousands of frames would
     // otherwise be filtered and copied on every one.
-    const std::vector<FrameTreeRow>& shown = cached_shown_frame_tree_rows(app);
+    const std::vector<FrameTreeRow>& shown = cached_shown_frame_tree_rows(state, app);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 12);
     themed_label(kBodyFont, palette::kFaintText, frame_tree_count_line(shown.size(), app.frames.frames().size()));
 
@@ -188,33 +187,23 @@ void frame_tree_tab(App& app) {
     ImGui::EndChild();
     ImGui::PopStyleVar();
 
-    if (actions.clicked) select_frame(app, *actions.clicked);
-    if (actions.to_agent) skv::send_frame_to_agent(app, *actions.to_agent, app.canvas.last_layout);
+    if (actions.clicked) intents.select_frame(*actions.clicked);
+    if (actions.to_agent) {
+        intents.command([frame = *actions.to_agent](App& model) {
+            skv::send_frame_to_agent(model, frame, model.canvas.last_layout);
+        });
+    }
 }
 
 }  // namespace skv::shell
 
 namespace skv {
 
-namespace {
+FrameTreePanel::FrameTreePanel() {
+    look_ = shell::side_tab_look(SidePanelTab::Frames, "Frame tree", "Frame tree", "\xEE\x99\xBC");  // tree-structure
+    look_.scrolls_itself = true;
+}
 
-class FrameTreePanel final : public Panel {
-public:
-    explicit FrameTreePanel(App& app) : app_(app) {
-        look_ = shell::side_tab_look(SidePanelTab::Frames, "Frame tree", "Frame tree", "\xEE\x99\xBC");  // tree-structure
-        look_.scrolls_itself = true;
-    }
-
-    const PanelLook& look() const override { return look_; }
-    void draw(PanelContext&) override { shell::frame_tree_tab(app_); }
-
-private:
-    App& app_;
-    PanelLook look_;
-};
-
-}  // namespace
-
-std::unique_ptr<Panel> make_frame_tree_tab_panel(App& app) { return std::make_unique<FrameTreePanel>(app); }
+std::unique_ptr<Panel> make_frame_tree_tab_panel(App&) { return std::make_unique<FrameTreePanel>(); }
 
 }  // namespace skv

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "skv/app/model/app.h"
+#include "skv/app/shell/workspace_dialog.h"
 #include "skv/core/result.h"
 
 namespace skv {

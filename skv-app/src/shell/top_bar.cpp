@@ -140,12 +140,12 @@ float popup_min_width(const Rect& button) { return button.width() - 2 * ImGui::G
 // The workspace popup's entries. The list of recent workspaces and the new
 // addon entry join it with the workspace menu module; until then it offers
 // the folder dialog, as Ctrl+O does.
-void workspace_menu_entries(App& app, float min_width) {
+void workspace_menu_entries(const App& app, PanelIntents& intents, float min_width) {
     ImGui::Dummy(ImVec2(std::max(min_width, 380.0f), 0));
-    show_workspace_menu(app);
+    show_workspace_menu(app, intents);
 }
 
-float left_group(App& app, BarCursor cursor, bool compact) {
+float left_group(const App& app, PanelIntents& intents, BarCursor cursor, bool compact) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     cursor.place(20);
     const ImVec2 brand = ImGui::GetCursorScreenPos();
@@ -174,7 +174,7 @@ float left_group(App& app, BarCursor cursor, bool compact) {
     tooltip(workspace, "The workspace: the addon you're developing");
     toggle_popup_on_click(kWorkspaceMenu, workspace.clicked);
     if (begin_hanging_popup(kWorkspaceMenu, workspace.rect)) {
-        workspace_menu_entries(app, popup_min_width(workspace.rect));
+        workspace_menu_entries(app, intents, popup_min_width(workspace.rect));
         ImGui::EndPopup();
     }
     remember_popup_state(kWorkspaceMenu);
@@ -198,12 +198,14 @@ float left_group(App& app, BarCursor cursor, bool compact) {
     cursor.place(30);
     const Response switched =
         segmented_control(views, view, {FontFamily::Proportional, 12.0f}, {FontFamily::Proportional, 14.0f}, 0);
-    if (switched.clicked && view) app.prefs.center_view = static_cast<CenterView>(*view);
+    if (switched.clicked && view) {
+        intents.edit_prefs([chosen = static_cast<CenterView>(*view)](UserPrefs& prefs) { prefs.center_view = chosen; });
+    }
     return switched.rect.max.x;
 }
 
-float combat_pill(App& app, BarCursor cursor, bool compact) {
-    const bool in_combat = app.load && app.world_state().in_combat_lockdown;
+float combat_pill(const App& app, PanelIntents& intents, BarCursor cursor, bool compact) {
+    const bool in_combat = app.load && app.load->world_state.in_combat_lockdown;
     const std::string_view text = in_combat ? "In combat" : "Out of combat";
     const ImVec2 text_extent = text_size(kPillFont, text);
     // A narrow bar keeps the pill's dot; its text moves to the tooltip.
@@ -239,26 +241,29 @@ float combat_pill(App& app, BarCursor cursor, bool compact) {
         paint_text(painter, {min.x + 26, centre_y - text_extent.y / 2}, kPillFont,
                    in_combat ? rgb(0xF07A72) : palette::kMutedText, text);
     }
-    if (clicked && app.world) toggle_combat_lockdown(app);
+    if (clicked && app.world) intents.command(toggle_combat_lockdown);
     return min.x;
 }
 
-float right_group(App& app, BarCursor cursor, bool compact) {
+float right_group(const App& app, PanelIntents& intents, BarCursor cursor, bool compact) {
     struct Toggle {
         std::string_view icon;
         std::string_view hover;
-        bool* field;
+        bool UserPrefs::*field;
     };
-    const Toggle toggles[] = {
-        {kSquareHalf, "Inspector", &app.prefs.inspector_open},
-        {kSquareHalfBottom, "Bottom dock", &app.prefs.bottom_dock_open},
-        {kSidebarSimple, "Side panel", &app.prefs.side_panel_open},
+    static constexpr Toggle kToggles[] = {
+        {kSquareHalf, "Inspector", &UserPrefs::inspector_open},
+        {kSquareHalfBottom, "Bottom dock", &UserPrefs::bottom_dock_open},
+        {kSidebarSimple, "Side panel", &UserPrefs::side_panel_open},
     };
-    for (const Toggle& toggle : toggles) {
+    for (const Toggle& toggle : kToggles) {
         cursor.place_before(kBarButtonHeight, kBarButtonHeight);
-        const Response pressed = styled_button(toggle.icon, "", icon_toggle_look(*toggle.field), kBarButtonHeight);
+        const bool shown = app.prefs.*toggle.field;
+        const Response pressed = styled_button(toggle.icon, "", icon_toggle_look(shown), kBarButtonHeight);
         tooltip(pressed, toggle.hover);
-        if (pressed.clicked) *toggle.field = !*toggle.field;
+        if (pressed.clicked) {
+            intents.edit_prefs([field = toggle.field](UserPrefs& prefs) { prefs.*field = !(prefs.*field); });
+        }
         cursor.set(pressed.rect.min.x - kRightGap);
     }
 
@@ -277,16 +282,18 @@ float right_group(App& app, BarCursor cursor, bool compact) {
     // it, the dialog opens when its wait for the picture runs out.
     if (report_chosen) {
         request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
-        app.problem_report.screenshot_requested_at = std::chrono::steady_clock::now();
+        intents.command([asked_at = std::chrono::steady_clock::now()](App& model) {
+            model.problem_report.screenshot_requested_at = asked_at;
+        });
     }
     cursor.set(help.rect.min.x - kRightGap - 10);
 
-    return combat_pill(app, cursor, compact);
+    return combat_pill(app, intents, cursor, compact);
 }
 
-void clock_control(App& app) {
+void clock_control(const App& app, PanelIntents& intents) {
     const SimulationClockSpeed speed =
-        app.load ? app.world_state().simulation_clock_speed : SimulationClockSpeed::Normal;
+        app.load ? app.load->world_state.simulation_clock_speed : SimulationClockSpeed::Normal;
     const std::vector<Segment> segments{
         {"1\xC3\x97", "", "OnUpdate and timers at normal speed"},
         {"\xC2\xBC\xC3\x97", "", "Quarter speed"},
@@ -300,14 +307,18 @@ void clock_control(App& app) {
         segmented_control(segments, selected, {FontFamily::Monospace, 11.5f}, {FontFamily::PhosphorFill, 13.0f}, 30);
     if (!clicked.clicked || !selected || !app.world) return;
     switch (*selected) {
-        case 0: set_clock_speed(app, SimulationClockSpeed::Normal, "1x"); break;
-        case 1: set_clock_speed(app, SimulationClockSpeed::Quarter, "0.25x"); break;
-        case 2: set_clock_speed(app, SimulationClockSpeed::Paused, "paused"); break;
-        default: step_single_frame(app); break;
+        case 0: intents.command([](App& model) { set_clock_speed(model, SimulationClockSpeed::Normal, "1x"); }); break;
+        case 1:
+            intents.command([](App& model) { set_clock_speed(model, SimulationClockSpeed::Quarter, "0.25x"); });
+            break;
+        case 2:
+            intents.command([](App& model) { set_clock_speed(model, SimulationClockSpeed::Paused, "paused"); });
+            break;
+        default: intents.command(step_single_frame); break;
     }
 }
 
-float centre_group(App& app, BarCursor cursor, bool compact) {
+float centre_group(const App& app, PanelIntents& intents, BarCursor cursor, bool compact) {
     ImDrawList* painter = ImGui::GetWindowDrawList();
     cursor.place(kBarButtonHeight);
     const float start = cursor.x();
@@ -332,18 +343,17 @@ float centre_group(App& app, BarCursor cursor, bool compact) {
     divider(painter, cursor.x(), cursor.centre_y());
     cursor.set(cursor.x() + 1 + 4);
     cursor.place(30);
-    clock_control(app);
+    clock_control(app, intents);
     const float end = ImGui::GetItemRectMax().x;
 
     // The actions act on the Lua world, which a bare application object
     // (before its start-up) does not have yet.
     if (!app.world) return end - start;
-    if (hot.clicked) request_reload(app, "Manual Hot-Reload (Ctrl+R)");
-    if (full.clicked) reload_ui(app);
+    if (hot.clicked) intents.reload("Manual Hot-Reload (Ctrl+R)");
+    if (full.clicked) intents.command(reload_ui);
     if (tests.clicked) {
-        run_tests_in_app(app);
-        app.prefs.activity = SidePanelTab::Tests;
-        app.prefs.side_panel_open = true;
+        intents.command(run_tests_in_app);
+        intents.show_side_tab(SidePanelTab::Tests);
     }
     return end - start;
 }
@@ -429,7 +439,7 @@ void show_help_menu(float min_width, bool& report_chosen) {
     if (ImGui::IsMouseReleased(ImGuiMouseButton_Left) && ImGui::IsWindowHovered()) ImGui::CloseCurrentPopup();
 }
 
-void top_bar(App& app, const PanelRect& area) {
+void top_bar(const App& app, PanelIntents& intents, const PanelRect& area) {
     const float centre_y = (area.min.y + area.max.y) / 2;
     ImGui::PushClipRect(area.min, area.max, true);
     // On a narrow window the centre group runs on under the right group:
@@ -444,8 +454,8 @@ void top_bar(App& app, const PanelRect& area) {
     ImGuiStorage* storage = ImGui::GetStateStorage();
     const ImGuiID full_width_key = ImGui::GetID(kFullWidthKey);
     const bool compact = storage->GetFloat(full_width_key, 0.0f) > area.max.x - area.min.x;
-    const float left_end = left_group(app, BarCursor(area.min.x, centre_y), compact);
-    const float right_start = right_group(app, BarCursor(area.max.x, centre_y), compact);
+    const float left_end = left_group(app, intents, BarCursor(area.min.x, centre_y), compact);
+    const float right_start = right_group(app, intents, BarCursor(area.max.x, centre_y), compact);
     painter->ChannelsSetCurrent(0);
 
     // Placed from the width it used last frame, so the bar is laid out once.
@@ -453,7 +463,7 @@ void top_bar(App& app, const PanelRect& area) {
     const float last_width = storage->GetFloat(width_key, 0.0f);
     const float x0 = std::max((left_end + right_start - last_width) / 2, left_end + kCentreMinOffset);
     ImGui::PushClipRect(ImVec2(x0, area.min.y), ImVec2(std::max(right_start, x0 + last_width), area.max.y), true);
-    const float centre_width = centre_group(app, BarCursor(x0, centre_y), compact);
+    const float centre_width = centre_group(app, intents, BarCursor(x0, centre_y), compact);
     storage->SetFloat(width_key, centre_width);
     if (!compact) {
         storage->SetFloat(full_width_key,
@@ -468,22 +478,10 @@ void top_bar(App& app, const PanelRect& area) {
 
 namespace skv {
 
-namespace {
+TopBarPanel::TopBarPanel() { look_.place = PanelPlace::TopBar; }
 
-class TopBarPanel final : public Panel {
-public:
-    explicit TopBarPanel(App& app) : app_(app) { look_.place = PanelPlace::TopBar; }
+void TopBarPanel::draw(PanelContext& context) { shell::top_bar(context.model, context.intents, context.area); }
 
-    const PanelLook& look() const override { return look_; }
-    void draw(PanelContext& context) override { shell::top_bar(app_, context.area); }
-
-private:
-    App& app_;
-    PanelLook look_;
-};
-
-}  // namespace
-
-std::unique_ptr<Panel> make_top_bar_panel(App& app) { return std::make_unique<TopBarPanel>(app); }
+std::unique_ptr<Panel> make_top_bar_panel(App&) { return std::make_unique<TopBarPanel>(); }
 
 }  // namespace skv

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "skv/app/panel/panel.h"
 #include "skv/app/panel/panel_layout.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/world_state.h"
@@ -16,6 +17,8 @@ struct App;
 }
 
 namespace skv::shell {
+
+// The bar's actions on the model, which it asks for as commands.
 
 // Stores the speed and writes "Simulation OnUpdate clock set to <label>.".
 void set_clock_speed(App& app, SimulationClockSpeed speed, std::string_view label);
@@ -45,6 +48,21 @@ void paint_brand_mark(ImDrawList* painter, ImVec2 min);
 // is clicked.
 void show_help_menu(float min_width, bool& report_chosen);
 
-void top_bar(App& app, const PanelRect& area);
+void top_bar(const App& app, PanelIntents& intents, const PanelRect& area);
 
 }  // namespace skv::shell
+
+namespace skv {
+
+class TopBarPanel final : public Panel {
+public:
+    TopBarPanel();
+
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext& context) override;
+
+private:
+    PanelLook look_;
+};
+
+}  // namespace skv

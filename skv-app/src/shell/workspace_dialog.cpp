@@ -30,8 +30,8 @@ constexpr const char* kDialogEllipsis = "\xE2\x80\xA6";
 
 bool forever_client(const App& app) { return app.client_target == "forever"; }
 
-WorkspaceCheck check_open_folder(const App& app) {
-    return classify_workspace_folder(app.workspace_dialog.open_folder_path,
+WorkspaceCheck check_open_folder(const WorkspaceDialog& dialog, const App& app) {
+    return classify_workspace_folder(dialog.open_folder_path,
                                      existing_client_addons_dir(app.prefs.retail_install_path, app.client_target),
                                      forever_client(app));
 }
@@ -78,13 +78,15 @@ void sized_text_edit(const char* id, std::string& text, std::string_view hint, f
     ImGui::EndChild();
 }
 
-std::optional<fs::path> pick_dialog_folder(App& app, std::string_view title, const std::optional<fs::path>& start) {
+std::optional<fs::path> pick_dialog_folder(WorkspaceDialog& dialog, const App& app, PanelIntents& intents,
+                                           std::string_view title, const std::optional<fs::path>& start) {
     if (!app.folder_picker) return std::nullopt;
-    std::optional<fs::path> chosen = take_folder_pick(app, app.folder_picker->pick_folder(title, start));
+    std::optional<fs::path> chosen =
+        take_folder_pick(dialog.folder_picker_error, intents, app.folder_picker->pick_folder(title, start));
     // A folder inside the client's live AddOns never reaches a field.
     if (chosen && names_live_addons_folder(chosen->string(),
                                            existing_client_addons_dir(app.prefs.retail_install_path, app.client_target))) {
-        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, live_addons_refusal(chosen->string()));
+        intents.log(DevLogCategory{DevLogCategory::Workspace{}}, live_addons_refusal(chosen->string()));
         return std::nullopt;
     }
     return chosen;
@@ -125,7 +127,7 @@ void paint_picker_row(ImDrawList* painter, ImVec2 min, ImVec2 max, bool selected
     painter->AddText(face, 10.5f, ImVec2(badge_min.x + 6, middle - 10.5f / 2), badge.colour.packed(), badge.text);
 }
 
-void show_tab_strip(App& app, WorkspaceDialogMode shown) {
+void show_tab_strip(WorkspaceDialog& dialog, WorkspaceDialogMode shown) {
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -147,7 +149,7 @@ void show_tab_strip(App& app, WorkspaceDialogMode shown) {
             painter->AddRectFilled(ImVec2(response.rect.min.x, response.rect.max.y - 2),
                                    ImVec2(response.rect.max.x, response.rect.max.y), palette::kAccent.packed());
         }
-        if (response.clicked) app.workspace_dialog.mode = tab.mode;
+        if (response.clicked) dialog.mode = tab.mode;
         ImGui::SameLine();
     }
     ImGui::NewLine();
@@ -156,8 +158,7 @@ void show_tab_strip(App& app, WorkspaceDialogMode shown) {
 
 }  // namespace
 
-WorkspaceDialogFooter workspace_dialog_footer(const App& app, WorkspaceDialogMode mode) {
-    const WorkspaceDialog& dialog = app.workspace_dialog;
+WorkspaceDialogFooter workspace_dialog_footer(const WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode) {
     WorkspaceDialogFooter footer;
     if (mode == WorkspaceDialogMode::NewFromTemplate) {
         footer.text = dialog.creation_error.empty() ? new_addon_target_text(dialog) : dialog.creation_error;
@@ -174,7 +175,7 @@ WorkspaceDialogFooter workspace_dialog_footer(const App& app, WorkspaceDialogMod
         return entry.size() == path.size() && ascii::equals_ignoring_case(entry, path);
     });
     footer.label = is_recent ? "Switch workspace" : "Open workspace";
-    footer.enabled = is_usable(check_open_folder(app));
+    footer.enabled = is_usable(check_open_folder(dialog, app));
     return footer;
 }
 
@@ -228,8 +229,8 @@ PickerFolder judge_picker_folder(const fs::path& folder, bool forever) {
     return {PickerFolder::Kind::NotAnAddon, "no .toc at root"};
 }
 
-std::optional<NeighbourFolders> neighbour_folders(const App& app) {
-    const std::string_view typed = unicode::trim(app.workspace_dialog.open_folder_path);
+std::optional<NeighbourFolders> neighbour_folders(const WorkspaceDialog& dialog, const App& app) {
+    const std::string_view typed = unicode::trim(dialog.open_folder_path);
     fs::path folder;
     if (!typed.empty() && is_dialog_folder(fs::path(std::string(typed)).parent_path())) {
         folder = fs::path(std::string(typed)).parent_path();
@@ -254,8 +255,8 @@ std::optional<NeighbourFolders> neighbour_folders(const App& app) {
     return found;
 }
 
-void show_workspace_picker(const std::vector<fs::path>& entries, App& app) {
-    WorkspaceDialog& dialog = app.workspace_dialog;
+void show_workspace_picker(const std::vector<fs::path>& entries, WorkspaceDialog& dialog, const App& app,
+                           PanelIntents& intents) {
     std::optional<std::string> selected_path;
     std::optional<std::string> opened_path;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
@@ -297,14 +298,13 @@ void show_workspace_picker(const std::vector<fs::path>& entries, App& app) {
     if (opened_path) {
         dialog.open_folder_path = *opened_path;
         dialog.mode = WorkspaceDialogMode::Closed;
-        open_workspace(app, *opened_path, dialog.open_folder_watch, dialog.open_folder_seed);
+        intents.open_workspace(*opened_path, dialog.open_folder_watch, dialog.open_folder_seed);
     } else if (selected_path) {
         dialog.open_folder_path = *selected_path;
     }
 }
 
-void show_open_workspace_dialog(App& app) {
-    WorkspaceDialog& dialog = app.workspace_dialog;
+void show_open_workspace_dialog(WorkspaceDialog& dialog, const App& app, PanelIntents& intents) {
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 6.0f));
     dialog_caption("Addon source folder");
@@ -314,23 +314,25 @@ void show_open_workspace_dialog(App& app) {
     if (styled_button("", fmt::format("Browse{}", kDialogEllipsis), secondary_look(34.0f, 14.0f), NAN).clicked) {
         const fs::path parent = fs::path(app.workspace_path).parent_path();
         const std::optional<fs::path> start = is_dialog_folder(parent) ? std::optional(parent) : std::nullopt;
-        if (auto chosen = pick_dialog_folder(app, "Select an addon folder", start)) dialog.open_folder_path = chosen->string();
+        if (auto chosen = pick_dialog_folder(dialog, app, intents, "Select an addon folder", start)) {
+            dialog.open_folder_path = chosen->string();
+        }
     }
-    if (app.folder_picker_error) {
-        themed_label({FontFamily::Proportional, 11.5f}, palette::kError, *app.folder_picker_error, true);
+    if (dialog.folder_picker_error) {
+        themed_label({FontFamily::Proportional, 11.5f}, palette::kError, *dialog.folder_picker_error, true);
     }
     ImGui::PopStyleVar();
     ImGui::EndGroup();
 
-    show_workspace_check(check_open_folder(app));
+    show_workspace_check(check_open_folder(dialog, app));
 
-    if (std::optional<NeighbourFolders> neighbours = neighbour_folders(app)) {
+    if (std::optional<NeighbourFolders> neighbours = neighbour_folders(dialog, app)) {
         ImGui::BeginGroup();
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 6.0f));
         dialog_caption(fmt::format("Folders in {}", neighbours->folder.string()).c_str());
         {
             FrameBox list({palette::kTransparent, palette::kBorder, 4.0f, 0, 0, 0, 0, true});
-            show_workspace_picker(neighbours->entries, app);
+            show_workspace_picker(neighbours->entries, dialog, app, intents);
         }
         ImGui::PopStyleVar();
         ImGui::EndGroup();
@@ -346,8 +348,7 @@ void show_open_workspace_dialog(App& app) {
     ImGui::EndGroup();
 }
 
-void show_new_addon_tab(App& app) {
-    WorkspaceDialog& dialog = app.workspace_dialog;
+void show_new_addon_tab(WorkspaceDialog& dialog, const App& app, PanelIntents& intents) {
     const AddonNameVerdict verdict = validate_addon_name(dialog.new_addon_name);
     const std::string_view trimmed = unicode::trim(dialog.new_addon_name);
     const std::string shown_name = trimmed.empty() ? "MyNewAddon" : std::string(trimmed);
@@ -431,7 +432,7 @@ void show_new_addon_tab(App& app) {
                     std::max(ImGui::GetContentRegionAvail().x - 96.0f, 120.0f));
     ImGui::SameLine();
     if (styled_button("", fmt::format("Browse{}", kDialogEllipsis), secondary_look(34.0f, 14.0f), NAN).clicked) {
-        if (auto chosen = pick_dialog_folder(app, "Where to create the addon", std::nullopt)) {
+        if (auto chosen = pick_dialog_folder(dialog, app, intents, "Where to create the addon", std::nullopt)) {
             dialog.new_addon_location = chosen->string();
         }
     }
@@ -449,7 +450,8 @@ void show_new_addon_tab(App& app) {
     ImGui::EndGroup();
 }
 
-WorkspaceDialogRequests show_workspace_dialog(App& app, WorkspaceDialogMode shown) {
+WorkspaceDialogRequests show_workspace_dialog(WorkspaceDialog& dialog, const App& app, PanelIntents& intents,
+                                              WorkspaceDialogMode shown) {
     WorkspaceDialogRequests requests;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float width = std::min(display.x - 64.0f, 700.0f);
@@ -463,31 +465,31 @@ WorkspaceDialogRequests show_workspace_dialog(App& app, WorkspaceDialogMode show
         requests.close = true;
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close (Esc)");
-    show_tab_strip(app, shown);
+    show_tab_strip(dialog, shown);
 
     ImGui::BeginChild("##body", ImVec2(width, std::min(std::max(display.y - 220.0f, 200.0f), 520.0f)), false);
     {
         FrameBox body({palette::kTransparent, palette::kTransparent, 0, 20, 20, 18, 18, true});
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 14.0f));
         if (shown == WorkspaceDialogMode::NewFromTemplate) {
-            show_new_addon_tab(app);
+            show_new_addon_tab(dialog, app, intents);
         } else {
-            show_open_workspace_dialog(app);
+            show_open_workspace_dialog(dialog, app, intents);
         }
         ImGui::PopStyleVar();
     }
     ImGui::EndChild();
 
-    const WorkspaceDialogFooter footer = workspace_dialog_footer(app, shown);
+    const WorkspaceDialogFooter footer = workspace_dialog_footer(dialog, app, shown);
     {
         FrameBox frame({palette::kSurface, palette::kTransparent, 0, 20, 20, 12, 12, true});
         const float text_width = std::max(ImGui::GetContentRegionAvail().x - 260.0f, 80.0f);
         ImGui::BeginChild("##footer_text", ImVec2(text_width, 30.0f), false, ImGuiWindowFlags_NoBackground);
         themed_label({FontFamily::Proportional, 11.0f},
-                    app.workspace_dialog.creation_error.empty() || shown != WorkspaceDialogMode::NewFromTemplate
-                        ? palette::kFaintText
-                        : rgb(0xF07A72),
-                    footer.text.c_str(), true);
+                     dialog.creation_error.empty() || shown != WorkspaceDialogMode::NewFromTemplate
+                         ? palette::kFaintText
+                         : rgb(0xF07A72),
+                     footer.text.c_str(), true);
         ImGui::EndChild();
         ImGui::SameLine(width - 20.0f - 260.0f + 20.0f);
         if (styled_button("", "Cancel", quiet_look(palette::kMutedText, palette::kText, palette::kStrongBorder, 30, 8),
@@ -509,8 +511,7 @@ WorkspaceDialogRequests show_workspace_dialog(App& app, WorkspaceDialogMode show
     return requests;
 }
 
-void workspace_dialog_step(App& app) {
-    WorkspaceDialog& dialog = app.workspace_dialog;
+void workspace_dialog_step(WorkspaceDialog& dialog, const App& app, PanelIntents& intents) {
     const bool open = ImGui::IsPopupOpen(kDialogId);
     if (dialog.mode == WorkspaceDialogMode::Closed && !open) return;
     const WorkspaceDialogMode shown = dialog.mode;
@@ -531,7 +532,7 @@ void workspace_dialog_step(App& app) {
         // of the window too.
         if (shown != WorkspaceDialogMode::Closed) {
             ImGui::SetCursorPos(ImVec2(20, 14));
-            WorkspaceDialogRequests requests = show_workspace_dialog(app, shown);
+            WorkspaceDialogRequests requests = show_workspace_dialog(dialog, app, intents, shown);
             const bool escape = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
             const bool backdrop = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
                                   !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
@@ -541,9 +542,9 @@ void workspace_dialog_step(App& app) {
             if (requests.confirm) {
                 if (shown == WorkspaceDialogMode::OpenFolder) {
                     dialog.mode = WorkspaceDialogMode::Closed;
-                    open_workspace(app, dialog.open_folder_path, dialog.open_folder_watch, dialog.open_folder_seed);
+                    intents.open_workspace(dialog.open_folder_path, dialog.open_folder_watch, dialog.open_folder_seed);
                 } else {
-                    create_new_addon(app);
+                    create_new_addon(dialog, app, intents);
                 }
             } else if (requests.close) {
                 dialog.mode = WorkspaceDialogMode::Closed;
@@ -555,5 +556,22 @@ void workspace_dialog_step(App& app) {
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(3);
 }
+
+WorkspaceDialogPanel::WorkspaceDialogPanel() { look_.place = PanelPlace::Floating; }
+
+void WorkspaceDialogPanel::draw(PanelContext& context) {
+    workspace_dialog_step(dialog_, context.model, context.intents);
+}
+
+void WorkspaceDialogPanel::on_event(const AppEvent& event, const App& model) {
+    if (const auto* asked = std::get_if<WorkspaceDialogAsked>(&event)) {
+        if (asked->folder) dialog_.open_folder_path = *asked->folder;
+        open(model, asked->mode);
+    } else if (const auto* answered = std::get_if<FolderPickAnswered>(&event)) {
+        dialog_.folder_picker_error = answered->error;
+    }
+}
+
+std::unique_ptr<Panel> make_workspace_dialog_panel(App&) { return std::make_unique<WorkspaceDialogPanel>(); }
 
 }  // namespace skv

@@ -9,13 +9,16 @@
 
 #include "platform/folder_picker.h"
 #include "skv/app/model/app.h"
+#include "skv/app/shell/workspace_dialog.h"
 
 namespace skv {
 
 // A folder picker's answer: the chosen folder, or nothing. A picker that
-// could not run is remembered in `folder_picker_error` (shown beside the
-// Browse buttons) and logged, so that Browse never silently does nothing.
-std::optional<std::filesystem::path> take_folder_pick(App& app, platform::FolderPick pick);
+// could not run is remembered in `error` (shown beside the Browse buttons),
+// logged and told to the other panels that show it, so that Browse never
+// silently does nothing.
+std::optional<std::filesystem::path> take_folder_pick(std::optional<std::string>& error, PanelIntents& intents,
+                                                      platform::FolderPick pick);
 
 // What the footer shows and whether its primary button is enabled, worked
 // out after the body so that it reflects this frame's edits.
@@ -24,17 +27,18 @@ struct WorkspaceDialogFooter {
     std::string label;
     bool enabled = false;
 };
-WorkspaceDialogFooter workspace_dialog_footer(const App& app, WorkspaceDialogMode mode);
+WorkspaceDialogFooter workspace_dialog_footer(const WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode);
 
 // The dialog as a modal; answers the close and the confirm request.
 struct WorkspaceDialogRequests {
     bool close = false;
     bool confirm = false;
 };
-WorkspaceDialogRequests show_workspace_dialog(App& app, WorkspaceDialogMode shown);
+WorkspaceDialogRequests show_workspace_dialog(WorkspaceDialog& dialog, const App& app, PanelIntents& intents,
+                                              WorkspaceDialogMode shown);
 
-void show_open_workspace_dialog(App& app);
-void show_new_addon_tab(App& app);
+void show_open_workspace_dialog(WorkspaceDialog& dialog, const App& app, PanelIntents& intents);
+void show_new_addon_tab(WorkspaceDialog& dialog, const App& app, PanelIntents& intents);
 
 // The folders beside the one in the field (or beside the workspace): the
 // parent's sub-folders without hidden ones, by lower-cased name, at most 30.
@@ -42,7 +46,7 @@ struct NeighbourFolders {
     std::filesystem::path folder;
     std::vector<std::filesystem::path> entries;
 };
-std::optional<NeighbourFolders> neighbour_folders(const App& app);
+std::optional<NeighbourFolders> neighbour_folders(const WorkspaceDialog& dialog, const App& app);
 
 // How a row of the list judges its folder, as the workspace load does: an
 // addon (detail: its .toc's file name), a folder of addons (one addon per
@@ -53,7 +57,8 @@ struct PickerFolder {
     std::string detail;
 };
 PickerFolder judge_picker_folder(const std::filesystem::path& folder, bool forever);
-void show_workspace_picker(const std::vector<std::filesystem::path>& entries, App& app);
+void show_workspace_picker(const std::vector<std::filesystem::path>& entries, WorkspaceDialog& dialog, const App& app,
+                           PanelIntents& intents);
 
 // A check box row whose whole area flips the flag.
 void option_checkbox(bool& flag, std::string_view label, std::string_view hint);

@@ -51,30 +51,30 @@ void walk_folder_tree(const fs::path& folder, std::uint32_t depth, const std::op
     }
 }
 
-void refresh_workspace_file_index(App& app) {
+void refresh_workspace_file_index(std::optional<WorkspaceFileIndex>& index, const App& app, PanelIntents& intents) {
     const std::string& folder = app.workspace_path;
     std::error_code ec;
     if (unicode::trim(folder).empty() || !fs::is_directory(fs::path(folder), ec)) {
-        app.workspace_file_index.reset();
+        index.reset();
         return;
     }
     const std::uint64_t generation = app.world ? app.world->vm_generation() : 0;
-    const auto& index = app.workspace_file_index;
     if (index && index->folder == folder && index->vm_generation == generation) return;
     std::vector<FileIndexEntry> entries;
     walk_folder_tree(fs::path(folder), 0, std::nullopt, entries);
-    if (entries.size() < kMaxFileIndexEntries) {
-        auto remembered = app.prefs.explorer_expanded.find(folder);
-        if (remembered != app.prefs.explorer_expanded.end()) {
-            std::set<std::string> present;
-            for (const FileIndexEntry& entry : entries) {
-                if (entry.is_folder) present.insert(entry.rel_path);
-            }
-            std::erase_if(remembered->second, [&](const std::string& rel) { return !present.contains(rel); });
-            if (remembered->second.empty()) app.prefs.explorer_expanded.erase(remembered);
+    if (entries.size() < kMaxFileIndexEntries && app.prefs.explorer_expanded.contains(folder)) {
+        std::set<std::string> present;
+        for (const FileIndexEntry& entry : entries) {
+            if (entry.is_folder) present.insert(entry.rel_path);
         }
+        intents.edit_prefs([folder, present = std::move(present)](UserPrefs& prefs) {
+            auto remembered = prefs.explorer_expanded.find(folder);
+            if (remembered == prefs.explorer_expanded.end()) return;
+            std::erase_if(remembered->second, [&](const std::string& rel) { return !present.contains(rel); });
+            if (remembered->second.empty()) prefs.explorer_expanded.erase(remembered);
+        });
     }
-    app.workspace_file_index = WorkspaceFileIndex{folder, generation, std::move(entries)};
+    index = WorkspaceFileIndex{folder, generation, std::move(entries)};
 }
 
 }  // namespace skv

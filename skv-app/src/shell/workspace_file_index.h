@@ -12,14 +12,34 @@
 #include <vector>
 
 #include "skv/app/model/app.h"
+#include "skv/app/panel/panel_intents.h"
 
 namespace skv {
 
 inline constexpr std::size_t kMaxFileIndexEntries = 20000;
 
-// Brings `app.workspace_file_index` up to date; a complete listing also
-// forgets the Explorer's expanded folders that are gone.
-void refresh_workspace_file_index(App& app);
+// One file or folder of the workspace listing.
+struct FileIndexEntry {
+    std::string name;
+    std::filesystem::path path;
+    std::string rel_path;
+    std::uint32_t depth = 0;
+    bool is_folder = false;
+    bool operator==(const FileIndexEntry&) const = default;
+};
+
+// The workspace folder's files and folders, depth first, folders before
+// files; rebuilt when the folder or the Lua world changes.
+struct WorkspaceFileIndex {
+    std::string folder;
+    std::uint64_t vm_generation = 0;
+    std::vector<FileIndexEntry> entries;
+};
+
+// Brings the index up to date with the model's workspace folder and Lua
+// world; a complete listing also asks to forget the Explorer's expanded
+// folders that are gone.
+void refresh_workspace_file_index(std::optional<WorkspaceFileIndex>& index, const App& app, PanelIntents& intents);
 
 // Appends the folder's entries depth first, folders before files, each
 // group by lower-cased name; hidden entries are left out. Stops the whole

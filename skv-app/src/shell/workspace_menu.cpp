@@ -127,16 +127,15 @@ std::string recent_workspace_detail(const RecentWorkspaceRow& row) {
     return row.missing ? "Folder not found" : row.path;
 }
 
-void choose_recent_workspace(App& app, const RecentWorkspaceRow& row) {
+void choose_recent_workspace(const App& app, PanelIntents& intents, const RecentWorkspaceRow& row) {
     if (row.missing) {
-        app.workspace_dialog.open_folder_path = row.path;
-        open_workspace_dialog(app, WorkspaceDialogMode::OpenFolder);
+        intents.open_workspace_dialog(WorkspaceDialogMode::OpenFolder, row.path);
         return;
     }
-    open_workspace(app, row.path, app.prefs.auto_watch_workspace, false);
+    intents.open_workspace(row.path, app.prefs.auto_watch_workspace, false);
 }
 
-void show_workspace_menu(App& app) {
+void show_workspace_menu(const App& app, PanelIntents& intents) {
     ImGui::Dummy(ImVec2(380, 0));
     paint_text_job(ImGui::GetWindowDrawList(), {ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y},
                    styled_text_job("Recent workspaces", {FontFamily::SairaSemibold, 10.5f}, palette::kFaintText, 0.1f));
@@ -164,14 +163,18 @@ void show_workspace_menu(App& app) {
     const bool open_folder = menu_item_with_shortcut(icons::kFolderOpen, "Open folder\xE2\x80\xA6", "Ctrl+O").clicked;
     const bool new_addon = menu_item_with_shortcut(icons::kFilePlus, "New addon from template\xE2\x80\xA6", "").clicked;
 
-    if (removal) remove_recent_workspace(app.prefs.recent_workspaces, *removal);
+    if (removal) {
+        intents.edit_prefs(
+            [path = *removal](UserPrefs& prefs) { remove_recent_workspace(prefs.recent_workspaces, path); });
+    }
     if (chosen) {
         ImGui::CloseCurrentPopup();
-        choose_recent_workspace(app, *chosen);
+        choose_recent_workspace(app, intents, *chosen);
     }
     if (open_folder || new_addon) {
         ImGui::CloseCurrentPopup();
-        open_workspace_dialog(app, new_addon ? WorkspaceDialogMode::NewFromTemplate : WorkspaceDialogMode::OpenFolder);
+        intents.open_workspace_dialog(new_addon ? WorkspaceDialogMode::NewFromTemplate
+                                                : WorkspaceDialogMode::OpenFolder);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "skv/app/model/app.h"
+#include "skv/app/panel/panel_intents.h"
 
 namespace skv {
 
@@ -22,8 +23,8 @@ std::vector<RecentWorkspaceRow> recent_workspace_rows(const App& app);
 // The row's second line: "Folder not found" or its path.
 std::string recent_workspace_detail(const RecentWorkspaceRow& row);
 
-// Opens the row's folder, or, when it is missing, the dialog's Open folder
-// tab on it.
-void choose_recent_workspace(App& app, const RecentWorkspaceRow& row);
+// Asks for the row's folder to open, or, when it is missing, for the
+// dialog's Open folder tab on it.
+void choose_recent_workspace(const App& app, PanelIntents& intents, const RecentWorkspaceRow& row);
 
 }  // namespace skv

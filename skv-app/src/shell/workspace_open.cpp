@@ -33,13 +33,16 @@ std::string first_workspace_interface(const App& app) {
 
 }  // namespace
 
-std::optional<fs::path> take_folder_pick(App& app, platform::FolderPick pick) {
+std::optional<fs::path> take_folder_pick(std::optional<std::string>& error, PanelIntents& intents,
+                                         platform::FolderPick pick) {
     if (!pick) {
-        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, pick.error());
-        app.folder_picker_error = std::move(pick.error());
+        intents.log(DevLogCategory{DevLogCategory::Workspace{}}, pick.error());
+        error = std::move(pick.error());
+        intents.tell_panels(FolderPickAnswered{error});
         return std::nullopt;
     }
-    app.folder_picker_error.reset();
+    if (error) intents.tell_panels(FolderPickAnswered{});
+    error.reset();
     return std::move(*pick);
 }
 
@@ -60,8 +63,7 @@ void open_workspace(App& app, std::string_view path_text, bool watch, bool seed)
                  fmt::format("Opened workspace {}.", app.workspace_path));
 }
 
-void open_workspace_dialog(App& app, WorkspaceDialogMode mode) {
-    WorkspaceDialog& dialog = app.workspace_dialog;
+void open_workspace_dialog(WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode) {
     dialog.mode = mode;
     if (dialog.new_addon_location.empty()) {
         dialog.new_addon_location = fs::path(app.workspace_path).parent_path().string();
@@ -82,8 +84,7 @@ std::string new_addon_target_text(const WorkspaceDialog& dialog) {
     return display_path(folder);
 }
 
-bool create_new_addon(App& app) {
-    WorkspaceDialog& dialog = app.workspace_dialog;
+bool create_new_addon(WorkspaceDialog& dialog, const App& app, PanelIntents& intents) {
     const std::string name(unicode::trim(dialog.new_addon_name));
     const fs::path folder = fs::path(std::string(unicode::trim(dialog.new_addon_location))) /
                             (name.empty() ? std::string(kDefaultAddonName) : name);
@@ -99,17 +100,17 @@ bool create_new_addon(App& app) {
             error = written.error();
         } else {
             dialog.creation_error.clear();
-            push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
-                         fmt::format("Scaffolded {} ({}) \xC2\xB7 {} files in {}.", name,
-                                     new_addon_template_label(dialog.new_addon_template), files.size(), folder_text));
+            intents.log(DevLogCategory{DevLogCategory::Workspace{}},
+                        fmt::format("Scaffolded {} ({}) \xC2\xB7 {} files in {}.", name,
+                                    new_addon_template_label(dialog.new_addon_template), files.size(), folder_text));
             dialog.mode = WorkspaceDialogMode::Closed;
             dialog.new_addon_name.clear();
-            open_workspace(app, folder_text, true, false);
+            intents.open_workspace(folder_text, true, false);
             return true;
         }
     }
     dialog.creation_error = fmt::format("Could not create {}: {}", name, error);
-    push_dev_log(app, DevLogCategory{DevLogCategory::LuaError{}}, dialog.creation_error);
+    intents.log(DevLogCategory{DevLogCategory::LuaError{}}, dialog.creation_error);
     return false;
 }
 

@@ -85,13 +85,14 @@ struct CardActions {
     bool rescan = false;
 };
 
-CardActions workspace_card(App& app, const AddonEntry* addon) {
+CardActions workspace_card(const WorkspaceTabState& state, PanelContext& context, const AddonEntry* addon) {
+    const App& app = context.model;
     // Asked every frame while the tab shows: the name travels as a Lua
     // value, so an addon name can never become code in the world.
     lua::AddonUsage usage;
-    if (addon != nullptr && app.world) {
-        usage = lua::read_addon_cpu_and_memory(*app.world, addon->name);
-        pump_vm(app);
+    if (addon != nullptr && context.world != nullptr) {
+        usage = lua::read_addon_cpu_and_memory(*context.world, addon->name);
+        context.intents.command([](App& model) { pump_vm(model); });
     }
 
     // The card's height is known only once its content is laid out, so the
@@ -128,7 +129,7 @@ CardActions workspace_card(App& app, const AddonEntry* addon) {
         ImGui::SameLine(0, kTileGap);
         stat_tile("Memory", memory_tile_text(usage.memory_kb), tile_width);
         ImGui::SameLine(0, kTileGap);
-        stat_tile("Files", files_tile_text(app.workspace_file_index), tile_width);
+        stat_tile("Files", files_tile_text(state.file_index), tile_width);
 
         if (addon != nullptr && addon->origin == AddonOrigin::WorkspaceOverride) {
             vertical_space(2);
@@ -163,25 +164,29 @@ CardActions workspace_card(App& app, const AddonEntry* addon) {
     return actions;
 }
 
-void workspace_folder_row(App& app) {
+void workspace_folder_row(WorkspaceTabState& state, const App& app, PanelIntents& intents) {
     section_start("Workspace folder");
     ButtonStyle browse = secondary_button_style();
     browse.padding = 6;
     const Response button = styled_button(icons::kFolderOpen, "", browse, 26);
     if (button.hovered) ImGui::SetTooltip("Browse for the addon folder you are developing");
-    if (button.clicked) browse_for_workspace(app);
+    if (button.clicked) browse_for_workspace(app, state.folder_picker_error, intents);
     ImGui::SameLine();
-    themed_text_edit(app.chosen_workspace_path, "Addon folder");
+    // The field edits a copy: the model's folder changes with the intent.
+    std::string typed = app.chosen_workspace_path;
+    if (themed_text_edit(typed, "Addon folder").changed) {
+        intents.command([typed](App& model) { model.chosen_workspace_path = typed; });
+    }
     // Enter applies the typed folder, as Rescan does.
     if (app.world && ImGui::IsItemDeactivated() &&
         (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
          ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)))) {
-        rescan_directories(app);
+        intents.command(rescan_directories);
     }
-    if (app.folder_picker_error) themed_label(kNoteFont, palette::kError, *app.folder_picker_error, true);
+    if (state.folder_picker_error) themed_label(kNoteFont, palette::kError, *state.folder_picker_error, true);
 }
 
-void agent_notes_section(App& app, const AddonEntry* addon) {
+void agent_notes_section(WorkspaceTabState& state, PanelIntents& intents, const AddonEntry* addon) {
     section_start("Agent notes");
     themed_label(kNoteFont, palette::kFaintText,
                   "Add an AGENTS.md telling coding agents this addon is tested with SKV: where the tests go and how "
@@ -192,17 +197,17 @@ void agent_notes_section(App& app, const AddonEntry* addon) {
     ImGui::EndDisabled();
     if (clicked && addon != nullptr) {
         std::string message = agent_notes_message(addon->folder, write_agent_notes(addon->folder, addon->name));
-        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, message);
-        app.agent_notes_message = std::move(message);
+        intents.log(DevLogCategory{DevLogCategory::Workspace{}}, message);
+        state.agent_notes_message = std::move(message);
     }
-    if (app.agent_notes_message) themed_label(kNoteFont, palette::kFaintText, *app.agent_notes_message, true);
+    if (state.agent_notes_message) themed_label(kNoteFont, palette::kFaintText, *state.agent_notes_message, true);
 }
 
-void patch_report_section(App& app) {
+void patch_report_section(PanelIntents& intents) {
     section_start("Patch impact report");
     themed_label(kNoteFont, palette::kFaintText,
                   "Compare two installed clients' API documentation and see which changes this addon uses.", true);
-    if (styled_button(icons::kFileText, "Open the report", tool_look(), 0).clicked) app.patch_report_open = true;
+    if (styled_button(icons::kFileText, "Open the report", tool_look(), 0).clicked) intents.open_patch_report();
 }
 
 }  // namespace
@@ -219,7 +224,7 @@ std::vector<std::string> load_error_notices(std::size_t workspace_errors, std::s
     return notices;
 }
 
-void browse_for_workspace(App& app) {
+void browse_for_workspace(const App& app, std::optional<std::string>& picker_error, PanelIntents& intents) {
     if (!app.folder_picker) return;
     // The dialog opens on the chosen folder, else on its parent, else where
     // the system opens it.
@@ -234,10 +239,13 @@ void browse_for_workspace(App& app) {
         }
     }
     const std::optional<fs::path> picked = take_folder_pick(
-        app, app.folder_picker->pick_folder("Select the addon folder you are developing (or a folder of addons)", start));
+        picker_error, intents,
+        app.folder_picker->pick_folder("Select the addon folder you are developing (or a folder of addons)", start));
     if (!picked) return;
-    app.chosen_workspace_path = picked->string();
-    if (app.world) rescan_directories(app);
+    intents.command([folder = picked->string()](App& model) {
+        model.chosen_workspace_path = folder;
+        if (model.world) rescan_directories(model);
+    });
 }
 
 std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index) {
@@ -246,46 +254,37 @@ std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index) {
                                         [](const FileIndexEntry& entry) { return !entry.is_folder; }));
 }
 
-void workspace_tab(App& app) {
-    vertical_space(6);
-    const AddonEntry* addon = app.load ? first_workspace_addon(app) : nullptr;
-    refresh_workspace_file_index(app);
-    const CardActions card = workspace_card(app, addon);
-    if (app.world && card.simulate_save) request_reload(app, "Simulated save");
-    if (app.world && card.rescan) rescan_directories(app);
-
-    workspace_folder_row(app);
-    agent_notes_section(app, app.load ? first_workspace_addon(app) : nullptr);
-    patch_report_section(app);
-}
-
 }  // namespace skv::shell
 
 namespace skv {
 
-namespace {
+WorkspacePanel::WorkspacePanel()
+    : look_(shell::side_tab_look(SidePanelTab::Workspace, "Workspace", "Workspace & addons", icons::kFolders)) {}
 
-class WorkspacePanel final : public Panel {
-public:
-    explicit WorkspacePanel(App& app)
-        : app_(app), look_(shell::side_tab_look(SidePanelTab::Workspace, "Workspace", "Workspace & addons",
-                                                icons::kFolders)) {}
+std::optional<std::string> WorkspacePanel::badge(const App& model) const {
+    if (!model.load || model.load->load_errors.empty()) return std::nullopt;
+    return std::to_string(model.load->load_errors.size());
+}
 
-    const PanelLook& look() const override { return look_; }
-    // The last load's addon load errors.
-    std::optional<std::string> badge(const App& model) const override {
-        if (!model.load || model.load->load_errors.empty()) return std::nullopt;
-        return std::to_string(model.load->load_errors.size());
-    }
-    void draw(PanelContext&) override { shell::workspace_tab(app_); }
+void WorkspacePanel::draw(PanelContext& context) {
+    const App& app = context.model;
+    PanelIntents& intents = context.intents;
+    shell::vertical_space(6);
+    const AddonEntry* addon = app.load ? first_workspace_addon(app) : nullptr;
+    refresh_workspace_file_index(state_.file_index, app, intents);
+    const shell::CardActions card = shell::workspace_card(state_, context, addon);
+    if (app.world && card.simulate_save) intents.reload("Simulated save");
+    if (app.world && card.rescan) intents.command(rescan_directories);
 
-private:
-    App& app_;
-    PanelLook look_;
-};
+    shell::workspace_folder_row(state_, app, intents);
+    shell::agent_notes_section(state_, intents, addon);
+    shell::patch_report_section(intents);
+}
 
-}  // namespace
+void WorkspacePanel::on_event(const AppEvent& event, const App&) {
+    if (const auto* answered = std::get_if<FolderPickAnswered>(&event)) state_.folder_picker_error = answered->error;
+}
 
-std::unique_ptr<Panel> make_workspace_tab_panel(App& app) { return std::make_unique<WorkspacePanel>(app); }
+std::unique_ptr<Panel> make_workspace_tab_panel(App&) { return std::make_unique<WorkspacePanel>(); }
 
 }  // namespace skv

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace skv {
-struct App;
-struct WorkspaceFileIndex;
-}  // namespace skv
+#include "shell/workspace_file_index.h"
+#include "skv/app/panel/panel.h"
 
 namespace skv::shell {
 
@@ -20,8 +18,9 @@ std::string cpu_tile_text(double cpu_ms);
 std::string memory_tile_text(double memory_kb);
 // The folder button: the system's folder dialog, then the picked folder
 // becomes the chosen workspace and the addon folders are scanned again (the
-// scan refuses the client's own AddOns folder). Cancelling changes nothing.
-void browse_for_workspace(App& app);
+// scan refuses the client's own AddOns folder). Cancelling changes nothing;
+// a picker that could not run leaves its reason in `picker_error`.
+void browse_for_workspace(const App& app, std::optional<std::string>& picker_error, PanelIntents& intents);
 
 // The number of files in the index, or "–" without one.
 std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index);
@@ -30,6 +29,34 @@ std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index);
 // the other addons; a line only for a count above 0.
 std::vector<std::string> load_error_notices(std::size_t workspace_errors, std::size_t all_errors);
 
-void workspace_tab(App& app);
-
 }  // namespace skv::shell
+
+namespace skv {
+
+// What the Workspace tab keeps between frames; none of it is saved.
+struct WorkspaceTabState {
+    std::optional<WorkspaceFileIndex> file_index;
+    // What the last "Add agent notes" click came to.
+    std::optional<std::string> agent_notes_message;
+    // Why the last Browse could show no picker, until a pick.
+    std::optional<std::string> folder_picker_error;
+};
+
+class WorkspacePanel final : public Panel {
+public:
+    WorkspacePanel();
+
+    const PanelLook& look() const override { return look_; }
+    // The last load's addon load errors.
+    std::optional<std::string> badge(const App& model) const override;
+    void draw(PanelContext& context) override;
+    void on_event(const AppEvent& event, const App& model) override;
+
+    WorkspaceTabState& state() { return state_; }
+
+private:
+    PanelLook look_;
+    WorkspaceTabState state_;
+};
+
+}  // namespace skv

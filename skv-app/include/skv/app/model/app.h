@@ -89,67 +89,6 @@ struct OwnSave {
     std::chrono::steady_clock::time_point saved_at;
 };
 
-// Which tab of the addon workspace dialog is shown, or none.
-enum class WorkspaceDialogMode : std::uint8_t { OpenFolder, NewFromTemplate, Closed };
-
-enum class NewAddonTemplate : std::uint8_t { Blank, EventsAndSlashCommand, Ace3Addon };
-
-// The dialog's fields last as long as the program and are never saved, so
-// reopening the dialog shows what was entered last.
-struct WorkspaceDialog {
-    WorkspaceDialogMode mode = WorkspaceDialogMode::Closed;
-    std::string open_folder_path;
-    bool open_folder_watch = true;
-    bool open_folder_seed = false;
-    std::string new_addon_name;
-    std::string new_addon_location;
-    std::string new_addon_interface;
-    NewAddonTemplate new_addon_template = NewAddonTemplate::Blank;
-    bool new_addon_include_tests = true;
-    bool new_addon_add_pkgmeta = false;
-    // Why the last creation failed, shown in the footer until the next try.
-    std::string creation_error;
-};
-
-// One file or folder of the workspace listing.
-struct FileIndexEntry {
-    std::string name;
-    std::filesystem::path path;
-    std::string rel_path;
-    std::uint32_t depth = 0;
-    bool is_folder = false;
-    bool operator==(const FileIndexEntry&) const = default;
-};
-
-// The workspace folder's files and folders, depth first, folders before
-// files; rebuilt when the folder or the Lua world changes.
-struct WorkspaceFileIndex {
-    std::string folder;
-    std::uint64_t vm_generation = 0;
-    std::vector<FileIndexEntry> entries;
-};
-
-// One row of the Frame tree tab: a frame and how deep it sits under its
-// root.
-struct FrameTreeRow {
-    std::string name;
-    std::size_t depth = 0;
-    bool operator==(const FrameTreeRow&) const = default;
-};
-
-// The Frame tree's rows in display order, with what they were built for:
-// rebuilding them walks the whole store, so it waits for a new Lua world or
-// a change in the number of frames.
-struct FrameTreeCache {
-    std::vector<FrameTreeRow> rows;
-    std::uint64_t vm_generation = 0;
-    std::size_t frame_count = 0;
-    // The rows the filter text lets through, and that text; made again when
-    // the text or the rows change.
-    std::optional<std::vector<FrameTreeRow>> shown;
-    std::string shown_filter;
-};
-
 // The problem report's place in its passage: waiting for the window's
 // picture since an instant, then open, then closed.
 struct ProblemReport {
@@ -310,24 +249,16 @@ struct App {
     // saves and the frame loop prunes.
     std::vector<OwnSave> recent_own_saves;
 
-    // The dialogs' state: the workspace dialog and the problem report (the
-    // crash file they may answer is `last_crash`, below).
-    WorkspaceDialog workspace_dialog;
-    std::optional<WorkspaceFileIndex> workspace_file_index;
     // The system's folder picker; tests put one that answers from a queue.
-    // The error is why the last Browse could show no picker, until a pick.
     std::shared_ptr<platform::FolderPicker> folder_picker;
-    std::optional<std::string> folder_picker_error;
+    // The problem report (the crash file it may answer is `last_crash`,
+    // below).
     ProblemReport problem_report;
 
     // The side tabs' state: the results of the last test run in the window
-    // (none before the first run), the Frame tree's rows and filter text,
-    // what the last "Add agent notes" click came to, and whether the patch
-    // impact report window is shown. None of it is saved.
+    // (none before the first run) and whether the patch impact report window
+    // is shown. None of it is saved.
     std::optional<std::vector<TestResult>> test_results;
-    std::optional<FrameTreeCache> frame_tree_cache;
-    std::string frame_filter;
-    std::optional<std::string> agent_notes_message;
     bool patch_report_open = false;
 
     // The agent panel's state, with its workers and the secret store of

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -35,7 +36,25 @@ struct TestsFinished {
     std::size_t failed = 0;
 };
 
-using AppEvent = std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished>;
+// Which tab of the addon workspace dialog is shown, or none; the dialog's
+// panel defines the values.
+enum class WorkspaceDialogMode : std::uint8_t;
+
+// A panel asked for the addon workspace dialog: on a tab, and on a folder
+// when one is given.
+struct WorkspaceDialogAsked {
+    WorkspaceDialogMode mode;
+    std::optional<std::string> folder;
+};
+
+// The system's folder picker answered a Browse: the reason it could not
+// show itself, or none once it showed.
+struct FolderPickAnswered {
+    std::optional<std::string> error;
+};
+
+using AppEvent =
+    std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished, WorkspaceDialogAsked, FolderPickAnswered>;
 
 // The events of one frame, in the order they happened.
 class AppEvents {

@@ -27,7 +27,19 @@ class World;
 }
 
 // Where a panel is drawn.
-enum class PanelPlace : std::uint8_t { TopBar, StatusBar, DockTab, ActivityBar, SideTab, Inspector, Center, Wizard };
+// Floating panels are the windows and dialogs over the others, drawn after
+// the layout in registry order while the first-run setup is complete.
+enum class PanelPlace : std::uint8_t {
+    TopBar,
+    StatusBar,
+    DockTab,
+    ActivityBar,
+    SideTab,
+    Inspector,
+    Center,
+    Wizard,
+    Floating
+};
 
 // What the window shows of a panel outside its body.
 struct PanelLook {

@@ -6,18 +6,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "skv/app/devlog/devlog.h"
+#include "skv/app/model/app_events.h"
 #include "skv/app/settings/settings_enums.h"
 
 namespace skv {
 
 struct App;
-enum class WorkspaceDialogMode : std::uint8_t;
 struct UserPrefs;
 
 // Navigation.
@@ -33,6 +34,8 @@ struct SelectFrame {
 };
 struct OpenWorkspaceDialog {
     WorkspaceDialogMode mode;
+    // The Open folder tab's folder, when the dialog should show one.
+    std::optional<std::string> folder;
 };
 struct OpenPatchReport {};
 
@@ -44,6 +47,17 @@ struct LogLine {
     DevLogCategory category;
     std::string text;
 };
+// Makes the folder the workspace, as the workspace dialog and menu choose it.
+struct OpenWorkspace {
+    std::string path;
+    bool watch = true;
+    bool seed = false;
+};
+// News for the other panels, which they get as an event with the next
+// frame's events.
+struct TellPanels {
+    AppEvent event;
+};
 // A change of the settings; the frame loop's settings save persists it.
 struct EditPrefs {
     std::function<void(UserPrefs&)> edit;
@@ -53,8 +67,9 @@ struct ModelCommand {
     std::function<void(App&)> run;
 };
 
-using PanelIntent = std::variant<ShowSideTab, CloseSidePanel, ShowDockTab, SelectFrame, OpenWorkspaceDialog,
-                                 OpenPatchReport, RequestReload, LogLine, EditPrefs, ModelCommand>;
+using PanelIntent =
+    std::variant<ShowSideTab, CloseSidePanel, ShowDockTab, SelectFrame, OpenWorkspaceDialog, OpenPatchReport,
+                 RequestReload, LogLine, EditPrefs, ModelCommand, OpenWorkspace, TellPanels>;
 
 class PanelIntents {
 public:
@@ -64,12 +79,16 @@ public:
     void close_side_panel() { add(CloseSidePanel{}); }
     void show_dock_tab(BottomTab tab) { add(ShowDockTab{tab}); }
     void select_frame(std::string name) { add(SelectFrame{std::move(name)}); }
-    void open_workspace_dialog(WorkspaceDialogMode mode) { add(OpenWorkspaceDialog{mode}); }
+    void open_workspace_dialog(WorkspaceDialogMode mode, std::optional<std::string> folder = std::nullopt) {
+        add(OpenWorkspaceDialog{mode, std::move(folder)});
+    }
     void open_patch_report() { add(OpenPatchReport{}); }
     void reload(std::string reason) { add(RequestReload{std::move(reason)}); }
     void log(DevLogCategory category, std::string text) { add(LogLine{std::move(category), std::move(text)}); }
     void edit_prefs(std::function<void(UserPrefs&)> edit) { add(EditPrefs{std::move(edit)}); }
     void command(std::function<void(App&)> run) { add(ModelCommand{std::move(run)}); }
+    void open_workspace(std::string path, bool watch, bool seed) { add(OpenWorkspace{std::move(path), watch, seed}); }
+    void tell_panels(AppEvent event) { add(TellPanels{std::move(event)}); }
 
     bool empty() const { return intents_.empty(); }
     const std::vector<PanelIntent>& pending() const { return intents_; }
