@@ -4,6 +4,7 @@
 
 #include "main/main_layout.h"
 #include "main/window_panel_list.h"
+#include "skv/app/model/app.h"
 #include "skv/app/panel/panel_registry.h"
 
 namespace skv::test {
@@ -24,6 +25,25 @@ public:
 private:
     App& app_;
     PanelRegistry panels_;
+};
+
+// A panel's context over an App as the window gives it to the panels that
+// drive the Lua world; `apply` applies what the panel asked for, as the
+// frame loop does after drawing.
+class ModelContext {
+public:
+    explicit ModelContext(App& app, const LayoutResult* shown_layout = nullptr)
+        : app_(app), live_(app), context_{app, app.world.get(), intents_, {}, &live_, shown_layout} {}
+
+    PanelContext& operator*() { return context_; }
+    PanelIntents& intents() { return intents_; }
+    void apply() { apply_panel_intents(app_, intents_.take()); }
+
+private:
+    App& app_;
+    AppLiveWorld live_;
+    PanelIntents intents_;
+    PanelContext context_;
 };
 
 }  // namespace skv::test

@@ -298,7 +298,7 @@ void follow_recorded_display(App& app, const std::optional<ImportedDisplay>& dis
     current.physical_height = display->height;
     current.ui_scale = display->ui_scale;
     app.world->set_display_metrics(current);
-    app.canvas.fitted = false;
+    app.events.record(DisplayFollowed{});
     push_dev_log(app, kEngineLine,
                  fmt::format("The game screen follows the game's display: {}\u00d7{} at UI scale {:.2f}. Picking a "
                              "resolution or UI scale by hand stops that.",

@@ -148,7 +148,7 @@ std::string ask_agent_about_frame_text(const App& app) {
     return "Ask " + std::string(name) + " about this frame";
 }
 
-void frame_tree_tab(App& app) {
+void frame_tree_tab(App& app, PanelContext& context) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 8));
     if (ImGui::BeginChild("##skv_frame_filter", ImVec2(0, ImGui::GetFrameHeight() + 16), false,
                           ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar)) {
@@ -189,7 +189,10 @@ void frame_tree_tab(App& app) {
     ImGui::PopStyleVar();
 
     if (actions.clicked) select_frame(app, *actions.clicked);
-    if (actions.to_agent) skv::send_frame_to_agent(app, *actions.to_agent, app.canvas.last_layout);
+    if (actions.to_agent) {
+        skv::send_frame_to_agent(context, *actions.to_agent,
+                                 context.shown_layout != nullptr ? *context.shown_layout : LayoutResult{});
+    }
 }
 
 }  // namespace skv::shell
@@ -206,7 +209,7 @@ public:
     }
 
     const PanelLook& look() const override { return look_; }
-    void draw(PanelContext&) override { shell::frame_tree_tab(app_); }
+    void draw(PanelContext& context) override { shell::frame_tree_tab(app_, context); }
 
 private:
     App& app_;

@@ -13,6 +13,7 @@ namespace skv {
 struct App;
 struct FrameTreeRow;
 class FrameLayoutDag;
+struct PanelContext;
 }  // namespace skv
 
 namespace skv::shell {
@@ -42,6 +43,6 @@ const std::vector<FrameTreeRow>& cached_shown_frame_tree_rows(App& app);
 // for Claude Code or none.
 std::string ask_agent_about_frame_text(const App& app);
 
-void frame_tree_tab(App& app);
+void frame_tree_tab(App& app, PanelContext& context);
 
 }  // namespace skv::shell

@@ -35,7 +35,11 @@ struct TestsFinished {
     std::size_t failed = 0;
 };
 
-using AppEvent = std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished>;
+// The simulated display took the size and UI scale the companion recorded
+// in the game, so the game screen fits the monitor anew.
+struct DisplayFollowed {};
+
+using AppEvent = std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished, DisplayFollowed>;
 
 // The events of one frame, in the order they happened.
 class AppEvents {
