@@ -146,7 +146,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         a.addon_scan_error = scanned.error().text();
     }
 
-    update_asset_roots(a);
+    update_asset_roots(asset_roots_of(a), a.textures.get(), a.world.get());
     a.frames = bootstrap_standard_ui();
     a.world->set_display_metrics(prefs.display);
     lua::set_script_errors_frame_shown(*a.world, prefs.show_blizzard_error_frame);
