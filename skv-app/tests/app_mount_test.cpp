@@ -148,16 +148,20 @@ TEST(AppMount, TheRecordedDisplayIsKeptAndFollowedOnlyWithTheSetting) {
     EXPECT_EQ(following->prefs.display.physical_width, recorded.physical_width);
     EXPECT_EQ(following->prefs.display.physical_height, recorded.physical_height);
     EXPECT_NEAR(following->world->get_display_metrics().ui_scale, 0.64f, 1e-5f);
-    EXPECT_FALSE(following->canvas.fitted);
+    const auto followed = [](App& app) {
+        const std::vector<AppEvent> events = app.events.take();
+        return std::any_of(events.begin(), events.end(),
+                           [](const AppEvent& event) { return std::holds_alternative<DisplayFollowed>(event); });
+    };
+    EXPECT_TRUE(followed(*following));
     ASSERT_EQ(follow_lines(*following), 1u);
     EXPECT_TRUE(logged_starting(*following, "The game screen follows the game's display: 2560\u00d71440 at UI scale "
                                             "0.64. Picking a resolution or UI scale by hand stops that."));
 
     // The same recording again changes nothing and says nothing.
-    following->canvas.fitted = true;
     mount_install_now(*following);
     EXPECT_EQ(follow_lines(*following), 1u);
-    EXPECT_TRUE(following->canvas.fitted);
+    EXPECT_FALSE(followed(*following));
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(UpdateAssetRoots, GivesTheAppsAddonsToTheFramesFontsAndToTheTexturesAndEmpt
 
     testing::UploadLog uploads;
     app->textures = std::make_unique<TextureLibrary>(std::make_unique<testing::FakeUploader>(uploads));
-    update_asset_roots(*app);
+    update_asset_roots(asset_roots_of(*app), app->textures.get(), app->world.get());
     EXPECT_TRUE(app->textures->load_texture(app->dev_log, "Interface\\AddOns\\Demo\\Art\\Dot"));
     EXPECT_EQ(app->textures->size(), 1u);
     reload_ui(*app);

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "headless_gui.h"
+#include "main/window_panel_list.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -168,7 +169,8 @@ TEST_F(CanvasKeysWorld, RightShiftAloneIsTheRightShift) {
         "f:SetScript('OnEvent', function(_, _, key, down) SEEN = SEEN .. key .. '=' .. down .. ';' end)");
     FixedSides sides;
     sides.right = true;
-    AppKeySink sink(*app_);
+    AppLiveWorld live(*app_);
+    WorldKeySink sink({app_->world.get(), live});
     EXPECT_EQ(sink.set_modifiers(modifier_sides(true, false, false, sides)), 1u);
     EXPECT_EQ(lua("return SEEN .. tostring(IsShiftKeyDown()) .. tostring(IsLeftShiftKeyDown())"), "RSHIFT=1;truefalse");
     EXPECT_EQ(sink.set_modifiers({}), 1u);
@@ -176,17 +178,19 @@ TEST_F(CanvasKeysWorld, RightShiftAloneIsTheRightShift) {
 }
 
 TEST_F(CanvasKeysWorld, PressedKeysAreLoggedTrimmedAndUpperCased) {
-    press_bound_key(*app_, " ctrl-a ");
+    AppLiveWorld live(*app_);
+    const DrivenWorld driven{app_->world.get(), live};
+    press_bound_key(driven, " ctrl-a ");
     EXPECT_TRUE(logged("Pressed CTRL-A: no binding", DevLogCategory::Kind::Event));
 
     lua("function __SKV_PressKey(k) GOT = k k = k:upper() if k == 'CTRL-A' then return 'JUMP' end "
         "if k == 'CTRL-B' then error('broken', 0) end end");
-    press_bound_key(*app_, " ctrl-a ");
+    press_bound_key(driven, " ctrl-a ");
     EXPECT_EQ(lua("return GOT"), "ctrl-a");
     EXPECT_TRUE(logged("Pressed CTRL-A -> JUMP", DevLogCategory::Kind::Event));
 
     // A binding that raised says so rather than that there was none.
-    press_bound_key(*app_, "ctrl-b");
+    press_bound_key(driven, "ctrl-b");
     EXPECT_TRUE(logged("Pressed CTRL-B: its binding failed: broken", DevLogCategory::Kind::LuaError));
     EXPECT_FALSE(logged("Pressed CTRL-B: no binding", DevLogCategory::Kind::Event));
 }

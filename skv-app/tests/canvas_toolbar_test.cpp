@@ -16,6 +16,7 @@
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 #include "test_support.h"
+#include "window_panels_fixture.h"
 
 namespace skv {
 namespace {
@@ -81,13 +82,15 @@ TEST_F(CanvasToolbarWorld, AddonSettingsAppearOnlyOnceACategoryRegisters) {
     const std::vector<std::string> now = labels();
     EXPECT_EQ(now, (std::vector<std::string>{"Play AnimationGroups", "Call an unimplemented API", "Emit C_SKV.Log()",
                                              "Open addon settings", "Pixel-perfect UI scale"}));
-    open_addon_settings(*app_, "My \"Addon");
+    test::ModelContext model(*app_);
+    open_addon_settings(*model, "My \"Addon");
+    model.apply();
     EXPECT_TRUE(logged("Invoked Settings.OpenToCategory(\"My \\\"Addon\").", DevLogCategory::Kind::Event));
     EXPECT_TRUE(app_->addon_settings_open);
 
     // A call that failed is not reported as invoked.
     lua("Settings.OpenToCategory = function() error('no panel', 0) end");
-    open_addon_settings(*app_, "Other");
+    open_addon_settings(*model, "Other");
     EXPECT_FALSE(logged("Invoked Settings.OpenToCategory(\"Other\").", DevLogCategory::Kind::Event));
 }
 
@@ -99,12 +102,13 @@ TEST_F(CanvasToolbarWorld, PlayingAnimationGroupsCountsThemOrReportsTheFailure) 
         return static_cast<std::size_t>(n->front().as_number());
     }();
     ASSERT_GE(groups, 3u);
-    play_animation_groups(*app_);
+    test::ModelContext model(*app_);
+    play_animation_groups(*model);
     EXPECT_TRUE(logged("Started " + std::to_string(groups) + " AnimationGroup(s).", DevLogCategory::Kind::Engine));
 
     app_->dev_log.entries.clear();
     lua("__SKV_ANIM_GROUPS = nil");
-    play_animation_groups(*app_);
+    play_animation_groups(*model);
     ASSERT_FALSE(app_->dev_log.entries.empty());
     EXPECT_EQ(app_->dev_log.entries.front().category.kind(), DevLogCategory::Kind::LuaError);
     EXPECT_EQ(app_->dev_log.entries.front().text.rfind("Playing the AnimationGroups failed: ", 0), 0u);
@@ -118,8 +122,10 @@ TEST_F(CanvasToolbarWorld, ClicksAlongTheRowFlipTheTogglesAndKeepTheToolkitBalan
     CanvasInputState input;
     input.hover_top = "UIParent";
     bool inspect = false;
+    bool anchors = app_->prefs.show_setpoint_anchors;
     std::optional<std::string> edit;
-    CanvasToolbarState state{view, input, inspect, edit, DisplaySettings{2560, 1440, 0.9f}};
+    test::ModelContext model(*app_);
+    CanvasToolbarState state{view, input, inspect, anchors, edit, DisplaySettings{2560, 1440, 0.9f}};
     std::vector<float> toggle_x;
     auto frame = [&](ImVec2 mouse, bool down) {
         io.MousePos = mouse;
@@ -128,7 +134,8 @@ TEST_F(CanvasToolbarWorld, ClicksAlongTheRowFlipTheTogglesAndKeepTheToolkitBalan
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({1200, 200});
         ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw_canvas_toolbar(*app_, state);
+        draw_canvas_toolbar(*model, state);
+        model.apply();
         ImGui::End();
         test::HeadlessGui::end_frame();
     };
@@ -149,6 +156,8 @@ TEST_F(CanvasToolbarWorld, ClicksAlongTheRowFlipTheTogglesAndKeepTheToolkitBalan
     }
     EXPECT_GT(inspect_flips, 0);
     EXPECT_GT(anchor_flips, 0);
+    // The model's switch follows the toolbar's once its intent is applied.
+    EXPECT_EQ(app_->frame_picker, inspect);
 }
 
 TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {
@@ -157,8 +166,10 @@ TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {
     CanvasState view;
     CanvasInputState input;
     bool inspect = false;
+    bool anchors = app_->prefs.show_setpoint_anchors;
     std::optional<std::string> edit;
-    CanvasToolbarState state{view, input, inspect, edit, std::nullopt};
+    test::ModelContext model(*app_);
+    CanvasToolbarState state{view, input, inspect, anchors, edit, std::nullopt};
     auto frame = [&](ImVec2 mouse, bool down) {
         io.MousePos = mouse;
         io.MouseDown[0] = down;
@@ -166,7 +177,8 @@ TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({1600, 200});
         ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw_canvas_toolbar(*app_, state);
+        draw_canvas_toolbar(*model, state);
+        model.apply();
         ImGui::End();
         test::HeadlessGui::end_frame();
     };
@@ -199,14 +211,17 @@ TEST_F(CanvasToolbarWorld, RowWrapsWithinItsWidthAndFramesTheZoomControl) {
     CanvasInputState input;
     input.hover_top = "UIParent";
     bool inspect = false;
+    bool anchors = app_->prefs.show_setpoint_anchors;
     std::optional<std::string> edit;
-    CanvasToolbarState state{view, input, inspect, edit, std::nullopt};
+    test::ModelContext model(*app_);
+    CanvasToolbarState state{view, input, inspect, anchors, edit, std::nullopt};
     auto frame = [&](float width) {
         test::HeadlessGui::begin_frame();
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({width, 200});
         ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw_canvas_toolbar(*app_, state);
+        draw_canvas_toolbar(*model, state);
+        model.apply();
         ImGui::End();
         test::HeadlessGui::end_frame();
         return ImGui::FindWindowByName("toolbar");
@@ -244,8 +259,10 @@ TEST_F(CanvasToolbarWorld, SystemsListIsAsTallAsItsRowsUpTo460Points) {
     CanvasState view;
     CanvasInputState input;
     bool inspect = false;
+    bool anchors = app_->prefs.show_setpoint_anchors;
     std::optional<std::string> edit;
-    CanvasToolbarState state{view, input, inspect, edit, std::nullopt};
+    test::ModelContext model(*app_);
+    CanvasToolbarState state{view, input, inspect, anchors, edit, std::nullopt};
     auto list_window = [] {
         for (const ImGuiWindow* window : GImGui->Windows) {
             if (window->Active && std::string_view(window->Name).find("##systems") != std::string_view::npos) {
@@ -267,7 +284,8 @@ TEST_F(CanvasToolbarWorld, SystemsListIsAsTallAsItsRowsUpTo460Points) {
             ImGui::SetNextWindowSize({1600, 200});
             ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
             if (!ImGui::IsPopupOpen("skv_canvas_systems_menu")) ImGui::OpenPopup("skv_canvas_systems_menu");
-            draw_canvas_toolbar(*app_, state);
+            draw_canvas_toolbar(*model, state);
+            model.apply();
             ImGui::End();
             test::HeadlessGui::end_frame();
         }
@@ -294,7 +312,8 @@ TEST_F(CanvasToolbarWorld, SystemsRequestsAreLoggedOnlyWhenTheWorldTookThem) {
     EditModeRequests requests;
     requests.bar_toggle = EditModeBarToggle{"Action Bar 2", 2, false};
     requests.setting = minimap;
-    perform_edit_mode_requests(*app_, requests);
+    test::ModelContext model(*app_);
+    perform_edit_mode_requests(*model, requests);
     EXPECT_TRUE(logged("Turned Action Bar 2 off, as Settings > Action Bars does.", DevLogCategory::Kind::Event));
     EXPECT_TRUE(logged("Set Minimap's Visibility to Hidden in the active Edit Mode layout and saved it.",
                        DevLogCategory::Kind::Event));
@@ -302,7 +321,7 @@ TEST_F(CanvasToolbarWorld, SystemsRequestsAreLoggedOnlyWhenTheWorldTookThem) {
     requests = {};
     requests.setting = minimap;
     requests.setting->visibility->value = 7;
-    perform_edit_mode_requests(*app_, requests);
+    perform_edit_mode_requests(*model, requests);
     EXPECT_TRUE(logged("Set Minimap's Visibility to ? in the active Edit Mode layout and saved it.",
                        DevLogCategory::Kind::Event));
 
@@ -310,7 +329,7 @@ TEST_F(CanvasToolbarWorld, SystemsRequestsAreLoggedOnlyWhenTheWorldTookThem) {
     lua("ACCEPT = false");
     app_->dev_log.entries.clear();
     requests.bar_toggle = EditModeBarToggle{"Action Bar 2", 2, true};
-    perform_edit_mode_requests(*app_, requests);
+    perform_edit_mode_requests(*model, requests);
     EXPECT_TRUE(app_->dev_log.entries.empty());
 }
 

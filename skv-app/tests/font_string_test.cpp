@@ -85,7 +85,9 @@ protected:
     }
 
     LaidOutFontString layout(std::string_view text, const TextStyle& s, std::optional<Rect> box, float scale = 1) {
-        return layout_font_string(state_, services_, text, s, kWhiteTextColor, 1.0f, box, true, true, scale);
+        return layout_font_string(state_, services_,
+                                  {text, s, kWhiteTextColor, 1.0f, box.value_or(Rect{}), box.has_value(),
+                                   box.has_value(), scale});
     }
 
     // Makes the game font current: read on one frame, in effect on the next.
@@ -213,8 +215,8 @@ TEST_F(FontStringTest, OutlineAndShadowOffsets) {
         TextStyle s = style();
         s.font_flags = c.flags;
         RecordingPainter painter;
-        paint_font_string(state_, services_, painter, "Hi", s, kWhiteTextColor, 1.0f, {{10, 10}, {200, 50}}, true, true,
-                          c.scale, 0.0f);
+        paint_font_string(state_, services_, painter,
+                          {"Hi", s, kWhiteTextColor, 1.0f, {{10, 10}, {200, 50}}, true, true, c.scale}, 0.0f);
         ASSERT_EQ(painter.texts.size(), c.outline_paints + 1) << c.flags;
         const TextCall& text = painter.texts.back();
         EXPECT_FALSE(text.override_color);
@@ -228,8 +230,8 @@ TEST_F(FontStringTest, OutlineAndShadowOffsets) {
     shadowed.shadow_color = {0, 0, 0, 1};
     shadowed.shadow_offset = {1, -1};
     RecordingPainter painter;
-    paint_font_string(state_, services_, painter, "Hi", shadowed, kWhiteTextColor, 0.5f, {{10, 10}, {200, 50}}, true,
-                      true, 1.0f, 0.0f);
+    paint_font_string(state_, services_, painter,
+                      {"Hi", shadowed, kWhiteTextColor, 0.5f, {{10, 10}, {200, 50}}, true, true, 1.0f}, 0.0f);
     ASSERT_EQ(painter.texts.size(), 2u);
     EXPECT_FLOAT_EQ(painter.texts[0].position.x, painter.texts[1].position.x + 1);
     EXPECT_FLOAT_EQ(painter.texts[0].position.y, painter.texts[1].position.y + 1);
@@ -237,8 +239,8 @@ TEST_F(FontStringTest, OutlineAndShadowOffsets) {
 
     shadowed.shadow_offset = {0, 0};
     RecordingPainter unshadowed;
-    paint_font_string(state_, services_, unshadowed, "Hi", shadowed, kWhiteTextColor, 1.0f, {{10, 10}, {200, 50}}, true,
-                      true, 1.0f, 0.0f);
+    paint_font_string(state_, services_, unshadowed,
+                      {"Hi", shadowed, kWhiteTextColor, 1.0f, {{10, 10}, {200, 50}}, true, true, 1.0f}, 0.0f);
     EXPECT_EQ(unshadowed.texts.size(), 1u);
 }
 
@@ -248,14 +250,14 @@ TEST_F(FontStringTest, JustifiesAndRotatesAboutTheBox) {
     s.justify_v = JustifyV::Bottom;
     const Rect box{{0, 0}, {200, 100}};
     RecordingPainter painter;
-    paint_font_string(state_, services_, painter, "Hi", s, kWhiteTextColor, 1.0f, box, true, true, 1.0f, 0.0f);
+    paint_font_string(state_, services_, painter, {"Hi", s, kWhiteTextColor, 1.0f, box, true, true, 1.0f}, 0.0f);
     const LaidOutFontString laid_out = layout("Hi", s, box);
     const Vec2 at = painter.texts.back().position;
     EXPECT_NEAR(at.x + laid_out.galley.rect.max.x, 200, 1e-3f);
     EXPECT_NEAR(at.y + laid_out.galley.rect.max.y, 100, 1e-3f);
 
     RecordingPainter turned;
-    paint_font_string(state_, services_, turned, "Hi", s, kWhiteTextColor, 1.0f, box, true, true, 1.0f,
+    paint_font_string(state_, services_, turned, {"Hi", s, kWhiteTextColor, 1.0f, box, true, true, 1.0f},
                       std::numbers::pi_v<float> / 2);
     // A quarter turn counter-clockwise about the centre (100, 50).
     EXPECT_NEAR(turned.texts.back().position.x, 100 + (at.y - 50), 1e-3f);
@@ -271,8 +273,15 @@ TEST_F(FontStringTest, MissingNamesAndTexturesAreReportedOnce) {
     for (int i = 0; i < 2; ++i) {
         RecordingPainter painter;
         paint_font_string(state_, services_, painter,
-                          "|cnNO_SUCH_COLOR:x|r |A:gone:16:16|a |A:known:16:16|a |Tmissing\\tex:0|t", style(),
-                          kWhiteTextColor, 1.0f, {{0, 0}, {400, 40}}, true, true, 1.0f, 0.0f);
+                          {"|cnNO_SUCH_COLOR:x|r |A:gone:16:16|a |A:known:16:16|a |Tmissing\\tex:0|t",
+                           style(),
+                           kWhiteTextColor,
+                           1.0f,
+                           {{0, 0}, {400, 40}},
+                           true,
+                           true,
+                           1.0f},
+                          0.0f);
         EXPECT_EQ(painter.images, (std::vector<std::string>{"1234", "missing\\tex"}));
     }
     EXPECT_EQ(log_, (std::vector<std::string>{

@@ -4,6 +4,7 @@
 
 #include "headless_gui.h"
 #include "skv/app/model/app.h"
+#include "window_panels_fixture.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -25,11 +26,13 @@ std::string draw_inspector(App& app, const LayoutResult& layout, Pointer pointer
     ImGui::SetNextWindowSize({300.0f, 900.0f});
     ImGui::Begin("inspector", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
     ImGui::LogToBuffer();
-    show_frame_inspector(app, layout);
+    test::ModelContext model(app);
+    show_frame_inspector(*model, layout);
     std::string text = GImGui->LogBuffer.c_str();
     ImGui::LogFinish();
     ImGui::End();
     test::HeadlessGui::end_frame();
+    model.apply();
     return text;
 }
 

@@ -17,6 +17,7 @@
 #include "main/frame_windows.h"
 #include "main/main_layout.h"
 #include "main/window_panel_list.h"
+#include "skv/app/canvas/game_screen_panel.h"
 #include "common/window_keys.h"
 #include "platform/file_watcher.h"
 #include "skv/app/game_cache/mount_job.h"
@@ -94,6 +95,10 @@ protected:
         }
         io.KeyCtrl = io.KeyShift = false;
     }
+
+    // The game screen panel's view and the rest of its state.
+    CanvasState& game_view() { return panels_.find<GameScreenPanel>()->view(); }
+    GameScreenState& screen_state() { return *panels_.find<GameScreenPanel>()->screen(); }
 
     // Frames a second apart until the running load is done.
     void finish_load() {
@@ -176,8 +181,8 @@ TEST_F(FrameLoop, CtrlOShowsTheWorkspaceDialogWithItsDefaultsInTheSameFrame) {
 TEST_F(FrameLoop, HotkeysStillWorkWhileTheGameScreenHoldsTheKeys) {
     finish_load();
     frame();
-    ASSERT_TRUE(app_->canvas.visible_rect_valid);
-    const Rect screen = app_->canvas.visible_rect;
+    ASSERT_TRUE(game_view().visible_rect_valid);
+    const Rect screen = game_view().visible_rect;
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = {(screen.min.x + screen.max.x) / 2.0f, (screen.min.y + screen.max.y) / 2.0f};
     frame();
@@ -185,7 +190,7 @@ TEST_F(FrameLoop, HotkeysStillWorkWhileTheGameScreenHoldsTheKeys) {
         io.MouseDown[0] = down;
         frame();
     }
-    ASSERT_TRUE(app_->game_screen->input.keys_focused);
+    ASSERT_TRUE(screen_state().input.keys_focused);
 
     // The toolkit says the keys are captured; the hotkeys do not ask it.
     app_->prefs.ui_zoom_factor = 1.0f;
@@ -203,8 +208,8 @@ TEST_F(FrameLoop, WithInspectOnAClickOnTheScreenSelectsTheFrameUnderIt) {
     finish_load();
     run_lua("local f = CreateFrame('Frame', 'PickedPanel', UIParent) f:SetSize(400, 300) f:SetPoint('CENTER')");
     frame();
-    ASSERT_TRUE(app_->canvas.visible_rect_valid);
-    const Rect screen = app_->canvas.visible_rect;
+    ASSERT_TRUE(game_view().visible_rect_valid);
+    const Rect screen = game_view().visible_rect;
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = {(screen.min.x + screen.max.x) / 2.0f, (screen.min.y + screen.max.y) / 2.0f};
     frame({false, false, {window_keys::kF12}});
@@ -237,8 +242,8 @@ TEST_F(FrameLoop, InspectTagFollowsThePointerOnlyOverTheScreen) {
     finish_load();
     run_lua("local f = CreateFrame('Frame', 'PickedPanel', UIParent) f:SetSize(400, 300) f:SetPoint('CENTER')");
     frame();
-    ASSERT_TRUE(app_->canvas.visible_rect_valid);
-    const Rect screen = app_->canvas.visible_rect;
+    ASSERT_TRUE(game_view().visible_rect_valid);
+    const Rect screen = game_view().visible_rect;
     ImGuiIO& io = ImGui::GetIO();
     const ImVec2 centre = {(screen.min.x + screen.max.x) / 2.0f, (screen.min.y + screen.max.y) / 2.0f};
     io.MousePos = centre;
@@ -255,7 +260,7 @@ TEST_F(FrameLoop, InspectTagFollowsThePointerOnlyOverTheScreen) {
     // stays with it.
     io.MousePos = {centre.x, screen.max.y + 12.0f};
     frame();
-    ASSERT_EQ(app_->game_screen->input.inspect_hover, "PickedPanel");
+    ASSERT_EQ(screen_state().input.inspect_hover, "PickedPanel");
     tag = drawn_in(tag_text, below_toolbar);
     ASSERT_TRUE(tag);
     EXPECT_LT(tag->max.y, screen.max.y);
@@ -267,30 +272,30 @@ TEST_F(FrameLoop, SplitShowsTheGameScreenUntilTheCodeViewExists) {
     for (auto [view, drawn] : {std::pair{CenterView::GameUi, true}, {CenterView::Split, true},
                                {CenterView::Code, false}}) {
         app_->prefs.center_view = view;
-        app_->canvas.visible_rect_valid = false;
+        game_view().visible_rect_valid = false;
         frame();
-        EXPECT_EQ(app_->canvas.visible_rect_valid, drawn) << static_cast<int>(view);
+        EXPECT_EQ(game_view().visible_rect_valid, drawn) << static_cast<int>(view);
     }
 }
 
 TEST_F(FrameLoop, GameScreenNotesWhetherAnyFrameFadesAtItsEdges) {
     finish_load();
     frame();
-    EXPECT_FALSE(app_->canvas.edge_fades_present);
+    EXPECT_FALSE(game_view().edge_fades_present);
     run_lua("local f = CreateFrame('Frame', 'FadedPanel', UIParent) f:SetSize(200, 100) f:SetPoint('CENTER') "
             "f._alphaGradient = {20, 0, 0, 0}");
     frame();
-    EXPECT_TRUE(app_->canvas.edge_fades_present);
+    EXPECT_TRUE(game_view().edge_fades_present);
     // The same answer when the screen is painted, as the window does.
     testing::UploadLog uploads;
     app_->textures = std::make_unique<TextureLibrary>(std::make_unique<testing::FakeUploader>(uploads));
-    app_->game_screen->premultiplied_blend = [](const ImDrawList*, const ImDrawCmd*) {};
-    app_->canvas.edge_fades_present = false;
+    screen_state().premultiplied_blend = [](const ImDrawList*, const ImDrawCmd*) {};
+    game_view().edge_fades_present = false;
     frame();
-    EXPECT_TRUE(app_->canvas.edge_fades_present);
+    EXPECT_TRUE(game_view().edge_fades_present);
     run_lua("FadedPanel:Hide()");
     frame();
-    EXPECT_FALSE(app_->canvas.edge_fades_present);
+    EXPECT_FALSE(game_view().edge_fades_present);
 }
 
 TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {
@@ -354,23 +359,23 @@ TEST_F(FrameLoop, GameScreenViewReachesTheSettingsOnlyOnceSaved) {
     finish_load();
     frame();
     // The first repaint fits the view and saves nothing.
-    EXPECT_TRUE(app_->canvas.fitted);
+    EXPECT_TRUE(game_view().fitted);
     EXPECT_EQ(test::read_file(prefs_file()).find("\"zoom\""), std::string::npos);
 
     // A wheel step's view waits for its deadline, and the screen asks for
     // the frame that saves it.
-    app_->canvas.zoom = 1.0f;
-    app_->canvas.save_deadline = ImGui::GetTime() + 5.0;
+    game_view().zoom = 1.0f;
+    game_view().save_deadline = ImGui::GetTime() + 5.0;
     frame();
     ASSERT_TRUE(shell_.repaint_after);
     EXPECT_GT(*shell_.repaint_after, 4.0);
     EXPECT_LE(*shell_.repaint_after, 5.0);
-    EXPECT_FALSE(app_->canvas.saved_view);
+    EXPECT_FALSE(game_view().saved_view);
 
-    app_->canvas.save_deadline = ImGui::GetTime() - 1.0;
+    game_view().save_deadline = ImGui::GetTime() - 1.0;
     frame();
-    ASSERT_TRUE(app_->canvas.saved_view);
-    EXPECT_FLOAT_EQ(app_->canvas.saved_view->zoom, 1.0f);
+    ASSERT_TRUE(game_view().saved_view);
+    EXPECT_FLOAT_EQ(game_view().saved_view->zoom, 1.0f);
     frame();
     EXPECT_NE(test::read_file(prefs_file()).find("\"zoom\""), std::string::npos);
 }

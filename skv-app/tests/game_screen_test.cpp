@@ -9,11 +9,14 @@
 
 #include "canvas/game_screen.h"
 #include "canvas_fixture.h"
+#include "main/window_panel_list.h"
+#include "skv/app/canvas/game_screen_panel.h"
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/frame_engine/frame_record.h"
 #include "skv/frame_engine/frame_store.h"
+#include "skv/lua/world/world.h"
 #include "test_support.h"
 
 namespace skv {
@@ -141,8 +144,9 @@ TEST(GameScreen, LaysOutTheAddonsShownFramesFromTheLuaWorld) {
     test::TempDir dir;
     write_addon(dir / "ws" / "Shapes");
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Shapes").string());
-    ASSERT_NE(app->game_screen, nullptr);
-    const LayoutResult layout = layout_visible_frames(*app, 1920.0f, 1080.0f);
+    GameScreenState screen(app->world->stores().font_cache);
+    const LayoutResult layout =
+        layout_visible_frames(app->world.get(), app->frames, &screen.measurer, 1920.0f, 1080.0f);
     ASSERT_TRUE(layout.rects.contains("ShapesShown"));
     EXPECT_FLOAT_EQ(layout.rects.at("ShapesShown").width, 100.0f);
     EXPECT_FLOAT_EQ(layout.rects.at("ShapesShown").left, 910.0f);
@@ -172,7 +176,9 @@ left:SetPoint("LEFT", placed, "LEFT", 8, 0)
 placed:SetText("Go")
 )");
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, folder.string());
-    const LayoutResult layout = layout_visible_frames(*app, 1920.0f, 1080.0f);
+    GameScreenState screen(app->world->stores().font_cache);
+    const LayoutResult layout =
+        layout_visible_frames(app->world.get(), app->frames, &screen.measurer, 1920.0f, 1080.0f);
     const auto centre = [](const LayoutRect& r) { return std::pair{r.left + r.width / 2, r.top + r.height / 2}; };
     ASSERT_TRUE(layout.rects.contains("LabelsCentredText"));
     const auto [text_x, text_y] = centre(layout.rects.at("LabelsCentredText"));
@@ -199,9 +205,38 @@ TEST(GameScreen, ViewStartsFromTheSettingsWhenUsable) {
         test::write_file(dir / "data" / "user_prefs.json",
                          std::string(R"({"setup_complete": true, "canvas_view": )") + c.canvas_view + "}");
         std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt, FirstLoad::Skip);
-        EXPECT_EQ(app->canvas.fitted, c.fitted) << c.canvas_view;
-        EXPECT_FLOAT_EQ(app->canvas.zoom, c.zoom) << c.canvas_view;
+        const PanelRegistry panels = make_window_panels(*app);
+        const CanvasState& view = panels.find<GameScreenPanel>()->view();
+        EXPECT_EQ(view.fitted, c.fitted) << c.canvas_view;
+        EXPECT_FLOAT_EQ(view.zoom, c.zoom) << c.canvas_view;
     }
+}
+
+TEST(GameScreen, PanelFitsAgainOnlyWhenTheDisplayFollowsTheGame) {
+    GameScreenPanel panel(CanvasView{1.5f, 10.0f, 20.0f}, std::nullopt);
+    const App model;
+    ASSERT_TRUE(panel.view().fitted);
+    for (const AppEvent& other : {AppEvent{WorldReloaded{2}}, AppEvent{FrameSelected{"UIParent"}},
+                                  AppEvent{MountDone{"Mounted"}}, AppEvent{TestsFinished{1, 0}}}) {
+        panel.on_event(other, model);
+        EXPECT_TRUE(panel.view().fitted) << other.index();
+    }
+    panel.on_event(DisplayFollowed{}, model);
+    EXPECT_FALSE(panel.view().fitted);
+    // The view itself is kept: only the next repaint fits it anew.
+    EXPECT_FLOAT_EQ(panel.view().zoom, 1.5f);
+}
+
+TEST(GameScreen, OthersReadTheLayoutTheGameScreenDrewLast) {
+    App app;
+    PanelRegistry panels = make_window_panels(app);
+    GameScreenPanel* screen = panels.find<GameScreenPanel>();
+    ASSERT_NE(screen, nullptr);
+    screen->view().last_layout.rects["Mine"] = LayoutRect{0, 0, 0, 0, 10, 20, 30, 40, 1};
+    const LayoutResult* shown = shown_layout_of(panels);
+    ASSERT_EQ(shown, &screen->view().last_layout);
+    EXPECT_TRUE(shown->rects.contains("Mine"));
+    EXPECT_EQ(shown_layout_of(PanelRegistry{}), nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/shell/workspace_dialog.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/world/world.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"
 
@@ -219,6 +221,21 @@ TEST(PanelIntentsApplied, AFolderPickerThatCannotRunIsNewsForTheTabAndTheDialog)
     panels.apply(intents);
     EXPECT_FALSE(tab.folder_picker_error);
     EXPECT_FALSE(dialog.folder_picker_error);
+}
+
+TEST(PanelRegistry, TheLiveWorldsLinesStayBeforeWhatTheCallQueued) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    app->dev_log.entries.clear();
+    AppLiveWorld live(*app);
+    ASSERT_TRUE(lua::run_lua_text(app->world->vm(), "print('from the call')", "=test"));
+    live.log(kEventLine, "about the call");
+    live.pump();
+    ASSERT_GE(app->dev_log.entries.size(), 2u);
+    EXPECT_EQ(app->dev_log.entries.front().text, "about the call");
+    EXPECT_NE(app->dev_log.entries[1].text.find("from the call"), std::string::npos);
+    EXPECT_EQ(&live.frames(), &app->frames);
+    EXPECT_EQ(live.world_state(), &app->world_state());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
+#include "window_panels_fixture.h"
 
 namespace skv {
 namespace {
@@ -54,10 +55,17 @@ class SimulatedDisplayWorld : public ::testing::Test {
 protected:
     void SetUp() override {
         app_ = new_app_state(dir_ / "data", std::nullopt, std::nullopt);
-        apply_display_settings(*app_, {1920, 1080, 1.0f});
+        apply_display({1920, 1080, 1.0f});
         app_->dev_log.entries.clear();
         lua("EVENTS = '' local f = CreateFrame('Frame') f:RegisterEvent('DISPLAY_SIZE_CHANGED') "
             "f:RegisterEvent('UI_SCALE_CHANGED') f:SetScript('OnEvent', function(_, e) EVENTS = EVENTS .. e .. ';' end)");
+    }
+    // The change as the game screen's controls make it, with what they
+    // asked of the model applied.
+    void apply_display(const DisplaySettings& settings) {
+        test::ModelContext model(*app_);
+        apply_display_settings(*model, settings);
+        model.apply();
     }
     std::string lua(const std::string& code) {
         auto ran = lua::run_lua_text(app_->world->vm(), code, "=test", 1);
@@ -76,15 +84,15 @@ protected:
 
 TEST_F(SimulatedDisplayWorld, ResolutionAndScaleChangesFireAndLogOnlyWhatChanged) {
     app_->prefs.display_follows_game = true;
-    apply_display_settings(*app_, {2560, 1440, 1.0f});
+    apply_display({2560, 1440, 1.0f});
     EXPECT_EQ(lines(), std::vector<std::string>{"DISPLAY_SIZE_CHANGED \u00b7 2560\u00d71440"});
     EXPECT_EQ(lua("return EVENTS"), "DISPLAY_SIZE_CHANGED;");
     EXPECT_FALSE(app_->prefs.display_follows_game);
     EXPECT_EQ(app_->world->get_display_metrics(), (DisplaySettings{2560, 1440, 1.0f}));
 
     app_->dev_log.entries.clear();
-    apply_display_settings(*app_, {1920, 1080, 0.8f});
-    apply_display_settings(*app_, {1920, 1080, 0.8f});
+    apply_display({1920, 1080, 0.8f});
+    apply_display({1920, 1080, 0.8f});
     EXPECT_EQ(lines(), (std::vector<std::string>{"DISPLAY_SIZE_CHANGED \u00b7 1920\u00d71080",
                                                  "UI_SCALE_CHANGED \u00b7 0.80 \u2192 UIParent 1707\u00d7960"}));
     EXPECT_EQ(lua("return EVENTS"), "DISPLAY_SIZE_CHANGED;DISPLAY_SIZE_CHANGED;UI_SCALE_CHANGED;");
@@ -102,7 +110,9 @@ TEST_F(SimulatedDisplayWorld, SliderDragCommitsOneScaleOnRelease) {
         ImGui::SetNextWindowPos({0, 0});
         ImGui::Begin("display", nullptr, ImGuiWindowFlags_NoDecoration);
         slider = ImGui::GetID("##skv_ui_scale_slider");
-        show_ui_scale_picker(*app_, edit, app_->world->get_display_metrics());
+        test::ModelContext model(*app_);
+        show_ui_scale_picker(*model, edit, app_->world->get_display_metrics());
+        model.apply();
         ImGui::End();
         test::HeadlessGui::end_frame();
     };
@@ -155,7 +165,9 @@ public:
         ImGui::Begin("display", nullptr, ImGuiWindowFlags_NoDecoration);
         field_ = ImGui::GetID("##skv_ui_scale_field");
         ImGui::LogToBuffer();
-        show_ui_scale_picker(app_, edit_, app_.world->get_display_metrics());
+        test::ModelContext model(app_);
+        show_ui_scale_picker(*model, edit_, app_.world->get_display_metrics());
+        model.apply();
         std::string text = GImGui->LogBuffer.c_str();
         ImGui::LogFinish();
         ImGui::End();
@@ -225,7 +237,8 @@ TEST_F(SimulatedDisplayWorld, ScaleControlIsFramedWithinTheRoomItTakes) {
     ImGui::SetNextWindowPos({0, 0});
     ImGui::Begin("display", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    show_ui_scale_picker(*app_, edit, app_->world->get_display_metrics());
+    test::ModelContext model(*app_);
+    show_ui_scale_picker(*model, edit, app_->world->get_display_metrics());
     const ImVec2 item_min = ImGui::GetItemRectMin();
     const ImVec2 item_max = ImGui::GetItemRectMax();
     ImGui::End();
@@ -263,7 +276,9 @@ TEST_F(SimulatedDisplayWorld, ResolutionListOffersTheRecordedDisplayAndIgnoresTh
         test::HeadlessGui::begin_frame();
         ImGui::SetNextWindowPos({0, 0});
         ImGui::Begin("display", nullptr, ImGuiWindowFlags_NoDecoration);
-        show_resolution_picker(*app_, view, recorded, "skv_resolution", 1.0f);
+        test::ModelContext model(*app_);
+        show_resolution_picker(*model, view, recorded, "skv_resolution", 1.0f);
+        model.apply();
         ImGui::End();
         test::HeadlessGui::end_frame();
     };

@@ -239,7 +239,7 @@ TEST(TextGesturesWorld, HoveringALinkGivesItsOwnerAndItsBoxFromTheStringsTopLeft
     CanvasState view;
     view.last_layout.rects["Chat.Line"] = LayoutRect{0, 0, 0, 0, 100, 50, 200, 20, 1};
 
-    const std::optional<HoveredHyperlink> link = hyperlink_at(*app, view, 200, 60);
+    const std::optional<HoveredHyperlink> link = hyperlink_at(app->world.get(), app->frames, view, 200, 60);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->owner, "Chat");
     EXPECT_EQ(link->link, "item:19019");
@@ -247,8 +247,8 @@ TEST(TextGesturesWorld, HoveringALinkGivesItsOwnerAndItsBoxFromTheStringsTopLeft
     EXPECT_GT(link->width, 0.0f);
     EXPECT_LE(link->bottom, 0.0f);
     EXPECT_FLOAT_EQ(link->bottom, -(link->height + (20.0f - link->height) / 2.0f));
-    EXPECT_FALSE(hyperlink_at(*app, view, 102, 60));
-    EXPECT_FALSE(hyperlink_at(*app, view, 400, 60));
+    EXPECT_FALSE(hyperlink_at(app->world.get(), app->frames, view, 102, 60));
+    EXPECT_FALSE(hyperlink_at(app->world.get(), app->frames, view, 400, 60));
 }
 
 }  // namespace

@@ -35,4 +35,23 @@ private:
     PanelRegistry panels_;
 };
 
+// A panel's context over an App as the window gives it to the panels that
+// drive the Lua world; `apply` applies what the panel asked for, as the
+// frame loop does after drawing.
+class ModelContext {
+public:
+    explicit ModelContext(App& app, const LayoutResult* shown_layout = nullptr)
+        : app_(app), live_(app), context_{app, app.world.get(), intents_, {}, &live_, shown_layout} {}
+
+    PanelContext& operator*() { return context_; }
+    PanelIntents& intents() { return intents_; }
+    void apply() { apply_panel_intents(app_, intents_.take()); }
+
+private:
+    App& app_;
+    AppLiveWorld live_;
+    PanelIntents intents_;
+    PanelContext context_;
+};
+
 }  // namespace skv::test

@@ -92,12 +92,11 @@ AssetRoots asset_roots_of(const App& app) {
     return roots;
 }
 
-void update_asset_roots(App& app) {
-    AssetRoots roots = asset_roots_of(app);
-    if (app.textures) app.textures->set_roots(roots);
-    if (!app.world) return;
-    std::shared_ptr<const AssetFileReader> reader = make_asset_file_reader(std::move(roots));
-    app.world->stores().font_cache.write([&](FontStore& fonts) {
+void update_asset_roots(const AssetRoots& roots, TextureLibrary* textures, lua::World* world) {
+    if (textures != nullptr) textures->set_roots(roots);
+    if (world == nullptr) return;
+    std::shared_ptr<const AssetFileReader> reader = make_asset_file_reader(roots);
+    world->stores().font_cache.write([&](FontStore& fonts) {
         fonts.set_font_source(std::move(reader));
         fonts.set_fallback_fonts(fallback_faces());
     });

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "skv/app/canvas/frame_chains.h"
-#include "skv/app/model/app.h"
 #include "skv/frame_engine/draw_list.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/frames/canvas_input.h"
@@ -142,18 +141,18 @@ PointerInput read_pointer_input(const ImGuiIO& io, bool canvas_hovered, bool can
     return pointer;
 }
 
-bool AppInputSink::send_mouse_input(MouseEventKind kind, const std::optional<std::string>& frame,
-                                    const std::string& button, float a, float b) {
-    if (!app_.world) return false;
-    return lua::send_mouse_input(*app_.world, mouse_event_name(kind), frame, button, a, b);
+bool WorldInputSink::send_mouse_input(MouseEventKind kind, const std::optional<std::string>& frame,
+                                      const std::string& button, float a, float b) {
+    if (driven_.world == nullptr) return false;
+    return lua::send_mouse_input(*driven_.world, mouse_event_name(kind), frame, button, a, b);
 }
 
-std::size_t AppInputSink::move_moving_frames(double dx, double dy) {
-    if (!app_.world) return 0;
-    return lua::move_moving_frames(*app_.world, dx, dy);
+std::size_t WorldInputSink::move_moving_frames(double dx, double dy) {
+    if (driven_.world == nullptr) return 0;
+    return lua::move_moving_frames(*driven_.world, dx, dy);
 }
 
-void AppInputSink::pump_vm() { skv::pump_vm(app_); }
+void WorldInputSink::pump_vm() { driven_.live.pump(); }
 
 const FrameRecord* topmost_frame_at(const FrameLayoutDag& store, const CanvasState& view, float x, float y,
                                     const std::vector<std::string>& skip) {

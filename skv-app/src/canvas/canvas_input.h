@@ -22,7 +22,6 @@ namespace skv {
 
 class FrameLayoutDag;
 struct FrameRecord;
-struct App;
 
 enum class PanButton { None, Primary, Middle };
 
@@ -130,10 +129,11 @@ public:
     virtual GestureSink* gestures() { return nullptr; }
 };
 
-// The sink over the App's Lua world and VM pump.
-class AppInputSink final : public CanvasInputSink {
+// The sink over the running Lua world and the pump after it.
+class WorldInputSink final : public CanvasInputSink {
 public:
-    explicit AppInputSink(App& app, RegionDelegate* delegate = nullptr) : app_(app), gestures_(app, delegate) {}
+    explicit WorldInputSink(DrivenWorld driven, RegionDelegate* delegate = nullptr)
+        : driven_(driven), keys_(driven), gestures_(driven, delegate) {}
     bool send_mouse_input(MouseEventKind kind, const std::optional<std::string>& frame, const std::string& button,
                           float a, float b) override;
     std::size_t move_moving_frames(double dx, double dy) override;
@@ -142,9 +142,9 @@ public:
     GestureSink* gestures() override { return &gestures_; }
 
 private:
-    App& app_;
-    AppKeySink keys_{app_};
-    AppGestureSink gestures_;
+    DrivenWorld driven_;
+    WorldKeySink keys_;
+    WorldGestureSink gestures_;
 };
 
 struct CanvasInputResult {

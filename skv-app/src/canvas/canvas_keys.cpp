@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "skv/app/model/app.h"
+#include "skv/app/devlog/devlog.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/frames/canvas_input.h"
@@ -110,51 +110,52 @@ std::string binding_chord(bool alt, bool ctrl, bool shift, std::string_view key)
     return chord;
 }
 
-void press_bound_key(App& app, std::string_view key) {
+void press_bound_key(DrivenWorld driven, std::string_view key) {
     // Lua gets the key trimmed, so a key typed with blanks around it finds
     // its binding; its binding look-up upper-cases the key itself.
     const std::string trimmed(ascii::trim(key));
     std::string shown = trimmed;
     std::transform(shown.begin(), shown.end(), shown.begin(), ascii::to_upper);
-    if (!app.world) {
-        push_dev_log(app, kEventLine, "Pressed " + shown + ": no binding");
+    LiveWorld& live = driven.live;
+    if (driven.world == nullptr) {
+        live.log(kEventLine, "Pressed " + shown + ": no binding");
         return;
     }
-    auto pressed = lua::press_key_binding(*app.world, trimmed);
+    auto pressed = lua::press_key_binding(*driven.world, trimmed);
     if (!pressed) {
-        push_dev_log(app, kLuaErrorLine, "Pressed " + shown + ": its binding failed: " + pressed.error());
+        live.log(kLuaErrorLine, "Pressed " + shown + ": its binding failed: " + pressed.error());
     } else if (*pressed) {
-        push_dev_log(app, kEventLine, "Pressed " + shown + " -> " + **pressed);
+        live.log(kEventLine, "Pressed " + shown + " -> " + **pressed);
     } else {
-        push_dev_log(app, kEventLine, "Pressed " + shown + ": no binding");
+        live.log(kEventLine, "Pressed " + shown + ": no binding");
     }
-    lua::sync_frames_from_lua(*app.world, app.frames);
-    pump_vm(app);
+    lua::sync_frames_from_lua(*driven.world, live.frames());
+    live.pump();
 }
 
-std::pair<std::uint64_t, bool> AppKeySink::keyboard_focus_state() {
-    if (!app_.world) return {0, false};
-    return lua::keyboard_focus_state(*app_.world);
+std::pair<std::uint64_t, bool> WorldKeySink::keyboard_focus_state() {
+    if (driven_.world == nullptr) return {0, false};
+    return lua::keyboard_focus_state(*driven_.world);
 }
 
-std::uint64_t AppKeySink::set_modifiers(const ModifierKeys& keys) {
-    if (!app_.world) return 0;
-    return lua::set_modifiers(*app_.world, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
+std::uint64_t WorldKeySink::set_modifiers(const ModifierKeys& keys) {
+    if (driven_.world == nullptr) return 0;
+    return lua::set_modifiers(*driven_.world, {keys[0], keys[1], keys[2], keys[3], keys[4], keys[5]});
 }
 
-bool AppKeySink::send_key_input(const std::string& kind, const std::string& value) {
-    if (!app_.world) return false;
-    return lua::send_key_input(*app_.world, kind, value);
+bool WorldKeySink::send_key_input(const std::string& kind, const std::string& value) {
+    if (driven_.world == nullptr) return false;
+    return lua::send_key_input(*driven_.world, kind, value);
 }
 
-std::vector<std::string> AppKeySink::bound_keys() {
+std::vector<std::string> WorldKeySink::bound_keys() {
     std::vector<std::string> keys;
-    if (!app_.world) return keys;
-    for (lua::BindingRow& row : lua::list_bindings(*app_.world)) keys.push_back(std::move(row.key));
+    if (driven_.world == nullptr) return keys;
+    for (lua::BindingRow& row : lua::list_bindings(*driven_.world)) keys.push_back(std::move(row.key));
     return keys;
 }
 
-void AppKeySink::press_bound_key(const std::string& key) { skv::press_bound_key(app_, key); }
+void WorldKeySink::press_bound_key(const std::string& key) { skv::press_bound_key(driven_, key); }
 
 KeyboardInput read_keyboard_input(const ImGuiIO& io, bool canvas_focused, const ModifierSides& sides) {
     KeyboardInput keyboard;

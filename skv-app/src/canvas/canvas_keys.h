@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/driven_world.h"
+
 struct ImGuiIO;
 
 namespace skv {
-
-struct App;
 
 // LSHIFT, RSHIFT, LCTRL, RCTRL, LALT, RALT: the order Lua takes them in.
 using ModifierKeys = std::array<bool, 6>;
@@ -57,7 +57,7 @@ std::optional<std::string> wow_key_name(int key);
 std::string binding_chord(bool alt, bool ctrl, bool shift, std::string_view key);
 
 // Presses the key through the Lua world's bindings and logs the outcome.
-void press_bound_key(App& app, std::string_view key);
+void press_bound_key(DrivenWorld driven, std::string_view key);
 
 // One press of a key, repeats included, with the modifiers held with it.
 struct KeyPress {
@@ -94,10 +94,10 @@ public:
     virtual void press_bound_key(const std::string& key) = 0;
 };
 
-// The sink over the App's Lua world.
-class AppKeySink final : public KeySink {
+// The sink over the running Lua world.
+class WorldKeySink final : public KeySink {
 public:
-    explicit AppKeySink(App& app) : app_(app) {}
+    explicit WorldKeySink(DrivenWorld driven) : driven_(driven) {}
     std::pair<std::uint64_t, bool> keyboard_focus_state() override;
     std::uint64_t set_modifiers(const ModifierKeys& keys) override;
     bool send_key_input(const std::string& kind, const std::string& value) override;
@@ -105,7 +105,7 @@ public:
     void press_bound_key(const std::string& key) override;
 
 private:
-    App& app_;
+    DrivenWorld driven_;
 };
 
 // Focus hand-over: answers whether keys may be delivered this repaint and

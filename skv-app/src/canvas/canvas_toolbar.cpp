@@ -13,6 +13,7 @@
 #include "theme/dialog_frames.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/model/app.h"
+#include "skv/app/panel/panel.h"
 #include "skv/app/theme/label_elide.h"
 #include "skv/app/theme/palette.h"
 #include "skv/app/theme/themed_widgets.h"
@@ -107,7 +108,7 @@ Response menu_item_button(std::string_view icon, std::string_view label) {
     return styled_button(icon, label, style, ImGui::GetContentRegionAvail().x);
 }
 
-void show_canvas_status(App& app, CanvasToolbarState& state, float width) {
+void show_canvas_status(const CanvasToolbarState& state, float width) {
     std::optional<std::string> text;
     Rgba colour = palette::kFaintText;
     if (state.input.inspect_hover) {
@@ -126,7 +127,7 @@ void show_canvas_status(App& app, CanvasToolbarState& state, float width) {
     painter->AddRect(min, max, palette::kBorder.packed(), 3.0f);
     float right = max.x - 7.0f;
     const std::vector<AnchorError>& errors = state.view.last_layout.errors;
-    const bool badge = app.prefs.show_setpoint_anchors && !errors.empty();
+    const bool badge = state.show_anchors && !errors.empty();
     if (badge) {
         const std::string count = std::string(icons::kWarning) + " " + std::to_string(errors.size());
         ImGui::PushFont(theme_font({FontFamily::Proportional, 11.5f}));
@@ -143,17 +144,17 @@ void show_canvas_status(App& app, CanvasToolbarState& state, float width) {
     painter->PopClipRect();
     ImGui::PopFont();
     if (hovered) {
-        if (auto hover = canvas_status_hover(text, app.prefs.show_setpoint_anchors, errors)) {
+        if (auto hover = canvas_status_hover(text, state.show_anchors, errors)) {
             ImGui::SetTooltip("%s", hover->c_str());
         }
     }
 }
 
-void show_systems_popup(App& app, float button_width) {
+void show_systems_popup(PanelContext& context, float button_width) {
     EditModeRequests requests;
     ImGui::SetNextWindowSizeConstraints({std::max(button_width, 400.0f), 0.0f}, {400.0f, FLT_MAX});
     if (!ImGui::BeginPopup(kSystemsPopup)) return;
-    std::optional<lua::EditModeSystems> systems = app.world ? lua::edit_mode_systems(*app.world) : std::nullopt;
+    std::optional<lua::EditModeSystems> systems = context.world ? lua::edit_mode_systems(*context.world) : std::nullopt;
     if (!systems) {
         themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText, "Blizzard's Edit Mode hasn't loaded its layouts.");
     } else {
@@ -180,60 +181,58 @@ void show_systems_popup(App& app, float button_width) {
         storage->SetFloat(rows_height, drawn);
     }
     ImGui::EndPopup();
-    perform_edit_mode_requests(app, requests);
+    perform_edit_mode_requests(context, requests);
 }
 
-void show_canvas_more_menu(App& app, float button_width) {
+void show_canvas_more_menu(PanelContext& context, float button_width) {
     ImGui::SetNextWindowSizeConstraints({std::max(button_width, 240.0f), 0.0f}, {FLT_MAX, FLT_MAX});
     if (!ImGui::BeginPopup(kMorePopup)) return;
-    auto open_console = [&] {
-        app.prefs.active_bottom_tab = BottomTab::DevLogConsole;
-        app.prefs.bottom_dock_open = true;
-    };
+    lua::World* world = context.world;
+    LiveWorld& live = *context.live;
+    auto open_console = [&] { context.intents.show_dock_tab(BottomTab::DevLogConsole); };
     Response item = menu_item_button(icons::kSparkle, "Play AnimationGroups");
     tooltip_on_hover(item, "Calls :Play() on every AnimationGroup the addons created");
     if (item.clicked) {
-        play_animation_groups(app);
+        play_animation_groups(context);
         ImGui::CloseCurrentPopup();
     }
     item = menu_item_button(icons::kWarning, "Call an unimplemented API");
     tooltip_on_hover(item, "C_GuildInfo.GetGuildNewsInfo(1) through the noisy auto-stub");
-    if (item.clicked && app.world && app.load) {
-        lua::VmLogRecord record = lua::probe_api_call(*app.world, app.world_state(), "C_GuildInfo.GetGuildNewsInfo",
-                                                      "1", "SKV_Console", format_utc_time_of_day());
-        push_dev_log_entry(app.dev_log,
-                           {std::move(record.time), std::move(record.message), std::move(record.category)});
+    if (item.clicked && world != nullptr && live.world_state() != nullptr) {
+        lua::VmLogRecord record = lua::probe_api_call(*world, *live.world_state(), "C_GuildInfo.GetGuildNewsInfo", "1",
+                                                      "SKV_Console", format_utc_time_of_day());
+        live.log(std::move(record.category), std::move(record.message));
         open_console();
         ImGui::CloseCurrentPopup();
     }
     item = menu_item_button(kIconLog, "Emit C_SKV.Log()");
     tooltip_on_hover(item,
                      "Runs C_SKV.Log({ event = \"MANUAL_SNAPSHOT\", memoryKB = collectgarbage(\"count\") }) in Lua");
-    if (item.clicked && app.world) {
+    if (item.clicked && world != nullptr) {
         // Its error reaches the dev log through the world's own error report.
-        (void)lua::run_lua_text(app.world->vm(), kEmitLog, "SKV_Toolbar");
-        pump_vm(app);
+        (void)lua::run_lua_text(world->vm(), kEmitLog, "SKV_Toolbar");
+        live.pump();
         open_console();
         ImGui::CloseCurrentPopup();
     }
     const lua::SettingsCategoryList categories =
-        app.world ? lua::list_settings_categories(*app.world) : lua::SettingsCategoryList{};
+        world != nullptr ? lua::list_settings_categories(*world) : lua::SettingsCategoryList{};
     if (!categories.categories.empty()) {
         const std::string& first = categories.categories.front().name;
         item = menu_item_button(icons::kGearSix, "Open addon settings");
         const std::string tip = "Settings.OpenToCategory(" + first + ")";
         tooltip_on_hover(item, tip.c_str());
         if (item.clicked) {
-            open_addon_settings(app, first);
+            open_addon_settings(context, first);
             ImGui::CloseCurrentPopup();
         }
     }
     item = menu_item_button(icons::kFrameCorners, "Pixel-perfect UI scale");
     tooltip_on_hover(item, "768 / screen height: one UI unit per pixel");
     if (item.clicked) {
-        DisplaySettings next = app.prefs.display;
+        DisplaySettings next = context.model.prefs.display;
         next.ui_scale = pixel_perfect_scale(next.physical_height);
-        apply_display_settings(app, next);
+        apply_display_settings(context, next);
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
@@ -274,30 +273,32 @@ std::vector<std::string> more_menu_labels(std::size_t settings_categories) {
     return labels;
 }
 
-void play_animation_groups(App& app) {
-    if (!app.world) return;
-    auto played = lua::run_lua_text(app.world->vm(), kPlayAnimationGroups, "SKV_Toolbar", 1);
+void play_animation_groups(PanelContext& context) {
+    if (context.world == nullptr) return;
+    LiveWorld& live = *context.live;
+    auto played = lua::run_lua_text(context.world->vm(), kPlayAnimationGroups, "SKV_Toolbar", 1);
     if (!played) {
-        push_dev_log(app, kLuaErrorLine, "Playing the AnimationGroups failed: " + played.error().text());
+        live.log(kLuaErrorLine, "Playing the AnimationGroups failed: " + played.error().text());
     } else {
         const JsonValue& n = played->front();
         const double count = n.is_number() ? n.as_number() : 0.0;
-        push_dev_log(app, kEngineLine, fmt::format("Started {} AnimationGroup(s).", count));
+        live.log(kEngineLine, fmt::format("Started {} AnimationGroup(s).", count));
     }
-    pump_vm(app);
+    live.pump();
 }
 
-void open_addon_settings(App& app, const std::string& category) {
-    if (!app.world) return;
+void open_addon_settings(PanelContext& context, const std::string& category) {
+    if (context.world == nullptr) return;
+    LiveWorld& live = *context.live;
     const std::string call = "Settings.OpenToCategory(" + lua::quote_lua_string(category) + ")";
-    auto opened = lua::call_global(app.world->vm(), "Settings.OpenToCategory", {JsonValue(category)});
-    app.addon_settings_open = !app.addon_settings_open;
+    auto opened = lua::call_global(context.world->vm(), "Settings.OpenToCategory", {JsonValue(category)});
+    context.intents.command([](App& app) { app.addon_settings_open = !app.addon_settings_open; });
     if (opened) {
-        push_dev_log(app, kEventLine, "Invoked " + call + ".");
+        live.log(kEventLine, "Invoked " + call + ".");
     } else {
-        push_dev_log(app, kLuaErrorLine, call + " failed: " + opened.error().text());
+        live.log(kLuaErrorLine, call + " failed: " + opened.error().text());
     }
-    pump_vm(app);
+    live.pump();
 }
 
 Response systems_menu_button(bool enabled) {
@@ -369,21 +370,21 @@ void show_edit_mode_system_rows(const std::vector<lua::EditModeSystemFrame>& sys
     }
 }
 
-void perform_edit_mode_requests(App& app, const EditModeRequests& requests) {
-    if (app.world && requests.bar_toggle) {
+void perform_edit_mode_requests(PanelContext& context, const EditModeRequests& requests) {
+    lua::World* world = context.world;
+    if (world != nullptr && requests.bar_toggle) {
         const EditModeBarToggle& toggle = *requests.bar_toggle;
-        if (lua::set_edit_mode_bar_enabled(*app.world, toggle.index, toggle.enabled)) {
-            push_dev_log(app, kEventLine,
-                         fmt::format("Turned {} {}, as Settings > Action Bars does.", toggle.name,
-                                     toggle.enabled ? "on" : "off"));
+        if (lua::set_edit_mode_bar_enabled(*world, toggle.index, toggle.enabled)) {
+            context.live->log(kEventLine, fmt::format("Turned {} {}, as Settings > Action Bars does.", toggle.name,
+                                                      toggle.enabled ? "on" : "off"));
         }
-        pump_vm(app);
+        context.live->pump();
     }
-    if (app.world && requests.setting && requests.setting->visibility && requests.setting->visibility->value) {
+    if (world != nullptr && requests.setting && requests.setting->visibility && requests.setting->visibility->value) {
         const lua::EditModeSystemFrame& row = *requests.setting;
         const lua::EditModeVisibilitySetting& visibility = *row.visibility;
         const std::int64_t value = *visibility.value;
-        if (lua::set_edit_mode_system_setting(*app.world, row.system, row.index, visibility.setting, value)) {
+        if (lua::set_edit_mode_system_setting(*world, row.system, row.index, visibility.setting, value)) {
             std::string option = "?";
             for (const lua::EditModeSettingOption& o : visibility.options) {
                 if (o.value == value) {
@@ -391,24 +392,24 @@ void perform_edit_mode_requests(App& app, const EditModeRequests& requests) {
                     break;
                 }
             }
-            push_dev_log(app, kEventLine,
-                         fmt::format("Set {}'s {} to {} in the active Edit Mode layout and saved it.", row.name,
-                                     visibility.label, option));
+            context.live->log(kEventLine, fmt::format("Set {}'s {} to {} in the active Edit Mode layout and saved it.",
+                                                      row.name, visibility.label, option));
         }
-        pump_vm(app);
+        context.live->pump();
     }
-    if (requests.inspect) select_frame(app, *requests.inspect);
+    if (requests.inspect) context.intents.select_frame(*requests.inspect);
 }
 
-void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
+void draw_canvas_toolbar(PanelContext& context, CanvasToolbarState& state) {
     const float ppp = ImGui::GetIO().DisplayFramebufferScale.x > 0.0f ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
-    const DisplaySettings metrics = app.world ? app.world->get_display_metrics() : app.prefs.display;
+    lua::World* world = context.world;
+    const DisplaySettings metrics = world ? world->get_display_metrics() : context.model.prefs.display;
     const float full = ImGui::GetContentRegionAvail().x;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {kItemSpacing, 6.0f});
 
-    show_resolution_picker(app, state.view, state.recorded_display, "skv_resolution", ppp);
+    show_resolution_picker(context, state.view, state.recorded_display, "skv_resolution", ppp);
     same_line();
-    show_ui_scale_picker(app, state.ui_scale_edit, metrics);
+    show_ui_scale_picker(context, state.ui_scale_edit, metrics);
     same_line_or_wrap(1.0f);
     const ImVec2 divider = ImGui::GetCursorScreenPos();
     ImGui::Dummy({1.0f, 16.0f});
@@ -419,23 +420,29 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     same_line_or_wrap(button_width(icons::kCrosshairSimple, "Inspect", inspect_style));
     Response inspect = styled_button(icons::kCrosshairSimple, "Inspect", inspect_style, 0.0f);
     tooltip_on_hover(inspect, "/fstack: hover a frame to see what's under the cursor, click it to inspect it (F12)");
-    if (inspect.clicked) state.inspect_mode = !state.inspect_mode;
-    const ButtonStyle anchors_style = toggle_style(app.prefs.show_setpoint_anchors);
+    if (inspect.clicked) {
+        const bool picking = state.inspect_mode = !state.inspect_mode;
+        context.intents.command([picking](App& app) { app.frame_picker = picking; });
+    }
+    const ButtonStyle anchors_style = toggle_style(state.show_anchors);
     same_line_or_wrap(button_width(kIconAnchors, "Anchors", anchors_style));
     Response anchors = styled_button(kIconAnchors, "Anchors", anchors_style, 0.0f);
     tooltip_on_hover(anchors, "Draw each frame's SetPoint anchor");
-    if (anchors.clicked) app.prefs.show_setpoint_anchors = !app.prefs.show_setpoint_anchors;
-    const bool blizzard_ui = app.world && app.world->blizzard_ui();
-    const bool edit_mode = app.world && lua::is_edit_mode_active(*app.world);
+    if (anchors.clicked) {
+        const bool shown = state.show_anchors = !state.show_anchors;
+        context.intents.edit_prefs([shown](UserPrefs& prefs) { prefs.show_setpoint_anchors = shown; });
+    }
+    const bool blizzard_ui = world && world->blizzard_ui();
+    const bool edit_mode = world && lua::is_edit_mode_active(*world);
     const ButtonStyle edit_style = toggle_style(edit_mode);
     same_line_or_wrap(button_width(icons::kFrameCorners, "Edit Mode", edit_style));
     Response edit = styled_button(icons::kFrameCorners, "Edit Mode", edit_style, 0.0f);
     tooltip_on_hover(edit, blizzard_ui ? "Blizzard's own Edit Mode, with the layouts read from the install's WTF folder"
                                        : "Edit Mode (EditMode.Enter / EditMode.Exit for addons); Blizzard's own Edit "
                                          "Mode needs Blizzard's UI loaded");
-    if (edit.clicked && app.world) {
-        lua::toggle_edit_mode(*app.world);
-        pump_vm(app);
+    if (edit.clicked && world) {
+        lua::toggle_edit_mode(*world);
+        context.live->pump();
     }
     same_line_or_wrap(button_width(icons::kStack, "Systems", toggle_style(false)));
     const Response systems = systems_menu_button(blizzard_ui);
@@ -444,7 +451,7 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
                                           : "Needs Blizzard's UI loaded (Settings > Game UI)");
     toggle_popup_on_click(kSystemsPopup, systems.clicked);
     ImGui::SetNextWindowPos({systems.rect.min.x, systems.rect.max.y});
-    show_systems_popup(app, systems.rect.width());
+    show_systems_popup(context, systems.rect.width());
     remember_popup_state(kSystemsPopup);
 
     // The right part's width is known only once drawn: last frame's
@@ -459,7 +466,7 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
         same_line();
     }
     const StatusStripPlace place = status_strip_place(available, full, remembered);
-    show_canvas_status(app, state, place.width);
+    show_canvas_status(state, place.width);
     if (place.right_part_wraps) {
         // The space alone, without the spacing after it, so that the right
         // part ends at the new row's right edge.
@@ -471,8 +478,7 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     }
 
     const float label_left = ImGui::GetCursorScreenPos().x;
-    const std::string reload =
-        app.world ? reload_label(app.world->vm_generation(), app.world->vm_reload_ms()) : reload_label(0, 0);
+    const std::string reload = world ? reload_label(world->vm_generation(), world->vm_reload_ms()) : reload_label(0, 0);
     themed_label({FontFamily::Monospace, 11.0f}, palette::kFaintText, reload);
     same_line();
     {
@@ -501,7 +507,7 @@ void draw_canvas_toolbar(App& app, CanvasToolbarState& state) {
     tooltip_on_hover(more, "More: debug actions");
     toggle_popup_on_click(kMorePopup, more.clicked);
     ImGui::SetNextWindowPos({more.rect.min.x, more.rect.max.y});
-    show_canvas_more_menu(app, more.rect.width());
+    show_canvas_more_menu(context, more.rect.width());
     remember_popup_state(kMorePopup);
     storage->SetFloat(right_id, std::max(more.rect.max.x - label_left, 0.0f));
     ImGui::PopStyleVar();

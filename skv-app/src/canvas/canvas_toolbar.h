@@ -18,24 +18,28 @@
 
 namespace skv {
 
-struct App;
 struct CanvasState;
 struct CanvasInputState;
+struct PanelContext;
 struct Response;
 
-// What the toolbar reads and writes beside the App.
+// What the toolbar reads and writes beside the model. The two toggles are
+// this frame's: the toolbar flips them at once for the screen drawn below
+// it, and asks for the change of the model by an intent.
 struct CanvasToolbarState {
     CanvasState& view;
     const CanvasInputState& input;
     bool& inspect_mode;
+    bool& show_anchors;
     // The UI scale field's text while it is edited.
     std::optional<std::string>& ui_scale_edit;
     // The game's display as the companion addon recorded it.
     std::optional<DisplaySettings> recorded_display;
 };
 
-// Draws the row and performs what its controls asked for this frame.
-void draw_canvas_toolbar(App& app, CanvasToolbarState& state);
+// Draws the row and performs what its controls asked for this frame. The
+// context must drive the world (have `live`).
+void draw_canvas_toolbar(PanelContext& context, CanvasToolbarState& state);
 
 // "last reload 12.3 ms" once the world has been rebuilt since the first
 // load, else "no reload yet"; right-aligned to 22 characters.
@@ -60,9 +64,9 @@ std::vector<std::string> more_menu_labels(std::size_t settings_categories);
 
 // "Play AnimationGroups": plays every AnimationGroup the addons created and
 // logs how many; a failing call is logged as the failure it is.
-void play_animation_groups(App& app);
+void play_animation_groups(PanelContext& context);
 // "Open addon settings": opens the first category and logs it.
-void open_addon_settings(App& app, const std::string& category);
+void open_addon_settings(PanelContext& context, const std::string& category);
 
 // The Systems popup's requests, at most one of each per frame.
 struct EditModeBarToggle {
@@ -86,6 +90,6 @@ void show_edit_mode_system_rows(const std::vector<lua::EditModeSystemFrame>& sys
 
 // Carries out the requests: the bar switch and the setting through the Lua
 // world (logged when it took them), then the frame to inspect.
-void perform_edit_mode_requests(App& app, const EditModeRequests& requests);
+void perform_edit_mode_requests(PanelContext& context, const EditModeRequests& requests);
 
 }  // namespace skv

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "skv/app/canvas/backdrop_paint.h"
-#include "skv/app/model/app.h"
 #include "skv/lua/world/ui_state_readers.h"
 
 namespace skv {
@@ -229,13 +228,14 @@ void paint_tooltip(RegionPaintContext& context, const Painter& painter, const lu
     }
 }
 
-void draw_tooltip(App& app, RegionPaintContext& context, const Painter& painter, const PaintRect& screen) {
-    if (!app.world) return;
-    const std::optional<lua::TooltipState> state = lua::read_tooltip_state(*app.world);
+void draw_tooltip(lua::World* world, bool storage_open, RegionPaintContext& context, const Painter& painter,
+                  const PaintRect& screen) {
+    if (world == nullptr) return;
+    const std::optional<lua::TooltipState> state = lua::read_tooltip_state(*world);
     if (!state) return;
     TooltipScreen where;
     where.screen = screen;
-    where.storage_open = app.install.storage != nullptr;
+    where.storage_open = storage_open;
     if (ImGui::GetCurrentContext() && ImGui::IsMousePosValid()) {
         const ImVec2 pointer = ImGui::GetIO().MousePos;
         where.pointer = PaintPoint{pointer.x, pointer.y};

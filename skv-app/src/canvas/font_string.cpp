@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "skv/app/model/app.h"
 #include "skv/app/theme/theme.h"
 #include "skv/casc/catalog_globals.h"
 #include "skv/casc/game_catalog_lookups.h"
@@ -20,112 +19,9 @@ namespace skv {
 
 namespace {
 
-constexpr char32_t kEllipsisChar = U'\u2026';
 constexpr std::string_view kChatFontFallback = "Fonts\\ARIALN.TTF";
 
-// One character of UTF-8; a byte that begins no complete sequence is one
-// U+FFFD. A complete sequence is drawn as the bits it carries, even an
-// overlong form or a surrogate.
-char32_t decode_next(std::string_view text, std::size_t& offset) {
-    const unicode::Utf8Sequence sequence = unicode::read_utf8_sequence(text, offset);
-    if (!sequence.complete) {
-        ++offset;
-        return U'\uFFFD';
-    }
-    offset += sequence.length;
-    return sequence.bits;
-}
-
-bool is_zero_width(char32_t ch) {
-    return (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) || ch == 0x2064 ||
-           (ch >= 0x2066 && ch <= 0x206F) || ch == 0xFEFF || ch == U'\r';
-}
-
 float clamp01(float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f; }
-
-float font_scale(const FontFace& face, float size) {
-    if (auto units = face.units_per_em(); units && *units != 0) return size / static_cast<float>(*units);
-    const float extent = face.ascent() - face.descent();
-    return extent > 0.0f ? size / extent : 0.0f;
-}
-
-struct ChainGlyph {
-    const FontFace* face = nullptr;
-    std::uint32_t glyph = 0;
-    float advance = 0.0f;
-};
-
-ChainGlyph chain_glyph(const FontChain& fonts, char32_t ch, float size) {
-    for (char32_t wanted : {ch, U'\u25FB', U'?'}) {
-        for (const FontFaceHandle& face : fonts) {
-            if (std::uint32_t glyph = face->glyph_index(wanted); glyph != 0) {
-                return {face.get(), glyph, face->advance(glyph) * font_scale(*face, size)};
-            }
-        }
-    }
-    return {nullptr, 0, fonts.empty() ? 0.5f * size : 0.0f};
-}
-
-// Ascent and the natural row height of a size in the chain's first font.
-std::pair<float, float> row_metrics(const FontChain& fonts, float size) {
-    if (fonts.empty()) return {size * 0.8f, size};
-    const FontFace& first = *fonts.front();
-    const float s = font_scale(first, size);
-    return {first.ascent() * s, (first.ascent() - first.descent() + first.line_gap()) * s};
-}
-
-float row_start(const std::vector<TextGlyph>& glyphs) {
-    return glyphs.empty() ? 0.0f : glyphs.front().x - glyphs.front().leading;
-}
-
-float row_width(const std::vector<TextGlyph>& glyphs) {
-    return glyphs.empty() ? 0.0f : glyphs.back().x + glyphs.back().advance - row_start(glyphs);
-}
-
-// A row in the making: its glyphs from x = 0 and the tallest format on it.
-struct PendingRow {
-    std::vector<TextGlyph> glyphs;
-    float height = 0.0f;
-    float ascent = 0.0f;
-};
-
-// The glyphs [begin, end) of a row as a row of their own, from x = 0.
-PendingRow row_part(const PendingRow& row, std::size_t begin, std::size_t end) {
-    PendingRow part;
-    part.height = row.height;
-    part.ascent = row.ascent;
-    part.glyphs.assign(row.glyphs.begin() + static_cast<std::ptrdiff_t>(begin),
-                       row.glyphs.begin() + static_cast<std::ptrdiff_t>(end));
-    const float shift = row_start(part.glyphs);
-    for (TextGlyph& glyph : part.glyphs) glyph.x -= shift;
-    return part;
-}
-
-bool is_break_space(char32_t ch) {
-    return ch != U'\n' && ch != 0xA0 && (ch == U' ' || ch == U'\t' || unicode::is_white_space(ch));
-}
-
-// Where a row wider than `width` breaks: after its last white space, or
-// anywhere when allowed or when a word alone is too wide. One pass, so that
-// a long text costs no more than its length.
-std::vector<std::size_t> wrap_positions(const std::vector<TextGlyph>& glyphs, float width, bool anywhere) {
-    std::vector<std::size_t> breaks;
-    std::size_t line_begin = 0;
-    float line_x = row_start(glyphs);
-    // Just after the last white space; 0 = none on this line.
-    std::size_t after_space = 0;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (i > line_begin && glyphs[i].x + glyphs[i].advance - line_x > width) {
-            const std::size_t at = !anywhere && after_space > line_begin ? after_space : i;
-            breaks.push_back(at);
-            line_begin = at;
-            line_x = glyphs[at].x - glyphs[at].leading;
-            after_space = 0;
-        }
-        if (is_break_space(glyphs[i].character)) after_space = i + 1;
-    }
-    return breaks;
-}
 
 const FontSet& fallback_set(const FontStringState& state) {
     return state.fonts_in_effect ? *state.fonts_in_effect : theme_font_set();
@@ -208,12 +104,6 @@ std::vector<InlineTexture> collect_inline_textures(const std::vector<TextRun>& r
         if (runs[i].image) textures.push_back({i, *runs[i].image});
     }
     return textures;
-}
-
-Vec2 rotate_about(Vec2 p, Vec2 centre, float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
-    const float dx = p.x - centre.x, dy = p.y - centre.y;
-    return {centre.x + c * dx - s * dy, centre.y + s * dx + c * dy};
 }
 
 // The game turns counter-clockwise; the painter's angle is clockwise on screen.
@@ -316,163 +206,6 @@ Rgba premultiplied(const std::array<float, 4>& color) {
     return {byte(clamp01(color[0]) * a), byte(clamp01(color[1]) * a), byte(clamp01(color[2]) * a), byte(a)};
 }
 
-GameTextServices game_text_services(App& app, bool install_mounting) {
-    GameTextServices services;
-    lua::World* world = app.world.get();
-    if (world != nullptr) {
-        services.read_font = [world](std::string_view path) -> Result<FontBytes, std::string> {
-            return world->stores().font_cache.write([&](FontStore& store) { return store.font_data(path); });
-        };
-        services.global_color = [world](std::string_view name) -> std::optional<std::array<float, 3>> {
-            const lua::SharedGameCatalog catalog = world->clone_game_catalog();
-            if (!catalog) return std::nullopt;
-            const auto packed = find_global_color(*catalog, name);
-            if (!packed) return std::nullopt;
-            return std::array<float, 3>{static_cast<float>((*packed >> 16) & 0xFF) / 255.0f,
-                                        static_cast<float>((*packed >> 8) & 0xFF) / 255.0f,
-                                        static_cast<float>(*packed & 0xFF) / 255.0f};
-        };
-        services.find_atlas = [world](std::string_view name) -> std::optional<InlineAtlas> {
-            const lua::SharedGameCatalog catalog = world->clone_game_catalog();
-            if (!catalog) return std::nullopt;
-            const AtlasInfo* atlas = find_atlas_info(*catalog, name);
-            if (atlas == nullptr) return std::nullopt;
-            return InlineAtlas{atlas->file,
-                               {atlas->left_tex_coord, atlas->top_tex_coord, atlas->right_tex_coord,
-                                atlas->bottom_tex_coord}};
-        };
-    } else {
-        services.read_font = [](std::string_view) -> Result<FontBytes, std::string> {
-            return unexpected(std::string("no font source is set up"));
-        };
-    }
-    services.log = [&app](std::string line) {
-        push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}}, std::move(line));
-    };
-    services.install_mounting = install_mounting;
-    services.frame = ImGui::GetCurrentContext() != nullptr ? ImGui::GetFrameCount() : 0;
-    return services;
-}
-
-TextGalley lay_out_text(const TextLayoutRequest& request) {
-    TextGalley galley;
-    galley.fonts = request.fonts;
-    const bool limited = std::isfinite(request.width_limit) && request.width_limit > 0.0f;
-
-    std::vector<PendingRow> rows(1);
-    float pen = 0.0f;
-    const auto note_format = [](PendingRow& row, float ascent, float height) {
-        row.height = std::max(row.height, height);
-        row.ascent = std::max(row.ascent, ascent);
-    };
-    for (std::size_t index = 0; index < request.sections.size(); ++index) {
-        const TextLayoutSection& section = request.sections[index];
-        const auto [ascent, natural] = row_metrics(request.fonts, section.size);
-        const float height = section.line_height.value_or(natural);
-        note_format(rows.back(), ascent, height);
-        pen += section.leading_space;
-        float leading = section.leading_space;
-        const FontFace* previous_face = nullptr;
-        std::uint32_t previous_glyph = 0;
-        std::size_t offset = 0;
-        while (offset < section.text.size()) {
-            const char32_t ch = decode_next(section.text, offset);
-            if (ch == U'\n') {
-                rows.emplace_back();
-                note_format(rows.back(), ascent, height);
-                pen = 0.0f;
-                previous_face = nullptr;
-                continue;
-            }
-            TextGlyph glyph;
-            glyph.character = ch;
-            glyph.section = index;
-            glyph.size = section.size;
-            glyph.color = section.color;
-            if (!is_zero_width(ch)) {
-                const ChainGlyph found = chain_glyph(request.fonts, ch == U'\t' ? U' ' : ch, section.size);
-                if (found.face != nullptr && found.face == previous_face) {
-                    pen += found.face->kerning(previous_glyph, found.glyph) * font_scale(*found.face, section.size);
-                }
-                glyph.face = found.face;
-                glyph.glyph = found.glyph;
-                glyph.advance = ch == U'\t' ? found.advance * 4.0f : found.advance;
-                previous_face = found.face;
-                previous_glyph = found.glyph;
-            }
-            glyph.x = pen;
-            glyph.leading = leading;
-            leading = 0.0f;
-            pen += glyph.advance;
-            rows.back().glyphs.push_back(glyph);
-        }
-    }
-
-    if (limited) {
-        std::vector<PendingRow> wrapped;
-        wrapped.reserve(rows.size());
-        for (PendingRow& row : rows) {
-            std::size_t begin = 0;
-            for (std::size_t at : wrap_positions(row.glyphs, request.width_limit, request.break_anywhere)) {
-                wrapped.push_back(row_part(row, begin, at));
-                begin = at;
-            }
-            wrapped.push_back(row_part(row, begin, row.glyphs.size()));
-        }
-        rows = std::move(wrapped);
-    }
-
-    if (request.row_limit && rows.size() > std::max<std::uint32_t>(*request.row_limit, 1)) {
-        rows.resize(std::max<std::uint32_t>(*request.row_limit, 1));
-        galley.elided = true;
-        PendingRow& last = rows.back();
-        const TextGlyph model = last.glyphs.empty() ? TextGlyph{} : last.glyphs.back();
-        const float size =
-            last.glyphs.empty() ? (request.sections.empty() ? 12.0f : request.sections.back().size) : model.size;
-        const ChainGlyph ellipsis = chain_glyph(request.fonts, kEllipsisChar, size);
-        if (limited) {
-            while (!last.glyphs.empty() && row_width(last.glyphs) + ellipsis.advance > request.width_limit) {
-                last.glyphs.pop_back();
-            }
-        }
-        TextGlyph dots = model;
-        dots.character = kEllipsisChar;
-        dots.face = ellipsis.face;
-        dots.glyph = ellipsis.glyph;
-        dots.size = size;
-        dots.advance = ellipsis.advance;
-        dots.x = last.glyphs.empty() ? 0.0f : last.glyphs.back().x + last.glyphs.back().advance;
-        if (last.glyphs.empty() && !request.sections.empty()) dots.color = request.sections.back().color;
-        last.glyphs.push_back(dots);
-    }
-
-    float top = 0.0f;
-    bool first = true;
-    for (PendingRow& pending : rows) {
-        TextRow row;
-        const float width = row_width(pending.glyphs);
-        const float shift = request.justify == JustifyH::Center  ? -width / 2.0f
-                            : request.justify == JustifyH::Right ? -width
-                                                                 : 0.0f;
-        const float start = row_start(pending.glyphs);
-        for (TextGlyph& glyph : pending.glyphs) glyph.x += shift - start;
-        row.glyphs = std::move(pending.glyphs);
-        row.rect = {{shift, top}, {shift + width, top + pending.height}};
-        row.baseline = top + pending.ascent;
-        top += pending.height;
-        if (first) {
-            galley.rect = row.rect;
-            first = false;
-        } else {
-            galley.rect.min.x = std::min(galley.rect.min.x, row.rect.min.x);
-            galley.rect.max.x = std::max(galley.rect.max.x, row.rect.max.x);
-            galley.rect.max.y = row.rect.max.y;
-        }
-        galley.rows.push_back(std::move(row));
-    }
-    return galley;
-}
-
 std::string resolve_font_family(FontStringState& state, const GameTextServices& services, const TextStyle& style) {
     const std::string_view path =
         style.font_path && !style.font_path->empty() ? std::string_view(*style.font_path) : kDefaultFontPath;
@@ -511,9 +244,13 @@ std::string resolve_font_family(FontStringState& state, const GameTextServices& 
     return fallback;
 }
 
-LaidOutFontString layout_font_string(FontStringState& state, const GameTextServices& services, std::string_view text,
-                                     const TextStyle& style, const Color& color, float alpha, std::optional<Rect> box,
-                                     bool bounded_width, bool bounded_height, float scale) {
+LaidOutFontString layout_font_string(FontStringState& state, const GameTextServices& services,
+                                     const FontStringText& string) {
+    const std::string_view text = string.text;
+    const TextStyle& style = string.style;
+    const float alpha = string.alpha;
+    const float scale = string.scale;
+    const Rect& box = string.box;
     const std::string family = resolve_font_family(state, services, style);
     FontStringFormat format;
     format.fonts = family_fonts(effective_font_set(state, services.frame), family);
@@ -527,7 +264,7 @@ LaidOutFontString layout_font_string(FontStringState& state, const GameTextServi
         if (!found) missing_colors.emplace_back(name);
         return found;
     };
-    std::vector<TextRun> runs = parse_text_runs(text, color, resolver);
+    std::vector<TextRun> runs = parse_text_runs(text, string.color, resolver);
     for (const std::string& name : missing_colors) {
         if (state.reported_color_names.insert(name).second && services.log) {
             services.log(
@@ -541,17 +278,17 @@ LaidOutFontString layout_font_string(FontStringState& state, const GameTextServi
     result.natural_size = result.galley.size();
     result.inline_textures = collect_inline_textures(runs);
 
-    if (!box || !bounded_width || !(box->width() > 1.0f) || result.natural_size.x <= box->width() + 0.5f * scale) {
+    if (!string.bounded_width || !(box.width() > 1.0f) || result.natural_size.x <= box.width() + 0.5f * scale) {
         return result;
     }
     float width_limit = inf;
     std::optional<std::uint32_t> row_limit;
     if (style.word_wrap) {
-        const TextMeasure measure = measure_text(format.fonts, text, style, box->width() / scale);
+        const TextMeasure measure = measure_text(format.fonts, text, style, box.width() / scale);
         runs = insert_wrap_breaks(std::move(runs), *measure.line_breaks);
         if (style.max_lines != 0) row_limit = style.max_lines;
     } else {
-        width_limit = box->width();
+        width_limit = box.width();
         row_limit = 1;
     }
     TextLayoutRequest request =
@@ -560,9 +297,9 @@ LaidOutFontString layout_font_string(FontStringState& state, const GameTextServi
     result.inline_textures = collect_inline_textures(runs);
 
     const std::size_t rows = result.galley.rows.size();
-    if (bounded_height && box->height() > 1.0f && result.galley.size().y > box->height() + 0.5f && rows >= 2) {
+    if (string.bounded_height && box.height() > 1.0f && result.galley.size().y > box.height() + 0.5f && rows >= 2) {
         const float row_height = result.galley.size().y / static_cast<float>(rows);
-        const auto fitting = static_cast<std::uint32_t>(std::max(std::floor(box->height() / row_height), 1.0f));
+        const auto fitting = static_cast<std::uint32_t>(std::max(std::floor(box.height() / row_height), 1.0f));
         request.row_limit = fitting;
         request.break_anywhere = fitting == 1;
         result.galley = lay_out_text(request);
@@ -571,11 +308,14 @@ LaidOutFontString layout_font_string(FontStringState& state, const GameTextServi
 }
 
 void paint_font_string(FontStringState& state, const GameTextServices& services, TextPainter& painter,
-                       std::string_view text, const TextStyle& style, const Color& color, float alpha, Rect box,
-                       bool bounded_width, bool bounded_height, float scale, float rotation) {
-    if (text.empty()) return;
-    const LaidOutFontString laid_out =
-        layout_font_string(state, services, text, style, color, alpha, box, bounded_width, bounded_height, scale);
+                       const FontStringText& text, float rotation) {
+    if (text.text.empty()) return;
+    const TextStyle& style = text.style;
+    const Color& color = text.color;
+    const float alpha = text.alpha;
+    const float scale = text.scale;
+    const Rect& box = text.box;
+    const LaidOutFontString laid_out = layout_font_string(state, services, text);
     const Vec2 size = laid_out.galley.size();
     const Vec2 centre{(box.min.x + box.max.x) / 2.0f, (box.min.y + box.max.y) / 2.0f};
     const float x = style.justify_h == JustifyH::Left     ? box.min.x
@@ -617,8 +357,7 @@ void paint_font_string(FontStringState& state, const GameTextServices& services,
 Vec2 measure_font_string(FontStringState& state, const GameTextServices& services, std::string_view text,
                          const TextStyle& style, float scale) {
     if (text.empty()) return {0.0f, 0.0f};
-    return layout_font_string(state, services, text, style, kWhiteTextColor, 1.0f, std::nullopt, false, false, scale)
-        .natural_size;
+    return layout_font_string(state, services, {.text = text, .style = style, .scale = scale}).natural_size;
 }
 
 std::vector<TextRun> insert_wrap_breaks(std::vector<TextRun> runs, const std::vector<std::size_t>& line_starts) {
@@ -685,83 +424,6 @@ std::pair<TextStyle, Rect> edit_box_text_style(const FrameRecord& frame, Rect fr
     const Rect box{{frame_rect.min.x + l * scale, frame_rect.min.y + t * scale},
                    {frame_rect.max.x - r * scale, frame_rect.max.y - b * scale}};
     return {style, box};
-}
-
-void GlyphAtlas::clear() {
-    std::fill(pixels_.begin(), pixels_.end(), 0);
-    slots_.clear();
-    faces_.clear();
-    shelf_x_ = shelf_y_ = shelf_height_ = 0;
-    ++revision_;
-}
-
-std::optional<GlyphAtlas::Slot> GlyphAtlas::slot_for(const Key& key) {
-    if (auto it = slots_.find(key); it != slots_.end()) return it->second;
-    std::optional<Slot> slot;
-    if (auto bitmap = key.face->rasterize(key.glyph, static_cast<float>(key.pixels)); bitmap && bitmap->width > 0) {
-        // One pixel of space around each glyph keeps filtering from
-        // bleeding between neighbours.
-        const int w = bitmap->width + 1, h = bitmap->height + 1;
-        if (w < kSize && h < kSize) {
-            if (shelf_x_ + w > kSize) {
-                shelf_x_ = 0;
-                shelf_y_ += shelf_height_;
-                shelf_height_ = 0;
-            }
-            if (shelf_y_ + h > kSize) {
-                // Full: start again, the glyphs of this frame are rendered anew.
-                clear();
-            }
-            Slot placed{shelf_x_, shelf_y_, bitmap->width, bitmap->height, bitmap->left, bitmap->top};
-            for (int y = 0; y < bitmap->height; ++y) {
-                for (int x = 0; x < bitmap->width; ++x) {
-                    const std::uint8_t a = bitmap->coverage[static_cast<std::size_t>(y * bitmap->width + x)];
-                    const std::size_t at = (static_cast<std::size_t>(placed.y + y) * kSize + placed.x + x) * 4;
-                    pixels_[at] = pixels_[at + 1] = pixels_[at + 2] = pixels_[at + 3] = a;
-                }
-            }
-            shelf_x_ += w;
-            shelf_height_ = std::max(shelf_height_, h);
-            ++revision_;
-            slot = placed;
-        }
-    }
-    slots_.emplace(key, slot);
-    return slot;
-}
-
-std::vector<GlyphQuad> GlyphAtlas::quads(const TextGalley& galley, Vec2 position, std::optional<Rgba> override_color,
-                                         float angle, float pixels_per_point) {
-    std::vector<GlyphQuad> quads;
-    const float ppp = std::isfinite(pixels_per_point) ? std::max(pixels_per_point, 0.01f) : 1.0f;
-    for (const FontFaceHandle& face : galley.fonts) faces_.emplace(face.get(), face);
-    for (const TextRow& row : galley.rows) {
-        for (const TextGlyph& glyph : row.glyphs) {
-            if (glyph.face == nullptr || !faces_.contains(glyph.face)) continue;
-            const int pixels =
-                std::clamp(static_cast<int>(std::lround(glyph.size * ppp)), 1, static_cast<int>(kMaxGlyphPixels));
-            const auto slot = slot_for({glyph.face, glyph.glyph, pixels});
-            if (!slot) continue;
-            // Sizes above the rendering limit scale the bitmap.
-            const float to_points = glyph.size / static_cast<float>(pixels);
-            const float left = position.x + glyph.x + static_cast<float>(slot->left) * to_points;
-            const float top = position.y + row.baseline - static_cast<float>(slot->top) * to_points;
-            const float w = static_cast<float>(slot->width) * to_points;
-            const float h = static_cast<float>(slot->height) * to_points;
-            GlyphQuad quad;
-            quad.corners = {Vec2{left, top}, Vec2{left + w, top}, Vec2{left, top + h}, Vec2{left + w, top + h}};
-            if (angle != 0.0f) {
-                for (Vec2& corner : quad.corners) corner = rotate_about(corner, position, angle);
-            }
-            const float inv = 1.0f / static_cast<float>(kSize);
-            quad.uv = {{static_cast<float>(slot->x) * inv, static_cast<float>(slot->y) * inv},
-                       {static_cast<float>(slot->x + slot->width) * inv,
-                        static_cast<float>(slot->y + slot->height) * inv}};
-            quad.color = override_color.value_or(glyph.color);
-            quads.push_back(quad);
-        }
-    }
-    return quads;
 }
 
 }  // namespace skv

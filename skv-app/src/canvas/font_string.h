@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/game_text_services.h"
+#include "canvas/glyph_atlas.h"
+#include "canvas/text_galley.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/result.h"
 #include "skv/frame_engine/font_face.h"
@@ -28,8 +31,6 @@
 #include "skv/frame_engine/text_markup.h"
 
 namespace skv {
-
-struct App;
 
 // The family that text falls back to: the theme's proportional fonts.
 inline constexpr std::string_view kFallbackFamily = "proportional";
@@ -69,93 +70,8 @@ struct FontStringState {
     int handed_over_frame = 0;
 };
 
-// An atlas region of the game catalog as text drawing needs it.
-struct InlineAtlas {
-    std::uint32_t file = 0;
-    // Left, top, right, bottom.
-    std::array<float, 4> uv = {0.0f, 0.0f, 1.0f, 1.0f};
-};
-
-// What text drawing asks of the rest of the program.
-struct GameTextServices {
-    // A font file's bytes by the client's path.
-    std::function<Result<FontBytes, std::string>(std::string_view path)> read_font;
-    // A GlobalColor's red, green and blue.
-    std::function<std::optional<std::array<float, 3>>(std::string_view name)> global_color;
-    std::function<std::optional<InlineAtlas>(std::string_view name)> find_atlas;
-    // Pushes a dev-log line.
-    std::function<void(std::string)> log;
-    // While an install mounts, no game font is read.
-    bool install_mounting = false;
-    // The toolkit's frame number.
-    int frame = 0;
-};
-
-// The services over the App's world, game catalog and dev log, at the
-// toolkit's current frame.
-GameTextServices game_text_services(App& app, bool install_mounting);
-
 // Colour bytes = 255 · channel · alpha; each channel clamped to 0..1 first.
 Rgba premultiplied(const std::array<float, 4>& color);
-
-// One section of a layout request: a run of text in one format.
-struct TextLayoutSection {
-    std::string text;
-    // Points of space before the section's first character.
-    float leading_space = 0.0f;
-    float size = 12.0f;
-    // Absent: the first font's own row height.
-    std::optional<float> line_height;
-    Rgba color;
-};
-
-struct TextLayoutRequest {
-    std::vector<TextLayoutSection> sections;
-    FontChain fonts;
-    float width_limit = std::numeric_limits<float>::infinity();
-    std::optional<std::uint32_t> row_limit;
-    // Rows may break inside words (else only after white space).
-    bool break_anywhere = false;
-    JustifyH justify = JustifyH::Left;
-};
-
-struct TextGlyph {
-    char32_t character = 0;
-    // From the galley's origin.
-    float x = 0.0f;
-    float advance = 0.0f;
-    // Space reserved just before the glyph (an inline texture's), part of
-    // its row.
-    float leading = 0.0f;
-    std::size_t section = 0;
-    // Null when there is nothing to draw (no fonts, zero-width characters).
-    const FontFace* face = nullptr;
-    std::uint32_t glyph = 0;
-    float size = 0.0f;
-    Rgba color;
-};
-
-struct TextRow {
-    std::vector<TextGlyph> glyphs;
-    Rect rect;
-    // From the galley's origin, downwards.
-    float baseline = 0.0f;
-};
-
-// A laid-out text: rows of placed glyphs. Its rectangle may start left of
-// 0 when rows are centred or right-aligned.
-struct TextGalley {
-    std::vector<TextRow> rows;
-    Rect rect;
-    // Keeps the faces the glyphs point to alive.
-    FontChain fonts;
-    // A row limit cut the text and "…" ends the last row.
-    bool elided = false;
-
-    Vec2 size() const { return {rect.width(), rect.height()}; }
-};
-
-TextGalley lay_out_text(const TextLayoutRequest& request);
 
 struct InlineTexture {
     // The run's index, which is also its section's.
@@ -189,17 +105,28 @@ public:
 // the style's font on first use.
 std::string resolve_font_family(FontStringState& state, const GameTextServices& services, const TextStyle& style);
 
-// `box` is the string's screen rectangle; the bounded flags say whether its
-// width and height are fixed. `scale` is points per UI unit.
-LaidOutFontString layout_font_string(FontStringState& state, const GameTextServices& services, std::string_view text,
-                                     const TextStyle& style, const Color& color, float alpha, std::optional<Rect> box,
-                                     bool bounded_width, bool bounded_height, float scale);
+// A font string as it is laid out and painted: its text, style, colour and
+// alpha; `box` is its screen rectangle and the bounded flags say whether
+// its width and height are fixed (with neither, the box is not read);
+// `scale` is points per UI unit.
+struct FontStringText {
+    std::string_view text;
+    const TextStyle& style;
+    Color color = kWhiteTextColor;
+    float alpha = 1.0f;
+    Rect box;
+    bool bounded_width = false;
+    bool bounded_height = false;
+    float scale = 1.0f;
+};
 
-// Paints into `box`; `rotation` in radians, counter-clockwise as the game
-// has it.
+LaidOutFontString layout_font_string(FontStringState& state, const GameTextServices& services,
+                                     const FontStringText& text);
+
+// Paints into the text's box; `rotation` in radians, counter-clockwise as
+// the game has it.
 void paint_font_string(FontStringState& state, const GameTextServices& services, TextPainter& painter,
-                       std::string_view text, const TextStyle& style, const Color& color, float alpha, Rect box,
-                       bool bounded_width, bool bounded_height, float scale, float rotation);
+                       const FontStringText& text, float rotation);
 
 // The natural size in points; (0, 0) for an empty text.
 Vec2 measure_font_string(FontStringState& state, const GameTextServices& services, std::string_view text,
@@ -212,50 +139,5 @@ std::vector<TextRun> insert_wrap_breaks(std::vector<TextRun> runs, const std::ve
 // An edit box's text style (its own without word wrap, or a 14-unit
 // ARIALN centred) and its text box: the frame inset by its text insets.
 std::pair<TextStyle, Rect> edit_box_text_style(const FrameRecord& frame, Rect frame_rect, float scale);
-
-// Glyph quads of galleys, from glyphs the atlas renders as they are first
-// asked for; how a painter with meshes and textures draws text.
-struct GlyphQuad {
-    // Top-left, top-right, bottom-left, bottom-right.
-    std::array<Vec2, 4> corners;
-    Rect uv;
-    Rgba color;
-};
-
-class GlyphAtlas {
-public:
-    static constexpr int kSize = 1024;
-
-    // The quads of the galley placed as TextPainter::add_text places it;
-    // glyphs are rendered at `pixels_per_point`.
-    std::vector<GlyphQuad> quads(const TextGalley& galley, Vec2 position, std::optional<Rgba> override_color,
-                                 float angle, float pixels_per_point);
-
-    // kSize × kSize premultiplied white RGBA8.
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
-    // Changes whenever the pixels do, so the painter uploads again.
-    std::uint64_t revision() const { return revision_; }
-
-private:
-    struct Key {
-        const FontFace* face;
-        std::uint32_t glyph;
-        int pixels;
-        auto operator<=>(const Key&) const = default;
-    };
-    struct Slot {
-        int x = 0, y = 0, width = 0, height = 0, left = 0, top = 0;
-    };
-    std::optional<Slot> slot_for(const Key& key);
-    void clear();
-
-    std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(static_cast<std::size_t>(kSize) * kSize * 4, 0);
-    std::map<Key, std::optional<Slot>> slots_;
-    // Keeps the faces of the keys alive, so that no other face can take
-    // the address of one while its glyphs are in the atlas.
-    std::map<const FontFace*, FontFaceHandle> faces_;
-    int shelf_x_ = 0, shelf_y_ = 0, shelf_height_ = 0;
-    std::uint64_t revision_ = 1;
-};
 
 }  // namespace skv

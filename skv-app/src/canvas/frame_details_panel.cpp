@@ -266,25 +266,30 @@ std::string solved_rect_text(const LayoutResult& layout, std::string_view frame_
                        whole(rect->height));
 }
 
-void send_frame_to_agent(App& app, const std::string& frame_id, const LayoutResult& last_layout) {
-    const FrameRecord* record = std::as_const(app.frames).find(frame_id);
+void send_frame_to_agent(PanelContext& context, const std::string& frame_id, const LayoutResult& last_layout) {
+    const FrameLayoutDag& store = context.model.frames;
+    const FrameRecord* record = store.find(frame_id);
     if (!record) return;
     std::optional<std::string> texture;
     if (record->texture) texture = describe_texture_ref(*record->texture);
     std::vector<std::string> children;
-    for (const FrameRecord* child : frame_children(app.frames, frame_id)) children.push_back(child->name);
-    const std::string description =
+    for (const FrameRecord* child : frame_children(store, frame_id)) children.push_back(child->name);
+    std::string description =
         describe_frame_for_agent(*record, solved_rect_of(last_layout, frame_id), texture, children);
-    app.prefs.activity = SidePanelTab::Agent;
-    app.prefs.side_panel_open = true;
-    AgentMessageBox& box = app.agent_message_box;
-    const std::string kept(unicode::trim_end(box.text));
-    box.text = kept.empty() ? description : kept + "\n\n" + description;
-    box.focus_requested = true;
+    context.intents.show_side_tab(SidePanelTab::Agent);
+    context.intents.command([description = std::move(description)](App& app) {
+        AgentMessageBox& box = app.agent_message_box;
+        const std::string kept(unicode::trim_end(box.text));
+        box.text = kept.empty() ? description : kept + "\n\n" + description;
+        box.focus_requested = true;
+    });
 }
 
-void show_frame_inspector(App& app, const LayoutResult& last_layout) {
-    if (section_heading("Inspector", kCloseIcon, "Close the inspector")) app.prefs.inspector_open = false;
+void show_frame_inspector(PanelContext& context, const LayoutResult& last_layout) {
+    const App& app = context.model;
+    if (section_heading("Inspector", kCloseIcon, "Close the inspector")) {
+        context.intents.edit_prefs([](UserPrefs& prefs) { prefs.inspector_open = false; });
+    }
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12.0f, 8.0f});
     const bool body =
         ImGui::BeginChild("##inspector_body", {0.0f, 0.0f}, false, ImGuiWindowFlags_AlwaysUseWindowPadding);
@@ -293,7 +298,7 @@ void show_frame_inspector(App& app, const LayoutResult& last_layout) {
         ImGui::EndChild();
         return;
     }
-    const FrameRecord* found = std::as_const(app.frames).find(app.selected_frame);
+    const FrameRecord* found = app.frames.find(app.selected_frame);
     if (!found) {
         ImGui::PushTextWrapPos(0.0f);
         text_in(proportional(11.5f), kQuiet,
@@ -318,7 +323,7 @@ void show_frame_inspector(App& app, const LayoutResult& last_layout) {
     children_section(app.frames, record, pending);
     ImGui::EndChild();
 
-    if (changed && app.world) {
+    if (changed && context.world) {
         InspectorEdit e = clamped_inspector_edit(edit);
         // What was shown from the owning frame or the layout stays the
         // frame's own unless the developer changed it.
@@ -328,11 +333,12 @@ void show_frame_inspector(App& app, const LayoutResult& last_layout) {
         }
         if (e.width == shown.width) e.width = record.width;
         if (e.height == shown.height) e.height = record.height;
-        lua::apply_inspector_edit(*app.world, record.name, e.width, e.height, e.scale,
-                                  static_cast<std::uint8_t>(e.strata), e.level, e.shown, e.x, e.y, app.frames);
+        lua::apply_inspector_edit(*context.world, record.name, e.width, e.height, e.scale,
+                                  static_cast<std::uint8_t>(e.strata), e.level, e.shown, e.x, e.y,
+                                  context.live->frames());
     }
-    if (pending) select_frame(app, *pending);
-    if (ask) send_frame_to_agent(app, record.name, last_layout);
+    if (pending) context.intents.select_frame(*pending);
+    if (ask) send_frame_to_agent(context, record.name, last_layout);
 }
 
 }  // namespace skv
@@ -343,18 +349,19 @@ namespace {
 
 class InspectorPanel final : public Panel {
 public:
-    explicit InspectorPanel(App& app) : app_(app) { look_.place = PanelPlace::Inspector; }
+    InspectorPanel() { look_.place = PanelPlace::Inspector; }
 
     const PanelLook& look() const override { return look_; }
-    void draw(PanelContext&) override { show_frame_inspector(app_, app_.canvas.last_layout); }
+    void draw(PanelContext& context) override {
+        show_frame_inspector(context, context.shown_layout != nullptr ? *context.shown_layout : LayoutResult{});
+    }
 
 private:
-    App& app_;
     PanelLook look_;
 };
 
 }  // namespace
 
-std::unique_ptr<Panel> make_inspector_panel(App& app) { return std::make_unique<InspectorPanel>(app); }
+std::unique_ptr<Panel> make_inspector_panel(App&) { return std::make_unique<InspectorPanel>(); }
 
 }  // namespace skv

@@ -16,6 +16,7 @@
 #include "skv/app/canvas/canvas_tooltip.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/canvas/edge_fade.h"
+#include "skv/app/canvas/game_screen_panel.h"
 #include "skv/app/canvas/region_paint.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
@@ -85,21 +86,42 @@ void ask_repaint_after(GameScreenState& screen, double seconds) {
     screen.repaint_after = screen.repaint_after ? std::min(*screen.repaint_after, wait) : wait;
 }
 
+// What one repaint works with: the panel's context and state, and the dev
+// log that painting writes to, whose lines are handed on as intents once
+// the repaint is done.
+struct Repaint {
+    PanelContext& context;
+    CanvasState& view;
+    GameScreenState& screen;
+    DevLog& paint_log;
+};
+
 // Font strings, edit-box text and the stand-ins of the standard frames, as
 // the region painter hands them on.
 class GameScreenDelegate final : public RegionDelegate {
 public:
-    GameScreenDelegate(App& app, GameScreenState& screen, TextureHandle atlas_texture, float ppp)
-        : app_(app),
-          screen_(screen),
-          services_(game_text_services(app, app.install.mount_job.has_value())),
+    GameScreenDelegate(const Repaint& repaint, TextureHandle atlas_texture, float ppp)
+        : repaint_(repaint),
+          screen_(repaint.screen),
+          services_(game_text_services(
+              repaint.context.world,
+              [&intents = repaint.context.intents](std::string line) { intents.log(kEngineLine, std::move(line)); },
+              repaint.context.model.install.mount_job.has_value())),
           atlas_texture_(atlas_texture),
           ppp_(ppp) {}
 
     void paint_font_string(const Painter& painter, const FontStringPaint& text) override {
         GameTextPainter target = text_painter(painter);
-        skv::paint_font_string(screen_.text, services_, target, text.text, *text.style, text.color, text.alpha,
-                               rect_of(text.box), text.bounded_width, text.bounded_height, text.scale, text.rotation);
+        skv::paint_font_string(screen_.text, services_, target,
+                               {.text = text.text,
+                                .style = *text.style,
+                                .color = text.color,
+                                .alpha = text.alpha,
+                                .box = rect_of(text.box),
+                                .bounded_width = text.bounded_width,
+                                .bounded_height = text.bounded_height,
+                                .scale = text.scale},
+                               text.rotation);
     }
 
     EditBoxText edit_box_text_style(const FrameRecord& record, const PaintRect& rect, float scale) override {
@@ -115,16 +137,18 @@ public:
     void paint_stand_in_frame(const Painter& painter, const FrameRecord& record, const PaintRect& rect,
                               float scale) override {
         GameTextPainter target = text_painter(painter);
+        const App& model = repaint_.context.model;
         skv::paint_stand_in_frame(screen_.text, services_, target, record.name, rect_of(rect), scale,
-                                  app_.prefs.show_stand_ins, app_.messages.chat_lines);
+                                  model.prefs.show_stand_ins, model.messages.chat_lines);
     }
 
 private:
     GameTextPainter text_painter(const Painter& painter) {
-        return GameTextPainter(painter, screen_.glyph_atlas, atlas_texture_, app_.textures.get(), app_.dev_log, ppp_);
+        return GameTextPainter(painter, screen_.glyph_atlas, atlas_texture_, repaint_.context.live->textures(),
+                               repaint_.paint_log, ppp_);
     }
 
-    App& app_;
+    const Repaint& repaint_;
     GameScreenState& screen_;
     GameTextServices services_;
     TextureHandle atlas_texture_;
@@ -169,9 +193,24 @@ void draw_loading_card(GameScreenState& screen, ImDrawList& list, const Rect& ca
     list.PopClipRect();
 }
 
+// Where the canvas, the monitor on it and the monitor's part in view lie
+// this repaint, and the UI units the monitor shows.
+struct ScreenPlacement {
+    Rect canvas;
+    Rect screen_rect;
+    Rect visible;
+    CanvasTransform transform;
+    UiSize ui;
+    DisplayPixels pixels;
+};
+
 // The canvas and the monitor on it, before the frames.
-void draw_decoration(ImDrawList& list, const Rect& canvas, const Rect& screen_rect, const Rect& visible,
-                     const CanvasTransform& transform, const DisplaySettings& display, UiSize ui) {
+void draw_decoration(ImDrawList& list, const ScreenPlacement& placement, const DisplaySettings& display) {
+    const Rect& canvas = placement.canvas;
+    const Rect& screen_rect = placement.screen_rect;
+    const Rect& visible = placement.visible;
+    const CanvasTransform& transform = placement.transform;
+    const UiSize ui = placement.ui;
     list.PushClipRect(im(canvas.min), im(canvas.max), true);
     list.AddRectFilled(im(canvas.min), im(canvas.max), kCanvasFill.packed());
     paint_dot_grid(&list, canvas, canvas.min, kCanvasGridSpacing, kCanvasDots);
@@ -210,13 +249,18 @@ void draw_decoration(ImDrawList& list, const Rect& canvas, const Rect& screen_re
     list.PopClipRect();
 }
 
-void draw_overlays(App& app, ImDrawList& list, const FrameLayoutDag& store, const LayoutResult& layout,
-                   const CanvasTransform& t, const Rect& visible, std::optional<Vec2> pointer) {
+// The anchors' arrows and the inspect outline with its tag, over the frames.
+void draw_overlays(const Repaint& repaint, bool show_anchors, ImDrawList& list, const FrameLayoutDag& store,
+                   const LayoutResult& layout, const ScreenPlacement& placement) {
+    const Rect& visible = placement.visible;
+    const CanvasTransform& t = placement.transform;
     if (visible.empty()) return;
+    std::optional<Vec2> pointer;
+    if (ImGui::IsMousePosValid()) pointer = Vec2{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
     list.PushClipRect(im(visible.min), im(visible.max), true);
     const auto to_screen = [&](float x, float y) { return ImVec2(t.origin_x + x * t.zoom, t.origin_y + y * t.zoom); };
-    if (app.prefs.show_setpoint_anchors) {
-        for (const std::string& name : app.canvas.paint_order) {
+    if (show_anchors) {
+        for (const std::string& name : repaint.view.paint_order) {
             const FrameRecord* record = store.find(name);
             const auto rect = layout.rects.find(name);
             if (record == nullptr || rect == layout.rects.end() || record->anchors.empty() ||
@@ -238,7 +282,7 @@ void draw_overlays(App& app, ImDrawList& list, const FrameLayoutDag& store, cons
             list.AddCircleFilled(to, 2.5f, kAnchorDot.packed());
         }
     }
-    const std::optional<std::string>& hovered = app.game_screen->input.inspect_hover;
+    const std::optional<std::string>& hovered = repaint.screen.input.inspect_hover;
     if (hovered) {
         if (const auto rect = layout.rects.find(*hovered); rect != layout.rects.end()) {
             const LayoutRect& r = rect->second;
@@ -281,16 +325,20 @@ struct PaintedDrawList {
 };
 
 // The draw list on the screen painter, then the game tooltip over it.
-PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& list, const FrameLayoutDag& store,
-                                const LayoutResult& layout, const CanvasTransform& transform, const Rect& screen_rect,
-                                const Rect& visible, float ppp) {
+PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const FrameLayoutDag& store,
+                                const LayoutResult& layout, const ScreenPlacement& placement, float ppp) {
+    GameScreenState& screen = repaint.screen;
+    const CanvasTransform& transform = placement.transform;
+    const Rect& visible = placement.visible;
+    TextureLibrary* textures = repaint.context.live->textures();
+    lua::World* world = repaint.context.world;
     std::set<std::string, std::less<>> names;
     for (const auto& [name, rect] : layout.rects) names.insert(name);
     const std::vector<const FrameRecord*> entries = build_draw_list(store, names);
     PaintedDrawList painted;
     painted.order.reserve(entries.size());
     for (const FrameRecord* entry : entries) painted.order.push_back(entry->name);
-    if (visible.empty() || !app.textures || screen.premultiplied_blend == nullptr) {
+    if (visible.empty() || textures == nullptr || screen.premultiplied_blend == nullptr) {
         // Nothing is painted; whether the entries would fade is still known.
         painted.edge_fades_present = std::any_of(entries.begin(), entries.end(), [&](const FrameRecord* entry) {
             return !region_edge_fades(store, layout.rects, transform, entry->name).empty();
@@ -301,11 +349,11 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
     const std::optional<SolvedRects> moved = apply_anim_transforms(store, layout);
     const SolvedRects& rects = moved ? *moved : layout.rects;
     const TextureHandle atlas = screen.sync_glyph_atlas ? screen.sync_glyph_atlas(screen.glyph_atlas) : TextureHandle{};
-    const lua::SharedGameCatalog catalog = app.world ? app.world->clone_game_catalog() : nullptr;
-    GameScreenDelegate delegate(app, screen, atlas, ppp);
+    const lua::SharedGameCatalog catalog = world ? world->clone_game_catalog() : nullptr;
+    GameScreenDelegate delegate(repaint, atlas, ppp);
     RegionPaintContext context{
-        .textures = *app.textures,
-        .log = app.dev_log,
+        .textures = *textures,
+        .log = repaint.paint_log,
         .store = store,
         .layout = rects,
         .transform = transform,
@@ -324,7 +372,8 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
         for (const RegionPaintStep& step : region_paint_steps(store, entries)) {
             if (paint_region(context, painter, *step.record, step.part)) painted.edge_fades_present = true;
         }
-        draw_tooltip(app, context, painter, paint_rect_of(screen_rect));
+        draw_tooltip(world, repaint.context.model.install.storage != nullptr, context, painter,
+                     paint_rect_of(placement.screen_rect));
     }
     // Glyphs rendered while painting reach the atlas texture before the
     // frame is drawn.
@@ -333,14 +382,19 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
 }
 
 // The strip above the canvas that holds the toolbar, and the rule under it.
-void draw_toolbar_strip(App& app, GameScreenState& screen) {
-    CanvasToolbarState toolbar{app.canvas, screen.input, app.frame_picker, screen.ui_scale_edit, app.companion.recorded_display};
+void draw_toolbar_strip(PanelContext& context, CanvasState& view, GameScreenState& screen, ScreenToggles& toggles) {
+    CanvasToolbarState toolbar{view,
+                               screen.input,
+                               toggles.inspect_mode,
+                               toggles.show_anchors,
+                               screen.ui_scale_edit,
+                               context.model.companion.recorded_display};
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(kToolbarMarginX, kToolbarMarginY));
     if (ImGui::BeginTable("##game_screen_toolbar", 1, ImGuiTableFlags_PadOuterX)) {
         ImGui::TableNextRow();
         ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, kToolbarFill.packed());
         ImGui::TableNextColumn();
-        draw_canvas_toolbar(app, toolbar);
+        draw_canvas_toolbar(context, toolbar);
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
@@ -348,6 +402,119 @@ void draw_toolbar_strip(App& app, GameScreenState& screen) {
     const float right = top_left.x + ImGui::GetContentRegionAvail().x;
     ImGui::GetWindowDrawList()->AddLine({top_left.x, top_left.y - 0.5f}, {right, top_left.y - 0.5f},
                                         kToolbarRule.packed(), 1.0f);
+}
+
+// The canvas widget below the toolbar, at least 64 points each way, and
+// the part of it inside the window's clip.
+struct CanvasArea {
+    Rect canvas;
+    ImGuiID id = 0;
+    bool hovered = false;
+    bool clicked = false;
+};
+
+CanvasArea allocate_canvas(ImDrawList& list) {
+    const ImVec2 available = ImGui::GetContentRegionAvail();
+    const ImVec2 size{std::max(available.x, kMinCanvasSide), std::max(available.y, kMinCanvasSide)};
+    const ImVec2 top_left = ImGui::GetCursorScreenPos();
+    CanvasArea area;
+    area.id = ImGui::GetID("##game_screen_canvas");
+    ImGui::InvisibleButton("##game_screen_canvas", size,
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+    area.hovered = ImGui::IsItemHovered();
+    area.clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+    const Rect allocated{{top_left.x, top_left.y}, {top_left.x + size.x, top_left.y + size.y}};
+    const ImVec2 clip_min = list.GetClipRectMin(), clip_max = list.GetClipRectMax();
+    const Rect clipped = intersection(allocated, {{clip_min.x, clip_min.y}, {clip_max.x, clip_max.y}});
+    area.canvas = clipped.empty() ? allocated : clipped;
+    return area;
+}
+
+// The loading card's label while the install mounts or a load runs.
+std::optional<LoadingStageLabel> loading_label(const App& model) {
+    std::optional<std::string_view> mount_status;
+    if (model.install.mount_job) mount_status = model.install.mount_status;
+    std::optional<LoadProgress> progress;
+    if (model.load && model.load->job) progress = load_progress(*model.load->job);
+    return loading_stage_label(mount_status, progress ? &*progress : nullptr);
+}
+
+// Fits the view when it must and saves it when due, then places the monitor
+// on the canvas and keeps where, for input and the tools.
+ScreenPlacement place_screen(CanvasState& view, const Rect& canvas, const DisplaySettings& display, float ppp,
+                             double clock) {
+    ScreenPlacement placement;
+    placement.canvas = canvas;
+    placement.ui = ui_size_of(display);
+    placement.pixels = display_pixels(display.physical_width, display.physical_height);
+    const DisplayPixels& pixels = placement.pixels;
+    if (!view.fitted) fit_view(view, view.canvas_size, pixels, ppp);
+    save_if_due(view, clock);
+    const float s = view.zoom / ppp;
+    placement.transform = {canvas.min.x + view.pan_x, canvas.min.y + view.pan_y,
+                           pixels.height * s / placement.ui.height};
+    const CanvasTransform& transform = placement.transform;
+    placement.screen_rect = {{transform.origin_x, transform.origin_y},
+                             {transform.origin_x + pixels.width * s, transform.origin_y + pixels.height * s}};
+    view.screen_transform = transform;
+    placement.visible = intersection(placement.screen_rect, canvas);
+    view.visible_rect_valid = !placement.visible.empty();
+    view.visible_rect = placement.visible;
+    return placement;
+}
+
+// This repaint's pointer and keys to the frames' scripts and the view.
+// Input goes against the previous repaint's frames: they are what the
+// developer saw under the pointer.
+CanvasInputResult dispatch_input(const Repaint& repaint, const CanvasArea& area, const ScreenPlacement& placement,
+                                 bool inspect_mode, float ppp) {
+    GameScreenState& screen = repaint.screen;
+    // Text gestures measure edit boxes as the painter lays them out;
+    // measuring needs no glyph texture.
+    GameScreenDelegate measure(repaint, TextureHandle{}, ppp);
+    const DrivenWorld driven{repaint.context.world, *repaint.context.live};
+    WorldInputSink sink(driven, &measure);
+    const ImGuiIO& io = ImGui::GetIO();
+    PointerInput pointer = read_pointer_input(io, area.hovered, area.clicked);
+    pointer.keyboard = read_keyboard_input(io, screen.input.keys_focused, KeyArrayModifierSides(io));
+    const CanvasGeometry geometry{placement.canvas, placement.screen_rect, placement.transform, placement.ui.height};
+    return dispatch_canvas_input(screen.input, repaint.view, driven.live.frames(), inspect_mode, pointer, geometry,
+                                 sink);
+}
+
+// The visible frames laid out. OnSizeChanged scripts may move frames again;
+// their changes show in this repaint, and the scripts run once per repaint
+// at most.
+LayoutResult lay_out_screen(const Repaint& repaint, UiSize ui) {
+    lua::World* world = repaint.context.world;
+    LiveWorld& live = *repaint.context.live;
+    TextMeasurer* measurer = &repaint.screen.measurer;
+    LayoutResult layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height);
+    if (world != nullptr && lua::fire_size_changed_scripts(*world, live.frames(), layout) > 0) {
+        live.pump();
+        layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height);
+    }
+    return layout;
+}
+
+// The canvas and the monitor, the frames on it with the overlays, and the
+// monitor's outline over everything.
+void paint_screen(const Repaint& repaint, bool show_anchors, ImDrawList& list, const LayoutResult& layout,
+                  const ScreenPlacement& placement, float ppp) {
+    // The label reads the display again: input may have changed it.
+    lua::World* world = repaint.context.world;
+    draw_decoration(list, placement, world ? world->get_display_metrics() : DisplaySettings{});
+    // Painting borrows the store, so that nothing that paints reaches it
+    // but through the loan.
+    const FrameStoreLoan loan(repaint.context.live->frames());
+    PaintedDrawList painted = paint_draw_list(repaint, list, loan.store(), layout, placement, ppp);
+    repaint.view.paint_order = std::move(painted.order);
+    repaint.view.edge_fades_present = painted.edge_fades_present;
+    draw_overlays(repaint, show_anchors, list, loan.store(), layout, placement);
+    list.PushClipRect(im(placement.canvas.min), im(placement.canvas.max), true);
+    list.AddRect(im(placement.screen_rect.min), im(placement.screen_rect.max), kScreenOutline.packed(), 0.0f, 0, 1.0f);
+    list.PopClipRect();
 }
 
 }  // namespace repaint
@@ -370,13 +537,13 @@ std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const s
     return effectively_shown_frames(store, shown_ids);
 }
 
-LayoutResult layout_visible_frames(App& app, float ui_width, float ui_height) {
+LayoutResult layout_visible_frames(lua::World* world, FrameLayoutDag& store, TextMeasurer* measurer, float ui_width,
+                                   float ui_height) {
     std::vector<std::string> shown_ids;
-    if (app.world) shown_ids = lua::sync_visible_frames(*app.world, app.frames);
-    const std::vector<std::string> names = visible_layout_set(app.frames, shown_ids);
+    if (world != nullptr) shown_ids = lua::sync_visible_frames(*world, store);
+    const std::vector<std::string> names = visible_layout_set(store, shown_ids);
     const std::set<std::string, std::less<>> set(names.begin(), names.end());
-    TextMeasurer* measurer = app.game_screen ? &app.game_screen->measurer : nullptr;
-    return layout_frames(app.frames, ui_width, ui_height, measurer, set);
+    return layout_frames(store, ui_width, ui_height, measurer, set);
 }
 
 std::vector<Vec2> circle_points(Vec2 centre, float radius, int first, int last) {
@@ -426,147 +593,89 @@ void GameTextPainter::add_line(Vec2 from, Vec2 to, float width, Rgba color) {
     painter_.line_segment(repaint::paint_point_of(from), repaint::paint_point_of(to), width, repaint::rgba8_of(color));
 }
 
-std::optional<std::string> draw_frames(App& app) {
-    GameScreenState& screen = *app.game_screen;
-    CanvasState& view = app.canvas;
+std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view, GameScreenState& screen,
+                                       ScreenToggles toggles) {
+    DevLog paint_log;
+    const repaint::Repaint repaint{context, view, screen, paint_log};
     ImDrawList& list = *ImGui::GetWindowDrawList();
-
-    DisplaySettings display = app.world ? app.world->get_display_metrics() : DisplaySettings{};
-    const UiSize ui = ui_size_of(display);
-    const DisplayPixels pixels = display_pixels(display.physical_width, display.physical_height);
+    const DisplaySettings display = context.world ? context.world->get_display_metrics() : DisplaySettings{};
     const float ppp = repaint::pixels_per_point();
-    const ImVec2 available = ImGui::GetContentRegionAvail();
-    const ImVec2 size{std::max(available.x, repaint::kMinCanvasSide), std::max(available.y, repaint::kMinCanvasSide)};
-    const ImVec2 top_left = ImGui::GetCursorScreenPos();
-    const ImGuiID canvas_id = ImGui::GetID("##game_screen_canvas");
-    ImGui::InvisibleButton("##game_screen_canvas", size,
-                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-                               ImGuiButtonFlags_MouseButtonMiddle);
-    const bool canvas_hovered = ImGui::IsItemHovered();
-    const bool canvas_clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
-    const Rect allocated{{top_left.x, top_left.y}, {top_left.x + size.x, top_left.y + size.y}};
-    const ImVec2 clip_min = list.GetClipRectMin(), clip_max = list.GetClipRectMax();
-    const Rect clipped = repaint::intersection(allocated, {{clip_min.x, clip_min.y}, {clip_max.x, clip_max.y}});
-    const Rect canvas = clipped.empty() ? allocated : clipped;
-    view.canvas_size = {canvas.width(), canvas.height()};
+    const repaint::CanvasArea area = repaint::allocate_canvas(list);
+    view.canvas_size = {area.canvas.width(), area.canvas.height()};
     view.visible_rect_valid = false;
 
     // While a load runs the frames are half made: the card stands for them
     // and no input reaches them.
-    std::optional<std::string_view> mount_status;
-    if (app.install.mount_job) mount_status = app.install.mount_status;
-    std::optional<LoadProgress> progress;
-    if (app.load && app.load->job) progress = load_progress(*app.load->job);
-    if (const auto label = loading_stage_label(mount_status, progress ? &*progress : nullptr)) {
-        repaint::draw_loading_card(screen, list, canvas, *label);
+    if (const std::optional<LoadingStageLabel> label = repaint::loading_label(context.model)) {
+        repaint::draw_loading_card(screen, list, area.canvas, *label);
         return std::nullopt;
     }
 
-    if (!view.fitted) fit_view(view, view.canvas_size, pixels, ppp);
     const double clock = ImGui::GetTime();
-    save_if_due(view, clock);
-    const float s = view.zoom / ppp;
-    const CanvasTransform transform{canvas.min.x + view.pan_x, canvas.min.y + view.pan_y,
-                                    pixels.height * s / ui.height};
-    const Rect screen_rect{{transform.origin_x, transform.origin_y},
-                           {transform.origin_x + pixels.width * s, transform.origin_y + pixels.height * s}};
-    view.screen_transform = transform;
-    const Rect visible = repaint::intersection(screen_rect, canvas);
-    view.visible_rect_valid = !visible.empty();
-    view.visible_rect = visible;
-
-    // Input goes against the previous repaint's frames: they are what the
-    // developer saw under the pointer.
-    CanvasInputResult input;
-    {
-        // Text gestures measure edit boxes as the painter lays them out;
-        // measuring needs no glyph texture.
-        repaint::GameScreenDelegate measure(app, screen, TextureHandle{}, ppp);
-        AppInputSink sink(app, &measure);
-        const ImGuiIO& io = ImGui::GetIO();
-        PointerInput pointer = read_pointer_input(io, canvas_hovered, canvas_clicked);
-        pointer.keyboard = read_keyboard_input(io, screen.input.keys_focused, KeyArrayModifierSides(io));
-        const CanvasGeometry geometry{canvas, screen_rect, transform, ui.height};
-        input = dispatch_canvas_input(screen.input, view, app.frames, app.frame_picker, pointer, geometry, sink);
-    }
+    const repaint::ScreenPlacement placement = repaint::place_screen(view, area.canvas, display, ppp, clock);
+    const CanvasInputResult input = repaint::dispatch_input(repaint, area, placement, toggles.inspect_mode, ppp);
     // The toolkit moves the window focus to a clicked window only at the
     // end of the frame, and a script may focus an edit box while another
     // window has it: either way the canvas's window takes it now, or the
     // claim would find another window focused and refuse.
     if (input.focus_canvas) ImGui::SetWindowFocus();
-    screen.input.keys_focused = claim_canvas_keys(screen.input.keys_focused || input.focus_canvas, canvas_id);
+    screen.input.keys_focused = claim_canvas_keys(screen.input.keys_focused || input.focus_canvas, area.id);
     if (view.save_deadline) repaint::ask_repaint_after(screen, *view.save_deadline - clock);
 
-    // OnSizeChanged scripts may move frames again; their changes show in
-    // this repaint, and the scripts run once per repaint at most.
-    LayoutResult layout = layout_visible_frames(app, ui.width, ui.height);
-    if (app.world && lua::fire_size_changed_scripts(*app.world, app.frames, layout) > 0) {
-        pump_vm(app);
-        layout = layout_visible_frames(app, ui.width, ui.height);
-    }
-
-    // The label reads the display again: input may have changed it.
-    if (app.world) display = app.world->get_display_metrics();
-    repaint::draw_decoration(list, canvas, screen_rect, visible, transform, display, ui);
-    {
-        // Painting borrows the store while the App goes to the painters.
-        const FrameStoreLoan loan(app.frames);
-        repaint::PaintedDrawList painted =
-            repaint::paint_draw_list(app, screen, list, loan.store(), layout, transform, screen_rect, visible, ppp);
-        view.paint_order = std::move(painted.order);
-        view.edge_fades_present = painted.edge_fades_present;
-        std::optional<Vec2> pointer;
-        if (ImGui::IsMousePosValid()) pointer = Vec2{ImGui::GetIO().MousePos.x, ImGui::GetIO().MousePos.y};
-        repaint::draw_overlays(app, list, loan.store(), layout, transform, visible, pointer);
-        list.PushClipRect(repaint::im(canvas.min), repaint::im(canvas.max), true);
-        list.AddRect(repaint::im(screen_rect.min), repaint::im(screen_rect.max), repaint::kScreenOutline.packed(), 0.0f,
-                     0, 1.0f);
-        list.PopClipRect();
-    }
+    LayoutResult layout = repaint::lay_out_screen(repaint, placement.ui);
+    repaint::paint_screen(repaint, toggles.show_anchors, list, layout, placement, ppp);
     view.last_layout = std::move(layout);
+    for (DevLogEntry& entry : paint_log.entries) context.intents.log(std::move(entry.category), std::move(entry.text));
 
     if (screen.input.pan_button != PanButton::None) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
-    } else if (canvas_hovered && !app.frame_picker && !screen.input.hover_top) {
+    } else if (area.hovered && !toggles.inspect_mode && !screen.input.hover_top) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
     return input.inspect_pick;
 }
 
-void game_screen(App& app) {
-    if (!app.game_screen) return;
+void game_screen(PanelContext& context, CanvasState& view, GameScreenState& screen) {
+    ScreenToggles toggles{context.model.frame_picker, context.model.prefs.show_setpoint_anchors};
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
-    repaint::draw_toolbar_strip(app, *app.game_screen);
-    const std::optional<std::string> picked = draw_frames(app);
+    repaint::draw_toolbar_strip(context, view, screen, toggles);
+    const std::optional<std::string> picked = draw_frames(context, view, screen, toggles);
     ImGui::PopStyleVar();
-    if (picked) select_frame(app, *picked);
+    if (picked) context.intents.select_frame(*picked);
+    // The view reaches the settings only once it was saved.
+    if (view.saved_view && view.saved_view != context.model.prefs.canvas_view) {
+        context.intents.edit_prefs([saved = view.saved_view](UserPrefs& prefs) { prefs.canvas_view = saved; });
+    }
 }
 
-}  // namespace skv
+GameScreenPanel::GameScreenPanel(const std::optional<CanvasView>& stored_view,
+                                 std::optional<lua::RwStore<FontStore>> fonts)
+    : view_(new_canvas_state(stored_view)) {
+    look_.place = PanelPlace::Center;
+    if (fonts) screen_ = std::make_unique<GameScreenState>(std::move(*fonts));
+}
 
-namespace skv {
+GameScreenPanel::~GameScreenPanel() = default;
 
-namespace {
+void GameScreenPanel::draw(PanelContext& context) {
+    // The code view, alone or beside the game screen, brings the split of
+    // the centre with it; until then Split shows the game screen alone.
+    if (screen_ && context.model.prefs.center_view != CenterView::Code) game_screen(context, view_, *screen_);
+}
 
-// The centre view. The code view, alone or beside the game screen, brings
-// the split of the centre with it; until then Split shows the game screen
-// alone.
-class GameScreenPanel final : public Panel {
-public:
-    explicit GameScreenPanel(App& app) : app_(app) { look_.place = PanelPlace::Center; }
+void GameScreenPanel::on_event(const AppEvent& event, const App&) {
+    if (std::holds_alternative<DisplayFollowed>(event)) view_.fitted = false;
+}
 
-    const PanelLook& look() const override { return look_; }
-    void draw(PanelContext& context) override {
-        if (context.model.prefs.center_view != CenterView::Code) game_screen(app_);
-    }
+const LayoutResult* shown_layout_of(const PanelRegistry& panels) {
+    const GameScreenPanel* screen = panels.find<GameScreenPanel>();
+    return screen != nullptr ? &screen->view().last_layout : nullptr;
+}
 
-private:
-    App& app_;
-    PanelLook look_;
-};
-
-}  // namespace
-
-std::unique_ptr<Panel> make_game_screen_panel(App& app) { return std::make_unique<GameScreenPanel>(app); }
+std::unique_ptr<Panel> make_game_screen_panel(App& app) {
+    std::optional<lua::RwStore<FontStore>> fonts;
+    if (app.world) fonts = app.world->stores().font_cache;
+    return std::make_unique<GameScreenPanel>(app.prefs.canvas_view, std::move(fonts));
+}
 
 }  // namespace skv

@@ -21,17 +21,21 @@ namespace skv {
 
 class FrameLayoutDag;
 class TextureLibrary;
-struct App;
 struct DevLog;
+struct PanelContext;
 
-// What the game screen keeps in the App beside its view.
+namespace lua {
+class World;
+}
+
+// What the game screen panel keeps beside its view.
 struct GameScreenState {
     explicit GameScreenState(lua::RwStore<FontStore> fonts) : measurer(std::move(fonts)) {}
 
     CanvasInputState input;
     FontStringState text;
     // Layout keeps its answers between repaints only while they come from
-    // the same measurer, so there is one for the life of the App.
+    // the same measurer, so there is one for the life of the window.
     lua::LockedFontMeasurer measurer;
     GlyphAtlas glyph_atlas;
     // The toolbar's UI scale field's text while it is edited.
@@ -47,9 +51,9 @@ struct GameScreenState {
     std::optional<double> repaint_after;
 };
 
-// The frame store lent out of the App for the painting of one repaint: an
-// empty store stands in the App meanwhile, and the store goes back home on
-// every way out of the scope, so nothing that paints can lose it.
+// The frame store lent out of the model for the painting of one repaint:
+// an empty store stands in the model meanwhile, and the store goes back home
+// on every way out of the scope, so nothing that paints can lose it.
 class FrameStoreLoan {
 public:
     explicit FrameStoreLoan(FrameLayoutDag& home);
@@ -78,8 +82,11 @@ UiSize ui_size_of(const DisplaySettings& display);
 // by their bytes without duplicates.
 std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const std::vector<std::string>& shown_ids);
 
-// Syncs the visible frames from the Lua world and lays out the visible set.
-LayoutResult layout_visible_frames(App& app, float ui_width, float ui_height);
+// Syncs the visible frames from the Lua world (none before the first load)
+// into the store and lays out the visible set, measuring text with the
+// measurer when there is one.
+LayoutResult layout_visible_frames(lua::World* world, FrameLayoutDag& store, TextMeasurer* measurer, float ui_width,
+                                   float ui_height);
 
 // Points first..last of the circle divided into 96 steps; empty when
 // last < first.
@@ -112,12 +119,22 @@ private:
     float pixels_per_point_;
 };
 
+// The model's two switches the screen reads, as this frame has them: the
+// toolbar flips them for the canvas below it at once, and the model by an
+// intent.
+struct ScreenToggles {
+    bool inspect_mode = false;
+    bool show_anchors = false;
+};
+
 // The game screen in the current toolkit window: the toolbar strip and its
 // rule, one repaint of the canvas below them, then the frame that an
-// inspect click picked is selected.
-void game_screen(App& app);
+// inspect click picked is selected and a saved view handed to the
+// settings. The context must drive the world (have `live`).
+void game_screen(PanelContext& context, CanvasState& view, GameScreenState& screen);
 
 // One repaint of the canvas; the frame an inspect click picked, if any.
-std::optional<std::string> draw_frames(App& app);
+std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view, GameScreenState& screen,
+                                       ScreenToggles toggles);
 
 }  // namespace skv

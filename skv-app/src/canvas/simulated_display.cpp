@@ -13,6 +13,7 @@
 #include "theme/dialog_frames.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/model/app.h"
+#include "skv/app/panel/panel.h"
 #include "skv/app/theme/palette.h"
 #include "skv/app/theme/theme.h"
 #include "skv/core/ascii_text.h"
@@ -44,7 +45,7 @@ int replace_field_text(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-void show_ui_scale_field(App& app, std::optional<std::string>& edit_buffer, const DisplaySettings& metrics,
+void show_ui_scale_field(lua::World* world, std::optional<std::string>& edit_buffer, const DisplaySettings& metrics,
                          ScaleCommit& commit) {
     const ScaleRange range = ui_scale_range(metrics.physical_height);
     const unsigned h = metrics.physical_height;
@@ -54,12 +55,12 @@ void show_ui_scale_field(App& app, std::optional<std::string>& edit_buffer, cons
     float v = metrics.ui_scale;
     ImGui::SetNextItemWidth(90.0f);
     const bool moved = ImGui::SliderFloat("##skv_ui_scale_slider", &v, range.lo, range.hi, "");
-    if (moved && app.world) {
+    if (moved && world != nullptr) {
         // The game screen follows the drag at once; the App, the events and
         // the log wait for its end.
         DisplaySettings live = metrics;
         live.ui_scale = committed_ui_scale(v, h);
-        app.world->set_display_metrics(live);
+        world->set_display_metrics(live);
     }
     const bool dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f);
     if ((moved && !dragging) || ImGui::IsItemDeactivatedAfterEdit()) commit.scale = committed_ui_scale(v, h);
@@ -139,30 +140,37 @@ float scale_for_resolution(const DisplaySettings& old, unsigned new_height) {
     return std::clamp(old.ui_scale, range.lo, range.hi);
 }
 
-void apply_display_settings(App& app, const DisplaySettings& settings) {
-    app.prefs.display_follows_game = false;
-    const DisplaySettings old = app.prefs.display;
-    if (app.world) app.world->set_display_metrics(settings);
-    app.prefs.display = settings;
+void apply_display_settings(PanelContext& context, const DisplaySettings& settings) {
+    LiveWorld& live = *context.live;
+    lua::World* world = context.world;
+    const DisplaySettings old = context.model.prefs.display;
+    if (world != nullptr) world->set_display_metrics(settings);
+    context.intents.edit_prefs([settings](UserPrefs& prefs) {
+        prefs.display_follows_game = false;
+        prefs.display = settings;
+    });
     const float ui_height = kUiHeightUnits / std::max(settings.ui_scale, 0.01f);
     const float ui_width =
         static_cast<float>(std::max(settings.physical_width, 1u)) / height_of(settings.physical_height) * ui_height;
     if (settings.physical_width != old.physical_width || settings.physical_height != old.physical_height) {
-        if (app.world && app.load) lua::fire_game_event(*app.world, app.world_state(), "DISPLAY_SIZE_CHANGED");
-        push_dev_log(app, kEngineLine,
-                     "DISPLAY_SIZE_CHANGED \u00b7 " +
-                         resolution_text(settings.physical_width, settings.physical_height));
+        if (world != nullptr && live.world_state() != nullptr) {
+            lua::fire_game_event(*world, *live.world_state(), "DISPLAY_SIZE_CHANGED");
+        }
+        live.log(kEngineLine,
+                 "DISPLAY_SIZE_CHANGED \u00b7 " + resolution_text(settings.physical_width, settings.physical_height));
     }
     if (std::fabs(old.ui_scale - settings.ui_scale) > 0.0001f) {
-        if (app.world && app.load) lua::fire_game_event(*app.world, app.world_state(), "UI_SCALE_CHANGED");
-        push_dev_log(app, kEventLine,
-                     fmt::format("UI_SCALE_CHANGED \u00b7 {:.2f} \u2192 UIParent {:.0f}\u00d7{:.0f}", settings.ui_scale,
-                                 ui_width, ui_height));
+        if (world != nullptr && live.world_state() != nullptr) {
+            lua::fire_game_event(*world, *live.world_state(), "UI_SCALE_CHANGED");
+        }
+        live.log(kEventLine, fmt::format("UI_SCALE_CHANGED \u00b7 {:.2f} \u2192 UIParent {:.0f}\u00d7{:.0f}",
+                                         settings.ui_scale, ui_width, ui_height));
     }
-    if (app.world) pump_vm(app);
+    if (world != nullptr) live.pump();
 }
 
-void show_ui_scale_picker(App& app, std::optional<std::string>& edit_buffer, const DisplaySettings& metrics) {
+void show_ui_scale_picker(PanelContext& context, std::optional<std::string>& edit_buffer,
+                          const DisplaySettings& metrics) {
     const ScaleRange range = ui_scale_range(metrics.physical_height);
     ScaleCommit commit;
     {
@@ -175,20 +183,21 @@ void show_ui_scale_picker(App& app, std::optional<std::string>& edit_buffer, con
                               .bottom = 2.0f});
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8.0f, 2.0f});
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, 2.0f});
-        show_ui_scale_field(app, edit_buffer, metrics, commit);
+        show_ui_scale_field(context.world, edit_buffer, metrics, commit);
         ImGui::PopStyleVar(2);
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("UI scale (%.2f\u2013%.2f)", range.lo, range.hi);
     if (commit.scale) {
-        DisplaySettings next = app.prefs.display;
+        DisplaySettings next = context.model.prefs.display;
         next.ui_scale = *commit.scale;
-        apply_display_settings(app, next);
+        apply_display_settings(context, next);
     }
 }
 
-void show_resolution_picker(App& app, CanvasState& view, const std::optional<DisplaySettings>& recorded, const char* id,
-                            float ppp) {
-    const DisplaySettings metrics = app.world ? app.world->get_display_metrics() : app.prefs.display;
+void show_resolution_picker(PanelContext& context, CanvasState& view, const std::optional<DisplaySettings>& recorded,
+                            const char* id, float ppp) {
+    const UserPrefs& prefs = context.model.prefs;
+    const DisplaySettings metrics = context.world ? context.world->get_display_metrics() : prefs.display;
     std::optional<DisplaySettings> picked;
     bool picked_recorded = false;
     ImGui::PushID(id);
@@ -204,7 +213,7 @@ void show_resolution_picker(App& app, CanvasState& view, const std::optional<Dis
     const bool hovered = !open && ImGui::IsItemHovered();
     if (open) {
         if (recorded) {
-            const bool selected = app.prefs.display_follows_game && metrics == *recorded;
+            const bool selected = prefs.display_follows_game && metrics == *recorded;
             const std::string label =
                 fmt::format("Game: {} \u00b7 {:.2f}",
                             resolution_text(recorded->physical_width, recorded->physical_height), recorded->ui_scale);
@@ -219,7 +228,7 @@ void show_resolution_picker(App& app, CanvasState& view, const std::optional<Dis
         for (const auto& [w, h] : kFixedResolutions) {
             const bool selected = metrics.physical_width == w && metrics.physical_height == h;
             if (ImGui::Selectable(resolution_text(w, h).c_str(), selected) && !selected) {
-                picked = DisplaySettings{w, h, scale_for_resolution(app.prefs.display, h)};
+                picked = DisplaySettings{w, h, scale_for_resolution(prefs.display, h)};
             }
         }
         ImGui::EndCombo();
@@ -227,15 +236,17 @@ void show_resolution_picker(App& app, CanvasState& view, const std::optional<Dis
     ImGui::PopFont();
     if (hovered) ImGui::SetTooltip("Screen resolution of the simulated monitor");
     ImGui::PopID();
+    DisplaySettings now;
     if (picked_recorded && recorded) {
-        apply_display_settings(app, *recorded);
-        app.prefs.display_follows_game = true;
+        apply_display_settings(context, *recorded);
+        context.intents.edit_prefs([](UserPrefs& changed) { changed.display_follows_game = true; });
+        now = *recorded;
     } else if (picked) {
-        apply_display_settings(app, *picked);
+        apply_display_settings(context, *picked);
+        now = *picked;
     } else {
         return;
     }
-    const DisplaySettings now = app.prefs.display;
     fit_command(view, display_pixels(now.physical_width, now.physical_height), ppp);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The simulated monitor: its resolution and the game's UI scale, which
 // decide how big UIParent is (768 / scale units high, as wide as the
-// monitor's aspect makes it). Every change reaches the App, the Lua world
-// and the log through apply_display_settings; the toolbar's and the
+// monitor's aspect makes it). Every change reaches the settings, the Lua
+// world and the log through apply_display_settings; the toolbar's and the
 // settings panel's controls are drawn here.
 
 #include <optional>
@@ -14,8 +14,8 @@
 
 namespace skv {
 
-struct App;
 struct CanvasState;
+struct PanelContext;
 
 // The fixed resolutions of the drop-down, in its order.
 inline constexpr std::pair<unsigned, unsigned> kFixedResolutions[] = {{1280, 720},  {1366, 768},  {1600, 900},
@@ -44,17 +44,19 @@ std::optional<float> arrow_stepped_ui_scale(float current, bool up, bool down, b
 // stays pixel-perfect, any other is clamped to the new height's range.
 float scale_for_resolution(const DisplaySettings& old, unsigned new_height);
 
-// Stores the display in the App and the world, fires DISPLAY_SIZE_CHANGED
-// and UI_SCALE_CHANGED for what changed, logs them and pumps the VM. The
-// display no longer follows the game's.
-void apply_display_settings(App& app, const DisplaySettings& settings);
+// Gives the display to the world at once and to the settings by an intent,
+// fires DISPLAY_SIZE_CHANGED and UI_SCALE_CHANGED for what changed, logs
+// them and pumps the VM. The display no longer follows the game's. The
+// context must drive the world (have `live`).
+void apply_display_settings(PanelContext& context, const DisplaySettings& settings);
 
 // The UI scale control; commits through apply_display_settings. The edit
 // buffer holds the field's text while it is being edited.
-void show_ui_scale_picker(App& app, std::optional<std::string>& edit_buffer, const DisplaySettings& metrics);
+void show_ui_scale_picker(PanelContext& context, std::optional<std::string>& edit_buffer,
+                          const DisplaySettings& metrics);
 
 // The resolution drop-down under the toolkit id; a pick refits the view.
-void show_resolution_picker(App& app, CanvasState& view, const std::optional<DisplaySettings>& recorded, const char* id,
-                            float ppp);
+void show_resolution_picker(PanelContext& context, CanvasState& view, const std::optional<DisplaySettings>& recorded,
+                            const char* id, float ppp);
 
 }  // namespace skv

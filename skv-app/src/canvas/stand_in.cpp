@@ -36,8 +36,15 @@ void paint_chat_lines(FontStringState& state, const GameTextServices& services, 
     for (const ChatLine& line : latest_chat_lines(chat_lines, count)) {
         const Color colour = {line.color[0] / 255.0f, line.color[1] / 255.0f, line.color[2] / 255.0f,
                               line.color[3] / 255.0f};
-        paint_font_string(state, services, painter, line.text, style, colour, 1.0f,
-                          {{rect.min.x, bottom - line_height}, {rect.max.x, bottom}}, true, true, scale, 0.0f);
+        paint_font_string(state, services, painter,
+                          {.text = line.text,
+                           .style = style,
+                           .color = colour,
+                           .box = {{rect.min.x, bottom - line_height}, {rect.max.x, bottom}},
+                           .bounded_width = true,
+                           .bounded_height = true,
+                           .scale = scale},
+                          0.0f);
         bottom -= line_height;
     }
 }

@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "skv/app/canvas/region_paint.h"
-#include "skv/app/model/app.h"
 #include "skv/frame_engine/font_store.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/frame_engine/text_markup.h"
@@ -58,8 +57,9 @@ std::optional<std::size_t> pick_hyperlink_font_string(const std::vector<Hyperlin
     return best;
 }
 
-std::optional<HoveredHyperlink> hyperlink_at(App& app, const CanvasState& view, float x, float y) {
-    if (!app.world) return std::nullopt;
+std::optional<HoveredHyperlink> hyperlink_at(lua::World* world, const FrameLayoutDag& store, const CanvasState& view,
+                                             float x, float y) {
+    if (world == nullptr) return std::nullopt;
     std::vector<HyperlinkCandidate> candidates;
     struct Found {
         const FrameRecord* font_string;
@@ -69,7 +69,7 @@ std::optional<HoveredHyperlink> hyperlink_at(App& app, const CanvasState& view, 
     std::vector<Found> found;
     for (const auto& [id, rect] : view.last_layout.rects) {
         if (!(x >= rect.left && x <= rect.left + rect.width && y >= rect.top && y <= rect.top + rect.height)) continue;
-        const auto owner = hyperlink_owner(app.frames, id);
+        const auto owner = hyperlink_owner(store, id);
         if (!owner) continue;
         candidates.push_back({id, owner->second->level, owner->first->creation_index});
         found.push_back({owner->first, owner->second, &rect});
@@ -83,7 +83,7 @@ std::optional<HoveredHyperlink> hyperlink_at(App& app, const CanvasState& view, 
     TextStyle style;
     style.font_size = 12.0f;
     if (font_string.text_style) style = *font_string.text_style;
-    const std::optional<HitLine> line = app.world->stores().font_cache.write([&](FontStore& fonts) {
+    const std::optional<HitLine> line = world->stores().font_cache.write([&](FontStore& fonts) {
         return fonts.hit_test_text(text, style, rect.width / s, rect.height / s, (x - rect.left) / s,
                                    (y - rect.top) / s);
     });
@@ -98,37 +98,37 @@ std::optional<HoveredHyperlink> hyperlink_at(App& app, const CanvasState& view, 
     return std::nullopt;
 }
 
-std::optional<HoveredHyperlink> AppGestureSink::hyperlink_at(const CanvasState& view, float x, float y) {
-    return skv::hyperlink_at(app_, view, x, y);
+std::optional<HoveredHyperlink> WorldGestureSink::hyperlink_at(const CanvasState& view, float x, float y) {
+    return skv::hyperlink_at(driven_.world, driven_.live.frames(), view, x, y);
 }
 
-std::pair<bool, std::uint64_t> AppGestureSink::select_text(const CanvasState& view, const std::string& frame,
-                                                           float pointer_x, const CanvasTransform& transform,
-                                                           bool extend, std::uint64_t anchor, bool shift) {
+std::pair<bool, std::uint64_t> WorldGestureSink::select_text(const CanvasState& view, const std::string& frame,
+                                                             float pointer_x, const CanvasTransform& transform,
+                                                             bool extend, std::uint64_t anchor, bool shift) {
     if (delegate_ == nullptr) return {false, 0};
-    return edit_box_select_at_pointer(app_.frames, view, *delegate_, frame, pointer_x, transform, extend, anchor, shift,
-                                      *this);
+    return edit_box_select_at_pointer(driven_.live.frames(), view, *delegate_, frame, pointer_x, transform, extend,
+                                      anchor, shift, *this);
 }
 
-bool AppGestureSink::send_hyperlink_input(const std::string& kind, const HoveredHyperlink& link,
-                                          const std::string& button, bool with_font_string) {
-    if (!app_.world) return false;
+bool WorldGestureSink::send_hyperlink_input(const std::string& kind, const HoveredHyperlink& link,
+                                            const std::string& button, bool with_font_string) {
+    if (driven_.world == nullptr) return false;
     std::optional<lua::HyperlinkRegion> region;
     if (with_font_string)
         region = lua::HyperlinkRegion{link.font_string, link.left, link.bottom, link.width, link.height};
-    return lua::send_hyperlink_input(*app_.world, kind, link.owner, link.link, link.text, button, region);
+    return lua::send_hyperlink_input(*driven_.world, kind, link.owner, link.link, link.text, button, region);
 }
 
-bool AppGestureSink::edit_box_mouse_select(const std::string& frame, std::uint64_t anchor, std::uint64_t cursor) {
-    if (!app_.world) return false;
-    return lua::edit_box_mouse_select(*app_.world, frame, anchor, cursor);
+bool WorldGestureSink::edit_box_mouse_select(const std::string& frame, std::uint64_t anchor, std::uint64_t cursor) {
+    if (driven_.world == nullptr) return false;
+    return lua::edit_box_mouse_select(*driven_.world, frame, anchor, cursor);
 }
 
-void AppGestureSink::set_slider_value(const std::string& frame, float value) {
-    if (!app_.world) return;
-    lua::send_widget_input(*app_.world, frame, lua::WidgetValue{value});
-    lua::sync_frames_from_lua(*app_.world, app_.frames);
-    pump_vm(app_);
+void WorldGestureSink::set_slider_value(const std::string& frame, float value) {
+    if (driven_.world == nullptr) return;
+    lua::send_widget_input(*driven_.world, frame, lua::WidgetValue{value});
+    lua::sync_frames_from_lua(*driven_.world, driven_.live.frames());
+    driven_.live.pump();
 }
 
 bool update_hovered_link(std::optional<HoveredHyperlink>& hovered, std::optional<HoveredHyperlink> now,

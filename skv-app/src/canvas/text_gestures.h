@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "canvas/driven_world.h"
 #include "skv/app/canvas/canvas_view.h"
 
 namespace skv {
 
-struct App;
 class FrameLayoutDag;
 struct FrameRecord;
 class RegionDelegate;
@@ -57,8 +57,10 @@ struct HyperlinkCandidate {
 std::optional<std::size_t> pick_hyperlink_font_string(const std::vector<HyperlinkCandidate>& candidates);
 
 // The hyperlink under (x, y) (UI units, y down) in the previous repaint's
-// layout, measured with the world's fonts; none when there is none.
-std::optional<HoveredHyperlink> hyperlink_at(App& app, const CanvasState& view, float x, float y);
+// layout of the store's frames, measured with the world's fonts; none when
+// there is none.
+std::optional<HoveredHyperlink> hyperlink_at(lua::World* world, const FrameLayoutDag& store, const CanvasState& view,
+                                             float x, float y);
 
 // The world side of the gestures, and the measuring they need.
 class GestureSink {
@@ -77,9 +79,10 @@ public:
 };
 
 // Without a region delegate no text is measured, so no selection is made.
-class AppGestureSink final : public GestureSink {
+class WorldGestureSink final : public GestureSink {
 public:
-    explicit AppGestureSink(App& app, RegionDelegate* delegate = nullptr) : app_(app), delegate_(delegate) {}
+    explicit WorldGestureSink(DrivenWorld driven, RegionDelegate* delegate = nullptr)
+        : driven_(driven), delegate_(delegate) {}
     std::optional<HoveredHyperlink> hyperlink_at(const CanvasState& view, float x, float y) override;
     std::pair<bool, std::uint64_t> select_text(const CanvasState& view, const std::string& frame, float pointer_x,
                                                const CanvasTransform& transform, bool extend, std::uint64_t anchor,
@@ -91,7 +94,7 @@ public:
     void set_slider_value(const std::string& frame, float value) override;
 
 private:
-    App& app_;
+    DrivenWorld driven_;
     RegionDelegate* delegate_;
 };
 

@@ -13,6 +13,7 @@
 #include "main/job_results.h"
 #include "main/main_layout.h"
 #include "main/window_panel_list.h"
+#include "skv/app/canvas/game_screen_panel.h"
 #include "common/window_keys.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
@@ -207,13 +208,7 @@ void schedule_next_frame(App& app, WindowShell& shell) {
 }  // namespace
 
 void update(App& app, PanelRegistry& panels, WindowShell& shell) {
-    // What happened between frames (a tool call, a worker's result) reaches
-    // every panel before any of them draws.
-    panels.deliver(app.events.take(), app);
-
     shell.set_zoom_factor(app.prefs.ui_zoom_factor);
-    // The game screen's view reaches the settings only once it was saved.
-    if (app.canvas.saved_view) app.prefs.canvas_view = app.canvas.saved_view;
     save_app_prefs(app);
 
     follow_workspace_watcher(app);
@@ -237,14 +232,19 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
     }
 
     read_hotkeys(app);
+    // What happened between frames (a tool call, a worker's result) and in
+    // this frame's polling (a mount applied, a load finished) reaches every
+    // panel before any of them draws.
+    panels.deliver(app.events.take(), app);
     PanelIntents intents;
     draw_window(app, panels, intents, shell);
     apply_panel_intents(app, intents.take());
     // What happened in this frame reaches the panels before the next draws.
     panels.deliver(app.events.take(), app);
-    if (app.game_screen && app.game_screen->repaint_after) {
-        shell.request_repaint_after(*app.game_screen->repaint_after);
-        app.game_screen->repaint_after.reset();
+    GameScreenPanel* game_screen = panels.find<GameScreenPanel>();
+    if (GameScreenState* screen = game_screen ? game_screen->screen() : nullptr; screen && screen->repaint_after) {
+        shell.request_repaint_after(*screen->repaint_after);
+        screen->repaint_after.reset();
     }
     schedule_next_frame(app, shell);
 }

@@ -7,6 +7,7 @@
 
 #include "canvas/game_screen.h"
 #include "skv/app/canvas/asset_roots.h"
+#include "skv/app/canvas/game_screen_panel.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/model/app.h"
 
@@ -105,13 +106,15 @@ void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_O
 
 }  // namespace
 
-void install_gl_game_screen(App& app) {
+void install_gl_game_screen(App& app, const PanelRegistry& panels) {
     app.textures = std::make_unique<TextureLibrary>(std::make_unique<GlTextureUploader>());
     app.textures->set_roots(asset_roots_of(app));
-    if (!app.game_screen) return;
-    app.game_screen->premultiplied_blend = premultiplied_blend;
+    GameScreenPanel* panel = panels.find<GameScreenPanel>();
+    if (panel == nullptr || panel->screen() == nullptr) return;
+    GameScreenState& screen = *panel->screen();
+    screen.premultiplied_blend = premultiplied_blend;
     auto atlas = std::make_shared<GlyphAtlasTexture>();
-    app.game_screen->sync_glyph_atlas = [atlas](const GlyphAtlas& glyphs) { return atlas->sync(glyphs); };
+    screen.sync_glyph_atlas = [atlas](const GlyphAtlas& glyphs) { return atlas->sync(glyphs); };
 }
 
 }  // namespace skv

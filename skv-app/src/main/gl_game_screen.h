@@ -7,8 +7,10 @@
 namespace skv {
 
 struct App;
+class PanelRegistry;
 
-// Call with the window's context current; the App must go before it.
-void install_gl_game_screen(App& app);
+// Call with the window's context current, on the App and the window's
+// panels, both of which must go before the context.
+void install_gl_game_screen(App& app, const PanelRegistry& panels);
 
 }  // namespace skv

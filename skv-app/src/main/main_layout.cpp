@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main/window_panel_list.h"
 #include "shell/side_panel.h"
+#include "skv/app/canvas/game_screen_panel.h"
 #include "skv/app/model/app.h"
 #include "skv/app/panel/panel_layout.h"
 #include "skv/app/panel/panel_registry.h"
@@ -37,10 +39,11 @@ bool any_pointer_button_down() {
 
 // The contents of a place that holds one panel; an empty place shows only
 // its fill.
-PanelContents contents_of(App& app, Panel* panel, PanelIntents& intents) {
-    return [&app, panel, &intents](const PanelRect& area) {
+PanelContents contents_of(App& app, Panel* panel, PanelIntents& intents, const LayoutResult* shown_layout) {
+    return [&app, panel, &intents, shown_layout](const PanelRect& area) {
         if (panel == nullptr) return;
-        PanelContext context{app, app.world.get(), intents, area};
+        AppLiveWorld live(app);
+        PanelContext context{app, app.world.get(), intents, area, &live, shown_layout};
         panel->draw(context);
     };
 }
@@ -49,15 +52,17 @@ PanelContents contents_of(App& app, Panel* panel, PanelIntents& intents) {
 
 void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& intents) {
     UserPrefs& prefs = app.prefs;
+    const LayoutResult* shown = shown_layout_of(panels);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     PanelLayout layout({{0.0f, 0.0f}, display});
     if (!prefs.setup_complete) {
-        layout.add_central_panel(kSetupWizardPanel, {kCentralFill}, contents_of(app, panels.only_in(PanelPlace::Wizard), intents));
+        layout.add_central_panel(kSetupWizardPanel, {kCentralFill},
+                                 contents_of(app, panels.only_in(PanelPlace::Wizard), intents, shown));
         return;
     }
 
-    layout.add_side_panel(kTopBar, contents_of(app, panels.only_in(PanelPlace::TopBar), intents));
-    layout.add_side_panel(kStatusBar, contents_of(app, panels.only_in(PanelPlace::StatusBar), intents));
+    layout.add_side_panel(kTopBar, contents_of(app, panels.only_in(PanelPlace::TopBar), intents, shown));
+    layout.add_side_panel(kStatusBar, contents_of(app, panels.only_in(PanelPlace::StatusBar), intents, shown));
     if (prefs.bottom_dock_open) {
         // The frame inspector left the dock for a window of its own, so a
         // stored choice of it shows the dev log instead.
@@ -66,7 +71,8 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
         dock.default_size = std::isfinite(prefs.bottom_dock_height)
                                 ? std::clamp(prefs.bottom_dock_height, kMinDockHeight, kMaxDockHeight)
                                 : kMinDockHeight;
-        const PanelRect rect = layout.add_side_panel(dock, contents_of(app, panels.dock_tab(prefs.active_bottom_tab), intents));
+        const PanelRect rect =
+            layout.add_side_panel(dock, contents_of(app, panels.dock_tab(prefs.active_bottom_tab), intents, shown));
         // A drag in progress keeps the stored height; it is taken once the
         // button is up. A window too short for the dock squeezes it only for
         // as long as it stays short.
@@ -76,8 +82,10 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
     }
     layout.add_side_panel(kActivityBar, [&](const PanelRect& area) { shell::activity_bar(app, panels, intents, area); });
     if (prefs.side_panel_open) layout.add_side_panel(kSidePanelStrip, [&](const PanelRect& area) { shell::side_panel(app, app.world.get(), panels, intents, area); });
-    if (prefs.inspector_open) layout.add_side_panel(kInspector, contents_of(app, panels.only_in(PanelPlace::Inspector), intents));
-    layout.add_central_panel(kCentralPanel, {kCentralFill}, contents_of(app, panels.only_in(PanelPlace::Center), intents));
+    if (prefs.inspector_open)
+        layout.add_side_panel(kInspector, contents_of(app, panels.only_in(PanelPlace::Inspector), intents, shown));
+    layout.add_central_panel(kCentralPanel, {kCentralFill},
+                             contents_of(app, panels.only_in(PanelPlace::Center), intents, shown));
 }
 
 }  // namespace skv

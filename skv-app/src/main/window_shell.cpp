@@ -344,8 +344,8 @@ Result<void, std::string> run_window() {
     }));
     // Its events turn over inside ImGui::NewFrame, before `update` reads them.
     WindowScreenshots screenshots(*creation.gui);
-    install_gl_game_screen(*app);
     PanelRegistry panels = make_window_panels(*app);
+    install_gl_game_screen(*app, panels);
 
     const Rgba clear = palette::kDeepest;
     shell.owe_frames(kStartFrames);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "canvas/game_screen.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"

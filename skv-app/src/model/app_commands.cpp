@@ -217,7 +217,7 @@ void rescan_directories(App& app) {
         push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
                      "The addon folders couldn't be scanned again: " + *app.addon_scan_error);
     }
-    update_asset_roots(app);
+    update_asset_roots(asset_roots_of(app), app.textures.get(), app.world.get());
     app.workspace_watcher.reset();
     if (workspace_folder) {
         if (auto watcher = start_workspace_watcher(*workspace_folder)) app.workspace_watcher = std::move(watcher).value();
@@ -295,7 +295,7 @@ void follow_recorded_display(App& app, const std::optional<ImportedDisplay>& dis
     current.physical_height = display->height;
     current.ui_scale = display->ui_scale;
     app.world->set_display_metrics(current);
-    app.canvas.fitted = false;
+    app.events.record(DisplayFollowed{});
     push_dev_log(app, kEngineLine,
                  fmt::format("The game screen follows the game's display: {}\u00d7{} at UI scale {:.2f}. Picking a "
                              "resolution or UI scale by hand stops that.",
@@ -417,7 +417,7 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     use_mounted_storage(app, mounted);
     // A new install may hold other files under the same names.
     if (app.textures) app.textures->clear();
-    update_asset_roots(app);
+    update_asset_roots(asset_roots_of(app), app.textures.get(), app.world.get());
 
     const AddonFileSource* source = load.install ? load.install->addon_source.get() : nullptr;
     for (std::string& line : apply_binding_definitions(world, source, app.client_target)) {

@@ -1,6 +1,5 @@
 #include <fmt/format.h>
 
-#include "canvas/game_screen.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/provider_keys.h"
 #include "skv/app/canvas/asset_roots.h"
@@ -129,8 +128,6 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         std::string(lua::bootstrap_source()),
         lua::ChunkCacheFolder{data_dir / "chunk_cache", std::string(kSkvVersion)},
         construction == Construction::HeadlessWithoutLoad ? lua::FirstVm::Deferred : lua::FirstVm::SetUp);
-    a.canvas = new_canvas_state(prefs.canvas_view);
-    a.game_screen = std::make_unique<GameScreenState>(a.world->stores().font_cache);
     a.load = std::make_unique<AppLoadState>(*a.world);
     AppLoadState& load = *a.load;
     load.world_state = default_engine_world_state();
@@ -154,7 +151,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         a.addon_scan_error = scanned.error().text();
     }
 
-    update_asset_roots(a);
+    update_asset_roots(asset_roots_of(a), a.textures.get(), a.world.get());
     a.frames = bootstrap_standard_ui();
     a.world->set_display_metrics(prefs.display);
     lua::set_script_errors_frame_shown(*a.world, prefs.show_blizzard_error_frame);

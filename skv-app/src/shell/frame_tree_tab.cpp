@@ -147,7 +147,8 @@ std::string ask_agent_about_frame_text(const App& app) {
     return "Ask " + std::string(name) + " about this frame";
 }
 
-void frame_tree_tab(FrameTreeState& state, const App& app, PanelIntents& intents) {
+void frame_tree_tab(FrameTreeState& state, PanelContext& context) {
+    const App& app = context.model;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 8));
     if (ImGui::BeginChild("##skv_frame_filter", ImVec2(0, ImGui::GetFrameHeight() + 16), false,
                           ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar)) {
@@ -187,11 +188,10 @@ void frame_tree_tab(FrameTreeState& state, const App& app, PanelIntents& intents
     ImGui::EndChild();
     ImGui::PopStyleVar();
 
-    if (actions.clicked) intents.select_frame(*actions.clicked);
+    if (actions.clicked) context.intents.select_frame(*actions.clicked);
     if (actions.to_agent) {
-        intents.command([frame = *actions.to_agent](App& model) {
-            skv::send_frame_to_agent(model, frame, model.canvas.last_layout);
-        });
+        skv::send_frame_to_agent(context, *actions.to_agent,
+                                 context.shown_layout != nullptr ? *context.shown_layout : LayoutResult{});
     }
 }
 

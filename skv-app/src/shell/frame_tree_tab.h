@@ -74,7 +74,7 @@ const std::vector<FrameTreeRow>& cached_shown_frame_tree_rows(FrameTreeState& st
 // for Claude Code or none.
 std::string ask_agent_about_frame_text(const App& app);
 
-void frame_tree_tab(FrameTreeState& state, const App& app, PanelIntents& intents);
+void frame_tree_tab(FrameTreeState& state, PanelContext& context);
 
 }  // namespace skv::shell
 
@@ -85,7 +85,7 @@ public:
     FrameTreePanel();
 
     const PanelLook& look() const override { return look_; }
-    void draw(PanelContext& context) override { shell::frame_tree_tab(state_, context.model, context.intents); }
+    void draw(PanelContext& context) override { shell::frame_tree_tab(state_, context); }
 
     FrameTreeState& state() { return state_; }
 

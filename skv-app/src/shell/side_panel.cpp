@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/shell_paint.h"
+#include "skv/app/canvas/game_screen_panel.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/theme/themed_widgets.h"
@@ -137,7 +138,7 @@ void side_panel(const App& app, lua::World* world, const PanelRegistry& panels, 
     if (section_heading(title, kCloseIcon, "Close the side panel")) intents.close_side_panel();
     if (panel == nullptr) return;
 
-    PanelContext context{app, world, intents, area};
+    PanelContext context{app, world, intents, area, nullptr, shown_layout_of(panels)};
     if (panel->look().scrolls_itself) {
         panel->draw(context);
         return;

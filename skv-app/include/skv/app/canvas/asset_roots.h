@@ -24,7 +24,12 @@ namespace skv {
 
 class CaseInsensitivePaths;
 struct CascStorage;
+class TextureLibrary;
 struct App;
+
+namespace lua {
+class World;
+}
 
 struct AddonRoot {
     std::string name;
@@ -45,11 +50,12 @@ inline constexpr std::string_view kNoAssetSourceText =
 // The App's addons, its case-insensitive listings and its mounted storage.
 AssetRoots asset_roots_of(const App& app);
 
-// Hands the App's current roots to the frame engine's fonts and to the
-// game screen's textures, and makes the window's proportional family the
-// frame engine's fallback fonts: run after the App is built, after a rescan
-// and when a mounted install is applied.
-void update_asset_roots(App& app);
+// Hands the roots to the game screen's textures and, through the Lua world,
+// to the frame engine's fonts, and makes the window's proportional family
+// the frame engine's fallback fonts: run with the App's roots after the App
+// is built, after a rescan and when a mounted install is applied. Either
+// side may be missing.
+void update_asset_roots(const AssetRoots& roots, TextureLibrary* textures, lua::World* world);
 
 // A file by its game path ("Fonts\FRIZQT__.TTF", "Interface/AddOns/MyAddon/x.ttf").
 Result<std::vector<std::uint8_t>, std::string> read_interface_file(std::string_view path, const AssetRoots& roots);

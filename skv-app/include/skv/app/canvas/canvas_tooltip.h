@@ -14,10 +14,9 @@
 
 namespace skv {
 
-struct App;
-
 namespace lua {
 struct TooltipState;
+class World;
 }  // namespace lua
 
 // The tooltip's point and the owner's point it sits on, for the anchor
@@ -38,8 +37,9 @@ struct TooltipScreen {
 void paint_tooltip(RegionPaintContext& context, const Painter& painter, const lua::TooltipState& state,
                    const TooltipScreen& screen);
 
-// Reads the shown tooltip from the Lua world and paints it; the pointer is
-// the toolkit's.
-void draw_tooltip(App& app, RegionPaintContext& context, const Painter& painter, const PaintRect& screen);
+// Reads the shown tooltip from the Lua world (none before the first load)
+// and paints it; the pointer is the toolkit's.
+void draw_tooltip(lua::World* world, bool storage_open, RegionPaintContext& context, const Painter& painter,
+                  const PaintRect& screen);
 
 }  // namespace skv

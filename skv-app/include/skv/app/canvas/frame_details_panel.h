@@ -15,8 +15,8 @@
 
 namespace skv {
 
-struct App;
 class FrameLayoutDag;
+struct PanelContext;
 
 inline constexpr float kMinInspectorScale = 0.25f;
 inline constexpr float kMaxInspectorScale = 3.0f;
@@ -45,11 +45,14 @@ InspectorEdit clamped_inspector_edit(InspectorEdit edit);
 // layout has no rectangle for the frame.
 std::string solved_rect_text(const LayoutResult& layout, std::string_view frame_id);
 
-// Draws the panel's contents into the current toolkit window.
-void show_frame_inspector(App& app, const LayoutResult& last_layout);
+// Draws the panel's contents into the current toolkit window; the live
+// edits go through the context's world (it must have `live`), the rest as
+// intents.
+void show_frame_inspector(PanelContext& context, const LayoutResult& last_layout);
 
-// Puts what is known about the frame into the agent panel's message box,
-// after what the box already holds, and brings the panel forward.
-void send_frame_to_agent(App& app, const std::string& frame_id, const LayoutResult& last_layout);
+// Asks for what is known about the frame to go into the agent panel's
+// message box, after what the box already holds, and for the panel to come
+// forward.
+void send_frame_to_agent(PanelContext& context, const std::string& frame_id, const LayoutResult& last_layout);
 
 }  // namespace skv

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "skv/app/canvas/canvas_view.h"
 #include "skv/app/companion/companion_import.h"
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/devlog/devlog.h"
@@ -47,7 +46,6 @@ struct PackageTabState;
 class CachedInstallFiles;
 struct CascStorage;
 struct EngineWorldState;
-struct GameScreenState;
 class TextureLibrary;
 
 namespace platform {
@@ -232,11 +230,6 @@ struct App {
     // The game screen's textures, emptied by every load and every applied
     // install; none until the window gives it a way to upload them.
     std::unique_ptr<TextureLibrary> textures;
-    // The game screen's view, started from the settings' `canvas_view`,
-    // and the rest of what it keeps between repaints (pointer input, text,
-    // the layout's measurer).
-    CanvasState canvas;
-    std::unique_ptr<GameScreenState> game_screen;
 
     // The frame inspector (shown while `prefs.inspector_open`) and the
     // visual frame picker.

@@ -53,8 +53,12 @@ struct FolderPickAnswered {
     std::optional<std::string> error;
 };
 
-using AppEvent =
-    std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished, WorkspaceDialogAsked, FolderPickAnswered>;
+// The simulated display took the size and UI scale the companion recorded
+// in the game, so the game screen fits the monitor anew.
+struct DisplayFollowed {};
+
+using AppEvent = std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished, WorkspaceDialogAsked,
+                              FolderPickAnswered, DisplayFollowed>;
 
 // The events of one frame, in the order they happened.
 class AppEvents {

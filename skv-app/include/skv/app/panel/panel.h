@@ -21,6 +21,10 @@
 namespace skv {
 
 struct App;
+struct EngineWorldState;
+class FrameLayoutDag;
+struct LayoutResult;
+class TextureLibrary;
 
 namespace lua {
 class World;
@@ -61,6 +65,27 @@ struct PanelLook {
     bool at_bar_bottom = false;
 };
 
+// What of the model moves with the running Lua world, for a panel that
+// calls into the world where the game itself would (the game screen's
+// pointer and keys run the frames' scripts). A call changes the frames the
+// world mirrors into the frame store, and what it queued (printed lines,
+// errors, requests) reaches the model by the pump right after it, as after
+// every call into the world; a line about the call is written at once, so
+// it stays before what the call queued.
+class LiveWorld {
+public:
+    virtual ~LiveWorld() = default;
+    virtual FrameLayoutDag& frames() = 0;
+    // The simulated world's state that the world's events read; none before
+    // the load state is made.
+    virtual EngineWorldState* world_state() = 0;
+    // The game screen's textures, loaded as painting asks for them; none
+    // until the window gives them a way to upload.
+    virtual TextureLibrary* textures() = 0;
+    virtual void pump() = 0;
+    virtual void log(DevLogCategory category, std::string text) = 0;
+};
+
 // What a panel's drawing gets: the model to read, the running Lua world to
 // call into (none before the first load), the sink for everything it wants
 // changed, and the area it draws in.
@@ -69,6 +94,12 @@ struct PanelContext {
     lua::World* world = nullptr;
     PanelIntents& intents;
     PanelRect area;
+    // The model beside the world, for the panels that drive it; none for the
+    // side tabs.
+    LiveWorld* live = nullptr;
+    // Where the game screen laid the frames out on its last repaint; none
+    // without a game screen.
+    const LayoutResult* shown_layout = nullptr;
 };
 
 class Panel {
