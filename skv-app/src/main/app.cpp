@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "canvas/game_screen.h"
+#include "main/dock_host.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
@@ -17,7 +18,8 @@
 
 namespace skv {
 
-App::App() : agent(std::make_unique<AgentState>(new_agent_state(kClaudeAgentId))), package(std::make_unique<PackageTabState>()) {}
+App::App() : agent(std::make_unique<AgentState>(new_agent_state(kClaudeAgentId))), package(std::make_unique<PackageTabState>()),
+      dock_views(std::make_unique<DockViews>()) {}
 App::~App() = default;
 
 EngineWorldState& App::world_state() { return load->world_state; }

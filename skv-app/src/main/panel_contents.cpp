@@ -1,6 +1,7 @@
 #include "main/panel_contents.h"
 
 #include "canvas/game_screen.h"
+#include "main/dock_host.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "skv/app/canvas/frame_details_panel.h"
@@ -9,8 +10,8 @@
 namespace skv {
 
 void top_bar(App& app, const PanelRect& area) { shell::top_bar(app, area); }
-void status_bar(App&, const PanelRect&) {}
-void bottom_dock(App&, const PanelRect&) {}
+void status_bar(App& app, const PanelRect&) { show_status_bar(app); }
+void bottom_dock(App& app, const PanelRect&) { show_bottom_dock(app, *app.dock_views); }
 void activity_bar(App& app, const PanelRect& area) { shell::activity_bar(app, area); }
 void side_panel(App& app, const PanelRect& area) { shell::side_panel(app, area); }
 void inspector_window(App& app, const PanelRect&) { show_frame_inspector(app, app.canvas.last_layout); }

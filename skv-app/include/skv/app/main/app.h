@@ -41,6 +41,7 @@ namespace skv {
 
 struct AddonRegistry;
 struct AgentState;
+struct DockViews;
 struct AppLoadState;
 struct PackageTabState;
 class CachedInstallFiles;
@@ -311,6 +312,8 @@ struct App {
     AgentMessageBox agent_message_box;
     // The Package tab's state and its externals fetch.
     std::unique_ptr<PackageTabState> package;
+    // What the bottom dock's views keep between frames.
+    std::unique_ptr<DockViews> dock_views;
 
     // What the window found at start: the outcome of an update handed to
     // its installer in an earlier run, the newest crash file nobody has
