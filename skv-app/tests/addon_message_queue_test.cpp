@@ -1,4 +1,4 @@
-#include "skv/app/main/addon_message_queue.h"
+#include "skv/app/model/addon_message_queue.h"
 
 #include <gtest/gtest.h>
 

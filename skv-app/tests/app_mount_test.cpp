@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "../../skv-casc/tests/mini_client.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
@@ -80,7 +80,7 @@ struct MountedFixture {
 TEST(AppMount, FirstStartReadsTheInstallAndCachesItTheNextReadsTheCache) {
     MountedFixture fx;
     std::unique_ptr<App> first = fx.start();
-    EXPECT_EQ(first->mount_status, "Retail 11.0.0.60000 \u2022 CASC open");
+    EXPECT_EQ(first->install.mount_status, "Retail 11.0.0.60000 \u2022 CASC open");
     EXPECT_TRUE(logged_starting(*first, "Reading the API documentation and DB2 tables of 11.0.0.60000 (retail) from "
                                         "the install: the game data cache doesn't serve them, as there is no cache "
                                         "yet."));
@@ -102,8 +102,8 @@ TEST(AppMount, FirstStartReadsTheInstallAndCachesItTheNextReadsTheCache) {
 TEST(AppMount, AMissingClientIsNamed) {
     MountedFixture fx;
     std::unique_ptr<App> app = fx.start(std::string("ptr"));
-    EXPECT_EQ(app->mount_status, "PTR isn't installed");
-    EXPECT_FALSE(app->storage);
+    EXPECT_EQ(app->install.mount_status, "PTR isn't installed");
+    EXPECT_FALSE(app->install.storage);
 }
 
 // The companion's recording of a 2560×1440 display at UI scale 0.64 in the
@@ -135,10 +135,10 @@ TEST(AppMount, TheRecordedDisplayIsKeptAndFollowedOnlyWithTheSetting) {
     test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": \"" + fx.install.string() +
                                                       "\", \"display_follows_game\": false}");
     std::unique_ptr<App> apart = fx.start();
-    ASSERT_TRUE(apart->recorded_display.has_value());
-    EXPECT_EQ(apart->recorded_display->physical_width, 2560u);
-    EXPECT_EQ(apart->recorded_display->physical_height, 1440u);
-    EXPECT_NEAR(apart->recorded_display->ui_scale, 0.64f, 1e-5f);
+    ASSERT_TRUE(apart->companion.recorded_display.has_value());
+    EXPECT_EQ(apart->companion.recorded_display->physical_width, 2560u);
+    EXPECT_EQ(apart->companion.recorded_display->physical_height, 1440u);
+    EXPECT_NEAR(apart->companion.recorded_display->ui_scale, 0.64f, 1e-5f);
     EXPECT_EQ(apart->prefs.display, DisplaySettings{});
     EXPECT_EQ(follow_lines(*apart), 0u);
 

@@ -1,7 +1,7 @@
 // The application object built headless over small fixture workspaces: its
 // construction, the VM pump, the commands and the test runs.
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/core/character_record.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -63,15 +63,15 @@ struct Fixture {
 TEST(AppConstruction, HeadlessBuildsLoadsAndLogs) {
     Fixture fx;
     App& app = *fx.app;
-    EXPECT_EQ(app.mount_status, "No install mounted");
+    EXPECT_EQ(app.install.mount_status, "No install mounted");
     // The default install folder is the launcher's; nothing is there.
     EXPECT_TRUE(logged(app, "No WoW client found at 'C:\\Program Files (x86)\\World of Warcraft'; running without "
                             "Retail addons, assets, or API documentation."))
         << ::testing::PrintToString(log_texts(app));
     EXPECT_TRUE(logged(app, "Active Workspace addon 'Demo' 2.1."));
     EXPECT_TRUE(logged(app, "Loaded 1 enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD."));
-    ASSERT_FALSE(app.chat_lines.empty());
-    EXPECT_EQ(app.chat_lines.front(), (ChatLine{"[System]: Skarvel runtime initialized (Lua 5.1).", {0xFC, 0xD3, 0x4D, 0xFF}}));
+    ASSERT_FALSE(app.messages.chat_lines.empty());
+    EXPECT_EQ(app.messages.chat_lines.front(), (ChatLine{"[System]: Skarvel runtime initialized (Lua 5.1).", {0xFC, 0xD3, 0x4D, 0xFF}}));
     EXPECT_EQ(app.saved_variables_root, "DemoDB");
     EXPECT_EQ(app.saved_variables_text, "{}");
     EXPECT_EQ(workspace_addon_name(app), "Demo");
@@ -111,11 +111,11 @@ TEST(AppConstruction, AFolderOfAddonsNamesTheWorkspaceAddonThatLoads) {
 TEST(VmPump, MovesQueuedOutputIntoTheApp) {
     Fixture fx;
     App& app = *fx.app;
-    app.chat_lines.clear();
+    app.messages.chat_lines.clear();
     run_lua(app, "print('|cffff0000red|r text')");
     pump_vm(app);
-    ASSERT_FALSE(app.chat_lines.empty());
-    EXPECT_EQ(app.chat_lines.back(), (ChatLine{"|cffff0000red|r text", {0x38, 0xBD, 0xF8, 0xFF}}));
+    ASSERT_FALSE(app.messages.chat_lines.empty());
+    EXPECT_EQ(app.messages.chat_lines.back(), (ChatLine{"|cffff0000red|r text", {0x38, 0xBD, 0xF8, 0xFF}}));
 
     const DevLogCategory error{DevLogCategory::LuaError{}};
     app.world->stores().queues.log_records.push({"12:00:00", "same", error});
@@ -178,23 +178,23 @@ TEST(VmPump, AddonMessagesReachFakePlayersAndTheCommsLog) {
     queue.push(sent("SAY"));
     pump_vm(app);
     // GUILD reaches the two online players, PARTY the one in the group.
-    ASSERT_EQ(app.fake_player_inbox.size(), 3u);
-    EXPECT_EQ(app.fake_player_inbox[2].recipient, "Ann");
+    ASSERT_EQ(app.messages.fake_player_inbox.size(), 3u);
+    EXPECT_EQ(app.messages.fake_player_inbox[2].recipient, "Ann");
     // The offline whisper's note comes before the batch itself.
-    ASSERT_EQ(app.comms_log.size(), 5u);
-    EXPECT_EQ(app.comms_log[0].direction, lua::AddonMessageDirection::Dropped);
-    EXPECT_EQ(app.comms_log[0].reason, "Cid is offline");
+    ASSERT_EQ(app.messages.comms_log.size(), 5u);
+    EXPECT_EQ(app.messages.comms_log[0].direction, lua::AddonMessageDirection::Dropped);
+    EXPECT_EQ(app.messages.comms_log[0].reason, "Cid is offline");
 
     for (int i = 0; i < 60; ++i) queue.push(sent("GUILD"));
     pump_vm(app);
-    EXPECT_EQ(app.fake_player_inbox.size(), kFakePlayerInboxCap);
+    EXPECT_EQ(app.messages.fake_player_inbox.size(), kFakePlayerInboxCap);
 
     state.fake_players.clear();
     for (int i = 0; i < 1003; ++i) queue.push(sent("SAY"));
-    const std::uint64_t before = app.comms_log.size();
+    const std::uint64_t before = app.messages.comms_log.size();
     pump_vm(app);
-    EXPECT_EQ(app.comms_log.size(), kCommsLogCap);
-    EXPECT_EQ(app.comms_dropped_count, before + 1003 - kCommsLogCap);
+    EXPECT_EQ(app.messages.comms_log.size(), kCommsLogCap);
+    EXPECT_EQ(app.messages.comms_dropped_count, before + 1003 - kCommsLogCap);
 }
 
 TEST(AppCommands, SlashCommands) {
@@ -376,7 +376,7 @@ TEST(TestRun, AStartWithoutItsFirstLoadGivesTheSameRunLoadingOnce) {
 // the times in them differ from run to run.
 std::vector<std::string> timeless_lines(const App& app) {
     std::vector<std::string> lines = log_texts(app);
-    for (const ChatLine& line : app.chat_lines) lines.push_back("chat: " + line.text);
+    for (const ChatLine& line : app.messages.chat_lines) lines.push_back("chat: " + line.text);
     const std::regex digits("[0-9]+");
     for (std::string& line : lines) line = std::regex_replace(line, digits, "#");
     return lines;

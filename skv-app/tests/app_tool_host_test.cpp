@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "../../skv-casc/tests/mini_client.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/lua/callbacks/api_docs.h"
@@ -61,7 +61,7 @@ TEST(AppToolHost, ApiDocsReadsTheMountedInstallOncePerMount) {
     test::write_file(dir / "data" / "user_prefs.json",
                      "{\"retail_install_path\": \"" + client->install.install_root.string() + "\"}");
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
-    ASSERT_TRUE(app->storage);
+    ASSERT_TRUE(app->install.storage);
     std::unique_ptr<ToolHost> host = make_app_tool_host(*app);
 
     const Answer shop = call(*host, "api_docs", R"({"name": " c_shop.ISOPEN "})");
@@ -70,23 +70,23 @@ TEST(AppToolHost, ApiDocsReadsTheMountedInstallOncePerMount) {
     EXPECT_EQ(match.find("name")->as_string(), "C_Shop.IsOpen");
     // The world answers it only through the documentation's stub.
     EXPECT_EQ(match.find("skv")->as_string().rfind("SKV doesn't answer it", 0), 0u);
-    const std::shared_ptr<const lua::ApiDocs> first = app->api_docs_index;
+    const std::shared_ptr<const lua::ApiDocs> first = app->install.api_docs_index;
     ASSERT_TRUE(first);
     call(*host, "api_docs", R"({"name": "shop"})");
-    EXPECT_EQ(app->api_docs_index, first);
+    EXPECT_EQ(app->install.api_docs_index, first);
 
     // A new mount drops the index; the next call builds it again.
     mount_install_now(*app);
-    EXPECT_FALSE(app->api_docs_index);
+    EXPECT_FALSE(app->install.api_docs_index);
     EXPECT_FALSE(call(*host, "api_docs", R"({"name": "C_Shop.IsOpen"})").error);
-    EXPECT_TRUE(app->api_docs_index);
-    EXPECT_NE(app->api_docs_index, first);
+    EXPECT_TRUE(app->install.api_docs_index);
+    EXPECT_NE(app->install.api_docs_index, first);
 }
 
 TEST(AppToolHost, WithoutAnInstallDocsFailAndFramesAnswer) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
-    ASSERT_FALSE(app->storage);
+    ASSERT_FALSE(app->install.storage);
     std::unique_ptr<ToolHost> host = make_app_tool_host(*app);
 
     const Answer docs = call(*host, "api_docs", R"({"name": "GetTime"})");
@@ -94,7 +94,7 @@ TEST(AppToolHost, WithoutAnInstallDocsFailAndFramesAnswer) {
     EXPECT_EQ(docs.body,
               "No World of Warcraft install is mounted, so there are no API docs to read: SKV reads them from the "
               "client's Blizzard_APIDocumentationGenerated");
-    EXPECT_FALSE(app->api_docs_index);
+    EXPECT_FALSE(app->install.api_docs_index);
 
     const Answer frame = call(*host, "frame_info", R"({"name": "\tUIParent\n"})");
     ASSERT_FALSE(frame.error) << frame.body;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "canvas_fixture.h"
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/casc/casc_builder.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/lua/world/world.h"

@@ -11,7 +11,7 @@
 
 #include "../../skv-casc/tests/mini_client.h"
 #include "main/job_results.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/common/background_job.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/package/package_tab.h"
@@ -164,23 +164,23 @@ struct MountFixture {
 
 TEST(BackgroundMount, AMountThatDiesIsReportedAndCanStartAgain) {
     MountFixture fx;
-    ASSERT_TRUE(fx.app->mount_job);
+    ASSERT_TRUE(fx.app->install.mount_job);
     ASSERT_TRUE(fx.frames_until_mounted());
-    ASSERT_TRUE(fx.app->storage);
+    ASSERT_TRUE(fx.app->install.storage);
 
     fx.forget_game_cache();
-    fx.app->build_catalog = [](const CascStorage&, DefinitionSource&) -> Db2GameCatalog {
+    fx.app->install.build_catalog = [](const CascStorage&, DefinitionSource&) -> Db2GameCatalog {
         throw std::runtime_error("the catalog build died");
     };
     start_background_mount(*fx.app);
     ASSERT_TRUE(fx.frames_until_mounted());
-    EXPECT_FALSE(fx.app->mount_job);
+    EXPECT_FALSE(fx.app->install.mount_job);
     EXPECT_TRUE(logged(*fx.app, DevLogCategory::Kind::LuaError, "Mounting the install stopped without a result."));
 
-    fx.app->build_catalog = build_game_catalog;
+    fx.app->install.build_catalog = build_game_catalog;
     start_background_mount(*fx.app);
     ASSERT_TRUE(fx.frames_until_mounted());
-    EXPECT_EQ(fx.app->mount_status, "Retail 11.0.0.60000 \u2022 CASC open");
+    EXPECT_EQ(fx.app->install.mount_status, "Retail 11.0.0.60000 \u2022 CASC open");
 }
 
 TEST(BackgroundMount, AMountReplacedOrLeftBehindWhileItRunsFinishesOnItsOwn) {
@@ -193,7 +193,7 @@ TEST(BackgroundMount, AMountReplacedOrLeftBehindWhileItRunsFinishesOnItsOwn) {
     // Every copy of the builder holds the token: the mounts' requests own
     // theirs, so the count falls back to the test's own once both threads end.
     auto token = std::make_shared<int>(0);
-    fx.app->build_catalog = [released, token](const CascStorage& storage, DefinitionSource& definitions) {
+    fx.app->install.build_catalog = [released, token](const CascStorage& storage, DefinitionSource& definitions) {
         released.wait();
         return build_game_catalog(storage, definitions);
     };
@@ -201,7 +201,7 @@ TEST(BackgroundMount, AMountReplacedOrLeftBehindWhileItRunsFinishesOnItsOwn) {
     // Replaced while its thread waits: the first result has nobody to go to.
     start_background_mount(*fx.app);
     EXPECT_TRUE(poll_mount(*fx.app));
-    EXPECT_EQ(fx.app->mount_status.rfind("Mounting install: ", 0), 0u) << fx.app->mount_status;
+    EXPECT_EQ(fx.app->install.mount_status.rfind("Mounting install: ", 0), 0u) << fx.app->install.mount_status;
 
     // The App goes while both threads still work; they own what they use.
     fx.app.reset();

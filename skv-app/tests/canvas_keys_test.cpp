@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "headless_gui.h"
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "canvas/stand_in.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/frame_engine/font_store.h"
 
 namespace skv {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_gui.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {

@@ -10,9 +10,10 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/main/frame_loop.h"
+#include "main/window_panel_list.h"
 
 namespace {
 
@@ -56,11 +57,12 @@ void BM_IdleFrame(benchmark::State& state) {
         io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
 
         IdleShell shell;
+        skv::PanelRegistry panels = skv::make_window_panels(*app);
         for (auto _ : state) {
             shell.time += 1.0 / 60.0;
             io.DeltaTime = 1.0f / 60.0f;
             ImGui::NewFrame();
-            skv::update(*app, shell);
+            skv::update(*app, panels, shell);
             ImGui::Render();
         }
         ImGui::DestroyContext(context);

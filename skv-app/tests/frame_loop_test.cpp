@@ -16,11 +16,12 @@
 #include "headless_gui.h"
 #include "main/frame_windows.h"
 #include "main/main_layout.h"
+#include "main/window_panel_list.h"
 #include "common/window_keys.h"
 #include "platform/file_watcher.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/world.h"
@@ -71,6 +72,7 @@ protected:
         auto channel = std::make_shared<ChangedPathsChannel>();
         sender_.emplace(channel);
         app_->workspace_watcher.emplace(nullptr, ChangedPathsReceiver(channel));
+        panels_ = make_window_panels(*app_);
     }
 
     // One frame with those keys down; they are up again afterwards.
@@ -82,7 +84,7 @@ protected:
         shell_.repaints = 0;
         shell_.repaint_after.reset();
         HeadlessGui::begin_frame();
-        update(*app_, shell_);
+        update(*app_, panels_, shell_);
         HeadlessGui::end_frame();
         // Released between frames, so that the next frame may press again.
         for (int key : keys.pressed) {
@@ -120,6 +122,7 @@ protected:
     HeadlessGui gui_;
     FakeShell shell_;
     std::unique_ptr<App> app_;
+    PanelRegistry panels_;
     std::optional<ChangedPathsSender> sender_;
 };
 
@@ -213,10 +216,14 @@ TEST_F(FrameLoop, WithInspectOnAClickOnTheScreenSelectsTheFrameUnderIt) {
 
 // The smallest rectangle around the vertices drawn in that colour below
 // `top` (the toolbar above the canvas shares the tag's colour).
+// What the frame drew in the colour below `top`, outside the bottom dock
+// (whose selected filter button is drawn in the inspect tag's colour).
 std::optional<Rect> drawn_in(ImU32 colour, float top) {
     std::optional<Rect> bounds;
     const ImDrawData* data = ImGui::GetDrawData();
     for (int list = 0; list < data->CmdListsCount; ++list) {
+        const char* owner = data->CmdLists[list]->_OwnerName;
+        if (owner != nullptr && std::string_view(owner).starts_with(kBottomDockPanel)) continue;
         for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
             if (vertex.col != colour || vertex.pos.y < top) continue;
             if (!bounds) bounds = Rect{{vertex.pos.x, vertex.pos.y}, {vertex.pos.x, vertex.pos.y}};
@@ -452,12 +459,12 @@ TEST_F(FrameLoop, FrameThatEndsALoadOrAMountAsksForTheNextAtOnce) {
     MountRequest request;
     request.install_path = (dir_ / "nothing").string();
     request.client_key = "retail";
-    app_->mount_job = start_mount(request);
-    for (int i = 0; i < 500 && app_->mount_job; ++i) {
+    app_->install.mount_job = start_mount(request);
+    for (int i = 0; i < 500 && app_->install.mount_job; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         frame();
     }
-    ASSERT_FALSE(app_->mount_job);
+    ASSERT_FALSE(app_->install.mount_job);
     EXPECT_FALSE(app_->load->job);
     EXPECT_EQ(shell_.repaints, 1);
 }
@@ -498,16 +505,56 @@ TEST_F(FrameLoop, NextFrameWaitsForTheTimerAtTheClockSpeed) {
 TEST_F(FrameLoop, PendingAddonMessagesAreDeliveredWhenDueAndWakeTheWindow) {
     frame();
     const double now = app_->world->simulated_time();
-    app_->pending_addon_messages = {{"DEMO", "late", "WHISPER", "Jaina", "Player", now + 3.0, now},
+    app_->messages.pending_addon_messages = {{"DEMO", "late", "WHISPER", "Jaina", "Player", now + 3.0, now},
                                     {"DEMO", "soon", "WHISPER", "Jaina", "Player", now + 0.01, now}};
     frame();
     EXPECT_DOUBLE_EQ(*shell_.repaint_after, shell_.interval + 0.033);
     shell_.time += 1.0;
     frame();
-    ASSERT_EQ(app_->pending_addon_messages.size(), 1u);
-    EXPECT_EQ(app_->pending_addon_messages.front().text, "late");
+    ASSERT_EQ(app_->messages.pending_addon_messages.size(), 1u);
+    EXPECT_EQ(app_->messages.pending_addon_messages.front().text, "late");
     EXPECT_NEAR(*shell_.repaint_after, shell_.interval + 2.0, 1e-9);
     EXPECT_EQ(app_->dev_log.entries.back().text, "Dropped an addon message from Jaina: prefix DEMO isn't registered.");
+}
+
+}  // namespace
+}  // namespace skv
+
+namespace skv {
+namespace {
+
+// Records the events it is handed.
+class EventProbe final : public Panel {
+public:
+    EventProbe() { look_.place = PanelPlace::Wizard; }
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext&) override {}
+    void on_event(const AppEvent& event, const App&) override { events.push_back(event); }
+
+    std::vector<AppEvent> events;
+
+private:
+    PanelLook look_;
+};
+
+TEST_F(FrameLoop, EventsReachEveryPanelOnceInTheFrameTheyHappen) {
+    panels_.add(std::make_unique<EventProbe>());
+    auto* probe = panels_.find<EventProbe>();
+    frame();
+    probe->events.clear();
+
+    request_reload(*app_, "test");
+    finish_load();
+    frame();
+    ASSERT_EQ(probe->events.size(), 1u);
+    EXPECT_EQ(std::get<WorldReloaded>(probe->events[0]).vm_generation, app_->world->vm_generation());
+
+    // Between frames (as a tool call does), then within one.
+    select_frame(*app_, "UIParent");
+    frame();
+    frame();
+    ASSERT_EQ(probe->events.size(), 2u);
+    EXPECT_EQ(std::get<FrameSelected>(probe->events[1]).name, "UIParent");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/report/crash_state.h"
 #include "test_support.h"
 
@@ -19,7 +19,7 @@ using test::write_file;
 TEST(FrameWindows, CrashDialogWaitsWhileTheProblemReportIsOpenOrWaiting) {
     App app;
     EXPECT_FALSE(crash_dialog_shows(app));
-    app.last_crash = "crash/20250101-120000.txt";
+    app.found_at_start.last_crash = "crash/20250101-120000.txt";
     EXPECT_TRUE(crash_dialog_shows(app));
     app.problem_report.screenshot_requested_at = std::chrono::steady_clock::now();
     EXPECT_FALSE(crash_dialog_shows(app));
@@ -37,9 +37,9 @@ TEST(FrameWindows, AnyCrashDialogAnswerMarksTheCrashHandled) {
         write_file(crash, "SKV panicked at 'boom'\n");
         App app;
         app.data_dir = dir.path();
-        app.last_crash = crash;
+        app.found_at_start.last_crash = crash;
         apply_crash_dialog_answer(app, answer);
-        EXPECT_FALSE(app.last_crash);
+        EXPECT_FALSE(app.found_at_start.last_crash);
         EXPECT_FALSE(crash_file_unhandled(crash));
         EXPECT_FALSE(latest_unhandled_crash_file(dir / "crash"));
     }
@@ -50,9 +50,9 @@ TEST(FrameWindows, CrashThatCannotBeMarkedIsStillForgottenAndSaysWhy) {
     write_file(dir / "crash", "a file where the folder should be");
     App app;
     app.data_dir = dir.path();
-    app.last_crash = dir / "crash" / "20250101-120000.txt";
+    app.found_at_start.last_crash = dir / "crash" / "20250101-120000.txt";
     apply_crash_dialog_answer(app, CrashDialogAnswer::Dismiss);
-    EXPECT_FALSE(app.last_crash);
+    EXPECT_FALSE(app.found_at_start.last_crash);
     ASSERT_EQ(app.dev_log.entries.size(), 1u);
     EXPECT_EQ(app.dev_log.entries.front().text.rfind("SKV couldn't mark the crash files in '", 0), 0u);
 }

@@ -8,7 +8,8 @@
 #include <cfloat>
 
 #include "headless_gui.h"
-#include "skv/app/main/app.h"
+#include "window_panels_fixture.h"
+#include "skv/app/model/app.h"
 #include "skv/app/theme/palette.h"
 
 namespace skv {
@@ -25,7 +26,7 @@ void layout_frame(App& app, ImVec2 pointer = {-FLT_MAX, -FLT_MAX}, bool pressed 
     io.MousePos = pointer;
     io.MouseDown[0] = pressed;
     HeadlessGui::begin_frame();
-    layout_main_window(app);
+    test::WindowPanels(app).layout();
     HeadlessGui::end_frame();
 }
 
@@ -91,7 +92,7 @@ TEST(MainLayout, WindowFloatingOverAnEdgeKeepsItFromBeingDragged) {
         io.MousePos = pointer;
         io.MouseDown[0] = pressed;
         HeadlessGui::begin_frame();
-        layout_main_window(app);
+        test::WindowPanels(app).layout();
         ImGui::SetNextWindowPos({500.0f, edge.y - 50.0f});
         ImGui::SetNextWindowSize({200.0f, 100.0f});
         ImGui::Begin("Floating");

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/agent_tools/app_tool_host.h"
 #include "skv/app/agent_tools/json_rpc.h"
 #include "skv/app/agent_tools/mcp_progress.h"

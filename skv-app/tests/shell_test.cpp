@@ -22,12 +22,13 @@
 #include "skv/app/report/png_encoder.h"
 #include "shell/workspace_tab.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/package/package_records.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 #include "test_support.h"
+#include "window_panels_fixture.h"
 #include "skv/app/theme/icons.h"
 
 namespace skv {
@@ -38,6 +39,12 @@ namespace fs = std::filesystem;
 
 const ImVec2 kNoPointer{-FLT_MAX, -FLT_MAX};
 
+// The count on a side tab's button.
+std::optional<std::string> badge_of(App& app, SidePanelTab tab) {
+    const PanelRegistry panels = make_window_panels(app);
+    return panels.side_tab(tab)->badge(app);
+}
+
 class Shell : public ::testing::Test {
 public:
     Shell() {
@@ -45,6 +52,7 @@ public:
         app_->windowed = true;
         app_->loads_stepped_by_caller = true;
         app_->prefs.setup_complete = true;
+        panels_.emplace(*app_);
     }
 
     void frame(ImVec2 pointer = kNoPointer, bool pressed = false) {
@@ -52,7 +60,7 @@ public:
         io.MousePos = pointer;
         io.MouseDown[0] = pressed;
         HeadlessGui::begin_frame();
-        layout_main_window(*app_);
+        panels_->layout();
         HeadlessGui::end_frame();
     }
 
@@ -82,6 +90,7 @@ public:
     test::TempDir dir_;
     HeadlessGui gui_{{1280.0f, 1000.0f}};
     std::unique_ptr<App> app_;
+    std::optional<test::WindowPanels> panels_;
 };
 
 // The Workspace button: the second under the top bar's 42 and 4 of space.
@@ -122,17 +131,17 @@ TEST_F(Shell, HeaderCloseButtonHidesTheSidePanelButNotTheActivityBar) {
 }
 
 TEST_F(Shell, BadgesCountFailedTestsAndLoadErrors) {
-    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Tests), std::nullopt);
+    EXPECT_EQ(badge_of(*app_, SidePanelTab::Tests), std::nullopt);
     app_->test_results = std::vector<TestResult>{{"a", {}, true, {}, {}}};
-    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Tests), std::nullopt);
+    EXPECT_EQ(badge_of(*app_, SidePanelTab::Tests), std::nullopt);
     app_->test_results->push_back({"b", {}, false, {}, {}});
     app_->test_results->push_back({"c", {}, false, {}, {}});
     app_->test_results->push_back({"d", {}, false, {}, {}});
-    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Tests), "3");
+    EXPECT_EQ(badge_of(*app_, SidePanelTab::Tests), "3");
 
     app_->load->load_errors.assign(12, "error");
-    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Workspace), "12");
-    EXPECT_EQ(shell::activity_badge_text(*app_, SidePanelTab::Frames), std::nullopt);
+    EXPECT_EQ(badge_of(*app_, SidePanelTab::Workspace), "12");
+    EXPECT_EQ(badge_of(*app_, SidePanelTab::Frames), std::nullopt);
 
     // The badge's red box stands on the bar.
     frame();
@@ -156,8 +165,10 @@ TEST_F(Shell, EverySideTabDrawsUnderItsHeader) {
         {SidePanelTab::Agent, "Agent", "Agent"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(shell::side_tab_header(c.tab), c.header);
-        EXPECT_EQ(shell::side_tab_hover_text(c.tab), c.hover);
+        const Panel* panel = panels_->registry().side_tab(c.tab);
+        ASSERT_NE(panel, nullptr) << c.header;
+        EXPECT_EQ(panel->look().title, c.header);
+        EXPECT_EQ(panel->look().hover, c.hover);
         app_->prefs.activity = c.tab;
         frame();
         EXPECT_NE(HeadlessGui::drawn_window(kSidePanel), nullptr) << c.header;
@@ -338,7 +349,7 @@ C_SKV.RegisterTest("three", function() error("no") end)
     shell::run_tests_in_app(*app);
     ASSERT_TRUE(app->test_results.has_value());
     EXPECT_EQ(app->test_results->size(), 4u);
-    EXPECT_EQ(shell::activity_badge_text(*app, SidePanelTab::Tests), "3");
+    EXPECT_EQ(badge_of(*app, SidePanelTab::Tests), "3");
 
     app->test_results.reset();
     app->loads_stepped_by_caller = true;
@@ -347,7 +358,7 @@ C_SKV.RegisterTest("three", function() error("no") end)
     EXPECT_FALSE(app->test_results.has_value());
     for (int i = 0; i < 1000 && step_load(*app, true) != LoadPoll::Done; ++i) {}
     ASSERT_TRUE(app->test_results.has_value());
-    EXPECT_EQ(shell::activity_badge_text(*app, SidePanelTab::Tests), "3");
+    EXPECT_EQ(badge_of(*app, SidePanelTab::Tests), "3");
 }
 
 TEST(ShellTopBar, CombatOutlinePulsesBetween35And65Percent) {
@@ -379,6 +390,7 @@ TEST(ShellWorkspaceTab, CountsTheFilesAndWritesTheAgentNotesOnceFromItsButton) {
     test::write_file(addon / "libs" / "x.lua", "\n");
     HeadlessGui gui{{1280.0f, 1000.0f}};
     auto app = new_app_state(dir / "data", std::nullopt, addon.string());
+    test::WindowPanels panels(*app);
     app->prefs.setup_complete = true;
     app->prefs.side_panel_open = true;
     app->prefs.activity = SidePanelTab::Workspace;
@@ -386,7 +398,7 @@ TEST(ShellWorkspaceTab, CountsTheFilesAndWritesTheAgentNotesOnceFromItsButton) {
         ImGui::GetIO().MousePos = pointer;
         ImGui::GetIO().MouseDown[0] = pressed;
         HeadlessGui::begin_frame();
-        layout_main_window(*app);
+        panels.layout();
         HeadlessGui::end_frame();
     };
     frame(kNoPointer, false);
@@ -421,6 +433,7 @@ TEST(ShellWorkspaceTab, BrowsePicksTheWorkspaceAndScansItAndCancelKeepsIt) {
     test::write_file(second / "Second.toc", "## Interface: 110005\nCore.lua\n");
     test::write_file(second / "Core.lua", "\n");
     auto app = new_app_state(dir / "data", std::nullopt, first.string());
+    test::WindowPanels panels(*app);
     auto picker = std::make_shared<platform::QueuedFolderPicker>();
     picker->answers = {second, std::nullopt};
     app->folder_picker = picker;
@@ -492,6 +505,7 @@ TEST(ShellWorkspaceTab, EnterInTheFolderFieldAppliesIt) {
     test::write_file(second / "Second.toc", "## Interface: 110005\nCore.lua\n");
     HeadlessGui gui{{1280.0f, 1000.0f}};
     auto app = new_app_state(dir / "data", std::nullopt, first.string());
+    test::WindowPanels panels(*app);
     app->prefs.setup_complete = true;
     app->prefs.side_panel_open = true;
     app->prefs.activity = SidePanelTab::Workspace;
@@ -502,7 +516,7 @@ TEST(ShellWorkspaceTab, EnterInTheFolderFieldAppliesIt) {
         io.MousePos = pointer;
         io.MouseDown[0] = pressed;
         HeadlessGui::begin_frame();
-        layout_main_window(*app);
+        panels.layout();
         HeadlessGui::end_frame();
     };
     frame(kNoPointer, false);

@@ -13,8 +13,8 @@
 
 #include "headless_gui.h"
 #include "skv/app/canvas/canvas_view.h"
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/theme/palette.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"

@@ -10,7 +10,7 @@
 #include "platform/named_marker.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/main/window_startup.h"
 #include "test_support.h"
 
@@ -58,12 +58,12 @@ TEST_F(WindowStartup, FinishesTheUpdateReportsTheCrashAndWritesThePlugin) {
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(update->text, "The update to SKV 0.16.0 didn't install; this is still 0.15.0. The installer's log is L.");
     EXPECT_EQ(update->category.kind(), DevLogCategory::Kind::LuaError);
-    ASSERT_TRUE(app->pending_update);
-    EXPECT_FALSE(app->pending_update->installed);
+    ASSERT_TRUE(app->found_at_start.pending_update);
+    EXPECT_FALSE(app->found_at_start.pending_update->installed);
     EXPECT_FALSE(fs::exists(data / "updates" / "pending_update.json"));
 
     const fs::path crash = data / "crash" / "20250101-120000.txt";
-    EXPECT_EQ(app->last_crash, crash);
+    EXPECT_EQ(app->found_at_start.last_crash, crash);
     const DevLogEntry* crashed = find_line(*app, "SKV closed unexpectedly");
     ASSERT_NE(crashed, nullptr);
     EXPECT_EQ(crashed->text, "SKV closed unexpectedly last time; its crash report is " + crash.string() + ".");
@@ -75,7 +75,7 @@ TEST_F(WindowStartup, FinishesTheUpdateReportsTheCrashAndWritesThePlugin) {
     EXPECT_NE(dynamic_cast<CredentialManagerStore*>(app->agent->secret_store.get()), nullptr);
     EXPECT_NE(find_line(*app, "SKV keeps the agent providers' keys in memory on this system"), nullptr);
 
-    EXPECT_EQ(app->graphics_description,
+    EXPECT_EQ(app->found_at_start.graphics_description,
               "llvmpipe (LLVM 15.0.6, 256 bits) (Mesa; OpenGL 4.5 (Core Profile) Mesa 22.3.6)");
     EXPECT_TRUE(platform::NamedMarker::exists(kRunningMarkerName));
     // The theme went onto the context it was given.
@@ -94,15 +94,15 @@ TEST_F(WindowStartup, StartsWhateverFailsAndLogsOnlyWhatHappened) {
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(update->text, "Updated to SKV 0.15.0.");
     EXPECT_EQ(update->category.kind(), DevLogCategory::Kind::Engine);
-    EXPECT_TRUE(app->pending_update && app->pending_update->installed);
-    EXPECT_EQ(app->last_crash, std::nullopt);
+    EXPECT_TRUE(app->found_at_start.pending_update && app->found_at_start.pending_update->installed);
+    EXPECT_EQ(app->found_at_start.last_crash, std::nullopt);
     EXPECT_EQ(find_line(*app, "SKV closed unexpectedly"), nullptr);
     EXPECT_EQ(app->agent->plugin_folder, std::nullopt);
     EXPECT_NE(find_line(*app, "SKV couldn't write its skills for coding agents into " + (data / "agent").string() + ": "),
               nullptr);
-    EXPECT_EQ(app->graphics_description, std::nullopt);
+    EXPECT_EQ(app->found_at_start.graphics_description, std::nullopt);
     // The install mounts on a worker thread; its arrival requests the first load.
-    EXPECT_TRUE(app->mount_job);
+    EXPECT_TRUE(app->install.mount_job);
     EXPECT_FALSE(app->load->job);
     const DevLogEntry* mounting = find_line(*app, "Mounting the WoW install in the background;");
     ASSERT_NE(mounting, nullptr);

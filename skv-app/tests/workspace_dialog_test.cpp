@@ -9,7 +9,7 @@
 #include "shell/workspace_dialog_parts.h"
 #include "shell/workspace_menu.h"
 #include "skv/addon_loader/addon_discovery.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/shell/live_addons.h"
 #include "test_support.h"
 

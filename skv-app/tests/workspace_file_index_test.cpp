@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include "skv/app/agent_guide/agent_guide.h"
 #include "skv/app/agent_tools/api_docs_tool.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/agent_tools/frame_info_tool.h"
 #include "skv/app/report/test_run.h"
@@ -96,8 +96,8 @@ public:
         return load_progress(*app_.load->job);
     }
     std::optional<std::string> mount_stage_text() const override {
-        if (!app_.mount_job) return std::nullopt;
-        return app_.mount_status;
+        if (!app_.install.mount_job) return std::nullopt;
+        return app_.install.mount_status;
     }
     std::vector<std::string> load_error_texts() const override { return app_.load->load_errors; }
     std::vector<std::string> loaded_addon_names() const override { return app_.load->loadout_outcome.addons; }
@@ -139,7 +139,7 @@ public:
                      fmt::format("Fired {} ({}, {}).", event, lua::quote_lua_string(text),
                                  lua::quote_lua_string(sender)));
         if (!app_.world->blizzard_ui()) {
-            app_.chat_lines.push_back(
+            app_.messages.chat_lines.push_back(
                 {std::string(chat_line),
                  {static_cast<std::uint8_t>(colour_rgba >> 24), static_cast<std::uint8_t>(colour_rgba >> 16),
                   static_cast<std::uint8_t>(colour_rgba >> 8), static_cast<std::uint8_t>(colour_rgba)}});
@@ -195,7 +195,7 @@ public:
     }
     bool poll_mount() override { return skv::poll_mount(app_); }
     std::string client_target_name() const override { return app_.client_target; }
-    std::string mount_status_text() const override { return app_.mount_status; }
+    std::string mount_status_text() const override { return app_.install.mount_status; }
 
     void sync_frames_from_lua() override { lua::sync_frames_from_lua(*app_.world, app_.frames); }
     FrameTreeSort layout_all_frames() override {
@@ -215,14 +215,14 @@ public:
 
     std::vector<CommsRecord> comms_log() const override {
         std::vector<CommsRecord> records;
-        records.reserve(app_.comms_log.size());
-        for (const lua::AddonMessageRecord& message : app_.comms_log) {
+        records.reserve(app_.messages.comms_log.size());
+        for (const lua::AddonMessageRecord& message : app_.messages.comms_log) {
             records.push_back({message.time, message.prefix, message.text, message.chat_type, message.sender,
                                message.target, message.reason, comms_direction(message.direction)});
         }
         return records;
     }
-    std::uint64_t comms_dropped() const override { return app_.comms_dropped_count; }
+    std::uint64_t comms_dropped() const override { return app_.messages.comms_dropped_count; }
     std::vector<std::string> registered_addon_message_prefixes() override {
         return lua::list_addon_message_prefixes(*app_.world);
     }
@@ -277,7 +277,7 @@ public:
     ToolOutcome api_docs(std::string_view name, std::uint64_t limit) override {
         skv::pump_vm(app_);
         // The call keeps its own reference, whatever a later mount does to the App's.
-        const std::shared_ptr<const lua::ApiDocs> index = SKV_TRY(api_docs_index(app_.api_docs_index, app_.storage));
+        const std::shared_ptr<const lua::ApiDocs> index = SKV_TRY(api_docs_index(app_.install.api_docs_index, app_.install.storage));
         lua::World& world = *app_.world;
         return api_docs_answer(*index, name, limit,
                                [&world](std::string_view key) { return lua::sandbox_defines_function(world, key); });

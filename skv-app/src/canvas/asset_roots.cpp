@@ -6,7 +6,7 @@
 #include "skv/addon_loader/file_source.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/theme/theme.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/core/ascii_text.h"
@@ -85,7 +85,7 @@ const std::vector<FontFaceHandle>& fallback_faces() {
 
 AssetRoots asset_roots_of(const App& app) {
     AssetRoots roots;
-    roots.storage = app.storage;
+    roots.storage = app.install.storage;
     if (!app.load) return roots;
     for (const auto& [name, entry] : app.addons().addons) roots.addons.push_back({name, entry.folder});
     roots.path_cache = app.load->path_cache;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "skv/app/canvas/frame_chains.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/frame_engine/draw_list.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/frames/canvas_input.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/frames/canvas_input.h"

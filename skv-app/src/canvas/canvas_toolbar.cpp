@@ -12,7 +12,7 @@
 #include "theme/button_looks.h"
 #include "theme/dialog_frames.h"
 #include "skv/app/canvas/canvas_view.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/theme/label_elide.h"
 #include "skv/app/theme/palette.h"
 #include "skv/app/theme/themed_widgets.h"

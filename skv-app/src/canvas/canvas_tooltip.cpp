@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "skv/app/canvas/backdrop_paint.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/lua/world/ui_state_readers.h"
 
 namespace skv {
@@ -235,7 +235,7 @@ void draw_tooltip(App& app, RegionPaintContext& context, const Painter& painter,
     if (!state) return;
     TooltipScreen where;
     where.screen = screen;
-    where.storage_open = app.storage != nullptr;
+    where.storage_open = app.install.storage != nullptr;
     if (ImGui::GetCurrentContext() && ImGui::IsMousePosValid()) {
         const ImVec2 pointer = ImGui::GetIO().MousePos;
         where.pointer = PaintPoint{pointer.x, pointer.y};

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/theme/theme.h"
 #include "skv/casc/catalog_globals.h"
 #include "skv/casc/game_catalog_lookups.h"

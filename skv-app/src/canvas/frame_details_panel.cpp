@@ -14,7 +14,8 @@
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent_context/agent_context.h"
 #include "skv/app/common/texture_ref.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
+#include "skv/app/panel/panel.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
 #include "skv/frame_engine/frame_store.h"
@@ -333,5 +334,27 @@ void show_frame_inspector(App& app, const LayoutResult& last_layout) {
     if (pending) select_frame(app, *pending);
     if (ask) send_frame_to_agent(app, record.name, last_layout);
 }
+
+}  // namespace skv
+
+namespace skv {
+
+namespace {
+
+class InspectorPanel final : public Panel {
+public:
+    explicit InspectorPanel(App& app) : app_(app) { look_.place = PanelPlace::Inspector; }
+
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext&) override { show_frame_inspector(app_, app_.canvas.last_layout); }
+
+private:
+    App& app_;
+    PanelLook look_;
+};
+
+}  // namespace
+
+std::unique_ptr<Panel> make_inspector_panel(App& app) { return std::make_unique<InspectorPanel>(app); }
 
 }  // namespace skv

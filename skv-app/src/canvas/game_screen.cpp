@@ -19,7 +19,8 @@
 #include "skv/app/canvas/region_paint.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
+#include "skv/app/panel/panel.h"
 #include "skv/app/theme/theme.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/frame_engine/draw_list.h"
@@ -90,7 +91,7 @@ public:
     GameScreenDelegate(App& app, GameScreenState& screen, TextureHandle atlas_texture, float ppp)
         : app_(app),
           screen_(screen),
-          services_(game_text_services(app, app.mount_job.has_value())),
+          services_(game_text_services(app, app.install.mount_job.has_value())),
           atlas_texture_(atlas_texture),
           ppp_(ppp) {}
 
@@ -114,7 +115,7 @@ public:
                               float scale) override {
         GameTextPainter target = text_painter(painter);
         skv::paint_stand_in_frame(screen_.text, services_, target, record.name, rect_of(rect), scale,
-                                  app_.prefs.show_stand_ins, app_.chat_lines);
+                                  app_.prefs.show_stand_ins, app_.messages.chat_lines);
     }
 
 private:
@@ -332,7 +333,7 @@ PaintedDrawList paint_draw_list(App& app, GameScreenState& screen, ImDrawList& l
 
 // The strip above the canvas that holds the toolbar, and the rule under it.
 void draw_toolbar_strip(App& app, GameScreenState& screen) {
-    CanvasToolbarState toolbar{app.canvas, screen.input, app.frame_picker, screen.ui_scale_edit, app.recorded_display};
+    CanvasToolbarState toolbar{app.canvas, screen.input, app.frame_picker, screen.ui_scale_edit, app.companion.recorded_display};
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(kToolbarMarginX, kToolbarMarginY));
     if (ImGui::BeginTable("##game_screen_toolbar", 1, ImGuiTableFlags_PadOuterX)) {
         ImGui::TableNextRow();
@@ -485,7 +486,7 @@ std::optional<std::string> draw_frames(App& app) {
     // While a load runs the frames are half made: the card stands for them
     // and no input reaches them.
     std::optional<std::string_view> mount_status;
-    if (app.mount_job) mount_status = app.mount_status;
+    if (app.install.mount_job) mount_status = app.install.mount_status;
     std::optional<LoadProgress> progress;
     if (app.load && app.load->job) progress = load_progress(*app.load->job);
     if (const auto label = loading_stage_label(mount_status, progress ? &*progress : nullptr)) {
@@ -572,5 +573,32 @@ void game_screen(App& app) {
     ImGui::PopStyleVar();
     if (picked) select_frame(app, *picked);
 }
+
+}  // namespace skv
+
+namespace skv {
+
+namespace {
+
+// The centre view. The code view, alone or beside the game screen, brings
+// the split of the centre with it; until then Split shows the game screen
+// alone.
+class GameScreenPanel final : public Panel {
+public:
+    explicit GameScreenPanel(App& app) : app_(app) { look_.place = PanelPlace::Center; }
+
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext& context) override {
+        if (context.model.prefs.center_view != CenterView::Code) game_screen(app_);
+    }
+
+private:
+    App& app_;
+    PanelLook look_;
+};
+
+}  // namespace
+
+std::unique_ptr<Panel> make_game_screen_panel(App& app) { return std::make_unique<GameScreenPanel>(app); }
 
 }  // namespace skv

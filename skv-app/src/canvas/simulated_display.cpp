@@ -12,7 +12,7 @@
 #include "canvas/window_input.h"
 #include "theme/dialog_frames.h"
 #include "skv/app/canvas/canvas_view.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/theme/palette.h"
 #include "skv/app/theme/theme.h"
 #include "skv/core/ascii_text.h"

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "skv/app/canvas/region_paint.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/frame_engine/font_store.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/frame_engine/text_markup.h"

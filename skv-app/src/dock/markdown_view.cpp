@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "dock/dock_paint.h"
 #include "dock/styled_text.h"
 #include "shell/shell_paint.h"
 #include "skv/core/unicode_text.h"
@@ -249,7 +250,6 @@ int markdown_text(MD_TEXTTYPE type, const MD_CHAR* data, MD_SIZE size, void* use
 // ---- drawing -----------------------------------------------------------------
 
 constexpr Rgba kMarkerColour = palette::kMutedText;
-constexpr Rgba kCodeText = rgb(0xCFC8BB);
 
 StyledRun markdown_run(const MarkdownSpan& span, float size, bool force_strong) {
     StyledRun run;

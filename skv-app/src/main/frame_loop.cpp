@@ -12,10 +12,11 @@
 #include "main/frame_windows.h"
 #include "main/job_results.h"
 #include "main/main_layout.h"
+#include "main/window_panel_list.h"
 #include "common/window_keys.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/report/crash_state.h"
 #include "skv/app/shell/workspace_dialog.h"
 #include "skv/core/unicode_text.h"
@@ -78,7 +79,7 @@ void follow_workspace_watcher(App& app) {
 }
 
 void record_crash_activity(const App& app) {
-    if (app.mount_job) {
+    if (app.install.mount_job) {
         set_crash_activity(kActivityMounting);
     } else if (app.load->job) {
         set_crash_activity(kActivityLoading);
@@ -91,8 +92,7 @@ void record_crash_activity(const App& app) {
 // Steps the running load for at most one frame's budget (at least one
 // step); the world's clock stands still meanwhile.
 void step_running_load(App& app, WindowShell& shell) {
-    step_load_within(*app.load, kLoadFrameBudget);
-    drain_load_log(app);
+    step_load_for_frame(app, kLoadFrameBudget);
     // The frame that finishes the load is the first to draw its result, and
     // what it draws before the game screen is a frame behind (the toolbar's
     // zoom precedes the view's first fit): a finished load asks for one more
@@ -112,10 +112,10 @@ void advance_simulation(App& app, WindowShell& shell) {
     lua::tick_simulation(*app.world, delta, app.world_state().simulation_clock_speed, false);
     pump_vm(app);
 
-    if (app.pending_addon_messages.empty()) return;
+    if (app.messages.pending_addon_messages.empty()) return;
     auto [due, waiting] =
-        deliver_due_addon_messages(std::move(app.pending_addon_messages), app.world->simulated_time());
-    app.pending_addon_messages = std::move(waiting);
+        deliver_due_addon_messages(std::move(app.messages.pending_addon_messages), app.world->simulated_time());
+    app.messages.pending_addon_messages = std::move(waiting);
     for (const PendingAddonMessage& message : due) {
         inject_addon_message(app, message.prefix, message.text, message.channel, message.sender, message.target);
     }
@@ -150,12 +150,12 @@ void read_hotkeys(App& app) {
     }
 }
 
-void draw_window(App& app, WindowShell& shell) {
+void draw_window(App& app, const PanelRegistry& panels, PanelIntents& intents, WindowShell& shell) {
     if (app.prefs.setup_complete && ImGui::GetIO().KeyCtrl && key_pressed(window_keys::kO)) {
         consume_key_press(window_keys::kO);
         open_workspace_dialog(app, WorkspaceDialogMode::OpenFolder);
     }
-    layout_main_window(app);
+    layout_main_window(app, panels, intents);
     if (app.prefs.setup_complete) show_frame_windows(app, shell);
     if (app.close_write_error) show_close_write_error(app);
 }
@@ -175,7 +175,7 @@ void schedule_next_frame(App& app, WindowShell& shell) {
         return;
     }
     std::optional<double> wait = app.scheduled_work.next_due;
-    if (auto message_wait = next_addon_message_wait(app.pending_addon_messages, app.world->simulated_time())) {
+    if (auto message_wait = next_addon_message_wait(app.messages.pending_addon_messages, app.world->simulated_time())) {
         wait = wait ? std::min(*wait, *message_wait) : *message_wait;
     }
     if (!wait) return;
@@ -187,7 +187,11 @@ void schedule_next_frame(App& app, WindowShell& shell) {
 
 }  // namespace
 
-void update(App& app, WindowShell& shell) {
+void update(App& app, PanelRegistry& panels, WindowShell& shell) {
+    // What happened between frames (a tool call, a worker's result) reaches
+    // every panel before any of them draws.
+    panels.deliver(app.events.take(), app);
+
     shell.set_zoom_factor(app.prefs.ui_zoom_factor);
     // The game screen's view reaches the settings only once it was saved.
     if (app.canvas.saved_view) app.prefs.canvas_view = app.canvas.saved_view;
@@ -197,7 +201,7 @@ void update(App& app, WindowShell& shell) {
     apply_package_job_results(app, shell);
     poll_agent_jobs(app, shell);
     record_crash_activity(app);
-    const bool mounting = app.mount_job.has_value();
+    const bool mounting = app.install.mount_job.has_value();
     if (poll_mount(app)) {
         shell.request_repaint_after(kJobRepaintSeconds);
     } else if (mounting) {
@@ -213,7 +217,11 @@ void update(App& app, WindowShell& shell) {
     }
 
     read_hotkeys(app);
-    draw_window(app, shell);
+    PanelIntents intents;
+    draw_window(app, panels, intents, shell);
+    apply_panel_intents(app, intents.take());
+    // What happened in this frame reaches the panels before the next draws.
+    panels.deliver(app.events.take(), app);
     if (app.game_screen && app.game_screen->repaint_after) {
         shell.request_repaint_after(*app.game_screen->repaint_after);
         app.game_screen->repaint_after.reset();

@@ -4,7 +4,7 @@
 #include <imgui.h>
 
 #include "skv/app/companion/companion_install.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/report/crash_state.h"
 #include "skv/app/shell/workspace_dialog.h"
@@ -62,18 +62,18 @@ void addon_settings_body(App&, const lua::SettingsCategoryList&) {}
 
 bool companion_question_shows(const App& app) {
     const std::optional<Permission>& permission = app.prefs.companion_permission;
-    return (!permission || permission->version == 0) && !app.mount_job;
+    return (!permission || permission->version == 0) && !app.install.mount_job;
 }
 
 void apply_companion_answer(App& app, bool granted) {
     CompanionManagerContext context{app.prefs.companion_permission, app.data_dir, app.install_path, app.dev_log};
-    set_companion_managed(app.companion, context, granted);
+    set_companion_managed(app.companion.manager, context, granted);
 }
 
 std::optional<bool> companion_question(App&) { return std::nullopt; }
 
 bool crash_dialog_shows(const App& app) {
-    return app.last_crash.has_value() && !app.problem_report.open &&
+    return app.found_at_start.last_crash.has_value() && !app.problem_report.open &&
            !app.problem_report.screenshot_requested_at.has_value();
 }
 
@@ -84,7 +84,7 @@ void apply_crash_dialog_answer(App& app, [[maybe_unused]] CrashDialogAnswer answ
                      fmt::format("SKV couldn't mark the crash files in '{}' as handled: {}", folder.string(),
                                  marked.error()));
     }
-    app.last_crash.reset();
+    app.found_at_start.last_crash.reset();
 }
 
 std::optional<CrashDialogAnswer> crash_dialog(App&, const std::filesystem::path&) { return std::nullopt; }
@@ -107,7 +107,7 @@ void show_frame_windows(App& app, WindowShell&) {
         if (auto granted = companion_question(app)) apply_companion_answer(app, *granted);
     }
     if (crash_dialog_shows(app)) {
-        if (auto answer = crash_dialog(app, *app.last_crash)) apply_crash_dialog_answer(app, *answer);
+        if (auto answer = crash_dialog(app, *app.found_at_start.last_crash)) apply_crash_dialog_answer(app, *answer);
     }
     workspace_dialog_step(app);
 }

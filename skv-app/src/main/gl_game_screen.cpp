@@ -8,7 +8,7 @@
 #include "canvas/game_screen.h"
 #include "skv/app/canvas/asset_roots.h"
 #include "skv/app/canvas/texture_library.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 
 namespace skv {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/agent_tools/app_tool_host.h"
 #include "skv/app/agent_tools/mcp_server.h"
 #include "skv/app/settings/app_records.h"
@@ -31,7 +31,7 @@ HeadlessOptions headless_options(const CliOptions& options) {
 Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options,
                                                        std::FILE* err) {
     std::unique_ptr<App> app = new_app_state(data_dir, options.client, options.workspace, options.first_load);
-    if (app->settings_warning) print_line(err, *app->settings_warning);
+    if (app->found_at_start.settings_warning) print_line(err, *app->found_at_start.settings_warning);
     if (options.loadout) {
         if (options.loadout->kind == LoadoutChoice::Kind::Saved) {
             const std::vector<SavedLoadout> saved = list_saved_loadouts(*app->load->loadouts_folder);
@@ -61,7 +61,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     HeadlessOptions headless = headless_options(options);
     headless.first_load = FirstLoad::Skip;
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless, err));
-    print_line(out, "Client: " + app->mount_status);
+    print_line(out, "Client: " + app->install.mount_status);
     const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
     if (options.bug_report) {
         return unexpected(std::string("--bug-report: the problem report isn't available in this build yet"));
@@ -113,7 +113,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
 Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, const CliOptions& options,
                                                   std::FILE* out, std::FILE* err) {
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
-    print_line(out, "Client: " + app->mount_status);
+    print_line(out, "Client: " + app->install.mount_status);
     auto laid_out = layout_all_frames(app->frames);
     if (!laid_out) return unexpected(laid_out.error().text());
     request_reload(*app, "Headless Verification Check");
@@ -140,7 +140,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
 
 Result<void, std::string> run_mcp_mode(const fs::path& data_dir, const CliOptions& options, std::FILE* err) {
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
-    std::cerr << "SKV MCP server (" << app->mount_status << "): " << workspace_addon_name(*app) << std::endl;
+    std::cerr << "SKV MCP server (" << app->install.mount_status << "): " << workspace_addon_name(*app) << std::endl;
     // Clients reload on every save and wait for the answer.
     set_up_reloads_ahead(*app);
     std::unique_ptr<ToolHost> host = make_app_tool_host(*app);

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "skv/app/agent/agent.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/package/package_tab.h"
 

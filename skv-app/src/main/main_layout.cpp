@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "main/panel_contents.h"
-#include "main/window_panels.h"
-#include "skv/app/main/app.h"
+#include "dock/dock_panels.h"
+#include "shell/side_panel.h"
+#include "skv/app/model/app.h"
+#include "skv/app/panel/panel_layout.h"
+#include "skv/app/panel/panel_registry.h"
+#include "skv/lua/world/world.h"
 
 namespace skv {
 
@@ -33,24 +36,29 @@ bool any_pointer_button_down() {
     return std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
 }
 
-// The panel's contents as the layer calls them.
-PanelContents contents_of(App& app, void (*draw)(App&, const PanelRect&)) {
-    return [&app, draw](const PanelRect& area) { draw(app, area); };
+// The contents of a place that holds one panel; an empty place shows only
+// its fill.
+PanelContents contents_of(App& app, Panel* panel, PanelIntents& intents) {
+    return [&app, panel, &intents](const PanelRect& area) {
+        if (panel == nullptr) return;
+        PanelContext context{app, app.world.get(), intents, area};
+        panel->draw(context);
+    };
 }
 
 }  // namespace
 
-void layout_main_window(App& app) {
+void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& intents) {
     UserPrefs& prefs = app.prefs;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     PanelLayout layout({{0.0f, 0.0f}, display});
     if (!prefs.setup_complete) {
-        layout.add_central_panel(kSetupWizardPanel, {kCentralFill}, contents_of(app, setup_wizard));
+        layout.add_central_panel(kSetupWizardPanel, {kCentralFill}, contents_of(app, panels.only_in(PanelPlace::Wizard), intents));
         return;
     }
 
-    layout.add_side_panel(kTopBar, contents_of(app, top_bar));
-    layout.add_side_panel(kStatusBar, contents_of(app, status_bar));
+    layout.add_side_panel(kTopBar, contents_of(app, panels.only_in(PanelPlace::TopBar), intents));
+    layout.add_side_panel(kStatusBar, contents_of(app, panels.only_in(PanelPlace::StatusBar), intents));
     if (prefs.bottom_dock_open) {
         // The frame inspector left the dock for a window of its own, so a
         // stored choice of it shows the dev log instead.
@@ -59,7 +67,10 @@ void layout_main_window(App& app) {
         dock.default_size = std::isfinite(prefs.bottom_dock_height)
                                 ? std::clamp(prefs.bottom_dock_height, kMinDockHeight, kMaxDockHeight)
                                 : kMinDockHeight;
-        const PanelRect rect = layout.add_side_panel(dock, contents_of(app, bottom_dock));
+        const PanelRect rect = layout.add_side_panel(dock, [&](const PanelRect& area) {
+            PanelContext context{app, app.world.get(), intents, area};
+            dock::show_bottom_dock(context, panels);
+        });
         // A drag in progress keeps the stored height; it is taken once the
         // button is up. A window too short for the dock squeezes it only for
         // as long as it stays short.
@@ -67,10 +78,10 @@ void layout_main_window(App& app) {
             prefs.bottom_dock_height = std::clamp(std::round(rect.height()), kMinDockHeight, kMaxDockHeight);
         }
     }
-    layout.add_side_panel(kActivityBar, contents_of(app, activity_bar));
-    if (prefs.side_panel_open) layout.add_side_panel(kSidePanelStrip, contents_of(app, side_panel));
-    if (prefs.inspector_open) layout.add_side_panel(kInspector, contents_of(app, inspector_window));
-    layout.add_central_panel(kCentralPanel, {kCentralFill}, contents_of(app, show_center_view));
+    layout.add_side_panel(kActivityBar, [&](const PanelRect& area) { shell::activity_bar(app, panels, intents, area); });
+    if (prefs.side_panel_open) layout.add_side_panel(kSidePanelStrip, [&](const PanelRect& area) { shell::side_panel(app, app.world.get(), panels, intents, area); });
+    if (prefs.inspector_open) layout.add_side_panel(kInspector, contents_of(app, panels.only_in(PanelPlace::Inspector), intents));
+    layout.add_central_panel(kCentralPanel, {kCentralFill}, contents_of(app, panels.only_in(PanelPlace::Center), intents));
 }
 
 }  // namespace skv

@@ -7,6 +7,8 @@
 namespace skv {
 
 struct App;
+class PanelIntents;
+class PanelRegistry;
 
 // The panels' ids, under which the toolkit keeps their sizes.
 inline constexpr const char* kTopBarPanel = "##top_bar";
@@ -22,8 +24,8 @@ inline constexpr const char* kSetupWizardPanel = "##setup_wizard";
 inline constexpr float kMinDockHeight = 120.0f;
 inline constexpr float kMaxDockHeight = 800.0f;
 
-// Lays out and draws one frame's panels over the whole display. Call at
-// the top level of a frame.
-void layout_main_window(App& app);
+// Lays out and draws one frame's panels over the whole display; what they
+// ask for is left in `intents`. Call at the top level of a frame.
+void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& intents);
 
 }  // namespace skv

@@ -20,9 +20,10 @@
 #include "canvas/window_input.h"
 #include "main/gl_game_screen.h"
 #include "main/key_taps.h"
+#include "main/window_panel_list.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/main/frame_loop.h"
 #include "skv/app/main/window_startup.h"
 #include "skv/app/report/png_encoder.h"
@@ -344,6 +345,7 @@ Result<void, std::string> run_window() {
     // Its events turn over inside ImGui::NewFrame, before `update` reads them.
     WindowScreenshots screenshots(*creation.gui);
     install_gl_game_screen(*app);
+    PanelRegistry panels = make_window_panels(*app);
 
     const Rgba clear = palette::kDeepest;
     shell.owe_frames(kStartFrames);
@@ -365,9 +367,9 @@ Result<void, std::string> run_window() {
         shell.apply_zoom();
         ImGui::NewFrame();
         shell.begin_frame();
-        update(*app, shell);
+        update(*app, panels, shell);
         ImGui::Render();
-        const bool settled = !app->mount_job && !app->load->job;
+        const bool settled = !app->install.mount_job && !app->load->job;
         settled_frames = settled ? settled_frames + 1 : 0;
         // An idle window would otherwise wait for input that never comes.
         if (save_frame_to) shell.request_repaint();
@@ -385,7 +387,8 @@ Result<void, std::string> run_window() {
         }
         glfwSwapBuffers(window);
     }
-    // The App goes before the toolkit it was drawn with.
+    // The panels and the App go before the toolkit they were drawn with.
+    panels = PanelRegistry();
     app.reset();
     return {};
 }

@@ -8,8 +8,8 @@
 #include "skv/app/agent/claude_plugin.h"
 #include "skv/app/agent/provider_keys.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/report/crash_state.h"
 #include "skv/app/settings/data_folder.h"
@@ -47,14 +47,14 @@ std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::pat
         const DevLogCategory category =
             pending->installed ? engine : DevLogCategory{DevLogCategory::LuaError{}};
         push_dev_log(a, category, pending->log_line);
-        a.pending_update = std::move(*pending);
+        a.found_at_start.pending_update = std::move(*pending);
     }
 
-    a.last_crash = latest_unhandled_crash_file(a.data_dir / "crash");
-    if (a.last_crash) {
+    a.found_at_start.last_crash = latest_unhandled_crash_file(a.data_dir / "crash");
+    if (a.found_at_start.last_crash) {
         push_dev_log(a, engine,
                      fmt::format("SKV closed unexpectedly last time; its crash report is {}.",
-                                 display_path(*a.last_crash)));
+                                 display_path(*a.found_at_start.last_crash)));
     }
 
     AgentState& agent = *a.agent;
@@ -77,7 +77,7 @@ std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::pat
                  "SKV closes.");
     for (std::string& line : load_agent_keys(agent)) push_dev_log(a, engine, std::move(line));
 
-    if (context.opengl) a.graphics_description = graphics_description_of(*context.opengl);
+    if (context.opengl) a.found_at_start.graphics_description = graphics_description_of(*context.opengl);
     return app;
 }
 

@@ -4,8 +4,8 @@
 
 #include "common/cli_support.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/package/package.h"
 #include "skv/app/report/report_helpers.h"
 

@@ -2,7 +2,7 @@
 #include "common/cli_support.h"
 
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/test_world/test_runner.h"
 #include "skv/lua/world/world.h"

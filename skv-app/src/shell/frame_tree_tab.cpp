@@ -10,9 +10,10 @@
 
 #include "canvas/list_filters.h"
 #include "shell/shell_paint.h"
+#include "shell/side_panel.h"
 #include "skv/app/acp/acp.h"
 #include "skv/app/canvas/frame_details_panel.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/frame_engine/frame_store.h"
@@ -192,3 +193,28 @@ void frame_tree_tab(App& app) {
 }
 
 }  // namespace skv::shell
+
+namespace skv {
+
+namespace {
+
+class FrameTreePanel final : public Panel {
+public:
+    explicit FrameTreePanel(App& app) : app_(app) {
+        look_ = shell::side_tab_look(SidePanelTab::Frames, "Frame tree", "Frame tree", "\xEE\x99\xBC");  // tree-structure
+        look_.scrolls_itself = true;
+    }
+
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext&) override { shell::frame_tree_tab(app_); }
+
+private:
+    App& app_;
+    PanelLook look_;
+};
+
+}  // namespace
+
+std::unique_ptr<Panel> make_frame_tree_tab_panel(App& app) { return std::make_unique<FrameTreePanel>(app); }
+
+}  // namespace skv

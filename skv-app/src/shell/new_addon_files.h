@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/core/result.h"
 
 namespace skv {

@@ -3,15 +3,15 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <array>
+#include <memory>
+#include <vector>
 
-#include "shell/frame_tree_tab.h"
 #include "shell/shell_paint.h"
-#include "shell/workspace_tab.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/app/theme/icons.h"
+#include "skv/app/report/run_report.h"
 
 namespace skv::shell {
 
@@ -26,36 +26,7 @@ constexpr FontId kIconFont{FontFamily::Proportional, 20.0f};
 constexpr FontId kBadgeFont{FontFamily::Monospace, 9.5f};
 constexpr FontId kPlaceholderFont{FontFamily::Proportional, 11.5f};
 
-struct TabLook {
-    std::string_view header;
-    std::string_view hover;
-    std::string_view icon;
-};
-
-// In enumeration order.
-constexpr std::array<TabLook, 10> kTabs{{
-    {"Explorer", "Explorer", "\xEE\x9C\x90"},              // files
-    {"Workspace", "Workspace & addons", icons::kFolders},
-    {"Frame tree", "Frame tree", "\xEE\x99\xBC"},          // tree-structure
-    {"Scenarios", "Scenarios", "\xEE\x96\xBA"},            // sword
-    {"Fake players", "Fake players", "\xEE\x9A\x8E"},      // users-three
-    {"Tests", "Tests", icons::kFlask},
-    {"SavedVariables", "SavedVariables", "\xEE\x87\x9E"},  // database
-    {"Agent", "Agent", icons::kChatCircleDots},
-    {"Release", "Package & check", icons::kPackage},
-    {"Settings", "Settings", icons::kGearSix},
-}};
-
-// Release comes before Agent on the bar; Settings stands apart at the bottom.
-constexpr std::array<SidePanelTab, 9> kTopButtons{
-    SidePanelTab::Explorer,  SidePanelTab::Workspace, SidePanelTab::Frames,
-    SidePanelTab::Scenarios, SidePanelTab::Players,   SidePanelTab::Tests,
-    SidePanelTab::Saved,     SidePanelTab::Release,   SidePanelTab::Agent,
-};
-
 constexpr std::string_view kCloseIcon = "\xEE\x84\xA8";  // caret-double-left
-
-const TabLook& look_of(SidePanelTab tab) { return kTabs[static_cast<std::size_t>(tab)]; }
 
 void paint_badge(ImDrawList* painter, ImVec2 button_min, const std::string& text) {
     const ImVec2 size = text_size(kBadgeFont, text);
@@ -67,38 +38,53 @@ void paint_badge(ImDrawList* painter, ImVec2 button_min, const std::string& text
                palette::kOnAccent, text);
 }
 
-// What a tab that is not built yet shows in the panel.
-void placeholder_body(SidePanelTab tab) {
-    themed_label(kPlaceholderFont, palette::kFaintText,
-                  std::string(look_of(tab).header) + " is not available in this build yet.", true);
-}
+// A side tab that is not built yet: its button and header, and a line in
+// the panel saying so.
+class PlaceholderTab final : public Panel {
+public:
+    PlaceholderTab(const PanelLook& look, BadgeRule badge) : look_(look), badge_(badge) {}
 
-void tab_body(App& app, SidePanelTab tab) {
-    switch (tab) {
-        case SidePanelTab::Workspace: workspace_tab(app); return;
-        default: placeholder_body(tab); return;
+    const PanelLook& look() const override { return look_; }
+    std::optional<std::string> badge(const App& model) const override {
+        return badge_ != nullptr ? badge_(model) : std::nullopt;
     }
-}
+    void draw(PanelContext&) override {
+        themed_label(kPlaceholderFont, palette::kFaintText,
+                     std::string(look_.title) + " is not available in this build yet.", true);
+    }
+
+private:
+    PanelLook look_;
+    BadgeRule badge_;
+};
 
 }  // namespace
 
-std::string_view side_tab_header(SidePanelTab tab) { return look_of(tab).header; }
-std::string_view side_tab_hover_text(SidePanelTab tab) { return look_of(tab).hover; }
+PanelLook side_tab_look(SidePanelTab tab, std::string_view title, std::string_view hover, std::string_view icon) {
+    PanelLook look;
+    look.place = PanelPlace::SideTab;
+    look.side_tab = tab;
+    look.title = title;
+    look.hover = hover;
+    look.icon = icon;
+    return look;
+}
 
-std::optional<std::string> activity_badge_text(const App& app, SidePanelTab tab) {
-    std::size_t count = 0;
-    if (tab == SidePanelTab::Tests && app.test_results) {
-        count = static_cast<std::size_t>(std::count_if(app.test_results->begin(), app.test_results->end(),
-                                                       [](const TestResult& result) { return !result.passed; }));
-    } else if (tab == SidePanelTab::Workspace && app.load) {
-        count = app.load->load_errors.size();
-    }
+std::unique_ptr<Panel> placeholder_tab(const PanelLook& look, BadgeRule badge) {
+    return std::make_unique<PlaceholderTab>(look, badge);
+}
+
+std::optional<std::string> failed_tests_badge(const App& app) {
+    if (!app.test_results) return std::nullopt;
+    const auto count = std::count_if(app.test_results->begin(), app.test_results->end(),
+                                     [](const TestResult& result) { return !result.passed; });
     if (count == 0) return std::nullopt;
     return std::to_string(count);
 }
 
-void activity_bar_button(App& app, SidePanelTab tab) {
-    const TabLook& look = look_of(tab);
+void activity_bar_button(const App& app, const Panel& panel, PanelIntents& intents) {
+    const PanelLook& look = panel.look();
+    const SidePanelTab tab = *look.side_tab;
     ImGui::PushID(static_cast<int>(tab));
     const bool clicked = ImGui::InvisibleButton("##activity", ImVec2(kButtonWidth, kButtonHeight));
     const bool hovered = ImGui::IsItemHovered();
@@ -114,7 +100,7 @@ void activity_bar_button(App& app, SidePanelTab tab) {
     const ImVec2 icon = text_size(kIconFont, look.icon);
     paint_text(painter, {min.x + (kButtonWidth - icon.x) / 2, min.y + (kButtonHeight - icon.y) / 2}, kIconFont,
                icon_colour, look.icon);
-    if (auto badge = activity_badge_text(app, tab)) paint_badge(painter, min, *badge);
+    if (auto badge = panel.badge(app)) paint_badge(painter, min, *badge);
 
     if (hovered) {
         ImGui::SetTooltip("%.*s", static_cast<int>(look.hover.size()), look.hover.data());
@@ -122,33 +108,38 @@ void activity_bar_button(App& app, SidePanelTab tab) {
     }
     if (!clicked) return;
     if (active) {
-        app.prefs.side_panel_open = false;
+        intents.close_side_panel();
     } else {
-        app.prefs.activity = tab;
-        app.prefs.side_panel_open = true;
+        intents.show_side_tab(tab);
     }
 }
 
-void activity_bar(App& app, const PanelRect& area) {
+void activity_bar(const App& app, const PanelRegistry& panels, PanelIntents& intents, const PanelRect& area) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     ImGui::SetCursorScreenPos(ImVec2(area.min.x, area.min.y + kBarTopSpace));
-    for (SidePanelTab tab : kTopButtons) activity_bar_button(app, tab);
+    const std::vector<Panel*> tabs = panels.in_place(PanelPlace::SideTab);
+    for (const Panel* panel : tabs) {
+        if (!panel->look().at_bar_bottom) activity_bar_button(app, *panel, intents);
+    }
     ImGui::SetCursorScreenPos(ImVec2(area.min.x, area.max.y - kBarBottomSpace - kButtonHeight));
-    activity_bar_button(app, SidePanelTab::Settings);
+    for (const Panel* panel : tabs) {
+        if (panel->look().at_bar_bottom) activity_bar_button(app, *panel, intents);
+    }
     ImGui::PopStyleVar();
 }
 
-void side_panel(App& app, const PanelRect& area) {
+void side_panel(const App& app, lua::World* world, const PanelRegistry& panels, PanelIntents& intents,
+                const PanelRect& area) {
     const SidePanelTab tab = app.prefs.activity;
+    Panel* panel = panels.side_tab(tab);
     ImGui::SetCursorScreenPos(area.min);
-    if (section_heading(side_tab_header(tab), kCloseIcon, "Close the side panel")) app.prefs.side_panel_open = false;
+    const std::string_view title = panel != nullptr ? panel->look().title : side_panel_tab_title(tab);
+    if (section_heading(title, kCloseIcon, "Close the side panel")) intents.close_side_panel();
+    if (panel == nullptr) return;
 
-    if (tab == SidePanelTab::Agent) {
-        placeholder_body(tab);
-        return;
-    }
-    if (tab == SidePanelTab::Frames) {
-        frame_tree_tab(app);
+    PanelContext context{app, world, intents, area};
+    if (panel->look().scrolls_itself) {
+        panel->draw(context);
         return;
     }
     // Each tab scrolls on its own, so switching tabs keeps every position.
@@ -156,9 +147,44 @@ void side_panel(App& app, const PanelRect& area) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 6));
     const bool open = ImGui::BeginChild("##skv_side_tab", ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleVar();
-    if (open) tab_body(app, tab);
+    if (open) panel->draw(context);
     ImGui::EndChild();
     ImGui::PopID();
 }
 
 }  // namespace skv::shell
+
+// The tabs that are not built yet, each made by its own line of the
+// window's list of panels.
+namespace skv {
+
+std::unique_ptr<Panel> make_explorer_tab_panel(App&) {
+    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Explorer, "Explorer", "Explorer", "\xEE\x9C\x90"));  // files
+}
+std::unique_ptr<Panel> make_scenarios_tab_panel(App&) {
+    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Scenarios, "Scenarios", "Scenarios", "\xEE\x96\xBA"));  // sword
+}
+std::unique_ptr<Panel> make_players_tab_panel(App&) {
+    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Players, "Fake players", "Fake players", "\xEE\x9A\x8E"));  // users-three
+}
+std::unique_ptr<Panel> make_tests_tab_panel(App&) {
+    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Tests, "Tests", "Tests", icons::kFlask), shell::failed_tests_badge);
+}
+std::unique_ptr<Panel> make_saved_tab_panel(App&) {
+    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Saved, "SavedVariables", "SavedVariables", "\xEE\x87\x9E"));  // database
+}
+std::unique_ptr<Panel> make_release_tab_panel(App&) {
+    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Release, "Release", "Package & check", icons::kPackage));
+}
+std::unique_ptr<Panel> make_agent_tab_panel(App&) {
+    PanelLook look = shell::side_tab_look(SidePanelTab::Agent, "Agent", "Agent", icons::kChatCircleDots);
+    look.scrolls_itself = true;
+    return shell::placeholder_tab(look);
+}
+std::unique_ptr<Panel> make_settings_tab_panel(App&) {
+    PanelLook look = shell::side_tab_look(SidePanelTab::Settings, "Settings", "Settings", icons::kGearSix);
+    look.at_bar_bottom = true;
+    return shell::placeholder_tab(look);
+}
+
+}  // namespace skv

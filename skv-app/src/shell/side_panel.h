@@ -1,33 +1,33 @@
 #pragma once
-// The activity bar (one icon button per side tab, with the Tests and
-// Workspace badges) and the side panel that frames the active tab's body.
-// Which tab is active and whether the panel is shown are UserPrefs fields,
-// changed in place: the frame loop's settings save persists every click.
+// The activity bar (one icon button per side tab of the registry, with the
+// badges the tabs give) and the side panel that frames the active tab's
+// body. Which tab is active and whether the panel is shown are settings; a
+// click asks for the change as an intent.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "main/window_panels.h"
-#include "skv/app/settings/settings_enums.h"
-
-namespace skv {
-struct App;
-}
+#include "skv/app/panel/panel_registry.h"
 
 namespace skv::shell {
 
-// The text of the side panel's header, and the button's hover text: the
-// Workspace and Release tabs read differently in the two.
-std::string_view side_tab_header(SidePanelTab tab);
-std::string_view side_tab_hover_text(SidePanelTab tab);
+// The count on a tab's button, when it has one.
+using BadgeRule = std::optional<std::string> (*)(const App& app);
 
-// The count a tab's button shows, when above 0: failed tests of the last
-// run on Tests, the last load's addon load errors on Workspace.
-std::optional<std::string> activity_badge_text(const App& app, SidePanelTab tab);
+// A side tab's look: its header, its button's hover text and icon.
+PanelLook side_tab_look(SidePanelTab tab, std::string_view title, std::string_view hover, std::string_view icon);
 
-void activity_bar(App& app, const PanelRect& area);
-void activity_bar_button(App& app, SidePanelTab tab);
-void side_panel(App& app, const PanelRect& area);
+// A side tab that is not built yet: its button, its header, and a line
+// saying so in its body.
+std::unique_ptr<Panel> placeholder_tab(const PanelLook& look, BadgeRule badge = nullptr);
+
+// Failed tests of the last run in the window, when above 0.
+std::optional<std::string> failed_tests_badge(const App& app);
+
+void activity_bar(const App& app, const PanelRegistry& panels, PanelIntents& intents, const PanelRect& area);
+void side_panel(const App& app, lua::World* world, const PanelRegistry& panels, PanelIntents& intents,
+                const PanelRect& area);
 
 }  // namespace skv::shell

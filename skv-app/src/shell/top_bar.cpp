@@ -20,8 +20,9 @@
 #include "skv/app/agent_guide/agent_guide.h"
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/app/panel/panel.h"
 #include "skv/app/report/test_run.h"
 #include "skv/app/shell/workspace_dialog.h"
 #include "skv/lua/load/login_sequence.h"
@@ -392,6 +393,7 @@ void run_tests_in_app(App& app) {
     RunReport report = run_addon_tests(app, dev_log_mark(app.dev_log), std::nullopt, {});
     push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
                  fmt::format("Tests finished: {} passed, {} failed.", report.passed, report.failed));
+    app.events.record(TestsFinished{report.passed, report.failed});
     app.test_results = std::move(report.tests);
 }
 
@@ -463,3 +465,25 @@ void top_bar(App& app, const PanelRect& area) {
 }
 
 }  // namespace skv::shell
+
+namespace skv {
+
+namespace {
+
+class TopBarPanel final : public Panel {
+public:
+    explicit TopBarPanel(App& app) : app_(app) { look_.place = PanelPlace::TopBar; }
+
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext& context) override { shell::top_bar(app_, context.area); }
+
+private:
+    App& app_;
+    PanelLook look_;
+};
+
+}  // namespace
+
+std::unique_ptr<Panel> make_top_bar_panel(App& app) { return std::make_unique<TopBarPanel>(app); }
+
+}  // namespace skv

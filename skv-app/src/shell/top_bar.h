@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "main/window_panels.h"
+#include "skv/app/panel/panel_layout.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/world_state.h"
 

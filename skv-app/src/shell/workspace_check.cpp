@@ -9,7 +9,7 @@
 #include "theme/dialog_frames.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/toc_reader.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/theme/theme.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"

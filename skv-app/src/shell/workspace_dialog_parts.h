@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/folder_picker.h"
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 
 namespace skv {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 
 namespace skv {
 

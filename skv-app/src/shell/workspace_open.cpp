@@ -6,7 +6,7 @@
 #include "shell/workspace_check.h"
 #include "shell/workspace_dialog_parts.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/shell/workspace_dialog.h"
 #include "skv/casc/client_install.h"

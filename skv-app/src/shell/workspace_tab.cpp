@@ -11,12 +11,13 @@
 #include "shell/agent_notes.h"
 #include "theme/button_looks.h"
 #include "shell/shell_paint.h"
+#include "shell/side_panel.h"
 #include "shell/workspace_dialog_parts.h"
 #include "shell/workspace_file_index.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
@@ -259,3 +260,32 @@ void workspace_tab(App& app) {
 }
 
 }  // namespace skv::shell
+
+namespace skv {
+
+namespace {
+
+class WorkspacePanel final : public Panel {
+public:
+    explicit WorkspacePanel(App& app)
+        : app_(app), look_(shell::side_tab_look(SidePanelTab::Workspace, "Workspace", "Workspace & addons",
+                                                icons::kFolders)) {}
+
+    const PanelLook& look() const override { return look_; }
+    // The last load's addon load errors.
+    std::optional<std::string> badge(const App& model) const override {
+        if (!model.load || model.load->load_errors.empty()) return std::nullopt;
+        return std::to_string(model.load->load_errors.size());
+    }
+    void draw(PanelContext&) override { shell::workspace_tab(app_); }
+
+private:
+    App& app_;
+    PanelLook look_;
+};
+
+}  // namespace
+
+std::unique_ptr<Panel> make_workspace_tab_panel(App& app) { return std::make_unique<WorkspacePanel>(app); }
+
+}  // namespace skv

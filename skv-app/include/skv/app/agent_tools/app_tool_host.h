@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/agent_tools/mcp_protocol.h"
 #include "skv/app/agent_tools/tool_host.h"
 

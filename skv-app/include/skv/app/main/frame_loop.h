@@ -6,6 +6,7 @@
 namespace skv {
 
 struct App;
+class PanelRegistry;
 
 // What the frame loop asks of the native window around it. The window shell
 // implements it over GLFW; tests drive frames through a fake.
@@ -31,7 +32,7 @@ public:
     virtual bool window_focused() const { return true; }
 };
 
-// One frame of the App in the window.
-void update(App& app, WindowShell& shell);
+// One frame of the App in the window, drawn by its panels.
+void update(App& app, PanelRegistry& panels, WindowShell& shell);
 
 }  // namespace skv

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "skv/app/main/app.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/main/main_entry.h"
 #include "skv/core/result.h"
 

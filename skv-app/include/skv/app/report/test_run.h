@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/app/report/run_report.h"
 
 namespace skv {

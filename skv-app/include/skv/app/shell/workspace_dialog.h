@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 
 namespace skv {
 

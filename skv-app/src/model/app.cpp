@@ -1,10 +1,9 @@
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "canvas/game_screen.h"
-#include "main/dock_host.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
@@ -18,8 +17,7 @@
 
 namespace skv {
 
-App::App() : agent(std::make_unique<AgentState>(new_agent_state(kClaudeAgentId))), package(std::make_unique<PackageTabState>()),
-      dock_views(std::make_unique<DockViews>()) {}
+App::App() : agent(std::make_unique<AgentState>(new_agent_state(kClaudeAgentId))), package(std::make_unique<PackageTabState>()) {}
 App::~App() = default;
 
 EngineWorldState& App::world_state() { return load->world_state; }
@@ -38,8 +36,8 @@ void keep_newest(std::vector<T>& items, std::size_t cap, std::uint64_t* dropped 
 }
 
 void push_chat_line(App& app, std::string text, std::array<std::uint8_t, 4> color) {
-    app.chat_lines.push_back({std::move(text), color});
-    keep_newest(app.chat_lines, kChatLinesCap);
+    app.messages.chat_lines.push_back({std::move(text), color});
+    keep_newest(app.messages.chat_lines, kChatLinesCap);
 }
 
 // Realms compare without white space and hyphens; letter case counts.
@@ -92,7 +90,7 @@ void route_to_fake_players(App& app, const std::vector<lua::AddonMessageRecord>&
             }
             if (!recipient) continue;
             if (player.online) {
-                app.fake_player_inbox.push_back({player.name, message, std::string()});
+                app.messages.fake_player_inbox.push_back({player.name, message, std::string()});
             } else if (whisper) {
                 lua::AddonMessageRecord note = message;
                 note.reason = player.name + " is offline";
@@ -101,8 +99,8 @@ void route_to_fake_players(App& app, const std::vector<lua::AddonMessageRecord>&
             }
         }
     }
-    keep_newest(app.fake_player_inbox, kFakePlayerInboxCap);
-    for (auto& note : notes) app.comms_log.push_back(std::move(note));
+    keep_newest(app.messages.fake_player_inbox, kFakePlayerInboxCap);
+    for (auto& note : notes) app.messages.comms_log.push_back(std::move(note));
 }
 
 }  // namespace
@@ -120,6 +118,7 @@ void select_frame(App& app, const std::string& name) {
     if (std::as_const(app.frames).find(name) == nullptr) return;
     app.selected_frame = name;
     app.prefs.inspector_open = true;
+    app.events.record(FrameSelected{name});
     push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}}, "Selected frame '" + name + "' in Frame Inspector.");
 }
 
@@ -154,8 +153,8 @@ void pump_vm(App& app) {
     std::vector<lua::AddonMessageRecord> batch = world.take_pending_addon_messages();
     if (batch.empty()) return;
     if (!state.fake_players.empty()) route_to_fake_players(app, batch);
-    for (auto& message : batch) app.comms_log.push_back(std::move(message));
-    keep_newest(app.comms_log, kCommsLogCap, &app.comms_dropped_count);
+    for (auto& message : batch) app.messages.comms_log.push_back(std::move(message));
+    keep_newest(app.messages.comms_log, kCommsLogCap, &app.messages.comms_dropped_count);
 }
 
 }  // namespace skv

@@ -5,13 +5,14 @@
 // SavedVariables import, addon messages from other players, scenario
 // profiles and the slash commands typed into the game's chat box.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "skv/app/main/app.h"
+#include "skv/app/model/app.h"
 #include "skv/core/result.h"
 
 namespace skv {
@@ -47,6 +48,10 @@ void request_reload(App& app, std::string reason);
 
 // Advances the running load; answers whether it is done.
 LoadPoll step_load(App& app, bool run_to_completion);
+
+// The window's frame of a running load: steps it for at most the budget (at
+// least one step) and moves its log lines into the dev log.
+LoadPoll step_load_for_frame(App& app, std::chrono::nanoseconds budget);
 
 // From now on the next reload's Lua state is set up on a worker as soon as a
 // load finishes (the first at once), so that a reload need not wait for it.

@@ -6,7 +6,7 @@
 #include "skv/app/canvas/asset_roots.h"
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
@@ -88,8 +88,8 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     App& a = *app;
     a.data_dir = data_dir;
     a.windowed = windowed;
-    a.build_catalog = build_game_catalog;
-    a.fetch_definition = DefinitionFetch(fetch_dbd_definition);
+    a.install.build_catalog = build_game_catalog;
+    a.install.fetch_definition = DefinitionFetch(fetch_dbd_definition);
 
     std::vector<std::string> migration_lines;
     if (is_legacy_data_folder(data_dir)) migration_lines = migrate_legacy_data(data_dir);
@@ -187,7 +187,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
                                  name, reason, name));
     }
     if (loaded.warning) push_dev_log(a, kWorkspaceLine, *loaded.warning);
-    a.settings_warning = loaded.warning;
+    a.found_at_start.settings_warning = loaded.warning;
     select_saved_variables_text(a);
     const AddonEntry* workspace_addon = first_workspace_addon(a);
     if (workspace_addon != nullptr && !workspace_addon->saved_variables.empty()) {
@@ -218,7 +218,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
                      fmt::format("Loaded {} enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD.",
                                  count_enabled_addons(load.registry)));
     }
-    a.chat_lines.push_back({"[System]: Skarvel runtime initialized (Lua 5.1).", kRuntimeColor});
+    a.messages.chat_lines.push_back({"[System]: Skarvel runtime initialized (Lua 5.1).", kRuntimeColor});
     pump_vm(a);
     return app;
 }

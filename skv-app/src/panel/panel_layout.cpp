@@ -1,4 +1,4 @@
-#include "main/window_panels.h"
+#include "skv/app/panel/panel_layout.h"
 
 #include <imgui_internal.h>
 

@@ -20,8 +20,9 @@
 #include "skv/app/companion/companion_import.h"
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/devlog/devlog.h"
+#include "skv/app/model/app_events.h"
 #include "skv/app/game_cache/mount_job.h"
-#include "skv/app/main/addon_message_queue.h"
+#include "skv/app/model/addon_message_queue.h"
 #include "skv/app/report/run_report.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
@@ -41,7 +42,6 @@ namespace skv {
 
 struct AddonRegistry;
 struct AgentState;
-struct DockViews;
 struct AppLoadState;
 struct PackageTabState;
 class CachedInstallFiles;
@@ -184,6 +184,64 @@ inline constexpr std::size_t kCommsLogCap = 1000;
 // The emulated chat frame's lines kept; older ones go first.
 inline constexpr std::size_t kChatLinesCap = 1000;
 
+// The emulated chat frame's lines and the addon messages sent and received,
+// with the simulated players' side of them.
+struct MessageLogs {
+    std::vector<ChatLine> chat_lines;
+    std::vector<lua::AddonMessageRecord> comms_log;
+    std::uint64_t comms_dropped_count = 0;
+    std::vector<FakePlayerInboxEntry> fake_player_inbox;
+    // Addon messages of the simulated players, held until the simulated
+    // clock reaches their due time.
+    std::vector<PendingAddonMessage> pending_addon_messages;
+};
+
+// The mounted install, what was read from it, and the mount under way.
+struct InstallState {
+    std::string mount_status = "No install mounted";
+    std::string mounted_client_key;
+    std::filesystem::path mounted_client_folder;
+    std::shared_ptr<const CascStorage> storage;
+    // The mounted install's API documentation as the api_docs tool reads it:
+    // built at its first call, dropped with the storage it came from.
+    std::shared_ptr<const lua::ApiDocs> api_docs_index;
+    std::shared_ptr<CachedInstallFiles> install_files;
+    std::optional<GameCacheTarget> cache_target;
+    std::map<std::string, DocumentedEnumMembers> documented_enums;
+    std::int32_t preset_layout_count = 2;
+    std::optional<MountJob> mount_job;
+    // How mounts build the game catalog from the install's tables; none
+    // builds an empty catalog.
+    CatalogBuilder build_catalog;
+    // Downloads of table definitions the data folder lacks; none keeps the
+    // mount to the local definitions.
+    std::optional<DefinitionFetch> fetch_definition;
+};
+
+// The companion addon: its installs in the clients, what it recorded in the
+// mounted client, and the recorded key bindings by character.
+struct CompanionState {
+    CompanionManagerState manager;
+    CompanionImportStatus import_status;
+    std::vector<CharacterRecord> recorded_characters;
+    std::map<std::string, RecordedKeyBindings> recorded_bindings;
+    // The game's display and UI scale as the companion last recorded them in
+    // the mounted client; offered in the resolution picker.
+    std::optional<DisplaySettings> recorded_display;
+};
+
+// What the window found at start: the outcome of an update handed to its
+// installer in an earlier run, the newest crash file nobody has answered
+// yet, the OpenGL renderer that problem reports name, and the settings
+// file's warning (unreadable or invalid, so the defaults apply; headless
+// runs print it, the window logs it).
+struct StartFindings {
+    std::optional<TakenPendingUpdate> pending_update;
+    std::optional<std::filesystem::path> last_crash;
+    std::optional<std::string> graphics_description;
+    std::optional<std::string> settings_warning;
+};
+
 struct App {
     // Out of line, where the Lua world and the load state are complete.
     App();
@@ -229,42 +287,10 @@ struct App {
 
     // Logs.
     DevLog dev_log;
-    std::vector<ChatLine> chat_lines;
-    std::vector<lua::AddonMessageRecord> comms_log;
-    std::uint64_t comms_dropped_count = 0;
-    std::vector<FakePlayerInboxEntry> fake_player_inbox;
-    // Addon messages of the simulated players, held until the simulated
-    // clock reaches their due time.
-    std::vector<PendingAddonMessage> pending_addon_messages;
+    MessageLogs messages;
 
-    // The install.
-    std::string mount_status = "No install mounted";
-    std::string mounted_client_key;
-    std::filesystem::path mounted_client_folder;
-    std::shared_ptr<const CascStorage> storage;
-    // The mounted install's API documentation as the api_docs tool reads it:
-    // built at its first call, dropped with the storage it came from.
-    std::shared_ptr<const lua::ApiDocs> api_docs_index;
-    std::shared_ptr<CachedInstallFiles> install_files;
-    std::optional<GameCacheTarget> cache_target;
-    std::map<std::string, DocumentedEnumMembers> documented_enums;
-    std::int32_t preset_layout_count = 2;
-    std::optional<MountJob> mount_job;
-    // How mounts build the game catalog from the install's tables; none
-    // builds an empty catalog.
-    CatalogBuilder build_catalog;
-    // Downloads of table definitions the data folder lacks; none keeps the
-    // mount to the local definitions.
-    std::optional<DefinitionFetch> fetch_definition;
-    // The companion addon: its installs in the clients, what it recorded in
-    // the mounted client, and the recorded key bindings by character.
-    CompanionManagerState companion;
-    CompanionImportStatus companion_import;
-    std::vector<CharacterRecord> recorded_characters;
-    std::map<std::string, RecordedKeyBindings> recorded_bindings;
-    // The game's display and UI scale as the companion last recorded them in
-    // the mounted client; offered in the resolution picker.
-    std::optional<DisplaySettings> recorded_display;
+    InstallState install;
+    CompanionState companion;
 
     // The game screen's textures, emptied by every load and every applied
     // install; none until the window gives it a way to upload them.
@@ -312,18 +338,11 @@ struct App {
     AgentMessageBox agent_message_box;
     // The Package tab's state and its externals fetch.
     std::unique_ptr<PackageTabState> package;
-    // What the bottom dock's views keep between frames.
-    std::unique_ptr<DockViews> dock_views;
 
-    // What the window found at start: the outcome of an update handed to
-    // its installer in an earlier run, the newest crash file nobody has
-    // answered yet, and the OpenGL renderer that problem reports name.
-    std::optional<TakenPendingUpdate> pending_update;
-    std::optional<std::filesystem::path> last_crash;
-    std::optional<std::string> graphics_description;
-    // The settings file's warning (unreadable or invalid, so the defaults
-    // apply); headless runs print it, the window logs it.
-    std::optional<std::string> settings_warning;
+    StartFindings found_at_start;
+
+    // What happened in this frame that the panels learn at the next.
+    AppEvents events;
 
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;

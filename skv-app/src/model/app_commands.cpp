@@ -1,4 +1,4 @@
-#include "skv/app/main/app_commands.h"
+#include "skv/app/model/app_commands.h"
 
 #include <algorithm>
 #include <set>
@@ -42,8 +42,8 @@ MountRequest mount_request_of(const App& app) {
     request.definitions_folder = app.data_dir / "dbd";
     request.game_cache_folder = app.data_dir / "game_cache";
     request.client_key = app.client_target;
-    request.build_catalog = app.build_catalog;
-    request.fetch_definition = app.fetch_definition;
+    request.build_catalog = app.install.build_catalog;
+    request.fetch_definition = app.install.fetch_definition;
     return request;
 }
 
@@ -77,9 +77,30 @@ void save_app_prefs(App& app) {
     if (outcome.error_line) push_dev_log(app, kLuaErrorLine, *outcome.error_line);
 }
 
+namespace {
+
+// The end of a load is news for the panels that show the world.
+void note_load_end(App& app, bool was_running, LoadPoll poll) {
+    if (was_running && poll == LoadPoll::Done && !app.load->job && app.world) {
+        app.events.record(WorldReloaded{app.world->vm_generation()});
+    }
+}
+
+}  // namespace
+
 LoadPoll step_load(App& app, bool run_to_completion) {
+    const bool was_running = app.load->job.has_value();
     const LoadPoll poll = load_addons(*app.load, run_to_completion);
     drain_load_log(app);
+    note_load_end(app, was_running, poll);
+    return poll;
+}
+
+LoadPoll step_load_for_frame(App& app, std::chrono::nanoseconds budget) {
+    const bool was_running = app.load->job.has_value();
+    const LoadPoll poll = step_load_within(*app.load, budget);
+    drain_load_log(app);
+    note_load_end(app, was_running, poll);
     return poll;
 }
 
@@ -174,7 +195,7 @@ void rescan_directories(App& app) {
         app.chosen_install_path = display_path(install_root_of(fs::path(app.chosen_install_path)));
     }
     refuse_live_addons_workspace(app);
-    const bool remount = !app.storage || app.chosen_install_path != app.install_path ||
+    const bool remount = !app.install.storage || app.chosen_install_path != app.install_path ||
                          app.client_target != app.mounted_target;
     bool background_mount = false;
     if (remount) {
@@ -227,8 +248,8 @@ void switch_client_target(App& app, const std::string& key) {
 }
 
 void start_background_mount(App& app) {
-    app.mount_job = start_mount(mount_request_of(app));
-    app.mount_status = "Mounting install: opening CASC storage\u2026";
+    app.install.mount_job = start_mount(mount_request_of(app));
+    app.install.mount_status = "Mounting install: opening CASC storage\u2026";
 }
 
 void mount_install_now(App& app) {
@@ -237,21 +258,26 @@ void mount_install_now(App& app) {
 }
 
 bool poll_mount(App& app) {
-    if (!app.mount_job) return false;
-    MountPoll poll = poll_mount_job(*app.mount_job);
+    if (!app.install.mount_job) return false;
+    MountPoll poll = poll_mount_job(*app.install.mount_job);
     switch (poll.state) {
-    case MountPoll::State::Running: app.mount_status = std::move(poll.status_line); return true;
+    case MountPoll::State::Running: app.install.mount_status = std::move(poll.status_line); return true;
     case MountPoll::State::Failed:
-        app.mount_job.reset();
-        app.mount_status = std::move(poll.status_line);
+        app.install.mount_job.reset();
+        app.install.mount_status = std::move(poll.status_line);
         push_dev_log(app, kLuaErrorLine, "Mounting the install stopped without a result.");
+        app.events.record(MountDone{app.install.mount_status});
         return false;
     case MountPoll::State::Arrived: break;
     }
-    app.mount_job.reset();
+    app.install.mount_job.reset();
     // A result for a folder that is no longer the chosen one is stale.
-    if (poll.result->install_path != app.chosen_install_path) return false;
+    if (poll.result->install_path != app.chosen_install_path) {
+        app.events.record(MountDone{app.install.mount_status});
+        return false;
+    }
     apply_mounted_install(app, std::move(*poll.result));
+    app.events.record(MountDone{app.install.mount_status});
     request_reload(app, "Install mounted");
     return false;
 }
@@ -261,8 +287,8 @@ namespace {
 // Keeps the display the companion recorded in the real game; with the
 // setting on, the game screen also takes it.
 void follow_recorded_display(App& app, const std::optional<ImportedDisplay>& display) {
-    app.recorded_display.reset();
-    if (display) app.recorded_display = DisplaySettings{display->width, display->height, display->ui_scale};
+    app.companion.recorded_display.reset();
+    if (display) app.companion.recorded_display = DisplaySettings{display->width, display->height, display->ui_scale};
     if (!display || !app.prefs.display_follows_game) return;
     DisplaySettings& current = app.prefs.display;
     const bool same = display->width == current.physical_width && display->height == current.physical_height &&
@@ -283,16 +309,16 @@ void follow_recorded_display(App& app, const std::optional<ImportedDisplay>& dis
 void forget_mounted_install(App& app) {
     lua::World& world = *app.world;
     AppLoadState& load = *app.load;
-    app.storage.reset();
-    app.api_docs_index.reset();
-    app.install_files.reset();
-    app.cache_target.reset();
+    app.install.storage.reset();
+    app.install.api_docs_index.reset();
+    app.install.install_files.reset();
+    app.install.cache_target.reset();
     load.install.reset();
     world.set_game_catalog(std::make_shared<const Db2GameCatalog>());
     clear_plan_cache(*load.plan_cache);
     reset_path_cache(*load.path_cache);
     world.reset_api_documentation();
-    app.documented_enums.clear();
+    app.install.documented_enums.clear();
 }
 
 void apply_api_documentation(App& app, const ApiDocumentationLoad& docs) {
@@ -316,9 +342,9 @@ void apply_api_documentation(App& app, const ApiDocumentationLoad& docs) {
         for (const auto& [member, value] : members) table[member] = value;
     }
     const std::size_t enum_count = world.set_documented_enums(enums);
-    app.documented_enums = docs.enums;
+    app.install.documented_enums = docs.enums;
     auto presets = docs.enums.find("EditModePresetLayouts");
-    app.preset_layout_count = presets == docs.enums.end() ? 2 : static_cast<std::int32_t>(presets->second.size());
+    app.install.preset_layout_count = presets == docs.enums.end() ? 2 : static_cast<std::int32_t>(presets->second.size());
     const std::size_t constants = world.set_documented_constants(docs.constants);
     world.set_documented_events(docs.events);
     world.set_undefined_doc_types(docs.undefined_types);
@@ -341,17 +367,17 @@ void apply_api_documentation(App& app, const ApiDocumentationLoad& docs) {
 
 // The mounted storage becomes where loading reads the install's files.
 void use_mounted_storage(App& app, MountedInstall& mounted) {
-    app.storage = std::move(mounted.storage);
-    app.cache_target = mounted.cache_target;
-    if (!app.storage) return;
-    app.install_files = std::make_shared<CachedInstallFiles>(
-        std::make_shared<CascGameFileSource>(app.storage), app.client_target, std::move(mounted.cached_files));
+    app.install.storage = std::move(mounted.storage);
+    app.install.cache_target = mounted.cache_target;
+    if (!app.install.storage) return;
+    app.install.install_files = std::make_shared<CachedInstallFiles>(
+        std::make_shared<CascGameFileSource>(app.install.storage), app.client_target, std::move(mounted.cached_files));
     LoadInstall install;
-    install.files = app.install_files;
-    install.addon_source = install_addon_source(app.install_files);
+    install.files = app.install.install_files;
+    install.addon_source = install_addon_source(app.install.install_files);
     install.client_folder = mounted.client_folder;
-    if (app.cache_target) {
-        install.write_files_cache = [target = *app.cache_target](const GameFileMap& files) {
+    if (app.install.cache_target) {
+        install.write_files_cache = [target = *app.install.cache_target](const GameFileMap& files) {
             return write_files_cache(target, "files.bin", files);
         };
     }
@@ -361,21 +387,21 @@ void use_mounted_storage(App& app, MountedInstall& mounted) {
 // The companion's recordings of the mounted client; none without a client.
 ImportedRecordings import_mounted_recordings(App& app, const MountedInstall& mounted) {
     if (mounted.version.empty()) {
-        app.companion_import = CompanionImportStatus{};
-        app.recorded_characters.clear();
-        app.recorded_bindings.clear();
+        app.companion.import_status = CompanionImportStatus{};
+        app.companion.recorded_characters.clear();
+        app.companion.recorded_bindings.clear();
         return empty_recordings();
     }
     CompanionImportInput input;
     input.client_folder = mounted.client_folder;
     input.mounted_version = mounted.version;
-    input.mounted_target = app.mounted_client_key;
+    input.mounted_target = app.install.mounted_client_key;
     input.permission_granted = app.prefs.companion_permission && app.prefs.companion_permission->allows_management();
-    input.documented_enums = app.documented_enums;
+    input.documented_enums = app.install.documented_enums;
     CompanionImportResult imported = import_companion_recordings(input, app.dev_log);
-    app.companion_import = std::move(imported.status);
-    app.recorded_characters = std::move(imported.recorded_characters);
-    app.recorded_bindings = wtf_recorded_key_bindings(imported.recorded_key_bindings);
+    app.companion.import_status = std::move(imported.status);
+    app.companion.recorded_characters = std::move(imported.recorded_characters);
+    app.companion.recorded_bindings = wtf_recorded_key_bindings(imported.recorded_key_bindings);
     return std::move(imported.recordings);
 }
 
@@ -384,9 +410,9 @@ ImportedRecordings import_mounted_recordings(App& app, const MountedInstall& mou
 void apply_mounted_install(App& app, MountedInstall mounted) {
     lua::World& world = *app.world;
     AppLoadState& load = *app.load;
-    app.mounted_client_key = mounted.client_key;
+    app.install.mounted_client_key = mounted.client_key;
     forget_mounted_install(app);
-    app.mount_status = mounted.status;
+    app.install.mount_status = mounted.status;
     for (MountLogLine& line : mounted.log) push_dev_log(app, std::move(line.category), std::move(line.text));
     if (mounted.api_docs) apply_api_documentation(app, *mounted.api_docs);
     for (MountLogLine& line : mounted.catalog_log) push_dev_log(app, std::move(line.category), std::move(line.text));
@@ -402,29 +428,29 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     }
     if (!mounted.version.empty()) {
         world.set_client_version(mounted.version);
-        world.set_client_target(app.mounted_client_key);
+        world.set_client_target(app.install.mounted_client_key);
     } else {
         world.set_client_version(std::nullopt);
         world.set_client_target(std::nullopt);
     }
-    load.loadouts_folder = app.data_dir / "loadouts" / app.mounted_client_key;
-    app.mounted_client_folder = mounted.client_folder;
+    load.loadouts_folder = app.data_dir / "loadouts" / app.install.mounted_client_key;
+    app.install.mounted_client_folder = mounted.client_folder;
 
     CompanionManagerContext companion{app.prefs.companion_permission, app.data_dir, app.chosen_install_path,
                                       app.dev_log};
-    manage_companion_installs(app.companion, companion);
+    manage_companion_installs(app.companion.manager, companion);
     const ImportedRecordings recordings = import_mounted_recordings(app, mounted);
     apply_imported_recordings(world, recordings);
     follow_recorded_display(app, recordings.display);
-    apply_character_choice(app.world_state(), app.prefs.character, app.recorded_characters, app.dev_log);
+    apply_character_choice(app.world_state(), app.prefs.character, app.companion.recorded_characters, app.dev_log);
     apply_wtf_data(app);
 }
 
 void apply_wtf_data(App& app) {
     const EngineWorldState& state = app.world_state();
     WtfImportResult result = apply_wtf_data(
-        *app.world, {app.mounted_client_folder, state.player.name, state.realm_name, app.preset_layout_count,
-                     &app.recorded_bindings});
+        *app.world, {app.install.mounted_client_folder, state.player.name, state.realm_name, app.install.preset_layout_count,
+                     &app.companion.recorded_bindings});
     for (std::string& line : result.lines) push_dev_log(app, kEngineLine, std::move(line));
     app.world_state().edit_mode = std::move(result.edit_mode);
 }
@@ -440,7 +466,7 @@ void rebuild_game_cache(App& app, const std::string& key) {
     }
     std::error_code ec;
     fs::remove_all(app.data_dir / "game_cache" / key, ec);
-    if (app.cache_target && app.cache_target->key.target == key) app.cache_target.reset();
+    if (app.install.cache_target && app.install.cache_target->key.target == key) app.install.cache_target.reset();
     if (ec) {
         push_dev_log(app, kLuaErrorLine, fmt::format("Could not delete the {} game data cache: {}", client, ec.message()));
     } else {
@@ -471,9 +497,9 @@ void inject_addon_message(App& app, const std::string& prefix, const std::string
                           const std::string& sender, const std::string& target) {
     lua::deliver_addon_message(*app.world, app.world_state(), prefix, text, chat_type, sender, target);
     pump_vm(app);
-    const bool received = !app.comms_log.empty() &&
-                          app.comms_log.back().direction == lua::AddonMessageDirection::Received &&
-                          app.comms_log.back().text == text;
+    const bool received = !app.messages.comms_log.empty() &&
+                          app.messages.comms_log.back().direction == lua::AddonMessageDirection::Received &&
+                          app.messages.comms_log.back().text == text;
     if (received) {
         push_dev_log(app, kEventLine,
                      fmt::format("Fired CHAT_MSG_ADDON ({}, {}, {}, {}).", prefix, text, chat_type, sender));

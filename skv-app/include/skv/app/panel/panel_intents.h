@@ -1,0 +1,82 @@
+#pragma once
+// What a panel asks for while it draws. Panels never change the model or
+// another panel's state themselves: they record intents here, and the frame
+// loop applies them in order once every panel has drawn, so that what one
+// panel draws never depends on which panel drew before it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "skv/app/devlog/devlog.h"
+#include "skv/app/settings/settings_enums.h"
+
+namespace skv {
+
+struct App;
+enum class WorkspaceDialogMode : std::uint8_t;
+struct UserPrefs;
+
+// Navigation.
+struct ShowSideTab {
+    SidePanelTab tab;
+};
+struct CloseSidePanel {};
+struct ShowDockTab {
+    BottomTab tab;
+};
+struct SelectFrame {
+    std::string name;
+};
+struct OpenWorkspaceDialog {
+    WorkspaceDialogMode mode;
+};
+struct OpenPatchReport {};
+
+// Changes to the model.
+struct RequestReload {
+    std::string reason;
+};
+struct LogLine {
+    DevLogCategory category;
+    std::string text;
+};
+// A change of the settings; the frame loop's settings save persists it.
+struct EditPrefs {
+    std::function<void(UserPrefs&)> edit;
+};
+// Any other command on the model.
+struct ModelCommand {
+    std::function<void(App&)> run;
+};
+
+using PanelIntent = std::variant<ShowSideTab, CloseSidePanel, ShowDockTab, SelectFrame, OpenWorkspaceDialog,
+                                 OpenPatchReport, RequestReload, LogLine, EditPrefs, ModelCommand>;
+
+class PanelIntents {
+public:
+    void add(PanelIntent intent) { intents_.push_back(std::move(intent)); }
+
+    void show_side_tab(SidePanelTab tab) { add(ShowSideTab{tab}); }
+    void close_side_panel() { add(CloseSidePanel{}); }
+    void show_dock_tab(BottomTab tab) { add(ShowDockTab{tab}); }
+    void select_frame(std::string name) { add(SelectFrame{std::move(name)}); }
+    void open_workspace_dialog(WorkspaceDialogMode mode) { add(OpenWorkspaceDialog{mode}); }
+    void open_patch_report() { add(OpenPatchReport{}); }
+    void reload(std::string reason) { add(RequestReload{std::move(reason)}); }
+    void log(DevLogCategory category, std::string text) { add(LogLine{std::move(category), std::move(text)}); }
+    void edit_prefs(std::function<void(UserPrefs&)> edit) { add(EditPrefs{std::move(edit)}); }
+    void command(std::function<void(App&)> run) { add(ModelCommand{std::move(run)}); }
+
+    bool empty() const { return intents_.empty(); }
+    const std::vector<PanelIntent>& pending() const { return intents_; }
+    std::vector<PanelIntent> take() { return std::exchange(intents_, {}); }
+
+private:
+    std::vector<PanelIntent> intents_;
+};
+
+}  // namespace skv
