@@ -577,13 +577,15 @@ TEST(Window, SlashCommandsTypedIntoTheConsoleShowAsItsLastRows) {
         return pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) { return near(c, kGreen, 24); })
                    .count > 100;
     })) << test::read_file(dir / "app.log");
+    // Points to pixels at the settings' zoom of 1.2.
+    const auto px = [](float points) { return static_cast<int>(std::lround(points * 1.2f)); };
     const fs::path geometry_file = dir / "geometry.txt";
     ASSERT_TRUE(window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowgeometry --shell > '" +
                            geometry_file.string() + "'"));
     const std::optional<WindowGeometry> geometry = read_window_geometry(geometry_file);
     ASSERT_TRUE(geometry.has_value()) << test::read_file(geometry_file);
 
-    // The input line's prompt, the accent's "›" at its left, and the
+    // The input line's prompt, the accent's "âº" at its left, and the
     // selected Console tab's accent underline along the dock strip's bottom.
     const int left = geometry->x;
     const int bottom = geometry->y + geometry->height;
@@ -603,26 +605,34 @@ TEST(Window, SlashCommandsTypedIntoTheConsoleShowAsItsLastRows) {
     ASSERT_TRUE(
         window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", left + 300, prompt.centre_y())));
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(window.run("xdotool type --delay 30 /fstack sleep 0.5 key Return sleep 0.5"));
+        for (const char* step : {"xdotool type --delay 30 /fstack", "sleep 0.5", "xdotool key Return", "sleep 0.5"}) {
+            ASSERT_TRUE(window.run(step));
+        }
     }
 
     // The two newest rows stand right above the input line: each with its
-    // ENGINE tag (#A39B8D) from 104 points and its text (#CFC8BB) from 190.
+    // ENGINE tag from 104 points and its text from 190, both warm greys
+    // (#A39B8D, #CFC8BB) whose thin glyphs blend into the dark ground. The
+    // picker's lines (38 characters, about 190 points) are far shorter than
+    // the load's lines before them.
+    const auto warm_grey = [](Rgba c) { return c.r > 70 && c.r >= c.g && c.g >= c.b && c.r - c.b < 40; };
     const auto row_drawn = [&](const LiveScreen& screen, int row_top) {
-        const PixelBox tag = pixels_where(screen, left + 104, row_top + 2, left + 170, row_top + 18,
-                                          [](Rgba c) { return near(c, palette::kMutedText, 40); });
-        const PixelBox text = pixels_where(screen, left + 190, row_top + 2, left + 520, row_top + 18,
-                                           [](Rgba c) { return near(c, rgb(0xCFC8BB), 40); });
-        return tag.count > 10 && text.count > 40;
+        const PixelBox tag =
+            pixels_where(screen, left + px(104), row_top + px(2), left + px(170), row_top + px(18), warm_grey);
+        const PixelBox text =
+            pixels_where(screen, left + px(190), row_top + px(2), left + px(900), row_top + px(18), warm_grey);
+        return tag.count > 10 && text.count > 30 && text.max_x > left + px(190 + 120) &&
+               text.max_x < left + px(190 + 260);
     };
-    const int input_top = prompt.centre_y() - 17;
-    ASSERT_TRUE(window.wait_for(
-        [&](const LiveScreen& screen) { return row_drawn(screen, input_top - 20) && row_drawn(screen, input_top - 40); }))
+    const int input_top = prompt.centre_y() - px(17);
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        return row_drawn(screen, input_top - px(20)) && row_drawn(screen, input_top - px(40));
+    }))
         << "the console's last rows aren't drawn above its input line";
 
     const fs::path exported = dir / "data" / "exports" / "dev_log.txt";
-    const int export_x = geometry->x + geometry->width - 8 - 24 - 4 - 24 - 4 - 1 - 4 - 12;
-    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1", export_x, underline.max_y - 17)));
+    const int export_x = geometry->x + geometry->width - px(8 + 23 + 4 + 23 + 4 + 1 + 4 + 11.5f);
+    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1", export_x, underline.max_y - px(17))));
     std::string text;
     for (int i = 0; i < 100 && text.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
