@@ -119,6 +119,27 @@ TEST_F(DockFrames, ClickedStubRowOpensTheOverrideBarWithItsText) {
     EXPECT_EQ(saved, std::nullopt);
 }
 
+TEST_F(DockFrames, OverrideBarSaveAnswersTheTextAndCloses) {
+    DevLog log;
+    ConsoleState state;
+    state.override_api = "X";
+    state.override_text = "nil";
+    std::optional<OverrideSave> saved;
+    const auto console = [&] {
+        ConsoleRequests requests = console_view(state, log, DevLogFilterMode::All, false, {});
+        if (requests.save_override) saved = requests.save_override;
+    };
+    // The bar's row under the list (400 - 34 - 32 points high), 4 points in:
+    // its label, the 240-point text edit, then Save.
+    float save_x = 0;
+    frame(ImVec2(-1, -1), false, [&] {
+        save_x = 10 + shell::text_size({FontFamily::Monospace, 11}, "Return override for X():").x + 8 + 240 + 8 + 10;
+    });
+    click(ImVec2(save_x, 400 - 34 - 32 + 4 + 12), console);
+    EXPECT_EQ(saved, (OverrideSave{"X", "nil"}));
+    EXPECT_EQ(state.override_api, std::nullopt);
+}
+
 TEST_F(DockFrames, ErrorsViewSelectsTheCrashAndReportsIt) {
     DevLog log;
     push_dev_log_entry(log, entry(kLuaErrorLine, "a.lua:1: boom\nstack traceback:\n\ta.lua:1: in main chunk"));
