@@ -1,4 +1,4 @@
-#include "skv/app/main/profiler_order.h"
+#include "skv/app/devlog/profiler_order.h"
 
 #include <gtest/gtest.h>
 

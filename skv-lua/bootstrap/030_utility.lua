@@ -369,6 +369,14 @@ do
     return result
   end
   format = string.format
+  -- A widget's formatted-text setter formats as string.format does; a bad
+  -- argument is its caller's fault, so the error names the caller's line and
+  -- the method rather than the setter's own code.
+  function __SKV_FormatForMethod(method, fmt, ...)
+    local ok, result = pcall(string.format, fmt, ...)
+    if not ok then error((tostring(result):gsub("to 'format'", "to '" .. method .. "'", 1)), 3) end
+    return result
+  end
 
   -- Number formatting.
   local function numberText(n)

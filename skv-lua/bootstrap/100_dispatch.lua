@@ -353,6 +353,24 @@ do
   function CombatLog_Object_IsA(unitFlags, mask)
     return matchesFilter(mask, unitFlags)
   end
+  -- The client's own combat log keeps the entries that passed its filters;
+  -- the simulation hands each event to its handlers as it happens and keeps
+  -- none, so the log reads as empty and walking it ends at once.
+  function CombatLogAddFilter(events, sourceFlags, destFlags)
+    local filters = __SKV_COMBAT_LOG_FILTERS or {}
+    filters[#filters + 1] = { events = events, sourceFlags = sourceFlags, destFlags = destFlags }
+    __SKV_COMBAT_LOG_FILTERS = filters
+  end
+  local resetFilter = CombatLogResetFilter
+  function CombatLogResetFilter()
+    resetFilter()
+    __SKV_COMBAT_LOG_FILTERS = nil
+  end
+  function CombatLogGetNumEntries() return 0 end
+  function CombatLogSetCurrentEntry() return false end
+  function CombatLogAdvanceEntry() return false end
+  function CombatLogGetCurrentEntry() return nil end
+  function CombatLogShowCurrentEntry() return false end
 
   C_LossOfControl = rawget(_G, "C_LossOfControl") or {}
   C_LossOfControl.GetActiveLossOfControlData = nothing

@@ -170,7 +170,20 @@ do
       return function(self, ...)
         local fn = type(self) == "table" and self[method] or nil
         if type(fn) ~= "function" then
-          error(label .. " has no method '" .. method .. "' for its " .. scriptName .. " script", 2)
+          -- The blame goes to the code that ran the script, past the
+          -- wrappers of inherited scripts; with no such caller the message
+          -- names the frame alone.
+          local level = 2
+          while true do
+            local info = __debug.getinfo(level, "S")
+            if info == nil or info.what == "C" or info.what == "tail" then
+              level = 0
+              break
+            end
+            if not string.find(info.source or "", "SKV_Bootstrap", 1, true) then break end
+            level = level + 1
+          end
+          error(label .. " has no method '" .. method .. "' for its " .. scriptName .. " script", level)
         end
         return fn(self, ...)
       end

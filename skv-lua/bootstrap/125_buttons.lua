@@ -130,7 +130,7 @@ do
     label(self):SetText(self._text)
   end
   function buttonMethods.SetFormattedText(self, fmt, ...)
-    self:SetText(string.format(fmt, ...))
+    self:SetText(__SKV_FormatForMethod("SetFormattedText", fmt, ...))
   end
   function buttonMethods.GetFontString(self) return rawget(self, "_fontString") end
   -- The game centres a button's font string that has no points of its

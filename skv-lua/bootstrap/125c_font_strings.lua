@@ -92,7 +92,9 @@ do
     local _, _, lines = __host_text_metrics(self, true)
     return lines
   end
-  function stringMethods.SetFormattedText(self, fmt, ...) self:SetText(string.format(fmt, ...)) end
+  function stringMethods.SetFormattedText(self, fmt, ...)
+    self:SetText(__SKV_FormatForMethod("SetFormattedText", fmt, ...))
+  end
   function stringMethods.ClearText(self) self:SetText("") end
   local function flag(key, default)
     return function(self, b) self[key] = b and true or false end, function(self)

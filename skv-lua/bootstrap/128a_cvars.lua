@@ -8,6 +8,11 @@ do
   UISpecialFrames = rawget(_G, "UISpecialFrames") or {}
   NUM_BAG_SLOTS = 4
   NUM_REAGENTBAG_SLOTS = 1
+  -- The bank's sizes are the engine's: the documented inventory constants
+  -- name these globals as their values.
+  BANK_NUM_GENERIC_SLOTS = 28
+  NUM_BANKBAG_SLOTS = 7
+  NUM_ACCOUNTBANK_SLOTS = 5
   NUM_TOTAL_EQUIPPED_BAG_SLOTS = 5
   LE_PARTY_CATEGORY_HOME = 1
   LE_PARTY_CATEGORY_INSTANCE = 2

@@ -45,6 +45,22 @@ do
     return nil
   end
   local currentExpansionLevel = __SKV_CurrentExpansionLevel
+  -- The engine numbers its expansions the same on every client; the install's
+  -- expansion names set these too, and without them (an install without its
+  -- global strings) each expansion up to the client's current one still has
+  -- its number, so loops and comparisons over expansions keep working.
+  local expansionNumbers = {
+    CLASSIC = 0, BURNING_CRUSADE = 1, WRATH_OF_THE_LICH_KING = 2, CATACLYSM = 3, MISTS_OF_PANDARIA = 4,
+    WARLORDS_OF_DRAENOR = 5, LEGION = 6, BATTLE_FOR_AZEROTH = 7, SHADOWLANDS = 8, DRAGONFLIGHT = 9,
+    WAR_WITHIN = 10, MIDNIGHT = 11, LAST_TITAN = 12,
+  }
+  local function expansionNumber(name)
+    local number = expansionNumbers[name:match("^LE_EXPANSION_(.+)$") or ""]
+    if number == nil then return nil end
+    local current = currentExpansionLevel()
+    if current == nil or number > current then return nil end
+    return number
+  end
 
   local function lookup(_, name)
     if type(name) ~= "string" then return nil end
@@ -55,6 +71,8 @@ do
         value = currentExpansionLevel()
         if value ~= nil then return value end
       end
+      value = expansionNumber(name)
+      if value ~= nil then return value end
     end
     if name:find("^WOW_PROJECT_[%u%d_]+$") then
       local value = recordedConstant(name)

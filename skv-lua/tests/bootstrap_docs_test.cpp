@@ -69,6 +69,20 @@ TEST_F(BootstrapDocs, DocumentedEnumsAndConstantsResolveInAnyOrder) {
     for (const auto& c : cases) EXPECT_EQ(evaluate(world, c.expression), c.expected) << c.expression;
 }
 
+// The inventory constants' documented values are engine globals; a bank
+// frame sizes itself by them, so each is the engine's number.
+TEST_F(BootstrapDocs, BankSizesTheDocumentationNamesAreTheEnginesNumbers) {
+    world.set_documented_constants({
+        {"InventoryConstants", "NumGenericBankSlots", "number", "BANK_NUM_GENERIC_SLOTS"},
+        {"InventoryConstants", "NumBankBagSlots", "number", "NUM_BANKBAG_SLOTS"},
+        {"InventoryConstants", "NumAccountBankSlots", "number", "NUM_ACCOUNTBANK_SLOTS"},
+    });
+    EXPECT_EQ(evaluate(world, "Constants.InventoryConstants.NumGenericBankSlots .. ' '"
+                              " .. Constants.InventoryConstants.NumBankBagSlots .. ' '"
+                              " .. Constants.InventoryConstants.NumAccountBankSlots"),
+              "28 7 5");
+}
+
 TEST_F(BootstrapDocs, PlaceholdersRefuseChanges) {
     run_lua(world, "ERR_FOO = 'foo'");
     EXPECT_EQ(run_lua(world, "LE_GAME_ERR_FOO.x = 1", "@A/x.lua"),

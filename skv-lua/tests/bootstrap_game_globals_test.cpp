@@ -82,6 +82,15 @@ assert(IsSpellKnown(133) == false and IsSpellKnownOrOverridesKnown(133) == false
 CombatLogResetFilter()
 local mine = bit.bor(0x1, 0x10, 0x100, 0x400)
 assert(CombatLog_Object_IsA(mine, mine) and not CombatLog_Object_IsA(0x2, mine))
+CombatLogAddFilter("SPELL_DAMAGE", mine, nil)
+local walked = 0
+if CombatLogGetNumEntries() > 0 then CombatLogSetCurrentEntry(0) end
+local valid = CombatLogGetCurrentEntry()
+while valid and walked < 10 do
+  walked = walked + 1
+  valid = CombatLogAdvanceEntry(-1)
+end
+assert(walked == 0 and not CombatLogShowCurrentEntry(), "the log the client keeps reads as empty")
 assert(GetInventoryItemDurability(INVSLOT_HEAD or 1) == nil)
 local box = CreateFrame("EditBox")
 box:SetMaxBytes(4)
@@ -132,6 +141,45 @@ assert(math.abs(widthPixels - math.floor(widthPixels + 0.5)) < 1e-6 and math.abs
   "sizes snap to whole physical pixels, at least the minimum")
 )";
 
+constexpr const char* kUseTabsAndScrollFrames = R"(
+assert(PLAYER_FACTION_GROUP[0] == "Horde" and PLAYER_FACTION_GROUP.Alliance == 1)
+
+local panel = CreateFrame("Frame", "TinyTabs", UIParent)
+for i = 1, 3 do CreateFrame("Button", "TinyTabsTab" .. i, panel):SetID(i) end
+PanelTemplates_SetNumTabs(panel, 3)
+PanelTemplates_SetTab(panel, 2)
+assert(PanelTemplates_GetSelectedTab(panel) == 2)
+assert(TinyTabsTab1:IsEnabled() and not TinyTabsTab2:IsEnabled(), "the selected tab can't be clicked again")
+PanelTemplates_DisableTab(panel, 3)
+PanelTemplates_Tab_OnClick(TinyTabsTab1, panel)
+assert(not TinyTabsTab1:IsEnabled() and TinyTabsTab2:IsEnabled() and not TinyTabsTab3:IsEnabled())
+local sheet = CreateFrame("Frame", nil, UIParent)
+local first = CreateFrame("Button", nil, sheet, "PanelTabButtonTemplate")
+first:SetText("One")
+assert(first.Text:GetText() == "One" and sheet.Tabs[1] == first, "a tab joins its panel's list and labels itself")
+PanelTemplates_SetNumTabs(sheet, 1)
+PanelTemplates_SetTab(sheet, 1)
+assert(not first:IsEnabled())
+
+local scroll = CreateFrame("ScrollFrame", "TinyScroll", UIParent, "UIPanelScrollFrameTemplate")
+local bar = scroll.ScrollBar
+assert(bar == TinyScrollScrollBar and bar:GetObjectType() == "Slider")
+assert(bar.ScrollUpButton.Normal and bar.ScrollDownButton == TinyScrollScrollBarScrollDownButton)
+ScrollFrame_OnScrollRangeChanged(scroll, 0, 100)
+bar:SetValue(40)
+assert(scroll:GetVerticalScroll() == 40, "moving the bar scrolls the frame")
+assert(CreateFrame("Slider", nil, UIParent, "UIPanelScrollBarTemplate").ScrollDownButton.Pushed)
+
+local rows = CreateFrame("ScrollFrame", nil, UIParent, "FauxScrollFrameTemplate")
+rows:SetScript("OnVerticalScroll", function(self, offset)
+  FauxScrollFrame_OnVerticalScroll(self, offset, 20, function() end)
+end)
+assert(FauxScrollFrame_Update(rows, 10, 4, 20) and rows:IsShown())
+rows.ScrollBar:SetValue(41)
+assert(FauxScrollFrame_GetOffset(rows) == 2, "the offset counts whole rows")
+assert(not FauxScrollFrame_Update(rows, 3, 4, 20) and not rows:IsShown())
+)";
+
 class BootstrapGameGlobals : public ::testing::Test {
 protected:
     World world{std::string(bootstrap_source())};
@@ -166,6 +214,10 @@ TEST_F(BootstrapGameGlobals, SharedUtilitiesServeAddonsAtLoadWithoutBlizzardsUi)
     run_lua(world, "__SKV_FireEvent('PLAYER_ENTERING_WORLD', true, false)");
     EXPECT_EQ(run_lua(world, "return table.concat(SEEN, ',')"), "loaded,login,all")
         << "each waiting callback runs once";
+}
+
+TEST_F(BootstrapGameGlobals, PanelTabsAndClassicScrollFramesServeAddonsWithoutBlizzardsUi) {
+    EXPECT_EQ(load_addon("Tiny", kUseTabsAndScrollFrames), std::vector<std::string>{});
 }
 
 }  // namespace

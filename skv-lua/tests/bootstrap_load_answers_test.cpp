@@ -42,6 +42,19 @@ TEST_F(LoadAnswers, ProjectAndExpansionAreTheRetailClientsNumbers) {
     EXPECT_EQ(evaluate(world, "ProbeIsRetail"), "true");
 }
 
+// An install without its global strings names no expansion; the engine's
+// numbers for them stand all the same, up to the client's own expansion.
+TEST_F(LoadAnswers, ExpansionsHaveTheirNumbersWithoutTheInstallsNames) {
+    EXPECT_EQ(load_addon("Probe", R"lua(
+        local seen = {}
+        for expansion = LE_EXPANSION_LEVEL_CURRENT, LE_EXPANSION_CLASSIC, -1 do seen[#seen + 1] = expansion end
+        ProbeSaw = #seen .. " " .. LE_EXPANSION_BURNING_CRUSADE .. " " .. LE_EXPANSION_WAR_WITHIN
+          .. " " .. tostring(LE_EXPANSION_MIDNIGHT)
+    )lua"),
+              std::vector<std::string>{});
+    EXPECT_EQ(evaluate(world, "ProbeSaw"), "11 1 10 nil") << "an expansion after the client's own is unknown to it";
+}
+
 TEST_F(LoadAnswers, ForeverProjectIsTheCamelotNumberOrNothing) {
     world.set_game_type(GameType::Forever);
     world.hot_reload_vm(EngineWorldState{});

@@ -171,6 +171,20 @@ TEST_F(BootstrapWidgets, FontStringsTakeFontObjects) {
     });
 }
 
+// A bad format is the caller's fault: the error names the caller's line and
+// the method, never the setter's own code.
+TEST_F(BootstrapWidgets, FormattedTextErrorsNameTheCaller) {
+    expect_cases({
+        {"local s = UIParent:CreateFontString() local ok, err = pcall(function() s:SetFormattedText(nil, 1) end)"
+         " return err",
+         "A/a.lua:1: bad argument #1 to 'SetFormattedText' (string expected, got nil)"},
+        {"local b = CreateFrame('Button') local ok, err = pcall(function() b:SetFormattedText('%d', 'x') end)"
+         " return err",
+         "A/a.lua:1: bad argument #2 to 'SetFormattedText' (number expected, got string)"},
+        {"local s = UIParent:CreateFontString() s:SetFormattedText('%d of %s', 3, 'x') return s:GetText()", "3 of x"},
+    });
+}
+
 TEST_F(BootstrapWidgets, SimpleHTMLParsesBlocks) {
     expect_cases({
         {"local h = CreateFrame('SimpleHTML') h:SetText('<html><body><p>One<br/>two</p><p align=\"center\">Two</p></body></html>')"

@@ -174,6 +174,12 @@ TEST_F(BootstrapXml, TemplatesScriptsAndKeyValues) {
   <Button name="XBroken">
     <Scripts><OnClick function="NoSuchFunction"/><OnEnter method="Missing"/></Scripts>
   </Button>
+  <Button name="XPlainTemplate" virtual="true">
+    <Scripts><OnClick>PLAIN = true</OnClick></Scripts>
+  </Button>
+  <Button name="XBrokenUser" inherits="XPlainTemplate">
+    <Scripts><OnClick method="Missing" inherit="append"/></Scripts>
+  </Button>
 </Ui>)"),
               "");
     auto lines = messages();
@@ -184,6 +190,8 @@ TEST_F(BootstrapXml, TemplatesScriptsAndKeyValues) {
          " return tostring(p.FromTemplate == b) .. LOADS .. b:GetWidth()",
          "true220"},
         {"local ok, err = pcall(function() XBroken:GetScript('OnEnter')(XBroken) end) return err", "A/a.lua:1: XBroken has no method 'Missing' for its OnEnter script"},
+        {"local ok, err = pcall(function() XBrokenUser:GetScript('OnClick')(XBrokenUser) end) return err",
+         "A/a.lua:1: XBrokenUser has no method 'Missing' for its OnClick script"},
         {"local t = C_XMLUtil.GetTemplateInfo('XBUTTONTEMPLATE') return t.type .. t.width .. t.height .. #t.keyValues .. t.sourceLocation",
          "Button20103A/a.xml:2"},
     });

@@ -14,7 +14,7 @@
 #include "skv/app/settings/record_files.h"
 #include "skv/app/agent_tools/tool_args.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
-#include "skv/app/main/profiler_order.h"
+#include "skv/app/devlog/profiler_order.h"
 #include "skv/core/unicode_text.h"
 #include "agent_tools/tool_handlers.h"
 

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "skv/app/agent_tools/dev_log_tool_rows.h"
 #include "skv/app/agent_tools/event_arguments.h"
 #include "skv/app/agent_tools/tool_args.h"
 #include "skv/app/agent_tools/tool_dispatch.h"

@@ -1,3 +1,4 @@
+#include "skv/app/agent_tools/dev_log_tool_rows.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 
 #include <array>

@@ -6,13 +6,6 @@
 
 namespace skv {
 
-std::uint64_t take_dev_log_mark(ToolHost& host) {
-    host.pump_vm();
-    DevLog& log = host.dev_log();
-    forget_dev_log_merges(log);
-    return dev_log_mark(log);
-}
-
 std::size_t dev_log_start_position(const DevLog& log, std::optional<std::uint64_t> mark) {
     if (!mark || *mark < log.dropped) return 0;
     const std::uint64_t start = *mark - log.dropped;
@@ -56,19 +49,6 @@ std::pair<std::vector<std::size_t>, std::vector<std::size_t>> split_blizzard_row
     to = std::min(to, log.entries.size());
     for (std::size_t i = from; i < to; ++i) (is_blizzard_row(log.entries[i]) ? blizzard : others).push_back(i);
     return {std::move(blizzard), std::move(others)};
-}
-
-std::pair<JsonArray, std::uint64_t> dev_log_rows_since(ToolHost& host, std::uint64_t mark) {
-    host.pump_vm();
-    const DevLog& log = host.dev_log();
-    const auto [blizzard, others] = split_blizzard_rows(log, dev_log_start_position(log, mark), log.entries.size());
-    JsonArray rows = collect_dev_log_rows_json(log, others);
-    if (!blizzard.empty()) {
-        JsonObject left_out;
-        left_out.set("blizzard_ui_rows_left_out", static_cast<std::uint64_t>(blizzard.size()));
-        rows.emplace_back(std::move(left_out));
-    }
-    return {std::move(rows), dev_log_mark(log)};
 }
 
 bool dev_log_panel_row_visible(const DevLogEntry& entry, DevLogFilterMode mode, bool show_blizzard_log,

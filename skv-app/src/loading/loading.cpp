@@ -11,7 +11,7 @@
 #include "skv/addon_loader/blizzard_ui_set.h"
 #include "skv/addon_loader/client_caches.h"
 #include "skv/addon_loader/load_order.h"
-#include "skv/app/main/lookup_callbacks.h"
+#include "skv/app/loading/lookup_callbacks.h"
 #include "skv/core/name_rules.h"
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/vm/lua_calls.h"

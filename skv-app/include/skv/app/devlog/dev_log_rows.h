@@ -1,7 +1,6 @@
 #pragma once
-// The dev log as the tools hand it to agents: rows with their marks, the
-// rows that a state-changing tool's work logged, and the rule by which the
-// dev log panel shows a row.
+// The dev log as the tools hand it to agents: rows with their marks, and
+// the rule by which the dev log panel shows a row.
 
 #include <cstdint>
 #include <optional>
@@ -11,21 +10,12 @@
 
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/settings/settings_enums.h"
-#include "skv/app/agent_tools/tool_host.h"
 #include "skv/core/json_value.h"
 
 namespace skv {
 
-// Pumps the world, forgets the dev log's merges and answers the next row's
-// mark, so that every line the tool's work logs is a row after it.
-std::uint64_t take_dev_log_mark(ToolHost& host);
-
 // The position of the first row at or after the mark (0 without one).
 std::size_t dev_log_start_position(const DevLog& log, std::optional<std::uint64_t> mark);
-
-// The rows after the mark without Blizzard's (counted in a last element
-// {"blizzard_ui_rows_left_out": n} when there are any), and the next mark.
-std::pair<JsonArray, std::uint64_t> dev_log_rows_since(ToolHost& host, std::uint64_t mark);
 
 // One dev-log row as the tools write it.
 JsonValue dev_log_row_to_json(const DevLog& log, std::size_t position);

@@ -1,4 +1,4 @@
-#include "skv/app/main/lookup_callbacks.h"
+#include "skv/app/loading/lookup_callbacks.h"
 
 #include <fmt/format.h>
 
