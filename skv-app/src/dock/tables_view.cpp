@@ -10,7 +10,7 @@
 #include "dock/dock_views.h"
 #include "dock/styled_text.h"
 #include "shell/shell_paint.h"
-#include "skv/app/main/profiler_order.h"
+#include "skv/app/devlog/profiler_order.h"
 
 namespace skv::dock {
 
