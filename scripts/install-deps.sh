@@ -25,6 +25,8 @@ packages=(
   libglfw3-dev
   libgl-dev
   libfreetype-dev
+  # CommonMark parsing for the Markdown view.
+  libmd4c-dev
   # The window tests draw under a virtual X server with Mesa's software OpenGL.
   xvfb
   xauth

@@ -17,6 +17,7 @@
 #include "main/frame_windows.h"
 #include "main/main_layout.h"
 #include "main/window_panel_list.h"
+#include "dock/dock_panels.h"
 #include "skv/app/canvas/game_screen_panel.h"
 #include "common/window_keys.h"
 #include "platform/file_watcher.h"
@@ -224,10 +225,14 @@ TEST_F(FrameLoop, WithInspectOnAClickOnTheScreenSelectsTheFrameUnderIt) {
 
 // The smallest rectangle around the vertices drawn in that colour below
 // `top` (the toolbar above the canvas shares the tag's colour).
+// What the frame drew in the colour below `top`, outside the bottom dock
+// (whose selected filter button is drawn in the inspect tag's colour).
 std::optional<Rect> drawn_in(ImU32 colour, float top) {
     std::optional<Rect> bounds;
     const ImDrawData* data = ImGui::GetDrawData();
     for (int list = 0; list < data->CmdListsCount; ++list) {
+        const char* owner = data->CmdLists[list]->_OwnerName;
+        if (owner != nullptr && std::string_view(owner).starts_with(kBottomDockPanel)) continue;
         for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
             if (vertex.col != colour || vertex.pos.y < top) continue;
             if (!bounds) bounds = Rect{{vertex.pos.x, vertex.pos.y}, {vertex.pos.x, vertex.pos.y}};
@@ -265,6 +270,34 @@ TEST_F(FrameLoop, InspectTagFollowsThePointerOnlyOverTheScreen) {
     ASSERT_TRUE(tag);
     EXPECT_LT(tag->max.y, screen.max.y);
     EXPECT_LT(tag->min.x, centre.x);
+}
+
+TEST_F(FrameLoop, SampleCrashLeavesACapturedStackAndSaysSo) {
+    finish_load();
+    app_->prefs.active_bottom_tab = BottomTab::StacktraceLocals;
+    frame();
+    auto* errors = dynamic_cast<dock::DockTabPanel*>(panels_.dock_tab(BottomTab::StacktraceLocals));
+    ASSERT_NE(errors, nullptr);
+    PanelIntents intents;
+    PanelContext context{*app_, app_->world.get(), intents, {}};
+    errors->tool_clicked(dock::DockTool::SampleCrash, context);
+    apply_panel_intents(*app_, intents.take());
+    frame();
+
+    EXPECT_EQ(app_->dev_log.entries.back().text,
+              "Captured live Lua 5.1 stack snapshot (locals & upvalues) from SKV_SampleCrash.lua.");
+    EXPECT_EQ(app_->dev_log.entries.back().category.kind(), DevLogCategory::Kind::LuaError);
+    const lua::CapturedCrash& crash = app_->world->last_crash();
+    ASSERT_TRUE(crash.error_message.has_value());
+    ASSERT_FALSE(crash.frames.empty());
+    EXPECT_EQ(crash.frames.front().function_name.find("ProcessRollWinner") != std::string::npos, true)
+        << crash.frames.front().function_name;
+    const auto& locals = crash.frames.front().locals;
+    EXPECT_TRUE(std::any_of(locals.begin(), locals.end(),
+                            [](const lua::CapturedVariable& v) { return v.name == "itemLink" && v.is_nil; }));
+    const auto& upvalues = crash.frames.front().upvalues;
+    EXPECT_TRUE(std::any_of(upvalues.begin(), upvalues.end(),
+                            [](const lua::CapturedVariable& v) { return v.name == "SampleDB"; }));
 }
 
 TEST_F(FrameLoop, SplitShowsTheGameScreenUntilTheCodeViewExists) {

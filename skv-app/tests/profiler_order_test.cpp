@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace skv {
 namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::vector<std::string> names(const std::vector<CpuProfileRow>& rows) {
     std::vector<std::string> out;
@@ -30,6 +34,13 @@ TEST(SortProfilerRows, OrdersByTheColumnThenByNameAscending) {
         {{row("a", 1, 0), row("A", 1, 0), row("B", 1, 0)}, ProfilerColumn::Handler, true, {"B", "A", "a"}},
         {{row("p", 1, 0, 0.0), row("n", 1, 0, -0.0)}, ProfilerColumn::Peak, false, {"n", "p"}},
         {{row("m", 1, 0, 0, 2), row("k", 1, 0, 0, -1)}, ProfilerColumn::MemDelta, true, {"m", "k"}},
+        // A NaN with its sign bit set, as 0/0 gives on x86, still sorts above infinity.
+        {{row("n", 1, -std::numeric_limits<double>::quiet_NaN()), row("i", 1, kInfinity), row("z", 1, 0.0),
+          row("m", 1, -0.0)},
+         ProfilerColumn::Total, false, {"m", "z", "i", "n"}},
+        {{row("i", 1, kInfinity), row("n", 1, std::numeric_limits<double>::quiet_NaN()), row("m", 1, -0.0),
+          row("z", 1, 0.0)},
+         ProfilerColumn::Total, true, {"n", "i", "z", "m"}},
     };
     for (const Case& c : cases) EXPECT_EQ(names(sort_profiler_rows(c.rows, c.column, c.descending)), c.order);
 }

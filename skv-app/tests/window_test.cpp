@@ -33,6 +33,7 @@
 #include "platform/piped_child.h"
 #include "source_dir.h"
 #include "skv/app/theme/theme.h"
+#include "skv/core/unicode_text.h"
 #include "test_support.h"
 #include "virtual_display.h"
 
@@ -534,6 +535,114 @@ TEST(Window, WithInspectOnAClickOnTheTextureSelectsIt) {
     ASSERT_TRUE(window.run("xdotool click 1"));
     EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return texture_line(screen) > 100; }))
         << "the inspector doesn't show the texture";
+}
+
+// The window's place on the virtual screen, as xdotool reports it.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<WindowGeometry> read_window_geometry(const fs::path& file) {
+    WindowGeometry geometry;
+    for (const std::string& line : unicode::split(test::read_file(file), '\n')) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string name = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (name == "X") geometry.x = value;
+        if (name == "Y") geometry.y = value;
+        if (name == "WIDTH") geometry.width = value;
+        if (name == "HEIGHT") geometry.height = value;
+    }
+    if (geometry.width <= 0 || geometry.height <= 0) return std::nullopt;
+    return geometry;
+}
+
+// "/fstack" typed twice into the console's input line: two Engine rows
+// saying the picker went on, then off, drawn as the list's last rows, and
+// the same two rows at the end of the exported log.
+TEST(Window, SlashCommandsTypedIntoTheConsoleShowAsItsLastRows) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
+        if (found.exit_code != 0)
+            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
+    }
+    test::TempDir dir;
+    write_fixture(dir.path());
+    DrivenWindow window(dir.path(), dir / "data");
+    ASSERT_TRUE(window.error().empty()) << window.error();
+
+    // Once the addon has loaded, the window's place.
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        return pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) { return near(c, kGreen, 24); })
+                   .count > 100;
+    })) << test::read_file(dir / "app.log");
+    // Points to pixels at the settings' zoom of 1.2.
+    const auto px = [](float points) { return static_cast<int>(std::lround(points * 1.2f)); };
+    const fs::path geometry_file = dir / "geometry.txt";
+    ASSERT_TRUE(window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowgeometry --shell > '" +
+                           geometry_file.string() + "'"));
+    const std::optional<WindowGeometry> geometry = read_window_geometry(geometry_file);
+    ASSERT_TRUE(geometry.has_value()) << test::read_file(geometry_file);
+
+    // The input line's prompt, the accent's "âº" at its left, and the
+    // selected Console tab's accent underline along the dock strip's bottom.
+    const int left = geometry->x;
+    const int bottom = geometry->y + geometry->height;
+    // The prompt's thin glyph blends into the dark ground, so the test is
+    // the accent's hue: red about twice green, green above blue.
+    const auto accent_hue = [](Rgba c) { return c.r > 110 && c.r > 1.5f * c.g && c.g > c.b; };
+    PixelBox prompt, underline;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        prompt = pixels_where(screen, left, bottom - 140, left + 30, bottom, accent_hue);
+        if (prompt.empty()) return false;
+        underline = pixels_where(screen, left + 8, prompt.min_y - 320, left + 100, prompt.min_y - 60, accent_hue);
+        return underline.count > 50;
+    })) << "the dock isn't drawn";
+
+    // The software renderer draws a few frames a second: each step waits
+    // for the window to take it in, as a person typing would.
+    ASSERT_TRUE(
+        window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", left + 300, prompt.centre_y())));
+    for (int i = 0; i < 2; ++i) {
+        for (const char* step : {"xdotool type --delay 30 /fstack", "sleep 0.5", "xdotool key Return", "sleep 0.5"}) {
+            ASSERT_TRUE(window.run(step));
+        }
+    }
+
+    // The two newest rows stand right above the input line: each with its
+    // ENGINE tag from 104 points and its text from 190, both warm greys
+    // (#A39B8D, #CFC8BB) whose thin glyphs blend into the dark ground. The
+    // picker's lines (38 characters, about 190 points) are far shorter than
+    // the load's lines before them.
+    const auto warm_grey = [](Rgba c) { return c.r > 70 && c.r >= c.g && c.g >= c.b && c.r - c.b < 40; };
+    const auto row_drawn = [&](const LiveScreen& screen, int row_top) {
+        const PixelBox tag =
+            pixels_where(screen, left + px(104), row_top + px(2), left + px(170), row_top + px(18), warm_grey);
+        const PixelBox text =
+            pixels_where(screen, left + px(190), row_top + px(2), left + px(900), row_top + px(18), warm_grey);
+        return tag.count > 10 && text.count > 30 && text.max_x > left + px(190 + 120) &&
+               text.max_x < left + px(190 + 260);
+    };
+    const int input_top = prompt.centre_y() - px(17);
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        return row_drawn(screen, input_top - px(20)) && row_drawn(screen, input_top - px(40));
+    }))
+        << "the console's last rows aren't drawn above its input line";
+
+    const fs::path exported = dir / "data" / "exports" / "dev_log.txt";
+    const int export_x = geometry->x + geometry->width - px(8 + 23 + 4 + 23 + 4 + 1 + 4 + 11.5f);
+    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1", export_x, underline.max_y - px(17))));
+    std::string text;
+    for (int i = 0; i < 100 && text.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (fs::exists(exported)) text = test::read_file(exported);
+    }
+    ASSERT_FALSE(text.empty()) << "nothing exported";
+    const std::vector<std::string> lines = unicode::split(text, '\n');
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[lines.size() - 2].ends_with("] /fstack Visual Frame Picker is now ON.")) << text;
+    EXPECT_TRUE(lines.back().ends_with("] /fstack Visual Frame Picker is now OFF.")) << text;
 }
 
 TEST(Window, ZoomShowsFewerPointsOnTheSamePixels) {

@@ -1,6 +1,7 @@
 #include "skv/app/devlog/profiler_order.h"
 
 #include <algorithm>
+#include <cmath>
 #include <compare>
 #include <string>
 
@@ -11,6 +12,28 @@ namespace skv {
 double average_call_ms(const CpuProfileRow& row) {
     return row.calls == 0 ? 0.0 : row.total_ms / static_cast<double>(row.calls);
 }
+
+namespace {
+
+// Negative zero below positive zero and every NaN above infinity, whatever
+// its sign bit: 0/0 on x86 gives a NaN with the sign set, which IEEE's
+// total order would put below every number.
+std::weak_ordering timing_order(double a, double b) {
+    const bool a_nan = std::isnan(a);
+    const bool b_nan = std::isnan(b);
+    if (a_nan || b_nan) {
+        if (a_nan == b_nan) return std::weak_ordering::equivalent;
+        return a_nan ? std::weak_ordering::greater : std::weak_ordering::less;
+    }
+    if (a == b) {
+        const bool a_negative = std::signbit(a);
+        if (a_negative == std::signbit(b)) return std::weak_ordering::equivalent;
+        return a_negative ? std::weak_ordering::less : std::weak_ordering::greater;
+    }
+    return a < b ? std::weak_ordering::less : std::weak_ordering::greater;
+}
+
+}  // namespace
 
 // Each name is lower-cased once, not at every comparison.
 std::vector<CpuProfileRow> sort_profiler_rows(std::vector<CpuProfileRow> rows, ProfilerColumn column, bool descending) {
@@ -26,10 +49,10 @@ std::vector<CpuProfileRow> sort_profiler_rows(std::vector<CpuProfileRow> rows, P
             case ProfilerColumn::Handler: return a.lowered <=> b.lowered;
             case ProfilerColumn::Calls: return a.row.calls <=> b.row.calls;
             case ProfilerColumn::Total:
-            case ProfilerColumn::Share: return std::strong_order(a.row.total_ms, b.row.total_ms);
-            case ProfilerColumn::Avg: return std::strong_order(average_call_ms(a.row), average_call_ms(b.row));
-            case ProfilerColumn::Peak: return std::strong_order(a.row.peak_ms, b.row.peak_ms);
-            case ProfilerColumn::MemDelta: return std::strong_order(a.row.mem_delta_kb, b.row.mem_delta_kb);
+            case ProfilerColumn::Share: return timing_order(a.row.total_ms, b.row.total_ms);
+            case ProfilerColumn::Avg: return timing_order(average_call_ms(a.row), average_call_ms(b.row));
+            case ProfilerColumn::Peak: return timing_order(a.row.peak_ms, b.row.peak_ms);
+            case ProfilerColumn::MemDelta: return timing_order(a.row.mem_delta_kb, b.row.mem_delta_kb);
         }
         return std::weak_ordering::equivalent;
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dock/dock_panels.h"
 #include "main/window_panel_list.h"
 #include "shell/side_panel.h"
 #include "skv/app/canvas/game_screen_panel.h"
@@ -71,8 +72,11 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
         dock.default_size = std::isfinite(prefs.bottom_dock_height)
                                 ? std::clamp(prefs.bottom_dock_height, kMinDockHeight, kMaxDockHeight)
                                 : kMinDockHeight;
-        const PanelRect rect =
-            layout.add_side_panel(dock, contents_of(app, panels.dock_tab(prefs.active_bottom_tab), intents, shown));
+        const PanelRect rect = layout.add_side_panel(dock, [&](const PanelRect& area) {
+            AppLiveWorld live(app);
+            PanelContext context{app, app.world.get(), intents, area, &live, shown};
+            dock::show_bottom_dock(context, panels);
+        });
         // A drag in progress keeps the stored height; it is taken once the
         // button is up. A window too short for the dock squeezes it only for
         // as long as it stays short.

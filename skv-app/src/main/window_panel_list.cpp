@@ -24,7 +24,13 @@
     PANEL(settings_tab)          \
     PANEL(inspector)             \
     PANEL(game_screen)           \
-    PANEL(workspace_dialog)
+    PANEL(workspace_dialog)      \
+    PANEL(status_bar)            \
+    PANEL(console_tab)           \
+    PANEL(errors_tab)            \
+    PANEL(comms_tab)             \
+    PANEL(conflicts_tab)         \
+    PANEL(profiler_tab)
 
 namespace skv {
 

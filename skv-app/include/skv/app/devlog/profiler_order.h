@@ -12,10 +12,10 @@ namespace skv {
 // Milliseconds per call; 0 for a row without calls.
 double average_call_ms(const CpuProfileRow& row);
 
-// Stable: by the column (reversed when descending; floating-point values in
-// IEEE 754 total order, so -0.0 before 0.0; Avg counts a row without calls
-// as 0), then by the name lower-cased, then by its bytes, both ascending
-// whatever descending says.
+// Stable: by the column (reversed when descending; floating-point values
+// with -0.0 below 0.0 and any NaN above infinity; Avg counts a row without
+// calls as 0), then by the name lower-cased, then by its bytes, both
+// ascending whatever descending says.
 std::vector<CpuProfileRow> sort_profiler_rows(std::vector<CpuProfileRow> rows, ProfilerColumn column, bool descending);
 
 }  // namespace skv

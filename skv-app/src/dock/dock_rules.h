@@ -1,0 +1,166 @@
+#pragma once
+// The bottom dock's rules, apart from drawing: the tabs with their counts
+// and badges, the console's row selection and visible range, the export of
+// the dev log, the Errors selection and traceback split, the Comms filter
+// and send request, the profiler's header clicks, and the override bar's
+// starting text. Each works on the narrow inputs it names.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "skv/app/devlog/devlog.h"
+#include "skv/app/report/report_helpers.h"
+#include "skv/app/settings/settings_enums.h"
+#include "skv/app/settings/user_prefs.h"
+#include "skv/lua/world/diagnostics.h"
+
+namespace skv::dock {
+
+// ---- the dock -----------------------------------------------------------------
+
+enum class BadgeStyle : std::uint8_t { None, Neutral, Red, Amber };
+
+struct DockTab {
+    BottomTab tab;
+    std::string title;
+    std::string icon;
+    std::uint64_t count = 0;
+    BadgeStyle badge = BadgeStyle::None;
+    bool operator==(const DockTab&) const = default;
+};
+
+// The five tabs in order, each with its count and badge.
+std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings);
+
+// ---- the console --------------------------------------------------------------
+
+// Trimmed and lower-cased by the full Unicode rules, as the rows' texts are
+// for the comparison (only for it: rows are drawn as written).
+std::string console_search_key(std::string_view search);
+
+// The positions of the rows the console shows, in log order.
+std::vector<std::size_t> console_rows(const DevLog& log, DevLogFilterMode mode, bool show_blizzard_log,
+                                      std::string_view search_key);
+
+inline constexpr float kListRowHeight = 20.0f;
+
+// [first, last) of the rows a list of fixed-height rows paints for the
+// viewport [top, bottom), within `count`.
+struct RowRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool operator==(const RowRange&) const = default;
+};
+RowRange visible_rows(float top, float bottom, std::size_t count);
+
+// The console list's height: the room above the input line (and the
+// override bar when open), never below 20.
+float console_list_height(float available, bool override_bar_open);
+
+// The override bar's text as it opens: the API's override, else "true, 100".
+std::string override_start_text(const std::map<std::string, std::string>& overrides, const std::string& api);
+
+// "Configured custom mock return override for <api>() -> '<text>' in Engine World State."
+std::string override_saved_line(std::string_view api, std::string_view text);
+
+// ---- export -------------------------------------------------------------------
+
+struct DevLogExport {
+    std::filesystem::path path;
+    std::string text;
+    // Why writing the file failed; the clipboard gets the text anyway.
+    std::optional<std::string> error;
+    // The Workspace row that reports it.
+    std::string log_line() const;
+};
+
+// Writes the log's export text to exports/dev_log.txt in the data folder,
+// through a temporary file renamed over the old one.
+DevLogExport export_dev_log_file(const DevLog& log, const std::filesystem::path& data_dir);
+
+// ---- errors -------------------------------------------------------------------
+
+struct ErrorsSelection {
+    struct Group {
+        std::string key;
+        bool operator==(const Group&) const = default;
+    };
+    struct Crash {
+        bool operator==(const Crash&) const = default;
+    };
+    std::variant<std::monostate, Group, Crash> value;
+    bool operator==(const ErrorsSelection&) const = default;
+};
+
+// Keeps a group still present, then the crash while there is one, then
+// picks the crash, then the first group, then nothing.
+ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const std::vector<ErrorGroup>& groups,
+                                        bool world_holds_crash);
+
+// The list row's subtitle: the time, or "×n · last <time>".
+std::string error_group_subtitle(const ErrorGroup& group);
+
+struct TracebackLine {
+    std::string function;
+    std::string location;
+    bool operator==(const TracebackLine&) const = default;
+};
+
+struct SplitLuaError {
+    std::string message;
+    // None when the text has no "stack traceback:".
+    std::optional<std::vector<TracebackLine>> traceback;
+    bool operator==(const SplitLuaError&) const = default;
+};
+
+SplitLuaError split_stack_traceback(std::string_view text);
+
+// The coding agent's short name for "Fix with": the agent table's, or
+// Claude when the setting names none of them.
+std::string fix_agent_name(std::string_view coding_agent);
+
+// The Lua that "Trigger sample crash" runs: a nil local indexed two frames
+// deep, with locals and an upvalue to capture.
+extern const std::string_view kSampleCrashSource;
+inline constexpr std::string_view kSampleCrashChunk = "SKV_SampleCrash.lua";
+inline constexpr std::string_view kSampleCrashLine =
+    "Captured live Lua 5.1 stack snapshot (locals & upvalues) from SKV_SampleCrash.lua.";
+
+// ---- comms --------------------------------------------------------------------
+
+// 0 All, 1 Sent, 2 Received, 3 Dropped.
+std::vector<std::size_t> comms_rows(const std::vector<lua::AddonMessageRecord>& records, int direction_filter);
+
+// The prefix the form keeps: the selected one while registered, else the
+// first registered, else none.
+std::string settled_prefix(const std::string& selected, const std::vector<std::string>& registered);
+
+struct CommsSend {
+    std::string prefix;
+    std::string text;
+    std::string channel;
+    std::string sender;
+    std::string target;
+    bool operator==(const CommsSend&) const = default;
+};
+
+// What an Enter in the message field sends, or nothing without a sender or
+// a prefix. A whisper goes to the simulated player "<name>-<realm>", the
+// realm without white space or hyphens.
+std::optional<CommsSend> comms_send_request(std::string_view sender, const std::string& prefix,
+                                            const std::string& channel, const std::string& message,
+                                            std::string_view player_name, std::string_view realm);
+
+// ---- profiler -----------------------------------------------------------------
+
+// A header click: the sorted column flips its direction; another column
+// becomes the sort column, descending but for Handler.
+ProfilerSort profiler_header_clicked(ProfilerSort sort, ProfilerColumn clicked);
+
+}  // namespace skv::dock

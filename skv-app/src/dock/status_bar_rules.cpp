@@ -1,0 +1,169 @@
+#include "dock/status_bar_rules.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "dock/dock_glyphs.h"
+#include "skv/core/unicode_text.h"
+
+namespace skv::dock {
+
+namespace {
+
+constexpr Rgba kGood = palette::kSuccess;
+constexpr Rgba kFaint = palette::kFaintText;
+constexpr Rgba kAccent = palette::kAccent;
+constexpr Rgba kMuted = palette::kMutedText;
+constexpr Rgba kErrorColour = palette::kError;
+constexpr Rgba kWarningColour = palette::kWarning;
+
+StatusItem item(char32_t icon, std::string text, Rgba colour, std::string tooltip = {},
+                StatusClick click = StatusClick::None) {
+    return {icon == 0 ? std::string() : glyph(icon), std::move(text), colour, std::move(tooltip), click};
+}
+
+std::optional<StatusItem> tests_item(const StatusBarInputs& in) {
+    if (!in.tests) return item(0xE79E, "Tests not run", kFaint);
+    const auto passed = static_cast<std::size_t>(std::count(in.tests->passed.begin(), in.tests->passed.end(), true));
+    const std::size_t total = in.tests->passed.size();
+    if (in.tests->generation != in.vm_generation) {
+        return item(0xE79E, fmt::format("{}/{} tests passed (earlier load)", passed, total), kFaint,
+                    "These results are from before the last load. Run the tests again to check this one.");
+    }
+    return item(0xE79E, fmt::format("{}/{} tests passed", passed, total), passed == total ? kGood : kErrorColour);
+}
+
+std::optional<StatusItem> loadout_item(const LoadoutView& loadout) {
+    if (loadout.description.empty()) return std::nullopt;
+    std::string summary = fmt::format("{} addon(s) loaded", loadout.loaded_addons);
+    if (loadout.not_loading > 0) summary += fmt::format(", {} enabled but not loading", loadout.not_loading);
+    return item(0xE596, loadout.description + (loadout.modified ? " (modified)" : ""), kMuted,
+                fmt::format("Addon loadout: {} (Workspace panel)", summary), StatusClick::ShowLoadout);
+}
+
+std::optional<StatusItem> update_item(const UpdateView& update) {
+    std::string text;
+    switch (update.kind) {
+        case UpdateView::Kind::None: return std::nullopt;
+        case UpdateView::Kind::Downloading: text = fmt::format("Downloading SKV {}", update.version); break;
+        case UpdateView::Kind::HandingOver:
+        case UpdateView::Kind::Downloaded: text = fmt::format("Installing SKV {}", update.version); break;
+        case UpdateView::Kind::Available: text = fmt::format("SKV {} available", update.version); break;
+    }
+    StatusItem shown = item(0xE20C, std::move(text), kAccent, "Show the update", StatusClick::ShowUpdate);
+    if (update.kind == UpdateView::Kind::Downloading) {
+        shown.progress = download_fraction(update.received, update.total);
+        shown.progress_width = 80;
+    }
+    return shown;
+}
+
+std::optional<StatusItem> companion_item(const StatusBarInputs& in) {
+    if (!in.companion_permission || in.companion_permission->version == 0) return std::nullopt;
+    std::vector<std::string> lines;
+    for (const ClientCompanionState& client : in.companion_clients) {
+        if (companion_client_needs_you(client, in.companion_permission->granted)) {
+            lines.push_back(format_client_companion_status(client));
+        }
+    }
+    if (lines.empty()) return std::nullopt;
+    std::string text = lines.size() == 1 ? "Companion: " + lines.front()
+                                         : fmt::format("Companion: {} clients need you", lines.size());
+    return item(0xE4E0, std::move(text), kWarningColour, unicode::join(lines, "\n"),
+                StatusClick::ShowCompanionSettings);
+}
+
+const char* clock_speed_text(SimulationClockSpeed speed) {
+    switch (speed) {
+        case SimulationClockSpeed::Normal: return "1\xC3\x97";
+        case SimulationClockSpeed::Quarter: return "\xC2\xBC\xC3\x97";
+        case SimulationClockSpeed::Paused: return "paused";
+    }
+    return "";
+}
+
+}  // namespace
+
+float download_fraction(std::uint64_t received, std::uint64_t total) {
+    const double fraction = static_cast<double>(received) / static_cast<double>(std::max<std::uint64_t>(total, 1));
+    return static_cast<float>(std::min(fraction, 1.0));
+}
+
+bool companion_client_needs_you(const ClientCompanionState& client, bool management_granted) {
+    if (client.sync_error) return true;
+    using Kind = CompanionInstallStatus::Kind;
+    switch (client.report.status.kind) {
+        case Kind::UpToDate:
+        case Kind::NotInstalled: return false;
+        case Kind::OutOfDate: return !management_granted;
+        case Kind::NewerThanApp:
+        case Kind::NotOurs:
+        case Kind::Unmanageable: return true;
+    }
+    return false;
+}
+
+std::string indentation_label(std::string_view text) {
+    std::size_t fewest = std::numeric_limits<std::size_t>::max();
+    for (const std::string_view line : unicode::split_lines(text)) {
+        if (unicode::trim(line).empty()) continue;
+        if (line.front() == '\t') return "Tabs";
+        if (line.front() != ' ') continue;
+        fewest = std::min(fewest, line.find_first_not_of(' '));
+    }
+    if (fewest == std::numeric_limits<std::size_t>::max()) return {};
+    return fmt::format("Spaces: {}", fewest);
+}
+
+std::string frame_rate_text(double frame_delta_seconds) {
+    // A NaN delta counts as the smallest, like 0.
+    const double delta = frame_delta_seconds > 0.001 ? frame_delta_seconds : 0.001;
+    return fmt::format("{:.0f} fps", 1.0 / delta);
+}
+
+StatusBarItems status_bar_items(const StatusBarInputs& in) {
+    StatusBarItems items;
+    std::vector<StatusItem>& left = items.left;
+    const bool watching = in.watcher_running && in.auto_watch_workspace;
+    left.push_back(item(0xE18A, watching ? "Watching" : "Not watching", watching ? kGood : kFaint,
+                        "Hot reload when a workspace file is saved (click to toggle)", StatusClick::ToggleWatch));
+    if (in.load_stage) {
+        StatusItem stage = item(0xEB44, fmt::format("{}: {}", in.load_stage->title, in.load_stage->detail), kAccent);
+        if (in.load_stage->fraction) {
+            stage.progress = std::clamp(*in.load_stage->fraction, 0.0f, 1.0f);
+            stage.progress_width = 110;
+        }
+        left.push_back(std::move(stage));
+    } else {
+        left.push_back(item(0, in.install_status, kMuted));
+    }
+    left.push_back(item(0xE4F8, fmt::format("{}", in.error_occurrences), in.error_occurrences > 0 ? kErrorColour : kFaint,
+                        "Lua errors in the console", StatusClick::ShowErrors));
+    left.push_back(item(0xE4E0, fmt::format("{}", in.warning_occurrences),
+                        in.warning_occurrences > 0 ? kWarningColour : kFaint,
+                        "Unimplemented API and UI definition warnings", StatusClick::ShowWarnings));
+    for (auto shown : {tests_item(in), loadout_item(in.loadout), update_item(in.update), companion_item(in)}) {
+        if (shown) left.push_back(std::move(*shown));
+    }
+    if (in.code_position) {
+        left.push_back(item(0, fmt::format("Ln {}, Col {}", in.code_position->line, in.code_position->column), kMuted));
+        if (!in.code_position->indentation.empty()) left.push_back(item(0, in.code_position->indentation, kMuted));
+        left.push_back(item(0, in.code_position->language, kMuted));
+    }
+
+    std::vector<StatusItem>& right = items.right;
+    right.push_back(item(0, fmt::format("{} frames", in.frames), kMuted));
+    right.push_back(item(0, fmt::format("Lua {:.1f} MB", in.lua_memory_kb / 1024.0), kMuted));
+    right.push_back(item(0, frame_rate_text(in.frame_delta_seconds), kMuted));
+    if (in.vm_generation >= 2) {
+        right.push_back(item(0xE2DE, fmt::format("{:.1f} ms", in.last_reload_ms), kMuted,
+                             fmt::format("Last hot reload (VM generation {})", in.vm_generation)));
+    }
+    right.push_back(item(0xE492, clock_speed_text(in.clock_speed), kMuted));
+    right.push_back(in.in_combat ? item(0xE5BA, "In combat", kErrorColour) : item(0xE5BA, "Out of combat", kMuted));
+    return items;
+}
+
+}  // namespace skv::dock

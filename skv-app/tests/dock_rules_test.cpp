@@ -1,0 +1,340 @@
+// The dock's and the status bar's rules as tables: counts, texts, the
+// console's selection, the export, the Errors selection, Comms, the
+// profiler's header clicks and the update notice's texts.
+
+#include "dock/dock_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "dock/dock_glyphs.h"
+#include "dock/status_bar_rules.h"
+#include "dock/update_notice.h"
+#include "temp_folder.h"
+
+namespace skv::dock {
+namespace {
+
+DevLogEntry line(DevLogCategory category, std::string text) { return {"10:00:00.000", std::move(text), category}; }
+
+DevLogCategory stub(std::string api, std::string caller) {
+    return {DevLogCategory::UnimplementedApiWarning{std::move(api), std::move(caller), "nil"}};
+}
+
+TEST(StatusBar, CountsAndTestTexts) {
+    DevLog log;
+    for (int i = 0; i < 4; ++i) push_dev_log_entry(log, line(kLuaErrorLine, "[Blizzard UI] boom"));
+    push_dev_log_entry(log, line({DevLogCategory::UiDefinitionWarning{"a.xml:3"}}, "ui"));
+    push_dev_log_entry(log, line(stub("GetFoo", "a.lua:1"), "stub"));
+    push_dev_log_entry(log, line(stub("GetFoo", "a.lua:1"), "stub again"));
+    EXPECT_EQ(dev_log_error_occurrences(log), 4u);
+    EXPECT_EQ(dev_log_warning_occurrences(log), 3u);
+
+    struct Case {
+        const char* name;
+        std::optional<TestRunView> tests;
+        std::uint64_t vm_generation;
+        std::string text;
+        Rgba colour;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {"no run", std::nullopt, 1, "Tests not run", palette::kFaintText, ""},
+        {"some failed", TestRunView{{true, false, true}, 2}, 2, "2/3 tests passed", palette::kError, ""},
+        {"none registered", TestRunView{{}, 2}, 2, "0/0 tests passed", palette::kSuccess, ""},
+        {"earlier load", TestRunView{{true, false, true}, 1}, 2, "2/3 tests passed (earlier load)",
+         palette::kFaintText, "These results are from before the last load. Run the tests again to check this one."},
+    };
+    for (const Case& c : cases) {
+        StatusBarInputs in;
+        in.error_occurrences = dev_log_error_occurrences(log);
+        in.tests = c.tests;
+        in.vm_generation = c.vm_generation;
+        const StatusBarItems items = status_bar_items(in);
+        ASSERT_GE(items.left.size(), 5u) << c.name;
+        EXPECT_EQ(items.left[2].text, "4") << c.name;
+        EXPECT_EQ(items.left[2].colour, palette::kError) << c.name;
+        EXPECT_EQ(items.left[3].colour, palette::kFaintText) << c.name;
+        EXPECT_EQ(items.left[4].text, c.text) << c.name;
+        EXPECT_EQ(items.left[4].colour, c.colour) << c.name;
+        EXPECT_EQ(items.left[4].tooltip, c.tooltip) << c.name;
+    }
+}
+
+TEST(StatusBar, RightGroupFrameRateReloadTimeAndCombat) {
+    struct Case {
+        double delta;
+        std::uint64_t generation;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {0.0, 1, {"12 frames", "Lua 1.5 MB", "1000 fps", "1\xC3\x97", "Out of combat"}},
+        {0.016, 3, {"12 frames", "Lua 1.5 MB", "62 fps", "12.3 ms", "1\xC3\x97", "Out of combat"}},
+    };
+    for (const Case& c : cases) {
+        StatusBarInputs in;
+        in.frames = 12;
+        in.lua_memory_kb = 1536;
+        in.frame_delta_seconds = c.delta;
+        in.vm_generation = c.generation;
+        in.last_reload_ms = 12.34;
+        std::vector<std::string> texts;
+        for (const StatusItem& item : status_bar_items(in).right) texts.push_back(item.text);
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+TEST(StatusBar, CompanionItemFollowsTheManagementMatrix) {
+    using Kind = CompanionInstallStatus::Kind;
+    auto client = [](std::string key, Kind kind, std::optional<std::string> error = std::nullopt) {
+        ClientCompanionState state;
+        state.key = std::move(key);
+        state.report.status.kind = kind;
+        state.sync_error = std::move(error);
+        return state;
+    };
+    struct Case {
+        const char* name;
+        std::optional<Permission> permission;
+        std::vector<ClientCompanionState> clients;
+        std::optional<std::string> text;
+    };
+    const Permission granted{true, 1, 1};
+    const Permission refused{false, 1, 1};
+    const Case cases[] = {
+        {"unanswered", std::nullopt, {client("ptr", Kind::NewerThanApp)}, std::nullopt},
+        {"answered at version 0", Permission{true, 1, 0}, {client("ptr", Kind::NewerThanApp)}, std::nullopt},
+        {"granted: out of date and missing are fine", granted,
+         {client("retail", Kind::OutOfDate), client("ptr", Kind::NotInstalled)}, std::nullopt},
+        {"granted: newer and failed read count", granted,
+         {client("retail", Kind::NewerThanApp), client("ptr", Kind::UpToDate, "disk full")},
+         "Companion: 2 clients need you"},
+        {"refused: out of date counts, missing doesn't", refused,
+         {client("retail", Kind::OutOfDate), client("ptr", Kind::NotInstalled)}, "Companion: Retail: out of date"},
+    };
+    for (const Case& c : cases) {
+        StatusBarInputs in;
+        in.companion_permission = c.permission;
+        in.companion_clients = c.clients;
+        std::optional<std::string> text;
+        for (const StatusItem& item : status_bar_items(in).left) {
+            if (item.click == StatusClick::ShowCompanionSettings) text = item.text;
+        }
+        EXPECT_EQ(text, c.text) << c.name;
+    }
+}
+
+TEST(StatusBar, LoadoutUpdateAndCodePosition) {
+    StatusBarInputs in;
+    in.loadout = {"Raid", true, 3, 1};
+    in.update = {UpdateView::Kind::Downloading, "1.2.0", 50, 0};
+    in.code_position = CodePositionView{4, 9, indentation_label("a\n  b\n    c\n"), "Lua"};
+    const StatusBarItems items = status_bar_items(in);
+    std::vector<std::string> texts;
+    for (const StatusItem& item : items.left) texts.push_back(item.text);
+    const std::vector<std::string> expected = {"Not watching", "", "0", "0", "Tests not run", "Raid (modified)",
+                                               "Downloading SKV 1.2.0", "Ln 4, Col 9", "Spaces: 2", "Lua"};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(items.left[5].tooltip, "Addon loadout: 3 addon(s) loaded, 1 enabled but not loading (Workspace panel)");
+    EXPECT_EQ(items.left[6].progress, 1.0f);
+    EXPECT_EQ(indentation_label("x\n\tif\n  y"), "Tabs");
+    EXPECT_EQ(indentation_label("x\ny"), "");
+}
+
+TEST(DockTabs, BadgesCountOccurrencesAndShowZeroOnTheConsole) {
+    DevLog empty;
+    const std::vector<DockTab> none = dock_tabs(empty, 0, 0);
+    ASSERT_EQ(none.size(), 5u);
+    EXPECT_EQ(none[0].count, 0u);
+    EXPECT_EQ(none[0].badge, BadgeStyle::Neutral);
+    EXPECT_EQ(none[1].badge, BadgeStyle::None);
+    EXPECT_EQ(none[3].badge, BadgeStyle::None);
+
+    DevLog log;
+    for (int i = 0; i < 3; ++i) push_dev_log_entry(log, line(kLuaErrorLine, "[Blizzard UI] x"));
+    push_dev_log_entry(log, line(kLuaErrorLine, "y"));
+    const std::vector<DockTab> some = dock_tabs(log, 7, 2);
+    EXPECT_EQ(some[0].count, 2u);
+    EXPECT_EQ(some[1].count, 4u);
+    EXPECT_EQ(some[1].badge, BadgeStyle::Red);
+    EXPECT_EQ(some[2].count, 7u);
+    EXPECT_EQ(some[3].badge, BadgeStyle::Amber);
+}
+
+TEST(Console, SearchLowerCasesWithFullUnicodeRulesOnTheSearchOnly) {
+    DevLog log;
+    push_dev_log_entry(log, line(kEngineLine, "Loaded Foo"));
+    push_dev_log_entry(log, line(stub("GetFoo", "a.lua:1"), "stub hit"));
+    push_dev_log_entry(log, line(kEngineLine, "\xC4\xB0STANBUL"));           // İSTANBUL
+    push_dev_log_entry(log, line(kEngineLine, "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"));  // ΟΔΟΣ
+    push_dev_log_entry(log, line(kEngineLine, "bad \xFF byte foo"));
+    struct Case {
+        const char* search;
+        std::vector<std::size_t> rows;
+    };
+    const Case cases[] = {
+        {"  FOO ", {0, 4}},
+        {"", {0, 1, 2, 3, 4}},
+        // U+0130 lower-cases to i and a combining dot, in the key as in the row.
+        {"\xC4\xB0stanbul", {2}},
+        // The capital sigma ends the word in both, so both take the final form.
+        {"\xCE\xBF\xCE\xB4\xCE\xBF\xCE\xA3", {3}},
+        {"\xCF\x82", {3}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(console_rows(log, DevLogFilterMode::All, true, console_search_key(c.search)), c.rows) << c.search;
+    }
+    EXPECT_EQ(log.entries[2].text, "\xC4\xB0STANBUL");
+}
+
+TEST(Console, BlizzardRowsHideFromTheListButNotFromTheCounts) {
+    DevLog log;
+    push_dev_log_entry(log, line(stub("GetFoo", "Blizzard_UI/a.lua:1"), "blizzard stub"));
+    push_dev_log_entry(log, line(stub("GetBar", "Mine/a.lua:1"), "my stub"));
+    push_dev_log_entry(log, line(kLuaErrorLine, "e"));
+    push_dev_log_entry(log, line(kLuaErrorLine, "e"));
+    EXPECT_EQ(console_rows(log, DevLogFilterMode::WarningsOnly, false, ""), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(console_rows(log, DevLogFilterMode::ErrorsOnly, false, ""), (std::vector<std::size_t>{2}));
+    EXPECT_EQ(dev_log_warning_occurrences(log), 2u);
+}
+
+TEST(Console, VisibleRangeListHeightAndOverrideText) {
+    EXPECT_EQ(visible_rows(0, 100, 1000), (RowRange{0, 6}));
+    EXPECT_EQ(visible_rows(210, 310, 1000), (RowRange{10, 17}));
+    EXPECT_EQ(visible_rows(0, 100, 3), (RowRange{0, 3}));
+    EXPECT_EQ(visible_rows(500, 600, 3), (RowRange{3, 3}));
+    EXPECT_EQ(console_list_height(80, true), 20);
+    EXPECT_EQ(console_list_height(300, false), 266);
+    EXPECT_EQ(override_start_text({{"GetFoo", "nil"}}, "GetFoo"), "nil");
+    EXPECT_EQ(override_start_text({}, "GetFoo"), "true, 100");
+    EXPECT_EQ(override_saved_line("X", "nil"),
+              "Configured custom mock return override for X() -> 'nil' in Engine World State.");
+}
+
+TEST(DevLogExport, WritesThroughATemporaryFileOrReportsTheFailure) {
+    testing::TempFolder dir;
+    DevLog log;
+    push_dev_log_entry(log, line(kEngineLine, "hello"));
+    const DevLogExport written = export_dev_log_file(log, dir.path());
+    EXPECT_EQ(written.error, std::nullopt);
+    EXPECT_EQ(testing::read_file(written.path), export_dev_log_text(log));
+    EXPECT_FALSE(std::filesystem::exists(written.path.string() + ".tmp"));
+    EXPECT_EQ(written.log_line(),
+              "Exported Running Dev Log to " + (dir.path() / "exports" / "dev_log.txt").string() +
+                  " and copied to clipboard.");
+
+    // A file where the exports folder should be.
+    const auto blocked = dir.path() / "blocked";
+    dir.write("blocked/exports", "not a folder");
+    const DevLogExport failed = export_dev_log_file(log, blocked);
+    ASSERT_TRUE(failed.error.has_value());
+    EXPECT_EQ(failed.text, export_dev_log_text(log));
+    EXPECT_TRUE(failed.log_line().starts_with("Copied Running Dev Log to clipboard; writing " +
+                                              (blocked / "exports" / "dev_log.txt").string() + " failed: "))
+        << failed.log_line();
+}
+
+TEST(ErrorsView, SelectionSettlesInItsOrder) {
+    const std::vector<ErrorGroup> groups = {{"b", "10:00", 1, 1}, {"a", "09:00", 3, 0}};
+    using S = ErrorsSelection;
+    struct Case {
+        S current;
+        bool crash;
+        S settled;
+    };
+    const Case cases[] = {
+        {{S::Group{"a"}}, true, {S::Group{"a"}}},
+        {{S::Group{"gone"}}, true, {S::Crash{}}},
+        {{S::Crash{}}, false, {S::Group{"b"}}},
+        {{}, false, {S::Group{"b"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(settle_errors_selection(c.current, groups, c.crash), c.settled);
+    EXPECT_EQ(settle_errors_selection({}, {}, false), S{});
+    EXPECT_EQ(error_group_subtitle(groups[0]), "10:00");
+    EXPECT_EQ(error_group_subtitle(groups[1]), "\xC3\x97" "3 \xC2\xB7 last 09:00");
+}
+
+TEST(ErrorsView, SplitsTheTracebackIntoNumberedLines) {
+    EXPECT_EQ(split_stack_traceback("boom"), (SplitLuaError{"boom", std::nullopt}));
+    const SplitLuaError split =
+        split_stack_traceback("a.lua:3: boom  \nstack traceback:\n\ta.lua:3: in function 'f'\n\n\t[C]: ?\n");
+    EXPECT_EQ(split.message, "a.lua:3: boom");
+    ASSERT_TRUE(split.traceback.has_value());
+    EXPECT_EQ(*split.traceback,
+              (std::vector<TracebackLine>{{"function 'f'", "a.lua:3"}, {"", "[C]: ?"}}));
+    EXPECT_EQ(fix_agent_name(""), "Claude");
+    EXPECT_EQ(fix_agent_name("gemini"), "Gemini");
+}
+
+TEST(Comms, FilterPrefixAndSendRequest) {
+    using D = lua::AddonMessageDirection;
+    std::vector<lua::AddonMessageRecord> records(3);
+    records[0].direction = D::Sent;
+    records[1].direction = D::Received;
+    records[2].direction = D::Sent;
+    EXPECT_EQ(comms_rows(records, 0), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(comms_rows(records, 1), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(comms_rows(records, 3), (std::vector<std::size_t>{}));
+
+    EXPECT_EQ(settled_prefix("B", {"A", "B"}), "B");
+    EXPECT_EQ(settled_prefix("C", {"A", "B"}), "A");
+    EXPECT_EQ(settled_prefix("C", {}), "");
+
+    EXPECT_EQ(comms_send_request("  ", "P", "RAID", "m", "Me", "Realm"), std::nullopt);
+    EXPECT_EQ(comms_send_request("Bob", "", "RAID", "m", "Me", "Realm"), std::nullopt);
+    EXPECT_EQ(comms_send_request(" Bob ", "P", "", "", "Me", "Realm"), (CommsSend{"P", "", "RAID", "Bob", ""}));
+    EXPECT_EQ(comms_send_request("Bob", "P", "WHISPER", "hi", "Me", "Argent Dawn-EU"),
+              (CommsSend{"P", "hi", "WHISPER", "Bob", "Me-ArgentDawnEU"}));
+}
+
+TEST(Profiler, HeaderClicksFlipOrSwitchTheSort) {
+    ProfilerSort sort;  // Total, descending
+    sort = profiler_header_clicked(sort, ProfilerColumn::Calls);
+    EXPECT_EQ(sort, (ProfilerSort{ProfilerColumn::Calls, true}));
+    sort = profiler_header_clicked(sort, ProfilerColumn::Calls);
+    EXPECT_EQ(sort, (ProfilerSort{ProfilerColumn::Calls, false}));
+    sort = profiler_header_clicked(sort, ProfilerColumn::Handler);
+    EXPECT_EQ(sort, (ProfilerSort{ProfilerColumn::Handler, false}));
+}
+
+TEST(UpdateNotice, HeaderTextsByPrecedence) {
+    struct Case {
+        const char* name;
+        UpdateNoticeInputs in;
+        std::optional<std::pair<std::string, std::string>> texts;
+    };
+    const Case cases[] = {
+        {"nothing", {"0.15.0"}, std::nullopt},
+        {"available with date", {"0.15.0", std::nullopt, std::nullopt, AvailableUpdate{"0.16.0", "2026-12-01"}},
+         std::pair<std::string, std::string>{"Update available", "SKV 0.16.0 \xC2\xB7 released 2026-12-01"}},
+        {"available without date", {"0.15.0", std::nullopt, std::nullopt, AvailableUpdate{"0.16.0", ""}},
+         std::pair<std::string, std::string>{"Update available", "SKV 0.16.0"}},
+        {"downloading", {"0.15.0", std::nullopt, DownloadView{"0.16.0", 1, 2, "1 B of 2 B"}, AvailableUpdate{"0.16.0"}},
+         std::pair<std::string, std::string>{"Downloading SKV 0.16.0", "1 B of 2 B"}},
+        {"installed hides the rest",
+         {"0.16.0", InstallOutcome{"0.16.0", true}, DownloadView{"0.17.0"}, AvailableUpdate{"0.17.0"}},
+         std::pair<std::string, std::string>{"Updated to SKV 0.16.0", "See what changed in this version."}},
+        {"failed", {"0.15.0", InstallOutcome{"0.16.0", false}},
+         std::pair<std::string, std::string>{"The update to SKV 0.16.0 didn't install",
+                                             "This is still SKV 0.15.0. The installer's log says why."}},
+    };
+    for (const Case& c : cases) {
+        const auto header = update_notice_header_for(c.in);
+        ASSERT_EQ(header.has_value(), c.texts.has_value()) << c.name;
+        if (header) {
+            EXPECT_EQ(std::pair(header->title, header->subtitle), *c.texts) << c.name;
+        }
+    }
+}
+
+TEST(UpdateNotice, ReleaseNotesCountLineAndBlankNotes) {
+    EXPECT_EQ(release_notes_count_line(1), std::nullopt);
+    EXPECT_EQ(release_notes_count_line(3), "3 versions newer than yours");
+    EXPECT_TRUE(release_notes_entry({"1.0.0", "", "  \n\n "}).blocks.empty());
+    EXPECT_EQ(release_notes_entry({"1.0.0", "", "- a\n- b"}).blocks.size(), 2u);
+    EXPECT_EQ(download_fraction(10, 0), 1.0f);
+    EXPECT_EQ(download_fraction(0, 0), 0.0f);
+    EXPECT_EQ(download_fraction(1, 4), 0.25f);
+}
+
+}  // namespace
+}  // namespace skv::dock
