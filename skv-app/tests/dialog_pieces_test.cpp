@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "headless_gui.h"
+#include "skv/app/update/update_download.h"
 
 namespace skv {
 namespace {

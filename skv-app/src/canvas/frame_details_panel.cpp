@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canvas/game_screen_lookups.h"
+#include "skv/app/theme/palette.h"
 #include "skv/app/acp/acp.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent_context/agent_context.h"
@@ -27,15 +28,15 @@ namespace skv {
 
 namespace {
 
-constexpr Rgba kIdColour = rgb(0xF08A55);
-constexpr Rgba kChipText = rgb(0xA39B8D);
-constexpr Rgba kChipFill = rgb(0x23211D);
-constexpr Rgba kQuiet = rgb(0x6E675D);
-constexpr Rgba kBright = rgb(0xECE6DA);
-constexpr Rgba kSource = rgb(0x6FB3D2);
+constexpr Rgba kIdColour = palette::kAccentHovered;
+constexpr Rgba kChipText = palette::kMutedText;
+constexpr Rgba kChipFill = palette::kHovered;
+constexpr Rgba kQuiet = palette::kFaintText;
+constexpr Rgba kBright = palette::kText;
+constexpr Rgba kSource = palette::kHyperlink;
 constexpr Rgba kBody = rgb(0xCFC8BB);
-constexpr Rgba kTexture = rgb(0xE2B04A);
-constexpr Rgba kEventText = rgb(0x6FB3D2);
+constexpr Rgba kTexture = palette::kWarning;
+constexpr Rgba kEventText = palette::kHyperlink;
 // The chip fills are the premultiplied (11, 18, 21, 26) and (18, 16, 22, 26)
 // written straight, as the toolkit blends.
 constexpr Rgba kEventFill = {108, 177, 206, 26};

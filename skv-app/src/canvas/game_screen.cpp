@@ -12,6 +12,7 @@
 
 #include "canvas/canvas_toolbar.h"
 #include "canvas/stand_in.h"
+#include "skv/app/theme/palette.h"
 #include "skv/addon_loader/load_stage_label.h"
 #include "skv/app/canvas/canvas_tooltip.h"
 #include "skv/app/canvas/canvas_view.h"
@@ -39,22 +40,22 @@ namespace repaint {
 
 constexpr Rgba kCanvasFill = rgb(0x0B0A09);
 constexpr Rgba kCanvasDots = rgb(0x1A1916);
-constexpr Rgba kLabelBright = rgb(0xA39B8D);
-constexpr Rgba kLabelDim = rgb(0x6E675D);
-constexpr Rgba kScreenFill = rgb(0x0E0D0B);
+constexpr Rgba kLabelBright = palette::kMutedText;
+constexpr Rgba kLabelDim = palette::kFaintText;
+constexpr Rgba kScreenFill = palette::kDeepest;
 constexpr Rgba kScreenDots = rgb(0x1F1D19);
 constexpr Rgba kRing = rgb(0x1C1A17);
-constexpr Rgba kScreenOutline = rgb(0x3A362F);
-constexpr Rgba kAccent = rgb(0xE8743B);
-constexpr Rgba kCardFill = rgb(0x1B1A17);
-constexpr Rgba kCardStroke = rgb(0x2A2723);
-constexpr Rgba kCardTitle = rgb(0xECE6DA);
+constexpr Rgba kScreenOutline = palette::kStrongBorder;
+constexpr Rgba kAccent = palette::kAccent;
+constexpr Rgba kCardFill = palette::kFaint;
+constexpr Rgba kCardStroke = palette::kBorder;
+constexpr Rgba kCardTitle = palette::kText;
 constexpr Rgba kAnchorArrow = rgb(0x38BDF8);
 constexpr Rgba kAnchorDot = rgb(0xFACC15);
-constexpr Rgba kInspectLabel = rgb(0xF08A55);
-constexpr Rgba kInspectLabelFill = rgb(0x151412);
-constexpr Rgba kToolbarFill = rgb(0x151412);
-constexpr Rgba kToolbarRule = rgb(0x2A2723);
+constexpr Rgba kInspectLabel = palette::kAccentHovered;
+constexpr Rgba kInspectLabelFill = palette::kPanel;
+constexpr Rgba kToolbarFill = palette::kPanel;
+constexpr Rgba kToolbarRule = palette::kBorder;
 
 constexpr float kMinCanvasSide = 64.0f;
 constexpr float kToolbarMarginX = 10.0f;

@@ -16,11 +16,6 @@ constexpr Rgba kOutlineColour = {148, 163, 184, 90};
 constexpr Rgba kLabelColour = {148, 163, 184, 140};
 constexpr double kMaxDashPeriods = 100000.0;
 
-Rgba premultiply(Rgba c) {
-    const auto scaled = [&](std::uint8_t v) { return static_cast<std::uint8_t>(std::lround(v * c.a / 255.0)); };
-    return {scaled(c.r), scaled(c.g), scaled(c.b), c.a};
-}
-
 void paint_chat_lines(FontStringState& state, const GameTextServices& services, TextPainter& painter, Rect rect,
                       float scale, const std::vector<ChatLine>& chat_lines) {
     const float line_height = kChatLineHeight * scale;
@@ -125,7 +120,7 @@ void paint_stand_in_frame(FontStringState& state, const GameTextServices& servic
         return;
     }
     if (!show_stand_ins) return;
-    const Rgba outline = premultiply(kOutlineColour);
+    const Rgba outline = premultiplied_rgba(kOutlineColour);
     for (const auto& [from, to] : dashed_outline(rect, 6.0f, 4.0f)) painter.add_line(from, to, 1.0f, outline);
 
     const float size = std::clamp(std::isfinite(scale) ? 11.0f * scale : 11.0f, 9.0f, 13.0f);
@@ -136,7 +131,7 @@ void paint_stand_in_frame(FontStringState& state, const GameTextServices& servic
         for (const std::string& name : family->second) request.fonts.push_back(theme.fonts.at(name));
     }
     request.sections.push_back(
-        {fmt::format("{} (Blizzard UI not loaded)", frame_name), 0.0f, size, std::nullopt, premultiply(kLabelColour)});
+        {fmt::format("{} (Blizzard UI not loaded)", frame_name), 0.0f, size, std::nullopt, premultiplied_rgba(kLabelColour)});
     const TextGalley label = lay_out_text(request);
     painter.add_text(label, {rect.min.x + 6.0f, rect.min.y + 4.0f}, std::nullopt, 0.0f, rect);
 }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "skv/app/theme/palette.h"
 #include "skv/app/patch_report/addon_use_scan.h"
 #include "skv/app/patch_report/api_doc_diff.h"
 #include "skv/casc/api_documentation.h"
@@ -107,14 +108,14 @@ std::string patch_report_file_name(const PatchReport& report, std::uint64_t unix
 Rgba change_colour(ApiChangeType::Kind kind) {
     switch (kind) {
         case ApiChangeType::Kind::Added:
-            return rgb(0x7DBE7F);
+            return palette::kSuccess;
         case ApiChangeType::Kind::Removed:
-            return rgb(0xE5574F);
+            return palette::kError;
         case ApiChangeType::Kind::Renamed:
         case ApiChangeType::Kind::Changed:
-            return rgb(0xE2B04A);
+            return palette::kWarning;
     }
-    return rgb(0xE2B04A);
+    return palette::kWarning;
 }
 
 }  // namespace skv

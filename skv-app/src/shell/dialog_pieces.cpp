@@ -8,13 +8,13 @@
 
 #include "theme/dialog_frames.h"
 #include "skv/app/common/app_version.h"
+#include "skv/app/update/update_download.h"
 #include "skv/app/theme/themed_widgets.h"
 
 namespace skv {
 
 namespace {
 
-constexpr std::uint64_t kMebibyte = 1048576;
 
 ButtonStyle prompt_button_look(Rgba fill, Rgba hover_fill, Rgba text, Rgba hover_text) {
     ButtonStyle style;
@@ -48,18 +48,6 @@ void show_dialog_frame(float max_height, const std::function<void()>& content) {
     const float used = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
     ImGui::EndChild();
     memory->SetFloat(key, used);
-}
-
-std::string update_size_text(std::uint64_t bytes) {
-    if (bytes >= kMebibyte) return fmt::format("{:.1f} MB", static_cast<double>(bytes) / static_cast<double>(kMebibyte));
-    return fmt::format("{} KB", (bytes + 1023) / 1024);
-}
-
-std::string update_offer_detail(std::string_view release_date, std::uint64_t bytes) {
-    std::string detail;
-    if (!release_date.empty()) detail = fmt::format("Released {} \xC2\xB7 ", release_date);
-    detail += fmt::format("{} \xC2\xB7 You have {}", update_size_text(bytes), kSkvVersion);
-    return detail;
 }
 
 void show_update_offer_header(std::string_view version, std::string_view release_date, std::uint64_t bytes) {

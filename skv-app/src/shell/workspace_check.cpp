@@ -7,6 +7,7 @@
 
 #include "platform/path_rules.h"
 #include "theme/dialog_frames.h"
+#include "skv/app/theme/palette.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/toc_reader.h"
 #include "skv/app/model/app_commands.h"
@@ -239,7 +240,7 @@ void show_workspace_check(const WorkspaceCheck& check) {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(1.0f, 1.0f));
         for (std::size_t i = 0; i < std::size(tiles); ++i) {
             if (i > 0) ImGui::SameLine();
-            FrameBox tile({rgb(0x151412), palette::kTransparent, 0.0f, 8.0f, 8.0f, 5.0f, 5.0f, false});
+            FrameBox tile({palette::kPanel, palette::kTransparent, 0.0f, 8.0f, 8.0f, 5.0f, 5.0f, false});
             themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText, tiles[i].first);
             themed_label({FontFamily::Monospace, 11.5f}, palette::kText, tiles[i].second.c_str());
         }

@@ -9,6 +9,7 @@
 
 #include "externals/curl_library.h"
 #include "platform/download_file.h"
+#include "skv/app/common/app_version.h"
 #include "skv/core/ascii_text.h"
 
 namespace skv {
@@ -189,6 +190,19 @@ void remove_earlier_installers(const fs::path& updates_folder) {
             fs::remove(it->path(), remove_ec);
         }
     }
+}
+
+std::string update_size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t kMebibyte = 1048576;
+    if (bytes >= kMebibyte) return fmt::format("{:.1f} MB", static_cast<double>(bytes) / static_cast<double>(kMebibyte));
+    return fmt::format("{} KB", (bytes + 1023) / 1024);
+}
+
+std::string update_offer_detail(std::string_view release_date, std::uint64_t bytes) {
+    std::string detail;
+    if (!release_date.empty()) detail = fmt::format("Released {} \xC2\xB7 ", release_date);
+    detail += fmt::format("{} \xC2\xB7 You have {}", update_size_text(bytes), kSkvVersion);
+    return detail;
 }
 
 }  // namespace skv

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "skv/app/shell/dialog_pieces.h"
+#include "skv/app/update/update_download.h"
 #include "skv/app/update/release_notes.h"
 
 namespace skv {

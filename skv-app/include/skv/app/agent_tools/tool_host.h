@@ -16,6 +16,7 @@
 
 #include "skv/addon_loader/load_stage_label.h"
 #include "skv/app/devlog/devlog.h"
+#include "skv/app/devlog/profiler_order.h"
 #include "skv/app/report/run_report.h"
 #include "skv/app/settings/settings_enums.h"
 #include "skv/core/dev_log_category.h"
@@ -70,14 +71,6 @@ struct CommsRecord {
     std::string target;
     std::optional<std::string> reason;
     CommsDirection direction = CommsDirection::Sent;
-};
-
-struct CpuProfileRow {
-    std::string name;
-    std::uint64_t calls = 0;
-    double total_ms = 0.0;
-    double peak_ms = 0.0;
-    double mem_delta_kb = 0.0;
 };
 
 struct UnsavedTabView {

@@ -17,11 +17,6 @@ enum class UnsavedEditsChoice : std::uint8_t { Save, DontSave, Cancel };
 // A framed card whose content scrolls past `max_height`.
 void show_dialog_frame(float max_height, const std::function<void()>& content);
 
-// "12.4 MB" from 1 MiB on, else whole kilobytes rounded up ("1 KB").
-std::string update_size_text(std::uint64_t bytes);
-// "Released {date} · {size} · You have {version}", without the date part
-// when the date is empty.
-std::string update_offer_detail(std::string_view release_date, std::uint64_t bytes);
 void show_update_offer_header(std::string_view version, std::string_view release_date, std::uint64_t bytes);
 
 // Sets the caller's choice when a button is clicked; leaves it empty

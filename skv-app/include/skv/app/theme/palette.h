@@ -21,6 +21,13 @@ constexpr Rgba rgb(std::uint32_t hex, std::uint8_t alpha = 255) {
             alpha};
 }
 
+// The colour with its red, green and blue scaled by its alpha, rounded to
+// the nearest byte: what premultiplied blending draws.
+constexpr Rgba premultiplied_rgba(Rgba c) {
+    const auto scaled = [&](std::uint8_t v) { return static_cast<std::uint8_t>((v * c.a + 127) / 255); };
+    return {scaled(c.r), scaled(c.g), scaled(c.b), c.a};
+}
+
 namespace palette {
 inline constexpr Rgba kDeepest = rgb(0x0E0D0B);       // text edits, code, the extreme background
 inline constexpr Rgba kPanel = rgb(0x151412);         // windows, panels, non-interactive widgets

@@ -46,4 +46,11 @@ std::filesystem::path installer_path_for(const std::filesystem::path& updates_fo
 // ".part" files. Other files stay; errors are ignored.
 void remove_earlier_installers(const std::filesystem::path& updates_folder);
 
+// "12.4 MB" from 1 MiB on, else whole kilobytes rounded up ("1 KB").
+std::string update_size_text(std::uint64_t bytes);
+
+// "Released {date} · {size} · You have {version}", without the date part
+// when the date is empty.
+std::string update_offer_detail(std::string_view release_date, std::uint64_t bytes);
+
 }  // namespace skv
