@@ -13,7 +13,7 @@
 #include "skv/app/companion/character_choice.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/settings/data_folder.h"
-#include "skv/app/shell/live_addons.h"
+#include "skv/app/model/live_addons.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/casc_file_source.h"
 #include "skv/core/client_target.h"

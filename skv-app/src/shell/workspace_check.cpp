@@ -53,21 +53,6 @@ std::uint64_t count_lua_files_at(const fs::path& folder, int depth) {
 
 // Inside or equal to `root`, component by component, after both are
 // resolved through links; a path that can't be resolved is not inside.
-bool lies_within(const fs::path& path, const fs::path& root) {
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    if (ec) return false;
-    const fs::path resolved_root = fs::weakly_canonical(root, ec);
-    if (ec) return false;
-    auto it = resolved.begin();
-    for (const fs::path& part : resolved_root) {
-        if (part.empty()) continue;
-        if (it == resolved.end() || *it != part) return false;
-        ++it;
-    }
-    return true;
-}
-
 struct CardLook {
     const char* icon;
     Rgba colour;
@@ -99,28 +84,6 @@ std::string or_en_dash(const std::string& text) { return text.empty() ? "\xE2\x8
 bool is_usable(const WorkspaceCheck& check) {
     return std::holds_alternative<WorkspaceCheckFound>(check) ||
            std::holds_alternative<WorkspaceCheckFolderOfAddons>(check);
-}
-
-bool names_live_addons_folder(std::string_view text, const std::optional<fs::path>& client_addons) {
-    const std::string_view trimmed = unicode::trim(text);
-    std::string folded = ascii::lowered(trimmed);
-    std::replace(folded.begin(), folded.end(), '\\', '/');
-    if (folded.find("interface/addons") != std::string::npos) return true;
-    if (!client_addons || trimmed.empty()) return false;
-    const fs::path path{std::string(trimmed)};
-    return path.is_absolute() && lies_within(path, *client_addons);
-}
-
-std::optional<fs::path> existing_client_addons_dir(const std::string& install_path, const std::string& client_target) {
-    fs::path folder = resolve_client_addons_dir(install_path, client_target);
-    if (!is_folder_at(folder)) return std::nullopt;
-    return folder;
-}
-
-std::string live_addons_refusal(std::string_view path_text) {
-    return fmt::format("SKV didn't open '{}' as the workspace: it lies in the client's live AddOns folder, and SKV "
-                       "only ever reads the client install.",
-                       path_text);
 }
 
 WorkspaceCheck classify_workspace_folder(std::string_view text, const std::optional<fs::path>& client_addons,

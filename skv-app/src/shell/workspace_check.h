@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "skv/app/shell/live_addons.h"
+#include "skv/app/model/live_addons.h"
 
 namespace skv {
 

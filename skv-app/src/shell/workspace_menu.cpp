@@ -7,7 +7,7 @@
 
 #include "theme/button_looks.h"
 #include "theme/dialog_frames.h"
-#include "skv/app/shell/live_addons.h"
+#include "skv/app/model/live_addons.h"
 #include "skv/app/shell/workspace_dialog.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
