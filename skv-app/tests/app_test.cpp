@@ -72,8 +72,8 @@ TEST(AppConstruction, HeadlessBuildsLoadsAndLogs) {
     EXPECT_TRUE(logged(app, "Loaded 1 enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD."));
     ASSERT_FALSE(app.messages.chat_lines.empty());
     EXPECT_EQ(app.messages.chat_lines.front(), (ChatLine{"[System]: Skarvel runtime initialized (Lua 5.1).", {0xFC, 0xD3, 0x4D, 0xFF}}));
-    EXPECT_EQ(app.saved_variables_root, "DemoDB");
-    EXPECT_EQ(app.saved_variables_text, "{}");
+    EXPECT_EQ(app.saved_variables.saved_variables_root, "DemoDB");
+    EXPECT_EQ(app.saved_variables.saved_variables_text, "{}");
     EXPECT_EQ(workspace_addon_name(app), "Demo");
     EXPECT_TRUE(app.load->load_errors.empty());
     // A headless run never writes the settings file.
@@ -105,7 +105,7 @@ TEST(AppConstruction, AFolderOfAddonsNamesTheWorkspaceAddonThatLoads) {
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws").string());
     EXPECT_EQ(workspace_addon_name(*app), "Demo");
     EXPECT_TRUE(logged(*app, "Active Workspace addon 'Demo' 2.1."));
-    EXPECT_EQ(app->saved_variables_root, "DemoDB");
+    EXPECT_EQ(app->saved_variables.saved_variables_root, "DemoDB");
 }
 
 TEST(VmPump, MovesQueuedOutputIntoTheApp) {
@@ -232,7 +232,7 @@ TEST(AppCommands, SavedVariablesSurviveAReload) {
     run_lua(app, "DemoDB.n = 41 + 1");
     EXPECT_GE(flush_saved_variables(app), 2u);
     EXPECT_EQ(app.load->saved_variables.at("OldAddonDB"), "OldAddonDB = 1");
-    EXPECT_NE(app.saved_variables_text.find("42"), std::string::npos) << app.saved_variables_text;
+    EXPECT_NE(app.saved_variables.saved_variables_text.find("42"), std::string::npos) << app.saved_variables.saved_variables_text;
     EXPECT_TRUE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoDB.lua"));
     EXPECT_FALSE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoExtra.lua"));
 
@@ -265,13 +265,13 @@ TEST(AppCommands, ClosingWritesTheSavedVariablesAndAFailedWriteIsShownOnce) {
     run_lua(app, "DemoDB.n = 3");
     EXPECT_TRUE(write_saved_variables_for_close(app));
     EXPECT_NE(test::read_file(fx.dir / "data" / "SavedVariables" / "DemoDB.lua").find("n = 3"), std::string::npos);
-    EXPECT_FALSE(app.close_write_error);
+    EXPECT_FALSE(app.saved_variables.close_write_error);
 
     fs::remove_all(fx.dir / "data" / "SavedVariables");
     write_file(fx.dir / "data" / "SavedVariables", "a file where the folder goes");
     EXPECT_FALSE(write_saved_variables_for_close(app));
-    ASSERT_TRUE(app.close_write_error);
-    EXPECT_TRUE(app.close_write_error->starts_with("The SavedVariables couldn't be written to ")) << *app.close_write_error;
+    ASSERT_TRUE(app.saved_variables.close_write_error);
+    EXPECT_TRUE(app.saved_variables.close_write_error->starts_with("The SavedVariables couldn't be written to ")) << *app.saved_variables.close_write_error;
     const auto texts = log_texts(app);
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
         return text.starts_with("The SavedVariables weren't all written: ");

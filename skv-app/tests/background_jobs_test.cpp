@@ -145,7 +145,7 @@ struct MountFixture {
                          "{\"retail_install_path\": \"" + client->install.install_root.string() + "\"}");
         app = new_app_state_windowed(data);
         // The window steps loads itself; the mounted install only requests one.
-        app->loads_stepped_by_caller = true;
+        app->run_mode.loads_stepped_by_caller = true;
     }
 
     // Frames until the mount is no longer running; false when it never ends.

@@ -43,8 +43,8 @@ void BM_IdleFrame(benchmark::State& state) {
     write_file(root / "ws" / "Demo" / "Core.lua", "DemoDB = DemoDB or {}\n");
     {
         std::unique_ptr<skv::App> app = skv::new_app_state(root / "data", std::nullopt, (root / "ws" / "Demo").string());
-        app->windowed = true;
-        app->loads_stepped_by_caller = true;
+        app->run_mode.windowed = true;
+        app->run_mode.loads_stepped_by_caller = true;
         app->prefs.setup_complete = true;
 
         ImGuiContext* context = ImGui::CreateContext();

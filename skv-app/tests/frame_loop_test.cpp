@@ -68,8 +68,8 @@ protected:
         write_file(dir_ / "ws" / "Demo" / "Demo.toc", "## Interface: 110200\nCore.lua\n");
         write_file(dir_ / "ws" / "Demo" / "Core.lua", "DemoLoaded = true\n");
         app_ = new_app_state(dir_ / "data", std::nullopt, (dir_ / "ws" / "Demo").string());
-        app_->windowed = true;
-        app_->loads_stepped_by_caller = true;
+        app_->run_mode.windowed = true;
+        app_->run_mode.loads_stepped_by_caller = true;
         app_->prefs.setup_complete = true;
         // The tests feed the watcher's channel themselves.
         auto channel = std::make_shared<ChangedPathsChannel>();
@@ -343,15 +343,15 @@ TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {
 }
 
 TEST_F(FrameLoop, LootRollWindowStandsUntilAChoiceIsRolledInTheWorld) {
-    app_->active_loot_roll = PendingLootRoll{7, "Thunderfury", {{1, "\U0001F3B2 Need"}, {2, "Greed"}}};
+    app_->loot_rolls.active_loot_roll = PendingLootRoll{7, "Thunderfury", {{1, "\U0001F3B2 Need"}, {2, "Greed"}}};
     frame();
     EXPECT_NE(HeadlessGui::drawn_window(loot_roll_window_title(7).c_str()), nullptr);
     run_lua("ROLLED = nil function RollOnLoot(id, kind) ROLLED = id .. ':' .. kind end");
     apply_loot_roll_choice(*app_, {1, "\U0001F3B2 Need"});
-    EXPECT_FALSE(app_->active_loot_roll);
+    EXPECT_FALSE(app_->loot_rolls.active_loot_roll);
     EXPECT_EQ(lua::preview_global(*app_->world, "ROLLED"), "ROLLED = \"7:1\"");
-    ASSERT_FALSE(app_->loot_roll_log.empty());
-    EXPECT_EQ(app_->loot_roll_log.front(), (LootRollLogEntry{"[Thunderfury]", "Rolled Need"}));
+    ASSERT_FALSE(app_->loot_rolls.loot_roll_log.empty());
+    EXPECT_EQ(app_->loot_rolls.loot_roll_log.front(), (LootRollLogEntry{"[Thunderfury]", "Rolled Need"}));
     EXPECT_EQ(app_->dev_log.entries.back().text, "RollOnLoot(7, 1) for [Thunderfury] (Need).");
 }
 

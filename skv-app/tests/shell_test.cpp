@@ -49,8 +49,8 @@ class Shell : public ::testing::Test {
 public:
     Shell() {
         app_ = new_app_state(dir_ / "data", std::nullopt, std::nullopt);
-        app_->windowed = true;
-        app_->loads_stepped_by_caller = true;
+        app_->run_mode.windowed = true;
+        app_->run_mode.loads_stepped_by_caller = true;
         app_->prefs.setup_complete = true;
         panels_.emplace(*app_);
     }
@@ -354,7 +354,7 @@ C_SKV.RegisterTest("three", function() error("no") end)
     EXPECT_EQ(badge_of(*app, SidePanelTab::Tests), "3");
 
     app->test_results.reset();
-    app->loads_stepped_by_caller = true;
+    app->run_mode.loads_stepped_by_caller = true;
     request_reload(*app, "Manual Hot-Reload (Ctrl+R)");
     shell::run_tests_in_app(*app);
     EXPECT_FALSE(app->test_results.has_value());
@@ -522,7 +522,7 @@ TEST(ShellWorkspaceTab, EnterInTheFolderFieldAppliesIt) {
     app->prefs.setup_complete = true;
     app->prefs.side_panel_open = true;
     app->prefs.activity = SidePanelTab::Workspace;
-    app->loads_stepped_by_caller = true;
+    app->run_mode.loads_stepped_by_caller = true;
     ImGuiIO& io = ImGui::GetIO();
     if (io.KeyMap[ImGuiKey_Enter] < 0) io.KeyMap[ImGuiKey_Enter] = 257;
     const auto frame = [&](ImVec2 pointer, bool pressed) {

@@ -52,8 +52,8 @@ TEST_F(WindowStartup, FinishesTheUpdateReportsTheCrashAndWritesThePlugin) {
 
     std::unique_ptr<App> app = create_app_in(context, data);
 
-    EXPECT_TRUE(app->windowed);
-    EXPECT_TRUE(app->loads_stepped_by_caller);
+    EXPECT_TRUE(app->run_mode.windowed);
+    EXPECT_TRUE(app->run_mode.loads_stepped_by_caller);
     const DevLogEntry* update = find_line(*app, "The update to SKV");
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(update->text, "The update to SKV 0.16.0 didn't install; this is still 0.15.0. The installer's log is L.");

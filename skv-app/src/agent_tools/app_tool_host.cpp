@@ -64,7 +64,7 @@ class AppToolHost final : public ToolHost {
 public:
     explicit AppToolHost(App& app) : app_(app) {}
 
-    bool has_window() const override { return app_.windowed; }
+    bool has_window() const override { return app_.run_mode.windowed; }
     std::string workspace_path() const override { return app_.workspace_path; }
     std::filesystem::path data_folder() const override { return app_.data_dir; }
     std::optional<WorkspaceAddonInfo> first_workspace_addon() const override {
@@ -78,10 +78,10 @@ public:
     DevLog& dev_log() override { return app_.dev_log; }
 
     void request_reload(std::string_view reason, bool over_steps) override {
-        const bool stepped = app_.loads_stepped_by_caller;
-        app_.loads_stepped_by_caller = over_steps;
+        const bool stepped = app_.run_mode.loads_stepped_by_caller;
+        app_.run_mode.loads_stepped_by_caller = over_steps;
         skv::request_reload(app_, std::string(reason));
-        app_.loads_stepped_by_caller = stepped;
+        app_.run_mode.loads_stepped_by_caller = stepped;
     }
     bool step_load() override {
         if (!app_.load->job) return true;

@@ -177,7 +177,7 @@ void draw_window(App& app, const PanelRegistry& panels, PanelIntents& intents, W
     }
     layout_main_window(app, panels, intents);
     if (app.prefs.setup_complete) show_frame_windows(app, panels, intents, shell);
-    if (app.close_write_error) show_close_write_error(app);
+    if (app.saved_variables.close_write_error) show_close_write_error(app);
 }
 
 // Asks for the frame at which the world next has something to do: an idle

@@ -19,7 +19,7 @@ namespace {
 void show_loot_roll(App& app) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Appearing, {0.5f, 0.5f});
-    ImGui::Begin(loot_roll_window_title(app.active_loot_roll->roll_id).c_str(), nullptr,
+    ImGui::Begin(loot_roll_window_title(app.loot_rolls.active_loot_roll->roll_id).c_str(), nullptr,
                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
     const std::optional<LootRollChoice> choice = loot_roll_window_body(app);
     ImGui::End();
@@ -43,15 +43,15 @@ std::string loot_roll_window_title(std::uint32_t roll_id) {
 }
 
 void apply_loot_roll_choice(App& app, const LootRollChoice& choice) {
-    const PendingLootRoll roll = std::move(*app.active_loot_roll);
-    app.active_loot_roll.reset();
+    const PendingLootRoll roll = std::move(*app.loot_rolls.active_loot_roll);
+    app.loot_rolls.active_loot_roll.reset();
     const std::string call = fmt::format("RollOnLoot({}, {})", roll.roll_id, choice.roll_type);
     if (auto error = app.world->run_debug_chunk(call, "SKV_LootRoll.lua")) {
         push_dev_log(app, DevLogCategory{DevLogCategory::LuaError{}}, *error);
     }
     pump_vm(app);
     const std::string label(unicode::from_first_letter(choice.label));
-    app.loot_roll_log.insert(app.loot_roll_log.begin(), {"[" + roll.item + "]", "Rolled " + label});
+    app.loot_rolls.loot_roll_log.insert(app.loot_rolls.loot_roll_log.begin(), {"[" + roll.item + "]", "Rolled " + label});
     push_dev_log(app, DevLogCategory{DevLogCategory::Event{}},
                  fmt::format("{} for [{}] ({}).", call, roll.item, label));
 }
@@ -96,12 +96,12 @@ void show_close_write_error(const App& app) {
     // It stays until the window closes: the second close quits without the
     // SavedVariables only because this said so first.
     ImGui::Begin("SavedVariables not written", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse);
-    ImGui::TextWrapped("%s", app.close_write_error->c_str());
+    ImGui::TextWrapped("%s", app.saved_variables.close_write_error->c_str());
     ImGui::End();
 }
 
 void show_frame_windows(App& app, const PanelRegistry& panels, PanelIntents& intents, WindowShell&) {
-    if (app.active_loot_roll) show_loot_roll(app);
+    if (app.loot_rolls.active_loot_roll) show_loot_roll(app);
     if (app.addon_settings_open) show_addon_settings(app);
     if (companion_question_shows(app)) {
         if (auto granted = companion_question(app)) apply_companion_answer(app, *granted);

@@ -33,7 +33,7 @@ std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::pat
     if (context.gui != nullptr) setup_theme(context.gui);
     std::unique_ptr<App> app = new_app_state_windowed(data_dir);
     App& a = *app;
-    a.loads_stepped_by_caller = true;
+    a.run_mode.loads_stepped_by_caller = true;
     // Every save reloads: after each load a worker sets up the next state,
     // so the reload itself only runs the addons. The first state waits for
     // the mount, which rewrites what a state set up now would have read.

@@ -112,7 +112,7 @@ void set_up_reloads_ahead(App& app) {
 
 void request_reload(App& app, std::string reason) {
     app.load->job = make_hot_reload_job(std::move(reason));
-    if (app.loads_stepped_by_caller) return;
+    if (app.run_mode.loads_stepped_by_caller) return;
     while (step_load(app, true) != LoadPoll::Done) {
     }
 }
@@ -135,8 +135,8 @@ std::uint64_t flush_saved_variables(App& app) { return write_saved_variables(app
 bool write_saved_variables_for_close(App& app) {
     auto written = write_saved_variables(app);
     if (written) return true;
-    if (app.close_write_error) return true;
-    app.close_write_error = fmt::format(
+    if (app.saved_variables.close_write_error) return true;
+    app.saved_variables.close_write_error = fmt::format(
         "The SavedVariables couldn't be written to {}: {}. What the addons changed in this session is lost if the "
         "window closes now; close it again to quit without them.",
         app.load->saved_variables_folder.string(), written.error());
@@ -148,7 +148,7 @@ void reload_ui(App& app) {
     // must not say the values reached the disk.
     auto written = write_saved_variables(app);
     app.load->job = make_full_reload_job(written ? std::optional<std::uint64_t>(*written) : std::nullopt);
-    if (app.loads_stepped_by_caller) return;
+    if (app.run_mode.loads_stepped_by_caller) return;
     while (step_load(app, true) != LoadPoll::Done) {
     }
 }
@@ -160,7 +160,7 @@ void select_saved_variables_text(App& app) {
         const auto& store = app.load->saved_variables;
         if (auto found = store.find(addon->saved_variables.front()); found != store.end()) text = found->second;
     }
-    app.saved_variables_text = std::move(text);
+    app.saved_variables.saved_variables_text = std::move(text);
 }
 
 const AddonEntry* first_workspace_addon(const App& app) { return workspace_addon(app.load->registry); }
@@ -196,7 +196,7 @@ void rescan_directories(App& app) {
                          app.client_target != app.mounted_target;
     bool background_mount = false;
     if (remount) {
-        if (app.windowed) {
+        if (app.run_mode.windowed) {
             start_background_mount(app);
             background_mount = true;
         } else {

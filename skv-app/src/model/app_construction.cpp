@@ -90,7 +90,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     auto app = std::make_unique<App>();
     App& a = *app;
     a.data_dir = data_dir;
-    a.windowed = windowed;
+    a.run_mode.windowed = windowed;
     a.install.build_catalog = build_game_catalog;
     a.install.fetch_definition = DefinitionFetch(fetch_dbd_definition);
 
@@ -193,7 +193,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     select_saved_variables_text(a);
     const AddonEntry* workspace_addon = first_workspace_addon(a);
     if (workspace_addon != nullptr && !workspace_addon->saved_variables.empty()) {
-        a.saved_variables_root = workspace_addon->saved_variables.front();
+        a.saved_variables.saved_variables_root = workspace_addon->saved_variables.front();
     }
     if (workspace_addon != nullptr) {
         const std::string overrides = workspace_addon->origin == AddonOrigin::WorkspaceOverride

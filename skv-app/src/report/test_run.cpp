@@ -41,10 +41,10 @@ RunReport run_ci_tests(App& app, const std::optional<std::string>& filter, const
     forget_dev_log_merges(app.dev_log);
     const std::uint64_t mark = dev_log_mark(app.dev_log);
 
-    const bool stepped = app.loads_stepped_by_caller;
-    app.loads_stepped_by_caller = true;
+    const bool stepped = app.run_mode.loads_stepped_by_caller;
+    app.run_mode.loads_stepped_by_caller = true;
     request_reload(app, "CI test run");
-    app.loads_stepped_by_caller = stepped;
+    app.run_mode.loads_stepped_by_caller = stepped;
 
     bool watching = true;
     bool first = true;

@@ -177,6 +177,30 @@ struct StartFindings {
     std::optional<std::string> settings_warning;
 };
 
+// The SavedVariables as the Saved tab shows them: the text of the chosen
+// root, and why closing the window could not write them (while set the
+// window says so, and closing it again closes it without them).
+struct SavedVariablesView {
+    std::string saved_variables_text;
+    std::string saved_variables_root = "_G";
+    std::optional<std::string> close_write_error;
+};
+
+// The loot roll the Loot Roll window asks about, and the rolls made there,
+// newest first.
+struct LootRolls {
+    std::optional<PendingLootRoll> active_loot_roll;
+    std::vector<LootRollLogEntry> loot_roll_log;
+};
+
+// How the App is driven: in the window a rescan mounts on a worker thread
+// (`windowed`) and a reload request only starts the load, which the frame
+// loop then steps (`loads_stepped_by_caller`).
+struct RunMode {
+    bool windowed = false;
+    bool loads_stepped_by_caller = false;
+};
+
 struct App {
     // Out of line, where the Lua world and the load state are complete.
     App();
@@ -207,18 +231,11 @@ struct App {
     std::unique_ptr<AppLoadState> load;
     FrameLayoutDag frames;
     std::optional<WorkspaceWatcher> workspace_watcher;
-    std::string saved_variables_text;
-    std::string saved_variables_root = "_G";
-    // Why closing the window could not write the SavedVariables; while set
-    // the window says so, and closing it again closes it without them.
-    std::optional<std::string> close_write_error;
+    SavedVariablesView saved_variables;
 
     // The simulated world.
     std::vector<std::string> scenario_profiles;
-    // The loot roll the Loot Roll window asks about, and the rolls made
-    // there, newest first.
-    std::optional<PendingLootRoll> active_loot_roll;
-    std::vector<LootRollLogEntry> loot_roll_log;
+    LootRolls loot_rolls;
 
     // Logs.
     DevLog dev_log;
@@ -270,10 +287,7 @@ struct App {
 
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;
-    // Set in the window: a rescan then mounts on a worker thread.
-    bool windowed = false;
-    // Set in the window: a reload request only starts the load.
-    bool loads_stepped_by_caller = false;
+    RunMode run_mode;
 
     EngineWorldState& world_state();
     const AddonRegistry& addons() const;
