@@ -10,8 +10,6 @@
 
 namespace skv {
 
-namespace {
-
 bool is_zero_width(char32_t ch) {
     return (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) || ch == 0x2064 ||
            (ch >= 0x2066 && ch <= 0x206F) || ch == 0xFEFF || ch == U'\r';
@@ -22,6 +20,8 @@ float font_scale(const FontFace& face, float size) {
     const float extent = face.ascent() - face.descent();
     return extent > 0.0f ? size / extent : 0.0f;
 }
+
+namespace {
 
 struct ChainGlyph {
     std::size_t font = 0;

@@ -21,17 +21,6 @@ namespace {
 
 constexpr char32_t kEllipsisChar = U'\u2026';
 
-bool is_zero_width(char32_t ch) {
-    return (ch >= 0x200B && ch <= 0x200F) || (ch >= 0x202A && ch <= 0x202E) || ch == 0x2064 ||
-           (ch >= 0x2066 && ch <= 0x206F) || ch == 0xFEFF || ch == U'\r';
-}
-
-float font_scale(const FontFace& face, float size) {
-    if (auto units = face.units_per_em(); units && *units != 0) return size / static_cast<float>(*units);
-    const float extent = face.ascent() - face.descent();
-    return extent > 0.0f ? size / extent : 0.0f;
-}
-
 struct ChainGlyph {
     const FontFace* face = nullptr;
     std::uint32_t glyph = 0;

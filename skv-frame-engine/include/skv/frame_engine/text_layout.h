@@ -67,6 +67,14 @@ public:
 // A stamp no measurer has shown before, for answers_revision.
 std::uint64_t new_measurer_revision();
 
+// Characters that take no room and draw nothing: zero-width spaces and
+// joiners, direction marks and isolates, the byte-order mark, and U+000D.
+bool is_zero_width(char32_t ch);
+
+// Points per font unit at the size: by the face's units per em, else by its
+// ascent-to-descent extent; 0 for a face with neither.
+float font_scale(const FontFace& face, float size);
+
 TextLayout layout_text_lines(const FontChain& fonts, std::string_view text, float size, float spacing);
 
 // The glyph positions at which new lines begin when one hard line is broken
