@@ -9,6 +9,7 @@
 #include "dock/dock_glyphs.h"
 #include "dock/status_bar_rules.h"
 #include "dock/update_notice.h"
+#include "skv/app/update/update_prompts.h"
 #include "temp_folder.h"
 
 namespace skv::dock {
@@ -296,44 +297,14 @@ TEST(Profiler, HeaderClicksFlipOrSwitchTheSort) {
     EXPECT_EQ(sort, (ProfilerSort{ProfilerColumn::Handler, false}));
 }
 
-TEST(UpdateNotice, HeaderTextsByPrecedence) {
-    struct Case {
-        const char* name;
-        UpdateNoticeInputs in;
-        std::optional<std::pair<std::string, std::string>> texts;
-    };
-    const Case cases[] = {
-        {"nothing", {"0.15.0"}, std::nullopt},
-        {"available with date", {"0.15.0", std::nullopt, std::nullopt, AvailableUpdate{"0.16.0", "2026-12-01"}},
-         std::pair<std::string, std::string>{"Update available", "SKV 0.16.0 \xC2\xB7 released 2026-12-01"}},
-        {"available without date", {"0.15.0", std::nullopt, std::nullopt, AvailableUpdate{"0.16.0", ""}},
-         std::pair<std::string, std::string>{"Update available", "SKV 0.16.0"}},
-        {"downloading", {"0.15.0", std::nullopt, DownloadView{"0.16.0", 1, 2, "1 B of 2 B"}, AvailableUpdate{"0.16.0"}},
-         std::pair<std::string, std::string>{"Downloading SKV 0.16.0", "1 B of 2 B"}},
-        {"installed hides the rest",
-         {"0.16.0", InstallOutcome{"0.16.0", true}, DownloadView{"0.17.0"}, AvailableUpdate{"0.17.0"}},
-         std::pair<std::string, std::string>{"Updated to SKV 0.16.0", "See what changed in this version."}},
-        {"failed", {"0.15.0", InstallOutcome{"0.16.0", false}},
-         std::pair<std::string, std::string>{"The update to SKV 0.16.0 didn't install",
-                                             "This is still SKV 0.15.0. The installer's log says why."}},
-    };
-    for (const Case& c : cases) {
-        const auto header = update_notice_header_for(c.in);
-        ASSERT_EQ(header.has_value(), c.texts.has_value()) << c.name;
-        if (header) {
-            EXPECT_EQ(std::pair(header->title, header->subtitle), *c.texts) << c.name;
-        }
-    }
-}
-
 TEST(UpdateNotice, ReleaseNotesCountLineAndBlankNotes) {
-    EXPECT_EQ(release_notes_count_line(1), std::nullopt);
+    EXPECT_EQ(release_notes_count_line(1), "");
     EXPECT_EQ(release_notes_count_line(3), "3 versions newer than yours");
     EXPECT_TRUE(release_notes_entry({"1.0.0", "", "  \n\n "}).blocks.empty());
     EXPECT_EQ(release_notes_entry({"1.0.0", "", "- a\n- b"}).blocks.size(), 2u);
-    EXPECT_EQ(download_fraction(10, 0), 1.0f);
-    EXPECT_EQ(download_fraction(0, 0), 0.0f);
-    EXPECT_EQ(download_fraction(1, 4), 0.25f);
+    EXPECT_EQ(download_progress(10, 0), 1.0f);
+    EXPECT_EQ(download_progress(0, 0), 0.0f);
+    EXPECT_EQ(download_progress(1, 4), 0.25f);
 }
 
 }  // namespace

@@ -594,5 +594,33 @@ TEST_F(FrameLoop, EventsReachEveryPanelOnceInTheFrameTheyHappen) {
     EXPECT_EQ(std::get<FrameSelected>(probe->events[1]).name, "UIParent");
 }
 
+// A floating panel that asks for one dev-log line in the frames it is told to.
+class AskingPanel final : public Panel {
+public:
+    AskingPanel() { look_.place = PanelPlace::Floating; }
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext& context) override {
+        if (ask) context.intents.log(DevLogCategory{DevLogCategory::Engine{}}, "asked");
+    }
+
+    bool ask = false;
+
+private:
+    PanelLook look_;
+};
+
+TEST_F(FrameLoop, AFrameWhosePanelsAskedForSomethingAsksForTheNextAtOnce) {
+    panels_.add(std::make_unique<AskingPanel>());
+    auto* panel = panels_.find<AskingPanel>();
+    finish_load();
+    frame();
+    frame();
+    EXPECT_EQ(shell_.repaints, 0);
+    panel->ask = true;
+    frame();
+    EXPECT_GE(shell_.repaints, 1);
+    EXPECT_EQ(app_->dev_log.entries.back().text, "asked");
+}
+
 }  // namespace
 }  // namespace skv

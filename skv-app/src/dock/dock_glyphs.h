@@ -1,6 +1,6 @@
 #pragma once
 // Icon glyphs of the theme's icon font, named by code point where they are
-// used, and the download's share of its size.
+// used.
 
 #include <cstdint>
 #include <string>
@@ -14,9 +14,5 @@ inline std::string glyph(char32_t code_point) {
     unicode::append_code_point(out, code_point);
     return out;
 }
-
-// Received bytes over the total, the total taken as at least 1 (a size not
-// known yet), never above 1.
-float download_fraction(std::uint64_t received, std::uint64_t total);
 
 }  // namespace skv::dock

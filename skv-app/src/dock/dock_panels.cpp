@@ -291,6 +291,19 @@ private:
     PanelLook look_;
 };
 
+// What the status bar tells of the self-update, by precedence.
+UpdateView update_view(const UpdateState& state) {
+    using Kind = UpdateView::Kind;
+    if (state.download) {
+        return {Kind::Downloading, state.download->manifest.version, state.download->downloaded_bytes->load(),
+                state.download->manifest.size};
+    }
+    if (state.handover) return {Kind::HandingOver, state.handover->version};
+    if (state.downloaded) return {Kind::Downloaded, state.downloaded->manifest.version};
+    if (state.available) return {Kind::Available, state.available->version};
+    return {};
+}
+
 class StatusBarPanel final : public Panel {
 public:
     StatusBarPanel() { look_.place = PanelPlace::StatusBar; }
@@ -320,8 +333,9 @@ public:
                 break;
             }
             case StatusClick::ShowLoadout: intents.show_side_tab(SidePanelTab::Workspace); break;
-            // The update window comes with the self-updater.
-            case StatusClick::ShowUpdate: break;
+            case StatusClick::ShowUpdate:
+                intents.command([](App& app) { app.update.prompt_open = true; });
+                break;
             case StatusClick::ShowCompanionSettings: intents.show_side_tab(SidePanelTab::Settings); break;
         }
     }
@@ -353,6 +367,7 @@ private:
             in.clock_speed = model.load->world_state.simulation_clock_speed;
             in.in_combat = model.load->world_state.in_combat_lockdown;
         }
+        in.update = update_view(model.update);
         in.companion_permission = model.prefs.companion_permission;
         in.companion_clients = model.companion.manager.clients;
         in.frames = model.frames.size();

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dock/dock_glyphs.h"
+#include "skv/app/update/update_prompts.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv::dock {
@@ -54,7 +55,7 @@ std::optional<StatusItem> update_item(const UpdateView& update) {
     }
     StatusItem shown = item(0xE20C, std::move(text), kAccent, "Show the update", StatusClick::ShowUpdate);
     if (update.kind == UpdateView::Kind::Downloading) {
-        shown.progress = download_fraction(update.received, update.total);
+        shown.progress = download_progress(update.received, update.total);
         shown.progress_width = 80;
     }
     return shown;
@@ -85,11 +86,6 @@ const char* clock_speed_text(SimulationClockSpeed speed) {
 }
 
 }  // namespace
-
-float download_fraction(std::uint64_t received, std::uint64_t total) {
-    const double fraction = static_cast<double>(received) / static_cast<double>(std::max<std::uint64_t>(total, 1));
-    return static_cast<float>(std::min(fraction, 1.0));
-}
 
 bool companion_client_needs_you(const ClientCompanionState& client, bool management_granted) {
     if (client.sync_error) return true;

@@ -238,7 +238,14 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
     panels.deliver(app.events.take(), app);
     PanelIntents intents;
     draw_window(app, panels, intents, shell);
-    apply_panel_intents(app, intents.take());
+    std::vector<PanelIntent> asked = intents.take();
+    // What a panel asked for shows in the next frame, which must not wait
+    // for more input.
+    if (std::any_of(asked.begin(), asked.end(),
+                    [](const PanelIntent& intent) { return !std::holds_alternative<PumpWorld>(intent); })) {
+        shell.request_repaint();
+    }
+    apply_panel_intents(app, std::move(asked));
     // What happened in this frame reaches the panels before the next draws.
     panels.deliver(app.events.take(), app);
     GameScreenPanel* game_screen = panels.find<GameScreenPanel>();

@@ -30,7 +30,9 @@
     PANEL(errors_tab)            \
     PANEL(comms_tab)             \
     PANEL(conflicts_tab)         \
-    PANEL(profiler_tab)
+    PANEL(profiler_tab)          \
+    PANEL(update_notice)         \
+    PANEL(update_dialogs)
 
 namespace skv {
 
@@ -82,6 +84,10 @@ void apply(App& app, PanelIntent& intent) {
                 open_workspace(app, request.path, request.watch, request.seed);
             } else if constexpr (std::is_same_v<Request, TellPanels>) {
                 app.events.record(std::move(request.event));
+            } else if constexpr (std::is_same_v<Request, PumpWorld>) {
+                if (app.world) pump_vm(app);
+            } else if constexpr (std::is_same_v<Request, Redraw>) {
+                // The frame loop asks for the next frame; nothing changes here.
             } else {
                 static_assert(kUnhandledIntent<Request>, "every intent is applied");
             }

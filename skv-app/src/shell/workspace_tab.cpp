@@ -92,7 +92,7 @@ CardActions workspace_card(const WorkspaceTabState& state, PanelContext& context
     lua::AddonUsage usage;
     if (addon != nullptr && context.world != nullptr) {
         usage = lua::read_addon_cpu_and_memory(*context.world, addon->name);
-        context.intents.command([](App& model) { pump_vm(model); });
+        context.intents.pump_world();
     }
 
     // The card's height is known only once its content is laid out, so the

@@ -13,11 +13,6 @@ namespace {
 
 constexpr double kCloseNowAfterSeconds = 20.0;
 
-float progress_of(std::uint64_t bytes, std::uint64_t size) {
-    const double total = size == 0 ? 1.0 : static_cast<double>(size);
-    return static_cast<float>(std::min(1.0, static_cast<double>(bytes) / total));
-}
-
 UpdateLogLine engine(std::string text) { return {DevLogCategory{DevLogCategory::Engine{}}, std::move(text)}; }
 
 std::string download_progress_line(const DownloadJob& job) {
@@ -58,7 +53,7 @@ std::optional<UpdateNoticeContent> update_notice_content(const UpdateState& stat
         notice.icon = update_icons::kDownload;
         notice.title = fmt::format("Downloading SKV {}", state.download->manifest.version);
         notice.subtitle = download_progress_line(*state.download);
-        notice.progress = progress_of(state.download->downloaded_bytes->load(), state.download->manifest.size);
+        notice.progress = download_progress(state.download->downloaded_bytes->load(), state.download->manifest.size);
         notice.closable = false;
         return notice;
     }
@@ -125,11 +120,16 @@ std::optional<UpdateDialogContent> update_dialog_content(const UpdateState& stat
         }
         dialog.steps.push_back(std::move(row));
     }
-    if (downloading) dialog.progress = progress_of(state.download->downloaded_bytes->load(), state.download->manifest.size);
+    if (downloading) dialog.progress = download_progress(state.download->downloaded_bytes->load(), state.download->manifest.size);
     dialog.buttons = {{"Hide", std::nullopt, UpdateButtonStyle::Secondary, A::Hide,
                        "The download goes on; the notice shows its progress"}};
     if (downloading) dialog.buttons.push_back({"Cancel", std::nullopt, UpdateButtonStyle::Quiet, A::CancelDownload, {}});
     return dialog;
+}
+
+float download_progress(std::uint64_t received, std::uint64_t size) {
+    const double total = size == 0 ? 1.0 : static_cast<double>(size);
+    return static_cast<float>(std::min(1.0, static_cast<double>(received) / total));
 }
 
 std::string release_notes_count_line(std::size_t entries) {

@@ -67,9 +67,18 @@ struct ModelCommand {
     std::function<void(App&)> run;
 };
 
+// What a panel's own call into the world queued (printed lines, errors)
+// reaches the model. Asked every frame by panels that read the world while
+// they show, so unlike the others it changes nothing that waits on screen.
+struct PumpWorld {};
+
+// One more frame, without waiting for input: the panel's look settles over
+// it (a size measured while drawing).
+struct Redraw {};
+
 using PanelIntent =
     std::variant<ShowSideTab, CloseSidePanel, ShowDockTab, SelectFrame, OpenWorkspaceDialog, OpenPatchReport,
-                 RequestReload, LogLine, EditPrefs, ModelCommand, OpenWorkspace, TellPanels>;
+                 RequestReload, LogLine, EditPrefs, ModelCommand, OpenWorkspace, TellPanels, PumpWorld, Redraw>;
 
 class PanelIntents {
 public:
@@ -89,6 +98,8 @@ public:
     void command(std::function<void(App&)> run) { add(ModelCommand{std::move(run)}); }
     void open_workspace(std::string path, bool watch, bool seed) { add(OpenWorkspace{std::move(path), watch, seed}); }
     void tell_panels(AppEvent event) { add(TellPanels{std::move(event)}); }
+    void pump_world() { add(PumpWorld{}); }
+    void redraw() { add(Redraw{}); }
 
     bool empty() const { return intents_.empty(); }
     const std::vector<PanelIntent>& pending() const { return intents_; }

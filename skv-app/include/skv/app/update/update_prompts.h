@@ -109,6 +109,10 @@ struct UpdateDialogContent {
 std::optional<UpdateDialogContent> update_dialog_content(const UpdateState& state,
                                                          std::string_view running = kSkvVersion);
 
+// Received bytes over the installer's size, a size of 0 (not known yet)
+// counting as 1, never above 1: the progress bars' fill.
+float download_progress(std::uint64_t received, std::uint64_t size);
+
 // ---- the release-notes box -------------------------------------------------
 
 // "{} versions newer than yours" for two entries or more; empty otherwise.
