@@ -55,16 +55,7 @@ constexpr const char* kEmitLog = "C_SKV.Log({ event = \"MANUAL_SNAPSHOT\", memor
 // secondary and quiet buttons, the More button and menu rows its subtle one
 // at the toolbar's height.
 ButtonStyle toggle_style(bool on) {
-    ButtonStyle style = secondary_button_style();
-    if (on) {
-        style.fill = rgb(0xE8743B, 31);
-        style.hover_fill = rgb(0xE8743B, 41);
-        style.border = rgb(0xE8743B, 128);
-        style.hover_border = palette::kAccent;
-        style.text = palette::kAccentHovered;
-        style.hover_text = palette::kAccentHovered;
-    }
-    return style;
+    return on ? selected_button_style(secondary_button_style()) : secondary_button_style();
 }
 
 ButtonStyle flat_style() { return quiet_button_style(); }

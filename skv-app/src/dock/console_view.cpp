@@ -10,6 +10,7 @@
 #include "dock/styled_text.h"
 #include "shell/hosted_pieces.h"
 #include "shell/shell_paint.h"
+#include "theme/button_looks.h"
 
 namespace skv::dock {
 
@@ -37,17 +38,9 @@ CategoryTag category_tag(DevLogCategory::Kind kind) {
 }
 
 ButtonStyle override_chip_look() {
-    ButtonStyle look;
-    look.label_font = {FontFamily::Proportional, 11};
+    ButtonStyle look = warning_chip_style();
     look.icon_font = look.label_font;
-    look.fill = palette::kTransparent;
-    look.hover_fill = palette::kHovered;
     look.border = scaled(palette::kWarning, 45);
-    look.hover_border = palette::kWarning;
-    look.text = look.hover_text = palette::kWarning;
-    look.height = 18;
-    look.padding = 8;
-    look.corner_radius = 3;
     return look;
 }
 

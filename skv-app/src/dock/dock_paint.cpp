@@ -1,4 +1,5 @@
 #include "dock/dock_paint.h"
+#include "theme/button_looks.h"
 
 #include <imgui_internal.h>
 
@@ -7,68 +8,33 @@
 namespace skv::dock {
 
 ButtonStyle filter_button_style(bool selected) {
-    ButtonStyle look;
-    look.label_font = {FontFamily::Proportional, 11.5f};
-    look.icon_font = {FontFamily::Proportional, 11.5f};
-    look.height = 22;
-    look.padding = 8;
-    look.corner_radius = 3;
-    if (selected) {
-        look.fill = {palette::kAccent.r, palette::kAccent.g, palette::kAccent.b, 31};
-        look.hover_fill = {palette::kAccent.r, palette::kAccent.g, palette::kAccent.b, 41};
-        look.border = {palette::kAccent.r, palette::kAccent.g, palette::kAccent.b, 128};
-        look.hover_border = palette::kAccent;
-        look.text = look.hover_text = palette::kAccentHovered;
-    } else {
-        look.fill = palette::kTransparent;
-        look.hover_fill = palette::kHovered;
-        look.text = palette::kMutedText;
-        look.hover_text = palette::kText;
-    }
-    return look;
+    ButtonStyle look = subtle_button_style();
+    look.label_font = look.icon_font = {FontFamily::Proportional, 11.5f};
+    return selected ? selected_button_style(look) : look;
 }
 
 ButtonStyle icon_tool_style() {
-    ButtonStyle look;
+    ButtonStyle look = subtle_button_style();
     look.label_font = {FontFamily::Proportional, 11.5f};
     look.icon_font = {FontFamily::Proportional, 15};
-    look.fill = palette::kTransparent;
-    look.hover_fill = palette::kHovered;
-    look.text = palette::kMutedText;
-    look.hover_text = palette::kText;
     look.height = 24;
     look.padding = 4;
-    look.corner_radius = 3;
     return look;
 }
 
 ButtonStyle labelled_tool_style() {
-    ButtonStyle look;
+    ButtonStyle look = quiet_button_style();
     look.label_font = {FontFamily::Proportional, 11.5f};
     look.icon_font = {FontFamily::Proportional, 13};
-    look.fill = palette::kTransparent;
     look.hover_fill = palette::kFaint;
-    look.border = look.hover_border = palette::kStrongBorder;
-    look.text = palette::kMutedText;
-    look.hover_text = palette::kText;
-    look.height = 24;
-    look.padding = 8;
-    look.corner_radius = 3;
+    look.border = palette::kStrongBorder;
     return look;
 }
 
 ButtonStyle secondary_look(float label_size) {
-    ButtonStyle look;
+    ButtonStyle look = secondary_button_style();
     look.label_font = {FontFamily::Proportional, label_size};
-    look.icon_font = {FontFamily::Proportional, 14};
-    look.fill = palette::kFaint;
-    look.hover_fill = palette::kHovered;
-    look.border = palette::kBorder;
-    look.hover_border = palette::kStrongBorder;
-    look.text = look.hover_text = palette::kText;
     look.height = 22;
-    look.padding = 8;
-    look.corner_radius = 3;
     return look;
 }
 

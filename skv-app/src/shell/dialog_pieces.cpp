@@ -10,6 +10,7 @@
 #include "skv/app/common/app_version.h"
 #include "skv/app/update/update_download.h"
 #include "skv/app/theme/themed_widgets.h"
+#include "theme/button_looks.h"
 
 namespace skv {
 
@@ -17,18 +18,13 @@ namespace {
 
 
 ButtonStyle prompt_button_look(Rgba fill, Rgba hover_fill, Rgba text, Rgba hover_text) {
-    ButtonStyle style;
-    style.label_font = {FontFamily::Proportional, 12.0f};
+    ButtonStyle style = secondary_button_style();
     style.icon_font = {FontFamily::PhosphorFill, 14.0f};
     style.fill = fill;
     style.hover_fill = hover_fill;
-    style.border = palette::kBorder;
-    style.hover_border = palette::kStrongBorder;
     style.text = text;
     style.hover_text = hover_text;
     style.height = 26;
-    style.padding = 8;
-    style.corner_radius = 3;
     return style;
 }
 

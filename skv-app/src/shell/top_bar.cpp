@@ -29,6 +29,7 @@
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
 #include "skv/app/theme/icons.h"
+#include "theme/button_looks.h"
 
 namespace skv::shell {
 
@@ -63,18 +64,14 @@ constexpr std::string_view kDiscordLogo = "\xEE\x98\x9A";
 constexpr FontId kPillFont{FontFamily::PlexSansMedium, 12.0f};
 
 ButtonStyle bar_look(FontId label, FontId icon, Rgba border, Rgba hover_border, Rgba text, float padding) {
-    ButtonStyle style;
+    ButtonStyle style = subtle_button_style();
     style.label_font = label;
     style.icon_font = icon;
-    style.fill = palette::kTransparent;
-    style.hover_fill = palette::kHovered;
     style.border = border;
     style.hover_border = hover_border;
     style.text = text;
-    style.hover_text = palette::kText;
     style.height = kBarButtonHeight;
     style.padding = padding;
-    style.corner_radius = 3;
     return style;
 }
 

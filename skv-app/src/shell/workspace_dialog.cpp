@@ -17,6 +17,7 @@
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/app/theme/icons.h"
+#include "theme/button_looks.h"
 
 namespace skv {
 
@@ -42,30 +43,22 @@ bool is_dialog_folder(const fs::path& path) {
 }
 
 ButtonStyle secondary_look(float height, float padding) {
-    ButtonStyle style;
-    style.label_font = {FontFamily::Proportional, 12.0f};
+    ButtonStyle style = tool_button_style();
     style.icon_font = {FontFamily::PhosphorFill, 14.0f};
-    style.fill = style.hover_fill = palette::kHovered;
-    style.border = style.hover_border = palette::kStrongBorder;
-    style.text = style.hover_text = palette::kText;
     style.height = height;
     style.padding = padding;
-    style.corner_radius = 3;
     return style;
 }
 
 ButtonStyle quiet_look(Rgba text, Rgba hover_text, Rgba border, float height, float padding) {
-    ButtonStyle style;
-    style.label_font = {FontFamily::Proportional, 12.0f};
+    ButtonStyle style = quiet_button_style();
     style.icon_font = {FontFamily::PhosphorFill, 14.0f};
-    style.fill = palette::kTransparent;
     style.hover_fill = border.a == 0 ? palette::kHovered : palette::kTransparent;
     style.border = style.hover_border = border;
     style.text = text;
     style.hover_text = hover_text;
     style.height = height;
     style.padding = padding;
-    style.corner_radius = 3;
     return style;
 }
 

@@ -43,6 +43,15 @@ ButtonStyle subtle_button_style() {
                       palette::kMutedText, palette::kText, 22);
 }
 
+ButtonStyle selected_button_style(ButtonStyle look) {
+    look.fill = rgb(0xE8743B, 31);
+    look.hover_fill = rgb(0xE8743B, 41);
+    look.border = rgb(0xE8743B, 128);
+    look.hover_border = palette::kAccent;
+    look.text = look.hover_text = palette::kAccentHovered;
+    return look;
+}
+
 ButtonStyle warning_chip_style() {
     return shell_look(11, palette::kTransparent, palette::kHovered, rgb(0xE2B04A, 115), palette::kWarning,
                       palette::kWarning, palette::kWarning, 18);

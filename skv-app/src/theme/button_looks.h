@@ -13,4 +13,8 @@ ButtonStyle tool_button_style();
 ButtonStyle subtle_button_style();
 ButtonStyle warning_chip_style();
 
+// The look on in the accent: a tinted fill and border over the given look's
+// sizes and fonts (toggles that are on, the filter that is chosen).
+ButtonStyle selected_button_style(ButtonStyle look);
+
 }  // namespace skv
