@@ -689,7 +689,8 @@ TEST(Window, WithoutADisplayEndsWithTheToolkitsErrorBeforeAnyWork) {
 
 // The Release tab in the real window: its Package button, found by its
 // accent fill, packages the workspace addon (a git repository whose tag
-// gives the version), and the result card's frame then stands under it.
+// gives the version), and the result card's frame then stands under it. The
+// bottom dock is closed so that the tab shows down to the button and below.
 TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
     for (const char* tool : {"Xvfb", "xdotool", "git"}) {
         const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
@@ -705,7 +706,7 @@ TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
     test::git(addon, {"tag", "1.0.0"});
     test::write_file(dir / "data" / "user_prefs.json",
                      "{\"setup_complete\": true, \"active_workspace_path\": \"" + addon.string() +
-                         "\", \"activity\": \"Release\", \"side_panel_open\": true}");
+                         "\", \"activity\": \"Release\", \"side_panel_open\": true, \"bottom_dock_open\": false}");
     DrivenWindow window(dir.path(), dir / "data");
     ASSERT_TRUE(window.error().empty()) << window.error();
 
