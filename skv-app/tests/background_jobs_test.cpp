@@ -14,7 +14,7 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/app/common/background_job.h"
 #include "skv/app/main/frame_loop.h"
-#include "skv/app/package/package_tab.h"
+#include "skv/app/package_tab/package_tab.h"
 #include "skv/casc/catalog_build.h"
 #include "test_support.h"
 

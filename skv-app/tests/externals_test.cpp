@@ -231,6 +231,27 @@ TEST(ZipReaderTest, BoundsInflatedSizePerMemberAndInAll) {
     EXPECT_EQ(pair.error(), "the archive inflates to more than 256 MB");
 }
 
+TEST(ZipReaderTest, ArchiveTopFolderIsTheOneFolderHoldingEveryFile) {
+    struct Case {
+        std::vector<std::string> names;
+        std::optional<std::string> top;
+    };
+    const Case cases[] = {
+        {{"A/x.lua", "A/sub/y.lua"}, "A"},
+        {{"A/x.lua", "B/y.lua"}, std::nullopt},
+        {{"A/x.lua", "readme.txt"}, std::nullopt},
+        // One first component, but one entry is a file at the top.
+        {{"A/x.lua", "A"}, std::nullopt},
+        {{"A/x.lua"}, "A"},
+        {{"x.lua"}, std::nullopt},
+        // Only folders: the reader leaves them out, so no file is left.
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(archive_top_folder(c.names), c.top) << ::testing::PrintToString(c.names);
+    }
+}
+
 // ---- git externals ------------------------------------------------------------------
 
 class GitExternalsTest : public ::testing::Test {

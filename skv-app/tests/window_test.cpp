@@ -687,5 +687,55 @@ TEST(Window, WithoutADisplayEndsWithTheToolkitsErrorBeforeAnyWork) {
     EXPECT_FALSE(fs::exists(dir / "data" / "agent"));
 }
 
+// The Release tab in the real window: its Package button, found by its
+// accent fill, packages the workspace addon (a git repository whose tag
+// gives the version), and the result card's frame then stands under it. The
+// bottom dock is closed so that the tab shows down to the button and below.
+TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
+    for (const char* tool : {"Xvfb", "xdotool", "git"}) {
+        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
+        if (found.exit_code != 0)
+            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
+    }
+    test::TempDir dir;
+    const fs::path addon = dir / "ws" / "Demo";
+    test::write_file(addon / "Demo.toc", "## Interface: 110200\n## Title: Demo\nDemo.lua\n");
+    test::write_file(addon / "Demo.lua", "Demo = {}\n");
+    test::git(addon, {"init", "-q"});
+    test::commit_all(addon, "first");
+    test::git(addon, {"tag", "1.0.0"});
+    test::write_file(dir / "data" / "user_prefs.json",
+                     "{\"setup_complete\": true, \"active_workspace_path\": \"" + addon.string() +
+                         "\", \"activity\": \"Release\", \"side_panel_open\": true, \"bottom_dock_open\": false}");
+    DrivenWindow window(dir.path(), dir / "data");
+    ASSERT_TRUE(window.error().empty()) << window.error();
+
+    // The side panel's only accent-filled control is the Package button.
+    PixelBox button;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        button = pixels_where(screen, 48, 60, 420, screen.height(),
+                              [](Rgba c) { return near(c, palette::kAccent, 6); });
+        return button.count > 400;
+    })) << test::read_file(dir / "app.log");
+    EXPECT_GT(button.max_y - button.min_y, 18);
+
+    // The card: a tall run of its fill in one column under the button.
+    const auto card_height = [&](const LiveScreen& screen) {
+        const int x = button.min_x + 4;
+        int run = 0, longest = 0;
+        for (int y = button.max_y + 4; y < std::min(screen.height(), button.max_y + 600); ++y) {
+            run = near(screen.at(x, y), palette::kFaint, 2) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    };
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return card_height(screen) < 30; }))
+        << "a card shows before anything was packaged";
+    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1", button.centre_x(), button.centre_y())));
+    EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return card_height(screen) > 80; }))
+        << test::read_file(dir / "app.log");
+    EXPECT_TRUE(fs::exists(dir / "data" / "exports" / "Demo-1.0.0.zip"));
+}
+
 }  // namespace
 }  // namespace skv

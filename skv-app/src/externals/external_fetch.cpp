@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 #include "skv/app/settings/app_records.h"
 #include "skv/app/externals/externals.h"
@@ -457,17 +458,13 @@ Result<CacheEntry, std::string> fetch_zip(const ExternalRef& external, const Res
         if (auto written = write_bytes(target, member.data); !written)
             return unexpected(fmt::format("SKV couldn't write {}: {}", member.name, written.error()));
     }
-    std::vector<std::string> tops;
-    bool all_nested = !members.empty();
-    for (const ZipMember& member : members) {
-        std::size_t slash = member.name.find('/');
-        if (slash == std::string::npos) all_nested = false;
-        std::string top = member.name.substr(0, slash);
-        if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
-    }
+    std::vector<std::string> names;
+    names.reserve(members.size());
+    for (const ZipMember& member : members) names.push_back(member.name);
     std::string sub_path = external.sub_path.value_or("");
     std::string subdir;
-    if (tops.size() == 1 && all_nested) subdir = sub_path.empty() ? tops.front() : tops.front() + "/" + sub_path;
+    if (std::optional<std::string> top = archive_top_folder(names))
+        subdir = sub_path.empty() ? *top : *top + "/" + sub_path;
     else subdir = sub_path;
     if (!subdir.empty() && !is_plain_directory(files / subdir))
         return unexpected(fmt::format("the archive has no folder {}", subdir));
@@ -482,6 +479,18 @@ Result<CacheEntry, std::string> fetch_zip(const ExternalRef& external, const Res
 }
 
 }  // namespace
+
+std::optional<std::string> archive_top_folder(const std::vector<std::string>& names) {
+    std::set<std::string> firsts;
+    bool all_nested = true;
+    for (const std::string& name : names) {
+        const std::size_t slash = name.find('/');
+        if (slash == std::string::npos) all_nested = false;
+        firsts.insert(name.substr(0, slash));
+    }
+    if (firsts.size() != 1 || !all_nested) return std::nullopt;
+    return *firsts.begin();
+}
 
 std::vector<LsRemoteRef> parse_ls_remote(std::string_view output) {
     std::vector<LsRemoteRef> refs;

@@ -5,7 +5,7 @@
 #include "skv/app/agent/agent.h"
 #include "skv/app/model/app.h"
 #include "skv/app/main/frame_loop.h"
-#include "skv/app/package/package_tab.h"
+#include "skv/app/package_tab/package_tab.h"
 
 namespace skv {
 
@@ -19,6 +19,9 @@ constexpr double kAgentCadence = 0.1;
 
 void apply_package_job_results(App& app, WindowShell& shell) {
     PackageTabState& tab = *app.package;
+    // The Release tab takes the check's rows as they come; without input
+    // the frame still comes back for them.
+    if (check_is_running(tab)) shell.request_repaint_after(kFetchCadence);
     if (!tab.fetch_job) return;
     ChannelProbe<std::vector<FetchOutcome>> probe = tab.fetch_job->receiver.try_recv();
     if (probe.state == ChannelState::Empty) {

@@ -191,6 +191,12 @@ struct ZipMember {
 // All members of an archive, refusing names that would land outside the
 // folder and bounding the inflated size of each member and of the whole.
 Result<std::vector<ZipMember>, std::string> read_zip_members(std::string_view archive);
+// The one folder that holds every file of an archive, when there is one:
+// the names' first components (the text before the first '/') are all the
+// same and every name has a '/'. Names use '/' and directory entries are
+// already left out; a file at the top level, two top folders or no file at
+// all give none. A zip external's library then sits below that folder.
+std::optional<std::string> archive_top_folder(const std::vector<std::string>& names);
 
 void write_ref_pointer(const std::filesystem::path& cache, const ExternalRef& external, const std::string& entry_name);
 
