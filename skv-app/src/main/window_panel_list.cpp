@@ -30,7 +30,8 @@
     PANEL(errors_tab)            \
     PANEL(comms_tab)             \
     PANEL(conflicts_tab)         \
-    PANEL(profiler_tab)
+    PANEL(profiler_tab)          \
+    PANEL(setup_wizard)
 
 namespace skv {
 
