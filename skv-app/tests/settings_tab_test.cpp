@@ -6,6 +6,7 @@
 
 #include <cfloat>
 
+#include "../../skv-casc/tests/mini_client.h"
 #include "headless_gui.h"
 #include "platform/folder_picker.h"
 #include "settings_tab/game_ui_layouts.h"
@@ -118,6 +119,39 @@ TEST_F(SettingsTab, AnUnreadableCacheIsListedWithItsSizeAndDeleteRemovesIt) {
     EXPECT_FALSE(fs::exists(dir_ / "data" / "game_cache" / "retail"));
     EXPECT_TRUE(logged("Deleted the Retail game data cache."));
     EXPECT_TRUE(shown().shows("Nothing cached yet"));
+}
+
+// Recache deletes the mounted client's cache and only then mounts the
+// install again; while that mount may write the folder, Delete waits.
+TEST_F(SettingsTab, RecacheDeletesTheMountedCacheThenMountsAgain) {
+    const fs::path data = dir_ / "mounted";
+    auto client = test::write_mini_client(data, test::mini_client());
+    ASSERT_TRUE(client) << client.error().text();
+    test::write_file(data / "user_prefs.json",
+                     "{\"retail_install_path\": \"" + client->install.install_root.string() + "\"}");
+    panels_.reset();
+    app_ = new_app_state(data, std::nullopt, std::nullopt);
+    app_->run_mode.windowed = true;
+    app_->run_mode.loads_stepped_by_caller = true;
+    app_->prefs.setup_complete = true;
+    app_->prefs.side_panel_open = true;
+    app_->prefs.activity = SidePanelTab::Settings;
+    panels_.emplace(*app_);
+    ASSERT_TRUE(app_->install.storage);
+    EXPECT_TRUE(shown().shows(" \u00b7 mounted"));
+
+    press("Recache");
+    const auto deleted = std::find_if(app_->dev_log.entries.begin(), app_->dev_log.entries.end(),
+                                      [](const DevLogEntry& e) { return e.text == "Deleted the Retail game data cache."; });
+    ASSERT_NE(deleted, app_->dev_log.entries.end());
+    ASSERT_NE(std::next(deleted), app_->dev_log.entries.end());
+    EXPECT_EQ(std::next(deleted)->text, "Rebuilding the Retail game data cache from the install.");
+    ASSERT_TRUE(app_->install.mount_job);
+    test::write_file(data / "game_cache" / "retail" / "junk", "x");
+    tab().state().game_caches.reset();
+    frame();
+    ASSERT_NE(tab().shown().find_control("Delete"), nullptr);
+    EXPECT_FALSE(tab().shown().find_control("Delete")->enabled);
 }
 
 ClientCompanionState companion_client(std::string key, CompanionInstallStatus::Kind kind, bool modified = false,

@@ -185,6 +185,27 @@ TEST(SetupWizard, WalksFromTheClientToTheArenaOnASmallInstallAndSavesTheChoices)
     EXPECT_NE(test::read_file(data / "user_prefs.json").find("\"setup_complete\": true"), std::string::npos);
 }
 
+// A folder typed while a mount runs outdates that mount: its result is
+// dropped, and the step offers to mount the new folder.
+TEST(SetupWizard, AMountOfAFolderNoLongerChosenIsDropped) {
+    test::TempDir dir;
+    const fs::path data = dir / "data";
+    auto client = test::write_mini_client(data, test::mini_client());
+    ASSERT_TRUE(client) << client.error().text();
+    Wizard wizard(data);
+    App& app = wizard.app();
+    app.chosen_install_path = client->install.install_root.string();
+    wizard.frame();
+    wizard.press("Mount & index");
+    ASSERT_TRUE(app.install.mount_job);
+    app.chosen_install_path = (dir / "elsewhere").string();
+    wizard.finish_mount();
+    EXPECT_FALSE(app.install.storage);
+    EXPECT_TRUE(wizard.shown().shows("Ready to mount"));
+    EXPECT_EQ(wizard.shown().find_control("Continue"), nullptr);
+    ASSERT_NE(wizard.shown().find_control("Mount & index"), nullptr);
+}
+
 TEST(SetupWizard, NotNowRecordsARefusalThatTheStepShowsWhenVisitedAgain) {
     test::TempDir dir;
     Wizard wizard(dir / "data");
