@@ -76,6 +76,35 @@ private:
     int width_ = 0, height_ = 0;
 };
 
+// The smallest rectangle holding every pixel that passes the test.
+struct PixelBox {
+    int min_x = INT32_MAX, min_y = INT32_MAX, max_x = -1, max_y = -1;
+    int count = 0;
+    bool empty() const { return count == 0; }
+    int centre_x() const { return (min_x + max_x) / 2; }
+    int centre_y() const { return (min_y + max_y) / 2; }
+};
+
+template <class Frame, class Test>
+PixelBox pixels_where(const Frame& frame, int left, int top, int right, int bottom, Test&& test) {
+    PixelBox box;
+    for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
+            if (!test(frame.at(x, y))) continue;
+            box.min_x = std::min(box.min_x, x);
+            box.min_y = std::min(box.min_y, y);
+            box.max_x = std::max(box.max_x, x);
+            box.max_y = std::max(box.max_y, y);
+            ++box.count;
+        }
+    }
+    return box;
+}
+
+bool near(Rgba a, Rgba b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
 // Opens the window on one data folder and reads its title from the X
 // server, then runs it on another with SKV_SAVE_FRAME.
 constexpr const char* kScript = R"sh(
@@ -190,10 +219,18 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     EXPECT_EQ(saved.at(1, 130), palette::kAccent);
     EXPECT_EQ(saved.at(1, 180), palette::kSurface);
 
-    // Until the setup is complete the whole window is the wizard's.
+    // Until the setup is complete the whole window is the wizard's: its
+    // card (860 by 500 points, 1032 by 600 pixels, centred) over the dot
+    // grid, the step list on the card's left.
     const SavedFrame wizard(dir / "wizard.png");
     ASSERT_TRUE(wizard.loaded()) << stbi_failure_reason();
-    for (const Pixel& pixel : pixels) EXPECT_EQ(wizard.at(pixel.x, pixel.y), palette::kDeepest) << pixel.where;
+    EXPECT_EQ(wizard.at(840, 200), palette::kPanel) << "the card's step side";
+    EXPECT_EQ(wizard.at(400, 700), palette::kSurface) << "the card's step list";
+    EXPECT_EQ(wizard.at(1500, 300), palette::kDeepest) << "beside the card";
+    const auto dots = pixels_where(wizard, 0, 0, 300, 980, [](Rgba c) { return near(c, rgb(0x211F1B), 4); });
+    EXPECT_GT(dots.count, 100) << "the dot grid";
+    const auto card_edge = pixels_where(wizard, 0, 480, 1680, 500, [](Rgba c) { return c == palette::kBorder; });
+    EXPECT_FALSE(card_edge.empty()) << "the card's border";
 }
 
 // An uncompressed 32-bit TGA of one colour, top row first.
@@ -210,35 +247,6 @@ std::string tga_file(int width, int height, std::array<std::uint8_t, 4> rgba) {
         for (int c : {2, 1, 0, 3}) file.push_back(static_cast<char>(rgba[c]));
     }
     return file;
-}
-
-// The smallest rectangle holding every pixel that passes the test.
-struct PixelBox {
-    int min_x = INT32_MAX, min_y = INT32_MAX, max_x = -1, max_y = -1;
-    int count = 0;
-    bool empty() const { return count == 0; }
-    int centre_x() const { return (min_x + max_x) / 2; }
-    int centre_y() const { return (min_y + max_y) / 2; }
-};
-
-template <class Frame, class Test>
-PixelBox pixels_where(const Frame& frame, int left, int top, int right, int bottom, Test&& test) {
-    PixelBox box;
-    for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y) {
-        for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
-            if (!test(frame.at(x, y))) continue;
-            box.min_x = std::min(box.min_x, x);
-            box.min_y = std::min(box.min_y, y);
-            box.max_x = std::max(box.max_x, x);
-            box.max_y = std::max(box.max_y, y);
-            ++box.count;
-        }
-    }
-    return box;
-}
-
-bool near(Rgba a, Rgba b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 constexpr const char* kFixtureLua = R"lua(

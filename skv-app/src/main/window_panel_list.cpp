@@ -32,7 +32,8 @@
     PANEL(conflicts_tab)         \
     PANEL(profiler_tab)          \
     PANEL(update_notice)         \
-    PANEL(update_dialogs)
+    PANEL(update_dialogs)        \
+    PANEL(setup_wizard)
 
 namespace skv {
 

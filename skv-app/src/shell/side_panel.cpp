@@ -179,10 +179,5 @@ std::unique_ptr<Panel> make_agent_tab_panel(App&) {
     look.scrolls_itself = true;
     return shell::placeholder_tab(look);
 }
-std::unique_ptr<Panel> make_settings_tab_panel(App&) {
-    PanelLook look = shell::side_tab_look(SidePanelTab::Settings, "Settings", "Settings", icons::kGearSix);
-    look.at_bar_bottom = true;
-    return shell::placeholder_tab(look);
-}
 
 }  // namespace skv

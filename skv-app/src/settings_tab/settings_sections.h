@@ -1,0 +1,38 @@
+#pragma once
+// The Settings tab's sections, each drawn in its place by the tab.
+
+#include <string>
+#include <string_view>
+
+#include "settings_tab/settings_tab.h"
+#include "skv/app/theme/themed_widgets.h"
+
+namespace skv::settings_tab {
+
+struct SettingsUi {
+    PanelContext& context;
+    SettingsTabState& state;
+    ShownItems& shown;
+};
+
+inline constexpr FontId kSettingsBody{FontFamily::Proportional, 12.5f};
+
+// Every section opens with 12 points of space, its heading and 4 more.
+void section_start(SettingsUi& ui, std::string_view heading);
+// Wrapped text at the body size in the faint colour.
+void hint(SettingsUi& ui, std::string_view text);
+void coloured(SettingsUi& ui, float size, Rgba colour, std::string_view text);
+void strong(SettingsUi& ui, float size, std::string_view text);
+// A button the record of the frame keeps, by its label; disabled ones
+// never report a click.
+Response button(SettingsUi& ui, std::string_view icon, std::string_view label, const ButtonStyle& look,
+                bool enabled = true, float min_width = 0);
+ButtonStyle settings_secondary(float height, float padding);
+Response checkbox(SettingsUi& ui, bool& value, std::string_view label);
+
+void companion_section(SettingsUi& ui);
+void game_ui_section(SettingsUi& ui);
+void workspace_section(SettingsUi& ui);
+void coding_agents_section(SettingsUi& ui);
+
+}  // namespace skv::settings_tab

@@ -1,0 +1,300 @@
+// The Settings side tab over headless toolkit frames: the zoom presets,
+// the game-data caches, the companion rows, the Edit Mode import, the own
+// agent's setup, the key bindings, the setup and the updates.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "../../skv-casc/tests/mini_client.h"
+#include "headless_gui.h"
+#include "platform/folder_picker.h"
+#include "settings_tab/game_ui_layouts.h"
+#include "settings_tab/settings_tab.h"
+#include "setup/setup_wizard.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/core/edit_mode_share_string.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/world/world.h"
+#include "test_support.h"
+#include "window_panels_fixture.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HeadlessGui;
+
+const ImVec2 kNoPointer{-FLT_MAX, -FLT_MAX};
+
+std::string clipboard;
+void capture_clipboard(void*, const char* text) { clipboard = text; }
+
+class SettingsTab : public ::testing::Test {
+public:
+    SettingsTab() {
+        app_ = new_app_state(dir_ / "data", std::nullopt, std::nullopt);
+        app_->run_mode.windowed = true;
+        app_->run_mode.loads_stepped_by_caller = true;
+        app_->prefs.setup_complete = true;
+        app_->prefs.side_panel_open = true;
+        app_->prefs.activity = SidePanelTab::Settings;
+        picker_ = std::make_shared<platform::QueuedFolderPicker>();
+        app_->folder_picker = picker_;
+        ImGui::GetIO().SetClipboardTextFn = capture_clipboard;
+        panels_.emplace(*app_);
+    }
+
+    void frame(ImVec2 pointer = kNoPointer, bool pressed = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = pressed;
+        HeadlessGui::begin_frame();
+        panels_->layout();
+        HeadlessGui::end_frame();
+    }
+
+    void press(std::string_view label) {
+        frame();
+        const ShownControl* control = tab().shown().find_control(label);
+        ASSERT_NE(control, nullptr) << "no control " << label;
+        ASSERT_TRUE(control->enabled) << label << " is disabled";
+        const ImVec2 at{(control->rect.min.x + control->rect.max.x) / 2, (control->rect.min.y + control->rect.max.y) / 2};
+        frame(at);
+        frame(at, true);
+        frame(at);
+        frame();
+    }
+
+    bool logged(std::string_view text) const {
+        return std::any_of(app_->dev_log.entries.begin(), app_->dev_log.entries.end(),
+                           [&](const DevLogEntry& entry) { return entry.text == text; });
+    }
+    bool logged_starting(std::string_view text) const {
+        return std::any_of(app_->dev_log.entries.begin(), app_->dev_log.entries.end(),
+                           [&](const DevLogEntry& entry) { return entry.text.starts_with(text); });
+    }
+
+    SettingsTabPanel& tab() { return *panels_->registry().find<SettingsTabPanel>(); }
+    const ShownItems& shown() {
+        frame();
+        return tab().shown();
+    }
+
+    test::TempDir dir_;
+    HeadlessGui gui_{{1600.0f, 4000.0f}};
+    std::unique_ptr<App> app_;
+    std::shared_ptr<platform::QueuedFolderPicker> picker_;
+    std::optional<test::WindowPanels> panels_;
+};
+
+TEST(SettingsZoom, PresetsAreLabelledAndANearZoomSelectsOne) {
+    EXPECT_EQ(zoom_preset_label(1.15f), "115%");
+    EXPECT_EQ(zoom_preset_label(1.35f), "135%");
+    struct Case {
+        float zoom;
+        std::optional<std::size_t> preset;
+    };
+    for (const Case& c : {Case{1.19f, 2}, Case{1.25f, std::nullopt}, Case{1.0f, 0}, Case{1.51f, 4}}) {
+        EXPECT_EQ(zoom_preset_of(c.zoom), c.preset) << c.zoom;
+    }
+}
+
+TEST_F(SettingsTab, AZoomSegmentStoresItsPreset) {
+    app_->prefs.ui_zoom_factor = 1.19f;
+    EXPECT_TRUE(shown().shows("selected 120%"));
+    press("135%");
+    EXPECT_FLOAT_EQ(app_->prefs.ui_zoom_factor, 1.35f);
+}
+
+TEST_F(SettingsTab, AnUnreadableCacheIsListedWithItsSizeAndDeleteRemovesIt) {
+    EXPECT_TRUE(shown().shows("Nothing cached yet: mounting the install reads it and caches what it read."));
+    test::write_file(dir_ / "data" / "game_cache" / "retail" / "junk", std::string(1572864, 'x'));
+    tab().state().game_caches.reset();
+    EXPECT_TRUE(shown().shows("no readable cache \u00b7 1.5 MB"));
+    EXPECT_TRUE(shown().shows("Retail"));
+    EXPECT_FALSE(tab().shown().find_control("Recache")->enabled);
+    press("Delete");
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "game_cache" / "retail"));
+    EXPECT_TRUE(logged("Deleted the Retail game data cache."));
+    EXPECT_TRUE(shown().shows("Nothing cached yet"));
+}
+
+// Recache deletes the mounted client's cache and only then mounts the
+// install again; while that mount may write the folder, Delete waits.
+TEST_F(SettingsTab, RecacheDeletesTheMountedCacheThenMountsAgain) {
+    const fs::path data = dir_ / "mounted";
+    auto client = test::write_mini_client(data, test::mini_client());
+    ASSERT_TRUE(client) << client.error().text();
+    test::write_file(data / "user_prefs.json",
+                     "{\"retail_install_path\": \"" + client->install.install_root.string() + "\"}");
+    panels_.reset();
+    app_ = new_app_state(data, std::nullopt, std::nullopt);
+    app_->run_mode.windowed = true;
+    app_->run_mode.loads_stepped_by_caller = true;
+    app_->prefs.setup_complete = true;
+    app_->prefs.side_panel_open = true;
+    app_->prefs.activity = SidePanelTab::Settings;
+    panels_.emplace(*app_);
+    ASSERT_TRUE(app_->install.storage);
+    EXPECT_TRUE(shown().shows(" \u00b7 mounted"));
+
+    press("Recache");
+    const auto deleted = std::find_if(app_->dev_log.entries.begin(), app_->dev_log.entries.end(),
+                                      [](const DevLogEntry& e) { return e.text == "Deleted the Retail game data cache."; });
+    ASSERT_NE(deleted, app_->dev_log.entries.end());
+    ASSERT_NE(std::next(deleted), app_->dev_log.entries.end());
+    EXPECT_EQ(std::next(deleted)->text, "Rebuilding the Retail game data cache from the install.");
+    ASSERT_TRUE(app_->install.mount_job);
+    test::write_file(data / "game_cache" / "retail" / "junk", "x");
+    tab().state().game_caches.reset();
+    frame();
+    ASSERT_NE(tab().shown().find_control("Delete"), nullptr);
+    EXPECT_FALSE(tab().shown().find_control("Delete")->enabled);
+}
+
+ClientCompanionState companion_client(std::string key, CompanionInstallStatus::Kind kind, bool modified = false,
+                                      std::optional<std::string> sync_error = std::nullopt) {
+    ClientCompanionState client;
+    client.key = std::move(key);
+    client.report.status.kind = kind;
+    client.report.status.modified = modified;
+    client.sync_error = std::move(sync_error);
+    return client;
+}
+
+TEST_F(SettingsTab, CompanionRowsOfferTheActionTheirStatusCallsFor) {
+    using K = CompanionInstallStatus::Kind;
+    app_->companion.manager.clients = {
+        companion_client("retail", K::NotOurs, true),       companion_client("ptr", K::UpToDate, false, "disk full"),
+        companion_client("xptr", K::NotInstalled),          companion_client("beta", K::OutOfDate),
+        companion_client("forever", K::Unmanageable, false, "locked"),
+    };
+    // Not managed: the words only.
+    EXPECT_TRUE(shown().shows("Modified"));
+    EXPECT_TRUE(tab().shown().shows("Didn't sync: disk full"));
+    for (const char* label : {"Repair", "Retry", "Install", "Update", "Remove from all clients"}) {
+        EXPECT_EQ(tab().shown().find_control(label), nullptr) << label;
+    }
+    app_->prefs.companion_permission = Permission{true, 1, Permission::kCurrentVersion};
+    frame();
+    for (const char* label : {"Repair", "Retry", "Install", "Update", "Show differences", "Remove from all clients"}) {
+        EXPECT_NE(tab().shown().find_control(label), nullptr) << label;
+    }
+}
+
+TEST_F(SettingsTab, SaveACopyWritesTheAddonAndSaysWhere) {
+    fs::create_directories(dir_ / "copy");
+    picker_->answers = {dir_ / "copy"};
+    press("Save a copy\u2026");
+    EXPECT_TRUE(fs::exists(dir_ / "copy" / "SKV_Companion" / "SKV_Companion.toc"));
+    EXPECT_TRUE(logged_starting("Saved SKV_Companion 0.15.0 to "));
+    ASSERT_TRUE(app_->companion.manager.notice);
+    EXPECT_TRUE(app_->companion.manager.notice->starts_with("Saved SKV_Companion 0.15.0 to "));
+}
+
+// Three presets, one account and one character layout, the slot on the
+// character layout.
+EditModeState three_presets_and_two_layouts() {
+    EditModeState state;
+    state.preset_layouts = 3;
+    state.account_layouts = {{"Mine", 0, {}}};
+    state.character_layouts = {{"Alt", 0, {}}};
+    state.active_layouts = {5};
+    return state;
+}
+
+TEST(SettingsEditMode, ImportAddsTheLayoutAndKeepsEverySlotOnItsLayout) {
+    EditModeState state = three_presets_and_two_layouts();
+    const std::string share = *encode_edit_mode_share_string(state.account_layouts[0]);
+    struct Case {
+        std::string name;
+        bool character;
+        std::string error;
+    };
+    for (const Case& c : {Case{"   ", false, "Name the new layout."}, Case{"Mine", false, "A layout is already named Mine."},
+                          Case{"Layout 2", true, "A layout is already named Layout 2."}}) {
+        EditModeState copy = state;
+        auto refused = import_edit_mode_layout(copy, nullptr, {share, c.name, c.character, std::nullopt});
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error(), c.error);
+        EXPECT_EQ(copy, state);
+    }
+    auto bad = import_edit_mode_layout(state, nullptr, {"garbage", "Raid", false, std::nullopt});
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(bad.error().starts_with("Not a share string SKV reads: ")) << bad.error();
+
+    auto imported = import_edit_mode_layout(state, nullptr, {" " + share + " ", " Raid ", false, std::nullopt});
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(imported->index, 5);
+    EXPECT_EQ(state.account_layouts.size(), 2u);
+    EXPECT_EQ(state.account_layouts[1].name, "Raid");
+    EXPECT_EQ(state.active_layouts, std::vector<std::int32_t>{6});
+    EXPECT_EQ(format_edit_mode_layout_label(state, nullptr, 6), "Alt (character)");
+    EXPECT_EQ(format_edit_mode_layout_label(state, nullptr, 2), "Layout 2 (preset)");
+}
+
+TEST_F(SettingsTab, ImportingFromTheFormMakesTheLayoutActive) {
+    EditModeState state = three_presets_and_two_layouts();
+    app_->world_state().edit_mode = state;
+    app_->world->set_edit_mode_state(state);
+    EditModeImportForm& form = tab().state().import_form;
+    form.share_text = *encode_edit_mode_share_string(state.account_layouts[0]);
+    form.name_text = "   ";
+    press("\xEE\x88\x8C Import");
+    EXPECT_EQ(form.error, "Name the new layout.");
+    EXPECT_TRUE(tab().shown().shows("Name the new layout."));
+
+    form.name_text = "Raid";
+    press("\xEE\x88\x8C Import");
+    EXPECT_FALSE(form.error);
+    EXPECT_EQ(app_->world_state().edit_mode.account_layouts.size(), 2u);
+    EXPECT_TRUE(logged("Imported Edit Mode layout Raid (account) and made it active."));
+}
+
+TEST_F(SettingsTab, AnUnknownOwnAgentShowsClaudeCodeAndACopyReachesTheClipboard) {
+    app_->prefs.own_agent = "somebody";
+    EXPECT_TRUE(shown().shows("own agent Claude Code"));
+    clipboard.clear();
+    press("Copy command");
+    EXPECT_FALSE(clipboard.empty());
+    EXPECT_TRUE(logged_starting("Copied "));
+    EXPECT_EQ(app_->prefs.own_agent, "somebody");
+}
+
+TEST_F(SettingsTab, ABoundKeysButtonPressesIt) {
+    ASSERT_TRUE(lua::run_lua_text(app_->world->vm(), "SetBinding('ALT-R', 'TOGGLEWORLDMAP')", "=test"));
+    press("ALT-R");
+    EXPECT_TRUE(logged("Pressed ALT-R -> TOGGLEWORLDMAP"));
+}
+
+TEST_F(SettingsTab, RunningTheSetupAgainShowsTheWizardFromItsFirstStep) {
+    press("Run first-time setup again");
+    EXPECT_FALSE(app_->prefs.setup_complete);
+    frame();
+    SetupWizardPanel& wizard = *panels_->registry().find<SetupWizardPanel>();
+    EXPECT_TRUE(wizard.shown().shows("Step 1 of 4"));
+}
+
+TEST_F(SettingsTab, UpdatesSayWhyTheyAreOffOrOfferTheirControls) {
+    EXPECT_TRUE(shown().shows("Updates are off here: only the desktop app checks for updates."));
+    EXPECT_EQ(tab().shown().find_control("Check for updates"), nullptr);
+
+    app_->update.source_checkout = false;
+    UpdateSettings settings;
+    settings.host = "https://updates.example.com";
+    app_->update.settings = settings;
+    app_->update.available = UpdateManifest{};
+    app_->update.available->version = "0.16.0";
+    app_->update.check_status = "SKV 0.16.0 is available.";
+    EXPECT_TRUE(shown().shows("A check downloads the signed update manifest from updates.example.com"));
+    EXPECT_NE(tab().shown().find_control("Show update"), nullptr);
+    press("Preview");
+    EXPECT_EQ(app_->update.update_channel, UpdateChannel::Preview);
+    EXPECT_FALSE(app_->update.available);
+    EXPECT_EQ(tab().shown().find_control("Show update"), nullptr);
+}
+
+}  // namespace
+}  // namespace skv
