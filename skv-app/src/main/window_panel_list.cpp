@@ -30,7 +30,9 @@
     PANEL(errors_tab)            \
     PANEL(comms_tab)             \
     PANEL(conflicts_tab)         \
-    PANEL(profiler_tab)
+    PANEL(profiler_tab)          \
+    PANEL(code_view)             \
+    PANEL(window_close_question)
 
 namespace skv {
 
