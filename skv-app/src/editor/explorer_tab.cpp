@@ -117,6 +117,7 @@ constexpr const char* kFunctionGlyph = "\xEE\x87\x9A";
 constexpr const char* kCaretRightGlyph = "\xEE\x84\xBA";
 constexpr const char* kCaretDownGlyph = "\xEE\x84\xB6";
 constexpr const char* kRowCloseGlyph = "\xEE\x93\xB6";
+constexpr const char* kUnsavedMarker = "\xE2\x97\x8F";
 
 struct FileKindLook {
     const char* glyph;
@@ -214,7 +215,10 @@ RowResponse explorer_row(std::uint32_t depth, RowKind kind, const char* glyph, R
         explorer_text(painter, ImVec2(x + 18.0f + title_size.x + 6.0f, middle - explorer_text_size(detail_font, *detail).y / 2.0f),
                       detail_font, palette::kFaintText, *detail, &clip);
     }
-    if (marker) {
+    if (marker == std::string_view(kUnsavedMarker)) {
+        // The monospace font has no "●": the dot is drawn as a shape.
+        painter->AddCircleFilled(ImVec2(response.max.x - 9.0f, middle), 3.0f, palette::kWarning.packed());
+    } else if (marker) {
         const FontId marker_font{FontFamily::Monospace, 10.5f};
         const ImVec2 size = explorer_text_size(marker_font, *marker);
         explorer_text(painter, ImVec2(response.max.x - 6.0f - size.x, middle - size.y / 2.0f), marker_font,
@@ -294,7 +298,7 @@ public:
                 std::optional<std::string_view> detail;
                 if (slash != std::string::npos) detail = std::string_view(tab.title).substr(0, slash);
                 std::optional<std::string_view> marker;
-                if (tab_is_unsaved(tab)) marker = "\xE2\x97\x8F";
+                if (tab_is_unsaved(tab)) marker = kUnsavedMarker;
                 ImGui::PushID(static_cast<int>(i));
                 const RowResponse row = explorer_row(0, RowKind::Plain, kind.glyph, kind.colour, name, detail, marker,
                                                      editor.current_tab == i, true);
