@@ -10,6 +10,7 @@
 
 #include "headless_gui.h"
 #include "main/main_layout.h"
+#include "skv/app/agent/agent.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/model/app.h"
 #include "temp_folder.h"
@@ -166,6 +167,34 @@ TEST(CodeView, GotoLineScrollsTheLineToTheFourthRow) {
         EXPECT_EQ(app.editor.cursor_column, 1u);
         EXPECT_TRUE(view.panel().editor_focused());
     }
+}
+
+// Whether the last frame drew anything in the colour.
+bool drew_colour(Rgba colour) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; list < data->CmdListsCount; ++list) {
+        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+            if (vertex.col == colour.packed()) return true;
+        }
+    }
+    return false;
+}
+
+TEST(CodeView, AgentAddedLinesShowOnlyWhileTheTabIsSaved) {
+    TempFolder temp;
+    const fs::path core = temp.write("Core.lua", "a\nadded\nb\n");
+    HeadlessGui gui;
+    App app;
+    app.agent->edits.push_back({core, std::string("a\nb\n")});
+    open_file_in_editor(app, core);
+    CodeViewDriver view(app);
+    view.frame();
+    EXPECT_TRUE(drew_colour(palette::kSuccess));
+    view.click(0, 0);
+    view.type("x");
+    view.frame();
+    EXPECT_TRUE(tab_is_unsaved(app.editor.tabs[0]));
+    EXPECT_FALSE(drew_colour(palette::kSuccess));
 }
 
 TEST(CodeView, SplitsTheCentreIntoTwoPanesAroundADivider) {

@@ -40,6 +40,22 @@ TEST(GutterMarkers, ErrorsWinTheirLineAndTheLatestErrorGivesTheMessage) {
                                          {"MyAddon/Core.xml:3 bad", 7, false}}));
 }
 
+TEST(GutterMarkers, AddedLinesOfAnEditAreNumberedInTheNewText) {
+    struct Case {
+        const char* before;
+        const char* after;
+        std::vector<std::uint64_t> added;
+    };
+    const std::vector<Case> cases = {
+        {"a\nb\nc\n", "a\nx\nb\nc\n", {2}},
+        {"a\nb\nc\n", "a\nc\n", {}},
+        {"", "a\nb\n", {1, 2}},
+        {"a\nb\nc\nd\n", "a\nB\nc\nD\ne\n", {2, 4, 5}},
+        {"a\r\nb\r\n", "a\r\nb\r\nc\r\n", {3}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(added_line_numbers(c.before, c.after), c.added) << c.after;
+}
+
 TEST(GutterMarkers, WorkspaceFolderNameIsItsLastComponent) {
     EXPECT_EQ(workspace_folder_name("/work/MyAddon"), "MyAddon");
     EXPECT_EQ(workspace_folder_name("/work/MyAddon/"), "MyAddon");

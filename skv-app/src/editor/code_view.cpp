@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "skv/app/acp/acp.h"
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent_edits/agent_file_rules.h"
 #include "skv/app/agent_context/agent_context.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/report/report_helpers.h"
@@ -710,6 +712,35 @@ void CodeViewPanel::draw(PanelContext& context) {
         const ImVec2 number_size = text_size(kLineNumberFont, number);
         paint_text(body, ImVec2(content_origin.x + 44.0f - number_size.x, row_top(line) + (row_height - number_size.y) / 2.0f),
                    kLineNumberFont, line == caret_line ? palette::kText : palette::kFaintText, number);
+    }
+    // The agent's added lines show only while the buffer is the file on disk.
+    const AgentEdit* agent_edit = nullptr;
+    if (app.agent && !tab_is_unsaved(*tab)) {
+        for (const AgentEdit& edit : app.agent->edits) {
+            if (paths_equal(edit.path, tab->path)) {
+                agent_edit = &edit;
+                break;
+            }
+        }
+    }
+    if (agent_edit != nullptr) {
+        const std::string original = agent_edit->original.value_or(std::string());
+        if (file.agent_original != original || file.agent_text != text) {
+            file.agent_lines = added_line_numbers(original, text);
+            file.agent_original = original;
+            file.agent_text = text;
+        }
+        for (std::uint64_t line : file.agent_lines) {
+            if (line == 0 || line > line_count) continue;
+            const float top = row_top(static_cast<std::size_t>(line - 1));
+            body->AddRectFilled(ImVec2(content_origin.x + 52.0f, top), ImVec2(content_origin.x + 55.0f, top + row_height),
+                                palette::kSuccess.packed());
+            const ImVec2 pointer = io.MousePos;
+            if (hovered && pointer.x >= content_origin.x + 50.0f && pointer.x <= content_origin.x + 57.0f &&
+                pointer.y >= top && pointer.y < top + row_height) {
+                ImGui::SetTooltip("%s", fmt::format("Changed by {}: the Agent panel lists the change", agent_name(app)).c_str());
+            }
+        }
     }
     const FontId marker_font{FontFamily::PhosphorFill, 11.0f};
     for (const GutterMarker& marker : markers) {

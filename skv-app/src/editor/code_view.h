@@ -28,6 +28,11 @@ struct CodeEditorFile {
     // The colours of the last text drawn; coloured again only when the text
     // differs.
     std::optional<ColouredText> colours;
+    // The lines the agent's edit added, with the two texts they were worked
+    // out from.
+    std::string agent_original;
+    std::string agent_text;
+    std::vector<std::uint64_t> agent_lines;
 };
 
 class CodeViewPanel final : public Panel {

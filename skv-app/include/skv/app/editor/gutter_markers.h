@@ -33,4 +33,9 @@ bool location_matches_tab(std::string_view location, std::string_view folder, st
 // error wins over warnings and the latest error gives the message.
 std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_view folder, std::string_view title);
 
+// The 1-based lines of `new_text` that a line diff against `old_text` counts
+// as added. Past a size the diff would cost too much for, every line
+// between the common start and end counts as added.
+std::vector<std::uint64_t> added_line_numbers(std::string_view old_text, std::string_view new_text);
+
 }  // namespace skv
