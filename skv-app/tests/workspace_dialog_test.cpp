@@ -197,6 +197,8 @@ TEST_F(WorkspaceDialogTest, CreatingRaidNotesScaffoldsItAndOpensIt) {
     EXPECT_EQ(dialog.new_addon_location, projects.string());
     EXPECT_EQ(read_file(projects / "RaidNotes" / ".pkgmeta"), "package-as: RaidNotes\n\nignore:\n  - skv_tests\n");
     EXPECT_TRUE(app.addons().addons.contains("RaidNotes"));
+    ASSERT_EQ(app.editor.tabs.size(), 1u);
+    EXPECT_EQ(app.editor.tabs[0].title, "Core.lua");
 }
 
 TEST_F(WorkspaceDialogTest, AFailedCreationShowsItsErrorAndARetryWorks) {

@@ -5,6 +5,7 @@
 #include "skv/addon_loader/load_stage_label_json.h"
 #include "skv/app/agent_guide/agent_guide.h"
 #include "skv/app/agent_tools/api_docs_tool.h"
+#include "skv/app/editor/editor_files.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/settings/app_records.h"
@@ -290,10 +291,18 @@ public:
     }
 
     // The code view belongs to the window; a headless server has none.
-    std::vector<UnsavedTabView> editor_tabs() const override { return {}; }
-    std::optional<bool> show_file_line_in_code_view(const std::filesystem::path&,
-                                                    std::optional<std::uint64_t>) override {
-        return std::nullopt;
+    std::vector<UnsavedTabView> editor_tabs() const override {
+        std::vector<UnsavedTabView> tabs;
+        if (!app_.run_mode.windowed) return tabs;
+        for (const EditorTab& tab : app_.editor.tabs) {
+            tabs.push_back({tab.title, tab.text, tab.saved_text, tab.changed_on_disk});
+        }
+        return tabs;
+    }
+    std::optional<bool> show_file_line_in_code_view(const std::filesystem::path& file,
+                                                    std::optional<std::uint64_t> line) override {
+        if (!app_.run_mode.windowed) return std::nullopt;
+        return skv::show_file_line_in_code_view(app_, file, line);
     }
 
 private:

@@ -659,8 +659,7 @@ GameScreenPanel::GameScreenPanel(const std::optional<CanvasView>& stored_view,
 GameScreenPanel::~GameScreenPanel() = default;
 
 void GameScreenPanel::draw(PanelContext& context) {
-    // The code view, alone or beside the game screen, brings the split of
-    // the centre with it; until then Split shows the game screen alone.
+    // In Code the centre shows only the code view.
     if (screen_ && context.model.prefs.center_view != CenterView::Code) game_screen(context, view_, *screen_);
 }
 

@@ -10,6 +10,7 @@
 #include "dock/dock_glyphs.h"
 #include "skv/addon_loader/load_stage_label.h"
 #include "skv/app/agent_context/agent_context.h"
+#include "skv/app/editor/editor_files.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
@@ -374,6 +375,11 @@ private:
         if (model.world) {
             in.lua_memory_kb = model.world->vm_memory_kb();
             in.last_reload_ms = model.world->vm_reload_ms();
+        }
+        if (const EditorTab* tab = current_editor_tab(model.editor);
+            tab != nullptr && model.prefs.center_view != CenterView::GameUi) {
+            in.code_position = CodePositionView{model.editor.cursor_line, model.editor.cursor_column,
+                                                indentation_label(tab->text), std::string(source_language_name(tab->language))};
         }
         in.frame_delta_seconds = ImGui::GetIO().DeltaTime;
         return in;

@@ -15,6 +15,9 @@
 #include "main/window_panel_list.h"
 #include "skv/app/canvas/game_screen_panel.h"
 #include "common/window_keys.h"
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent_edits/agent_file_rules.h"
+#include "skv/app/editor/editor_files.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
@@ -75,10 +78,22 @@ void follow_workspace_watcher(App& app) {
     });
     std::erase_if(changed, [&app](const fs::path& path) {
         return std::any_of(app.recent_own_saves.begin(), app.recent_own_saves.end(),
-                           [&path](const OwnSave& save) { return save.path == path; });
+                           [&path](const OwnSave& save) { return paths_equal(save.path, path); });
     });
+    // Open tabs follow the disk whether or not a change reloads.
+    for (const fs::path& path : changed) check_file_changed_on_disk(app.editor, path);
     if (changed.empty() || !app.prefs.auto_watch_workspace) return;
     request_reload(app, "Watcher detected save in " + changed_file_name(changed.front()));
+}
+
+// The agent's file tools refuse files with unsaved edits in the code view.
+void publish_unsaved_tabs(App& app) {
+    if (!app.agent) return;
+    std::vector<fs::path>& unsaved = app.agent->unsaved_files;
+    unsaved.clear();
+    for (const EditorTab& tab : app.editor.tabs) {
+        if (tab_is_unsaved(tab)) unsaved.push_back(tab.path);
+    }
 }
 
 // The updater's workers, its automatic hand-over and the installer's
@@ -212,6 +227,7 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
     save_app_prefs(app);
 
     follow_workspace_watcher(app);
+    publish_unsaved_tabs(app);
     apply_package_job_results(app, shell);
     poll_agent_jobs(app, shell);
     poll_updater(app, shell);

@@ -49,7 +49,55 @@ PanelContents contents_of(App& app, Panel* panel, PanelIntents& intents, const L
     };
 }
 
+// Draws a panel into a child window over its pane.
+void draw_in_pane(const char* id, const PanelRect& pane, const PanelContents& contents) {
+    ImGui::SetCursorScreenPos(pane.min);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    const bool open = ImGui::BeginChild(id, ImVec2(std::max(pane.width(), 1.0f), std::max(pane.height(), 1.0f)), false,
+                                        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar();
+    if (open) contents(pane);
+    ImGui::EndChild();
+}
+
+// The game screen, the code view, or both side by side or stacked, as the
+// settings choose.
+PanelContents center_view(App& app, const PanelRegistry& panels, PanelIntents& intents, const LayoutResult* shown) {
+    return [&app, &panels, &intents, shown](const PanelRect& area) {
+        const PanelContents game = contents_of(app, panels.only_in(PanelPlace::Center), intents, shown);
+        const PanelContents code = contents_of(app, panels.only_in(PanelPlace::CodeView), intents, shown);
+        switch (app.prefs.center_view) {
+        case CenterView::GameUi: game(area); return;
+        case CenterView::Code: code(area); return;
+        case CenterView::Split: break;
+        }
+        const bool stacked = app.prefs.split_stacked;
+        const CenterSplit split = split_center_area(area, stacked);
+        const bool code_first = app.prefs.code_first;
+        const PanelRect& game_pane = code_first ? split.second : split.first;
+        const PanelRect& code_pane = code_first ? split.first : split.second;
+        ImDrawList* painter = ImGui::GetWindowDrawList();
+        const float line = split.divider + 0.5f;
+        if (stacked) {
+            painter->AddLine(ImVec2(area.min.x, line), ImVec2(area.max.x, line), palette::kBorder.packed());
+        } else {
+            painter->AddLine(ImVec2(line, area.min.y), ImVec2(line, area.max.y), palette::kBorder.packed());
+        }
+        draw_in_pane("##skv_center_game", game_pane, game);
+        draw_in_pane("##skv_center_code", code_pane, code);
+    };
+}
+
 }  // namespace
+
+CenterSplit split_center_area(const PanelRect& area, bool stacked) {
+    if (stacked) {
+        const float middle = std::round(area.height() / 2.0f) + area.min.y;
+        return {{area.min, {area.max.x, middle}}, {{area.min.x, middle + 1.0f}, area.max}, middle};
+    }
+    const float middle = std::round(area.width() / 2.0f) + area.min.x;
+    return {{area.min, {middle, area.max.y}}, {{middle + 1.0f, area.min.y}, area.max}, middle};
+}
 
 void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& intents) {
     UserPrefs& prefs = app.prefs;
@@ -88,8 +136,7 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
     if (prefs.side_panel_open) layout.add_side_panel(kSidePanelStrip, [&](const PanelRect& area) { shell::side_panel(app, app.world.get(), panels, intents, area); });
     if (prefs.inspector_open)
         layout.add_side_panel(kInspector, contents_of(app, panels.only_in(PanelPlace::Inspector), intents, shown));
-    layout.add_central_panel(kCentralPanel, {kCentralFill},
-                             contents_of(app, panels.only_in(PanelPlace::Center), intents, shown));
+    layout.add_central_panel(kCentralPanel, {kCentralFill}, center_view(app, panels, intents, shown));
 }
 
 }  // namespace skv

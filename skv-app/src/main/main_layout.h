@@ -4,6 +4,8 @@
 // its setting says so; until the first-run setup is complete, only the
 // setup wizard.
 
+#include "skv/app/panel/panel_layout.h"
+
 namespace skv {
 
 struct App;
@@ -23,6 +25,15 @@ inline constexpr const char* kSetupWizardPanel = "##setup_wizard";
 // The dock's height limits; the setting is kept within them.
 inline constexpr float kMinDockHeight = 120.0f;
 inline constexpr float kMaxDockHeight = 800.0f;
+
+// The centre's two panes in Split: side by side (or stacked) around a
+// one-point divider at `divider` + 0.5, the first pane left (or on top).
+struct CenterSplit {
+    PanelRect first;
+    PanelRect second;
+    float divider = 0.0f;
+};
+CenterSplit split_center_area(const PanelRect& area, bool stacked);
 
 // Lays out and draws one frame's panels over the whole display; what they
 // ask for is left in `intents`. Call at the top level of a frame.

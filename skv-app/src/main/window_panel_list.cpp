@@ -33,7 +33,9 @@
     PANEL(profiler_tab)          \
     PANEL(update_notice)         \
     PANEL(update_dialogs)        \
-    PANEL(setup_wizard)
+    PANEL(setup_wizard)          \
+    PANEL(code_view)             \
+    PANEL(window_close_question)
 
 namespace skv {
 

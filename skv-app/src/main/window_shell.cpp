@@ -352,9 +352,15 @@ Result<void, std::string> run_window() {
     int settled_frames = 0;
     while (true) {
         if (glfwWindowShouldClose(window)) {
-            // Closing writes the SavedVariables, as logging out does; a
-            // failed write keeps the window open once to say so.
-            if (write_saved_variables_for_close(*app)) break;
+            // Unsaved tabs ask first; closing then writes the SavedVariables,
+            // as logging out does; a failed write keeps the window open once
+            // to say so.
+            EditorState& editor = app->editor;
+            if (!editor.window_close_confirmed && any_unsaved_tab(editor)) {
+                editor.window_close_asked = true;
+            } else if (write_saved_variables_for_close(*app)) {
+                break;
+            }
             glfwSetWindowShouldClose(window, GLFW_FALSE);
             // A new window of the toolkit takes a second frame to size itself.
             shell.owe_frames(2);
@@ -369,6 +375,7 @@ Result<void, std::string> run_window() {
         shell.begin_frame();
         update(*app, panels, shell);
         ImGui::Render();
+        if (app->editor.window_close_confirmed) glfwSetWindowShouldClose(window, GLFW_TRUE);
         const bool settled = !app->install.mount_job && !app->load->job;
         settled_frames = settled ? settled_frames + 1 : 0;
         // An idle window would otherwise wait for input that never comes.

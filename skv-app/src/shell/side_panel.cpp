@@ -159,9 +159,6 @@ void side_panel(const App& app, lua::World* world, const PanelRegistry& panels, 
 // window's list of panels.
 namespace skv {
 
-std::unique_ptr<Panel> make_explorer_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Explorer, "Explorer", "Explorer", "\xEE\x9C\x90"));  // files
-}
 std::unique_ptr<Panel> make_scenarios_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Scenarios, "Scenarios", "Scenarios", "\xEE\x96\xBA"));  // sword
 }

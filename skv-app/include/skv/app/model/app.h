@@ -19,6 +19,7 @@
 #include "skv/app/companion/companion_import.h"
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/devlog/devlog.h"
+#include "skv/app/editor/editor_state.h"
 #include "skv/app/model/app_events.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/model/addon_message_queue.h"
@@ -288,6 +289,9 @@ struct App {
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;
     RunMode run_mode;
+
+    // The code view's open files.
+    EditorState editor;
 
     EngineWorldState& world_state();
     const AddonRegistry& addons() const;

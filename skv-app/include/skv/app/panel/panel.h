@@ -32,7 +32,8 @@ class World;
 
 // Where a panel is drawn.
 // Floating panels are the windows and dialogs over the others, drawn after
-// the layout in registry order while the first-run setup is complete.
+// the layout in registry order while the first-run setup is complete. The
+// code view shares the centre with the game screen as the settings choose.
 enum class PanelPlace : std::uint8_t {
     TopBar,
     StatusBar,
@@ -42,7 +43,8 @@ enum class PanelPlace : std::uint8_t {
     Inspector,
     Center,
     Wizard,
-    Floating
+    Floating,
+    CodeView
 };
 
 // What the window shows of a panel outside its body.

@@ -1,0 +1,41 @@
+#pragma once
+// The code view gutter's markers: the lines of the open file that the dev
+// log's errors and warnings point at, worked out from the whole log.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skv/app/devlog/devlog.h"
+
+namespace skv {
+
+struct GutterMarker {
+    // The first line of the dev-log row's text.
+    std::string message;
+    std::uint64_t line = 0;
+    // At least one Lua error points at the line.
+    bool is_error = false;
+
+    bool operator==(const GutterMarker&) const = default;
+};
+
+// The last component of the workspace folder, or empty.
+std::string workspace_folder_name(const std::filesystem::path& folder);
+
+// Whether an error's location names the tab's file: "{folder}/{title}" or
+// the title ends with it, ASCII letters in any case.
+bool location_matches_tab(std::string_view location, std::string_view folder, std::string_view title);
+
+// One marker per line in the order the lines first appear in the log; an
+// error wins over warnings and the latest error gives the message.
+std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_view folder, std::string_view title);
+
+// The 1-based lines of `new_text` that a line diff against `old_text` counts
+// as added. Past a size the diff would cost too much for, every line
+// between the common start and end counts as added.
+std::vector<std::uint64_t> added_line_numbers(std::string_view old_text, std::string_view new_text);
+
+}  // namespace skv

@@ -1,0 +1,223 @@
+// The code view driven headless through the toolkit's input: typing, undo
+// and the cursor kept per file, Ctrl+S, the goto-line scroll, and the split
+// of the centre.
+
+#include "editor/code_view.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include "headless_gui.h"
+#include "main/main_layout.h"
+#include "skv/app/agent/agent.h"
+#include "skv/app/editor/editor_files.h"
+#include "skv/app/model/app.h"
+#include "temp_folder.h"
+#include "window_panels_fixture.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HeadlessGui;
+using testing::TempFolder;
+using testing::read_file;
+
+// Where the editor's first character stands: under the 34-high header and
+// the 24-high breadcrumb bar, after the 62-wide gutter and the top margin.
+constexpr float kTextLeft = 62.0f;
+constexpr float kTextTop = 34.0f + 24.0f + 6.0f;
+constexpr float kRowHeight = 16.0f;
+
+class CodeViewDriver {
+public:
+    explicit CodeViewDriver(App& app) : app_(app) {}
+
+    // One frame of the code view over a 900 by 600 area at the origin, with
+    // what the input functions queued; then what it asked for is applied.
+    void frame(const std::function<void(ImGuiIO&)>& input = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        if (input) input(io);
+        HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(900, 600));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("code", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::PopStyleVar();
+        test::ModelContext context(app_);
+        panel_.draw(*context);
+        ImGui::End();
+        HeadlessGui::end_frame();
+        context.apply();
+        for (int key : {GLFW_KEY_S, GLFW_KEY_Z, GLFW_KEY_LEFT, GLFW_KEY_TAB}) io.KeysDown[key] = false;
+        io.KeyCtrl = false;
+        io.MouseDown[0] = false;
+    }
+
+    void click(float column, float row) {
+        frame([&](ImGuiIO& io) {
+            io.MousePos = ImVec2(kTextLeft + column * char_width() + 1.0f, kTextTop + row * kRowHeight + 2.0f);
+            io.MouseDown[0] = true;
+        });
+        frame();
+    }
+    void type(std::string_view text) {
+        frame([&](ImGuiIO& io) { io.AddInputCharactersUTF8(std::string(text).c_str()); });
+    }
+    void press(int key, bool ctrl = false) {
+        frame([&](ImGuiIO& io) {
+            io.KeysDown[key] = true;
+            io.KeyCtrl = ctrl;
+        });
+        frame();
+    }
+
+    static float char_width() { return ImGui::GetFont()->CalcTextSizeA(12.5f, FLT_MAX, 0.0f, "0").x; }
+    CodeViewPanel& panel() { return panel_; }
+
+private:
+    App& app_;
+    CodeViewPanel panel_;
+};
+
+TEST(CodeView, TypingUndoAndCursorStayWithEachFile) {
+    TempFolder temp;
+    const fs::path core = temp.write("Core.lua", "local a = 1\r\nlocal b = 2\r\n");
+    const fs::path other = temp.write("Other.lua", "x\n");
+    HeadlessGui gui;
+    App app;
+    app.workspace_path = temp.path().string();
+    open_file_in_editor(app, core);
+    open_file_in_editor(app, other);
+    app.editor.current_tab = 0;
+    CodeViewDriver view(app);
+    view.frame();
+    view.click(4, 1);
+    EXPECT_EQ(app.editor.cursor_line, 2u);
+    EXPECT_EQ(app.editor.cursor_column, 5u);
+    view.type("\xC3\xA9");
+    EXPECT_EQ(app.editor.tabs[0].text, "local a = 1\r\nloca\xC3\xA9l b = 2\r\n");
+    EXPECT_EQ(app.editor.cursor_column, 6u) << "columns count characters, not bytes";
+    view.press(GLFW_KEY_Z, true);
+    EXPECT_FALSE(tab_is_unsaved(app.editor.tabs[0]));
+
+    view.type("X");
+    app.editor.current_tab = 1;
+    view.frame();
+    view.click(1, 0);
+    view.type("y");
+    EXPECT_EQ(app.editor.tabs[1].text, "xy\n");
+    app.editor.current_tab = 0;
+    view.frame();
+    view.frame();
+    EXPECT_EQ(app.editor.cursor_line, 2u);
+    EXPECT_EQ(app.editor.cursor_column, 6u);
+    view.press(GLFW_KEY_Z, true);
+    EXPECT_EQ(app.editor.tabs[0].text, "local a = 1\r\nlocal b = 2\r\n");
+    EXPECT_EQ(app.editor.tabs[1].text, "xy\n") << "undo belongs to the file it was typed in";
+}
+
+TEST(CodeView, CtrlSSavesWithoutTypingAndTabInsertsATab) {
+    TempFolder temp;
+    const fs::path core = temp.write("Core.lua", "a\r\nb\r\n");
+    HeadlessGui gui;
+    App app;
+    app.workspace_path = temp.path().string();
+    open_file_in_editor(app, core);
+    CodeViewDriver view(app);
+    view.frame();
+    view.click(0, 1);
+    view.press(GLFW_KEY_TAB);
+    view.frame([](ImGuiIO& io) {
+        io.KeysDown[GLFW_KEY_S] = true;
+        io.KeyCtrl = true;
+        io.AddInputCharacter('s');
+    });
+    EXPECT_EQ(read_file(core), "a\r\n\tb\r\n");
+    EXPECT_FALSE(tab_is_unsaved(app.editor.tabs[0]));
+    EXPECT_EQ(app.dev_log.entries.back().text, "Saved Core.lua.");
+}
+
+TEST(CodeView, GotoLineScrollsTheLineToTheFourthRow) {
+    TempFolder temp;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line\n";
+    const fs::path long_file = temp.write("Long.lua", text);
+    HeadlessGui gui;
+    App app;
+    open_file_in_editor(app, long_file);
+    CodeViewDriver view(app);
+    struct Case {
+        std::uint64_t line;
+        float rows;
+    };
+    for (const Case& c : {Case{1, 0}, Case{4, 0}, Case{10, 6}, Case{3, 0}}) {
+        app.editor.goto_line = c.line;
+        view.frame();
+        view.frame();
+        EXPECT_FALSE(app.editor.goto_line);
+        const ImGuiWindow* body = nullptr;
+        for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+            if (std::string_view(window->Name).starts_with("code/") && window->ScrollMax.y > 0) body = window;
+        }
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->Scroll.y, c.rows * kRowHeight) << c.line;
+        EXPECT_EQ(app.editor.cursor_line, c.line);
+        EXPECT_EQ(app.editor.cursor_column, 1u);
+        EXPECT_TRUE(view.panel().editor_focused());
+    }
+}
+
+// Whether the last frame drew anything in the colour.
+bool drew_colour(Rgba colour) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int list = 0; list < data->CmdListsCount; ++list) {
+        for (const ImDrawVert& vertex : data->CmdLists[list]->VtxBuffer) {
+            if (vertex.col == colour.packed()) return true;
+        }
+    }
+    return false;
+}
+
+TEST(CodeView, AgentAddedLinesShowOnlyWhileTheTabIsSaved) {
+    TempFolder temp;
+    const fs::path core = temp.write("Core.lua", "a\nadded\nb\n");
+    HeadlessGui gui;
+    App app;
+    app.agent->edits.push_back({core, std::string("a\nb\n")});
+    open_file_in_editor(app, core);
+    CodeViewDriver view(app);
+    view.frame();
+    EXPECT_TRUE(drew_colour(palette::kSuccess));
+    view.click(0, 0);
+    view.type("x");
+    view.frame();
+    EXPECT_TRUE(tab_is_unsaved(app.editor.tabs[0]));
+    EXPECT_FALSE(drew_colour(palette::kSuccess));
+}
+
+TEST(CodeView, SplitsTheCentreIntoTwoPanesAroundADivider) {
+    struct Case {
+        PanelRect area;
+        bool stacked;
+        CenterSplit split;
+    };
+    const std::vector<Case> cases = {
+        {{{0, 0}, {1001, 400}}, false, {{{0, 0}, {501, 400}}, {{502, 0}, {1001, 400}}, 501}},
+        {{{10, 20}, {110, 221}}, true, {{{10, 20}, {110, 121}}, {{10, 122}, {110, 221}}, 121}},
+    };
+    for (const Case& c : cases) {
+        const CenterSplit split = split_center_area(c.area, c.stacked);
+        EXPECT_EQ(split.divider, c.split.divider);
+        for (auto [got, want] : {std::pair{split.first, c.split.first}, std::pair{split.second, c.split.second}}) {
+            EXPECT_EQ(got.min.x, want.min.x);
+            EXPECT_EQ(got.min.y, want.min.y);
+            EXPECT_EQ(got.max.x, want.max.x);
+            EXPECT_EQ(got.max.y, want.max.y);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace skv
