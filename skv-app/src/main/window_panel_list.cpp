@@ -30,7 +30,9 @@
     PANEL(errors_tab)            \
     PANEL(comms_tab)             \
     PANEL(conflicts_tab)         \
-    PANEL(profiler_tab)
+    PANEL(profiler_tab)          \
+    PANEL(problem_report_dialog)  \
+    PANEL(patch_report_window)
 
 namespace skv {
 
