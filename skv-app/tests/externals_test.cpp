@@ -529,7 +529,7 @@ TEST(ZipExternalsTest, FetchesArchivesAndFallsBackWhenOutOfReach) {
     test::HttpTestServer server;
     std::string archive = write_zip({{"LibZip/LibZip.toc", "## Interface: 1\n"}, {"LibZip/Core.lua", "@project-version@"},
                                      {"LibZip/.pkgmeta", "ignore: Core.lua\n"}},
-                                    0);
+                                    0).value();
     server.route("GET", "/lib.zip", {200, archive});
     test::TempDir root;
     ExternalRef external = classify_external(
@@ -577,7 +577,7 @@ TEST(ExternalRequestTest, BodiesOverTheCapAreRefusedNotCut) {
 
 TEST(ZipExternalsTest, MissingSubFolderFails) {
     test::HttpTestServer server;
-    server.route("GET", "/a.zip", {200, write_zip({{"top.lua", "x"}, {"Dir/a.lua", "y"}}, 0)});
+    server.route("GET", "/a.zip", {200, write_zip({{"top.lua", "x"}, {"Dir/a.lua", "y"}}, 0).value()});
     test::TempDir root;
     ExternalRef external = classify_external(PkgmetaExternal{"Libs/A", server.base() + "/a.zip", std::nullopt,
                                                              std::nullopt, std::nullopt, std::string("Nope"),

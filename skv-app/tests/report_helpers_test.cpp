@@ -80,8 +80,8 @@ TEST(ReportHelpers, ReportIdsAndFileNames) {
 }
 
 TEST(ReportHelpers, ReportZipHoldsTheFilesInOrder) {
-    const std::string zip = write_report_zip({{"report.md", "# Report\n"}, {"errors.md", ""}}, 0);
-    EXPECT_EQ(zip, write_zip({{"report.md", "# Report\n"}, {"errors.md", ""}}, 0));
+    const std::string zip = write_report_zip({{"report.md", "# Report\n"}, {"errors.md", ""}}, 0).value();
+    EXPECT_EQ(zip, write_zip({{"report.md", "# Report\n"}, {"errors.md", ""}}, 0).value());
     EXPECT_LT(zip.find("report.md"), zip.find("errors.md"));
 }
 

@@ -20,6 +20,7 @@
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "skv/app/report/png_encoder.h"
+#include "skv/app/report/test_run.h"
 #include "shell/workspace_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
@@ -134,11 +135,11 @@ TEST_F(Shell, HeaderCloseButtonHidesTheSidePanelButNotTheActivityBar) {
 
 TEST_F(Shell, BadgesCountFailedTestsAndLoadErrors) {
     EXPECT_EQ(badge_of(*app_, SidePanelTab::Tests), std::nullopt);
-    app_->test_results = std::vector<TestResult>{{"a", {}, true, {}, {}}};
+    app_->test_run = TestRunState{{{"a", {}, true, {}, {}}}};
     EXPECT_EQ(badge_of(*app_, SidePanelTab::Tests), std::nullopt);
-    app_->test_results->push_back({"b", {}, false, {}, {}});
-    app_->test_results->push_back({"c", {}, false, {}, {}});
-    app_->test_results->push_back({"d", {}, false, {}, {}});
+    app_->test_run->results.push_back({"b", {}, false, {}, {}});
+    app_->test_run->results.push_back({"c", {}, false, {}, {}});
+    app_->test_run->results.push_back({"d", {}, false, {}, {}});
     EXPECT_EQ(badge_of(*app_, SidePanelTab::Tests), "3");
 
     app_->load->load_errors.assign(12, "error");
@@ -348,18 +349,18 @@ C_SKV.RegisterTest("two", function() error("no") end)
 C_SKV.RegisterTest("three", function() error("no") end)
 )");
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
-    shell::run_tests_in_app(*app);
-    ASSERT_TRUE(app->test_results.has_value());
-    EXPECT_EQ(app->test_results->size(), 4u);
+    run_tests_in_app(*app);
+    ASSERT_TRUE(app->test_run.has_value());
+    EXPECT_EQ(app->test_run->results.size(), 4u);
     EXPECT_EQ(badge_of(*app, SidePanelTab::Tests), "3");
 
-    app->test_results.reset();
+    app->test_run.reset();
     app->run_mode.loads_stepped_by_caller = true;
     request_reload(*app, "Manual Hot-Reload (Ctrl+R)");
-    shell::run_tests_in_app(*app);
-    EXPECT_FALSE(app->test_results.has_value());
+    run_tests_in_app(*app);
+    EXPECT_FALSE(app->test_run.has_value());
     for (int i = 0; i < 1000 && step_load(*app, true) != LoadPoll::Done; ++i) {}
-    ASSERT_TRUE(app->test_results.has_value());
+    ASSERT_TRUE(app->test_run.has_value());
     EXPECT_EQ(badge_of(*app, SidePanelTab::Tests), "3");
 }
 

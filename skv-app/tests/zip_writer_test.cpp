@@ -15,7 +15,7 @@ std::uint32_t u16(const std::string& s, std::size_t at) {
 std::uint32_t u32(const std::string& s, std::size_t at) { return u16(s, at) | (u16(s, at + 2) << 16); }
 
 TEST(ZipWriterTest, EmptyListIsTheEndRecordAlone) {
-    std::string zip = write_zip({}, 0);
+    std::string zip = write_zip({}, 0).value();
     ASSERT_EQ(zip.size(), 22u);
     EXPECT_EQ(u32(zip, 0), 0x06054B50u);
     EXPECT_EQ(u16(zip, 10), 0u);
@@ -24,7 +24,7 @@ TEST(ZipWriterTest, EmptyListIsTheEndRecordAlone) {
 }
 
 TEST(ZipWriterTest, OneEntryLayout) {
-    std::string zip = write_zip({{"a.txt", "abc"}}, 315'532'800);
+    std::string zip = write_zip({{"a.txt", "abc"}}, 315'532'800).value();
     EXPECT_EQ(u32(zip, 0), 0x04034B50u);
     EXPECT_EQ(u16(zip, 4), 20u);
     EXPECT_EQ(u16(zip, 6), 0x0800u);
@@ -50,7 +50,7 @@ TEST(ZipWriterTest, DosTimeAndDate) {
         std::uint32_t date;
     };
     for (Case c : {Case{0, 0, 0x0021}, Case{315'532'800, 0, 0x0021}, Case{1'700'000'000, 0xB1AA, 0x576E}}) {
-        std::string zip = write_zip({{"x", ""}}, c.when);
+        std::string zip = write_zip({{"x", ""}}, c.when).value();
         EXPECT_EQ(u16(zip, 10), c.time) << c.when;
         EXPECT_EQ(u16(zip, 12), c.date) << c.when;
     }
@@ -58,7 +58,7 @@ TEST(ZipWriterTest, DosTimeAndDate) {
 
 TEST(ZipWriterTest, OwnReaderReadsWhatTheWriterWrote) {
     std::string big(100000, 'z');
-    std::string zip = write_zip({{"Dir/été.lua", "print(1)"}, {"Dir/empty", ""}, {"Dir/big", big}}, 0);
+    std::string zip = write_zip({{"Dir/été.lua", "print(1)"}, {"Dir/empty", ""}, {"Dir/big", big}}, 0).value();
     auto members = read_zip_members(zip);
     ASSERT_TRUE(members.has_value()) << members.error();
     ASSERT_EQ(members->size(), 3u);
@@ -66,7 +66,19 @@ TEST(ZipWriterTest, OwnReaderReadsWhatTheWriterWrote) {
     EXPECT_EQ((*members)[0].data, "print(1)");
     EXPECT_EQ((*members)[1].data, "");
     EXPECT_EQ((*members)[2].data, big);
-    EXPECT_EQ(write_zip({{"a", "b"}}, 5), write_zip({{"a", "b"}}, 5));
+    EXPECT_EQ(write_zip({{"a", "b"}}, 5).value(), write_zip({{"a", "b"}}, 5).value());
+}
+
+TEST(ZipWriterTest, RefusesWhatTheFieldsCannotHoldInsteadOfWrapping) {
+    // 65,535 entries fit the 16-bit count; one more would wrap it to 0.
+    std::vector<ZipEntry> many(kMaxZipEntries + 1, ZipEntry{"x", ""});
+    auto refused = write_zip(many, 0);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "A ZIP file holds at most 65535 files, and this one would hold 65536.");
+
+    auto long_name = write_zip({{std::string(0x10000, 'n'), ""}}, 0);
+    ASSERT_FALSE(long_name.has_value());
+    EXPECT_EQ(long_name.error(), "The name of a file in the ZIP file is 65536 bytes long; at most 65535 fit.");
 }
 
 TEST(PngEncoderTest, CropsClipsAndForcesOpaqueAlpha) {

@@ -107,8 +107,8 @@ public:
         ProgressBridge bridge(progress);
         return skv::run_ci_tests(app_, filter, bridge.progress(app_));
     }
-    void record_agent_test_run(const RunReport&, const std::optional<std::string>&) override {
-        // The Tests tab that shows an agent's run belongs to the window.
+    void record_agent_test_run(const RunReport& report, const std::optional<std::string>& filter) override {
+        skv::record_agent_test_run(app_, report, filter);
     }
 
     std::shared_ptr<lua::ScriptStop> script_stop() override {

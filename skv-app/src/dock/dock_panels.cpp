@@ -126,9 +126,17 @@ public:
         const ErrorsRequests requests = errors_view(state_, model.dev_log, captured_crash(context.world),
                                                     fix_agent_name(model.prefs.coding_agent));
         if (requests.report) {
-            request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
-            context.intents.command(
-                [](App& app) { app.problem_report.screenshot_requested_at = std::chrono::steady_clock::now(); });
+            ReportSource source;
+            if (std::holds_alternative<ErrorsSelection::Crash>(state_.selection.value)) {
+                source.kind = ReportSource::Kind::CrashPicked;
+            } else if (const auto* group = std::get_if<ErrorsSelection::Group>(&state_.selection.value)) {
+                source = {ReportSource::Kind::ErrorPicked, group->key};
+            }
+            const bool picture = model.prefs.center_view != CenterView::Code &&
+                                 request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
+            context.intents.command([source, opening = current_report_opening(picture)](App& app) {
+                open_problem_report(app, source, opening);
+            });
         }
         if (!requests.fix) return;
         const ErrorsSelection selected = state_.selection;
@@ -311,12 +319,6 @@ public:
 
     const PanelLook& look() const override { return look_; }
 
-    // Test results belong to the Lua world they ran in; a later load makes
-    // them the earlier load's.
-    void on_event(const AppEvent& event, const App& model) override {
-        if (std::holds_alternative<TestsFinished>(event) && model.world) tests_generation_ = model.world->vm_generation();
-    }
-
     void draw(PanelContext& context) override {
         const StatusClick clicked = status_bar_view(status_bar_items(inputs(context.model)));
         PanelIntents& intents = context.intents;
@@ -357,9 +359,11 @@ private:
         in.error_occurrences = dev_log_error_occurrences(model.dev_log);
         in.warning_occurrences = dev_log_warning_occurrences(model.dev_log);
         in.vm_generation = model.world ? model.world->vm_generation() : 1;
-        if (model.test_results) {
-            TestRunView tests{{}, tests_generation_.value_or(in.vm_generation)};
-            for (const TestResult& result : *model.test_results) tests.passed.push_back(result.passed);
+        // Test results belong to the Lua world they ran in; a later load
+        // makes them the earlier load's.
+        if (model.test_run) {
+            TestRunView tests{{}, model.test_run->generation};
+            for (const TestResult& result : model.test_run->results) tests.passed.push_back(result.passed);
             in.tests = std::move(tests);
         }
         if (model.load) {
@@ -386,7 +390,6 @@ private:
     }
 
     PanelLook look_;
-    std::optional<std::uint64_t> tests_generation_;
 };
 
 }  // namespace

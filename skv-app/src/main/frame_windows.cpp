@@ -6,7 +6,13 @@
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/model/app.h"
 #include "skv/app/main/frame_loop.h"
+#include "canvas/window_input.h"
+#include "dock/dock_rules.h"
+#include "skv/app/canvas/game_screen_panel.h"
+#include "skv/app/patch_report/patch_report_window.h"
 #include "skv/app/report/crash_state.h"
+#include "skv/app/report/png_encoder.h"
+#include "skv/app/settings/record_files.h"
 #include "skv/app/panel/panel_registry.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/world/world.h"
@@ -77,17 +83,43 @@ bool crash_dialog_shows(const App& app) {
            !app.problem_report.screenshot_requested_at.has_value();
 }
 
-void apply_crash_dialog_answer(App& app, [[maybe_unused]] CrashDialogAnswer answer) {
+void apply_crash_dialog_answer(App& app, CrashDialogAnswer answer) {
     const std::filesystem::path folder = app.data_dir / "crash";
     if (auto marked = mark_crash_files_handled(folder); !marked) {
         push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
                      fmt::format("SKV couldn't mark the crash files in '{}' as handled: {}", folder.string(),
                                  marked.error()));
     }
+    const std::filesystem::path crash_file = app.found_at_start.last_crash.value_or(std::filesystem::path());
     app.found_at_start.last_crash.reset();
+    if (answer == CrashDialogAnswer::Report) {
+        // A crash file is no picture of the window: the report opens at once.
+        open_problem_report(app, {ReportSource::Kind::CrashPrompt, crash_file.string()},
+                            current_report_opening(false));
+    } else if (answer == CrashDialogAnswer::AskAgent) {
+        const std::string text = read_text_file(crash_file).value_or(std::string());
+        app.prefs.activity = SidePanelTab::Agent;
+        app.prefs.side_panel_open = true;
+        app.agent_message_box.text = crash_fix_message(redact_report_text(text, collect_redactions(app)));
+        app.agent_message_box.focus_requested = true;
+    }
 }
 
-std::optional<CrashDialogAnswer> crash_dialog(App&, const std::filesystem::path&) { return std::nullopt; }
+std::optional<CrashDialogAnswer> crash_dialog(App& app, const std::filesystem::path& crash_file) {
+    return crash_prompt(crash_file_headline(crash_file), dock::fix_agent_name(app.prefs.coding_agent));
+}
+
+void follow_problem_report_screenshot(App& app, const PanelRegistry& panels, WindowShell& shell) {
+    if (!app.problem_report.screenshot_requested_at) return;
+    const std::shared_ptr<const CapturedImage> picture = take_report_screenshot(*ImGui::GetCurrentContext());
+    std::optional<CropRect> canvas;
+    if (const GameScreenPanel* screen = panels.find<GameScreenPanel>(); screen && screen->view().visible_rect_valid) {
+        const Rect& shown = screen->view().visible_rect;
+        const float ppp = ImGui::GetIO().DisplayFramebufferScale.x;
+        canvas = CropRect{shown.min.x * ppp, shown.min.y * ppp, shown.max.x * ppp, shown.max.y * ppp};
+    }
+    if (follow_report_screenshot(app, picture.get(), canvas, std::chrono::steady_clock::now())) shell.request_repaint();
+}
 
 void show_close_write_error(const App& app) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -100,7 +132,8 @@ void show_close_write_error(const App& app) {
     ImGui::End();
 }
 
-void show_frame_windows(App& app, const PanelRegistry& panels, PanelIntents& intents, WindowShell&) {
+void show_frame_windows(App& app, const PanelRegistry& panels, PanelIntents& intents, WindowShell& shell) {
+    follow_problem_report_screenshot(app, panels, shell);
     if (app.loot_rolls.active_loot_roll) show_loot_roll(app);
     if (app.addon_settings_open) show_addon_settings(app);
     if (companion_question_shows(app)) {
@@ -113,6 +146,12 @@ void show_frame_windows(App& app, const PanelRegistry& panels, PanelIntents& int
     for (Panel* panel : panels.in_place(PanelPlace::Floating)) {
         PanelContext context{app, app.world.get(), intents, {{0.0f, 0.0f}, {display.x, display.y}}};
         panel->draw(context);
+    }
+    // The patch report's worker answers between frames: an idle window
+    // looks again soon so its result shows without input.
+    if (const PatchReportPanel* report = panels.find<PatchReportPanel>();
+        report && report->running() && app.patch_report_open) {
+        shell.request_repaint_after(0.1);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "report/crash_prompt.h"
+
 namespace skv {
 
 struct App;
@@ -51,25 +53,28 @@ void apply_companion_answer(App& app, bool granted);
 // It comes with the companion notices; until then it never answers.
 std::optional<bool> companion_question(App& app);
 
-enum class CrashDialogAnswer : std::uint8_t { Dismiss, Report, AskAgent };
-
 // The crash dialog waits while the problem report is open or waiting for
 // its screenshot, so that the two never stand on top of each other.
 bool crash_dialog_shows(const App& app);
 
 // Any answer settles the crash for good: the crash folder's files are
-// marked handled and the App forgets the crash. Report and AskAgent go
-// further (the problem report, the agent panel) once those exist.
+// marked handled and the App forgets the crash. Report opens a problem
+// report around the crash file; AskAgent hands the crash file, redacted, to
+// the coding agent in the Agent panel.
 void apply_crash_dialog_answer(App& app, CrashDialogAnswer answer);
 
-// The crash dialog's body: shows the crash file's headline and answers
-// once the user picks. It comes with the problem report; until then it
-// draws nothing and never answers.
+// The crash dialog: shows the crash file's headline and answers once the
+// user picks.
 std::optional<CrashDialogAnswer> crash_dialog(App& app, const std::filesystem::path& crash_file);
 
 // Says, while `close_write_error` is set, that closing the window could not
 // write the SavedVariables; drawn also over the setup wizard.
 void show_close_write_error(const App& app);
+
+// The problem report's wait for the window's picture: the picture cropped
+// to the game screen when it came, then the dialog opens (after 1 second
+// without it); meanwhile the window draws again without waiting for input.
+void follow_problem_report_screenshot(App& app, const PanelRegistry& panels, WindowShell& shell);
 
 // Draws the floating windows and dialogs of this frame, in order, and
 // applies their answers; the floating panels come last, and what they ask

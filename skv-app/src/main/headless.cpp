@@ -11,6 +11,7 @@
 #include "skv/app/agent_tools/mcp_server.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/settings/record_files.h"
+#include "skv/app/report/problem_report.h"
 #include "skv/app/report/test_run.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/frame_engine/anchor_layout.h"
@@ -24,6 +25,11 @@ namespace {
 
 HeadlessOptions headless_options(const CliOptions& options) {
     return {options.workspace, options.loadout, options.out_of_date, options.client, FirstLoad::Run};
+}
+
+std::optional<fs::path> bug_report_path(const CliOptions& options) {
+    if (!options.bug_report) return std::nullopt;
+    return fs::path(*options.bug_report);
 }
 
 }  // namespace
@@ -63,9 +69,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless, err));
     print_line(out, "Client: " + app->install.mount_status);
     const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
-    if (options.bug_report) {
-        return unexpected(std::string("--bug-report: the problem report isn't available in this build yet"));
-    }
+    SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
 
     print_line(out, fmt::format("Loadout: {} ({} addon(s) loaded)", report.loadout, report.loaded_addons.size()));
     for (const NotLoadingPair& pair : report.not_loading) {
@@ -117,9 +121,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     auto laid_out = layout_all_frames(app->frames);
     if (!laid_out) return unexpected(laid_out.error().text());
     request_reload(*app, "Headless Verification Check");
-    if (options.bug_report) {
-        return unexpected(std::string("--bug-report: the problem report isn't available in this build yet"));
-    }
+    SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
     // The check reports load errors without failing on them; but a workspace
     // with no addon it could read has nothing to check, and saying OK there
     // would hide the very fault the check exists to find.

@@ -35,7 +35,9 @@
     PANEL(update_dialogs)        \
     PANEL(setup_wizard)          \
     PANEL(code_view)             \
-    PANEL(window_close_question)
+    PANEL(window_close_question) \
+    PANEL(problem_report_dialog) \
+    PANEL(patch_report_window)
 
 namespace skv {
 

@@ -239,7 +239,9 @@ std::string make_nolib_variant(const std::string& content, PackageFileKind kind,
 
 Result<ZipRecord, std::string> write_package_zip(const fs::path& output_folder, const std::string& file_name,
                                                  const std::vector<ZipEntry>& entries) {
-    std::string archive = write_zip(entries, kZipTime);
+    Result<std::string, std::string> built = write_zip(entries, kZipTime);
+    if (!built) return unexpected(fmt::format("SKV couldn't build {}: {}", file_name, built.error()));
+    const std::string& archive = *built;
     fs::path path = output_folder / file_name;
     Result<void, std::string> written = write_file_replacing(path, archive);
     if (!written) return unexpected(fmt::format("SKV couldn't write {}: {}", path.string(), written.error()));

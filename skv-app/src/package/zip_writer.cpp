@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <fmt/format.h>
+
 #include "skv/core/civil_time.h"
 
 namespace skv {
@@ -18,6 +20,7 @@ void put32(std::string& out, std::uint64_t value) {
     put16(out, static_cast<std::uint32_t>((value >> 16) & 0xFFFF));
 }
 
+// The entry is at most kMaxZipBytes long, so its size fits zlib's counts.
 std::string raw_deflate(const std::string& data) {
     z_stream stream{};
     deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
@@ -34,7 +37,21 @@ std::string raw_deflate(const std::string& data) {
 
 }  // namespace
 
-std::string write_zip(const std::vector<ZipEntry>& entries, std::uint64_t modified_at) {
+Result<std::string, std::string> write_zip(const std::vector<ZipEntry>& entries, std::uint64_t modified_at) {
+    if (entries.size() > kMaxZipEntries) {
+        return unexpected(fmt::format("A ZIP file holds at most {} files, and this one would hold {}.", kMaxZipEntries,
+                                      entries.size()));
+    }
+    for (const ZipEntry& entry : entries) {
+        if (entry.name.size() > 0xFFFF) {
+            return unexpected(fmt::format("The name of a file in the ZIP file is {} bytes long; at most 65535 fit.",
+                                          entry.name.size()));
+        }
+        if (entry.data.size() > kMaxZipBytes) {
+            return unexpected(fmt::format("'{}' is {} bytes long; a ZIP file without 64-bit sizes holds at most {}.",
+                                          entry.name, entry.data.size(), kMaxZipBytes));
+        }
+    }
     CivilTime t = civil_time(modified_at);
     std::uint32_t dos_time = t.hour * 2048 + t.minute * 32 + t.second / 2;
     std::int64_t year = t.year < 1980 ? 1980 : t.year;
@@ -46,6 +63,10 @@ std::string write_zip(const std::vector<ZipEntry>& entries, std::uint64_t modifi
         std::uint32_t crc = static_cast<std::uint32_t>(
             crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(entry.data.data()), entry.data.size()));
         std::string compressed = raw_deflate(entry.data);
+        if (compressed.size() > kMaxZipBytes || archive.size() > kMaxZipBytes) {
+            return unexpected(fmt::format("The ZIP file grows past {} bytes at '{}'; it would need 64-bit sizes.",
+                                          kMaxZipBytes, entry.name));
+        }
         std::string common;
         put16(common, 20);
         put16(common, 0x0800);
@@ -75,6 +96,9 @@ std::string write_zip(const std::vector<ZipEntry>& entries, std::uint64_t modifi
         directory += entry.name;
     }
     std::uint64_t directory_offset = archive.size();
+    if (directory_offset > kMaxZipBytes || directory.size() > kMaxZipBytes) {
+        return unexpected(fmt::format("The ZIP file grows past {} bytes; it would need 64-bit sizes.", kMaxZipBytes));
+    }
     archive += directory;
     put32(archive, 0x06054B50);
     put16(archive, 0);

@@ -91,7 +91,7 @@ std::string report_zip_file_name(std::uint64_t unix_seconds) {
                        t.minute, t.second);
 }
 
-std::string write_report_zip(const std::vector<ReportFile>& files, std::uint64_t unix_seconds) {
+Result<std::string, std::string> write_report_zip(const std::vector<ReportFile>& files, std::uint64_t unix_seconds) {
     std::vector<ZipEntry> entries;
     entries.reserve(files.size());
     for (const ReportFile& file : files) entries.push_back({file.name, file.bytes});

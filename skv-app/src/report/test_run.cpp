@@ -1,8 +1,13 @@
 #include "skv/app/report/test_run.h"
 #include "common/cli_support.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/test_world/test_runner.h"
 #include "skv/lua/world/world.h"
@@ -33,7 +38,39 @@ TestResult to_report_result(lua::TestResult result) {
     return converted;
 }
 
+std::vector<TestResult> run_in_loaded_world(App& app, const std::optional<std::vector<std::string>>& only) {
+    std::vector<lua::TestResult> results = lua::run_registered_tests(
+        *app.world, lua::TestWorldSetup{&app.world_state(), app.data_dir / "profiles"}, only, std::nullopt);
+    std::vector<TestResult> converted;
+    converted.reserve(results.size());
+    for (auto& result : results) converted.push_back(to_report_result(std::move(result)));
+    return converted;
+}
+
 }  // namespace
+
+std::size_t failed_test_count(const TestRunState& run) {
+    return static_cast<std::size_t>(
+        std::count_if(run.results.begin(), run.results.end(), [](const TestResult& result) { return !result.passed; }));
+}
+
+std::size_t passed_test_count(const TestRunState& run) { return run.results.size() - failed_test_count(run); }
+
+std::vector<std::string> failed_test_names(const TestRunState& run) {
+    std::vector<std::string> names;
+    for (const TestResult& result : run.results) {
+        if (!result.passed) names.push_back(result.name);
+    }
+    return names;
+}
+
+void merge_rerun_results(std::vector<TestResult>& results, std::vector<TestResult> rerun) {
+    for (TestResult& fresh : rerun) {
+        const auto old = std::find_if(results.begin(), results.end(),
+                                      [&](const TestResult& result) { return result.name == fresh.name; });
+        if (old != results.end()) *old = std::move(fresh);
+    }
+}
 
 RunReport run_ci_tests(App& app, const std::optional<std::string>& filter, const TestProgress& progress) {
     pump_vm(app);
@@ -83,6 +120,64 @@ RunReport run_addon_tests(App& app, std::uint64_t mark, const std::optional<std:
     inputs.conflicts = app.world->conflicts();
     inputs.generated_at_unix = unix_seconds_now();
     return assemble_run_report(app.dev_log, std::move(inputs));
+}
+
+void log_test_summary(App& app, const std::vector<TestResult>& results) {
+    std::size_t passed = 0;
+    for (const TestResult& result : results) {
+        if (result.passed) ++passed;
+        push_dev_log(app, DevLogCategory{DevLogCategory::CSkvLog{}},
+                     result.message.value ? fmt::format("FAIL: {} -> {}", result.name, *result.message.value)
+                                          : "PASS: " + result.name);
+    }
+    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
+                 fmt::format("C_SKV Addon Test Suite finished: {} passed, {} failed.", passed,
+                             results.size() - passed));
+}
+
+void run_tests_in_app(App& app) {
+    if (app.load->job) {
+        app.load->run_tests_after_load = true;
+        app.load->hooks.run_tests = [&app] { run_tests_in_app(app); };
+        return;
+    }
+    std::vector<TestResult> results = run_in_loaded_world(app, std::nullopt);
+    log_test_summary(app, results);
+    TestRunState run;
+    run.results = std::move(results);
+    run.finished_at = format_utc_time_of_day();
+    run.generation = app.world->vm_generation();
+    const std::size_t failed = failed_test_count(run);
+    app.events.record(TestsFinished{run.results.size() - failed, failed});
+    app.test_run = std::move(run);
+    pump_vm(app);
+}
+
+void rerun_failed_tests(App& app) {
+    if (!app.test_run || !app.world) return;
+    std::vector<std::string> names = failed_test_names(*app.test_run);
+    if (names.empty()) return;
+    std::vector<TestResult> results = run_in_loaded_world(app, std::move(names));
+    log_test_summary(app, results);
+    TestRunState& run = *app.test_run;
+    merge_rerun_results(run.results, std::move(results));
+    run.finished_at = format_utc_time_of_day();
+    run.generation = app.world->vm_generation();
+    run.run_by_agent = false;
+    const std::size_t failed = failed_test_count(run);
+    app.events.record(TestsFinished{run.results.size() - failed, failed});
+    pump_vm(app);
+}
+
+void record_agent_test_run(App& app, const RunReport& report, const std::optional<std::string>& filter) {
+    TestRunState run;
+    run.results = report.tests;
+    run.finished_at = format_utc_time_of_day();
+    run.filter = filter;
+    run.generation = report.vm_generation;
+    run.run_by_agent = true;
+    app.events.record(TestsFinished{report.passed, report.failed});
+    app.test_run = std::move(run);
 }
 
 }  // namespace skv

@@ -12,7 +12,6 @@
 #include "skv/app/model/app.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/app/theme/icons.h"
-#include "skv/app/report/run_report.h"
 
 namespace skv::shell {
 
@@ -73,14 +72,6 @@ PanelLook side_tab_look(SidePanelTab tab, std::string_view title, std::string_vi
 
 std::unique_ptr<Panel> placeholder_tab(const PanelLook& look, BadgeRule badge) {
     return std::make_unique<PlaceholderTab>(look, badge);
-}
-
-std::optional<std::string> failed_tests_badge(const App& app) {
-    if (!app.test_results) return std::nullopt;
-    const auto count = std::count_if(app.test_results->begin(), app.test_results->end(),
-                                     [](const TestResult& result) { return !result.passed; });
-    if (count == 0) return std::nullopt;
-    return std::to_string(count);
 }
 
 void activity_bar_button(const App& app, const Panel& panel, PanelIntents& intents) {
@@ -164,9 +155,6 @@ std::unique_ptr<Panel> make_scenarios_tab_panel(App&) {
 }
 std::unique_ptr<Panel> make_players_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Players, "Fake players", "Fake players", "\xEE\x9A\x8E"));  // users-three
-}
-std::unique_ptr<Panel> make_tests_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Tests, "Tests", "Tests", icons::kFlask), shell::failed_tests_badge);
 }
 std::unique_ptr<Panel> make_saved_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Saved, "SavedVariables", "SavedVariables", "\xEE\x87\x9E"));  // database

@@ -23,9 +23,6 @@ PanelLook side_tab_look(SidePanelTab tab, std::string_view title, std::string_vi
 // saying so in its body.
 std::unique_ptr<Panel> placeholder_tab(const PanelLook& look, BadgeRule badge = nullptr);
 
-// Failed tests of the last run in the window, when above 0.
-std::optional<std::string> failed_tests_badge(const App& app);
-
 void activity_bar(const App& app, const PanelRegistry& panels, PanelIntents& intents, const PanelRect& area);
 void side_panel(const App& app, lua::World* world, const PanelRegistry& panels, PanelIntents& intents,
                 const PanelRect& area);

@@ -23,6 +23,7 @@
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/panel/panel.h"
+#include "skv/app/report/problem_report.h"
 #include "skv/app/report/test_run.h"
 #include "skv/app/shell/workspace_dialog.h"
 #include "skv/lua/load/login_sequence.h"
@@ -278,9 +279,10 @@ float right_group(const App& app, PanelIntents& intents, BarCursor cursor, bool 
     // for it starts the report with nothing picked. Without a window to take
     // it, the dialog opens when its wait for the picture runs out.
     if (report_chosen) {
-        request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
-        intents.command([asked_at = std::chrono::steady_clock::now()](App& model) {
-            model.problem_report.screenshot_requested_at = asked_at;
+        const bool picture = app.prefs.center_view != CenterView::Code &&
+                             request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
+        intents.command([opening = current_report_opening(picture)](App& model) {
+            open_problem_report(model, ReportSource{}, opening);
         });
     }
     cursor.set(help.rect.min.x - kRightGap - 10);
@@ -386,22 +388,6 @@ void toggle_combat_lockdown(App& app) {
                             entered ? "[Combat]: You are now in combat (PLAYER_REGEN_DISABLED)."
                                     : "[Combat]: You have left combat (PLAYER_REGEN_ENABLED).",
                             kCombatNoticeColour);
-}
-
-void run_tests_in_app(App& app) {
-    if (app.load->job) {
-        app.load->run_tests_after_load = true;
-        app.load->hooks.run_tests = [&app] { run_tests_in_app(app); };
-        return;
-    }
-    // A repeat of an error logged before the run becomes a row of its own,
-    // so the run's report sees every error the run caused.
-    forget_dev_log_merges(app.dev_log);
-    RunReport report = run_addon_tests(app, dev_log_mark(app.dev_log), std::nullopt, {});
-    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
-                 fmt::format("Tests finished: {} passed, {} failed.", report.passed, report.failed));
-    app.events.record(TestsFinished{report.passed, report.failed});
-    app.test_results = std::move(report.tests);
 }
 
 Rgba combat_outline_colour(double t) {

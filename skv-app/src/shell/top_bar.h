@@ -31,10 +31,6 @@ void step_single_frame(App& app);
 // world, logs it and prints the combat notice in the emulated chat.
 void toggle_combat_lockdown(App& app);
 
-// Runs the workspace addon's registered tests in the loaded world and keeps
-// the results for the Tests tab; while a load runs, the run waits for its end.
-void run_tests_in_app(App& app);
-
 // The combat pill's pulsing outline at input time `t`: the error red at an
 // opacity between 0.35 and 0.65, premultiplied.
 Rgba combat_outline_colour(double t);

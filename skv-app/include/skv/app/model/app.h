@@ -23,7 +23,9 @@
 #include "skv/app/model/app_events.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/model/addon_message_queue.h"
+#include "skv/app/report/problem_report.h"
 #include "skv/app/report/run_report.h"
+#include "skv/app/report/test_run_state.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/app/loading/workspace_watcher.h"
 #include "skv/app/update/update_state.h"
@@ -86,13 +88,6 @@ struct AgentMessageBox {
 struct OwnSave {
     std::filesystem::path path;
     std::chrono::steady_clock::time_point saved_at;
-};
-
-// The problem report's place in its passage: waiting for the window's
-// picture since an instant, then open, then closed.
-struct ProblemReport {
-    std::optional<std::chrono::steady_clock::time_point> screenshot_requested_at;
-    bool open = false;
 };
 
 // One way to answer a loot roll: the roll type the game numbers it by, and
@@ -266,10 +261,10 @@ struct App {
     // below).
     ProblemReport problem_report;
 
-    // The side tabs' state: the results of the last test run in the window
-    // (none before the first run) and whether the patch impact report window
-    // is shown. None of it is saved.
-    std::optional<std::vector<TestResult>> test_results;
+    // The side tabs' state: the last test run in the window (none before the
+    // first run) and whether the patch impact report window is shown. None of
+    // it is saved.
+    std::optional<TestRunState> test_run;
     bool patch_report_open = false;
 
     // The agent panel's state, with its workers and the secret store of

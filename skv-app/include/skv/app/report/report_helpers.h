@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "skv/app/devlog/devlog.h"
+#include "skv/core/result.h"
 #include "skv/lua/vm/debug_chunk.h"
 
 namespace skv {
@@ -45,7 +46,7 @@ std::string new_report_id();
 std::string report_zip_file_name(std::uint64_t unix_seconds);
 
 // The files packed in order; the caller redacts them first.
-std::string write_report_zip(const std::vector<ReportFile>& files, std::uint64_t unix_seconds);
+Result<std::string, std::string> write_report_zip(const std::vector<ReportFile>& files, std::uint64_t unix_seconds);
 
 // "1023 B", "1.5 KB", "1.0 MB" (one decimal, ties to even; no unit past MB).
 std::string format_byte_size(std::uint64_t bytes);

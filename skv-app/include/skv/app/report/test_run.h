@@ -31,4 +31,20 @@ RunReport run_ci_tests(App& app, const std::optional<std::string>& filter, const
 RunReport run_addon_tests(App& app, std::uint64_t mark, const std::optional<std::string>& filter,
                           const TestProgress& progress);
 
+// The window's run: every registered test in the loaded world, kept as the
+// App's test run. While a load runs it only asks that load to run the
+// tests when it ends.
+void run_tests_in_app(App& app);
+
+// Runs again the tests that failed in the App's test run and merges their
+// new results into it; nothing happens without a run or a failed test.
+void rerun_failed_tests(App& app);
+
+// "PASS: <name>" or "FAIL: <name> -> <message>" per result, then the
+// suite's summary line.
+void log_test_summary(App& app, const std::vector<TestResult>& results);
+
+// The agent's run_tests tool in the window keeps its run for the Tests tab.
+void record_agent_test_run(App& app, const RunReport& report, const std::optional<std::string>& filter);
+
 }  // namespace skv

@@ -1,0 +1,273 @@
+// The problem report's files and the headless run's `--bug-report` ZIP: its
+// order, its summary's beginning and end, redaction of paths and stored API
+// keys, and the dev log as the report scopes it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent/provider_keys.h"
+#include "skv/app/externals/externals.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/main/headless.h"
+#include "skv/app/main/main_entry.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/app/report/png_encoder.h"
+#include "skv/app/report/problem_report.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t u16_at(const std::string& s, std::size_t at) {
+    return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
+}
+std::uint32_t u32_at(const std::string& s, std::size_t at) { return u16_at(s, at) | (u16_at(s, at + 2) << 16); }
+
+// The method and flags of every central directory entry, in order.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> entry_methods_and_flags(const std::string& zip) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    const std::size_t end = zip.size() - 22;
+    std::size_t at = u32_at(zip, end + 16);
+    for (std::uint32_t i = 0; i < u16_at(zip, end + 10); ++i) {
+        out.emplace_back(u16_at(zip, at + 10), u16_at(zip, at + 8));
+        at += 46 + u16_at(zip, at + 28) + u16_at(zip, at + 30) + u16_at(zip, at + 32);
+    }
+    return out;
+}
+
+std::string captured(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    return text;
+}
+
+TEST(BugReport, HeadlessRunWritesTheRedactedReportIntoNewFolders) {
+    test::TempDir dir;
+    test::write_file(dir / "ws" / "Demo" / "Demo.toc", "## Interface: 110200\nCore.lua\n");
+    test::write_file(dir / "ws" / "Demo" / "Core.lua", R"(
+C_SKV.RegisterTest("reports", function()
+  geterrorhandler()("C:\\Users\\Bob\\x.lua:3: attempt to index a nil value")
+end)
+)");
+    CliOptions options;
+    options.run_tests = true;
+    options.workspace = (dir / "ws" / "Demo").string();
+    const fs::path zip_path = dir / "out" / "new" / "r.zip";
+    options.bug_report = zip_path.string();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(run_tests_mode(dir / "data", options, out, err).has_value());
+    const std::string printed = captured(out);
+    std::fclose(out);
+    std::fclose(err);
+    const std::size_t wrote = printed.find("Wrote problem report R-");
+    ASSERT_NE(wrote, std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(wrote + 31, 4 + zip_path.string().size() + 1), " to " + zip_path.string() + "\n");
+    // The report comes before the run's console lines.
+    EXPECT_LT(wrote, printed.find("Loadout: "));
+
+    const std::string zip = test::read_file(zip_path);
+    auto members = read_zip_members(zip);
+    ASSERT_TRUE(members.has_value()) << members.error();
+    std::vector<std::string> names;
+    for (const ZipMember& member : *members) names.push_back(member.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"report.md", "errors.md", "dev_log.txt", "world_state.json"}));
+    for (const auto& [method, flags] : entry_methods_and_flags(zip)) {
+        EXPECT_EQ(method, 8u);
+        EXPECT_EQ(flags, 0x0800u);
+    }
+    const std::string& report = (*members)[0].data;
+    EXPECT_TRUE(report.starts_with("# SKV problem report R-")) << report;
+    EXPECT_TRUE(report.ends_with("Names and paths that identify the user are redacted.\n")) << report;
+    EXPECT_NE(report.find("- errors.md: "), std::string::npos);
+    const std::string& errors = (*members)[1].data;
+    EXPECT_TRUE(errors.starts_with("# Errors\n")) << errors;
+    EXPECT_NE(errors.find("%USERPROFILE%\\x.lua:3: attempt to index a nil value"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Bob"), std::string::npos);
+    // No temporary file is left beside the report.
+    EXPECT_EQ(std::distance(fs::directory_iterator(zip_path.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST(BugReport, WithoutAPathNothingIsWrittenOrPrinted) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    std::FILE* out = std::tmpfile();
+    EXPECT_TRUE(write_bug_report_zip(std::nullopt, *app, out).has_value());
+    EXPECT_EQ(captured(out), "");
+    std::fclose(out);
+}
+
+TEST(BugReport, StoredApiKeysBecomeAPlaceholderInEveryTextFile) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    const std::string key = "sk-ant-secret-0123456789";
+    ASSERT_TRUE(app->agent->secret_store->write(*provider_secret_name(KeyProvider::AnthropicApi), key).has_value());
+    push_dev_log(*app, kLuaErrorLine, "Core.lua:1: bad key " + key);
+    app->load->world_state.player.class_name = key;
+    app->install.mount_status = "Mounted with " + key;
+
+    const fs::path zip_path = dir / "r.zip";
+    std::FILE* out = std::tmpfile();
+    ASSERT_TRUE(write_bug_report_zip(zip_path, *app, out).has_value());
+    std::fclose(out);
+    auto members = read_zip_members(test::read_file(zip_path));
+    ASSERT_TRUE(members.has_value()) << members.error();
+    ASSERT_EQ(members->size(), 4u);
+    for (const ZipMember& member : *members) {
+        EXPECT_EQ(member.data.find(key), std::string::npos) << member.name;
+        EXPECT_NE(member.data.find("<API key>"), std::string::npos) << member.name;
+    }
+}
+
+TEST(BugReport, AFolderInTheWayIsTheErrorAndNoFileIsLeft) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    test::write_file(dir / "blocker", "a file where a folder should be");
+    std::FILE* out = std::tmpfile();
+    const auto written = write_bug_report_zip(dir / "blocker" / "r.zip", *app, out);
+    EXPECT_FALSE(written.has_value());
+    EXPECT_EQ(captured(out), "");
+    std::fclose(out);
+}
+
+TEST(ProblemReport, DevLogTextFollowsTheScopeAndTheBlizzardChoice) {
+    DevLog log;
+    log.dropped = 120;
+    push_dev_log(log, kEngineLine, "engine line");
+    push_dev_log(log, kLuaErrorLine, "Core.lua:1: boom");
+    push_dev_log(log, kLuaErrorLine, "Core.lua:1: boom");
+    push_dev_log(log, kLuaErrorLine, "[Blizzard UI] Blizzard_X.lua:2: theirs");
+    const auto rows_of = [&](DevLogScope scope, bool blizzard) {
+        ReportOptions options;
+        options.dev_log_scope = scope;
+        options.include_blizzard_rows = blizzard;
+        std::vector<std::string> lines;
+        std::string text = report_dev_log_text(log, options);
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            std::string line = text.substr(start, end - start);
+            // The rows' times differ per run; the text after them is kept.
+            if (line.starts_with("[")) line = line.substr(line.find("] ") + 2);
+            lines.push_back(line);
+            start = end + 1;
+        }
+        return lines;
+    };
+    const std::string dropped = "(120 older rows were dropped; the log keeps the last 5000)";
+    const std::vector<std::string> all = rows_of(DevLogScope::All, false);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], dropped);
+    EXPECT_EQ(all[1], "engine line");
+    EXPECT_TRUE(all[2].starts_with("Core.lua:1: boom (x2, last at ")) << all[2];
+    const std::vector<std::string> errors = rows_of(DevLogScope::ErrorsAndWarnings, true);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_TRUE(errors[1].starts_with("Core.lua:1: boom")) << errors[1];
+    EXPECT_EQ(errors[2], "[Blizzard UI] Blizzard_X.lua:2: theirs");
+}
+
+TEST(ProblemReport, SummaryKeepsNamesWhenAskedAndSaysSo) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    app->prefs.character = "Anna-Silver Hollow";
+    const std::vector<Redaction> redactions = collect_redactions(*app);
+    EXPECT_NE(std::find(redactions.begin(), redactions.end(), Redaction{"Anna", "<character>"}), redactions.end());
+    EXPECT_NE(std::find(redactions.begin(), redactions.end(), Redaction{"SilverHollow", "<realm>"}), redactions.end());
+
+    ReportOptions options;
+    options.description = "  \n ";
+    options.redact = false;
+    const ReportFile kept = write_report_summary(*app, options, "R-00000001", {{"dev_log.txt", "abc"}}, redactions);
+    EXPECT_EQ(kept.name, "report.md");
+    EXPECT_NE(kept.bytes.find("## What happened\n\n(no description)\n"), std::string::npos);
+    EXPECT_NE(kept.bytes.find("- dev_log.txt: 3 B\n"), std::string::npos);
+    EXPECT_NE(kept.bytes.find("- Graphics: not known (a CLI run)\n"), std::string::npos);
+    EXPECT_EQ(kept.bytes.find("- Window: "), std::string::npos);
+    EXPECT_TRUE(kept.bytes.ends_with("\nNot redacted: the user chose to keep names and paths.\n")) << kept.bytes;
+}
+
+TEST(ProblemReport, PreviewCutsLongFilesAfter10000Characters) {
+    const std::string long_text(25'000, 'a');
+    const std::vector<ReportFile> files{{"report.md", "short"}, {"dev_log.txt", long_text}};
+    EXPECT_EQ(report_preview_text(files, "report.md", std::nullopt), "short");
+    EXPECT_EQ(report_preview_text(files, "missing.txt", std::nullopt), "");
+    const std::string preview = report_preview_text(files, "dev_log.txt", std::nullopt);
+    EXPECT_EQ(preview, std::string(10'000, 'a') + "\n\u2026 (14.6 KB more in the file)");
+}
+
+TEST(ProblemReport, SummaryCutsTheDescriptionAt400AndNamesThePlannedFile) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    open_problem_report(*app, {ReportSource::Kind::ErrorPicked, "b error"}, ReportOpening{800, 600, 1, std::nullopt});
+    EXPECT_TRUE(app->problem_report.open);
+    app->problem_report.options.picked_errors.insert("a error");
+    struct Case {
+        std::size_t length;
+        std::string ending;
+    };
+    for (const Case& c : {Case{401, std::string(400, 'd') + "\u2026\n"}, Case{400, std::string(400, 'd') + "\n"}}) {
+        app->problem_report.options.description = std::string(c.length, 'd');
+        const std::string text = build_report_summary_text(*app, 0);
+        EXPECT_TRUE(text.starts_with("**SKV problem report " + app->problem_report.report_id + "**\nSKV 0.15.0 \u00B7 "));
+        EXPECT_NE(text.find(c.ending + "Error: `a error`\nFile: SKV-report-0.15.0-19700101-000000.zip (attached)\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+TEST(ProblemReport, CrashPromptReportAttachesTheCrashFileAndLeavesTheRestOut) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    test::write_file(dir / "crash.txt", "SKV panicked: boom\n");
+    open_problem_report(*app, {ReportSource::Kind::CrashPrompt, (dir / "crash.txt").string()},
+                        ReportOpening{800, 600, 1, std::nullopt});
+    std::vector<std::string> names;
+    for (const ReportFile& file : collect_report_files(*app, app->problem_report)) names.push_back(file.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"report.md", "skv_crash.txt"}));
+}
+
+TEST(ProblemReport, ScreenshotWaitOpensTheDialogWithThePictureOrAfterASecond) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    const auto asked = std::chrono::steady_clock::now();
+    open_problem_report(*app, {}, ReportOpening{800, 600, 1, asked});
+    EXPECT_FALSE(app->problem_report.open);
+    EXPECT_TRUE(follow_report_screenshot(*app, nullptr, CropRect{0, 0, 2, 2}, asked + std::chrono::milliseconds(300)));
+    const CapturedImage picture{4, 4, std::vector<std::uint8_t>(64, 200)};
+    EXPECT_FALSE(follow_report_screenshot(*app, &picture, CropRect{1, 1, 3, 3}, asked + std::chrono::milliseconds(400)));
+    EXPECT_TRUE(app->problem_report.open);
+    ASSERT_TRUE(app->problem_report.screenshot);
+    EXPECT_EQ(app->problem_report.screenshot->width, 2u);
+    EXPECT_TRUE(app->problem_report.options.include_screenshot);
+
+    open_problem_report(*app, {}, ReportOpening{800, 600, 1, asked});
+    EXPECT_FALSE(follow_report_screenshot(*app, nullptr, CropRect{0, 0, 2, 2}, asked + std::chrono::seconds(1)));
+    EXPECT_TRUE(app->problem_report.open);
+    EXPECT_FALSE(app->problem_report.options.include_screenshot);
+}
+
+TEST(ProblemReport, SaveWritesIntoExportsAndLogsIt) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    open_problem_report(*app, {}, ReportOpening{800, 600, 1, std::nullopt});
+    std::vector<fs::path> shown;
+    save_problem_report(*app, collect_report_files(*app, app->problem_report), 1'700'000'000,
+                        [&](const fs::path& path) { shown.push_back(path); });
+    ASSERT_TRUE(app->problem_report.last_save);
+    EXPECT_FALSE(app->problem_report.last_save->error);
+    const fs::path saved = dir / "data" / "exports" / "SKV-report-0.15.0-20231114-221320.zip";
+    EXPECT_EQ(app->problem_report.last_save->path, saved);
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_EQ(shown, std::vector<fs::path>{saved});
+    EXPECT_EQ(app->dev_log.entries.back().text,
+              "Saved problem report " + app->problem_report.report_id + " to " + saved.string() + ".");
+}
+
+}  // namespace
+}  // namespace skv
