@@ -27,6 +27,8 @@ packages=(
   libfreetype-dev
   # CommonMark parsing for the Markdown view.
   libmd4c-dev
+  # The line diff of an agent's edits under review (header-only).
+  libdtl-dev
   # The window tests draw under a virtual X server with Mesa's software OpenGL.
   xvfb
   xauth

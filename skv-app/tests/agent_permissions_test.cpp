@@ -187,6 +187,21 @@ TEST_F(PermissionFixture, AcpWritesFollowTheModeAndTheFileRules) {
     EXPECT_FALSE(fs::exists(temp.path() / "Out.lua"));
 }
 
+TEST_F(PermissionFixture, PlanOnlyRefusesAWriteAllowedBeforeAndTurnEndForgetsAllowances) {
+    open_session(true);
+    state.allowed_edit_paths.push_back(addon / "Allowed.lua");
+    state.mode = AgentMode::PlanOnly;
+    apply_agent_event(state, agent_event::WriteTextFile{"1", "Allowed.lua", "text"}, false, lines);
+    EXPECT_FALSE(fs::exists(addon / "Allowed.lua"));
+    const std::vector<std::string> answers = sent();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(answers[0].find("Plan only mode"), std::string::npos);
+
+    state.mode = AgentMode::Ask;
+    apply_agent_event(state, agent_event::TurnEnded{"done", false}, false, lines);
+    EXPECT_TRUE(state.allowed_edit_paths.empty());
+}
+
 TEST_F(PermissionFixture, ExitNoticeDependsOnCodeAndStop) {
     const std::tuple<std::optional<std::int32_t>, const char*, bool, std::vector<std::string>> cases[] = {
         {1, "x\nboom\r\n", false, {"Claude Code stopped (exit code 1): boom"}},

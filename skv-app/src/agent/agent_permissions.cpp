@@ -116,16 +116,17 @@ void write_for_agent(AgentState& state, const agent_event::WriteTextFile& reques
     input.set("file_path", JsonValue(request.path));
     auto resolved = check_tool_request(state, "Write", JsonValue(input), lines);
     std::optional<Result<JsonValue, std::string>> outcome;
+    // Plan only refuses every write, also one allowed before the mode changed.
     if (!resolved) {
         outcome = Result<JsonValue, std::string>(unexpected(resolved.error()));
+    } else if (state.mode == AgentMode::PlanOnly) {
+        notice(state, "Plan only: a write wasn't allowed.");
+        outcome = Result<JsonValue, std::string>(unexpected(std::string(kPlanOnlyEdit)));
     } else if (auto allowed = std::find_if(state.allowed_edit_paths.begin(), state.allowed_edit_paths.end(),
                                            [&](const fs::path& path) { return paths_equal(path, *resolved); });
                allowed != state.allowed_edit_paths.end()) {
         state.allowed_edit_paths.erase(allowed);
         outcome = write_agent_file(state, *resolved, request.content);
-    } else if (state.mode == AgentMode::PlanOnly) {
-        notice(state, "Plan only: a write wasn't allowed.");
-        outcome = Result<JsonValue, std::string>(unexpected(std::string(kPlanOnlyEdit)));
     } else if (state.mode == AgentMode::AutoAcceptEdits || is_approved(state, "edits")) {
         outcome = write_agent_file(state, *resolved, request.content);
     } else {
@@ -169,6 +170,9 @@ void apply_agent_event(AgentState& state, const AgentEvent& event, bool stop_req
                 }
             } else if constexpr (std::is_same_v<E, agent_event::TurnEnded>) {
                 state.turn_running = false;
+                // An allowance covers the turn that asked for it, no later one.
+                state.allowed_edit_paths.clear();
+                note_agent_edits_written(state);
                 if (e.is_error) {
                     lines.push_back(agent + "'s turn ended with an error: " + e.text);
                     notice(state, e.text);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "agent/agent_json.h"
+#include "skv/core/files.h"
 #include "skv/app/agent_edits/agent_file_rules.h"
 #include "skv/app/agent/agent_permissions.h"
 #include "skv/app/agent/agent_summaries.h"
@@ -79,16 +80,33 @@ void reply_to_agent_request(AgentState& state, std::string_view request_id, cons
     (void)write_agent_line(state.session->child, line);
 }
 
+namespace {
+
+std::optional<std::string> read_edit_bytes(const fs::path& path) {
+    auto bytes = read_file_at_most(path, kMaxWholeFileBytes);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+}
+
+}  // namespace
+
 void track_agent_edit(AgentState& state, const fs::path& path) {
     if (std::any_of(state.edits.begin(), state.edits.end(), [&](const AgentEdit& edit) { return paths_equal(edit.path, path); }))
         return;
     AgentEdit edit{path, std::nullopt};
-    if (std::ifstream in(path, std::ios::binary); in) {
-        std::ostringstream text;
-        text << in.rdbuf();
-        edit.original = text.str();
-    }
+    auto bytes = read_file_at_most(path, kMaxWholeFileBytes);
+    if (bytes) edit.original = std::move(*bytes);
+    else edit.unreadable_before = bytes.error().kind != FileReadErrorKind::NotFound;
     state.edits.push_back(std::move(edit));
+}
+
+bool edit_changed_since_agent(const AgentEdit& edit) {
+    if (!edit.agent_wrote) return false;
+    return read_edit_bytes(edit.path) != edit.agent_wrote;
+}
+
+void note_agent_edits_written(AgentState& state) {
+    for (AgentEdit& edit : state.edits) edit.agent_wrote = read_edit_bytes(edit.path);
 }
 
 Result<JsonValue, std::string> write_agent_file(AgentState& state, const fs::path& path, std::string_view content) {
@@ -105,6 +123,8 @@ Result<JsonValue, std::string> write_agent_file(AgentState& state, const fs::pat
         const std::error_code error(errno ? errno : EIO, std::generic_category());
         return unexpected("SKV couldn't write " + path.string() + ": " + error.message());
     }
+    for (AgentEdit& edit : state.edits)
+        if (paths_equal(edit.path, path)) edit.agent_wrote = std::string(content);
     return JsonValue(JsonObject{});
 }
 
@@ -164,14 +184,16 @@ Result<void, std::string> undo_edit_with_notice(AgentState& state, std::size_t i
     if (index >= state.edits.size()) return {};
     const AgentEdit& edit = state.edits[index];
     std::error_code ec;
+    if (edit.unreadable_before) {
+        return unexpected("SKV couldn't read " + relative_display_path(state, edit.path) +
+                          " before the change, so it has nothing to put back and leaves the file as it is");
+    }
     if (edit.original) {
-        std::ofstream out(edit.path, std::ios::binary | std::ios::trunc);
-        out << *edit.original;
-        out.close();
-        if (!out) return unexpected("SKV couldn't write " + edit.path.string());
+        auto replaced = replace_file_bytes(edit.path, *edit.original);
+        if (!replaced) return unexpected("SKV couldn't write " + edit.path.string() + ": " + replaced.error().message);
     } else {
         fs::remove(edit.path, ec);
-        if (ec) return unexpected(ec.message());
+        if (ec && ec != std::errc::no_such_file_or_directory) return unexpected(ec.message());
     }
     state.undone_files.push_back(relative_display_path(state, edit.path));
     state.edits.erase(state.edits.begin() + static_cast<std::ptrdiff_t>(index));

@@ -100,6 +100,12 @@ struct ToolAnswer {
 struct AgentEdit {
     std::filesystem::path path;
     std::optional<std::string> original;
+    // The file's bytes as the agent last left them, when known: a file that
+    // differs from them was changed since, and Undo asks before it drops that.
+    std::optional<std::string> agent_wrote;
+    // The file existed but couldn't be read before the agent's first change:
+    // there is nothing to put back, and it was no file the agent created.
+    bool unreadable_before = false;
 };
 
 struct Attachment {

@@ -51,7 +51,14 @@ struct TranscriptRow {
 std::vector<TranscriptRow> group_transcript_rows(const AgentState& state);
 
 // Undoes one reviewed edit (its text from before, or its removal when the
-// agent created it) and tells the agent with the next message.
+// agent created it) and tells the agent with the next message. The file is
+// replaced whole through a temporary beside it; a file that couldn't be read
+// before the agent's change is left as it is, with the reason as the error.
 Result<void, std::string> undo_edit_with_notice(AgentState& state, std::size_t index);
+// Whether the file differs from what the agent last left in it: someone
+// changed it since, and undoing would drop that change too.
+bool edit_changed_since_agent(const AgentEdit& edit);
+// Notes the files as the agent leaves them at the end of its turn.
+void note_agent_edits_written(AgentState& state);
 
 }  // namespace skv
