@@ -162,12 +162,6 @@ namespace skv {
 std::unique_ptr<Panel> make_explorer_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Explorer, "Explorer", "Explorer", "\xEE\x9C\x90"));  // files
 }
-std::unique_ptr<Panel> make_scenarios_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Scenarios, "Scenarios", "Scenarios", "\xEE\x96\xBA"));  // sword
-}
-std::unique_ptr<Panel> make_players_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Players, "Fake players", "Fake players", "\xEE\x9A\x8E"));  // users-three
-}
 std::unique_ptr<Panel> make_tests_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Tests, "Tests", "Tests", icons::kFlask), shell::failed_tests_badge);
 }

@@ -45,7 +45,6 @@ constexpr const char* kHelpMenu = "skv_help_menu";
 constexpr const char* kActionsWidthKey = "skv_top_actions_width";
 constexpr const char* kFullWidthKey = "skv_top_full_width";
 constexpr std::string_view kDiscordInvite = "https://discord.gg/skarvel";
-constexpr std::array<std::uint8_t, 4> kCombatNoticeColour = {0x4D, 0xD3, 0xFC, 0xFF};
 
 constexpr std::string_view kCaretDown = "\xEE\x84\xB6";
 constexpr std::string_view kColumns = "\xEE\x95\x86";
@@ -374,21 +373,6 @@ void step_single_frame(App& app) {
                  fmt::format("Stepped single frame (elapsed = 0.0166s, GetTime = {:.2f}s): fired {} OnUpdate/C_Timer "
                              "handler(s).",
                              app.world->simulated_time(), fired));
-}
-
-void toggle_combat_lockdown(App& app) {
-    EngineWorldState& state = app.world_state();
-    state.in_combat_lockdown = !state.in_combat_lockdown;
-    const bool entered = state.in_combat_lockdown;
-    lua::fire_game_event(*app.world, state, entered ? "PLAYER_REGEN_DISABLED" : "PLAYER_REGEN_ENABLED");
-    pump_vm(app);
-    push_dev_log(app, DevLogCategory{DevLogCategory::Event{}},
-                 entered ? "Fired PLAYER_REGEN_DISABLED -> InCombatLockdown() is now TRUE (Protected frames locked)."
-                         : "Fired PLAYER_REGEN_ENABLED -> InCombatLockdown() is now FALSE.");
-    show_chat_notice_string(app,
-                            entered ? "[Combat]: You are now in combat (PLAYER_REGEN_DISABLED)."
-                                    : "[Combat]: You have left combat (PLAYER_REGEN_ENABLED).",
-                            kCombatNoticeColour);
 }
 
 void run_tests_in_app(App& app) {

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "skv/app/model/world_actions.h"
 #include "skv/app/panel/panel.h"
 #include "skv/app/panel/panel_layout.h"
 #include "skv/app/theme/themed_widgets.h"
@@ -27,9 +28,8 @@ void set_clock_speed(App& app, SimulationClockSpeed speed, std::string_view labe
 // it fired.
 void step_single_frame(App& app);
 
-// Flips combat lockdown, fires PLAYER_REGEN_DISABLED or _ENABLED into the
-// world, logs it and prints the combat notice in the emulated chat.
-void toggle_combat_lockdown(App& app);
+// The combat pill's action is the world panels' own.
+using skv::toggle_combat_lockdown;
 
 // Runs the workspace addon's registered tests in the loaded world and keeps
 // the results for the Tests tab; while a load runs, the run waits for its end.

@@ -106,6 +106,8 @@ struct PendingLootRoll {
     std::uint32_t roll_id = 0;
     std::string item;
     std::vector<LootRollChoice> choices;
+    std::uint32_t item_id = 0;
+    std::uint32_t item_level = 0;
 };
 
 // A roll made in that window: the item's text and the result's.
@@ -288,6 +290,9 @@ struct App {
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;
     RunMode run_mode;
+
+    // The Scenarios tab's one copy of the world in memory, as its JSON text.
+    std::optional<std::string> world_snapshot;
 
     EngineWorldState& world_state();
     const AddonRegistry& addons() const;
