@@ -8,6 +8,9 @@
 #include <limits>
 
 #include "main/frame_windows.h"
+#include "scenarios/scenarios_tab.h"
+#include "skv/app/model/fake_player_actions.h"
+#include "skv/lua/world/world_operations.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
@@ -249,6 +252,88 @@ TEST_F(WorldActions, ProfilesSaveUnderTheirNameAndLoadKeepsEditMode) {
     load_scenario_profile_into_world(*app_, "missing");
     EXPECT_EQ(app_->world_state(), before);
     EXPECT_TRUE(app_->dev_log.entries.back().text.starts_with("Failed to load scenario profile 'missing' from "));
+}
+
+
+TEST(WorldActionRules, ReceivedChatLineTrimsTheSender) {
+    EXPECT_EQ(scenarios::received_chat_line("GUILD", " Bob-Realm ", "hi"), "[GUILD] [Bob-Realm]: hi");
+    EXPECT_EQ(scenarios::received_chat_line("SAY", "Al", "  "), "[SAY] [Al]:   ");
+}
+
+TEST(WorldActionRules, AddonSettingsLines) {
+    lua::SettingsCategoryList list;
+    EXPECT_EQ(addon_settings_lines(list), std::vector<std::string>{"Active Category: None"});
+    list.active = "MyAddon";
+    list.categories = {{"MyAddon", "MyAddonOptions", 3}, {"Other", std::nullopt, 4}};
+    EXPECT_EQ(addon_settings_lines(list),
+              (std::vector<std::string>{"Active Category: MyAddon", "\u2022 [#3] MyAddon (Canvas: MyAddonOptions)",
+                                        "\u2022 [#4] Other (Canvas: VerticalLayout)"}));
+}
+
+TEST(WorldActionRules, NewFakePlayerNamesAreTrimmedAndDistinct) {
+    const std::vector<FakePlayer> players = {new_fake_player("Bob", "", "MAGE")};
+    struct Case {
+        const char* typed;
+        std::optional<std::string> name;
+    };
+    const Case cases[] = {{"  Alice ", "Alice"}, {"bob", std::nullopt}, {" BOB ", std::nullopt}, {"   ", std::nullopt},
+                          {"", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(new_fake_player_name(players, c.typed), c.name) << c.typed;
+}
+
+TEST_F(WorldActions, FakePlayerRosterChangesFireOnlyForTheGroup) {
+    add_fake_player(*app_, "Alice", " ", "MAGE");
+    ASSERT_EQ(app_->world_state().fake_players.size(), 1u);
+    const FakePlayer alice = app_->world_state().fake_players.front();
+    EXPECT_EQ(alice.realm, "");
+    EXPECT_TRUE(alice.in_group && alice.online);
+    EXPECT_EQ(seen(), "GROUP_ROSTER_UPDATE:;");
+
+    FakePlayer edited = alice;
+    edited.reply_latency_ms = 400;
+    edit_fake_player(*app_, edited);
+    EXPECT_EQ(seen(), "");
+    edited.online = false;
+    edit_fake_player(*app_, edited);
+    EXPECT_EQ(seen(), "GROUP_ROSTER_UPDATE:;");
+    edited.in_group = false;
+    edit_fake_player(*app_, edited);
+    EXPECT_EQ(seen(), "GROUP_ROSTER_UPDATE:;");
+    edited.online = true;
+    edit_fake_player(*app_, edited);
+    EXPECT_EQ(seen(), "");
+
+    app_->messages.fake_player_inbox.push_back({"Alice", {}, ""});
+    remove_fake_player(*app_, "Alice");
+    EXPECT_TRUE(app_->world_state().fake_players.empty());
+    EXPECT_TRUE(app_->messages.fake_player_inbox.empty());
+    EXPECT_EQ(seen(), "");
+    EXPECT_EQ(app_->dev_log.entries.back().text, "Removed fake player Alice.");
+}
+
+TEST_F(WorldActions, EchoOnAWhisperIsQueuedAfterThePlayersLatency) {
+    add_fake_player(*app_, "Alice", "", "MAGE");
+    lua::AddonMessageRecord message;
+    message.prefix = "DEMO";
+    message.text = "ping";
+    message.chat_type = "WHISPER";
+    app_->messages.fake_player_inbox.push_back({"Alice", message, ""});
+    app_->messages.fake_player_inbox.push_back({"Nobody", message, ""});
+    const double now = app_->world->simulated_time();
+    answer_awaiting_reply(*app_, 0, message.text);
+    answer_awaiting_reply(*app_, 0, message.text);  // no such player: nothing queued
+    EXPECT_TRUE(app_->messages.fake_player_inbox.empty());
+    ASSERT_EQ(app_->messages.pending_addon_messages.size(), 1u);
+    const PendingAddonMessage& queued = app_->messages.pending_addon_messages.front();
+    const EngineWorldState& world = app_->world_state();
+    EXPECT_EQ(queued.text, "ping");
+    EXPECT_EQ(queued.channel, "WHISPER");
+    EXPECT_EQ(queued.sender, "Alice-" + world.realm_name);
+    std::string realm = world.realm_name;
+    std::erase(realm, ' ');
+    EXPECT_EQ(queued.target, world.player.name + "-" + realm);
+    EXPECT_DOUBLE_EQ(queued.due_at, now + 0.2);
+    EXPECT_DOUBLE_EQ(queued.queued_at, now);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "skv/app/panel/panel.h"
 #include "skv/core/world_records.h"
@@ -64,6 +65,10 @@ struct ScenarioInputs {
 };
 
 namespace scenarios {
+
+// The chat frame's line for a received message: "[GUILD] [Bob-Realm]: hi",
+// the sender trimmed, the message as typed.
+std::string received_chat_line(std::string_view chat_type, std::string_view sender, std::string_view message);
 
 // "Poor" to "Artifact"; a quality above 6 by its value modulo 7.
 const char* quality_name(std::uint8_t quality);

@@ -43,7 +43,7 @@ void chat_section(ScenarioInputs& inputs, PanelContext& context) {
     const std::string event = "CHAT_MSG_" + inputs.chat_type;
     if (event_action_row("\xEE\x85\xBC", palette::kSuccess, "Receive the message", event,
                          !sender.empty() && !inputs.chat_message.empty())) {
-        std::string line = fmt::format("[{}] [{}]: {}", inputs.chat_type, sender, inputs.chat_message);
+        std::string line = received_chat_line(inputs.chat_type, inputs.chat_sender, inputs.chat_message);
         context.intents.command([event, text = inputs.chat_message, sender, line](App& app) {
             fire_chat_event_and_log(app, event, text, sender, line, kChatNoticeColour);
         });
@@ -104,6 +104,10 @@ void network_section(PanelContext& context, const EngineWorldState& world) {
 }
 
 }  // namespace
+
+std::string received_chat_line(std::string_view chat_type, std::string_view sender, std::string_view message) {
+    return fmt::format("[{}] [{}]: {}", chat_type, trimmed(sender), message);
+}
 
 void social_sub_tab(ScenarioInputs& inputs, PanelContext& context, const EngineWorldState& world) {
     chat_section(inputs, context);
