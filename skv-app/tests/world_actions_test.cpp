@@ -10,6 +10,7 @@
 #include "main/frame_windows.h"
 #include "scenarios/scenarios_tab.h"
 #include "skv/app/model/fake_player_actions.h"
+#include "skv/app/model/saved_variables_actions.h"
 #include "skv/lua/world/world_operations.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
@@ -334,6 +335,37 @@ TEST_F(WorldActions, EchoOnAWhisperIsQueuedAfterThePlayersLatency) {
     EXPECT_EQ(queued.target, world.player.name + "-" + realm);
     EXPECT_DOUBLE_EQ(queued.due_at, now + 0.2);
     EXPECT_DOUBLE_EQ(queued.queued_at, now);
+}
+
+
+TEST(WorldActionRules, ChildTablePaths) {
+    EXPECT_EQ(child_table_path("_G", "MyAddonDB"), "MyAddonDB");
+    EXPECT_EQ(child_table_path("  ", "MyAddonDB"), "MyAddonDB");
+    EXPECT_EQ(child_table_path(" MyAddonDB ", "profiles"), "MyAddonDB[\"profiles\"]");
+    EXPECT_EQ(child_table_path("A", "say \"x\""), "A[\"say \\\"x\\\"\"]");
+}
+
+TEST_F(WorldActions, WipeKeepsOtherFilesAndApplyLogsAFailedWrite) {
+    const fs::path folder = app_->load->saved_variables_folder;
+    test::write_file(folder / "Old.lua", "{}\n");
+    test::write_file(folder / "notes.txt", "keep me");
+    wipe_sandbox_saved_variables(*app_);
+    EXPECT_FALSE(fs::exists(folder / "Old.lua"));
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    EXPECT_EQ(app_->saved_variables.saved_variables_text, "{}");
+    EXPECT_TRUE(std::any_of(app_->dev_log.entries.begin(), app_->dev_log.entries.end(), [&](const auto& entry) {
+        return entry.text == "Wiped all Sandbox SavedVariables in " + folder.string() + " -> Testing fresh install state.";
+    }));
+
+    // A file where the folder should be: the write fails and says so.
+    fs::remove_all(folder);
+    test::write_file(folder, "not a folder");
+    apply_and_hydrate_saved_variable(*app_, "RecDB", "{ n = 1 }");
+    EXPECT_EQ(app_->load->saved_variables.at("RecDB"), "{ n = 1 }");
+    EXPECT_TRUE(std::any_of(app_->dev_log.entries.begin(), app_->dev_log.entries.end(), [&](const auto& entry) {
+        return std::holds_alternative<DevLogCategory::LuaError>(entry.category.value) &&
+               entry.text.starts_with("Failed to write SavedVariables in " + folder.string() + ": ");
+    }));
 }
 
 }  // namespace

@@ -165,9 +165,6 @@ std::unique_ptr<Panel> make_explorer_tab_panel(App&) {
 std::unique_ptr<Panel> make_tests_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Tests, "Tests", "Tests", icons::kFlask), shell::failed_tests_badge);
 }
-std::unique_ptr<Panel> make_saved_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Saved, "SavedVariables", "SavedVariables", "\xEE\x87\x9E"));  // database
-}
 std::unique_ptr<Panel> make_release_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Release, "Release", "Package & check", icons::kPackage));
 }
