@@ -753,7 +753,6 @@ TEST(Window, TheAgentTabSendsWhatIsTypedAndDrawsTheChat) {
         for (int y = button.max_y + 4; y < std::min(screen.height(), button.max_y + 600); ++y) {
             run = near(screen.at(x, y), palette::kFaint, 2) ? run + 1 : 0;
             longest = std::max(longest, run);
-        }
         return longest;
     };
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return card_height(screen) < 30; }))
@@ -813,6 +812,34 @@ TEST(Window, TheAgentTabSendsWhatIsTypedAndDrawsTheChat) {
                                             [](Rgba c) { return c.r > 180 && c.g > 170 && c.b > 150; });
         return card.count > px(200) * px(20) && words.count > 30;
     })) << "the chat isn't drawn";
+
+// The Scenarios tab's Combat sub-tab in the side panel: its "Enter combat"
+// button is the only red there (not the amber of its warning icon, nor the
+// orange of the accent), and the Units sub-tab, drawn in its place, has
+// none.
+TEST(Window, DrawsTheCombatSubTabInTheSidePanel) {
+    const auto found = platform::run_child("sh", {"-c", "command -v Xvfb"}, std::nullopt);
+    if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("Xvfb is missing; scripts/install-deps.sh installs it");
+    const test::VirtualDisplay display("1920x1080x24");
+    ASSERT_TRUE(display.error().empty()) << display.error();
+    const auto red_label_pixels = [&](std::string_view sub_tab) {
+                         fmt::format("{{\"setup_complete\": true, \"activity\": \"Scenarios\", \"side_panel_open\": "
+                                     "true, \"active_scenario_tab\": \"{}\"}}",
+                                     sub_tab));
+        const fs::path png = dir / "frame.png";
+        const auto run = platform::run_child(
+            program("skv-app").string(), {}, dir.path().string(),
+            {{"DISPLAY", display.name()}, {"SKV_SANDBOX_DIR", (dir / "data").string()}, {"SKV_SAVE_FRAME", png.string()}});
+        EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+        const SavedFrame saved(png);
+        if (!saved.loaded()) return -1;
+        // The side panel: right of the activity bar, below the top bar, in
+        // the left part of the window.
+        return pixels_where(saved, 60, 60, saved.width() * 3 / 10, saved.height(), [](Rgba c) {
+                   return c.r > c.g + 60 && c.r > c.b + 60 && std::abs(int{c.g} - int{c.b}) < 20;
+               }).count;
+    EXPECT_GT(red_label_pixels("CombatLoot"), 20);
+    EXPECT_EQ(red_label_pixels("UnitsGroup"), 0);
 }
 
 }  // namespace

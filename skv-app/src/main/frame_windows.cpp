@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/model/app.h"
 #include "skv/app/main/frame_loop.h"
@@ -62,9 +64,53 @@ void apply_loot_roll_choice(App& app, const LootRollChoice& choice) {
                  fmt::format("{} for [{}] ({}).", call, roll.item, label));
 }
 
-std::optional<LootRollChoice> loot_roll_window_body(App&) { return std::nullopt; }
+std::optional<LootRollChoice> loot_roll_window_body(App& app) {
+    constexpr ImU32 kItemColour = IM_COL32(0xC0, 0x84, 0xFC, 0xFF);
+    constexpr ImU32 kOutcomeColour = IM_COL32(0x34, 0xD3, 0x99, 0xFF);
+    const PendingLootRoll& roll = *app.loot_rolls.active_loot_roll;
+    ImGui::PushStyleColor(ImGuiCol_Text, kItemColour);
+    ImGui::TextUnformatted(("[" + roll.item + "]").c_str());
+    ImGui::PopStyleColor();
+    ImGui::TextUnformatted(fmt::format("ItemID: {} \u2022 item level {}", roll.item_id, roll.item_level).c_str());
+    std::optional<LootRollChoice> choice;
+    for (std::size_t i = 0; i < roll.choices.size(); ++i) {
+        if (i > 0) ImGui::SameLine();
+        if (ImGui::Button(roll.choices[i].label.c_str())) choice = roll.choices[i];
+    }
+    const std::vector<LootRollLogEntry>& log = app.loot_rolls.loot_roll_log;
+    if (log.empty()) return choice;
+    ImGui::Dummy(ImVec2(0, 3));
+    ImGui::Separator();
+    ImGui::Dummy(ImVec2(0, 3));
+    for (std::size_t i = 0; i < std::min<std::size_t>(log.size(), 3); ++i) {
+        ImGui::PushStyleColor(ImGuiCol_Text, kItemColour);
+        ImGui::TextUnformatted(log[i].item.c_str());
+        ImGui::PopStyleColor();
+        ImGui::SameLine();
+        ImGui::PushStyleColor(ImGuiCol_Text, kOutcomeColour);
+        ImGui::TextUnformatted(log[i].result.c_str());
+        ImGui::PopStyleColor();
+    }
+    return choice;
+}
 
-void addon_settings_body(App&, const lua::SettingsCategoryList&) {}
+std::vector<std::string> addon_settings_lines(const lua::SettingsCategoryList& categories) {
+    std::vector<std::string> lines{fmt::format("Active Category: {}", categories.active.value_or("None"))};
+    for (const lua::SettingsCategory& category : categories.categories) {
+        lines.push_back(fmt::format("\u2022 [#{}] {} (Canvas: {})", category.id, category.name,
+                                    category.frame_name.value_or("VerticalLayout")));
+    }
+    return lines;
+}
+
+void addon_settings_body(App&, const lua::SettingsCategoryList& categories) {
+    const std::vector<std::string> lines = addon_settings_lines(categories);
+    ImGui::TextUnformatted(lines.front().c_str());
+    ImGui::Dummy(ImVec2(0, 3));
+    ImGui::Separator();
+    ImGui::Dummy(ImVec2(0, 3));
+    for (std::size_t i = 1; i < lines.size(); ++i) ImGui::TextUnformatted(lines[i].c_str());
+}
 
 bool companion_question_shows(const App& app) {
     const std::optional<Permission>& permission = app.prefs.companion_permission;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/crash_prompt.h"
 
@@ -29,15 +30,17 @@ std::string loot_roll_window_title(std::uint32_t roll_id);
 // roll history, its label without the icon in front.
 void apply_loot_roll_choice(App& app, const LootRollChoice& choice);
 
-// The Loot Roll window's body: the roll and the roll history; answers the
-// choice the developer picks. It comes with the world panels; until then it
-// never answers.
+// The Loot Roll window's body: the roll and the three newest outcomes;
+// answers the choice the developer picks.
 std::optional<LootRollChoice> loot_roll_window_body(App& app);
 
 inline constexpr const char* kAddonSettingsTitle = "\u2699\uFE0F AddOn Settings (Blizzard Settings panel stand-in)";
 
-// The AddOn Settings window's body: the world's settings categories. It
-// comes with the world panels; until then the window stands empty.
+// The AddOn Settings window's lines: the active category (or "None"), then
+// one per registered category with its canvas frame or "VerticalLayout".
+std::vector<std::string> addon_settings_lines(const lua::SettingsCategoryList& categories);
+
+// The AddOn Settings window's body: those lines, the first above a rule.
 void addon_settings_body(App& app, const lua::SettingsCategoryList& categories);
 
 // The companion question stands until the developer answers it, but not

@@ -155,9 +155,14 @@ std::unique_ptr<Panel> make_scenarios_tab_panel(App&) {
 }
 std::unique_ptr<Panel> make_players_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Players, "Fake players", "Fake players", "\xEE\x9A\x8E"));  // users-three
-}
 std::unique_ptr<Panel> make_saved_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Saved, "SavedVariables", "SavedVariables", "\xEE\x87\x9E"));  // database
+std::unique_ptr<Panel> make_explorer_tab_panel(App&) {
+    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Explorer, "Explorer", "Explorer", "\xEE\x9C\x90"));  // files
+std::unique_ptr<Panel> make_tests_tab_panel(App&) {
+    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Tests, "Tests", "Tests", icons::kFlask), shell::failed_tests_badge);
+std::unique_ptr<Panel> make_release_tab_panel(App&) {
+    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Release, "Release", "Package & check", icons::kPackage));
 }
 std::unique_ptr<Panel> make_agent_tab_panel(App&) {
     PanelLook look = shell::side_tab_look(SidePanelTab::Agent, "Agent", "Agent", icons::kChatCircleDots);

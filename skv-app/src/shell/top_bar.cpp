@@ -47,7 +47,6 @@ constexpr const char* kHelpMenu = "skv_help_menu";
 constexpr const char* kActionsWidthKey = "skv_top_actions_width";
 constexpr const char* kFullWidthKey = "skv_top_full_width";
 constexpr std::string_view kDiscordInvite = "https://discord.gg/skarvel";
-constexpr std::array<std::uint8_t, 4> kCombatNoticeColour = {0x4D, 0xD3, 0xFC, 0xFF};
 
 constexpr std::string_view kCaretDown = "\xEE\x84\xB6";
 constexpr std::string_view kColumns = "\xEE\x95\x86";
@@ -388,6 +387,20 @@ void toggle_combat_lockdown(App& app) {
                             entered ? "[Combat]: You are now in combat (PLAYER_REGEN_DISABLED)."
                                     : "[Combat]: You have left combat (PLAYER_REGEN_ENABLED).",
                             kCombatNoticeColour);
+void run_tests_in_app(App& app) {
+    if (app.load->job) {
+        app.load->run_tests_after_load = true;
+        app.load->hooks.run_tests = [&app] { run_tests_in_app(app); };
+        return;
+    }
+    // A repeat of an error logged before the run becomes a row of its own,
+    // so the run's report sees every error the run caused.
+    forget_dev_log_merges(app.dev_log);
+    RunReport report = run_addon_tests(app, dev_log_mark(app.dev_log), std::nullopt, {});
+    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
+                 fmt::format("Tests finished: {} passed, {} failed.", report.passed, report.failed));
+    app.events.record(TestsFinished{report.passed, report.failed});
+    app.test_results = std::move(report.tests);
 }
 
 Rgba combat_outline_colour(double t) {

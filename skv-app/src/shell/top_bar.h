@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "skv/app/model/world_actions.h"
 #include "skv/app/panel/panel.h"
 #include "skv/app/panel/panel_layout.h"
 #include "skv/app/theme/themed_widgets.h"
@@ -27,9 +28,8 @@ void set_clock_speed(App& app, SimulationClockSpeed speed, std::string_view labe
 // it fired.
 void step_single_frame(App& app);
 
-// Flips combat lockdown, fires PLAYER_REGEN_DISABLED or _ENABLED into the
-// world, logs it and prints the combat notice in the emulated chat.
-void toggle_combat_lockdown(App& app);
+// The combat pill's action is the world panels' own.
+using skv::toggle_combat_lockdown;
 
 // The combat pill's pulsing outline at input time `t`: the error red at an
 // opacity between 0.35 and 0.65, premultiplied.

@@ -102,6 +102,8 @@ struct PendingLootRoll {
     std::uint32_t roll_id = 0;
     std::string item;
     std::vector<LootRollChoice> choices;
+    std::uint32_t item_id = 0;
+    std::uint32_t item_level = 0;
 };
 
 // A roll made in that window: the item's text and the result's.
@@ -287,6 +289,8 @@ struct App {
 
     // The code view's open files.
     EditorState editor;
+    // The Scenarios tab's one copy of the world in memory, as its JSON text.
+    std::optional<std::string> world_snapshot;
 
     EngineWorldState& world_state();
     const AddonRegistry& addons() const;
