@@ -43,6 +43,7 @@ struct AddonRegistry;
 struct AgentState;
 struct AppLoadState;
 struct PackageTabState;
+struct ToolListenerState;
 class CachedInstallFiles;
 struct CascStorage;
 struct EngineWorldState;
@@ -288,6 +289,10 @@ struct App {
     lua::ScheduledWork scheduled_work;
     std::optional<double> last_frame_time;
     RunMode run_mode;
+
+    // The window's tool listener and the agents' requests it brought that
+    // wait for a later frame; none until an agent session opens it.
+    std::unique_ptr<ToolListenerState> tool_listener;
 
     EngineWorldState& world_state();
     const AddonRegistry& addons() const;
