@@ -33,15 +33,6 @@ JsonValue optional_count(const std::optional<std::uint64_t>& count) {
     return count ? JsonValue(*count) : JsonValue();
 }
 
-std::string screenshot_unavailable_text(bool has_window) {
-    if (has_window) {
-        return "The game screen isn't on screen in SKV's window (the code view fills the center, or the canvas is "
-               "scrolled out of view). Ask the user to show the Game UI, then try again; frame_info works either way.";
-    }
-    return "This SKV runs without a window (--mcp), so nothing is drawn to take a picture of. Use frame_info to see "
-           "where a frame is and whether it's shown.";
-}
-
 // Lines of a text: its line feeds, plus one when text follows the last; an empty text is one line.
 std::uint64_t line_count(std::string_view text) {
     const auto feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
@@ -50,6 +41,15 @@ std::uint64_t line_count(std::string_view text) {
 }
 
 }  // namespace
+
+std::string screenshot_unavailable_text(bool has_window) {
+    if (has_window) {
+        return "The game screen isn't on screen in SKV's window (the code view fills the center, or the canvas is "
+               "scrolled out of view). Ask the user to show the Game UI, then try again; frame_info works either way.";
+    }
+    return "This SKV runs without a window (--mcp), so nothing is drawn to take a picture of. Use frame_info to see "
+           "where a frame is and whether it's shown.";
+}
 
 Result<WorkspaceFile, std::string> resolve_workspace_file(std::string_view workspace, std::string_view path) {
     namespace fs = std::filesystem;

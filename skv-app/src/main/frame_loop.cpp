@@ -25,6 +25,7 @@
 #include "skv/app/update/update_handover.h"
 #include "platform/installer_process.h"
 #include "skv/app/shell/workspace_dialog.h"
+#include "skv/app/tool_listener/agent_requests.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
@@ -110,6 +111,23 @@ void poll_updater(App& app, WindowShell& shell) {
     for (UpdateLogLine& line : poll.lines) push_dev_log(app, std::move(line.category), std::move(line.text));
     if (poll.repaint_soon) shell.request_repaint_after(kJobRepaintSeconds);
     if (poll.close_window) shell.request_close();
+}
+
+// The agents' requests against the last drawn frame's game screen.
+void serve_tool_listener(App& app, const PanelRegistry& panels, WindowShell& shell) {
+    AgentScreenView screen;
+    screen.toolkit = ImGui::GetCurrentContext();
+    screen.now = shell.input_time();
+    const float ppp = ImGui::GetIO().DisplayFramebufferScale.x;
+    if (std::isfinite(ppp) && ppp > 0.0f) screen.pixels_per_point = ppp;
+    const GameScreenPanel* game_screen = panels.find<GameScreenPanel>();
+    if (game_screen != nullptr && app.prefs.center_view != CenterView::Code && game_screen->view().visible_rect_valid) {
+        const Rect& rect = game_screen->view().visible_rect;
+        screen.game_screen_view_rect = CropRect{rect.min.x, rect.min.y, rect.max.x, rect.max.y};
+    }
+    const AgentRequestsFrame frame = serve_agent_requests(app, screen);
+    if (frame.repaint_now) shell.request_repaint();
+    if (frame.repaint_after) shell.request_repaint_after(*frame.repaint_after);
 }
 
 void record_crash_activity(const App& app) {
@@ -231,6 +249,7 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
     apply_package_job_results(app, shell);
     poll_agent_jobs(app, shell);
     poll_updater(app, shell);
+    serve_tool_listener(app, panels, shell);
     record_crash_activity(app);
     const bool mounting = app.install.mount_job.has_value();
     if (poll_mount(app)) {

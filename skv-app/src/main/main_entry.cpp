@@ -11,6 +11,7 @@
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/main/headless.h"
 #include "skv/app/package/package_command.h"
+#include "skv/app/tool_listener/mcp_relay.h"
 #include "skv/casc/client_install.h"
 #include "skv/core/client_target.h"
 #include "skv/core/ascii_text.h"
@@ -55,8 +56,20 @@ LoadoutChoice parse_loadout(const std::string& text) {
     return LoadoutChoice::saved(text);
 }
 
-std::string not_available(std::string_view mode) {
-    return std::string(mode) + " isn't available in this build yet";
+// `--mcp-connect PORT` runs alone: no console, data folder or crash hook.
+Result<void, std::string> run_relay_mode(const std::vector<std::string>& args) {
+    // Unlike other values, a following "--word" is read as the port text
+    // here too; it is no number, so the message is the same.
+    std::optional<std::uint16_t> port;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--mcp-connect") continue;
+        if (i + 1 < args.size()) port = parse_relay_port(args[i + 1]);
+        break;
+    }
+    if (!port) return unexpected(std::string("--mcp-connect requires the window's port"));
+    const char* token = std::getenv("SKV_MCP_TOKEN");
+    if (token == nullptr) return unexpected(std::string("--mcp-connect needs SKV_MCP_TOKEN"));
+    return relay_to_window(*port, token);
 }
 
 // Every option the program reads: the help text and the check for misspelt
@@ -248,20 +261,7 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
         return unexpected("unknown option '" + *unknown + "'\n\n" + usage);
     }
     const bool mcp = has_flag(args, "--mcp");
-    if (has_flag(args, "--mcp-connect")) {
-        // Unlike other values, a following "--word" is read as the port
-        // text here too; it is no number, so the message is the same.
-        std::optional<std::uint16_t> port;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            if (args[i] != "--mcp-connect") continue;
-            if (i + 1 < args.size()) port = parse_relay_port(args[i + 1]);
-            break;
-        }
-        if (!port) return unexpected(std::string("--mcp-connect requires the window's port"));
-        const char* token = std::getenv("SKV_MCP_TOKEN");
-        if (token == nullptr) return unexpected(std::string("--mcp-connect needs SKV_MCP_TOKEN"));
-        return unexpected(not_available("The relay to a running window (--mcp-connect)"));
-    }
+    if (has_flag(args, "--mcp-connect")) return run_relay_mode(args);
     if (args.size() > 1 && !mcp) platform::attach_parent_console();
 
     const fs::path data_folder = resolve_data_dir();
@@ -294,7 +294,7 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
         case CliMode::Relay:
             break;
     }
-    return unexpected(not_available("The relay to a running window (--mcp-connect)"));
+    return run_relay_mode(args);
 }
 
 }  // namespace skv

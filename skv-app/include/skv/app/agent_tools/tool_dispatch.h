@@ -44,4 +44,8 @@ struct WorkspaceFile {
 };
 Result<WorkspaceFile, std::string> resolve_workspace_file(std::string_view workspace, std::string_view path);
 
+// Why no picture of the game screen can be taken: in the window, the game
+// screen isn't in view; headless, nothing is drawn.
+std::string screenshot_unavailable_text(bool has_window);
+
 }  // namespace skv

@@ -46,6 +46,7 @@ struct AddonRegistry;
 struct AgentState;
 struct AppLoadState;
 struct PackageTabState;
+struct ToolListenerState;
 class CachedInstallFiles;
 struct CascStorage;
 struct EngineWorldState;
@@ -291,6 +292,9 @@ struct App {
     EditorState editor;
     // The Scenarios tab's one copy of the world in memory, as its JSON text.
     std::optional<std::string> world_snapshot;
+    // The window's tool listener and the agents' requests it brought that
+    // wait for a later frame; none until an agent session opens it.
+    std::unique_ptr<ToolListenerState> tool_listener;
 
     EngineWorldState& world_state();
     const AddonRegistry& addons() const;

@@ -1,0 +1,77 @@
+#pragma once
+// The window's tool listener: a TCP listener on 127.0.0.1 at a port the
+// system picks, guarded by a random token. Each connection that proves
+// itself with the token as its first line hands every further line, tagged
+// with the connection's id, to the UI thread, which takes them once per
+// frame and writes each answer back to the connection it came from. The
+// listener's threads only read: all tool work happens on the UI thread.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skv/core/result.h"
+
+namespace skv {
+
+// One line a connection sent after its token: one JSON-RPC message.
+struct McpRequest {
+    std::uint64_t connection = 0;
+    std::string line;
+
+    bool operator==(const McpRequest&) const = default;
+};
+
+struct McpListenerLimits {
+    // The token line is short; a peer that sends more before its line feed
+    // is no relay of ours.
+    std::size_t token_line_bytes = 256;
+    // One deadline for the whole token line, however it trickles in.
+    std::chrono::milliseconds token_wait{10'000};
+    // A longer message line is answered with an error instead of being held
+    // in memory (the tool server's own limit).
+    std::size_t max_line_bytes = 16 * 1024 * 1024;
+};
+
+class McpListener {
+public:
+    ~McpListener();
+    McpListener(const McpListener&) = delete;
+    McpListener& operator=(const McpListener&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // 32 characters of URL-safe base64 (24 random bytes).
+    const std::string& token() const { return token_; }
+
+    // Every line received since the last call, in arrival order; never waits.
+    std::vector<McpRequest> take_requests();
+    // Writes the line and a line feed to the connection; a connection that
+    // has gone (or never passed the token) gets nothing, and one whose write
+    // fails is closed.
+    void send_to_mcp_client(std::uint64_t connection, std::string_view line);
+
+    struct Shared;
+
+private:
+    friend Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpListenerLimits& limits);
+    McpListener() = default;
+
+    std::uint16_t port_ = 0;
+    std::string token_;
+    std::shared_ptr<Shared> shared_;
+};
+
+// Opens the listener and its accept thread; the socket's error when it
+// can't listen. Dropping the listener shuts every connection down both
+// ways and waits for its threads, so none stays blocked behind it.
+Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpListenerLimits& limits = {});
+
+// The token line matches: trimmed of white space, byte for byte, compared in
+// time that doesn't depend on where the first difference lies.
+bool token_line_matches(std::string_view line, std::string_view token);
+
+}  // namespace skv

@@ -1,0 +1,82 @@
+#pragma once
+// TCP on the loopback address 127.0.0.1, the way the window's tool listener
+// and the --mcp-connect relay use it: a listener on a port the system picks,
+// connections with two handles each (one to read, one to write), reads
+// that give up at a deadline, and a shutdown that wakes a thread blocked in
+// a read or an accept.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "skv/core/result.h"
+
+namespace skv::platform {
+
+// What a read ended with, when it gave no bytes.
+struct SocketReadError {
+    // The deadline passed before any byte came.
+    bool timed_out = false;
+    std::string text;
+};
+
+// One handle of a connection; closed when the object goes.
+class LoopbackStream {
+public:
+    LoopbackStream() = default;
+    explicit LoopbackStream(int handle) : handle_(handle) {}
+    ~LoopbackStream();
+    LoopbackStream(LoopbackStream&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+    LoopbackStream& operator=(LoopbackStream&& other) noexcept;
+    LoopbackStream(const LoopbackStream&) = delete;
+    LoopbackStream& operator=(const LoopbackStream&) = delete;
+
+    bool is_open() const { return handle_ >= 0; }
+    // A second handle on the same connection.
+    Result<LoopbackStream, std::string> duplicate() const;
+    // Up to `size` bytes; 0 at the end of the stream. Without a deadline the
+    // read waits as long as it takes.
+    Result<std::size_t, SocketReadError> read_some(
+        char* buffer, std::size_t size,
+        std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
+    // Every byte, or the error; a peer that has gone is an error, never a signal.
+    Result<void, std::string> write_all(std::string_view bytes);
+    // Ends the connection in both directions for every handle on it: a
+    // read blocked on another handle returns at once. Errors are ignored.
+    void shut_down();
+    void close();
+
+private:
+    int handle_ = -1;
+};
+
+Result<LoopbackStream, std::string> connect_loopback(std::uint16_t port);
+
+// A listening socket on 127.0.0.1 at a port the system chose.
+class LoopbackListener {
+public:
+    static Result<LoopbackListener, std::string> open();
+    LoopbackListener() = default;
+    ~LoopbackListener();
+    LoopbackListener(LoopbackListener&& other) noexcept : handle_(other.handle_), port_(other.port_) {
+        other.handle_ = -1;
+    }
+    LoopbackListener& operator=(LoopbackListener&& other) noexcept;
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // Waits for the next connection; an error once `shut_down` ran.
+    Result<LoopbackStream, std::string> accept();
+    // Wakes a thread blocked in `accept`, which then fails; later accepts fail too.
+    void shut_down();
+
+private:
+    int handle_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace skv::platform

@@ -1,0 +1,262 @@
+#include "skv/app/tool_listener/mcp_listener.h"
+
+#include <sodium.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/loopback_socket.h"
+#include "skv/app/agent_tools/json_rpc.h"
+#include "skv/app/agent_tools/mcp_protocol.h"
+#include "skv/core/fatal.h"
+#include "skv/core/unicode_text.h"
+
+namespace skv {
+
+namespace {
+
+constexpr std::size_t kTokenBytes = 24;
+constexpr std::size_t kConnectionReadBuffer = 8 * 1024;
+
+std::string make_listener_token() {
+    if (sodium_init() < 0) fatal("SKV couldn't start its random number generator for the tool listener's token.");
+    unsigned char bytes[kTokenBytes];
+    randombytes_buf(bytes, sizeof bytes);
+    constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+    std::string text(sodium_base64_ENCODED_LEN(kTokenBytes, kVariant), '\0');
+    sodium_bin2base64(text.data(), text.size(), bytes, sizeof bytes, kVariant);
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    sodium_memzero(bytes, sizeof bytes);
+    return text;
+}
+
+std::thread start_listener_thread(auto work) {
+    try {
+        return std::thread(std::move(work));
+    } catch (const std::system_error& error) {
+        fatal(std::string("SKV couldn't start a thread of the tool listener: ") + error.what());
+    }
+}
+
+}  // namespace
+
+struct McpListener::Shared {
+    McpListenerLimits limits;
+    std::string token;
+    platform::LoopbackListener socket;
+    std::atomic<bool> stopping{false};
+
+    std::mutex requests_mutex;
+    std::deque<McpRequest> requests;
+
+    // The connection map: the write handle of every connection that passed
+    // its token. One write holds the lock, so answers never interleave.
+    std::mutex connections_mutex;
+    std::map<std::uint64_t, platform::LoopbackStream> writers;
+    // The read handle of every connection still being served, token check
+    // included, so that stopping can wake its thread.
+    std::map<std::uint64_t, platform::LoopbackStream*> readers;
+
+    std::thread accept_thread;
+    // Kept by the accept thread, which joins those that have ended before
+    // it starts another; the rest are joined once it has ended itself.
+    struct ConnectionThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<ConnectionThread> connection_threads;
+
+    void send(std::uint64_t connection, std::string_view line) {
+        std::lock_guard lock(connections_mutex);
+        const auto found = writers.find(connection);
+        if (found == writers.end()) return;
+        std::string bytes(line);
+        bytes.push_back('\n');
+        if (!found->second.write_all(bytes)) writers.erase(found);
+    }
+
+    void deliver(std::uint64_t connection, std::string line) {
+        std::lock_guard lock(requests_mutex);
+        requests.push_back({connection, std::move(line)});
+    }
+
+    void accept_connections() {
+        std::uint64_t next_id = 1;
+        while (!stopping) {
+            Result<platform::LoopbackStream, std::string> accepted = socket.accept();
+            if (stopping) return;
+            if (!accepted) {
+                // A connection that failed before it was taken costs nothing;
+                // the loop goes on, but not in a tight spin.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            const std::uint64_t id = next_id++;
+            std::erase_if(connection_threads, [](ConnectionThread& served) {
+                if (!*served.ended) return false;
+                served.thread.join();
+                return true;
+            });
+            auto ended = std::make_shared<std::atomic<bool>>(false);
+            connection_threads.push_back({start_listener_thread([this, id, ended, stream = std::move(*accepted)]() mutable {
+                                              serve_mcp_connection(id, std::move(stream));
+                                              *ended = true;
+                                          }),
+                                          ended});
+        }
+    }
+
+    // Reads the token line; the bytes that followed it in the same reads
+    // stay in `pending`. Nothing when it failed or ran out of time or room.
+    std::optional<std::string> read_token_line(platform::LoopbackStream& stream, std::string& pending) {
+        const auto deadline = std::chrono::steady_clock::now() + limits.token_wait;
+        char buffer[512];
+        while (true) {
+            if (const std::size_t end = pending.find('\n'); end != std::string::npos) {
+                std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                return line;
+            }
+            if (pending.size() > limits.token_line_bytes) return std::nullopt;
+            Result<std::size_t, platform::SocketReadError> got = stream.read_some(buffer, sizeof buffer, deadline);
+            if (!got) return std::nullopt;
+            if (*got == 0) {
+                // A first line cut short by the end of the stream is still compared.
+                if (pending.empty()) return std::nullopt;
+                return std::exchange(pending, std::string());
+            }
+            pending.append(buffer, *got);
+        }
+    }
+
+    void serve_mcp_connection(std::uint64_t id, platform::LoopbackStream stream) {
+        {
+            std::lock_guard lock(connections_mutex);
+            if (stopping) return;
+            readers[id] = &stream;
+        }
+        serve_connection_lines(id, stream);
+        std::lock_guard lock(connections_mutex);
+        readers.erase(id);
+        writers.erase(id);
+    }
+
+    void serve_connection_lines(std::uint64_t id, platform::LoopbackStream& stream) {
+        Result<platform::LoopbackStream, std::string> writer = stream.duplicate();
+        if (!writer) return;
+        std::string pending;
+        const std::optional<std::string> first = read_token_line(stream, pending);
+        if (!first || !unicode::is_valid_utf8(*first) || !token_line_matches(*first, token)) return;
+        {
+            std::lock_guard lock(connections_mutex);
+            if (stopping) return;
+            writers.emplace(id, std::move(*writer));
+        }
+
+        std::string line;
+        bool too_long = false;
+        const auto take_byte_run = [&](std::string_view bytes) {
+            while (!bytes.empty()) {
+                const std::size_t end = bytes.find('\n');
+                const std::string_view part = bytes.substr(0, end);
+                if (!too_long && line.size() + part.size() > limits.max_line_bytes) {
+                    too_long = true;
+                    std::string().swap(line);
+                }
+                if (!too_long) line.append(part);
+                if (end == std::string_view::npos) return;
+                bytes.remove_prefix(end + 1);
+                finish_line(id, line, too_long);
+                line.clear();
+                too_long = false;
+            }
+        };
+        take_byte_run(pending);
+        std::string().swap(pending);
+        char buffer[kConnectionReadBuffer];
+        while (!stopping) {
+            Result<std::size_t, platform::SocketReadError> got = stream.read_some(buffer, sizeof buffer);
+            if (!got || *got == 0) break;
+            take_byte_run(std::string_view(buffer, *got));
+        }
+    }
+
+    void finish_line(std::uint64_t id, std::string& line, bool too_long) {
+        if (too_long) {
+            send(id, compact_json_text(jsonrpc_error_response(
+                         JsonValue(), -32600,
+                         fmt::format("Invalid request: a message line holds at most {} bytes", limits.max_line_bytes))));
+            return;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (unicode::trim(line).empty()) return;
+        // Text that is not UTF-8 still reaches the handler, repaired, so the
+        // request hears what was wrong with it.
+        if (!unicode::is_valid_utf8(line)) line = unicode::utf8_lossy(line);
+        deliver(id, std::move(line));
+    }
+
+    void stop() {
+        stopping = true;
+        socket.shut_down();
+        if (accept_thread.joinable()) accept_thread.join();
+        {
+            std::lock_guard lock(connections_mutex);
+            for (auto& [id, reader] : readers) reader->shut_down();
+            for (auto& [id, writer] : writers) writer.shut_down();
+        }
+        for (ConnectionThread& served : connection_threads) {
+            if (served.thread.joinable()) served.thread.join();
+        }
+    }
+};
+
+McpListener::~McpListener() {
+    if (shared_) shared_->stop();
+}
+
+std::vector<McpRequest> McpListener::take_requests() {
+    std::lock_guard lock(shared_->requests_mutex);
+    std::vector<McpRequest> taken(std::make_move_iterator(shared_->requests.begin()),
+                                  std::make_move_iterator(shared_->requests.end()));
+    shared_->requests.clear();
+    return taken;
+}
+
+void McpListener::send_to_mcp_client(std::uint64_t connection, std::string_view line) {
+    shared_->send(connection, line);
+}
+
+Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpListenerLimits& limits) {
+    Result<platform::LoopbackListener, std::string> socket = platform::LoopbackListener::open();
+    if (!socket) return unexpected("SKV couldn't open its tool listener on 127.0.0.1: " + socket.error());
+    std::unique_ptr<McpListener> listener(new McpListener());
+    listener->shared_ = std::make_shared<McpListener::Shared>();
+    McpListener::Shared& shared = *listener->shared_;
+    shared.limits = limits;
+    shared.token = make_listener_token();
+    shared.socket = std::move(*socket);
+    listener->port_ = shared.socket.port();
+    listener->token_ = shared.token;
+    shared.accept_thread = start_listener_thread([&shared] { shared.accept_connections(); });
+    return listener;
+}
+
+bool token_line_matches(std::string_view line, std::string_view token) {
+    const std::string_view offered = unicode::trim(line);
+    if (offered.size() != token.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        difference |= static_cast<unsigned char>(offered[i] ^ token[i]);
+    }
+    return difference == 0;
+}
+
+}  // namespace skv

@@ -1,0 +1,721 @@
+// The window's tool listener over real loopback sockets, the --mcp-connect
+// relay as a real child process, and the frame loop answering agents'
+// requests on the UI thread over headless toolkit frames.
+
+#include "skv/app/tool_listener/agent_requests.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "canvas/window_input.h"
+#include "ci_skip.h"
+#include "headless_gui.h"
+#include "main/window_panel_list.h"
+#include "platform/child_process.h"
+#include "platform/loopback_socket.h"
+#include "platform/piped_child.h"
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent_tools/json_rpc.h"
+#include "skv/app/game_cache/mount_job.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/main/frame_loop.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/app/panel/panel_registry.h"
+#include "skv/app/tool_listener/mcp_listener.h"
+#include "skv/core/json_text_reader.h"
+#include "source_dir.h"
+#include "test_support.h"
+
+namespace skv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::HeadlessGui;
+using test::TempDir;
+using test::write_file;
+
+// One side of a loopback connection, read a line at a time with a deadline.
+class LineClient {
+public:
+    explicit LineClient(std::uint16_t port) {
+        auto connected = platform::connect_loopback(port);
+        EXPECT_TRUE(connected) << connected.error();
+        if (connected) stream_ = std::move(*connected);
+    }
+    explicit LineClient(platform::LoopbackStream stream) : stream_(std::move(stream)) {}
+
+    void send(std::string_view bytes) { EXPECT_TRUE(stream_.write_all(bytes)); }
+
+    // The next line without its line feed; nothing when none came in time
+    // or the peer closed.
+    std::optional<std::string> line(std::chrono::milliseconds wait = 3s) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (true) {
+            if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            char buffer[4096];
+            auto got = stream_.read_some(buffer, sizeof buffer, deadline);
+            if (!got || *got == 0) return std::nullopt;
+            pending_.append(buffer, *got);
+        }
+    }
+    // True when the peer closed the connection within the wait.
+    bool closed_by_peer(std::chrono::milliseconds wait = 3s) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        char buffer[256];
+        while (true) {
+            auto got = stream_.read_some(buffer, sizeof buffer, deadline);
+            if (!got) return !got.error().timed_out;
+            if (*got == 0) return true;
+        }
+    }
+    // Everything until the peer closes.
+    std::string all() {
+        std::string bytes = std::exchange(pending_, std::string());
+        char buffer[4096];
+        while (true) {
+            auto got = stream_.read_some(buffer, sizeof buffer, std::chrono::steady_clock::now() + 5s);
+            if (!got || *got == 0) return bytes;
+            bytes.append(buffer, *got);
+        }
+    }
+
+private:
+    platform::LoopbackStream stream_;
+    std::string pending_;
+};
+
+// Takes what the listener received, waiting up to a few seconds for `count` lines.
+std::vector<McpRequest> wait_for_requests(McpListener& listener, std::size_t count) {
+    std::vector<McpRequest> taken;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (taken.size() < count && std::chrono::steady_clock::now() < deadline) {
+        for (McpRequest& request : listener.take_requests()) taken.push_back(std::move(request));
+        if (taken.size() < count) std::this_thread::sleep_for(5ms);
+    }
+    return taken;
+}
+
+TEST(ToolListener, TokenIsThirtyTwoUrlSafeCharacters) {
+    auto listener = start_mcp_listener();
+    ASSERT_TRUE(listener) << listener.error();
+    const std::string& token = (*listener)->token();
+    EXPECT_EQ(token.size(), 32u);
+    EXPECT_EQ(token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
+    EXPECT_NE((*listener)->port(), 0);
+    auto other = start_mcp_listener();
+    ASSERT_TRUE(other);
+    EXPECT_NE((*other)->token(), token);
+}
+
+TEST(ToolListener, ClosesConnectionsThatDontOpenWithTheToken) {
+    McpListenerLimits limits;
+    limits.token_wait = 300ms;
+    auto listener = start_mcp_listener(limits);
+    ASSERT_TRUE(listener);
+    const std::string token = (*listener)->token();
+    struct Case {
+        std::string name;
+        std::string first_bytes;
+    };
+    const Case cases[] = {
+        {"a wrong token", "not-the-token\n{\"a\":1}\n"},
+        {"a request as first line", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n"},
+        {"the token inside a longer text", "x" + token + "\n{\"a\":1}\n"},
+        {"silence", ""},
+        {"the token without its line end, never finished", token},
+        {"a first line longer than a token line may be", std::string(300, 'a') + token + "\n"},
+    };
+    for (const Case& c : cases) {
+        LineClient client((*listener)->port());
+        client.send(c.first_bytes);
+        EXPECT_TRUE(client.closed_by_peer()) << c.name;
+        EXPECT_TRUE((*listener)->take_requests().empty()) << c.name;
+    }
+}
+
+TEST(ToolListener, AcceptsTheTokenWithBlanksOrCrlfAndPassesLinesUnchanged) {
+    auto listener = start_mcp_listener();
+    ASSERT_TRUE(listener);
+    McpListener& tools = **listener;
+    LineClient client(tools.port());
+    client.send(" \t" + tools.token() + " \r\n{\"a\":1}\r\n\n   \r\n{\"b\":2}  \n");
+    EXPECT_EQ(wait_for_requests(tools, 2),
+              (std::vector<McpRequest>{{1, "{\"a\":1}"}, {1, "{\"b\":2}  "}}));
+}
+
+TEST(ToolListener, AnswersGoOnlyToTheirOwnConnection) {
+    auto listener = start_mcp_listener();
+    ASSERT_TRUE(listener);
+    McpListener& tools = **listener;
+    LineClient first(tools.port());
+    first.send(tools.token() + "\n{\"from\":\"first\"}\n");
+    ASSERT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, "{\"from\":\"first\"}"}}));
+    LineClient second(tools.port());
+    second.send(tools.token() + "\n{\"from\":\"second\"}\n");
+    ASSERT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{2, "{\"from\":\"second\"}"}}));
+
+    tools.send_to_mcp_client(2, "for the second");
+    tools.send_to_mcp_client(1, "for the first");
+    // A connection that never was gets nothing, and nobody else does either.
+    tools.send_to_mcp_client(7, "for nobody");
+    EXPECT_EQ(first.line(), "for the first");
+    EXPECT_EQ(second.line(), "for the second");
+    EXPECT_EQ(first.line(200ms), std::nullopt);
+    EXPECT_EQ(second.line(200ms), std::nullopt);
+}
+
+TEST(ToolListener, AnswersAnOverlongLineWithAnErrorAndReadsOn) {
+    McpListenerLimits limits;
+    limits.max_line_bytes = 16;
+    auto listener = start_mcp_listener(limits);
+    ASSERT_TRUE(listener);
+    McpListener& tools = **listener;
+    LineClient client(tools.port());
+    client.send(tools.token() + "\n" + std::string(40, 'x') + "\n{\"id\":2}\n");
+    EXPECT_EQ(client.line(), "{\"error\":{\"code\":-32600,\"message\":\"Invalid request: a message line holds at most 16 "
+                             "bytes\"},\"id\":null,\"jsonrpc\":\"2.0\"}");
+    EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, "{\"id\":2}"}}));
+}
+
+TEST(ToolListener, DroppingItShutsEveryConnectionDown) {
+    auto listener = start_mcp_listener();
+    ASSERT_TRUE(listener);
+    LineClient serving((*listener)->port());
+    serving.send((*listener)->token() + "\n{\"a\":1}\n");
+    ASSERT_EQ(wait_for_requests(**listener, 1).size(), 1u);
+    LineClient waiting_for_token((*listener)->port());
+    std::this_thread::sleep_for(50ms);
+    const auto started = std::chrono::steady_clock::now();
+    listener->reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_TRUE(serving.closed_by_peer());
+    EXPECT_TRUE(waiting_for_token.closed_by_peer());
+}
+
+// SKV_BINARY_DIR when CTest gives it; else the build folder above this test
+// program's own folder.
+std::string skv_program() {
+    if (const char* binary_dir = std::getenv("SKV_BINARY_DIR"); binary_dir != nullptr && *binary_dir != '\0') {
+        return std::string(binary_dir) + "/bin/skv-app";
+    }
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "skv-app").string();
+}
+
+// `skv-app --mcp-connect <port>` with the token in its environment.
+class RelayChild {
+public:
+    RelayChild(std::uint16_t port, std::string token, bool input_closed = false) {
+        platform::PipedChildStart start;
+        start.program = skv_program();
+        start.args = {"--mcp-connect", std::to_string(port)};
+        start.env = {{"SKV_MCP_TOKEN", std::move(token)}};
+        start.stdin_from_null = input_closed;
+        auto started = platform::start_piped_child(start);
+        EXPECT_TRUE(started) << started.error();
+        if (!started) return;
+        child_ = std::move(*started);
+        stdout_fd_ = child_->take_stdout_fd();
+        stderr_fd_ = child_->take_stderr_fd();
+    }
+    ~RelayChild() {
+        if (stdout_fd_ >= 0) ::close(stdout_fd_);
+        if (stderr_fd_ >= 0) ::close(stderr_fd_);
+    }
+
+    void write(std::string_view bytes) { EXPECT_TRUE(child_->write_stdin(bytes)); }
+    void close_input() { child_->close_stdin(); }
+    // Standard output until a line feed, or what came within the wait.
+    std::string output_line(std::chrono::milliseconds wait = 5s) { return read_until(stdout_fd_, wait, true); }
+    std::string error_text() { return read_until(stderr_fd_, 5s, false); }
+    // The exit code once it ended within a few seconds; nothing otherwise.
+    std::optional<int> exit_code() {
+        for (int i = 0; i < 500; ++i) {
+            int code = -1;
+            std::string error;
+            if (child_->poll_exit(code, error) == platform::PipedChild::State::Exited) return code;
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    }
+
+private:
+    // A line that has begun is read to its end, however long the wait was.
+    static std::string read_until(int fd, std::chrono::milliseconds wait, bool one_line) {
+        std::string bytes;
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd watched{fd, POLLIN, 0};
+            if (::poll(&watched, 1, 20) <= 0) continue;
+            char c = 0;
+            if (::read(fd, &c, 1) != 1) break;
+            if (bytes.empty()) deadline = std::max(deadline, std::chrono::steady_clock::now() + 5s);
+            bytes.push_back(c);
+            if (one_line && c == '\n') break;
+        }
+        return bytes;
+    }
+
+    std::unique_ptr<platform::PipedChild> child_;
+    int stdout_fd_ = -1;
+    int stderr_fd_ = -1;
+};
+
+TEST(McpRelay, CopiesLinesBothWaysWithLineFeedEndings) {
+    auto window = platform::LoopbackListener::open();
+    ASSERT_TRUE(window);
+    RelayChild relay(window->port(), "the token");
+    auto accepted = window->accept();
+    ASSERT_TRUE(accepted);
+    LineClient connection(std::move(*accepted));
+    EXPECT_EQ(connection.line(), "the token");
+    relay.write("{\"a\":1}\r\n\nlast\rline\n");
+    EXPECT_EQ(connection.line(), "{\"a\":1}");
+    EXPECT_EQ(connection.line(), "");
+    // A carriage return without a line feed after it stays.
+    EXPECT_EQ(connection.line(), "last\rline");
+    connection.send("x\r\ny\n");
+    EXPECT_EQ(relay.output_line(), "x\n");
+    EXPECT_EQ(relay.output_line(), "y\n");
+    relay.close_input();
+    EXPECT_TRUE(connection.closed_by_peer());
+    EXPECT_EQ(relay.exit_code(), 0);
+}
+
+TEST(McpRelay, SendsTheTokenLineEvenWhenInputIsClosedAtOnce) {
+    struct Case {
+        std::string token;
+    };
+    for (const Case& c : {Case{"abc"}, Case{""}}) {
+        auto window = platform::LoopbackListener::open();
+        ASSERT_TRUE(window);
+        RelayChild relay(window->port(), c.token, true);
+        auto accepted = window->accept();
+        ASSERT_TRUE(accepted);
+        EXPECT_EQ(LineClient(std::move(*accepted)).all(), c.token + "\n");
+        EXPECT_EQ(relay.exit_code(), 0);
+    }
+}
+
+TEST(McpRelay, FailsBeforeRelayingWhenNothingListens) {
+    std::uint16_t port = 0;
+    {
+        auto window = platform::LoopbackListener::open();
+        ASSERT_TRUE(window);
+        port = window->port();
+    }
+    RelayChild relay(port, "token");
+    EXPECT_EQ(relay.exit_code(), 1);
+    EXPECT_EQ(relay.error_text(), "Error: Connection refused\n");
+}
+
+class FakeWindowShell : public WindowShell {
+public:
+    double time = 0.0;
+    bool repainted = false;
+    std::optional<double> repaint_after;
+
+    double input_time() const override { return time; }
+    double predicted_frame_interval() const override { return 0.016; }
+    void request_repaint() override { repainted = true; }
+    void request_repaint_after(double seconds) override {
+        repaint_after = repaint_after ? std::min(*repaint_after, seconds) : seconds;
+    }
+    void set_zoom_factor(float) override {}
+    void request_close() override {}
+};
+
+// A window's App on a small workspace addon with a test, its panels, and
+// its tool listener opened through the App.
+class AgentRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_file(dir_ / "ws" / "Demo" / "Demo.toc", "## Interface: 110200\nCore.lua\n");
+        write_file(dir_ / "ws" / "Demo" / "Core.lua", "DemoLoaded = true\n");
+        write_file(dir_ / "ws" / "Demo" / "skv_tests" / "demo_test.lua",
+                   "C_SKV.RegisterTest('loads', function() assert(DemoLoaded) end)\n");
+        app_ = new_app_state(dir_ / "data", std::nullopt, (dir_ / "ws" / "Demo").string());
+        app_->run_mode.windowed = true;
+        app_->run_mode.loads_stepped_by_caller = true;
+        app_->prefs.setup_complete = true;
+        panels_ = make_window_panels(*app_);
+        auto address = open_tool_listener(*app_);
+        ASSERT_TRUE(address) << address.error();
+        address_ = *address;
+        finish_load();
+    }
+
+    void frame() {
+        shell_.repainted = false;
+        shell_.repaint_after.reset();
+        HeadlessGui::begin_frame();
+        update(*app_, panels_, shell_);
+        HeadlessGui::end_frame();
+    }
+    void finish_load() {
+        for (int i = 0; i < 500 && app_->load->job; ++i) {
+            shell_.time += 0.05;
+            frame();
+        }
+        ASSERT_FALSE(app_->load->job);
+    }
+    // A client that passed the token.
+    std::unique_ptr<LineClient> connect() {
+        auto client = std::make_unique<LineClient>(address_.port);
+        client->send(address_.token + "\n");
+        return client;
+    }
+    // Lets the listener's threads hand over what the clients sent.
+    static void settle() { std::this_thread::sleep_for(200ms); }
+
+    std::vector<std::string> dev_log_texts() const {
+        std::vector<std::string> texts;
+        for (const auto& entry : app_->dev_log.entries) texts.push_back(entry.text);
+        return texts;
+    }
+
+    TempDir dir_;
+    HeadlessGui gui_;
+    FakeWindowShell shell_;
+    std::unique_ptr<App> app_;
+    PanelRegistry panels_;
+    ToolListenerAddress address_;
+};
+
+JsonValue parsed(const std::optional<std::string>& line) {
+    EXPECT_TRUE(line.has_value());
+    if (!line) return JsonValue();
+    auto value = parse_json_text(*line);
+    EXPECT_TRUE(value) << *line;
+    return value ? *value : JsonValue();
+}
+
+const JsonValue* member(const JsonValue& value, std::string_view key) {
+    return value.is_object() ? value.as_object().find(key) : nullptr;
+}
+
+// The member, or null when there is none.
+const JsonValue& at(const JsonValue& value, std::string_view key) {
+    static const JsonValue kNone;
+    const JsonValue* found = member(value, key);
+    return found != nullptr ? *found : kNone;
+}
+
+std::string result_text(const JsonValue& answer) {
+    const JsonValue* result = member(answer, "result");
+    const JsonValue* content = result ? member(*result, "content") : nullptr;
+    if (content == nullptr || !content->is_array() || content->as_array().empty()) return "";
+    const JsonValue* text = member(content->as_array().back(), "text");
+    return text && text->is_string() ? text->as_string() : "";
+}
+
+bool is_tool_error(const JsonValue& answer) {
+    const JsonValue* result = member(answer, "result");
+    const JsonValue* flag = result ? member(*result, "isError") : nullptr;
+    return flag && flag->is_bool() && flag->as_bool();
+}
+
+std::string run_lua_line(int id, const std::string& code) {
+    return "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) +
+           ",\"method\":\"tools/call\",\"params\":{\"name\":\"run_lua\",\"arguments\":{\"code\":\"" + code + "\"}}}\n";
+}
+
+TEST_F(AgentRequests, RelayedRequestIsAnsweredByTheFrameLoop) {
+    RelayChild relay(address_.port, address_.token);
+    relay.write("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/list\"}\r\n");
+    std::string answer;
+    for (int i = 0; i < 100 && answer.empty(); ++i) {
+        frame();
+        answer = relay.output_line(50ms);
+    }
+    ASSERT_TRUE(answer.ends_with('\n'));
+    const JsonValue list = parsed(answer.substr(0, answer.size() - 1));
+    const JsonValue* result = member(list, "result");
+    ASSERT_TRUE(result != nullptr);
+    const JsonValue* tools = member(*result, "tools");
+    ASSERT_TRUE(tools && tools->is_array());
+    EXPECT_EQ(tools->as_array().size(), 23u);
+    // While the listener is open, an idle window still looks for lines.
+    ASSERT_TRUE(shell_.repaint_after.has_value());
+    EXPECT_LE(*shell_.repaint_after, 0.1);
+    relay.close_input();
+    EXPECT_EQ(relay.exit_code(), 0);
+}
+
+TEST_F(AgentRequests, AnswersTwoConnectionsInArrivalOrder) {
+    app_->agent->chat_approvals.insert("run_lua");
+    auto first = connect();
+    auto second = connect();
+    first->send(run_lua_line(1, "order = (order or '') .. 'a'; return order"));
+    settle();
+    second->send(run_lua_line(1, "order = (order or '') .. 'b'; return order"));
+    settle();
+    frame();
+    const std::string a = result_text(parsed(first->line(100ms)));
+    const std::string b = result_text(parsed(second->line(100ms)));
+    // The values are JSON text inside the answer's JSON text.
+    EXPECT_NE(a.find(R"("\"a\"")"), std::string::npos) << a;
+    EXPECT_NE(b.find(R"("\"ab\"")"), std::string::npos) << b;
+}
+
+TEST_F(AgentRequests, CancellationRemovesAQueuedRequestOfItsOwnConnectionOnly) {
+    app_->agent->chat_approvals.insert("run_lua");
+    auto first = connect();
+    auto second = connect();
+    first->send(run_lua_line(5, "cancelled_ran = true"));
+    first->send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":5}}\n");
+    second->send(run_lua_line(5, "other_ran = true"));
+    // A cancellation from another connection changes nothing.
+    second->send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":6}}\n");
+    first->send("{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"ping\"}\n");
+    settle();
+    frame();
+    EXPECT_EQ(first->line(200ms), "{\"id\":7,\"jsonrpc\":\"2.0\",\"result\":{}}");
+    EXPECT_FALSE(is_tool_error(parsed(second->line(100ms))));
+    const auto ran = run_lua_line(8, "return tostring(cancelled_ran) .. tostring(other_ran)");
+    first->send(ran);
+    settle();
+    frame();
+    EXPECT_NE(result_text(parsed(first->line(200ms))).find("nil" "true"), std::string::npos);
+}
+
+TEST_F(AgentRequests, PlanOnlyRefusesStateChangesWhileReadsRun) {
+    app_->agent->mode = AgentMode::PlanOnly;
+    auto client = connect();
+    client->send(run_lua_line(1, "return 1"));
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"frame_info\","
+                 "\"arguments\":{\"name\":\"UIParent\"}}}\n");
+    settle();
+    frame();
+    const JsonValue refused = parsed(client->line(200ms));
+    EXPECT_TRUE(is_tool_error(refused));
+    EXPECT_EQ(result_text(refused),
+              "The user has SKV's Agent panel in Plan only mode, so SKV's tools that change its state don't run: say "
+              "what you would run and why.");
+    const JsonValue read = parsed(client->line(200ms));
+    EXPECT_EQ(at(read, "id"), JsonValue(std::uint64_t{2}));
+    EXPECT_FALSE(is_tool_error(read));
+    ASSERT_FALSE(app_->agent->transcript.empty());
+}
+
+TEST_F(AgentRequests, NothingIsReadWhileTheInstallMounts) {
+    auto [sender, receiver] = make_channel<MountedInstall>();
+    app_->install.mount_job = MountJob{std::move(receiver), std::make_shared<MountStage>()};
+    auto client = connect();
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n");
+    settle();
+    frame();
+    EXPECT_EQ(client->line(200ms), std::nullopt);
+    app_->install.mount_job.reset();
+    frame();
+    EXPECT_EQ(client->line(200ms), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}");
+}
+
+TEST_F(AgentRequests, ReloadRunsOverFramesWithProgressAndAnswersAfterIt) {
+    auto client = connect();
+    app_->agent->chat_approvals.insert("reload");
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"tools/call\",\"params\":{\"name\":\"reload\","
+                 "\"arguments\":{},\"_meta\":{\"progressToken\":\"p\"}}}\n");
+    settle();
+    frame();
+    EXPECT_TRUE(app_->load->job.has_value());
+    EXPECT_TRUE(app_->run_mode.loads_stepped_by_caller);
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"ping\"}\n");
+    settle();
+    std::vector<JsonValue> lines;
+    for (int i = 0; i < 500 && (lines.empty() || member(lines.back(), "id") == nullptr ||
+                                at(lines.back(), "id") != JsonValue(std::uint64_t{4}));
+         ++i) {
+        shell_.time += 0.05;
+        frame();
+        while (auto line = client->line(10ms)) lines.push_back(parsed(line));
+    }
+    ASSERT_GE(lines.size(), 3u);
+    const JsonValue* method = member(lines.front(), "method");
+    ASSERT_TRUE(method != nullptr);
+    EXPECT_EQ(*method, JsonValue("notifications/progress"));
+    EXPECT_EQ(at(at(lines.front(), "params"), "progressToken"), JsonValue("p"));
+    // The reload's answer, then the ping that waited behind it.
+    const JsonValue& reload = lines[lines.size() - 2];
+    EXPECT_EQ(at(reload, "id"), JsonValue(std::uint64_t{3}));
+    EXPECT_NE(result_text(reload).find("\"loaded_addons\""), std::string::npos) << result_text(reload);
+    EXPECT_TRUE(app_->run_mode.loads_stepped_by_caller);
+}
+
+TEST_F(AgentRequests, CancelledRunTestsLetsTheLoadFinishAndSendsNothing) {
+    auto client = connect();
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"tools/call\",\"params\":{\"name\":\"run_tests\","
+                 "\"arguments\":{},\"_meta\":{\"progressToken\":1}}}\n");
+    settle();
+    frame();
+    ASSERT_TRUE(app_->load->job.has_value());
+    client->send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":9}}\n");
+    settle();
+    frame();
+    while (client->line(50ms)) {
+    }
+    finish_load();
+    frame();
+    EXPECT_EQ(client->line(200ms), std::nullopt);
+    const auto texts = dev_log_texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "The agent cancelled run_tests while SKV loaded; the load ran on and ran no tests, and SKV "
+                        "sent no answer."),
+              texts.end());
+}
+
+TEST_F(AgentRequests, RunTestsOverFramesAnswersWithTheReport) {
+    auto client = connect();
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"run_tests\","
+                 "\"arguments\":{}}}\n");
+    settle();
+    frame();
+    ASSERT_TRUE(app_->load->job.has_value());
+    finish_load();
+    frame();
+    const JsonValue answer = parsed(client->line(500ms));
+    EXPECT_FALSE(is_tool_error(answer));
+    EXPECT_NE(result_text(answer).find("\"passed\": 1"), std::string::npos) << result_text(answer);
+}
+
+TEST_F(AgentRequests, ScreenshotCallsWaitForThePicture) {
+    const std::string call = "{\"jsonrpc\":\"2.0\",\"id\":%,\"method\":\"tools/call\",\"params\":{\"name\":\"screenshot\"}}\n";
+    const auto numbered = [&call](int id) {
+        std::string line = call;
+        line.replace(line.find('%'), 1, std::to_string(id));
+        return line;
+    };
+    auto client = connect();
+
+    // The code view fills the centre: refused at once, no picture asked for.
+    app_->prefs.center_view = CenterView::Code;
+    client->send(numbered(1));
+    settle();
+    frame();
+    const JsonValue refused = parsed(client->line(200ms));
+    EXPECT_TRUE(is_tool_error(refused));
+    EXPECT_NE(result_text(refused).find("The game screen isn't on screen in SKV's window"), std::string::npos);
+
+    // No picture comes (a window without screenshots): the time-out after 3 s.
+    app_->prefs.center_view = CenterView::GameUi;
+    frame();
+    client->send(numbered(2));
+    settle();
+    frame();
+    EXPECT_TRUE(shell_.repainted);
+    shell_.time += 2.9;
+    frame();
+    EXPECT_EQ(client->line(100ms), std::nullopt);
+    shell_.time += 0.2;
+    frame();
+    EXPECT_EQ(result_text(parsed(client->line(200ms))),
+              "SKV's window didn't give a picture in time (is it minimized?). Try again.");
+
+    // Two calls in one frame share one picture.
+    WindowScreenshots screenshots(*ImGui::GetCurrentContext());
+    client->send(numbered(3));
+    client->send(numbered(4));
+    settle();
+    frame();
+    frame();
+    ASSERT_TRUE(screenshots.has_requests());
+    auto picture = std::make_shared<CapturedImage>();
+    picture->width = 1280;
+    picture->height = 1000;
+    picture->rgba.assign(std::size_t{1280} * 1000 * 4, 0x80);
+    screenshots.deliver(picture);
+    frame();
+    const JsonValue third = parsed(client->line(500ms));
+    const JsonValue fourth = parsed(client->line(500ms));
+    EXPECT_EQ(at(third, "id"), JsonValue(std::uint64_t{3}));
+    EXPECT_EQ(at(fourth, "id"), JsonValue(std::uint64_t{4}));
+    const std::string caption = result_text(third);
+    EXPECT_EQ(caption, result_text(fourth));
+    EXPECT_EQ(caption.rfind("The game screen as SKV's canvas draws it now, ", 0), 0u) << caption;
+    EXPECT_NE(caption.find(" pixels on the user's monitor, of a 1920x1080 game screen at UI scale 0.7111111."),
+              std::string::npos)
+        << caption;
+    const JsonValue& content = at(at(third, "result"), "content");
+    ASSERT_TRUE(content.is_array() && !content.as_array().empty());
+    const JsonValue& image = content.as_array().front();
+    EXPECT_EQ(at(image, "mimeType"), JsonValue("image/png"));
+    ASSERT_TRUE(at(image, "data").is_string());
+    EXPECT_EQ(at(image, "data").as_string().rfind("iVBORw0KGgo", 0), 0u);
+}
+
+// The official MCP TypeScript SDK client starts `skv-app --mcp-connect` as
+// a coding agent does, while this App draws headless frames and the window's
+// picture comes from the test; scripts/install-mcp-sdk.sh installs it.
+TEST_F(AgentRequests, OfficialSdkClientReachesTheWindowThroughTheRelay) {
+    const char* binary_dir = std::getenv("SKV_BINARY_DIR");
+    if (binary_dir == nullptr) SKV_SKIP_OR_FAIL_IN_CI("SKV_BINARY_DIR is not set");
+    const fs::path sdk = fs::path(binary_dir) / "mcp-sdk";
+    // The script copies the client scripts every time and installs the SDK once.
+    const fs::path script = skv::testing::source_dir() / "scripts" / "install-mcp-sdk.sh";
+    const auto installed = platform::run_child("bash", {script.string(), sdk.string()}, std::nullopt);
+    if (installed.exit_code != 0 || !fs::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk")) {
+        SKV_SKIP_OR_FAIL_IN_CI("the MCP SDK could not be installed: " + installed.err);
+    }
+    app_->agent->chat_approvals.insert("run_lua");
+    app_->agent->chat_approvals.insert("reload");
+    WindowScreenshots screenshots(*ImGui::GetCurrentContext());
+    platform::PipedChildStart start;
+    start.program = "node";
+    start.args = {(sdk / "window_e2e.mjs").string(), skv_program(), std::to_string(address_.port)};
+    start.env = platform::current_environment();
+    start.env.emplace_back("SKV_MCP_TOKEN", address_.token);
+    start.stdin_from_null = true;
+    auto node = platform::start_piped_child(start);
+    if (!node) SKV_SKIP_OR_FAIL_IN_CI("node is not installed: " + node.error());
+    const int output = (*node)->take_stdout_fd();
+    std::string printed;
+    std::optional<int> exit_code;
+    for (int i = 0; i < 20'000 && !exit_code; ++i) {
+        shell_.time += 0.02;
+        frame();
+        if (screenshots.has_requests()) {
+            auto picture = std::make_shared<CapturedImage>();
+            picture->width = 1280;
+            picture->height = 1000;
+            picture->rgba.assign(std::size_t{1280} * 1000 * 4, 0x40);
+            screenshots.deliver(picture);
+        }
+        pollfd watched{output, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&watched, 1, 5) > 0) {
+            const ssize_t got = ::read(output, buffer, sizeof buffer);
+            if (got <= 0) break;
+            printed.append(buffer, static_cast<std::size_t>(got));
+        }
+        int code = -1;
+        std::string error;
+        if ((*node)->poll_exit(code, error) == platform::PipedChild::State::Exited) exit_code = code;
+    }
+    ::close(output);
+    EXPECT_EQ(exit_code, 0) << printed;
+    EXPECT_NE(printed.find("all 4 checks passed"), std::string::npos) << printed;
+}
+
+TEST(ScreenshotCaption, NamesThePictureAndTheSimulatedDisplay) {
+    EXPECT_EQ(screenshot_caption(1280, 720, 1920, 1080, 768.0f / 1080.0f),
+              "The game screen as SKV's canvas draws it now, 1280x720 pixels on the user's monitor, of a 1920x1080 "
+              "game screen at UI scale 0.7111111.");
+    EXPECT_EQ(screenshot_caption(10, 20, 800, 600, 1.0f),
+              "The game screen as SKV's canvas draws it now, 10x20 pixels on the user's monitor, of a 800x600 game "
+              "screen at UI scale 1.");
+}
+
+}  // namespace
+}  // namespace skv
