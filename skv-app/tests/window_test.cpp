@@ -1,9 +1,8 @@
 // The real window under a virtual X server with Mesa's software OpenGL: the
 // program opens its window with its title, does its start-up chores in the
 // data folder and, with SKV_SAVE_FRAME, saves the third frame after its
-// first load and closes; the game screen in it shows a workspace addon, the
-// pointer and keys sent through the server pick a frame on it, and the
-// Agent tab chats with a stand-in coding agent.
+// first load and closes; the game screen in it shows a workspace addon, and
+// the pointer and keys sent through the server pick a frame on it.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -230,8 +229,11 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     EXPECT_EQ(wizard.at(1500, 300), palette::kDeepest) << "beside the card";
     const auto dots = pixels_where(wizard, 0, 0, 300, 980, [](Rgba c) { return near(c, rgb(0x211F1B), 4); });
     EXPECT_GT(dots.count, 100) << "the dot grid";
-    const auto card_edge = pixels_where(wizard, 0, 480, 1680, 500, [](Rgba c) { return c == palette::kBorder; });
-    EXPECT_FALSE(card_edge.empty()) << "the card's border";
+    // The card's right edge lies at 1130 points, 1356 pixels: a line
+    // between the card and the grid.
+    const auto card_edge =
+        pixels_where(wizard, 1350, 400, 1362, 600, [](Rgba c) { return near(c, palette::kBorder, 6); });
+    EXPECT_GT(card_edge.count, 100) << "the card's border";
 }
 
 // An uncompressed 32-bit TGA of one colour, top row first.
@@ -702,24 +704,6 @@ TEST(Window, WithoutADisplayEndsWithTheToolkitsErrorBeforeAnyWork) {
 // bottom dock is closed so that the tab shows down to the button and below.
 TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
     for (const char* tool : {"Xvfb", "xdotool", "git"}) {
-// A stand-in for Claude Code: it answers the probe, and for each message it
-// logs the line it got and replies with a Markdown answer and its usage.
-constexpr const char* kFakeClaude = R"sh(#!/bin/sh
-case "$1" in
-  --version) echo "2.0.0 (Claude Code)"; exit 0;;
-  auth) echo '{"loggedIn":true,"authMethod":"claude.ai","apiProvider":"firstParty"}'; exit 0;;
-esac
-while read -r msg; do
-  case "$msg" in *'"control_request"'*) continue;; esac
-  printf '%s\n' "$msg" >> "$(dirname "$0")/received.log"
-  printf '%s\n' '{"type":"system","subtype":"init","session_id":"s1","model":"fake-model","apiKeySource":"none"}'
-  printf '%s\n' '{"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"## Hello\n\nA **reply**."}}}'
-  printf '%s\n' '{"type":"result","result":"ok","total_cost_usd":0.05,"duration_ms":4200,"usage":{"input_tokens":12345,"output_tokens":678,"cache_read_input_tokens":9000}}'
-done
-)sh";
-
-TEST(Window, TheAgentTabSendsWhatIsTypedAndDrawsTheChat) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
         const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
         if (found.exit_code != 0)
             SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
@@ -753,6 +737,7 @@ TEST(Window, TheAgentTabSendsWhatIsTypedAndDrawsTheChat) {
         for (int y = button.max_y + 4; y < std::min(screen.height(), button.max_y + 600); ++y) {
             run = near(screen.at(x, y), palette::kFaint, 2) ? run + 1 : 0;
             longest = std::max(longest, run);
+        }
         return longest;
     };
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return card_height(screen) < 30; }))
@@ -761,57 +746,7 @@ TEST(Window, TheAgentTabSendsWhatIsTypedAndDrawsTheChat) {
     EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return card_height(screen) > 80; }))
         << test::read_file(dir / "app.log");
     EXPECT_TRUE(fs::exists(dir / "data" / "exports" / "Demo-1.0.0.zip"));
-    write_fixture(dir.path());
-                     "{\"setup_complete\": true, \"activity\": \"Agent\", \"active_workspace_path\": \"" +
-                         (dir / "ws" / "Fixture").string() + "\"}");
-    const fs::path claude = dir / "bin" / "claude";
-    test::write_file(claude, kFakeClaude);
-    fs::permissions(claude, fs::perms::owner_all);
-
-    // The window finds the stand-in on its PATH; the driver takes the
-    // environment as it is when it starts.
-    const std::string old_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    setenv("PATH", ((dir / "bin").string() + ":" + old_path).c_str(), 1);
-    setenv("PATH", old_path.c_str(), 1);
-
-    const auto px = [](float points) { return static_cast<int>(std::lround(points * 1.2f)); };
-    const fs::path geometry_file = dir / "geometry.txt";
-    ASSERT_TRUE(window.wait_for([&](const LiveScreen&) {
-        return window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowgeometry --shell > '" +
-                          geometry_file.string() + "'") &&
-               read_window_geometry(geometry_file).has_value();
-    }));
-    const WindowGeometry geometry = *read_window_geometry(geometry_file);
-    const int panel_left = geometry.x + px(47);
-    const int panel_right = geometry.x + px(46 + 292);
-    const int bottom = geometry.y + geometry.height;
-
-    // Once the probe has found the agent, the chat's message box: the only
-    // ground of the deepest colour at the side panel's bottom.
-    PixelBox box;
-        box = pixels_where(screen, panel_left, bottom - px(200), panel_right, bottom - px(24),
-                           [](Rgba c) { return c == palette::kDeepest; });
-        return box.count > px(200) * px(30);
-    })) << "the message box isn't drawn\n" << test::read_file(dir / "app.log");
-
-    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", box.centre_x(), box.centre_y())));
-    for (const char* step : {"xdotool type --delay 60 hi", "sleep 0.5", "xdotool key Return", "sleep 0.5"})
-        ASSERT_TRUE(window.run(step));
-
-    const fs::path received = dir / "bin" / "received.log";
-    std::string text;
-    for (int i = 0; i < 100 && text.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (fs::exists(received)) text = test::read_file(received);
-    EXPECT_EQ(text, "{\"message\":{\"content\":\"hi\",\"role\":\"user\"},\"type\":\"user\"}\n");
-
-    // The message stands in its card above the box, with the answer under it.
-        const PixelBox card = pixels_where(screen, panel_left, geometry.y + px(42 + 36), panel_right, box.min_y - px(60),
-                                           [](Rgba c) { return c == palette::kSurface; });
-        const PixelBox words = pixels_where(screen, panel_left, card.max_y + 1, panel_right, box.min_y - px(60),
-                                            [](Rgba c) { return c.r > 180 && c.g > 170 && c.b > 150; });
-        return card.count > px(200) * px(20) && words.count > 30;
-    })) << "the chat isn't drawn";
+}
 
 // The Scenarios tab's Combat sub-tab in the side panel: its "Enter combat"
 // button is the only red there (not the amber of its warning icon, nor the
@@ -823,6 +758,8 @@ TEST(Window, DrawsTheCombatSubTabInTheSidePanel) {
     const test::VirtualDisplay display("1920x1080x24");
     ASSERT_TRUE(display.error().empty()) << display.error();
     const auto red_label_pixels = [&](std::string_view sub_tab) {
+        test::TempDir dir;
+        test::write_file(dir / "data" / "user_prefs.json",
                          fmt::format("{{\"setup_complete\": true, \"activity\": \"Scenarios\", \"side_panel_open\": "
                                      "true, \"active_scenario_tab\": \"{}\"}}",
                                      sub_tab));
@@ -838,6 +775,7 @@ TEST(Window, DrawsTheCombatSubTabInTheSidePanel) {
         return pixels_where(saved, 60, 60, saved.width() * 3 / 10, saved.height(), [](Rgba c) {
                    return c.r > c.g + 60 && c.r > c.b + 60 && std::abs(int{c.g} - int{c.b}) < 20;
                }).count;
+    };
     EXPECT_GT(red_label_pixels("CombatLoot"), 20);
     EXPECT_EQ(red_label_pixels("UnitsGroup"), 0);
 }

@@ -7,7 +7,6 @@
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/package_tab/package_tab.h"
-#include "skv/app/package/package_tab.h"
 #include "skv/app/tool_listener/agent_requests.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/name_rules.h"

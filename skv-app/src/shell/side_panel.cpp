@@ -145,35 +145,3 @@ void side_panel(const App& app, lua::World* world, const PanelRegistry& panels, 
 }
 
 }  // namespace skv::shell
-
-// The tabs that are not built yet, each made by its own line of the
-// window's list of panels.
-namespace skv {
-
-std::unique_ptr<Panel> make_scenarios_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Scenarios, "Scenarios", "Scenarios", "\xEE\x96\xBA"));  // sword
-}
-std::unique_ptr<Panel> make_players_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Players, "Fake players", "Fake players", "\xEE\x9A\x8E"));  // users-three
-std::unique_ptr<Panel> make_saved_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Saved, "SavedVariables", "SavedVariables", "\xEE\x87\x9E"));  // database
-std::unique_ptr<Panel> make_explorer_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Explorer, "Explorer", "Explorer", "\xEE\x9C\x90"));  // files
-std::unique_ptr<Panel> make_tests_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Tests, "Tests", "Tests", icons::kFlask), shell::failed_tests_badge);
-std::unique_ptr<Panel> make_release_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Release, "Release", "Package & check", icons::kPackage));
-}
-std::unique_ptr<Panel> make_agent_tab_panel(App&) {
-    PanelLook look = shell::side_tab_look(SidePanelTab::Agent, "Agent", "Agent", icons::kChatCircleDots);
-    look.scrolls_itself = true;
-std::unique_ptr<Panel> make_release_tab_panel(App&) {
-    return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Release, "Release", "Package & check", icons::kPackage));
-}
-std::unique_ptr<Panel> make_settings_tab_panel(App&) {
-    PanelLook look = shell::side_tab_look(SidePanelTab::Settings, "Settings", "Settings", icons::kGearSix);
-    look.at_bar_bottom = true;
-    return shell::placeholder_tab(look);
-}
-
-}  // namespace skv

@@ -374,35 +374,6 @@ void step_single_frame(App& app) {
                              app.world->simulated_time(), fired));
 }
 
-void toggle_combat_lockdown(App& app) {
-    EngineWorldState& state = app.world_state();
-    state.in_combat_lockdown = !state.in_combat_lockdown;
-    const bool entered = state.in_combat_lockdown;
-    lua::fire_game_event(*app.world, state, entered ? "PLAYER_REGEN_DISABLED" : "PLAYER_REGEN_ENABLED");
-    pump_vm(app);
-    push_dev_log(app, DevLogCategory{DevLogCategory::Event{}},
-                 entered ? "Fired PLAYER_REGEN_DISABLED -> InCombatLockdown() is now TRUE (Protected frames locked)."
-                         : "Fired PLAYER_REGEN_ENABLED -> InCombatLockdown() is now FALSE.");
-    show_chat_notice_string(app,
-                            entered ? "[Combat]: You are now in combat (PLAYER_REGEN_DISABLED)."
-                                    : "[Combat]: You have left combat (PLAYER_REGEN_ENABLED).",
-                            kCombatNoticeColour);
-void run_tests_in_app(App& app) {
-    if (app.load->job) {
-        app.load->run_tests_after_load = true;
-        app.load->hooks.run_tests = [&app] { run_tests_in_app(app); };
-        return;
-    }
-    // A repeat of an error logged before the run becomes a row of its own,
-    // so the run's report sees every error the run caused.
-    forget_dev_log_merges(app.dev_log);
-    RunReport report = run_addon_tests(app, dev_log_mark(app.dev_log), std::nullopt, {});
-    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
-                 fmt::format("Tests finished: {} passed, {} failed.", report.passed, report.failed));
-    app.events.record(TestsFinished{report.passed, report.failed});
-    app.test_results = std::move(report.tests);
-}
-
 Rgba combat_outline_colour(double t) {
     const double a = std::min(1.0, 0.35 + 0.3 * std::abs(std::sin(2 * std::numbers::pi * t / 1.6)));
     const auto channel = [a](double value) {
