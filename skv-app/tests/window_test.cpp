@@ -229,8 +229,11 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     EXPECT_EQ(wizard.at(1500, 300), palette::kDeepest) << "beside the card";
     const auto dots = pixels_where(wizard, 0, 0, 300, 980, [](Rgba c) { return near(c, rgb(0x211F1B), 4); });
     EXPECT_GT(dots.count, 100) << "the dot grid";
-    const auto card_edge = pixels_where(wizard, 0, 480, 1680, 500, [](Rgba c) { return c == palette::kBorder; });
-    EXPECT_FALSE(card_edge.empty()) << "the card's border";
+    // The card's right edge lies at 1130 points, 1356 pixels: a line
+    // between the card and the grid.
+    const auto card_edge =
+        pixels_where(wizard, 1350, 400, 1362, 600, [](Rgba c) { return near(c, palette::kBorder, 6); });
+    EXPECT_GT(card_edge.count, 100) << "the card's border";
 }
 
 // An uncompressed 32-bit TGA of one colour, top row first.
