@@ -67,13 +67,23 @@ Rgba class_colour(const Db2GameCatalog* catalog, const std::string& file) {
     return {std::get<0>(info->color), std::get<1>(info->color), std::get<2>(info->color), 255};
 }
 
+// A filled dot of the radius, centred on the current line.
+void status_dot(Rgba colour, float radius) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float height = ImGui::GetTextLineHeight();
+    ImGui::Dummy(ImVec2(radius * 2, height));
+    ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(at.x + radius, at.y + height / 2), radius, colour.packed());
+    ImGui::SameLine();
+}
+
 void header_card(FakePlayersState& state, const App& app, const std::vector<std::string>& prefixes) {
     const auto& players = app.load->world_state.fake_players;
     themed_label(kTitle, palette::kText, "Addon channel");
     ImGui::SameLine();
     const bool registered = !prefixes.empty();
+    status_dot(registered ? palette::kSuccess : palette::kFaintText, 3.0f);
     themed_label(kSmall, registered ? palette::kSuccess : palette::kFaintText,
-                 registered ? "\u25CF Prefix registered" : "\u25CF No prefix");
+                 registered ? "Prefix registered" : "No prefix");
     std::string joined;
     for (const std::string& prefix : prefixes) joined += (joined.empty() ? "" : " \u00B7 ") + prefix;
     themed_label(kSmall, palette::kMutedText,
@@ -134,7 +144,8 @@ void awaiting_section(const App& app, PanelContext& context, const Db2GameCatalo
         const auto player = std::find_if(players.begin(), players.end(),
                                          [&](const FakePlayer& p) { return p.name == entry.recipient; });
         const Rgba colour = player != players.end() ? class_colour(catalog, player->class_file) : palette::kText;
-        themed_label(kName, colour, "\u25CF " + entry.recipient);
+        status_dot(colour, 3.5f);
+        themed_label(kName, colour, entry.recipient);
         ImGui::SameLine();
         themed_label(kNote, palette::kFaintText, "received via " + entry.message.chat_type);
         themed_label(kNote, palette::kText, entry.message.prefix + "  " + entry.message.text);
