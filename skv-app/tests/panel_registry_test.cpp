@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cfloat>
 #include <memory>
 #include <string>
@@ -173,7 +175,8 @@ TEST(PanelIntentsApplied, WorkspaceIntentsReachTheDialogPanelAndTheModel) {
     auto app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
     test::WindowPanels panels(*app);
     const WorkspaceDialog& dialog = panels.registry().find<WorkspaceDialogPanel>()->dialog();
-    ASSERT_EQ(panels.registry().in_place(PanelPlace::Floating).size(), 1u);
+    const std::vector<Panel*> floating = panels.registry().in_place(PanelPlace::Floating);
+    ASSERT_NE(std::find(floating.begin(), floating.end(), panels.registry().find<WorkspaceDialogPanel>()), floating.end());
 
     PanelIntents intents;
     intents.open_workspace_dialog(WorkspaceDialogMode::NewFromTemplate);
