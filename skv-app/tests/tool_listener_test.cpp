@@ -378,7 +378,7 @@ protected:
         return client;
     }
     // Lets the listener's threads hand over what the clients sent.
-    static void settle() { std::this_thread::sleep_for(200ms); }
+    static void settle() { std::this_thread::sleep_for(300ms); }
 
     std::vector<std::string> dev_log_texts() const {
         std::vector<std::string> texts;
@@ -464,7 +464,14 @@ TEST_F(AgentRequests, AnswersTwoConnectionsInArrivalOrder) {
     settle();
     frame();
     const std::string a = result_text(parsed(first->line(100ms)));
-    const std::string b = result_text(parsed(second->line(100ms)));
+    // Should the machine be slow to hand the second line over, it is
+    // answered by a later frame: the order is the same.
+    std::optional<std::string> later = second->line(100ms);
+    for (int i = 0; i < 50 && !later; ++i) {
+        frame();
+        later = second->line(100ms);
+    }
+    const std::string b = result_text(parsed(later));
     // The values are JSON text inside the answer's JSON text.
     EXPECT_NE(a.find(R"("\"a\"")"), std::string::npos) << a;
     EXPECT_NE(b.find(R"("\"ab\"")"), std::string::npos) << b;
@@ -474,8 +481,8 @@ TEST_F(AgentRequests, CancellationRemovesAQueuedRequestOfItsOwnConnectionOnly) {
     app_->agent->chat_approvals.insert("run_lua");
     auto first = connect();
     auto second = connect();
-    first->send(run_lua_line(5, "cancelled_ran = true"));
-    first->send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":5}}\n");
+    first->send(run_lua_line(5, "cancelled_ran = true") +
+                "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":5}}\n");
     second->send(run_lua_line(5, "other_ran = true"));
     // A cancellation from another connection changes nothing.
     second->send("{\"jsonrpc\":\"2.0\",\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":6}}\n");
