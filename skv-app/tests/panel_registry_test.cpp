@@ -173,7 +173,8 @@ TEST(PanelIntentsApplied, WorkspaceIntentsReachTheDialogPanelAndTheModel) {
     auto app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
     test::WindowPanels panels(*app);
     const WorkspaceDialog& dialog = panels.registry().find<WorkspaceDialogPanel>()->dialog();
-    ASSERT_EQ(panels.registry().in_place(PanelPlace::Floating).size(), 1u);
+    // The workspace dialog, the problem report's dialog and the patch report window.
+    ASSERT_EQ(panels.registry().in_place(PanelPlace::Floating).size(), 3u);
 
     PanelIntents intents;
     intents.open_workspace_dialog(WorkspaceDialogMode::NewFromTemplate);
