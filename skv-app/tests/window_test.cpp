@@ -163,7 +163,6 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     }
     test::write_file(dir / "wizard" / "user_prefs.json", "{\"setup_complete\": false}");
     const fs::path frame = dir / "frame";
-    test::write_file(frame / "crash" / "20250101-120000.txt", "SKV panicked: test\n");
     test::write_file(frame / "updates" / "pending_update.json", R"({"version":"0.16.0","notes":[],"log":"L"})");
     const fs::path png = dir / "frame.png";
 

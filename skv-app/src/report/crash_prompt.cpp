@@ -40,6 +40,7 @@ std::optional<CrashDialogAnswer> crash_prompt(std::string_view first_line, std::
     if (!ImGui::IsPopupOpen(kCrashPromptId)) ImGui::OpenPopup(kCrashPromptId);
     ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowContentSize(ImVec2(width, 0));
+    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ImVec4(0, 0, 0, 100.0f / 255.0f));
     ImGui::PushStyleColor(ImGuiCol_PopupBg, palette::kPanel.packed());
     std::optional<CrashDialogAnswer> answer;
     if (ImGui::BeginPopupModal(kCrashPromptId, nullptr,
@@ -75,7 +76,7 @@ std::optional<CrashDialogAnswer> crash_prompt(std::string_view first_line, std::
         if (answer) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
-    ImGui::PopStyleColor();
+    ImGui::PopStyleColor(2);
     return answer;
 }
 
