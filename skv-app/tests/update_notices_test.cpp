@@ -8,6 +8,7 @@
 #include "main/window_panel_list.h"
 #include "skv/app/model/app.h"
 #include "skv/app/panel/panel.h"
+#include "test_support.h"
 #include "window_panels_fixture.h"
 
 namespace skv {
@@ -162,6 +163,35 @@ TEST(UpdateDialogs, InstallerPromptOffersToCloseOnlyAfterTwentySeconds) {
         panels.click({prompt->Pos.x + 20 + 30, prompt->Pos.y + prompt->Size.y - 18 - 13});
         EXPECT_EQ(app.update.handover->handed_over, waited >= 20.0) << waited;
     }
+}
+
+// Save and install writes what it can; one file it can't write keeps the
+// prompt up and nothing is installed over it.
+TEST(UpdateDialogs, SaveBeforeUpdateWritesTheTabsAndStaysWhileOneCannotBeSaved) {
+    test::TempDir dir;
+    test::write_file(dir / "Core.lua", "old");
+    App app;
+    app.data_dir = dir.path();
+    app.editor.tabs.push_back({dir / "Core.lua", "Core.lua", "new", "old"});
+    app.editor.tabs.push_back({dir / "missing" / "Gone.lua", "missing/Gone.lua", "x", ""});
+    app.editor.tabs.push_back({dir / "Same.lua", "Same.lua", "same", "same"});
+    app.update.install_needs_confirmation = true;
+    UpdatePanels panels(app);
+    panels.frame();
+    panels.frame();
+    const ImGuiWindow* prompt = ImGui::FindWindowByName("##skv_save_before_update");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_FLOAT_EQ(prompt->Size.x, 420.0f);
+    EXPECT_EQ(UpdatePanels::card(), nullptr);
+
+    panels.click({prompt->Pos.x + 20 + 30, prompt->Pos.y + prompt->Size.y - 18 - 13});
+    EXPECT_EQ(test::read_file(dir / "Core.lua"), "new");
+    EXPECT_EQ(app.editor.tabs[0].saved_text, "new");
+    ASSERT_GE(app.dev_log.entries.size(), 2u);
+    EXPECT_EQ(app.dev_log.entries[0].text, "Saved Core.lua.");
+    EXPECT_EQ(app.dev_log.entries[1].text.rfind("Could not save " + (dir / "missing" / "Gone.lua").string() + ": ", 0), 0u);
+    EXPECT_TRUE(app.update.install_needs_confirmation);
+    EXPECT_TRUE(UpdatePanels::dialog_shown("##skv_save_before_update"));
 }
 
 }  // namespace

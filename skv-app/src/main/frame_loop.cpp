@@ -22,6 +22,7 @@
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/crash_state.h"
+#include "skv/app/model/update_host.h"
 #include "skv/app/update/update_handover.h"
 #include "platform/installer_process.h"
 #include "skv/app/shell/workspace_dialog.h"
@@ -101,13 +102,7 @@ void publish_unsaved_tabs(App& app) {
 // watch; the updater never reaches into the App, so it gets what the
 // hand-over needs of it.
 void poll_updater(App& app, WindowShell& shell) {
-    HandoverHost host;
-    host.data_folder = app.data_dir;
-    host.program_path = platform::running_program_path();
-    host.load_running = app.load->job.has_value();
-    host.write_saved_variables = [&app] { return write_saved_variables(app); };
-    host.save_settings = [&app] { save_app_prefs(app); };
-    UpdatePoll poll = poll_update(app.update, host);
+    UpdatePoll poll = poll_update(app.update, update_handover_host(app));
     for (UpdateLogLine& line : poll.lines) push_dev_log(app, std::move(line.category), std::move(line.text));
     if (poll.repaint_soon) shell.request_repaint_after(kJobRepaintSeconds);
     if (poll.close_window) shell.request_close();

@@ -6,12 +6,14 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "shell/shell_paint.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/update_host.h"
 #include "skv/app/panel/panel.h"
 #include "theme/dialog_frames.h"
 #include "update_notices/update_pieces.h"
@@ -26,6 +28,7 @@ constexpr float kModalPadding = 20;
 constexpr const char* kUpdateDialogId = "##skv_update_dialog";
 constexpr const char* kWhatsNewId = "##skv_whats_new";
 constexpr const char* kInstallerId = "##skv_installer_prompt";
+constexpr const char* kSavePromptId = "##skv_save_before_update";
 
 bool clicked_outside() {
     return ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
@@ -138,6 +141,21 @@ std::optional<UpdateDialogAction> update_dialog_body(const UpdateDialogContent& 
     return chosen;
 }
 
+void apply_save_choice_to(App& app, SaveChoice choice) {
+    // The unsaved tabs are written first; the hand-over goes on only when
+    // none is left unsaved, so nothing installs over unsaved work unless
+    // the developer said so.
+    if (choice == SaveChoice::SaveAndInstall) save_unsaved_tabs_for_update(app);
+    for (UpdateLogLine& line : apply_save_choice(app.update, choice, update_handover_host(app))) {
+        push_dev_log(app, std::move(line.category), std::move(line.text));
+    }
+}
+
+std::size_t unsaved_tab_count(const App& app) {
+    return static_cast<std::size_t>(std::count_if(app.editor.tabs.begin(), app.editor.tabs.end(),
+                                                  [](const EditorTab& tab) { return tab_is_unsaved(tab); }));
+}
+
 void apply_dialog_action(App& app, UpdateDialogAction action) {
     for (UpdateLogLine& line : apply_update_dialog_action(app.update, action, app.data_dir / "updates")) {
         push_dev_log(app, std::move(line.category), std::move(line.text));
@@ -154,7 +172,27 @@ public:
         const UpdateState& state = context.model.update;
         PanelIntents& intents = context.intents;
 
-        const bool whats_new = whats_new_shown(state);
+        // Before the hand-over, when code-view files hold unsaved edits; it
+        // keeps the other two dialogs away and only its buttons close it.
+        const bool saving = save_before_update_shown(state);
+        if (begin_modal(kSavePromptId, saving, 380)) {
+            themed_label({FontFamily::PlexSansSemibold, 13}, palette::kText, kSaveBeforeUpdateTitle);
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 380);
+            themed_label({FontFamily::Proportional, 12}, palette::kMutedText,
+                         unsaved_files_line(unsaved_tab_count(context.model)), true);
+            ImGui::PopTextWrapPos();
+            shell::vertical_space(8);
+            const std::vector<UpdateButton<SaveChoice>> buttons = {
+                {"Save and install", std::nullopt, UpdateButtonStyle::Primary, SaveChoice::SaveAndInstall, {}},
+                {"Don't save", std::nullopt, UpdateButtonStyle::Secondary, SaveChoice::DontSave, {}},
+                {"Cancel", std::nullopt, UpdateButtonStyle::Quiet, SaveChoice::Cancel, {}}};
+            if (const auto choice = update_button_row(buttons, 26)) {
+                intents.command([choice = *choice](App& app) { apply_save_choice_to(app, choice); });
+            }
+            end_modal(380);
+        }
+
+        const bool whats_new = !saving && whats_new_shown(state);
         if (begin_modal(kWhatsNewId, whats_new, 540)) {
             header(update_icons::kCheck, UpdateTone::Success, whats_new_title(), 16, {});
             shell::vertical_space(8);
