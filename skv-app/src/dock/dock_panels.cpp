@@ -10,6 +10,7 @@
 #include "dock/dock_glyphs.h"
 #include "skv/addon_loader/load_stage_label.h"
 #include "skv/app/agent_context/agent_context.h"
+#include "skv/app/agent_panel/agent_sending.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
@@ -38,14 +39,6 @@ const lua::CapturedCrash* captured_crash(lua::World* world) {
     if (world == nullptr) return nullptr;
     const lua::CapturedCrash& crash = world->last_crash();
     return crash.error_message || !crash.frames.empty() ? &crash : nullptr;
-}
-
-// "Fix with": the message goes into the agent panel's box, which opens.
-void hand_text_to_agent(App& app, std::string text) {
-    app.prefs.activity = SidePanelTab::Agent;
-    app.prefs.side_panel_open = true;
-    app.agent_message_box.text = std::move(text);
-    app.agent_message_box.focus_requested = true;
 }
 
 // A body in a scroll area with inner margins, for the tables.

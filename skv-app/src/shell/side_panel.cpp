@@ -177,11 +177,6 @@ std::unique_ptr<Panel> make_saved_tab_panel(App&) {
 std::unique_ptr<Panel> make_release_tab_panel(App&) {
     return shell::placeholder_tab(shell::side_tab_look(SidePanelTab::Release, "Release", "Package & check", icons::kPackage));
 }
-std::unique_ptr<Panel> make_agent_tab_panel(App&) {
-    PanelLook look = shell::side_tab_look(SidePanelTab::Agent, "Agent", "Agent", icons::kChatCircleDots);
-    look.scrolls_itself = true;
-    return shell::placeholder_tab(look);
-}
 std::unique_ptr<Panel> make_settings_tab_panel(App&) {
     PanelLook look = shell::side_tab_look(SidePanelTab::Settings, "Settings", "Settings", icons::kGearSix);
     look.at_bar_bottom = true;
