@@ -360,6 +360,9 @@ TEST_F(AgentTab, TypingAndEnterSendTheMessageAndTheReplyArrivesWithItsUsage) {
     EXPECT_TRUE(app->agent_message_box.text.empty());
     poll_until([&] { return fs::exists(log / "message"); });
     EXPECT_EQ(test::read_file(log / "message"), "{\"message\":{\"content\":\"hi\",\"role\":\"user\"},\"type\":\"user\"}\n");
+    // The first session opened the window's tool listener for the agent.
+    ASSERT_TRUE(app->agent->listener.has_value());
+    EXPECT_NE(app->agent->listener->port, 0);
 
     // Enter during the turn types nothing and sends nothing.
     type("more");

@@ -4,6 +4,7 @@
 
 #include "platform/installer_process.h"
 #include "skv/app/model/app.h"
+#include "skv/app/tool_listener/agent_requests.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -31,6 +32,13 @@ std::string tools_program() {
 
 bool send_agent_message(App& app, const std::string& message, const std::vector<Attachment>& attachments) {
     AgentState& agent = *app.agent;
+    // The window's tools reach the agent through the listener, which opens
+    // with the first session; without it the agent still chats.
+    if (!agent.listener) {
+        if (auto opened = open_tool_listener(app); !opened) {
+            push_dev_log(app, kEngineLine, "The agent won't reach SKV's tools: " + opened.error());
+        }
+    }
     const ToolListenerAddress listener = agent.listener.value_or(ToolListenerAddress{});
     auto sent = start_agent_session(agent, message, attachments, session_workspace(app), tools_program(), listener);
     if (sent) return true;

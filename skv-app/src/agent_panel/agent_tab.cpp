@@ -27,6 +27,7 @@
 #include "skv/app/theme/icons.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
+#include "skv/app/editor/editor_files.h"
 
 namespace skv {
 
@@ -93,7 +94,7 @@ void carry_out_edit(App& app, const EditAction& action, const AgentTabRequests& 
         }
         break;
     case EditAction::Kind::Open:
-        app.events.record(FileShowAsked{action.path.string(), requests.open_line});
+        show_file_line_in_code_view(app, action.path, requests.open_line);
         break;
     case EditAction::Kind::ToggleDiff:
     case EditAction::Kind::UndoAnyway:

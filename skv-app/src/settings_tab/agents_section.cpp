@@ -163,6 +163,7 @@ void coding_agents_section(SettingsUi& ui) {
     strong(ui, 12.5f, "The Agent panel");
     ImGui::SameLine();
     if (button(ui, "", "How it works", settings_secondary(20, 6)).clicked) platform::open_in_browser(kAgentPanelPage);
+    coding_agent_settings(ui.context, ui.state.coding_agent, true);
     approvals(ui);
     ImGui::Dummy(ImVec2(0, 4));
     bool activity = app.prefs.agent_activity_open;

@@ -12,6 +12,7 @@
 #include "skv/app/panel/panel.h"
 #include "skv/app/panel/shown_items.h"
 #include "skv/casc/game_data_cache.h"
+#include "skv/app/agent_panel/coding_agent_settings.h"
 
 namespace skv {
 
@@ -30,6 +31,7 @@ struct SettingsTabState {
     std::optional<std::string> companion_diff_client;
     EditModeImportForm import_form;
     std::string simulate_key_text;
+    CodingAgentSettingsState coding_agent;
 };
 
 // The interface zoom presets and the one a zoom selects (within 0.02).

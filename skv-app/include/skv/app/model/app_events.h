@@ -57,14 +57,8 @@ struct FolderPickAnswered {
 // in the game, so the game screen fits the monitor anew.
 struct DisplayFollowed {};
 
-// A panel asked the code view to show a file, at a line when one is given.
-struct FileShowAsked {
-    std::string path;
-    std::optional<std::uint64_t> line;
-};
-
 using AppEvent = std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished, WorkspaceDialogAsked,
-                              FolderPickAnswered, DisplayFollowed, FileShowAsked>;
+                              FolderPickAnswered, DisplayFollowed>;
 
 // The events of one frame, in the order they happened.
 class AppEvents {
