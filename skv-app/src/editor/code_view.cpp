@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "editor/language_look.h"
+#include "shell/shell_paint.h"
 #include "skv/app/acp/acp.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent_edits/agent_file_rules.h"
@@ -50,33 +52,9 @@ constexpr const char* kEmptyGlyph = "\xEE\x86\xBC";         // code
 constexpr const char* kExplorerGlyph = "\xEE\x9C\x90";      // files
 constexpr const char* kUnsavedDotGlyph = "\xEE\x86\x8A";    // dot (fill font)
 
-struct LanguageLook {
-    const char* glyph;
-    Rgba colour;
-};
-
-LanguageLook language_look(SourceLanguage language) {
-    switch (language) {
-    case SourceLanguage::Lua: return {"\xEE\x8C\xB0", rgb(0x6FB3D2)};
-    case SourceLanguage::Xml: return {"\xEE\x86\xBC", rgb(0xF08A55)};
-    case SourceLanguage::Toc: return {"\xEE\x8B\xB2", rgb(0xA39B8D)};
-    case SourceLanguage::Plain: break;
-    }
-    return {"\xEE\x88\xBA", rgb(0x6E675D)};
-}
-
-ImFont* font_of(FontId id) {
-    ImFont* font = theme_font(id);
-    return font != nullptr ? font : ImGui::GetFont();
-}
-
-ImVec2 text_size(FontId id, std::string_view text) {
-    return font_of(id)->CalcTextSizeA(id.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-}
-
-void paint_text(ImDrawList* painter, ImVec2 at, FontId id, Rgba colour, std::string_view text) {
-    painter->AddText(font_of(id), id.size, at, colour.packed(), text.data(), text.data() + text.size());
-}
+using shell::font_of;
+using shell::paint_text;
+using shell::text_size;
 
 bool key_pressed(int key) { return ImGui::IsKeyPressed(key); }
 

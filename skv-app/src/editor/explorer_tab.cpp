@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <optional>
 
+#include "editor/language_look.h"
+#include "shell/shell_paint.h"
 #include "shell/side_panel.h"
 #include "skv/app/agent_edits/agent_file_rules.h"
 #include "skv/app/editor/editor_files.h"
@@ -119,33 +121,10 @@ constexpr const char* kCaretDownGlyph = "\xEE\x84\xB6";
 constexpr const char* kRowCloseGlyph = "\xEE\x93\xB6";
 constexpr const char* kUnsavedMarker = "\xE2\x97\x8F";
 
-struct FileKindLook {
-    const char* glyph;
-    Rgba colour;
-};
-
-FileKindLook file_kind_look(SourceLanguage language) {
-    switch (language) {
-    case SourceLanguage::Lua: return {"\xEE\x8C\xB0", rgb(0x6FB3D2)};
-    case SourceLanguage::Xml: return {"\xEE\x86\xBC", rgb(0xF08A55)};
-    case SourceLanguage::Toc: return {"\xEE\x8B\xB2", rgb(0xA39B8D)};
-    case SourceLanguage::Plain: break;
-    }
-    return {"\xEE\x88\xBA", rgb(0x6E675D)};
-}
-
-ImFont* explorer_font(FontId id) {
-    ImFont* font = theme_font(id);
-    return font != nullptr ? font : ImGui::GetFont();
-}
-
-ImVec2 explorer_text_size(FontId id, std::string_view text) {
-    return explorer_font(id)->CalcTextSizeA(id.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
-}
 
 void explorer_text(ImDrawList* painter, ImVec2 at, FontId id, Rgba colour, std::string_view text,
                    const ImVec4* clip = nullptr) {
-    painter->AddText(explorer_font(id), id.size, at, colour.packed(), text.data(), text.data() + text.size(), 0.0f, clip);
+    painter->AddText(shell::font_of(id), id.size, at, colour.packed(), text.data(), text.data() + text.size(), 0.0f, clip);
 }
 
 enum class RowKind : std::uint8_t { Plain, File, CollapsedFolder, ExpandedFolder };
@@ -182,7 +161,7 @@ RowResponse explorer_row(std::uint32_t depth, RowKind kind, const char* glyph, R
     if (kind == RowKind::CollapsedFolder || kind == RowKind::ExpandedFolder) {
         const FontId caret_font{FontFamily::Proportional, 10.0f};
         const char* caret = kind == RowKind::CollapsedFolder ? kCaretRightGlyph : kCaretDownGlyph;
-        const ImVec2 size = explorer_text_size(caret_font, caret);
+        const ImVec2 size = shell::text_size(caret_font, caret);
         explorer_text(painter, ImVec2(x + 5.0f - size.x / 2.0f, middle - size.y / 2.0f), caret_font, palette::kFaintText, caret);
         x += 12.0f;
     }
@@ -197,22 +176,22 @@ RowResponse explorer_row(std::uint32_t depth, RowKind kind, const char* glyph, R
         }
         ImGui::SetCursorScreenPos(resume);
         const FontId close_font{FontFamily::Proportional, 11.0f};
-        const ImVec2 size = explorer_text_size(close_font, kRowCloseGlyph);
+        const ImVec2 size = shell::text_size(close_font, kRowCloseGlyph);
         explorer_text(painter, ImVec2(centre.x - size.x / 2.0f, centre.y - size.y / 2.0f), close_font, palette::kMutedText,
                       kRowCloseGlyph);
         if (response.close_clicked) response.clicked = false;
         x += 20.0f;
     }
     const FontId icon_font{FontFamily::Proportional, 13.0f};
-    explorer_text(painter, ImVec2(x, middle - explorer_text_size(icon_font, glyph).y / 2.0f), icon_font, glyph_colour, glyph);
+    explorer_text(painter, ImVec2(x, middle - shell::text_size(icon_font, glyph).y / 2.0f), icon_font, glyph_colour, glyph);
     const float text_right = response.max.x - (marker ? 24.0f : 0.0f);
     const ImVec4 clip(response.min.x, response.min.y, text_right, response.max.y);
     const FontId title_font{FontFamily::Proportional, 12.5f};
-    const ImVec2 title_size = explorer_text_size(title_font, title);
+    const ImVec2 title_size = shell::text_size(title_font, title);
     explorer_text(painter, ImVec2(x + 18.0f, middle - title_size.y / 2.0f), title_font, palette::kText, title, &clip);
     if (detail) {
         const FontId detail_font{FontFamily::Proportional, 11.0f};
-        explorer_text(painter, ImVec2(x + 18.0f + title_size.x + 6.0f, middle - explorer_text_size(detail_font, *detail).y / 2.0f),
+        explorer_text(painter, ImVec2(x + 18.0f + title_size.x + 6.0f, middle - shell::text_size(detail_font, *detail).y / 2.0f),
                       detail_font, palette::kFaintText, *detail, &clip);
     }
     if (marker == std::string_view(kUnsavedMarker)) {
@@ -220,7 +199,7 @@ RowResponse explorer_row(std::uint32_t depth, RowKind kind, const char* glyph, R
         painter->AddCircleFilled(ImVec2(response.max.x - 9.0f, middle), 3.0f, palette::kWarning.packed());
     } else if (marker) {
         const FontId marker_font{FontFamily::Monospace, 10.5f};
-        const ImVec2 size = explorer_text_size(marker_font, *marker);
+        const ImVec2 size = shell::text_size(marker_font, *marker);
         explorer_text(painter, ImVec2(response.max.x - 6.0f - size.x, middle - size.y / 2.0f), marker_font,
                       palette::kWarning, *marker);
     }
@@ -241,7 +220,7 @@ bool explorer_section_header(std::string_view title, std::optional<std::string> 
     paint_text_job(painter, Vec2{min.x + 2.0f, middle - text_job_size(heading).y / 2.0f}, heading);
     if (count) {
         const FontId count_font{FontFamily::Monospace, 10.5f};
-        const ImVec2 size = explorer_text_size(count_font, *count);
+        const ImVec2 size = shell::text_size(count_font, *count);
         explorer_text(painter, ImVec2(min.x + width - 4.0f - size.x, middle - size.y / 2.0f), count_font,
                       palette::kFaintText, *count);
     }
@@ -259,7 +238,7 @@ bool explorer_section_header(std::string_view title, std::optional<std::string> 
         ImGui::SetTooltip("%s", action_tooltip);
     }
     const FontId glyph_font{FontFamily::Proportional, 13.0f};
-    const ImVec2 size = explorer_text_size(glyph_font, action_glyph);
+    const ImVec2 size = shell::text_size(glyph_font, action_glyph);
     explorer_text(painter, ImVec2(centre.x - size.x / 2.0f, centre.y - size.y / 2.0f), glyph_font,
                   hovered ? palette::kText : palette::kMutedText, action_glyph);
     return clicked;
@@ -292,7 +271,7 @@ public:
             explorer_section_header("Open editors", std::to_string(editor.tabs.size()), nullptr, nullptr);
             for (std::size_t i = 0; i < editor.tabs.size(); ++i) {
                 const EditorTab& tab = editor.tabs[i];
-                const FileKindLook kind = file_kind_look(tab.language);
+                const LanguageLook kind = language_look(tab.language);
                 const std::string name = unicode::utf8_lossy(tab.path.filename().string());
                 const std::size_t slash = tab.title.rfind('/');
                 std::optional<std::string_view> detail;
@@ -345,7 +324,7 @@ public:
                                    std::nullopt, std::nullopt, false, false);
                 if (row.clicked) clicked_folder = entry.rel_path;
             } else {
-                const FileKindLook kind = file_kind_look(source_language_of(entry.path));
+                const LanguageLook kind = language_look(source_language_of(entry.path));
                 std::optional<std::string_view> marker;
                 if (file_has_unsaved_changes(editor.tabs, entry.path)) marker = "M";
                 const bool selected = current != nullptr && explorer_lower(entry.rel_path) == current_title;

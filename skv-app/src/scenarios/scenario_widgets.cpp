@@ -7,6 +7,7 @@
 
 #include "shell/shell_paint.h"
 #include "skv/core/unicode_text.h"
+#include "theme/button_looks.h"
 
 namespace skv::scenarios {
 
@@ -25,20 +26,8 @@ ImU32 faded(Rgba colour, bool enabled) {
     return colour.packed();
 }
 
-ButtonStyle scenario_look(float height, Rgba fill, Rgba hover_fill, Rgba border, Rgba hover_border, Rgba text,
-                          Rgba hover_text) {
-    ButtonStyle style;
-    style.label_font = {FontFamily::Proportional, 12.0f};
-    style.icon_font = {FontFamily::Proportional, 14.0f};
-    style.fill = fill;
-    style.hover_fill = hover_fill;
-    style.border = border;
-    style.hover_border = hover_border;
-    style.text = text;
-    style.hover_text = hover_text;
+ButtonStyle at_height(ButtonStyle style, float height) {
     style.height = height;
-    style.padding = 8;
-    style.corner_radius = 3;
     return style;
 }
 
@@ -105,19 +94,18 @@ bool event_action_row(std::string_view icon, Rgba icon_colour, std::string_view 
     return clicked;
 }
 
-ButtonStyle neutral_button_style(float height) {
-    return scenario_look(height, palette::kFaint, palette::kHovered, palette::kBorder, palette::kStrongBorder,
-                         palette::kText, palette::kText);
-}
+ButtonStyle neutral_button_style(float height) { return at_height(secondary_button_style(), height); }
 
-ButtonStyle ghost_button_style(float height) {
-    return scenario_look(height, palette::kTransparent, palette::kTransparent, palette::kBorder,
-                         palette::kStrongBorder, palette::kMutedText, palette::kText);
-}
+ButtonStyle ghost_button_style(float height) { return at_height(quiet_button_style(), height); }
 
 ButtonStyle danger_button_style(float height) {
-    return scenario_look(height, rgb(0xE5574F, 0x1F), rgb(0xE5574F, 0x33), rgb(0xE5574F, 0x8C), rgb(0xE5574F),
-                         rgb(0xF07A72), rgb(0xF07A72));
+    ButtonStyle style = at_height(secondary_button_style(), height);
+    style.fill = rgb(0xE5574F, 0x1F);
+    style.hover_fill = rgb(0xE5574F, 0x33);
+    style.border = rgb(0xE5574F, 0x8C);
+    style.hover_border = rgb(0xE5574F);
+    style.text = style.hover_text = rgb(0xF07A72);
+    return style;
 }
 
 bool scenario_button(std::string_view icon, std::string_view label, const ButtonStyle& style, bool enabled,
