@@ -18,16 +18,7 @@ namespace fs = std::filesystem;
 
 void browse_for_install(const App& app, std::optional<std::string>& picker_error, PanelIntents& intents) {
     if (!app.folder_picker) return;
-    std::optional<fs::path> start;
-    if (!app.chosen_install_path.empty()) {
-        const fs::path chosen(app.chosen_install_path);
-        std::error_code ec;
-        if (fs::is_directory(chosen, ec)) {
-            start = chosen;
-        } else if (fs::is_directory(chosen.parent_path(), ec)) {
-            start = chosen.parent_path();
-        }
-    }
+    const std::optional<fs::path> start = picker_start_folder(app.chosen_install_path);
     const std::optional<fs::path> picked = take_folder_pick(
         picker_error, intents,
         app.folder_picker->pick_folder("Select your World of Warcraft folder (the one containing _retail_, _ptr_, ...)",

@@ -20,6 +20,10 @@ namespace skv {
 std::optional<std::filesystem::path> take_folder_pick(std::optional<std::string>& error, PanelIntents& intents,
                                                       platform::FolderPick pick);
 
+// Where a picker for the chosen folder opens: the folder when it is one,
+// else its parent when that is one, else where the system opens it.
+std::optional<std::filesystem::path> picker_start_folder(const std::string& chosen);
+
 // What the footer shows and whether its primary button is enabled, worked
 // out after the body so that it reflects this frame's edits.
 struct WorkspaceDialogFooter {

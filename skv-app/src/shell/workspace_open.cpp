@@ -34,6 +34,15 @@ std::string first_workspace_interface(const App& app) {
 
 }  // namespace
 
+std::optional<fs::path> picker_start_folder(const std::string& chosen) {
+    if (chosen.empty()) return std::nullopt;
+    const fs::path folder(chosen);
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return folder;
+    if (fs::is_directory(folder.parent_path(), ec)) return folder.parent_path();
+    return std::nullopt;
+}
+
 std::optional<fs::path> take_folder_pick(std::optional<std::string>& error, PanelIntents& intents,
                                          platform::FolderPick pick) {
     if (!pick) {

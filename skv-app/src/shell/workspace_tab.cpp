@@ -226,18 +226,7 @@ std::vector<std::string> load_error_notices(std::size_t workspace_errors, std::s
 
 void browse_for_workspace(const App& app, std::optional<std::string>& picker_error, PanelIntents& intents) {
     if (!app.folder_picker) return;
-    // The dialog opens on the chosen folder, else on its parent, else where
-    // the system opens it.
-    std::optional<fs::path> start;
-    if (!app.chosen_workspace_path.empty()) {
-        const fs::path chosen(app.chosen_workspace_path);
-        std::error_code ec;
-        if (fs::is_directory(chosen, ec)) {
-            start = chosen;
-        } else if (fs::is_directory(chosen.parent_path(), ec)) {
-            start = chosen.parent_path();
-        }
-    }
+    const std::optional<fs::path> start = picker_start_folder(app.chosen_workspace_path);
     const std::optional<fs::path> picked = take_folder_pick(
         picker_error, intents,
         app.folder_picker->pick_folder("Select the addon folder you are developing (or a folder of addons)", start));
