@@ -160,9 +160,8 @@ CopyIndex index_interface_lines(const std::vector<std::pair<std::string, std::st
     return index;
 }
 
-std::vector<std::vector<std::string>> added_line_runs(std::string_view old_text, std::string_view new_text) {
-    const std::vector<std::string_view> old_lines = old_text.empty() ? std::vector<std::string_view>{} : split_lines(old_text);
-    const std::vector<std::string_view> new_lines = new_text.empty() ? std::vector<std::string_view>{} : split_lines(new_text);
+std::vector<bool> added_lines(const std::vector<std::string_view>& old_lines,
+                              const std::vector<std::string_view>& new_lines, std::size_t cell_limit) {
     std::size_t prefix = 0;
     while (prefix < old_lines.size() && prefix < new_lines.size() && old_lines[prefix] == new_lines[prefix]) ++prefix;
     std::size_t suffix = 0;
@@ -172,9 +171,10 @@ std::vector<std::vector<std::string>> added_line_runs(std::string_view old_text,
     const std::size_t n = old_lines.size() - prefix - suffix;
     const std::size_t m = new_lines.size() - prefix - suffix;
     // Per new line of the middle: added (true) or unchanged (false); removed
-    // old lines neither join nor end a run, so only the new side matters.
-    std::vector<bool> added(m, true);
-    if (n > 0 && m > 0 && (n + 1) * (m + 1) <= kDiffCellLimit) {
+    // old lines leave no mark, so only the new side matters.
+    std::vector<bool> added(new_lines.size(), false);
+    for (std::size_t j = 0; j < m; ++j) added[prefix + j] = true;
+    if (n > 0 && m > 0 && (n + 1) * (m + 1) <= cell_limit) {
         std::vector<std::uint32_t> table((n + 1) * (m + 1), 0);
         auto cell = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return table[i * (m + 1) + j]; };
         for (std::size_t i = n; i-- > 0;)
@@ -183,7 +183,7 @@ std::vector<std::vector<std::string>> added_line_runs(std::string_view old_text,
                                                                              : std::max(cell(i + 1, j), cell(i, j + 1));
         for (std::size_t i = 0, j = 0; i < n && j < m;) {
             if (old_lines[prefix + i] == new_lines[prefix + j]) {
-                added[j] = false;
+                added[prefix + j] = false;
                 ++i;
                 ++j;
             } else if (cell(i + 1, j) >= cell(i, j + 1)) {
@@ -193,11 +193,18 @@ std::vector<std::vector<std::string>> added_line_runs(std::string_view old_text,
             }
         }
     }
+    return added;
+}
+
+std::vector<std::vector<std::string>> added_line_runs(std::string_view old_text, std::string_view new_text) {
+    const std::vector<std::string_view> old_lines = old_text.empty() ? std::vector<std::string_view>{} : split_lines(old_text);
+    const std::vector<std::string_view> new_lines = new_text.empty() ? std::vector<std::string_view>{} : split_lines(new_text);
+    const std::vector<bool> added = added_lines(old_lines, new_lines, kDiffCellLimit);
     std::vector<std::vector<std::string>> runs;
     std::vector<std::string> run;
-    for (std::size_t j = 0; j < m; ++j) {
+    for (std::size_t j = 0; j < new_lines.size(); ++j) {
         if (added[j]) {
-            std::string_view line = new_lines[prefix + j];
+            std::string_view line = new_lines[j];
             while (line.ends_with('\r') || line.ends_with('\n')) line.remove_suffix(1);
             run.emplace_back(line);
         } else if (!run.empty()) {

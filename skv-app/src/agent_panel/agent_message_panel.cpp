@@ -198,16 +198,9 @@ Completion mention_completion(MessagePanelState& box, const App& app) {
 }
 
 ButtonStyle chip_style() {
-    ButtonStyle style;
+    ButtonStyle style = subtle_button_style();
     style.label_font = sans(11);
-    style.icon_font = sans(14);
-    style.fill = palette::kTransparent;
-    style.hover_fill = palette::kHovered;
-    style.text = palette::kMutedText;
-    style.hover_text = palette::kText;
     style.height = 20;
-    style.padding = 8;
-    style.corner_radius = 3;
     return style;
 }
 

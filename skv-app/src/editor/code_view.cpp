@@ -24,6 +24,7 @@
 #include "skv/app/shell/dialog_pieces.h"
 #include "skv/app/theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
+#include "theme/button_looks.h"
 
 namespace skv {
 
@@ -65,16 +66,10 @@ void consume_key_press(int key) {
 }
 
 ButtonStyle header_button_style() {
-    ButtonStyle style;
-    style.label_font = {FontFamily::Proportional, 12.0f};
+    ButtonStyle style = subtle_button_style();
     style.icon_font = {FontFamily::Proportional, 15.0f};
-    style.fill = palette::kTransparent;
-    style.hover_fill = palette::kHovered;
-    style.text = palette::kMutedText;
-    style.hover_text = palette::kText;
     style.height = 26;
     style.padding = 0;
-    style.corner_radius = 3;
     return style;
 }
 

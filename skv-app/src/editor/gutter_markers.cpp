@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "skv/app/agent_edits/copy_check.h"
 #include "skv/app/editor/source_highlight.h"
 #include "skv/core/unicode_text.h"
 
@@ -74,42 +75,11 @@ std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_
 std::vector<std::uint64_t> added_line_numbers(std::string_view old_text, std::string_view new_text) {
     // Lines of a few thousand on each side stay cheap to compare in full.
     constexpr std::size_t kDiffCellLimit = std::size_t{16} << 20;
-    const std::vector<std::string_view> old_lines = unicode::split_lines(old_text);
-    const std::vector<std::string_view> new_lines = unicode::split_lines(new_text);
-    std::size_t prefix = 0;
-    while (prefix < old_lines.size() && prefix < new_lines.size() && old_lines[prefix] == new_lines[prefix]) ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < old_lines.size() - prefix && suffix < new_lines.size() - prefix &&
-           old_lines[old_lines.size() - 1 - suffix] == new_lines[new_lines.size() - 1 - suffix]) {
-        ++suffix;
-    }
-    const std::size_t n = old_lines.size() - prefix - suffix;
-    const std::size_t m = new_lines.size() - prefix - suffix;
-    std::vector<bool> added(m, true);
-    if (n > 0 && m > 0 && (n + 1) * (m + 1) <= kDiffCellLimit) {
-        std::vector<std::uint32_t> table((n + 1) * (m + 1), 0);
-        auto cell = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return table[i * (m + 1) + j]; };
-        for (std::size_t i = n; i-- > 0;) {
-            for (std::size_t j = m; j-- > 0;) {
-                cell(i, j) = old_lines[prefix + i] == new_lines[prefix + j] ? cell(i + 1, j + 1) + 1
-                                                                             : std::max(cell(i + 1, j), cell(i, j + 1));
-            }
-        }
-        for (std::size_t i = 0, j = 0; i < n && j < m;) {
-            if (old_lines[prefix + i] == new_lines[prefix + j]) {
-                added[j] = false;
-                ++i;
-                ++j;
-            } else if (cell(i + 1, j) >= cell(i, j + 1)) {
-                ++i;
-            } else {
-                ++j;
-            }
-        }
-    }
+    const std::vector<bool> added =
+        added_lines(unicode::split_lines(old_text), unicode::split_lines(new_text), kDiffCellLimit);
     std::vector<std::uint64_t> lines;
-    for (std::size_t j = 0; j < m; ++j) {
-        if (added[j]) lines.push_back(prefix + j + 1);
+    for (std::size_t j = 0; j < added.size(); ++j) {
+        if (added[j]) lines.push_back(j + 1);
     }
     return lines;
 }
