@@ -9,9 +9,11 @@
 #include "../../skv-casc/tests/mini_client.h"
 #include "headless_gui.h"
 #include "platform/folder_picker.h"
+#include "canvas/simulated_display.h"
 #include "settings_tab/game_ui_layouts.h"
 #include "settings_tab/settings_tab.h"
 #include "setup/setup_wizard.h"
+#include "skv/app/canvas/game_screen_panel.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/core/edit_mode_share_string.h"
@@ -152,6 +154,136 @@ TEST_F(SettingsTab, RecacheDeletesTheMountedCacheThenMountsAgain) {
     frame();
     ASSERT_NE(tab().shown().find_control("Delete"), nullptr);
     EXPECT_FALSE(tab().shown().find_control("Delete")->enabled);
+}
+
+// The Settings copies of the game screen's display controls change the
+// settings and the live display as the toolbar's do, and the game screen
+// fits the new monitor.
+class SettingsDisplay : public SettingsTab {
+public:
+    SettingsDisplay() {
+        app_->prefs.display = {1920, 1080, 1.0f};
+        app_->world->set_display_metrics(app_->prefs.display);
+        frame();
+        frame();
+        app_->dev_log.entries.clear();
+    }
+    ImVec2 centre_of(std::string_view label) {
+        frame();
+        const ShownControl* control = tab().shown().find_control(label);
+        EXPECT_NE(control, nullptr) << label;
+        if (control == nullptr) return kNoPointer;
+        return {(control->rect.min.x + control->rect.max.x) / 2, (control->rect.min.y + control->rect.max.y) / 2};
+    }
+    void click(ImVec2 at) {
+        frame(at);
+        frame(at, true);
+        frame(at);
+        frame();
+    }
+    // Opens the resolution list and answers where its entries are, top to
+    // bottom.
+    std::vector<ImVec2> resolution_entries() {
+        const ImVec2 combo = centre_of("skv_settings_resolution");
+        click(combo);
+        std::vector<ImVec2> found;
+        ImGuiID last = 0;
+        for (float y = combo.y + 6; y < combo.y + 300; y += 2) {
+            frame({combo.x, y});
+            const ImGuiWindow* hovered = GImGui->HoveredWindow;
+            const ImGuiID id = hovered && (hovered->Flags & ImGuiWindowFlags_Popup) ? GImGui->HoveredId : 0;
+            if (id != 0 && id != last) found.push_back({combo.x, y});
+            last = id;
+        }
+        return found;
+    }
+    CanvasState& screen_view() { return panels_->registry().find<GameScreenPanel>()->view(); }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> texts;
+        for (const DevLogEntry& entry : app_->dev_log.entries) texts.push_back(entry.text);
+        return texts;
+    }
+};
+
+TEST_F(SettingsDisplay, APickedResolutionChangesTheDisplayAndRefitsTheGameScreen) {
+    EXPECT_TRUE(shown().shows("Game screen"));
+    EXPECT_TRUE(tab().shown().shows("UIParent is 768 / UI scale tall, as in the client. The canvas toolbar has the "
+                                    "same controls."));
+    EXPECT_TRUE(tab().shown().shows("resolution 1920\u00d71080"));
+    screen_view().zoom = 0.123f;
+    std::vector<ImVec2> entries = resolution_entries();
+    ASSERT_EQ(entries.size(), std::size(kFixedResolutions));
+    click(entries[5]);
+    const DisplaySettings wide{2560, 1440, 1.0f};
+    EXPECT_EQ(app_->prefs.display, wide);
+    EXPECT_EQ(app_->world->get_display_metrics(), wide);
+    EXPECT_EQ(lines(), std::vector<std::string>{"DISPLAY_SIZE_CHANGED \u00b7 2560\u00d71440"});
+    EXPECT_NE(screen_view().zoom, 0.123f);
+    EXPECT_TRUE(screen_view().saved_view);
+    EXPECT_TRUE(shown().shows("resolution 2560\u00d71440"));
+
+    // The entry already selected picks nothing and refits nothing.
+    app_->dev_log.entries.clear();
+    screen_view().zoom = 0.123f;
+    entries = resolution_entries();
+    ASSERT_EQ(entries.size(), std::size(kFixedResolutions));
+    click(entries[5]);
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(screen_view().zoom, 0.123f);
+
+    // The recorded display is taken as it is, and followed from then on.
+    const DisplaySettings recorded{3440, 1440, 0.64f};
+    app_->companion.recorded_display = recorded;
+    entries = resolution_entries();
+    ASSERT_EQ(entries.size(), std::size(kFixedResolutions) + 1);
+    click(entries.front());
+    EXPECT_EQ(app_->prefs.display, recorded);
+    EXPECT_EQ(app_->world->get_display_metrics(), recorded);
+    EXPECT_TRUE(app_->prefs.display_follows_game);
+}
+
+TEST_F(SettingsDisplay, TheUiScaleFollowsADragAndCommitsOnceOnRelease) {
+    // The slider sits left of the 34-point field, 6 points apart, inside
+    // the frame's 4-point right margin.
+    const ImVec2 control = centre_of("UI scale");
+    const ShownControl* frame_box = tab().shown().find_control("UI scale");
+    ASSERT_NE(frame_box, nullptr);
+    const ImVec2 slider{frame_box->rect.max.x - 4 - 34 - 6 - 45, control.y};
+    frame(slider);
+    frame(slider, true);
+    for (int step = 1; step <= 4; ++step) frame({slider.x + 8.0f * step, slider.y}, true);
+    EXPECT_NE(app_->world->get_display_metrics().ui_scale, 1.0f);
+    EXPECT_EQ(app_->prefs.display.ui_scale, 1.0f);
+    EXPECT_TRUE(lines().empty());
+    frame({slider.x + 32.0f, slider.y});
+    frame();
+    const auto texts = lines();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("UI_SCALE_CHANGED \u00b7 ")) << texts[0];
+    EXPECT_NE(app_->prefs.display.ui_scale, 1.0f);
+    EXPECT_EQ(app_->prefs.display.ui_scale, app_->world->get_display_metrics().ui_scale);
+    EXPECT_FALSE(app_->prefs.display_follows_game);
+}
+
+TEST_F(SettingsDisplay, ATypedUiScaleIsRoundedAndClampedLikeTheToolbars) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_A] = 'A';
+    const ShownControl* frame_box = (frame(), tab().shown().find_control("UI scale"));
+    ASSERT_NE(frame_box, nullptr);
+    const ImVec2 field{frame_box->rect.max.x - 4 - 17, (frame_box->rect.min.y + frame_box->rect.max.y) / 2};
+    click(field);
+    io.KeyCtrl = true;
+    io.KeysDown['A'] = true;
+    frame();
+    io.KeyCtrl = false;
+    io.KeysDown['A'] = false;
+    io.AddInputCharactersUTF8("2");
+    frame();
+    EXPECT_EQ(app_->prefs.display.ui_scale, 1.0f);
+    click({1500, 3900});
+    EXPECT_EQ(app_->prefs.display.ui_scale, 1.5f);
+    EXPECT_EQ(app_->world->get_display_metrics().ui_scale, 1.5f);
+    EXPECT_EQ(lines(), std::vector<std::string>{"UI_SCALE_CHANGED \u00b7 1.50 \u2192 UIParent 910\u00d7512"});
 }
 
 ClientCompanionState companion_client(std::string key, CompanionInstallStatus::Kind kind, bool modified = false,

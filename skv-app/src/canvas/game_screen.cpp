@@ -663,8 +663,12 @@ void GameScreenPanel::draw(PanelContext& context) {
     if (screen_ && context.model.prefs.center_view != CenterView::Code) game_screen(context, view_, *screen_);
 }
 
-void GameScreenPanel::on_event(const AppEvent& event, const App&) {
+void GameScreenPanel::on_event(const AppEvent& event, const App& model) {
     if (std::holds_alternative<DisplayFollowed>(event)) view_.fitted = false;
+    if (const auto* refit = std::get_if<DisplayRefit>(&event)) {
+        const DisplaySettings& display = model.prefs.display;
+        fit_command(view_, display_pixels(display.physical_width, display.physical_height), refit->ppp);
+    }
 }
 
 const LayoutResult* shown_layout_of(const PanelRegistry& panels) {

@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "canvas/driven_world.h"
 #include "canvas/window_input.h"
 #include "theme/dialog_frames.h"
 #include "skv/app/canvas/canvas_view.h"
 #include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/panel/panel.h"
 #include "skv/app/theme/palette.h"
 #include "skv/app/theme/theme.h"
@@ -31,11 +34,6 @@ float height_of(unsigned physical_height) { return static_cast<float>(std::max(p
 
 std::string resolution_text(unsigned width, unsigned height) { return fmt::format("{}\u00d7{}", width, height); }
 
-// The scale field's commit of one frame: the slider's first, then the
-// field's; the last one wins.
-struct ScaleCommit {
-    std::optional<float> scale;
-};
 
 // Puts the text handed as user data in place of the field's own.
 int replace_field_text(ImGuiInputTextCallbackData* data) {
@@ -45,8 +43,9 @@ int replace_field_text(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
-void show_ui_scale_field(lua::World* world, std::optional<std::string>& edit_buffer, const DisplaySettings& metrics,
-                         ScaleCommit& commit) {
+// The slider's commit comes first, then the field's; the last one wins.
+void show_ui_scale_field(std::optional<std::string>& edit_buffer, const DisplaySettings& metrics,
+                         UiScaleChoice& choice) {
     const ScaleRange range = ui_scale_range(metrics.physical_height);
     const unsigned h = metrics.physical_height;
     themed_label({FontFamily::Proportional, 11.0f}, palette::kMutedText, "UI scale");
@@ -55,15 +54,11 @@ void show_ui_scale_field(lua::World* world, std::optional<std::string>& edit_buf
     float v = metrics.ui_scale;
     ImGui::SetNextItemWidth(90.0f);
     const bool moved = ImGui::SliderFloat("##skv_ui_scale_slider", &v, range.lo, range.hi, "");
-    if (moved && world != nullptr) {
-        // The game screen follows the drag at once; the App, the events and
-        // the log wait for its end.
-        DisplaySettings live = metrics;
-        live.ui_scale = committed_ui_scale(v, h);
-        world->set_display_metrics(live);
-    }
+    // The game screen follows the drag at once; the App, the events and the
+    // log wait for its end.
+    if (moved) choice.dragged = committed_ui_scale(v, h);
     const bool dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f);
-    if ((moved && !dragging) || ImGui::IsItemDeactivatedAfterEdit()) commit.scale = committed_ui_scale(v, h);
+    if ((moved && !dragging) || ImGui::IsItemDeactivatedAfterEdit()) choice.committed = committed_ui_scale(v, h);
 
     ImGui::SameLine(0.0f, 6.0f);
     std::string text = edit_buffer ? *edit_buffer : fmt::format("{:.2f}", metrics.ui_scale);
@@ -92,11 +87,11 @@ void show_ui_scale_field(lua::World* world, std::optional<std::string>& edit_buf
     ImGui::PopStyleVar();
     ImGui::PopFont();
     if (focused) {
-        if (stepped) commit.scale = *stepped;
+        if (stepped) choice.committed = *stepped;
         edit_buffer = std::string(buffer);
     } else if (lost_focus) {
         if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
-            if (auto typed = typed_ui_scale(buffer, h)) commit.scale = *typed;
+            if (auto typed = typed_ui_scale(buffer, h)) choice.committed = *typed;
         }
         edit_buffer.reset();
     }
@@ -140,15 +135,26 @@ float scale_for_resolution(const DisplaySettings& old, unsigned new_height) {
     return std::clamp(old.ui_scale, range.lo, range.hi);
 }
 
-void apply_display_settings(PanelContext& context, const DisplaySettings& settings) {
-    LiveWorld& live = *context.live;
-    lua::World* world = context.world;
-    const DisplaySettings old = context.model.prefs.display;
+FrameLayoutDag& ModelLiveWorld::frames() { return app_.frames; }
+
+EngineWorldState* ModelLiveWorld::world_state() { return app_.load ? &app_.world_state() : nullptr; }
+
+TextureLibrary* ModelLiveWorld::textures() { return app_.textures.get(); }
+
+void ModelLiveWorld::pump() { pump_vm(app_); }
+
+void ModelLiveWorld::log(DevLogCategory category, std::string text) {
+    push_dev_log(app_, std::move(category), std::move(text));
+}
+
+namespace {
+
+// Gives the display to the world, then fires and logs what changed from
+// `old` and pumps.
+void change_display(DrivenWorld driven, const DisplaySettings& old, const DisplaySettings& settings) {
+    lua::World* world = driven.world;
+    LiveWorld& live = driven.live;
     if (world != nullptr) world->set_display_metrics(settings);
-    context.intents.edit_prefs([settings](UserPrefs& prefs) {
-        prefs.display_follows_game = false;
-        prefs.display = settings;
-    });
     const float ui_height = kUiHeightUnits / std::max(settings.ui_scale, 0.01f);
     const float ui_width =
         static_cast<float>(std::max(settings.physical_width, 1u)) / height_of(settings.physical_height) * ui_height;
@@ -169,10 +175,28 @@ void apply_display_settings(PanelContext& context, const DisplaySettings& settin
     if (world != nullptr) live.pump();
 }
 
-void show_ui_scale_picker(PanelContext& context, std::optional<std::string>& edit_buffer,
-                          const DisplaySettings& metrics) {
+}  // namespace
+
+void apply_display_settings(PanelContext& context, const DisplaySettings& settings) {
+    const DisplaySettings old = context.model.prefs.display;
+    context.intents.edit_prefs([settings](UserPrefs& prefs) {
+        prefs.display_follows_game = false;
+        prefs.display = settings;
+    });
+    change_display({context.world, *context.live}, old, settings);
+}
+
+void apply_display_settings(App& app, const DisplaySettings& settings) {
+    const DisplaySettings old = app.prefs.display;
+    app.prefs.display_follows_game = false;
+    app.prefs.display = settings;
+    ModelLiveWorld live(app);
+    change_display({app.world.get(), live}, old, settings);
+}
+
+UiScaleChoice choose_ui_scale(std::optional<std::string>& edit_buffer, const DisplaySettings& metrics) {
     const ScaleRange range = ui_scale_range(metrics.physical_height);
-    ScaleCommit commit;
+    UiScaleChoice choice;
     {
         const FrameBox frame({.fill = palette::kFaint,
                               .stroke = palette::kBorder,
@@ -183,23 +207,16 @@ void show_ui_scale_picker(PanelContext& context, std::optional<std::string>& edi
                               .bottom = 2.0f});
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8.0f, 2.0f});
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, 2.0f});
-        show_ui_scale_field(context.world, edit_buffer, metrics, commit);
+        show_ui_scale_field(edit_buffer, metrics, choice);
         ImGui::PopStyleVar(2);
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("UI scale (%.2f\u2013%.2f)", range.lo, range.hi);
-    if (commit.scale) {
-        DisplaySettings next = context.model.prefs.display;
-        next.ui_scale = *commit.scale;
-        apply_display_settings(context, next);
-    }
+    return choice;
 }
 
-void show_resolution_picker(PanelContext& context, CanvasState& view, const std::optional<DisplaySettings>& recorded,
-                            const char* id, float ppp) {
-    const UserPrefs& prefs = context.model.prefs;
-    const DisplaySettings metrics = context.world ? context.world->get_display_metrics() : prefs.display;
-    std::optional<DisplaySettings> picked;
-    bool picked_recorded = false;
+std::optional<ResolutionChoice> choose_resolution(const UserPrefs& prefs, const DisplaySettings& metrics,
+                                                  const std::optional<DisplaySettings>& recorded, const char* id) {
+    std::optional<ResolutionChoice> picked;
     ImGui::PushID(id);
     ImGui::SetNextItemWidth(92.0f);
     // The entries are monospace too. The font stays pushed until the list
@@ -217,7 +234,7 @@ void show_resolution_picker(PanelContext& context, CanvasState& view, const std:
             const std::string label =
                 fmt::format("Game: {} \u00b7 {:.2f}",
                             resolution_text(recorded->physical_width, recorded->physical_height), recorded->ui_scale);
-            if (ImGui::Selectable(label.c_str(), selected) && !selected) picked_recorded = true;
+            if (ImGui::Selectable(label.c_str(), selected) && !selected) picked = ResolutionChoice{*recorded, true};
             if (ImGui::IsItemHovered()) {
                 ImGui::SetTooltip(
                     "Your game's display and UI scale, as the companion addon recorded them; follows "
@@ -228,7 +245,7 @@ void show_resolution_picker(PanelContext& context, CanvasState& view, const std:
         for (const auto& [w, h] : kFixedResolutions) {
             const bool selected = metrics.physical_width == w && metrics.physical_height == h;
             if (ImGui::Selectable(resolution_text(w, h).c_str(), selected) && !selected) {
-                picked = DisplaySettings{w, h, scale_for_resolution(prefs.display, h)};
+                picked = ResolutionChoice{DisplaySettings{w, h, scale_for_resolution(prefs.display, h)}, false};
             }
         }
         ImGui::EndCombo();
@@ -236,18 +253,35 @@ void show_resolution_picker(PanelContext& context, CanvasState& view, const std:
     ImGui::PopFont();
     if (hovered) ImGui::SetTooltip("Screen resolution of the simulated monitor");
     ImGui::PopID();
-    DisplaySettings now;
-    if (picked_recorded && recorded) {
-        apply_display_settings(context, *recorded);
-        context.intents.edit_prefs([](UserPrefs& changed) { changed.display_follows_game = true; });
-        now = *recorded;
-    } else if (picked) {
-        apply_display_settings(context, *picked);
-        now = *picked;
-    } else {
-        return;
+    return picked;
+}
+
+void show_ui_scale_picker(PanelContext& context, std::optional<std::string>& edit_buffer,
+                          const DisplaySettings& metrics) {
+    const UiScaleChoice choice = choose_ui_scale(edit_buffer, metrics);
+    if (choice.dragged && context.world != nullptr) {
+        DisplaySettings live = metrics;
+        live.ui_scale = *choice.dragged;
+        context.world->set_display_metrics(live);
     }
-    fit_command(view, display_pixels(now.physical_width, now.physical_height), ppp);
+    if (choice.committed) {
+        DisplaySettings next = context.model.prefs.display;
+        next.ui_scale = *choice.committed;
+        apply_display_settings(context, next);
+    }
+}
+
+void show_resolution_picker(PanelContext& context, CanvasState& view, const std::optional<DisplaySettings>& recorded,
+                            const char* id, float ppp) {
+    const UserPrefs& prefs = context.model.prefs;
+    const DisplaySettings metrics = context.world ? context.world->get_display_metrics() : prefs.display;
+    const std::optional<ResolutionChoice> picked = choose_resolution(prefs, metrics, recorded, id);
+    if (!picked) return;
+    apply_display_settings(context, picked->display);
+    if (picked->follows_game) {
+        context.intents.edit_prefs([](UserPrefs& changed) { changed.display_follows_game = true; });
+    }
+    fit_command(view, display_pixels(picked->display.physical_width, picked->display.physical_height), ppp);
 }
 
 }  // namespace skv

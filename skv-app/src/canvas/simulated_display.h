@@ -14,8 +14,10 @@
 
 namespace skv {
 
+struct App;
 struct CanvasState;
 struct PanelContext;
+struct UserPrefs;
 
 // The fixed resolutions of the drop-down, in its order.
 inline constexpr std::pair<unsigned, unsigned> kFixedResolutions[] = {{1280, 720},  {1366, 768},  {1600, 900},
@@ -49,13 +51,41 @@ float scale_for_resolution(const DisplaySettings& old, unsigned new_height);
 // them and pumps the VM. The display no longer follows the game's. The
 // context must drive the world (have `live`).
 void apply_display_settings(PanelContext& context, const DisplaySettings& settings);
+// The same change as a command on the model, for the controls of a panel
+// that does not drive the world: the settings take the display at once.
+void apply_display_settings(App& app, const DisplaySettings& settings);
 
-// The UI scale control; commits through apply_display_settings. The edit
-// buffer holds the field's text while it is being edited.
+// What the UI scale control did in a frame: the scale the slider is being
+// dragged to, which only the world's display follows until the drag ends,
+// and the scale committed.
+struct UiScaleChoice {
+    std::optional<float> dragged;
+    std::optional<float> committed;
+};
+// Draws the UI scale control (label, slider and field in their frame, with
+// its hover text) and answers what it chose. The edit buffer holds the
+// field's text while it is being edited.
+UiScaleChoice choose_ui_scale(std::optional<std::string>& edit_buffer, const DisplaySettings& metrics);
+
+// What the resolution drop-down picked: the display to apply, and whether
+// it is the recorded one, which the display then follows.
+struct ResolutionChoice {
+    DisplaySettings display;
+    bool follows_game = false;
+};
+// Draws the drop-down under the toolkit id over the world's display
+// `metrics` and answers the entry picked; the entry already selected picks
+// nothing.
+std::optional<ResolutionChoice> choose_resolution(const UserPrefs& prefs, const DisplaySettings& metrics,
+                                                  const std::optional<DisplaySettings>& recorded, const char* id);
+
+// The UI scale control of the game screen's toolbar; commits through
+// apply_display_settings.
 void show_ui_scale_picker(PanelContext& context, std::optional<std::string>& edit_buffer,
                           const DisplaySettings& metrics);
 
-// The resolution drop-down under the toolkit id; a pick refits the view.
+// The resolution drop-down of the game screen's toolbar; a pick refits the
+// view.
 void show_resolution_picker(PanelContext& context, CanvasState& view, const std::optional<DisplaySettings>& recorded,
                             const char* id, float ppp);
 

@@ -9,6 +9,7 @@
 
 #include "canvas/canvas_keys.h"
 #include "canvas/driven_world.h"
+#include "canvas/simulated_display.h"
 #include "setup/install_pick.h"
 #include "settings_tab/settings_sections.h"
 #include "shell/hosted_pieces.h"
@@ -24,6 +25,7 @@
 #include "skv/core/client_target.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/world/ui_state_readers.h"
+#include "skv/lua/world/world.h"
 #include "theme/button_looks.h"
 
 namespace skv {
@@ -38,21 +40,6 @@ constexpr std::string_view kRescanIcon = "\xEE\x82\x94";    // U+E094 arrows-clo
 constexpr std::string_view kTrashIcon = "\xEE\x92\xA6";     // U+E4A6 trash
 constexpr std::string_view kDownloadIcon = "\xEE\x88\x8C";  // U+E20C download-simple
 constexpr std::string_view kSetupAgainIcon = "\xEE\x80\xB8";  // U+E038 arrow-counter-clockwise
-
-// The model beside the Lua world, for the one control here that drives the
-// world as the game screen's keys do.
-class ModelLiveWorld final : public LiveWorld {
-public:
-    explicit ModelLiveWorld(App& app) : app_(app) {}
-    FrameLayoutDag& frames() override { return app_.frames; }
-    EngineWorldState* world_state() override { return app_.load ? &app_.world_state() : nullptr; }
-    TextureLibrary* textures() override { return app_.textures.get(); }
-    void pump() override { pump_vm(app_); }
-    void log(DevLogCategory category, std::string text) override { push_dev_log(app_, std::move(category), std::move(text)); }
-
-private:
-    App& app_;
-};
 
 // The segments' places for the record of the frame, laid out as the
 // segmented control lays them: natural widths inside a 3-point inset,
@@ -85,6 +72,52 @@ void zoom_section(SettingsUi& ui) {
     }
     if (before) ui.shown.text("selected " + segments[*before].label);
     hint(ui, "Ctrl + = and Ctrl + \u2212 also zoom the interface.");
+}
+
+Rect last_item_rect() {
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    return {{min.x, min.y}, {max.x, max.y}};
+}
+
+// The game screen toolbar's display controls again. This tab does not
+// drive the world, so what they choose reaches the model and the world by
+// commands after the frame, and the game screen refits by an event.
+void game_screen_section(SettingsUi& ui) {
+    section_start(ui, "Game screen");
+    const App& app = ui.context.model;
+    PanelIntents& intents = ui.context.intents;
+    const ImGuiIO& io = ImGui::GetIO();
+    const float ppp = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
+    const DisplaySettings metrics = ui.context.world ? ui.context.world->get_display_metrics() : app.prefs.display;
+
+    const std::optional<ResolutionChoice> picked =
+        choose_resolution(app.prefs, metrics, app.companion.recorded_display, "skv_settings_resolution");
+    ui.shown.control("skv_settings_resolution", last_item_rect(), true);
+    ui.shown.text(fmt::format("resolution {}\u00d7{}", metrics.physical_width, metrics.physical_height));
+    if (picked) {
+        intents.command([picked = *picked](App& model) {
+            apply_display_settings(model, picked.display);
+            if (picked.follows_game) model.prefs.display_follows_game = true;
+        });
+        intents.tell_panels(DisplayRefit{ppp});
+    }
+
+    const UiScaleChoice scale = choose_ui_scale(ui.state.ui_scale_edit, metrics);
+    ui.shown.control("UI scale", last_item_rect(), true);
+    if (scale.dragged) {
+        intents.command([live = DisplaySettings{metrics.physical_width, metrics.physical_height, *scale.dragged}](
+                            App& model) {
+            if (model.world) model.world->set_display_metrics(live);
+        });
+    }
+    if (scale.committed) {
+        intents.command([committed = *scale.committed](App& model) {
+            DisplaySettings next = model.prefs.display;
+            next.ui_scale = committed;
+            apply_display_settings(model, next);
+        });
+    }
+    hint(ui, "UIParent is 768 / UI scale tall, as in the client. The canvas toolbar has the same controls.");
 }
 
 void install_section(SettingsUi& ui, std::optional<std::string>& picker_error) {
@@ -369,6 +402,7 @@ void SettingsTabPanel::draw(PanelContext& context) {
     settings_tab::SettingsUi ui{context, state_, shown_};
     std::optional<std::string> picker_error;
     settings_tab::zoom_section(ui);
+    settings_tab::game_screen_section(ui);
     settings_tab::install_section(ui, picker_error);
     settings_tab::game_cache_section(ui);
     settings_tab::companion_section(ui);

@@ -32,6 +32,8 @@ struct SettingsTabState {
     EditModeImportForm import_form;
     std::string simulate_key_text;
     CodingAgentSettingsState coding_agent;
+    // The UI scale field's text while it is edited.
+    std::optional<std::string> ui_scale_edit;
 };
 
 // The interface zoom presets and the one a zoom selects (within 0.02).

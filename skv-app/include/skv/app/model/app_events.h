@@ -57,8 +57,16 @@ struct FolderPickAnswered {
 // in the game, so the game screen fits the monitor anew.
 struct DisplayFollowed {};
 
+// The simulated display was changed away from the game screen (the
+// Settings tab's copy of its controls), so the game screen fits the monitor
+// anew at the interface's pixels per point and keeps that view, as after a
+// pick of its own.
+struct DisplayRefit {
+    float ppp = 1.0f;
+};
+
 using AppEvent = std::variant<WorldReloaded, FrameSelected, MountDone, TestsFinished, WorkspaceDialogAsked,
-                              FolderPickAnswered, DisplayFollowed>;
+                              FolderPickAnswered, DisplayFollowed, DisplayRefit>;
 
 // The events of one frame, in the order they happened.
 class AppEvents {
