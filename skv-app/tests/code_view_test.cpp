@@ -52,7 +52,27 @@ public:
         context.apply();
         for (int key : {GLFW_KEY_S, GLFW_KEY_Z, GLFW_KEY_LEFT, GLFW_KEY_TAB}) io.KeysDown[key] = false;
         io.KeyCtrl = false;
+        io.KeyShift = false;
         io.MouseDown[0] = false;
+    }
+
+    static ImVec2 at(float column, float row) {
+        return ImVec2(kTextLeft + column * char_width() + 1.0f, kTextTop + row * kRowHeight + 2.0f);
+    }
+    // The button held down at one place, then at the next, then let go.
+    void drag(ImVec2 from, ImVec2 to, bool shift = false) {
+        for (ImVec2 place : {from, to}) {
+            frame([&](ImGuiIO& io) {
+                io.MousePos = place;
+                io.MouseDown[0] = true;
+                io.KeyShift = shift;
+            });
+        }
+        frame();
+    }
+    // Long enough without a press that the next click counts as a first.
+    void pause() {
+        for (int i = 0; i < 30; ++i) frame();
     }
 
     void click(float column, float row) {
@@ -167,6 +187,88 @@ TEST(CodeView, GotoLineScrollsTheLineToTheFourthRow) {
         EXPECT_EQ(app.editor.cursor_column, 1u);
         EXPECT_TRUE(view.panel().editor_focused());
     }
+}
+
+TEST(CodeView, MouseSelectsByDragShiftClickWordAndLine) {
+    TempFolder temp;
+    const fs::path core = temp.write("Core.lua", "local alpha = beta(1)\nreturn alpha\n");
+    HeadlessGui gui;
+    App app;
+    open_file_in_editor(app, core);
+    CodeViewDriver view(app);
+    view.frame();
+    struct Case {
+        const char* gesture;
+        std::function<void()> act;
+        std::size_t start, end;
+    };
+    const Case cases[] = {
+        {"drag from the start to the second line", [&] { view.drag(view.at(0, 0), view.at(5, 1)); }, 0, 27},
+        {"click, then shift-click",
+         [&] {
+             view.click(6, 0);
+             view.drag(view.at(11, 1), view.at(11, 1), true);
+         },
+         6, 33},
+        {"double click in a word", [&] { view.click(8, 0), view.click(8, 0); }, 6, 11},
+        {"triple click", [&] { view.click(8, 0), view.click(8, 0), view.click(8, 0); }, 0, 22},
+        {"double click, then drag by words",
+         [&] {
+             view.click(8, 0);
+             view.drag(view.at(8, 0), view.at(9, 1));
+         },
+         6, 34},
+    };
+    for (const Case& c : cases) {
+        view.pause();
+        c.act();
+        ASSERT_TRUE(app.editor.selection.has_value()) << c.gesture;
+        EXPECT_EQ(app.editor.selection->start, c.start) << c.gesture;
+        EXPECT_EQ(app.editor.selection->end, c.end) << c.gesture;
+        EXPECT_EQ(app.editor.tabs[0].text, "local alpha = beta(1)\nreturn alpha\n") << c.gesture;
+    }
+    // Typing replaces the selected word.
+    view.pause();
+    view.click(8, 0);
+    view.click(8, 0);
+    view.type("omega");
+    EXPECT_EQ(app.editor.tabs[0].text, "local omega = beta(1)\nreturn alpha\n");
+}
+
+TEST(CodeView, CloseQuestionsKeepTabsWhoseSaveFailed) {
+    TempFolder temp;
+    const fs::path kept = temp.write("Foo/Core.lua", "a = 1\n");
+    const fs::path other = temp.write("Other.lua", "b = 1\n");
+    App app;
+    open_file_in_editor(app, kept);
+    open_file_in_editor(app, other);
+    for (EditorTab& tab : app.editor.tabs) tab.text += "-- edited\n";
+    // Replacing the file needs its folder; a file in its place refuses it.
+    fs::remove_all(temp.path() / "Foo");
+    temp.write("Foo", "not a folder");
+
+    app.editor.window_close_asked = true;
+    answer_window_close_question(app, UnsavedEditsChoice::Save);
+    EXPECT_FALSE(app.editor.window_close_confirmed) << "a tab could not be written";
+    EXPECT_FALSE(tab_is_unsaved(app.editor.tabs[1]));
+    EXPECT_TRUE(std::any_of(app.dev_log.entries.begin(), app.dev_log.entries.end(), [&](const DevLogEntry& entry) {
+        return entry.text.starts_with("Could not save " + kept.string() + ": ");
+    }));
+
+    struct Case {
+        UnsavedEditsChoice choice;
+        std::size_t tabs_left;
+    };
+    for (const Case& c : {Case{UnsavedEditsChoice::Cancel, 2}, Case{UnsavedEditsChoice::Save, 2},
+                          Case{UnsavedEditsChoice::DontSave, 1}}) {
+        app.editor.pending_close = 0;
+        answer_tab_close_question(app, kept, c.choice);
+        EXPECT_FALSE(app.editor.pending_close);
+        EXPECT_EQ(app.editor.tabs.size(), c.tabs_left) << static_cast<int>(c.choice);
+        if (c.tabs_left == 2) EXPECT_TRUE(tab_is_unsaved(app.editor.tabs[0])) << static_cast<int>(c.choice);
+    }
+    answer_window_close_question(app, UnsavedEditsChoice::Save);
+    EXPECT_TRUE(app.editor.window_close_confirmed);
 }
 
 // Whether the last frame drew anything in the colour.

@@ -80,6 +80,18 @@ TEST(ExplorerTab, OutlineListsNamedFunctions) {
     EXPECT_TRUE(find_lua_functions(tab).empty());
 }
 
+TEST(ExplorerTab, OutlineSelectsTheFunctionAroundTheCursor) {
+    const std::vector<OutlineEntry> outline = {{"first", 10}, {"second", 20}};
+    struct Case {
+        std::uint64_t cursor_line;
+        std::optional<std::size_t> selected;
+    };
+    for (const Case& c : {Case{5, std::nullopt}, Case{10, 0}, Case{15, 0}, Case{20, 1}, Case{25, 1}}) {
+        EXPECT_EQ(outline_entry_at(outline, c.cursor_line), c.selected) << c.cursor_line;
+    }
+    EXPECT_EQ(outline_entry_at({}, 3), std::nullopt);
+}
+
 TEST(ExplorerTab, UnsavedFilesAreFoundByPath) {
     std::vector<EditorTab> tabs(2);
     tabs[0].path = "/w/Core.lua";

@@ -108,5 +108,51 @@ TEST(TextEditing, OutsideTextChangeClampsTheCursorAndDropsHistory) {
     EXPECT_TRUE(memory.undo.empty());
 }
 
+TEST(TextEditing, WordAndLineRangesAtACharacter) {
+    // "é" is two bytes; the second line is empty; lines end CR LF.
+    const std::string text = "local \xC3\xA9_x = f(a)  \r\n\r\nend";
+    struct Case {
+        std::size_t offset;
+        TextCursor word;
+        TextCursor line;
+    };
+    const Case cases[] = {
+        {2, {0, 5}, {0, 21}},     // inside "local"
+        {5, {5, 6}, {0, 21}},     // the blank after it
+        {7, {6, 10}, {0, 21}},    // inside "é": the whole "é_x"
+        {14, {14, 15}, {0, 21}},  // "(" alone
+        {19, {17, 19}, {0, 21}},  // past the line's end: its trailing blanks
+        {21, {21, 21}, {21, 23}}, // the empty line
+        {26, {23, 26}, {23, 26}}, // the text's end: the last word, no line break
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(word_range_at(text, c.offset), c.word) << c.offset;
+        EXPECT_EQ(line_range_at(text, c.offset), c.line) << c.offset;
+    }
+}
+
+TEST(TextEditing, DragKeepsThePressedUnitWholeInBothDirections) {
+    const std::string text = "alpha beta gamma\ndelta";
+    EditorMemory memory;
+    const TextCursor beta = word_range_at(text, 7);
+    struct Case {
+        std::size_t offset;
+        SelectionUnit unit;
+        TextCursor origin;
+        TextCursor selected;
+    };
+    const Case cases[] = {
+        {13, SelectionUnit::Word, beta, {6, 16}},       // onto "gamma": up to its end
+        {1, SelectionUnit::Word, beta, {10, 0}},        // back onto "alpha": from beta's end
+        {8, SelectionUnit::Word, beta, {6, 10}},        // within beta: beta alone
+        {19, SelectionUnit::Line, {0, 17}, {0, 22}},    // a line, dragged to the next
+        {3, SelectionUnit::Character, {9, 9}, {9, 3}},  // characters: anchor stays
+    };
+    for (const Case& c : cases) {
+        drag_selection(text, memory, c.origin, c.offset, c.unit);
+        EXPECT_EQ(memory.cursor, c.selected) << c.offset;
+    }
+}
+
 }  // namespace
 }  // namespace skv

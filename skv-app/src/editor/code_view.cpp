@@ -87,13 +87,16 @@ std::size_t visual_column(std::string_view line, std::size_t offset) {
     return column;
 }
 
-// The byte offset in the line nearest to a visible column.
-std::size_t offset_at_visual_column(std::string_view line, float column) {
+// The byte offset in the line nearest to a visible column, or with
+// `under` the offset of the character drawn at that column.
+std::size_t offset_at_visual_column(std::string_view line, float column, bool under = false) {
     std::size_t at = 0;
     std::size_t current = 0;
     while (at < line.size() && line[at] != '\r') {
         const std::size_t next_column = line[at] == '\t' ? (current / kTabColumns + 1) * kTabColumns : current + 1;
-        if (column < (static_cast<float>(current) + static_cast<float>(next_column)) / 2.0f) break;
+        const float edge = under ? static_cast<float>(next_column)
+                                 : (static_cast<float>(current) + static_cast<float>(next_column)) / 2.0f;
+        if (column < edge) break;
         current = next_column;
         at += char_length(line, at);
     }
@@ -477,19 +480,8 @@ void draw_close_question(const EditorState& state, PanelIntents& intents) {
     if (choice) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     if (!choice) return;
-    const fs::path path = state.tabs[index].path;
-    intents.command([choice = *choice, path](App& app) {
-        EditorState& editor = app.editor;
-        editor.pending_close.reset();
-        auto tab = std::find_if(editor.tabs.begin(), editor.tabs.end(), [&](const EditorTab& t) { return t.path == path; });
-        if (tab == editor.tabs.end() || choice == UnsavedEditsChoice::Cancel) return;
-        const auto closing = static_cast<std::size_t>(tab - editor.tabs.begin());
-        if (choice == UnsavedEditsChoice::Save) {
-            editor.current_tab = closing;
-            // A failed write keeps the tab, so its edits are not lost.
-            if (!save_current_tab(app)) return;
-        }
-        close_tab(editor, closing);
+    intents.command([choice = *choice, path = state.tabs[index].path](App& app) {
+        answer_tab_close_question(app, path, choice);
     });
 }
 
@@ -617,33 +609,44 @@ void CodeViewPanel::draw(PanelContext& context) {
     };
     std::optional<GutterMarker> clicked_marker;
     const GutterMarker* hovered_marker = hovered ? marker_under(io.MousePos) : nullptr;
-    auto offset_at_pointer = [&](ImVec2 pointer) {
+    // The caret's place nearest the pointer, or with `under` the character
+    // the pointer is over (which a word selection takes).
+    auto offset_at_pointer = [&](ImVec2 pointer, bool under = false) {
         const float row = std::floor((pointer.y - text_top) / row_height);
         const std::size_t line = static_cast<std::size_t>(std::clamp(row, 0.0f, static_cast<float>(line_count - 1)));
         const std::string_view content(text.data() + starts[line], line_end_of(text, starts, line) - starts[line]);
         const float column = std::max(0.0f, (pointer.x - text_left) / char_width);
-        return starts[line] + offset_at_visual_column(content, column);
+        return starts[line] + offset_at_visual_column(content, column, under);
     };
     if (ImGui::IsMouseClicked(0) && hovered_marker != nullptr) {
         clicked_marker = *hovered_marker;
     } else if (ImGui::IsMouseClicked(0)) {
         focused_ = hovered;
         if (hovered) {
-            const std::size_t offset = offset_at_pointer(io.MousePos);
-            file.memory.cursor.caret = offset;
-            if (!io.KeyShift) file.memory.cursor.anchor = offset;
-            file.memory.wanted_column.reset();
+            // Clicks in quick succession on one spot count up: the second
+            // takes the word, the third the line, a fourth starts over.
+            const int clicks = ImGui::GetMouseClickedCount(0);
+            const SelectionUnit unit = clicks % 3 == 2   ? SelectionUnit::Word
+                                       : clicks % 3 == 0 ? SelectionUnit::Line
+                                                         : SelectionUnit::Character;
+            const std::size_t offset = offset_at_pointer(io.MousePos, unit != SelectionUnit::Character);
+            if (unit == SelectionUnit::Character && io.KeyShift) {
+                drag_origin_ = {file.memory.cursor.anchor, file.memory.cursor.anchor};
+            } else {
+                drag_origin_ = unit_range_at(text, offset, unit);
+            }
+            drag_unit_ = unit;
+            drag_selection(text, file.memory, drag_origin_, offset, unit);
             close_typing(file.memory);
             dragging_ = true;
             caret_moved = true;
         }
     }
     if (dragging_ && ImGui::IsMouseDown(0) && !ImGui::IsMouseClicked(0)) {
-        const std::size_t offset = offset_at_pointer(io.MousePos);
-        if (offset != file.memory.cursor.caret) {
-            file.memory.cursor.caret = offset;
-            caret_moved = true;
-        }
+        const TextCursor before = file.memory.cursor;
+        drag_selection(text, file.memory, drag_origin_,
+                       offset_at_pointer(io.MousePos, drag_unit_ != SelectionUnit::Character), drag_unit_);
+        caret_moved = caret_moved || file.memory.cursor != before;
     }
     if (!ImGui::IsMouseDown(0)) dragging_ = false;
 
@@ -778,6 +781,38 @@ void CodeViewPanel::draw(PanelContext& context) {
 
 std::unique_ptr<Panel> make_code_view_panel(App&) { return std::make_unique<CodeViewPanel>(); }
 
+void answer_tab_close_question(App& app, const fs::path& path, UnsavedEditsChoice choice) {
+    EditorState& editor = app.editor;
+    editor.pending_close.reset();
+    auto tab = std::find_if(editor.tabs.begin(), editor.tabs.end(), [&](const EditorTab& t) { return t.path == path; });
+    if (tab == editor.tabs.end() || choice == UnsavedEditsChoice::Cancel) return;
+    const auto closing = static_cast<std::size_t>(tab - editor.tabs.begin());
+    if (choice == UnsavedEditsChoice::Save) {
+        editor.current_tab = closing;
+        // A failed write keeps the tab, so its edits are not lost.
+        if (!save_current_tab(app)) return;
+    }
+    close_tab(editor, closing);
+}
+
+void answer_window_close_question(App& app, UnsavedEditsChoice choice) {
+    EditorState& editor = app.editor;
+    editor.window_close_asked = false;
+    if (choice == UnsavedEditsChoice::Cancel) return;
+    if (choice == UnsavedEditsChoice::Save) {
+        const std::optional<std::size_t> current = editor.current_tab;
+        bool all_saved = true;
+        for (std::size_t i = 0; i < editor.tabs.size(); ++i) {
+            if (!tab_is_unsaved(editor.tabs[i])) continue;
+            editor.current_tab = i;
+            all_saved = save_current_tab(app) && all_saved;
+        }
+        editor.current_tab = current;
+        if (!all_saved) return;
+    }
+    editor.window_close_confirmed = true;
+}
+
 namespace {
 
 // The question before the window closes over unsaved tabs: Save writes them
@@ -807,23 +842,7 @@ public:
         if (choice) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         if (!choice) return;
-        context.intents.command([choice = *choice](App& app) {
-            EditorState& editor = app.editor;
-            editor.window_close_asked = false;
-            if (choice == UnsavedEditsChoice::Cancel) return;
-            if (choice == UnsavedEditsChoice::Save) {
-                const std::optional<std::size_t> current = editor.current_tab;
-                bool all_saved = true;
-                for (std::size_t i = 0; i < editor.tabs.size(); ++i) {
-                    if (!tab_is_unsaved(editor.tabs[i])) continue;
-                    editor.current_tab = i;
-                    all_saved = save_current_tab(app) && all_saved;
-                }
-                editor.current_tab = current;
-                if (!all_saved) return;
-            }
-            editor.window_close_confirmed = true;
-        });
+        context.intents.command([choice = *choice](App& app) { answer_window_close_question(app, choice); });
     }
 
 private:

@@ -4,6 +4,7 @@
 // code editor with line numbers and colours. It keeps each file's cursor,
 // undo history and colours; the tabs themselves live in the App.
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,9 +14,11 @@
 #include "skv/app/editor/source_highlight.h"
 #include "skv/app/editor/text_editing.h"
 #include "skv/app/panel/panel.h"
+#include "skv/app/shell/dialog_pieces.h"
 
 namespace skv {
 
+struct App;
 struct EditorTab;
 
 // What the code editor keeps of one file between frames.
@@ -50,9 +53,11 @@ private:
     PanelLook look_;
     std::map<std::string, CodeEditorFile> files_;
     bool focused_ = false;
-    // Whether the pointer pressed in the text and drags a selection.
+    // Whether the pointer pressed in the text and drags a selection, what
+    // the press selected and by what the drag grows it.
     bool dragging_ = false;
-    // The line asked for by a goto, which the body scrolls to when it draws.
+    TextCursor drag_origin_;
+    SelectionUnit drag_unit_ = SelectionUnit::Character;
     // The gutter's markers, worked out again when the dev log or the tab
     // changes.
     struct MarkerCache {
@@ -64,5 +69,13 @@ private:
 
     const std::vector<GutterMarker>& markers_for(const App& app, const std::string& title);
 };
+
+// The unsaved-changes question of a tab's close, answered: Save writes and
+// closes (a failed write keeps the tab open and unsaved), Don't save
+// closes, Cancel keeps it.
+void answer_tab_close_question(App& app, const std::filesystem::path& path, UnsavedEditsChoice choice);
+// The question before the window closes over unsaved tabs, answered: Save
+// writes them all and lets the window close only when every write worked.
+void answer_window_close_question(App& app, UnsavedEditsChoice choice);
 
 }  // namespace skv

@@ -76,6 +76,13 @@ bool reveal_in_tree(const std::vector<FileIndexEntry>& entries, std::set<std::st
     return changed;
 }
 
+std::optional<std::size_t> outline_entry_at(const std::vector<OutlineEntry>& outline, std::uint64_t cursor_line) {
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        if (cursor_line >= outline[i].line && (i + 1 == outline.size() || cursor_line < outline[i + 1].line)) return i;
+    }
+    return std::nullopt;
+}
+
 std::vector<OutlineEntry> find_lua_functions(const EditorTab& tab) {
     std::vector<OutlineEntry> outline;
     if (tab.language != SourceLanguage::Lua) return outline;
@@ -371,10 +378,10 @@ public:
                 themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText, "No functions in this file");
             }
             ImGui::PushID("outline");
+            const std::optional<std::size_t> around_cursor = outline_entry_at(outline, editor.cursor_line);
             for (std::size_t i = 0; i < outline.size(); ++i) {
                 const OutlineEntry& entry = outline[i];
-                const bool selected = editor.cursor_line >= entry.line &&
-                                      (i + 1 == outline.size() || editor.cursor_line < outline[i + 1].line);
+                const bool selected = around_cursor == i;
                 const std::string line = std::to_string(entry.line);
                 ImGui::PushID(static_cast<int>(i));
                 const RowResponse row = explorer_row(1, RowKind::Plain, kFunctionGlyph, rgb(0xB7A0E0), entry.name,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ struct OutlineEntry {
 
 // The named functions a Lua tab declares, one per line; other tabs have none.
 std::vector<OutlineEntry> find_lua_functions(const EditorTab& tab);
+
+// The entry whose function holds the cursor's line: the last one that
+// starts at or above it; none above the first.
+std::optional<std::size_t> outline_entry_at(const std::vector<OutlineEntry>& outline, std::uint64_t cursor_line);
 
 bool file_has_unsaved_changes(const std::vector<EditorTab>& tabs, const std::filesystem::path& path);
 

@@ -219,6 +219,58 @@ std::string_view selected_text(std::string_view text, const TextCursor& cursor) 
     return text.substr(begin, end - begin);
 }
 
+TextCursor word_range_at(std::string_view text, std::size_t offset) {
+    offset = char_boundary_at_or_before(text, std::min(offset, text.size()));
+    const std::size_t begin_of_line = line_begin(text, offset);
+    const std::size_t end_of_line = line_end(text, offset);
+    // A line ending CR LF ends before its carriage return.
+    const std::size_t last = end_of_line > begin_of_line && text[end_of_line - 1] == '\r' ? end_of_line - 1 : end_of_line;
+    if (begin_of_line == last) return {offset, offset};
+    const std::size_t at = offset < last ? offset : previous_char(text, last);
+    const auto blank = [&](std::size_t i) { return text[i] == ' ' || text[i] == '\t'; };
+    std::size_t begin = at;
+    std::size_t end = next_char(text, at);
+    if (word_char(text, at)) {
+        while (begin > begin_of_line && word_char(text, begin - 1)) --begin;
+        while (end < last && word_char(text, end)) ++end;
+    } else if (blank(at)) {
+        while (begin > begin_of_line && blank(begin - 1)) --begin;
+        while (end < last && blank(end)) ++end;
+    }
+    return {char_boundary_at_or_before(text, begin), end};
+}
+
+TextCursor line_range_at(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const std::size_t end = line_end(text, offset);
+    return {line_begin(text, offset), end < text.size() ? end + 1 : end};
+}
+
+TextCursor unit_range_at(std::string_view text, std::size_t offset, SelectionUnit unit) {
+    switch (unit) {
+    case SelectionUnit::Word: return word_range_at(text, offset);
+    case SelectionUnit::Line: return line_range_at(text, offset);
+    case SelectionUnit::Character: break;
+    }
+    offset = char_boundary_at_or_before(text, std::min(offset, text.size()));
+    return {offset, offset};
+}
+
+void drag_selection(std::string_view text, EditorMemory& memory, TextCursor origin, std::size_t offset,
+                    SelectionUnit unit) {
+    origin = {std::min(origin.anchor, text.size()), std::min(origin.caret, text.size())};
+    const TextCursor under = unit_range_at(text, offset, unit);
+    if (under.begin() < origin.begin()) {
+        memory.cursor = {origin.end(), under.begin()};
+    } else if (under.end() > origin.end()) {
+        memory.cursor = {origin.begin(), under.end()};
+    } else {
+        memory.cursor = {origin.begin(), origin.end()};
+    }
+    memory.wanted_column.reset();
+    memory.typing_open = false;
+}
+
 void forget_history_for_new_text(std::string_view text, EditorMemory& memory) {
     memory.cursor.caret = char_boundary_at_or_before(text, std::min(memory.cursor.caret, text.size()));
     memory.cursor.anchor = char_boundary_at_or_before(text, std::min(memory.cursor.anchor, text.size()));

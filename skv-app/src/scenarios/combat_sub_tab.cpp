@@ -241,6 +241,8 @@ void combat_sub_tab(ScenarioInputs& inputs, PanelContext& context, const EngineW
     encounter_section(inputs, context, world, catalog.get());
     shell::vertical_space(10);
     loot_section(inputs, context, world, catalog.get());
+    shell::vertical_space(10);
+    recorded_timeline_section(context);
 }
 
 }  // namespace skv::scenarios

@@ -80,6 +80,8 @@ void units_sub_tab(ScenarioInputs& inputs, PanelContext& context, const EngineWo
 void social_sub_tab(ScenarioInputs& inputs, PanelContext& context, const EngineWorldState& world);
 void economy_sub_tab(ScenarioInputs& inputs, PanelContext& context, const EngineWorldState& world);
 void profile_rows(ScenarioInputs& inputs, PanelContext& context);
+// The Combat sub-tab's last section: the recorded encounter's replay.
+void recorded_timeline_section(PanelContext& context);
 
 void scenarios_tab(ScenarioInputs& inputs, PanelContext& context);
 

@@ -76,6 +76,29 @@ bool redo_edit(std::string& text, EditorMemory& memory);
 void close_typing(EditorMemory& memory);
 std::string_view selected_text(std::string_view text, const TextCursor& cursor);
 
+// What a press of the pointer selects, and by what the selection grows
+// while the button stays down: one click places the caret, a double click
+// takes a word, a triple click a line.
+enum class SelectionUnit : std::uint8_t {
+    Character,
+    Word,
+    Line,
+};
+
+// The word of the character at an offset: a run of letters, digits, "_"
+// and non-ASCII characters, a run of blanks on the line, or that one other
+// character. At the line's end it is the word of the line's last character;
+// an empty line gives an empty range there.
+TextCursor word_range_at(std::string_view text, std::size_t offset);
+// The line at an offset with its line break, so that typing replaces it.
+TextCursor line_range_at(std::string_view text, std::size_t offset);
+// The unit's range at an offset; a character unit is the bare offset.
+TextCursor unit_range_at(std::string_view text, std::size_t offset, SelectionUnit unit);
+// Selects from what the press selected (`origin`) to the unit under the
+// pointer, keeping the pressed unit whole whichever way the drag goes.
+void drag_selection(std::string_view text, EditorMemory& memory, TextCursor origin, std::size_t offset,
+                    SelectionUnit unit);
+
 // Keeps the memory usable after the buffer changed outside the editor (the
 // file was read again): the cursor stays in the text on a character
 // boundary and the history, whose offsets no longer fit, is dropped.

@@ -35,6 +35,7 @@
 #include "skv/casc/game_data_cache.h"
 #include "skv/casc/install_mount.h"
 #include "skv/core/client_target.h"
+#include "skv/core/encounter_timelines.h"
 #include "skv/core/character_record.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/world/diagnostics.h"
@@ -295,6 +296,10 @@ struct App {
     // The window's tool listener and the agents' requests it brought that
     // wait for a later frame; none until an agent session opens it.
     std::unique_ptr<ToolListenerState> tool_listener;
+    // The encounter recorded in the real game that the Combat sub-tab
+    // replays, and the index of its next step; never saved.
+    RecordingStatus recorded_timeline = empty_recording_status();
+    std::size_t replay_cursor = 0;
 
     EngineWorldState& world_state();
     const AddonRegistry& addons() const;
