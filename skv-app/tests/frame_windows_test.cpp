@@ -57,23 +57,5 @@ TEST(FrameWindows, CrashThatCannotBeMarkedIsStillForgottenAndSaysWhy) {
     EXPECT_EQ(app.dev_log.entries.front().text.rfind("SKV couldn't mark the crash files in '", 0), 0u);
 }
 
-TEST(FrameWindows, CompanionQuestionStandsUntilAnAnswerOfAKnownVersion) {
-    for (bool granted : {true, false}) {
-        TempDir dir;
-        App app;
-        app.data_dir = dir.path();
-        EXPECT_TRUE(companion_question_shows(app));
-        app.prefs.companion_permission = Permission{true, 5, 0};
-        EXPECT_TRUE(companion_question_shows(app));
-        apply_companion_answer(app, granted);
-        ASSERT_TRUE(app.prefs.companion_permission);
-        EXPECT_EQ(app.prefs.companion_permission->granted, granted);
-        EXPECT_EQ(app.prefs.companion_permission->version, Permission::kCurrentVersion);
-        EXPECT_FALSE(companion_question_shows(app));
-        ASSERT_FALSE(app.dev_log.entries.empty());
-        EXPECT_EQ(app.dev_log.entries.front().text.rfind(granted ? "SKV manages " : "SKV doesn't write ", 0), 0u);
-    }
-}
-
 }  // namespace
 }  // namespace skv

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "skv/app/companion/companion_install.h"
 #include "skv/app/model/app.h"
 #include "skv/app/main/frame_loop.h"
 #include "canvas/window_input.h"
@@ -112,18 +111,6 @@ void addon_settings_body(App&, const lua::SettingsCategoryList& categories) {
     for (std::size_t i = 1; i < lines.size(); ++i) ImGui::TextUnformatted(lines[i].c_str());
 }
 
-bool companion_question_shows(const App& app) {
-    const std::optional<Permission>& permission = app.prefs.companion_permission;
-    return (!permission || permission->version == 0) && !app.install.mount_job;
-}
-
-void apply_companion_answer(App& app, bool granted) {
-    CompanionManagerContext context{app.prefs.companion_permission, app.data_dir, app.install_path, app.dev_log};
-    set_companion_managed(app.companion.manager, context, granted);
-}
-
-std::optional<bool> companion_question(App&) { return std::nullopt; }
-
 bool crash_dialog_shows(const App& app) {
     return app.found_at_start.last_crash.has_value() && !app.problem_report.open &&
            !app.problem_report.screenshot_requested_at.has_value();
@@ -182,9 +169,6 @@ void show_frame_windows(App& app, const PanelRegistry& panels, PanelIntents& int
     follow_problem_report_screenshot(app, panels, shell);
     if (app.loot_rolls.active_loot_roll) show_loot_roll(app);
     if (app.addon_settings_open) show_addon_settings(app);
-    if (companion_question_shows(app)) {
-        if (auto granted = companion_question(app)) apply_companion_answer(app, *granted);
-    }
     if (crash_dialog_shows(app)) {
         if (auto answer = crash_dialog(app, *app.found_at_start.last_crash)) apply_crash_dialog_answer(app, *answer);
     }

@@ -43,19 +43,6 @@ std::vector<std::string> addon_settings_lines(const lua::SettingsCategoryList& c
 // The AddOn Settings window's body: those lines, the first above a rule.
 void addon_settings_body(App& app, const lua::SettingsCategoryList& categories);
 
-// The companion question stands until the developer answers it, but not
-// while an install is being mounted, since the question names the clients
-// the mount finds.
-bool companion_question_shows(const App& app);
-
-// The answer becomes the stored permission and takes effect in the clients
-// at once.
-void apply_companion_answer(App& app, bool granted);
-
-// The companion question's body: names the clients and answers yes or no.
-// It comes with the companion notices; until then it never answers.
-std::optional<bool> companion_question(App& app);
-
 // The crash dialog waits while the problem report is open or waiting for
 // its screenshot, so that the two never stand on top of each other.
 bool crash_dialog_shows(const App& app);

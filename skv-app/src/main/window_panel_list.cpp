@@ -37,7 +37,8 @@
     PANEL(code_view)             \
     PANEL(window_close_question) \
     PANEL(problem_report_dialog) \
-    PANEL(patch_report_window)
+    PANEL(patch_report_window)   \
+    PANEL(companion_prompts)
 
 namespace skv {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/installer_process.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/core/files.h"

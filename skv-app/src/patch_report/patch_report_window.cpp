@@ -32,6 +32,12 @@ constexpr FontId kPatchText{FontFamily::Proportional, 12.0f};
 constexpr FontId kPatchSmall{FontFamily::Proportional, 11.0f};
 constexpr FontId kPatchSection{FontFamily::PlexSansSemibold, 12.5f};
 
+// A label the window keeps a record of, as a person reads it.
+void shown_label(ShownItems& shown, FontId font, Rgba colour, std::string text, bool wrap = false) {
+    themed_label(font, colour, text, wrap);
+    shown.text(std::move(text));
+}
+
 void client_picker(const char* label, const char* id, std::string& key) {
     themed_label(kPatchText, palette::kMutedText, label);
     ImGui::SameLine(0, 6);
@@ -44,21 +50,22 @@ void client_picker(const char* label, const char* id, std::string& key) {
     }
 }
 
-void change_row(const ApiChange& change) {
+void change_row(ShownItems& shown, const ApiChange& change) {
     using Kind = ApiChangeType::Kind;
     const Kind kind = change.change.kind;
     const char* word = kind == Kind::Added ? "Added" : kind == Kind::Removed ? "Removed" : kind == Kind::Renamed ? "Renamed" : "Changed";
-    themed_label({FontFamily::Proportional, 11.5f}, change_colour(kind), word);
+    shown_label(shown, {FontFamily::Proportional, 11.5f}, change_colour(kind), word);
     ImGui::SameLine(0, 6);
     if (kind == Kind::Renamed) {
-        themed_label(kPatchSmall, palette::kText, fmt::format("{} {} {}", change.change.from, kPatchArrow, change.name));
+        shown_label(shown, kPatchSmall, palette::kText,
+                    fmt::format("{} {} {}", change.change.from, kPatchArrow, change.name));
     } else if (kind == Kind::Changed) {
-        themed_label(kPatchSmall, palette::kText, change.name);
+        shown_label(shown, kPatchSmall, palette::kText, change.name);
         ImGui::SameLine(0, 8);
-        themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText,
-                     fmt::format("{}  {}  {}", change.change.before, kPatchArrow, change.change.after));
+        shown_label(shown, {FontFamily::Proportional, 10.5f}, palette::kFaintText,
+                    fmt::format("{}  {}  {}", change.change.before, kPatchArrow, change.change.after));
     } else {
-        themed_label(kPatchSmall, palette::kText, change.name);
+        shown_label(shown, kPatchSmall, palette::kText, change.name);
     }
 }
 
@@ -70,41 +77,46 @@ std::string strip_backticks(std::string_view text) {
     return out;
 }
 
-void report_view(PatchReportState& state, const PatchReport& report, bool& export_markdown, bool& export_json) {
-    themed_label({FontFamily::Proportional, 11.5f}, palette::kText,
-                 fmt::format("{} {}  {}  {} {}", report.from.label, report.from.version, kPatchArrow, report.to.label,
-                             report.to.version));
+void report_view(PatchReportState& state, ShownItems& shown, const PatchReport& report, bool& export_markdown,
+                 bool& export_json) {
+    shown_label(shown, {FontFamily::Proportional, 11.5f}, palette::kText,
+                fmt::format("{} {}  {}  {} {}", report.from.label, report.from.version, kPatchArrow, report.to.label,
+                            report.to.version));
     const std::size_t affecting = static_cast<std::size_t>(std::count_if(
         report.changes.begin(), report.changes.end(), [](const ApiChange& change) { return !change.uses.empty(); }));
     const FontId summary_font{FontFamily::PlexSansSemibold, 13.0f};
     if (report.addon) {
-        themed_label(summary_font, affecting > 0 ? palette::kWarning : palette::kText,
-                     fmt::format("{} changes. {} of them affect {}.", report.changes.size(), affecting, *report.addon));
+        shown_label(shown, summary_font, affecting > 0 ? palette::kWarning : palette::kText,
+                    fmt::format("{} changes. {} of them affect {}.", report.changes.size(), affecting, *report.addon));
     } else {
-        themed_label(summary_font, palette::kText,
-                     fmt::format("{} changes. Open a workspace addon to see which affect it.", report.changes.size()));
+        shown_label(shown, summary_font, palette::kText,
+                    fmt::format("{} changes. Open a workspace addon to see which affect it.", report.changes.size()));
     }
     const std::vector<std::string> counts = kind_counts_text(report);
     if (!counts.empty()) {
         std::string joined;
         for (const std::string& piece : counts) joined += (joined.empty() ? "" : " \xC2\xB7 ") + piece;
-        themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText, joined);
+        shown_label(shown, {FontFamily::Proportional, 11.5f}, palette::kFaintText, joined);
     }
     ImGui::Dummy(ImVec2(0, 4));
     ButtonStyle secondary = secondary_button_style();
     secondary.height = 24;
-    export_markdown = styled_button("\xEE\x88\x8C", "Export Markdown", secondary, 0).clicked;  // U+E20C
-    ImGui::SameLine(0, 6);
-    export_json = styled_button("\xEE\x88\x8C", "Export JSON", secondary, 0).clicked;
+    for (const bool json : {false, true}) {
+        const char* label = json ? "Export JSON" : "Export Markdown";
+        if (json) ImGui::SameLine(0, 6);
+        const Response pressed = styled_button("\xEE\x88\x8C", label, secondary, 0);  // U+E20C
+        shown.control(label, pressed.rect, true);
+        (json ? export_json : export_markdown) = pressed.clicked;
+    }
     ImGui::SameLine(0, 8);
     ImGui::SetNextItemWidth(160);
     themed_text_edit(state.filter, "Filter by name");
     if (state.saved) {
         if (const auto* error = std::get_if<std::string>(&*state.saved)) {
-            themed_label(kPatchText, palette::kError, "Couldn't save: " + *error, true);
+            shown_label(shown, kPatchText, palette::kError, "Couldn't save: " + *error, true);
         } else {
-            themed_label({FontFamily::Proportional, 10.5f}, palette::kSuccess,
-                         "Saved " + std::get<std::filesystem::path>(*state.saved).string());
+            shown_label(shown, {FontFamily::Proportional, 10.5f}, palette::kSuccess,
+                        "Saved " + std::get<std::filesystem::path>(*state.saved).string());
         }
     }
 
@@ -114,18 +126,18 @@ void report_view(PatchReportState& state, const PatchReport& report, bool& expor
         ImGui::PushID("patch_report_uses");
         if (ImGui::CollapsingHeader(fmt::format("What {} uses ({})", *report.addon, affecting).c_str(),
                                     ImGuiTreeNodeFlags_DefaultOpen)) {
-            if (affecting == 0) themed_label(kPatchText, palette::kFaintText, "Nothing it uses changed.");
+            if (affecting == 0) shown_label(shown, kPatchText, palette::kFaintText, "Nothing it uses changed.");
             for (const ApiChange& change : report.changes) {
                 if (change.uses.empty() || !change_matches_filter(change, filter)) continue;
-                change_row(change);
+                change_row(shown, change);
                 if (!change.through.empty()) {
                     std::string names;
                     for (const std::string& name : change.through) names += (names.empty() ? "" : ", ") + name;
-                    themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText, "    through " + names);
+                    shown_label(shown, {FontFamily::Proportional, 10.5f}, palette::kFaintText, "    through " + names);
                 }
                 for (const ApiUse& use : change.uses) {
-                    themed_label({FontFamily::Proportional, 10.5f}, palette::kMutedText,
-                                 fmt::format("    {}:{}", use.file, use.line));
+                    shown_label(shown, {FontFamily::Proportional, 10.5f}, palette::kMutedText,
+                                fmt::format("    {}:{}", use.file, use.line));
                 }
             }
         }
@@ -139,7 +151,7 @@ void report_view(PatchReportState& state, const PatchReport& report, bool& expor
         ImGui::PushID(static_cast<int>(kind));
         if (ImGui::CollapsingHeader(fmt::format("{} ({})", api_kind_section_title(kind), count).c_str())) {
             for (const ApiChange& change : report.changes) {
-                if (change.kind == kind && change_matches_filter(change, filter)) change_row(change);
+                if (change.kind == kind && change_matches_filter(change, filter)) change_row(shown, change);
             }
         }
         ImGui::PopID();
@@ -176,7 +188,10 @@ std::vector<std::string> kind_counts_text(const PatchReport& report) {
     return pieces;
 }
 
-PatchReportPanel::PatchReportPanel() { look_.place = PanelPlace::Floating; }
+PatchReportPanel::PatchReportPanel(PatchReportBuilder build, FileShower show)
+    : build_(std::move(build)), show_(std::move(show)) {
+    look_.place = PanelPlace::Floating;
+}
 
 void PatchReportPanel::poll() {
     if (!state_.receiver) return;
@@ -195,10 +210,10 @@ void PatchReportPanel::start_run(const std::string& install_path, std::optional<
     state_.result.reset();
     state_.saved.reset();
     try {
-        std::thread([install_path, from = state_.from, to = state_.to, addon = std::move(addon),
+        std::thread([build = build_, install_path, from = state_.from, to = state_.to, addon = std::move(addon),
                      sender = std::move(sender)]() mutable {
             try {
-                auto built = build_patch_report(install_path, from, to, std::move(addon));
+                auto built = build(install_path, from, to, std::move(addon));
                 if (built) {
                     sender.send(PatchReportOutcome(std::move(*built)));
                 } else {
@@ -216,8 +231,7 @@ void PatchReportPanel::start_run(const std::string& install_path, std::optional<
     poll();
 }
 
-void PatchReportPanel::export_report(const std::filesystem::path& data_folder, bool json,
-                                     const std::function<void(const std::filesystem::path&)>& show) {
+void PatchReportPanel::export_report(const std::filesystem::path& data_folder, bool json) {
     const PatchReport* report = state_.result ? std::get_if<PatchReport>(&*state_.result) : nullptr;
     if (report == nullptr) return;
     const std::filesystem::path path =
@@ -228,11 +242,12 @@ void PatchReportPanel::export_report(const std::filesystem::path& data_folder, b
         return;
     }
     state_.saved = path;
-    show(path);
+    show_(path);
 }
 
 void PatchReportPanel::draw(PanelContext& context) {
     poll();
+    shown_.clear();
     const App& model = context.model;
     if (!model.patch_report_open) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -250,31 +265,33 @@ void PatchReportPanel::draw(PanelContext& context) {
         ImGui::SameLine(0, 10);
         const bool can_run = !state_.receiver && state_.from != state_.to;
         if (!can_run) ImGui::BeginDisabled();
-        const bool run = styled_button("", state_.receiver ? "Reading both clients\xE2\x80\xA6" : "Run",
-                                       primary_button_style(), 0)
-                             .clicked;
+        const char* run_label = state_.receiver ? "Reading both clients\xE2\x80\xA6" : "Run";
+        const Response run_button = styled_button("", run_label, primary_button_style(), 0);
+        const bool run = run_button.clicked;
+        shown_.control(run_label, run_button.rect, can_run);
         if (!can_run) ImGui::EndDisabled();
         if (state_.from == state_.to) {
             ImGui::SameLine(0, 8);
-            themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText, "Pick two different clients");
+            shown_label(shown_, {FontFamily::Proportional, 11.5f}, palette::kFaintText, "Pick two different clients");
         }
         ImGui::Dummy(ImVec2(0, 6));
         if (state_.receiver) {
-            themed_label(kPatchText, palette::kFaintText,
-                         "Opening each client's game files and reading its API documentation\xE2\x80\xA6");
+            shown_label(shown_, kPatchText, palette::kFaintText,
+                        "Opening each client's game files and reading its API documentation\xE2\x80\xA6");
         }
         bool export_markdown = false;
         bool export_json = false;
         if (state_.result) {
             if (const auto* error = std::get_if<std::string>(&*state_.result)) {
-                themed_label(kPatchText, palette::kError, *error, true);
+                shown_label(shown_, kPatchText, palette::kError, *error, true);
             } else {
-                report_view(state_, std::get<PatchReport>(*state_.result), export_markdown, export_json);
+                report_view(state_, shown_, std::get<PatchReport>(*state_.result), export_markdown, export_json);
             }
         }
         if (run && can_run) {
             std::optional<PatchReportAddon> addon;
-            if (const AddonEntry* entry = first_workspace_addon(model)) addon = PatchReportAddon{entry->name, entry->folder};
+            const AddonEntry* entry = model.load ? first_workspace_addon(model) : nullptr;
+            if (entry) addon = PatchReportAddon{entry->name, entry->folder};
             start_run(model.install_path, std::move(addon));
         }
         if (export_markdown || export_json) export_report(model.data_dir, export_json);

@@ -16,6 +16,7 @@
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/companion/companion_judgement.h"
 #include "skv/app/model/app.h"
+#include "skv/app/model/companion_actions.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/casc/install_discovery.h"
 #include "theme/button_looks.h"
@@ -80,10 +81,6 @@ struct ToggleDifferencesAction {
 using CompanionAction = std::variant<std::monostate, AllowAction, AskStopAction, StopAction, CancelStopAction,
                                      SaveCopyAction, FixClientAction, ToggleDifferencesAction>;
 
-CompanionManagerContext manager_context(App& model) {
-    return {model.prefs.companion_permission, model.data_dir, model.chosen_install_path, model.dev_log};
-}
-
 void save_copy(SettingsUi& ui) {
     const App& app = ui.context.model;
     if (!app.folder_picker) return;
@@ -108,19 +105,16 @@ void run(SettingsUi& ui, const CompanionAction& action) {
         [&](const auto& chosen) {
             using A = std::decay_t<decltype(chosen)>;
             if constexpr (std::is_same_v<A, AllowAction>) {
-                intents.command([](App& model) {
-                    CompanionManagerContext context = manager_context(model);
-                    set_companion_managed(model.companion.manager, context, true);
-                });
+                intents.command([](App& model) { answer_companion_consent(model, true); });
             } else if constexpr (std::is_same_v<A, AskStopAction>) {
                 intents.command([](App& model) { model.companion.manager.stop_question_open = true; });
             } else if constexpr (std::is_same_v<A, StopAction>) {
                 intents.command([remove = chosen.remove](App& model) {
-                    CompanionManagerContext context = manager_context(model);
                     if (remove) {
+                        CompanionManagerContext context = companion_manager_context(model);
                         stop_managing_companion(model.companion.manager, context);
                     } else {
-                        set_companion_managed(model.companion.manager, context, false);
+                        answer_companion_consent(model, false);
                     }
                 });
             } else if constexpr (std::is_same_v<A, CancelStopAction>) {
@@ -128,10 +122,7 @@ void run(SettingsUi& ui, const CompanionAction& action) {
             } else if constexpr (std::is_same_v<A, SaveCopyAction>) {
                 save_copy(ui);
             } else if constexpr (std::is_same_v<A, FixClientAction>) {
-                intents.command([key = chosen.key](App& model) {
-                    CompanionManagerContext context = manager_context(model);
-                    install_companion_in_client(model.companion.manager, context, key);
-                });
+                intents.command([key = chosen.key](App& model) { fix_companion_clients(model, {key}); });
             } else if constexpr (std::is_same_v<A, ToggleDifferencesAction>) {
                 auto& shown = ui.state.companion_diff_client;
                 shown = shown == chosen.key ? std::nullopt : std::optional<std::string>(chosen.key);
@@ -278,7 +269,7 @@ void recordings_view(SettingsUi& ui) {
 void companion_section(SettingsUi& ui) {
     section_start(ui, "Companion addon");
     const App& app = ui.context.model;
-    const bool managed = app.prefs.companion_permission && app.prefs.companion_permission->granted;
+    const bool managed = app.prefs.companion_permission && app.prefs.companion_permission->allows_management();
     CompanionAction action;
     if (managed) {
         coloured(ui, 12, palette::kSuccess, fmt::format("SKV manages {} in your clients", kCompanionName));

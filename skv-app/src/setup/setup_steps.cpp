@@ -14,11 +14,11 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/companion/companion_consent.h"
-#include "skv/app/companion/companion_install.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/companion_actions.h"
 #include "skv/app/model/live_addons.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/theme/icons.h"
@@ -175,11 +175,7 @@ void show_companion_step(WizardUi& ui) {
     const auto [not_now, allow] = setup_nav_bar(ui, "Not now", "Allow", true);
     if (!not_now && !allow) return;
     // "Not now" records a refusal; it is not a skip.
-    ui.context.intents.command([granted = allow](App& model) {
-        CompanionManagerContext context{model.prefs.companion_permission, model.data_dir, model.chosen_install_path,
-                                        model.dev_log};
-        set_companion_managed(model.companion.manager, context, granted);
-    });
+    ui.context.intents.command([granted = allow](App& model) { answer_companion_consent(model, granted); });
     ui.state.step = 2;
 }
 

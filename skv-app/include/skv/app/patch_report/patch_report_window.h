@@ -12,6 +12,7 @@
 
 #include "skv/addon_loader/channel.h"
 #include "skv/app/panel/panel.h"
+#include "skv/app/panel/shown_items.h"
 #include "skv/app/patch_report/patch_report.h"
 #include "skv/app/report/report_helpers.h"
 
@@ -39,9 +40,17 @@ struct PatchReportState {
     std::optional<std::variant<std::filesystem::path, std::string>> saved;
 };
 
+// How a run builds its report, and how an export shows its file: the
+// install's documentation and the system's file manager, unless a test
+// stands in for them.
+using PatchReportBuilder = std::function<Result<PatchReport, PatchReportError>(
+    std::string_view install_path, std::string_view from_key, std::string_view to_key,
+    std::optional<PatchReportAddon> addon)>;
+using FileShower = std::function<void(const std::filesystem::path&)>;
+
 class PatchReportPanel final : public Panel {
 public:
-    PatchReportPanel();
+    explicit PatchReportPanel(PatchReportBuilder build = build_patch_report, FileShower show = show_in_explorer);
 
     const PanelLook& look() const override { return look_; }
     void draw(PanelContext& context) override;
@@ -49,21 +58,24 @@ public:
     // A run is under way: the window draws again soon to show its end.
     bool running() const { return state_.receiver.has_value(); }
     PatchReportState& state() { return state_; }
+    // What the window showed in its last frame.
+    const ShownItems& shown() const { return shown_; }
 
     // Takes a finished run's outcome; a worker that ended without one
     // stopped.
     void poll();
     // Starts a run of the install's two clients on a worker thread.
     void start_run(const std::string& install_path, std::optional<PatchReportAddon> addon);
-    // Writes the report into the exports folder, shows the file (through
-    // `show`, the file manager unless a test records it) and keeps where, or
-    // why it failed.
-    void export_report(const std::filesystem::path& data_folder, bool json,
-                       const std::function<void(const std::filesystem::path&)>& show = show_in_explorer);
+    // Writes the report into the exports folder, shows the file and keeps
+    // where, or why it failed.
+    void export_report(const std::filesystem::path& data_folder, bool json);
 
 private:
     PanelLook look_;
     PatchReportState state_;
+    PatchReportBuilder build_;
+    FileShower show_;
+    ShownItems shown_;
 };
 
 }  // namespace skv

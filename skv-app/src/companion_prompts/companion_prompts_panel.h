@@ -1,0 +1,27 @@
+#pragma once
+// The companion addon's two prompts over the workbench: the consent, asked
+// once before Skarvel writes into the game's folders, and the card in the
+// bottom-right corner that comes up when a client's copy needs the
+// developer. At most one shows: the consent needs an unanswered
+// permission, the card an answered one.
+
+#include "skv/app/panel/panel.h"
+#include "skv/app/panel/shown_items.h"
+
+namespace skv {
+
+class CompanionPromptsPanel final : public Panel {
+public:
+    CompanionPromptsPanel();
+
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext& context) override;
+
+    const ShownItems& shown() const { return shown_; }
+
+private:
+    PanelLook look_;
+    ShownItems shown_;
+};
+
+}  // namespace skv

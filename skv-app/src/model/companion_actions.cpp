@@ -1,0 +1,73 @@
+#include "skv/app/model/companion_actions.h"
+
+#include "skv/app/model/app.h"
+#include "skv/casc/client_install.h"
+#include "skv/casc/install_discovery.h"
+
+namespace skv {
+
+namespace {
+
+using Kind = CompanionInstallStatus::Kind;
+
+bool answered(const std::optional<Permission>& permission) { return permission && permission->version != 0; }
+
+bool listed(const ClientCompanionState& client, bool managing) {
+    if (client.sync_error) return true;
+    const Kind kind = client.report.status.kind;
+    if (managing) return kind == Kind::NewerThanApp || kind == Kind::NotOurs || kind == Kind::Unmanageable;
+    return kind != Kind::UpToDate && kind != Kind::NotInstalled;
+}
+
+}  // namespace
+
+CompanionManagerContext companion_manager_context(App& app) {
+    return {app.prefs.companion_permission, app.data_dir, app.chosen_install_path, app.dev_log};
+}
+
+bool companion_consent_due(const App& app) {
+    return !answered(app.prefs.companion_permission) && !app.install.mount_job.has_value();
+}
+
+std::vector<std::string> companion_consent_clients(const App& app) {
+    std::vector<std::string> keys;
+    for (const auto& [key, folder] : find_installed_clients(install_root_of(app.chosen_install_path))) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+std::optional<CompanionAttention> companion_attention(const CompanionManagerState& manager,
+                                                      const std::optional<Permission>& permission) {
+    if (manager.prompt_dismissed || !answered(permission)) return std::nullopt;
+    CompanionAttention attention;
+    attention.managing = permission->granted;
+    for (const ClientCompanionState& client : manager.clients) {
+        if (!listed(client, attention.managing)) continue;
+        attention.lines.push_back(format_client_companion_status(client));
+        if (client.report.status.kind != Kind::Unmanageable) attention.fixable.push_back(client.key);
+    }
+    if (attention.lines.empty()) return std::nullopt;
+    if (!attention.managing) {
+        attention.explanation = "SKV can update it once you allow it to manage the companion.";
+    } else if (!attention.fixable.empty()) {
+        attention.explanation = "Fix puts SKV's copy in its place and keeps the old one in SKV's backups.";
+    } else {
+        attention.explanation = "Settings > Companion addon says why.";
+    }
+    return attention;
+}
+
+void answer_companion_consent(App& app, bool granted) {
+    CompanionManagerContext context = companion_manager_context(app);
+    set_companion_managed(app.companion.manager, context, granted);
+}
+
+void fix_companion_clients(App& app, const std::vector<std::string>& keys) {
+    CompanionManagerContext context = companion_manager_context(app);
+    for (const std::string& key : keys) install_companion_in_client(app.companion.manager, context, key);
+}
+
+void dismiss_companion_prompt(App& app) { app.companion.manager.prompt_dismissed = true; }
+
+}  // namespace skv
