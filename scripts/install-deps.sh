@@ -39,6 +39,13 @@ packages=(
   # xdotool: the window test moves the pointer, presses keys and clicks.
   xdotool
   fonts-dejavu-core
+  # The system keyring that keeps the agent providers' keys; its test runs
+  # gnome-keyring on a bus of its own (dbus-run-session). dbus-x11 is the
+  # session bus gnome-keyring asks for that pulls in no init system.
+  libsecret-1-dev
+  gnome-keyring
+  dbus-daemon
+  dbus-x11
   # zenity: the folder picker behind Browse and the workspace dialog.
   zenity
   # scripts/fuzz.sh: clang, and the runtime of its libFuzzer and sanitizers,

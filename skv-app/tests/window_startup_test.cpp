@@ -33,6 +33,8 @@ protected:
     void SetUp() override {
         setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
         fs::create_directories(dir / "runtime");
+        // No session bus, so no system keyring: the keys stay in memory.
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
         context.gui = ImGui::CreateContext();
     }
     void TearDown() override { ImGui::DestroyContext(context.gui); }
@@ -72,7 +74,7 @@ TEST_F(WindowStartup, FinishesTheUpdateReportsTheCrashAndWritesThePlugin) {
     EXPECT_TRUE(fs::exists(data / "agent" / ".claude-plugin" / "plugin.json"));
     EXPECT_EQ(app->agent->plugin_folder, data / "agent");
     EXPECT_TRUE(app->agent->desktop);
-    EXPECT_NE(dynamic_cast<CredentialManagerStore*>(app->agent->secret_store.get()), nullptr);
+    EXPECT_NE(dynamic_cast<MemorySecretStore*>(app->agent->secret_store.get()), nullptr);
     EXPECT_NE(find_line(*app, "SKV keeps the agent providers' keys in memory on this system"), nullptr);
 
     EXPECT_EQ(app->found_at_start.graphics_description,

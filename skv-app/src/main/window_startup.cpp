@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/credential_vault.h"
 #include "platform/folder_picker.h"
 #include "platform/named_marker.h"
 #include "skv/app/agent/agent.h"
@@ -69,12 +70,15 @@ std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::pat
                                  display_path(plugin_folder), written.error()));
     }
 
-    // This system's credential vault lives in the process: keys saved in
-    // Settings work until SKV closes and must be entered again next time.
-    agent.secret_store = std::make_shared<CredentialManagerStore>();
-    push_dev_log(a, engine,
-                 "SKV keeps the agent providers' keys in memory on this system: a key saved in Settings lasts until "
-                 "SKV closes.");
+    // Without a system keyring the store the App was made with stays:
+    // keys saved in Settings work until SKV closes.
+    if (auto keyring = platform::open_system_keyring()) {
+        agent.secret_store = std::make_shared<CredentialManagerStore>(std::move(keyring).value());
+    } else {
+        push_dev_log(a, engine,
+                     "SKV keeps the agent providers' keys in memory on this system: a key saved in Settings lasts "
+                     "until SKV closes.");
+    }
     for (std::string& line : load_agent_keys(agent)) push_dev_log(a, engine, std::move(line));
 
     if (context.opengl) a.found_at_start.graphics_description = graphics_description_of(*context.opengl);

@@ -1,12 +1,8 @@
 #include "skv/app/settings/secret_store.h"
 
-#include <cstring>
-#include <vector>
-
 #include <fmt/format.h>
 
 #include "platform/credential_vault.h"
-#include "skv/app/settings/record_files.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -14,32 +10,6 @@ namespace skv {
 namespace {
 
 constexpr const char* kPoisoned = "the store is poisoned";
-
-// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
-std::u16string to_utf16(std::string_view text) {
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size() || !unicode::is_valid_utf8(text.substr(i, length))) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-        for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += length;
-    }
-    return out;
-}
 
 void wipe(std::string& buffer) {
     volatile char* bytes = buffer.data();
@@ -80,36 +50,32 @@ Result<void, std::string> MemorySecretStore::remove(std::string_view name) {
     return {};
 }
 
-std::u16string credential_target_name(std::string_view name) { return to_utf16("Skarvel/") + to_utf16(name); }
+std::string credential_target_name(std::string_view name) { return "Skarvel/" + std::string(name); }
+
+CredentialManagerStore::CredentialManagerStore(std::shared_ptr<platform::CredentialVault> vault)
+    : vault_(std::move(vault)) {}
 
 Result<std::optional<std::string>, std::string> CredentialManagerStore::read(std::string_view name) {
-    auto blob = platform::read_generic_credential(credential_target_name(name));
-    if (!blob) {
-        if (blob.error() == platform::kCredentialNotFound) return std::optional<std::string>();
-        return unexpected(fmt::format("Credential Manager couldn't read it (error {})", blob.error()));
-    }
-    if (!unicode::is_valid_utf8(*blob)) return unexpected(std::string("the saved credential isn't text"));
-    return std::optional<std::string>(std::move(blob).value());
+    auto blob = vault_->read(credential_target_name(name));
+    if (!blob) return unexpected(std::move(blob).error());
+    if (!*blob) return std::optional<std::string>();
+    if (!unicode::is_valid_utf8(**blob)) return unexpected(std::string("the saved credential isn't text"));
+    return std::move(blob).value();
 }
 
 Result<void, std::string> CredentialManagerStore::write(std::string_view name, std::string_view value) {
     if (value.size() > kCredentialBlobLimit) {
-        return unexpected(fmt::format("it's longer than Credential Manager keeps ({} bytes)", kCredentialBlobLimit));
+        return unexpected(fmt::format("it's longer than the system keyring keeps ({} bytes)", kCredentialBlobLimit));
     }
     std::string buffer(value);
-    auto written = platform::write_generic_credential(credential_target_name(name), to_utf16("Skarvel"), buffer);
+    auto written = vault_->write(credential_target_name(name), buffer);
     // The key's only copy of our own: cleared whatever the outcome.
     wipe(buffer);
-    if (!written) return unexpected(fmt::format("Credential Manager couldn't save it (error {})", written.error()));
-    return {};
+    return written;
 }
 
 Result<void, std::string> CredentialManagerStore::remove(std::string_view name) {
-    auto removed = platform::delete_generic_credential(credential_target_name(name));
-    if (!removed && removed.error() != platform::kCredentialNotFound) {
-        return unexpected(fmt::format("Credential Manager couldn't remove it (error {})", removed.error()));
-    }
-    return {};
+    return vault_->remove(credential_target_name(name));
 }
 
 }  // namespace skv

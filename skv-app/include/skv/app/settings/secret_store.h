@@ -1,8 +1,9 @@
 #pragma once
 // Small secrets by name (the agent providers' API keys). The memory store
 // lives as long as the process; the Credential Manager store keeps them in
-// the operating system's credential vault. Failures are short phrases
-// without a final full stop, which callers embed in their own sentence.
+// the operating system's credential vault (here the system keyring), so
+// they outlive it. Failures are short phrases without a final full stop,
+// which callers embed in their own sentence.
 
 #include <map>
 #include <memory>
@@ -14,6 +15,10 @@
 #include "skv/core/result.h"
 
 namespace skv {
+
+namespace platform {
+class CredentialVault;
+}
 
 class SecretStore {
 public:
@@ -39,18 +44,23 @@ private:
     bool poisoned_ = false;
 };
 
-// The largest value the Credential Manager keeps, in bytes.
+// The largest value the store keeps, in bytes: what the Windows vault
+// holds, so that a key saved on one system fits on the other.
 inline constexpr std::size_t kCredentialBlobLimit = 2560;
 
 class CredentialManagerStore final : public SecretStore {
 public:
+    explicit CredentialManagerStore(std::shared_ptr<platform::CredentialVault> vault);
     Result<std::optional<std::string>, std::string> read(std::string_view name) override;
     Result<void, std::string> write(std::string_view name, std::string_view value) override;
     Result<void, std::string> remove(std::string_view name) override;
+
+private:
+    std::shared_ptr<platform::CredentialVault> vault_;
 };
 
-// "Skarvel/" and the name, as UTF-16 (its terminating NUL is the string's own).
-std::u16string credential_target_name(std::string_view name);
+// "Skarvel/" and the name, run together with nothing escaped.
+std::string credential_target_name(std::string_view name);
 
 using SecretStoreHandle = std::shared_ptr<SecretStore>;
 
