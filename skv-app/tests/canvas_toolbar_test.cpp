@@ -55,6 +55,111 @@ TEST(CanvasToolbar, NarrowRowsMoveTheRightPartToANewRow) {
     }
 }
 
+// The Systems rows in a narrow window: every control found by hovering,
+// then clicked in turn, with and without the lock.
+class SystemsRows {
+public:
+    SystemsRows() {
+        lua::EditModeSystemFrame minimap;
+        minimap.name = "Minimap";
+        minimap.frame = "MinimapCluster";
+        minimap.shown = true;
+        // A value none of the options has.
+        minimap.visibility = lua::EditModeVisibilitySetting{
+            3, "Visibility", 7, {{0, "Always"}, {1, "In Combat"}, {2, "Out of Combat"}, {3, "Hidden"}}};
+        lua::EditModeSystemFrame bar;
+        bar.name = "Action Bar 2";
+        bar.index = 2;
+        bar.bar_enabled = true;
+        lua::EditModeSystemFrame tracker;
+        tracker.name = "Objective Tracker";
+        rows_ = {bar, minimap, tracker};
+    }
+    EditModeRequests frame(ImVec2 pointer, bool down, bool locked) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = down;
+        EditModeRequests requests;
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({kWidth, 400});
+        ImGui::Begin("rows", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::LogToBuffer();
+        show_edit_mode_system_rows(rows_, locked, requests);
+        text_ = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+        return requests;
+    }
+    // One place on each control that takes the pointer.
+    std::vector<ImVec2> controls(bool locked) {
+        std::vector<ImVec2> found;
+        std::vector<ImGuiID> seen;
+        for (float y = 1; y < 160; y += 2) {
+            for (float x = 1; x < kWidth; x += 4) {
+                frame({x, y}, false, locked);
+                const ImGuiID id = GImGui->HoveredId;
+                if (id != 0 && std::find(seen.begin(), seen.end(), id) == seen.end()) {
+                    seen.push_back(id);
+                    found.push_back({x, y});
+                }
+            }
+        }
+        return found;
+    }
+    EditModeRequests click(ImVec2 at, bool locked) {
+        frame(at, false, locked);
+        EditModeRequests requests = frame(at, true, locked);
+        const EditModeRequests released = frame(at, false, locked);
+        if (released.inspect) requests.inspect = released.inspect;
+        if (released.bar_toggle) requests.bar_toggle = released.bar_toggle;
+        if (released.setting) requests.setting = released.setting;
+        frame({-1, -1}, false, locked);
+        return requests;
+    }
+    const std::string& text() const { return text_; }
+    float content_width() const { return ImGui::FindWindowByName("rows")->ContentSize.x; }
+
+    static constexpr float kWidth = 200.0f;
+
+private:
+    test::HeadlessGui gui_;
+    std::vector<lua::EditModeSystemFrame> rows_;
+    std::string text_;
+};
+
+TEST(CanvasToolbar, SystemsRowsRecordWhatWasClickedAndTheLockDisablesOnlyTheOptions) {
+    SystemsRows rows;
+    rows.frame({-1, -1}, false, false);
+    rows.frame({-1, -1}, false, false);
+    // A system with neither a setting nor a bar switch is shown by the game.
+    EXPECT_NE(rows.text().find("Shown by the game"), std::string::npos);
+    // The options wrap inside the row instead of running past its edge.
+    EXPECT_LE(rows.content_width(), SystemsRows::kWidth);
+
+    for (const bool locked : {false, true}) {
+        std::vector<std::string> inspected;
+        std::vector<EditModeBarToggle> toggles;
+        std::vector<std::int64_t> values;
+        for (const ImVec2 at : rows.controls(locked)) {
+            const EditModeRequests requests = rows.click(at, locked);
+            if (requests.inspect) inspected.push_back(*requests.inspect);
+            if (requests.bar_toggle) toggles.push_back(*requests.bar_toggle);
+            if (requests.setting) values.push_back(*requests.setting->visibility->value);
+        }
+        // Names without a frame id ask for nothing.
+        EXPECT_EQ(inspected, std::vector<std::string>{"MinimapCluster"}) << locked;
+        ASSERT_EQ(toggles.size(), 1u) << locked;
+        EXPECT_EQ(toggles[0].name, "Action Bar 2");
+        EXPECT_EQ(toggles[0].index, 2);
+        EXPECT_FALSE(toggles[0].enabled);
+        // No option is selected, so each asks for its value; locked, none.
+        const std::vector<std::int64_t> asked = locked ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{0, 1, 2, 3};
+        EXPECT_EQ(values, asked) << locked;
+    }
+}
+
 class CanvasToolbarWorld : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -326,6 +326,46 @@ TEST_F(SettingsTab, SaveACopyWritesTheAddonAndSaysWhere) {
     EXPECT_TRUE(app_->companion.manager.notice->starts_with("Saved SKV_Companion 0.15.0 to "));
 }
 
+TEST_F(SettingsTab, ARecordingsOriginSaysWhereItWasRecordedOnHover) {
+    CompanionImportStatus& imported = app_->companion.import_status;
+    imported.mounted = true;
+    imported.mounted_target = "retail";
+    imported.mounted_version = "11.2.0.62000";
+    struct Case {
+        std::string name;
+        std::optional<std::string> recorded_on;
+        ClientMatch match;
+        std::string label;
+        std::string hover;
+    };
+    const std::vector<Case> cases = {
+        {"Characters", std::nullopt, ClientMatch::no_client(), "client unknown",
+         "Recorded before the companion stamped its client."},
+        {"Key bindings", "Retail 11.2.0", ClientMatch::same(), "Retail 11.2.0", "Recorded on the mounted Retail client."},
+        {"CVar defaults", "Retail 11.1.7", ClientMatch::other_build(), "Retail 11.1.7 \u00b7 another build",
+         "Recorded on another build than the mounted 11.2.0.62000; still used."},
+        {"Engine values", "PTR 11.2.5", ClientMatch::other_client("ptr"), "PTR 11.2.5 \u00b7 not Retail",
+         "Recorded on another client than the mounted Retail; still used."},
+    };
+    for (const Case& c : cases) {
+        DataTypeImport row;
+        row.name = c.name;
+        row.state.kind = DataTypeStateKind::Current;
+        row.recorded_on = c.recorded_on;
+        row.client_match = c.match;
+        imported.data_types.push_back(row);
+    }
+    for (const Case& c : cases) {
+        frame();
+        const ShownControl* label = tab().shown().find_control(c.label);
+        ASSERT_NE(label, nullptr) << c.label;
+        const ImVec2 at{(label->rect.min.x + label->rect.max.x) / 2, (label->rect.min.y + label->rect.max.y) / 2};
+        frame(at);
+        frame(at);
+        EXPECT_TRUE(tab().shown().shows("hover " + c.hover)) << c.label;
+    }
+}
+
 // Three presets, one account and one character layout, the slot on the
 // character layout.
 EditModeState three_presets_and_two_layouts() {

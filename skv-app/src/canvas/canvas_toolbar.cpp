@@ -328,6 +328,7 @@ void show_edit_mode_system_rows(const std::vector<lua::EditModeSystemFrame>& sys
         }
         if (row.visibility) {
             ImGui::Indent(15.0f);
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {4.0f, 4.0f});
             themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText, row.visibility->label);
             ImGui::BeginDisabled(locked);
             for (const lua::EditModeSettingOption& option : row.visibility->options) {
@@ -335,7 +336,12 @@ void show_edit_mode_system_rows(const std::vector<lua::EditModeSystemFrame>& sys
                 ButtonStyle style = toggle_style(selected);
                 style.height = 20.0f;
                 style.label_font = {FontFamily::Proportional, 11.0f};
-                ImGui::SameLine(0.0f, 4.0f);
+                // The line wraps: an option that no longer fits beside the
+                // one before starts the next line, under the indent.
+                const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+                if (button_width("", option.text, style) <= right - (ImGui::GetItemRectMax().x + 4.0f)) {
+                    ImGui::SameLine(0.0f, 4.0f);
+                }
                 ImGui::PushID(static_cast<int>(option.value));
                 if (styled_button("", option.text, style, 0.0f).clicked && !selected && !locked) {
                     lua::EditModeSystemFrame request = row;
@@ -345,6 +351,7 @@ void show_edit_mode_system_rows(const std::vector<lua::EditModeSystemFrame>& sys
                 ImGui::PopID();
             }
             ImGui::EndDisabled();
+            ImGui::PopStyleVar();
             ImGui::Unindent(15.0f);
         } else if (!row.bar_enabled) {
             ImGui::Indent(15.0f);

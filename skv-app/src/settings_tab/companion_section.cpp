@@ -242,16 +242,23 @@ void recordings_view(SettingsUi& ui) {
         if (!row.summary.empty()) coloured(ui, 11, palette::kFaintText, row.summary);
         if (row.state.kind != DataTypeStateKind::NotRecorded) {
             std::string origin = "client unknown";
+            std::string origin_hover = "Recorded before the companion stamped its client.";
             Rgba colour = palette::kFaintText;
             if (row.recorded_on) {
                 switch (row.client_match.kind) {
-                case ClientMatch::Kind::Same: origin = *row.recorded_on; break;
+                case ClientMatch::Kind::Same:
+                    origin = *row.recorded_on;
+                    origin_hover = fmt::format("Recorded on the mounted {} client.", client);
+                    break;
                 case ClientMatch::Kind::OtherBuild:
                     origin = *row.recorded_on + " \u00b7 another build";
+                    origin_hover =
+                        fmt::format("Recorded on another build than the mounted {}; still used.", imported.mounted_version);
                     colour = palette::kWarning;
                     break;
                 case ClientMatch::Kind::OtherClient:
                     origin = fmt::format("{} \u00b7 not {}", *row.recorded_on, client);
+                    origin_hover = fmt::format("Recorded on another client than the mounted {}; still used.", client);
                     colour = palette::kWarning;
                     break;
                 case ClientMatch::Kind::NoClient: break;
@@ -259,6 +266,8 @@ void recordings_view(SettingsUi& ui) {
             }
             if (row.note) origin += " " + *row.note;
             coloured(ui, 11, colour, origin);
+            ui.shown.control(origin, last_item_rect(), true);
+            hover_text(ui, origin_hover);
         }
         ImGui::PopID();
     }

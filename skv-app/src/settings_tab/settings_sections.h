@@ -28,6 +28,11 @@ void strong(SettingsUi& ui, float size, std::string_view text);
 Response button(SettingsUi& ui, std::string_view icon, std::string_view label, const ButtonStyle& look,
                 bool enabled = true, float min_width = 0);
 ButtonStyle settings_secondary(float height, float padding);
+// Where the last item was drawn.
+Rect last_item_rect();
+// The last item's hover text while the pointer is over it; the record of
+// the frame keeps it as "hover {text}".
+void hover_text(SettingsUi& ui, const std::string& text);
 Response checkbox(SettingsUi& ui, bool& value, std::string_view label);
 
 void companion_section(SettingsUi& ui);

@@ -74,11 +74,6 @@ void zoom_section(SettingsUi& ui) {
     hint(ui, "Ctrl + = and Ctrl + \u2212 also zoom the interface.");
 }
 
-Rect last_item_rect() {
-    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-    return {{min.x, min.y}, {max.x, max.y}};
-}
-
 // The game screen toolbar's display controls again. This tab does not
 // drive the world, so what they choose reaches the model and the world by
 // commands after the frame, and the game screen refits by an event.
@@ -322,6 +317,17 @@ void section_start(SettingsUi& ui, std::string_view heading) {
     section_label(heading);
     ui.shown.text(std::string(heading));
     shell::vertical_space(4);
+}
+
+Rect last_item_rect() {
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    return {{min.x, min.y}, {max.x, max.y}};
+}
+
+void hover_text(SettingsUi& ui, const std::string& text) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::SetTooltip("%s", text.c_str());
+    ui.shown.text("hover " + text);
 }
 
 void hint(SettingsUi& ui, std::string_view text) { coloured(ui, kSettingsBody.size, palette::kFaintText, text); }
