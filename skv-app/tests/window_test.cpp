@@ -397,7 +397,9 @@ kill $pid 2>/dev/null; wait $pid
 
 class DrivenWindow {
 public:
-    DrivenWindow(const fs::path& dir, const fs::path& sandbox)
+    // `environment` replaces the test's own variables of those names.
+    DrivenWindow(const fs::path& dir, const fs::path& sandbox,
+                 const std::vector<std::pair<std::string, std::string>>& environment = {})
         : screen_file_(dir / "fb" / "Xvfb_screen0"), display_("1920x1080x24", dir / "fb") {
         if (!display_.error().empty()) {
             error_ = display_.error();
@@ -412,8 +414,11 @@ public:
             if (equals == std::string_view::npos) continue;
             const std::string name(text.substr(0, equals));
             if (name == "SKV_APP" || name == "APP_LOG" || name == "SKV_SANDBOX_DIR" || name == "DISPLAY") continue;
+            if (std::any_of(environment.begin(), environment.end(), [&](const auto& set) { return set.first == name; }))
+                continue;
             start.env.emplace_back(name, std::string(text.substr(equals + 1)));
         }
+        start.env.insert(start.env.end(), environment.begin(), environment.end());
         start.env.emplace_back("DISPLAY", display_.name());
         start.env.emplace_back("SKV_APP", program("skv-app").string());
         start.env.emplace_back("APP_LOG", (dir / "app.log").string());
@@ -745,6 +750,118 @@ TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
     EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return card_height(screen) > 80; }))
         << test::read_file(dir / "app.log");
     EXPECT_TRUE(fs::exists(dir / "data" / "exports" / "Demo-1.0.0.zip"));
+}
+
+// Claude Code as the agent tests fake it, on the PATH: it answers the
+// probe (version, sign-in, models), and in a session keeps the message it
+// got and replies with Markdown (a link, drawn in the accent) and usage.
+constexpr const char* kFakeClaude = R"sh(#!/bin/sh
+case "$1" in
+--version) echo "2.1.0 (Claude Code)"; exit 0;;
+auth) echo '{"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"pro"}'; exit 0;;
+esac
+case " $* " in
+*" --include-partial-messages "*) ;;
+*) read -r request; echo '{"type":"control_response","response":{"response":{"models":[{"value":"default"}]}}}'; exit 0;;
+esac
+read -r msg; printf '%s\n' "$msg" > "$FAKE_LOG/message.tmp"; mv "$FAKE_LOG/message.tmp" "$FAKE_LOG/message"
+echo '{"type":"system","subtype":"init","session_id":"s1","model":"fake-model","apiKeySource":"none"}'
+echo '{"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"**Hello** there, see [the guide for this addon](https://example.com/guide)."}}}'
+echo '{"type":"result","result":"ok","total_cost_usd":0.05,"duration_ms":4200,"usage":{"input_tokens":12345,"output_tokens":678,"cache_read_input_tokens":9000}}'
+cat > /dev/null
+)sh";
+
+// The Agent tab in the real window with that Claude Code: "hi" typed into
+// the message box and Enter send the message as Claude Code's stream-json
+// line, and the reply is drawn in the chat as Markdown, its usage under it.
+TEST(Window, TypedMessageGoesToClaudeCodeAndItsReplyIsDrawnInTheChat) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
+        if (found.exit_code != 0)
+            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
+    }
+    // The inspector is closed: its frame would go with the message.
+    test::TempDir dir;
+    const fs::path addon = dir / "ws" / "Chat";
+    test::write_file(addon / "Chat.toc", "## Interface: 110200\n## Title: Chat\nChat.lua\n");
+    test::write_file(addon / "Chat.lua", "Chat = {}\n");
+    test::write_file(dir / "data" / "user_prefs.json",
+                     "{\"setup_complete\": true, \"active_workspace_path\": \"" + addon.string() +
+                         "\", \"activity\": \"Agent\", \"side_panel_open\": true, \"bottom_dock_open\": false, "
+                         "\"inspector_open\": false}");
+    test::write_file(dir / "bin" / "claude", kFakeClaude);
+    fs::permissions(dir / "bin" / "claude", fs::perms::owner_all);
+    fs::create_directories(dir / "log");
+    const char* path = std::getenv("PATH");
+    DrivenWindow window(dir.path(), dir / "data",
+                        {{"PATH", (dir / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+                         {"FAKE_LOG", (dir / "log").string()}});
+    ASSERT_TRUE(window.error().empty()) << window.error();
+
+    // The side panel lies right of the activity bar (46 points, 55 pixels)
+    // and is 292 points (350 pixels) wide. Once the probe found Claude Code
+    // the tab is the chat: the message box, three lines tall in the deepest
+    // ground, stands near the panel's bottom with the mode and buttons rows
+    // under it.
+    const int left = 60, right = 400;
+    PixelBox box;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        int run = 0;
+        for (int y = screen.height() / 2; y < screen.height() && box.empty(); ++y) {
+            run = screen.at(left + 40, y) == palette::kDeepest ? run + 1 : 0;
+            if (run == 40)
+                box = pixels_where(screen, left, y - 39, right, y + 1, [](Rgba c) { return c == palette::kDeepest; });
+        }
+        return !box.empty() && box.max_x - box.min_x > 300;
+    })) << test::read_file(dir / "app.log");
+    // The link's thin glyphs blend into the ground, so the test is the
+    // accent's hue: red well above green, green above blue.
+    const auto accent_hue = [](Rgba c) { return c.r > 110 && c.r > 1.5f * c.g && c.g > c.b; };
+    const auto accent_in_chat = [&](const LiveScreen& screen) {
+        return pixels_where(screen, left, 60, right, box.min_y - 10, accent_hue).count;
+    };
+    int accent_before = 0;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        accent_before = accent_in_chat(screen);
+        return true;
+    }));
+
+    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", box.centre_x(), box.centre_y())));
+    for (const char* step : {"xdotool type --delay 30 hi", "sleep 0.5", "xdotool key Return"}) ASSERT_TRUE(window.run(step));
+
+    std::string sent;
+    for (int i = 0; i < 200 && sent.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (fs::exists(dir / "log" / "message")) sent = test::read_file(dir / "log" / "message");
+    }
+    EXPECT_EQ(sent, "{\"message\":{\"content\":\"hi\",\"role\":\"user\"},\"type\":\"user\"}\n")
+        << test::read_file(dir / "app.log");
+
+    // The link of the reply in the accent, and below it the usage in the
+    // faint text: drawn as Markdown, not as its source text.
+    PixelBox link, usage;
+    EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        link = pixels_where(screen, left, 60, right, box.min_y - 10, accent_hue);
+        if (link.count < accent_before + 40) return false;
+        // The usage's small faint glyphs never reach their full colour:
+        // any warm grey above the ground below the reply is its text.
+        usage = pixels_where(screen, left, link.max_y + 4, right, box.min_y - 10,
+                             [](Rgba c) { return c.r > 40 && c.r >= c.g && c.g >= c.b && c.r - c.b < 30; });
+        return usage.count > 40 && usage.max_x - usage.min_x > 150;
+    })) << "the reply and its usage aren't drawn in the chat: " << link.count << " pixels of the link's hue ("
+        << accent_before << " before), " << usage.count << " of the usage's from " << usage.min_x << " to "
+        << usage.max_x;
+
+    // The kept chat holds the turn, its usage as Claude Code reported it.
+    std::string chat;
+    for (int i = 0; i < 100 && chat.find("\"duration_ms\": 4200") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!fs::exists(dir / "data" / "agent_chats")) continue;
+        for (const auto& entry : fs::directory_iterator(dir / "data" / "agent_chats")) chat = test::read_file(entry.path());
+    }
+    EXPECT_NE(chat.find("**Hello** there"), std::string::npos) << chat;
+    EXPECT_NE(chat.find("\"input_tokens\": 12345"), std::string::npos) << chat;
+    EXPECT_NE(chat.find("\"cache_read_tokens\": 9000"), std::string::npos) << chat;
 }
 
 // The Scenarios tab's Combat sub-tab in the side panel: its "Enter combat"
