@@ -33,7 +33,7 @@ constexpr float kButtonHeight = 26;
 constexpr ImGuiWindowFlags kPromptFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
-                                          ImGuiWindowFlags_NoCollapse;
+                                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing;
 
 ButtonStyle accent_look() {
     ButtonStyle look = primary_button_style();
