@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "headless_gui.h"
+#include "skv/app/main/frame_loop.h"
 #include "skv/app/model/app.h"
+#include "skv/app/panel/panel_registry.h"
 #include "skv/app/report/crash_state.h"
 #include "test_support.h"
 
@@ -55,6 +58,36 @@ TEST(FrameWindows, CrashThatCannotBeMarkedIsStillForgottenAndSaysWhy) {
     EXPECT_FALSE(app.found_at_start.last_crash);
     ASSERT_EQ(app.dev_log.entries.size(), 1u);
     EXPECT_EQ(app.dev_log.entries.front().text.rfind("SKV couldn't mark the crash files in '", 0), 0u);
+}
+
+class RecordingShell final : public WindowShell {
+public:
+    double input_time() const override { return 0; }
+    double predicted_frame_interval() const override { return 1.0 / 60.0; }
+    void request_repaint() override { ++repaints; }
+    void request_repaint_after(double) override {}
+    void set_zoom_factor(float) override {}
+    void request_close() override {}
+
+    int repaints = 0;
+};
+
+TEST(FrameWindows, TheFrameThatOpensTheProblemReportDrawsAgainWithoutInput) {
+    test::HeadlessGui gui;
+    App app;
+    PanelRegistry panels;
+    RecordingShell shell;
+    test::HeadlessGui::begin_frame();
+    follow_problem_report_screenshot(app, panels, shell);
+    EXPECT_EQ(shell.repaints, 0);
+    // No window answers with a picture here: after the wait the dialog opens
+    // without one, and its window needs the next frame to show.
+    app.problem_report.screenshot_requested_at = std::chrono::steady_clock::now() - std::chrono::seconds(5);
+    follow_problem_report_screenshot(app, panels, shell);
+    test::HeadlessGui::end_frame();
+    EXPECT_TRUE(app.problem_report.open);
+    EXPECT_FALSE(app.problem_report.screenshot_requested_at);
+    EXPECT_EQ(shell.repaints, 1);
 }
 
 }  // namespace

@@ -283,9 +283,12 @@ void write_fixture(const fs::path& dir) {
     // A free font stands in for the game's own.
     fs::copy_file(testing::source_dir() / "skv-app" / "assets" / "fonts" / "SairaSemiCondensed_600SemiBold.ttf",
                   addon / "font.ttf");
+    // The companion question was answered at setup, so its card stays off
+    // the dock's controls.
     test::write_file(dir / "data" / "user_prefs.json",
-                     "{\"setup_complete\": true, \"active_workspace_path\": \"" + (dir / "ws" / "Fixture").string() +
-                         "\"}");
+                     "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, "
+                     "\"version\": 1}, \"active_workspace_path\": \"" +
+                         (dir / "ws" / "Fixture").string() + "\"}");
 }
 
 constexpr Rgba kGreen{0, 255, 0, 255};

@@ -33,7 +33,7 @@ constexpr float kButtonHeight = 26;
 constexpr ImGuiWindowFlags kPromptFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                           ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
-                                          ImGuiWindowFlags_NoCollapse;
+                                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoFocusOnAppearing;
 
 ButtonStyle accent_look() {
     ButtonStyle look = primary_button_style();
@@ -48,7 +48,8 @@ ButtonStyle quiet_look() {
     return look;
 }
 
-// The prompts' windows share the workbench's card look.
+// The prompts are cards in the window's bottom-right corner, in the
+// workbench's card look.
 class PromptWindow {
 public:
     PromptWindow(const char* id, float padding) {
@@ -136,10 +137,12 @@ void CompanionPromptsPanel::draw(PanelContext& context) {
         return;
     }
 
+    // The question waits in the same corner, beside the work rather than
+    // over the game screen: the workbench stays usable until it is answered.
     if (!companion_consent_due(app)) return;
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
     const float width = kConsentWidth + 2 * kConsentPadding;
-    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowPos(ImVec2(context.area.max.x - kRightInset, context.area.max.y - kBottomInset),
+                            ImGuiCond_Always, ImVec2(1, 1));
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
     PromptWindow window("##skv_companion_consent", kConsentPadding);
     if (!window.open()) return;

@@ -1,9 +1,9 @@
 #pragma once
-// The companion addon's two prompts over the workbench: the consent, asked
-// once before Skarvel writes into the game's folders, and the card in the
-// bottom-right corner that comes up when a client's copy needs the
+// The companion addon's two prompts, cards in the window's bottom-right
+// corner: the consent, asked once before Skarvel writes into the game's
+// folders, and the one that comes up when a client's copy needs the
 // developer. At most one shows: the consent needs an unanswered
-// permission, the card an answered one.
+// permission, the other an answered one.
 
 #include "skv/app/panel/panel.h"
 #include "skv/app/panel/shown_items.h"

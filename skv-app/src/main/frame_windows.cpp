@@ -151,7 +151,11 @@ void follow_problem_report_screenshot(App& app, const PanelRegistry& panels, Win
         const float ppp = ImGui::GetIO().DisplayFramebufferScale.x;
         canvas = CropRect{shown.min.x * ppp, shown.min.y * ppp, shown.max.x * ppp, shown.max.y * ppp};
     }
-    if (follow_report_screenshot(app, picture.get(), canvas, std::chrono::steady_clock::now())) shell.request_repaint();
+    // Waiting for the picture draws again at once; so does the frame that
+    // opens the dialog, whose window sizes itself in that frame and shows in
+    // the next, which must not wait for input.
+    follow_report_screenshot(app, picture.get(), canvas, std::chrono::steady_clock::now());
+    shell.request_repaint();
 }
 
 void show_close_write_error(const App& app) {

@@ -32,6 +32,15 @@ constexpr FontId kPatchText{FontFamily::Proportional, 12.0f};
 constexpr FontId kPatchSmall{FontFamily::Proportional, 11.0f};
 constexpr FontId kPatchSection{FontFamily::PlexSansSemibold, 12.5f};
 
+// The toolkit's disabled look doesn't reach the colours a styled button
+// paints itself, so a button that takes no click fades its own.
+ButtonStyle faded(ButtonStyle look) {
+    for (Rgba* colour : {&look.fill, &look.hover_fill, &look.border, &look.hover_border, &look.text, &look.hover_text}) {
+        colour->a = static_cast<std::uint8_t>(colour->a * 2 / 5);
+    }
+    return look;
+}
+
 // A label the window keeps a record of, as a person reads it.
 void shown_label(ShownItems& shown, FontId font, Rgba colour, std::string text, bool wrap = false) {
     themed_label(font, colour, text, wrap);
@@ -266,7 +275,8 @@ void PatchReportPanel::draw(PanelContext& context) {
         const bool can_run = !state_.receiver && state_.from != state_.to;
         if (!can_run) ImGui::BeginDisabled();
         const char* run_label = state_.receiver ? "Reading both clients\xE2\x80\xA6" : "Run";
-        const Response run_button = styled_button("", run_label, primary_button_style(), 0);
+        const ButtonStyle run_look = can_run ? primary_button_style() : faded(primary_button_style());
+        const Response run_button = styled_button("", run_label, run_look, 0);
         const bool run = run_button.clicked;
         shown_.control(run_label, run_button.rect, can_run);
         if (!can_run) ImGui::EndDisabled();
