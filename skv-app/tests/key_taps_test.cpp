@@ -38,6 +38,9 @@ TEST(KeyTaps, EveryTapIsSeenDownByOneFrameAndUpByTheNext) {
         {"release of a key pressed earlier",
          {{press(ctrl)}, {press(a), release(ctrl)}, {release(a)}, {}},
          {{ctrl}, {a}, {}, {}}},
+        {"chord whose modifier went down a frame earlier",
+         {{press(ctrl)}, {press(a), release(a), release(ctrl)}, {}},
+         {{ctrl}, {ctrl, a}, {}}},
     };
     for (const Case& c : cases) {
         KeyTapKeeper keeper;

@@ -13,7 +13,10 @@ void KeyTapKeeper::on_key(const KeyEvent& event, const Forward& forward) {
         std::erase_if(held_, [&](const KeyEvent& held) { return held.key == event.key; });
         if (std::find(pressed_.begin(), pressed_.end(), event.key) == pressed_.end()) pressed_.push_back(event.key);
     } else if (event.action == GLFW_RELEASE &&
-               std::find(pressed_.begin(), pressed_.end(), event.key) != pressed_.end()) {
+               (!held_.empty() || std::find(pressed_.begin(), pressed_.end(), event.key) != pressed_.end())) {
+        // Behind a held release the later ones wait too, in their order: a
+        // chord whose modifier went down before the frame started (Ctrl,
+        // then S tapped and Ctrl let go) is still seen whole.
         held_.push_back(event);
         return;
     }
