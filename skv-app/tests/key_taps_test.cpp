@@ -35,9 +35,13 @@ TEST(KeyTaps, EveryTapIsSeenDownByOneFrameAndUpByTheNext) {
         {"held over frames", {{press(a)}, {repeat(a)}, {release(a)}}, {{a}, {a}, {}}},
         {"pressed again before the frame", {{press(a), release(a), press(a)}, {}, {release(a)}}, {{a}, {a}, {}}},
         {"two taps of one key in a frame", {{press(a), release(a), press(a), release(a)}, {}}, {{a}, {}}},
-        {"release of a key pressed earlier",
+        {"modifier let go before the key it modifies",
          {{press(ctrl)}, {press(a), release(ctrl)}, {release(a)}, {}},
-         {{ctrl}, {a}, {}, {}}},
+         {{ctrl}, {ctrl, a}, {}, {}}},
+        {"chord whose modifier went down a frame earlier",
+         {{press(ctrl)}, {press(a), release(a), release(ctrl)}, {}},
+         {{ctrl}, {ctrl, a}, {}}},
+        {"release of a key held over frames", {{press(ctrl)}, {release(ctrl)}, {}}, {{ctrl}, {}, {}}},
     };
     for (const Case& c : cases) {
         KeyTapKeeper keeper;

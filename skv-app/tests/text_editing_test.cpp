@@ -154,5 +154,34 @@ TEST(TextEditing, DragKeepsThePressedUnitWholeInBothDirections) {
     }
 }
 
+TEST(TextEditing, CaretNeverStandsInsideACrLf) {
+    const std::string text = "ab\r\ncd";
+    struct Case {
+        const char* what;
+        std::size_t from;
+        CaretMotion motion;
+        std::size_t to;
+    };
+    const Case cases[] = {
+        {"end of the first line", 0, CaretMotion::LineEnd, 2}, {"right over the line break", 2, CaretMotion::Right, 4},
+        {"left over the line break", 4, CaretMotion::Left, 2},  {"down to the same column", 2, CaretMotion::Down, 6},
+        {"up to the line's end", 6, CaretMotion::Up, 2},
+    };
+    for (const Case& c : cases) {
+        EditorMemory memory;
+        memory.cursor = {c.from, c.from};
+        move_caret(text, memory, c.motion, false);
+        EXPECT_EQ(memory.cursor.caret, c.to) << c.what;
+    }
+    for (bool backward : {true, false}) {
+        std::string edited = text;
+        EditorMemory memory;
+        memory.cursor = backward ? TextCursor{4, 4} : TextCursor{2, 2};
+        backward ? delete_backward(edited, memory) : delete_forward(edited, memory);
+        EXPECT_EQ(edited, "abcd") << "the whole line break goes";
+        EXPECT_EQ(memory.cursor, (TextCursor{2, 2}));
+    }
+}
+
 }  // namespace
 }  // namespace skv

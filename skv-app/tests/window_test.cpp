@@ -899,5 +899,167 @@ TEST(Window, DrawsTheCombatSubTabInTheSidePanel) {
     EXPECT_EQ(red_label_pixels("UnitsGroup"), 0);
 }
 
+// Clicks the dock's export button (found below the Console tab's accent
+// underline, as the console test finds it) and answers the exported log's
+// lines; none when nothing was exported.
+std::vector<std::string> export_dev_log(DrivenWindow& window, const fs::path& data, const WindowGeometry& geometry) {
+    const auto px = [](float points) { return static_cast<int>(std::lround(points * 1.2f)); };
+    const int left = geometry.x;
+    const int bottom = geometry.y + geometry.height;
+    const auto accent_hue = [](Rgba c) { return c.r > 110 && c.r > 1.5f * c.g && c.g > c.b; };
+    PixelBox underline;
+    const bool found = window.wait_for([&](const LiveScreen& screen) {
+        const PixelBox prompt = pixels_where(screen, left, bottom - 140, left + 30, bottom, accent_hue);
+        if (prompt.empty()) return false;
+        underline = pixels_where(screen, left + 8, prompt.min_y - 320, left + 100, prompt.min_y - 60, accent_hue);
+        return underline.count > 50;
+    });
+    if (!found) return {};
+    const fs::path exported = data / "exports" / "dev_log.txt";
+    std::error_code ignored;
+    fs::remove(exported, ignored);
+    const int export_x = geometry.x + geometry.width - px(8 + 23 + 4 + 23 + 4 + 1 + 4 + 11.5f);
+    if (!window.run(fmt::format("xdotool mousemove {} {} click 1", export_x, underline.max_y - px(17)))) return {};
+    std::string text;
+    for (int i = 0; i < 100 && text.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (fs::exists(exported)) text = test::read_file(exported);
+    }
+    return unicode::split(text, '\n');
+}
+
+// The code view in the real window: Core.lua (CR LF line ends) opened from
+// the Explorer, a character typed and undone (the tab is saved again), two
+// more typed and Ctrl+S. The file then holds the buffer's bytes, the log
+// has the save and exactly one reload, the watcher's report of the write
+// brings no second one, and the keywords are drawn in the keyword colour.
+TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
+        if (found.exit_code != 0)
+            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
+    }
+    test::TempDir dir;
+    const fs::path addon = dir / "ws" / "Demo";
+    const std::string core =
+        "local shown = 1\r\nlocal function greet(name)\r\n    return \"hi \" .. name\r\nend\r\nDemoGreet = greet\r\n";
+    test::write_file(addon / "Demo.toc", "## Interface: 110200\r\n## Title: Demo\r\nCore.lua\r\n");
+    test::write_file(addon / "Core.lua", core);
+    test::write_file(dir / "data" / "user_prefs.json",
+                     "{\"setup_complete\": true, \"active_workspace_path\": \"" + addon.string() +
+                         "\", \"activity\": \"Explorer\", \"side_panel_open\": true}");
+    DrivenWindow window(dir.path(), dir / "data");
+    ASSERT_TRUE(window.error().empty()) << window.error();
+
+    const fs::path geometry_file = dir / "geometry.txt";
+    std::optional<WindowGeometry> geometry;
+    for (int i = 0; i < 100 && !geometry; ++i) {
+        window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowgeometry --shell > '" + geometry_file.string() +
+                   "'");
+        geometry = read_window_geometry(geometry_file);
+        if (!geometry) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(geometry.has_value()) << test::read_file(dir / "app.log");
+    const int left = geometry->x, top = geometry->y;
+    const int right = left + geometry->width, bottom = top + geometry->height;
+
+    // The Explorer lists Core.lua with the Lua file icon in #6FB3D2, the
+    // only such blue in the side panel. Thin glyphs blend into the dark
+    // ground, so the tests here are hues: this one blue, the keywords'
+    // orange #F08A55 (apart from the accent's redder #E8743B) and the
+    // unsaved notice's yellow #E2B04A.
+    const auto lua_blue = [](Rgba c) { return c.b > 80 && c.b > 1.5f * c.r && c.g > 1.3f * c.r; };
+    const auto keyword_orange = [](Rgba c) {
+        return c.r > 80 && c.g >= 0.57f * c.r && c.g <= 0.66f * c.r && c.b >= 0.34f * c.r && c.b <= 0.46f * c.r;
+    };
+    const auto warning_yellow = [](Rgba c) {
+        return c.r > 70 && c.g >= 0.72f * c.r && c.g <= 0.86f * c.r && c.b <= 0.45f * c.r;
+    };
+    // The first frames are drawn before the settings' zoom applies, so the
+    // icon counts as found once it has stood still for a second.
+    PixelBox lua_icon;
+    std::optional<std::chrono::steady_clock::time_point> still_since;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        const PixelBox found = pixels_where(screen, left + 60, top + 55, left + 400, top + 500, lua_blue);
+        const bool same = found.min_x == lua_icon.min_x && found.min_y == lua_icon.min_y;
+        lua_icon = found;
+        if (found.count <= 10 || !same) {
+            still_since.reset();
+            return false;
+        }
+        if (!still_since) still_since = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - *still_since >= std::chrono::seconds(1);
+    })) << test::read_file(dir / "app.log");
+
+    // Opening it splits the centre between the side panel (338 points) and
+    // the inspector (288), above the dock; the code takes the right half,
+    // where "local", "function", "return" and "end" are keywords.
+    const int code_left = left + geometry->width / 2;
+    const int code_right = right - 360;
+    const auto keywords = [&](const LiveScreen& screen) {
+        return pixels_where(screen, code_left, top + 60, code_right, top + 600, keyword_orange);
+    };
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return keywords(screen).count < 5; }))
+        << "keyword colours before a file is open";
+    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", lua_icon.centre_x() + 30,
+                                       lua_icon.centre_y())));
+    PixelBox keyword;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        keyword = keywords(screen);
+        return keyword.count > 20;
+    })) << "the code view shows no keyword in its colour";
+
+    // The breadcrumb bar's "Unsaved · Ctrl+S saves & hot reloads" in
+    // #E2B04A, above the text.
+    const auto unsaved_notice = [&](const LiveScreen& screen) {
+        return pixels_where(screen, code_left, top + 60, code_right, keyword.min_y - 6, warning_yellow).count > 15;
+    };
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return !unsaved_notice(screen); }));
+    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", keyword.min_x + 2,
+                                       keyword.min_y + 4)));
+    for (const char* step : {"xdotool key ctrl+Home", "sleep 0.5", "xdotool type --delay 30 x", "sleep 0.5"}) {
+        ASSERT_TRUE(window.run(step));
+    }
+    ASSERT_TRUE(window.wait_for(unsaved_notice)) << "typing left the tab saved";
+    ASSERT_TRUE(window.run("xdotool key ctrl+z"));
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return !unsaved_notice(screen); }))
+        << "undo didn't make the tab saved again";
+    for (const char* step : {"xdotool key --delay 60 minus minus space", "sleep 0.5"}) ASSERT_TRUE(window.run(step));
+    ASSERT_TRUE(window.wait_for(unsaved_notice));
+    ASSERT_TRUE(window.run("xdotool key ctrl+s"));
+
+    const std::string saved = "-- " + core;
+    std::string on_disk;
+    for (int i = 0; i < 100 && on_disk != saved; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        on_disk = test::read_file(addon / "Core.lua");
+    }
+    EXPECT_EQ(on_disk, saved);
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return !unsaved_notice(screen); }));
+
+    // The watcher reports the write at once; past its 3 seconds nothing of
+    // it may have reloaded.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    const std::vector<std::string> lines = export_dev_log(window, dir / "data", *geometry);
+    ASSERT_FALSE(lines.empty()) << "nothing exported";
+    // The rows from the save on; the first load's reload row stands before.
+    const auto saved_row = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.ends_with("] Saved Core.lua."); });
+    const auto count = [&](auto&& test) { return std::count_if(saved_row, lines.end(), test); };
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_EQ(count([](const std::string& l) { return l.ends_with("] Saved Core.lua."); }), 1) << all;
+    EXPECT_EQ(count([](const std::string& l) {
+                  return l.find("] Saved Core.lua in the editor -> Rebuilt Lua 5.1 VM & Frame DAG in ") !=
+                             std::string::npos &&
+                         l.ends_with("ms. Engine World State preserved!");
+              }),
+              1)
+        << all;
+    EXPECT_EQ(count([](const std::string& l) { return l.find("Rebuilt Lua 5.1 VM") != std::string::npos; }), 1) << all;
+    EXPECT_EQ(count([](const std::string& l) { return l.find("Watcher detected save") != std::string::npos; }), 0)
+        << all;
+}
+
 }  // namespace
 }  // namespace skv

@@ -38,9 +38,24 @@ std::size_t line_begin(std::string_view text, std::size_t offset) {
     return line_feed == std::string_view::npos ? 0 : line_feed + 1;
 }
 
+// Where the line's text ends: before its line feed, and before the
+// carriage return of a CR LF.
 std::size_t line_end(std::string_view text, std::size_t offset) {
     const std::size_t line_feed = text.find('\n', offset);
-    return line_feed == std::string_view::npos ? text.size() : line_feed;
+    if (line_feed == std::string_view::npos) return text.size();
+    return line_feed > offset && text[line_feed - 1] == '\r' ? line_feed - 1 : line_feed;
+}
+
+// The caret's steps: a character, but a CR LF is one step, so that the
+// caret never stands inside a line break and typing never splits one.
+std::size_t caret_step_right(std::string_view text, std::size_t offset) {
+    if (offset + 1 < text.size() && text[offset] == '\r' && text[offset + 1] == '\n') return offset + 2;
+    return next_char(text, offset);
+}
+
+std::size_t caret_step_left(std::string_view text, std::size_t offset) {
+    if (offset >= 2 && text[offset - 1] == '\n' && text[offset - 2] == '\r') return offset - 2;
+    return previous_char(text, offset);
 }
 
 std::size_t line_index_of(std::string_view text, std::size_t offset) {
@@ -106,7 +121,7 @@ void delete_backward(std::string& text, EditorMemory& memory) {
         return;
     }
     if (memory.cursor.caret == 0) return;
-    change(text, memory, previous_char(text, memory.cursor.caret), memory.cursor.caret, "", false);
+    change(text, memory, caret_step_left(text, memory.cursor.caret), memory.cursor.caret, "", false);
 }
 
 void delete_forward(std::string& text, EditorMemory& memory) {
@@ -115,7 +130,7 @@ void delete_forward(std::string& text, EditorMemory& memory) {
         return;
     }
     if (memory.cursor.caret >= text.size()) return;
-    change(text, memory, memory.cursor.caret, next_char(text, memory.cursor.caret), "", false);
+    change(text, memory, memory.cursor.caret, caret_step_right(text, memory.cursor.caret), "", false);
 }
 
 void move_caret(std::string_view text, EditorMemory& memory, CaretMotion motion, bool select) {
@@ -124,10 +139,10 @@ void move_caret(std::string_view text, EditorMemory& memory, CaretMotion motion,
     const bool vertical = motion == CaretMotion::Up || motion == CaretMotion::Down;
     switch (motion) {
     case CaretMotion::Left:
-        caret = !select && cursor.has_selection() ? cursor.begin() : previous_char(text, caret);
+        caret = !select && cursor.has_selection() ? cursor.begin() : caret_step_left(text, caret);
         break;
     case CaretMotion::Right:
-        caret = !select && cursor.has_selection() ? cursor.end() : next_char(text, caret);
+        caret = !select && cursor.has_selection() ? cursor.end() : caret_step_right(text, caret);
         break;
     case CaretMotion::WordLeft:
         while (caret > 0 && is_blank_char(text[caret - 1])) --caret;
@@ -222,9 +237,7 @@ std::string_view selected_text(std::string_view text, const TextCursor& cursor) 
 TextCursor word_range_at(std::string_view text, std::size_t offset) {
     offset = char_boundary_at_or_before(text, std::min(offset, text.size()));
     const std::size_t begin_of_line = line_begin(text, offset);
-    const std::size_t end_of_line = line_end(text, offset);
-    // A line ending CR LF ends before its carriage return.
-    const std::size_t last = end_of_line > begin_of_line && text[end_of_line - 1] == '\r' ? end_of_line - 1 : end_of_line;
+    const std::size_t last = line_end(text, begin_of_line);
     if (begin_of_line == last) return {offset, offset};
     const std::size_t at = offset < last ? offset : previous_char(text, last);
     const auto blank = [&](std::size_t i) { return text[i] == ' ' || text[i] == '\t'; };
@@ -242,8 +255,8 @@ TextCursor word_range_at(std::string_view text, std::size_t offset) {
 
 TextCursor line_range_at(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
-    const std::size_t end = line_end(text, offset);
-    return {line_begin(text, offset), end < text.size() ? end + 1 : end};
+    const std::size_t line_feed = text.find('\n', offset);
+    return {line_begin(text, offset), line_feed == std::string_view::npos ? text.size() : line_feed + 1};
 }
 
 TextCursor unit_range_at(std::string_view text, std::size_t offset, SelectionUnit unit) {

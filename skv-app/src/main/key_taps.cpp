@@ -12,8 +12,11 @@ void KeyTapKeeper::on_key(const KeyEvent& event, const Forward& forward) {
         // Down again: a release held back from before would leave it up.
         std::erase_if(held_, [&](const KeyEvent& held) { return held.key == event.key; });
         if (std::find(pressed_.begin(), pressed_.end(), event.key) == pressed_.end()) pressed_.push_back(event.key);
-    } else if (event.action == GLFW_RELEASE &&
-               std::find(pressed_.begin(), pressed_.end(), event.key) != pressed_.end()) {
+    } else if (event.action == GLFW_RELEASE && !pressed_.empty()) {
+        // Every release waits while a key pressed since the frame started is
+        // unseen, in its order: a chord is seen whole even when its modifier
+        // went down a frame earlier or was let go before the key (as a tool
+        // sending Ctrl+S does).
         held_.push_back(event);
         return;
     }

@@ -3,7 +3,8 @@
 // down when a frame starts, so a press and its release that both arrive
 // between two frames (a quick tap while a frame is busy, or a key sent by a
 // tool) would never be seen. A release of a key pressed since the last
-// frame started is held back until the next frame has seen the press.
+// frame started is held back until the next frame has seen the press, and
+// so is every other release while such a press is unseen.
 
 #include <functional>
 #include <vector>
