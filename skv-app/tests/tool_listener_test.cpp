@@ -21,6 +21,8 @@
 #include "platform/loopback_socket.h"
 #include "platform/piped_child.h"
 #include "skv/app/agent/agent.h"
+#include "skv/app/agent/agent_prompts.h"
+#include "skv/app/agent_panel/agent_sending.h"
 #include "skv/app/agent_tools/json_rpc.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/loading/loading.h"
@@ -291,6 +293,19 @@ TEST(McpRelay, CopiesLinesBothWaysWithLineFeedEndings) {
     EXPECT_EQ(relay.output_line(), "y\n");
     relay.close_input();
     EXPECT_TRUE(connection.closed_by_peer());
+    EXPECT_EQ(relay.exit_code(), 0);
+}
+
+TEST(McpRelay, ALineReachesTheWindowsListenerAsItsFirstConnection) {
+    auto listener = start_mcp_listener();
+    ASSERT_TRUE(listener) << listener.error();
+    McpListener& tools = **listener;
+    RelayChild relay(tools.port(), tools.token());
+    relay.write("{\"a\":1}\r\n");
+    EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, "{\"a\":1}"}}));
+    tools.send_to_mcp_client(1, "x");
+    EXPECT_EQ(relay.output_line(), "x\n");
+    relay.close_input();
     EXPECT_EQ(relay.exit_code(), 0);
 }
 
@@ -660,6 +675,100 @@ TEST_F(AgentRequests, ScreenshotCallsWaitForThePicture) {
     EXPECT_EQ(at(image, "mimeType"), JsonValue("image/png"));
     ASSERT_TRUE(at(image, "data").is_string());
     EXPECT_EQ(at(image, "data").as_string().rfind("iVBORw0KGgo", 0), 0u);
+}
+
+TEST_F(AgentRequests, OpenFileShowsAWorkspaceFileInTheCodeView) {
+    write_file(dir_ / "ws" / "Demo" / "UI" / "Frames.xml", "<Ui/>\n");
+    write_file(dir_ / "ws" / "Outside.lua", "x\n");
+    struct Case {
+        std::string arguments;
+        std::string answer_holds;
+        bool refused;
+    };
+    const Case cases[] = {
+        {R"({"path":"Core.lua","line":0})", "`line` counts from 1", true},
+        {R"({"path":"../Outside.lua"})", "../Outside.lua isn't inside the workspace folder", true},
+        {R"({"path":"UI\\Frames.xml","line":1})", "UI/Frames.xml", false},
+    };
+    auto client = connect();
+    int id = 0;
+    for (const Case& c : cases) {
+        client->send("{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(++id) +
+                     ",\"method\":\"tools/call\",\"params\":{\"name\":\"open_file\",\"arguments\":" + c.arguments +
+                     "}}\n");
+        settle();
+        frame();
+        const JsonValue answer = parsed(client->line(500ms));
+        EXPECT_EQ(is_tool_error(answer), c.refused) << c.arguments;
+        EXPECT_NE(result_text(answer).find(c.answer_holds), std::string::npos) << result_text(answer);
+    }
+    const EditorTab* shown = current_editor_tab(app_->editor);
+    ASSERT_TRUE(shown != nullptr);
+    EXPECT_EQ(shown->path.filename(), "Frames.xml");
+    EXPECT_EQ(app_->editor.tabs.size(), 1u);
+}
+
+// A fake Claude Code that takes the message and ends when it reads a second line.
+void use_fake_claude(App& app, const fs::path& script) {
+    write_file(script, "#!/bin/sh\nread -r message\nread -r end\n");
+    fs::permissions(script, fs::perms::owner_all);
+    AgentState& agent = *app.agent;
+    agent.claude_status.kind = ClaudeStatus::Kind::Installed;
+    agent.claude_status.path = script.string();
+    agent.claude_status.sign_in.kind = ClaudeSignIn::Kind::SignedIn;
+    agent.desktop = true;
+}
+
+TEST_F(AgentRequests, TheListenerEndsWithTheSessionAndTheNextSessionOpensItsOwn) {
+    use_fake_claude(*app_, dir_ / "claude");
+    ASSERT_TRUE(send_agent_message(*app_, "go", {}));
+    const fs::path token_file = dir_ / "data" / "agent" / "skv-mcp-config.json";
+    EXPECT_NE(test::read_file(token_file).find(address_.token), std::string::npos);
+    auto client = connect();
+    client->send("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n");
+    // A state-changing call that waits for the user past the session's end.
+    client->send(run_lua_line(2, "return 2"));
+    settle();
+    frame();
+    EXPECT_EQ(client->line(200ms), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}");
+    ASSERT_EQ(app_->agent->pending_prompts.size(), 1u);
+
+    // The agent exits: its live connection is shut down, the port no longer
+    // listens, and the token goes from disk.
+    ASSERT_TRUE(app_->agent->session->child.process->write_stdin("end\n").has_value());
+    for (int i = 0; i < 200 && app_->tool_listener->listener; ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    EXPECT_FALSE(app_->tool_listener->listener);
+    EXPECT_FALSE(app_->agent->listener);
+    EXPECT_TRUE(client->closed_by_peer());
+    EXPECT_FALSE(platform::connect_loopback(address_.port));
+    EXPECT_FALSE(fs::exists(token_file));
+
+    // The next message starts a session with a listener of its own. The
+    // held call, allowed now, runs; its answer was for a connection of the
+    // old listener and reaches no connection of the new one.
+    ASSERT_TRUE(send_agent_message(*app_, "again", {}));
+    ASSERT_TRUE(app_->agent->listener);
+    const ToolListenerAddress next = *app_->agent->listener;
+    EXPECT_NE(next.token, address_.token);
+    EXPECT_NE(test::read_file(token_file).find(next.token), std::string::npos);
+    LineClient newcomer(next.port);
+    newcomer.send(next.token + "\n");
+    settle();
+    answer_permission_prompt(*app_->agent, app_->agent->pending_prompts.at(0).number, PromptChoice::AllowOnce);
+    newcomer.send("{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"ping\"}\n");
+    settle();
+    frame();
+    EXPECT_EQ(newcomer.line(500ms), "{\"id\":3,\"jsonrpc\":\"2.0\",\"result\":{}}");
+    EXPECT_EQ(newcomer.line(200ms), std::nullopt);
+    // Starting a new chat ends the session too.
+    start_new_chat(*app_->agent);
+    frame();
+    EXPECT_FALSE(app_->tool_listener->listener);
+    EXPECT_TRUE(newcomer.closed_by_peer());
+    EXPECT_FALSE(fs::exists(token_file));
 }
 
 // The official MCP TypeScript SDK client starts `skv-app --mcp-connect` as

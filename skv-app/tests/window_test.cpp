@@ -1061,5 +1061,145 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
         << all;
 }
 
+// A stand-in for Claude Code on the PATH: it answers the window's probe as
+// installed and signed in, and a chat session runs the official MCP
+// TypeScript SDK client with the MCP configuration that the window gave it,
+// as Claude Code would, before it ends its turn.
+std::string fake_claude(const fs::path& client, const fs::path& report, const fs::path& picture) {
+    return fmt::format(R"SH(#!/bin/sh
+case "$1" in
+--version) echo "2.1.0 (Claude Code)"; exit 0;;
+auth) echo '{{"loggedIn":true,"authMethod":"claude.ai","subscriptionType":"pro"}}'; exit 0;;
+esac
+config=
+while [ $# -gt 0 ]; do
+  [ "$1" = --mcp-config ] && config=$2
+  shift
+done
+if [ -z "$config" ]; then
+  read -r request
+  echo '{{"type":"control_response","response":{{"response":{{"models":[{{"value":"default"}}]}}}}}}'
+  exit 0
+fi
+read -r message
+echo '{{"type":"system","subtype":"init","session_id":"e2e","model":"fake","apiKeySource":"none"}}'
+node '{0}' --mcp-config "$config" --save-screenshot '{1}' > '{2}.part' 2>&1
+echo "client exit $?" >> '{2}.part'
+mv '{2}.part' '{2}'
+echo '{{"type":"result","result":"done","usage":{{"input_tokens":1,"output_tokens":1}}}}'
+cat > /dev/null
+)SH",
+                       client.string(), picture.string(), report.string());
+}
+
+// The whole road of an agent's tool call in the real window: a message
+// typed into the Agent tab starts the (stand-in) coding agent, whose MCP
+// client starts `skv-app --mcp-connect` from the configuration the window
+// wrote, lists the tools, runs Lua, reloads with progress and takes a
+// screenshot of the game screen, which a fixture addon fills with magenta.
+TEST(Window, AnAgentsToolCallsReachTheWindowThroughItsListener) {
+    for (const char* tool : {"Xvfb", "xdotool", "node"}) {
+        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
+        if (found.exit_code != 0)
+            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
+    }
+    const char* binary_dir = std::getenv("SKV_BINARY_DIR");
+    if (binary_dir == nullptr) SKV_SKIP_OR_FAIL_IN_CI("SKV_BINARY_DIR is not set");
+    const fs::path sdk = fs::path(binary_dir) / "mcp-sdk";
+    const fs::path install = testing::source_dir() / "scripts" / "install-mcp-sdk.sh";
+    const auto installed = platform::run_child("bash", {install.string(), sdk.string()}, std::nullopt);
+    if (installed.exit_code != 0 || !fs::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk")) {
+        SKV_SKIP_OR_FAIL_IN_CI("the MCP SDK could not be installed: " + installed.err);
+    }
+
+    test::TempDir dir;
+    const fs::path addon = dir / "ws" / "Fill";
+    test::write_file(addon / "Fill.toc", "## Interface: 110200\n## Title: Fill\nFill.lua\n");
+    test::write_file(addon / "Fill.lua", R"lua(
+local fill = CreateFrame("Frame", "FillScreen", UIParent)
+fill:SetAllPoints(UIParent)
+local colour = fill:CreateTexture(nil, "BACKGROUND")
+colour:SetAllPoints(fill)
+colour:SetColorTexture(1, 0, 1, 1)
+)lua");
+    // The Agent tab shown, and the two state-changing tools allowed for
+    // the workspace, as a user who allowed them before would have them.
+    test::write_file(dir / "data" / "user_prefs.json",
+                     fmt::format(R"({{"setup_complete": true, "active_workspace_path": "{0}", "activity": "Agent",
+"side_panel_open": true, "agent_approvals": {{"{0}": ["reload", "run_lua"]}}}})",
+                                 addon.string()));
+    const fs::path report = dir / "client.txt";
+    const fs::path picture = dir / "screenshot.png";
+    const fs::path claude = dir / "bin" / "claude";
+    test::write_file(claude, fake_claude(sdk / "window_e2e.mjs", report, picture));
+    fs::permissions(claude, fs::perms::owner_all);
+
+    // The window finds the stand-in first on its PATH.
+    const char* old_path = std::getenv("PATH");
+    const std::string saved_path = old_path != nullptr ? old_path : "";
+    ::setenv("PATH", ((dir / "bin").string() + ":" + saved_path).c_str(), 1);
+    DrivenWindow window(dir.path(), dir / "data");
+    ::setenv("PATH", saved_path.c_str(), 1);
+    ASSERT_TRUE(window.error().empty()) << window.error();
+
+    const Rgba magenta{255, 0, 255, 255};
+    const auto game_screen = [&](const LiveScreen& screen) {
+        return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) { return near(c, magenta, 8); });
+    };
+    PixelBox shown;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        shown = game_screen(screen);
+        return shown.count > 10'000;
+    })) << test::read_file(dir / "app.log");
+
+    // The message box: the dark field low in the side panel, well left of
+    // the game screen (the toolbar's field beside it is dark too) and above
+    // the dock.
+    PixelBox box;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        box = pixels_where(screen, 60, shown.centre_y(), shown.min_x - 100, shown.max_y,
+                           [](Rgba c) { return c == palette::kDeepest; });
+        return box.count > 5'000;
+    })) << "the Agent tab has no message box";
+    // A message sent before the probe has found the agent is refused and
+    // stays in the box; Enter sends it again until a session starts, which
+    // writes the agent's MCP configuration.
+    const fs::path config = dir / "data" / "agent" / "skv-mcp-config.json";
+    const std::string click = fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", box.centre_x(), box.centre_y());
+    ASSERT_TRUE(window.run(click));
+    ASSERT_TRUE(window.run("xdotool type --delay 30 'Check the window' sleep 0.5"));
+    for (int attempt = 0; attempt < 10 && !fs::exists(config); ++attempt) {
+        if (attempt > 0) ASSERT_TRUE(window.run(click));
+        ASSERT_TRUE(window.run("xdotool key Return"));
+        for (int i = 0; i < 50 && !fs::exists(config); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(fs::exists(config)) << "no agent session started";
+
+    std::string printed;
+    for (int i = 0; i < 1800 && printed.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (fs::exists(report)) printed = test::read_file(report);
+    }
+    EXPECT_NE(printed.find("all 4 checks passed"), std::string::npos) << printed << test::read_file(dir / "app.log");
+    EXPECT_NE(printed.find("client exit 0"), std::string::npos) << printed;
+
+    // The picture is the game screen's rectangle on the window: the fill as
+    // large as the window draws it, framed only by the pixels its blended
+    // edges cover, the whole pixels around the rectangle's fractional ones.
+    const SavedFrame shot(picture);
+    ASSERT_TRUE(shot.loaded()) << printed;
+    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        shown = game_screen(screen);
+        return shown.count > 10'000;
+    }));
+    const PixelBox filled =
+        pixels_where(shot, 0, 0, shot.width(), shot.height(), [&](Rgba c) { return near(c, magenta, 8); });
+    EXPECT_EQ(filled.max_x - filled.min_x, shown.max_x - shown.min_x);
+    EXPECT_EQ(filled.max_y - filled.min_y, shown.max_y - shown.min_y);
+    EXPECT_LE(shot.width() - (filled.max_x - filled.min_x + 1), 4);
+    EXPECT_LE(shot.height() - (filled.max_y - filled.min_y + 1), 4);
+    EXPECT_GT(filled.count, shot.width() * shot.height() * 9 / 10);
+}
+
 }  // namespace
 }  // namespace skv

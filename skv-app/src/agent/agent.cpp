@@ -169,10 +169,7 @@ Result<void, std::string> start_agent_session(AgentState& state, std::string_vie
             protocol = std::move(client);
         } else {
             if (!claude_usable(state)) return unexpected(std::string("Claude Code isn't ready"));
-            std::error_code ec;
-            const fs::path config_folder =
-                state.data_folder ? *state.data_folder / "agent" : fs::temp_directory_path(ec) / "skv-agent";
-            auto config = write_mcp_config_file(config_folder, build_mcp_config_json(*state.listener, program));
+            auto config = write_mcp_config_file(mcp_config_folder(state), build_mcp_config_json(*state.listener, program));
             if (!config) return unexpected(config.error());
             auto launch = spawn_claude_code(state, state.claude_status.path, folder->string(),
                                             claude_command_line(state, config->string()));
@@ -291,6 +288,7 @@ void end_claude_session(AgentState& state, std::string_view reason) {
     if (!state.session || state.session->is_acp()) return;
     deny_pending_prompts(state);
     state.session.reset();
+    forget_session_tools(state);
     state.turn_running = false;
     if (!state.transcript.empty()) {
         state.transcript.push_back(
@@ -306,6 +304,7 @@ void start_new_chat(AgentState& state) {
     save_chat(state, dropped);
     state.chat_approvals.clear();
     state.session.reset();
+    forget_session_tools(state);
     state.config_options.clear();
     ++state.chat_generation;
     state.transcript.clear();

@@ -5,6 +5,7 @@
 
 #include "agent/agent_json.h"
 #include "skv/app/agent/agent_chat_session.h"
+#include "skv/app/agent/claude_launch.h"
 #include "skv/app/agent_edits/agent_file_rules.h"
 #include "skv/app/agent/agent_prompts.h"
 #include "skv/app/agent/agent_summaries.h"
@@ -202,6 +203,7 @@ void apply_agent_event(AgentState& state, const AgentEvent& event, bool stop_req
             } else if constexpr (std::is_same_v<E, agent_event::Exited>) {
                 state.turn_running = false;
                 state.config_options.clear();
+                forget_session_tools(state);
                 if (e.exit_code && *e.exit_code != 0 && !stop_requested) {
                     std::string text = agent + " stopped (exit code " + std::to_string(*e.exit_code) +
                                        "): " + last_error_line(e.error_output);

@@ -16,6 +16,12 @@ namespace fs = std::filesystem;
 
 namespace skv {
 
+namespace {
+
+constexpr std::string_view kMcpConfigName = "skv-mcp-config.json";
+
+}  // namespace
+
 std::string_view claude_system_prompt() {
     static const std::string text =
         std::string(kAgentInstructions) +
@@ -156,10 +162,22 @@ Result<fs::path, std::string> write_mcp_config_file(const fs::path& folder, std:
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return unexpected("couldn't make " + folder.string() + ": " + ec.message());
-    const fs::path target = folder / "skv-mcp-config.json";
+    const fs::path target = folder / kMcpConfigName;
     auto written = platform::write_private_file(target, config);
     if (!written) return unexpected("couldn't write " + target.string() + ": " + written.error());
     return target;
+}
+
+fs::path mcp_config_folder(const AgentState& state) {
+    if (state.data_folder) return *state.data_folder / "agent";
+    std::error_code ec;
+    return fs::temp_directory_path(ec) / "skv-agent";
+}
+
+void forget_session_tools(AgentState& state) {
+    state.listener.reset();
+    std::error_code ignored;
+    fs::remove(mcp_config_folder(state) / kMcpConfigName, ignored);
 }
 
 }  // namespace skv

@@ -296,8 +296,9 @@ void serve_screenshot_calls(App& app, ToolListenerState& state, const AgentScree
 Result<ToolListenerAddress, std::string> open_tool_listener(App& app) {
     if (!app.tool_listener) app.tool_listener = std::make_unique<ToolListenerState>();
     ToolListenerState& state = *app.tool_listener;
+    if (!app.agent->listener) close_tool_listener(app);
     if (!state.listener) {
-        std::unique_ptr<McpListener> listener = SKV_TRY(start_mcp_listener());
+        std::unique_ptr<McpListener> listener = SKV_TRY(start_mcp_listener({}, state.next_connection_id));
         state.listener = std::move(listener);
     }
     if (!state.guide) state.guide = make_embedded_agent_guide();
@@ -307,7 +308,11 @@ Result<ToolListenerAddress, std::string> open_tool_listener(App& app) {
 }
 
 void close_tool_listener(App& app) {
-    if (app.tool_listener) app.tool_listener->listener.reset();
+    if (app.tool_listener && app.tool_listener->listener) {
+        ToolListenerState& state = *app.tool_listener;
+        state.next_connection_id = state.listener->next_connection_id();
+        state.listener.reset();
+    }
     app.agent->listener.reset();
 }
 
@@ -315,6 +320,9 @@ AgentRequestsFrame serve_agent_requests(App& app, const AgentScreenView& screen)
     AgentRequestsFrame frame;
     if (!app.tool_listener) return frame;
     ToolListenerState& state = *app.tool_listener;
+    // The agent runtime forgets the address when its session ends; nobody
+    // is meant to reach the tools after that.
+    if (state.listener && !app.agent->listener) close_tool_listener(app);
     // While the install mounts the lines wait in the listener.
     if (!app.install.mount_job) {
         if (state.listener) queue_new_requests(app, state);

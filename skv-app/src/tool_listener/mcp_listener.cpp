@@ -52,6 +52,7 @@ struct McpListener::Shared {
     std::string token;
     platform::LoopbackListener socket;
     std::atomic<bool> stopping{false};
+    std::atomic<std::uint64_t> next_connection_id{1};
 
     std::mutex requests_mutex;
     std::deque<McpRequest> requests;
@@ -88,7 +89,6 @@ struct McpListener::Shared {
     }
 
     void accept_connections() {
-        std::uint64_t next_id = 1;
         while (!stopping) {
             Result<platform::LoopbackStream, std::string> accepted = socket.accept();
             if (stopping) return;
@@ -98,7 +98,7 @@ struct McpListener::Shared {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
-            const std::uint64_t id = next_id++;
+            const std::uint64_t id = next_connection_id++;
             std::erase_if(connection_threads, [](ConnectionThread& served) {
                 if (!*served.ended) return false;
                 served.thread.join();
@@ -222,6 +222,10 @@ McpListener::~McpListener() {
     if (shared_) shared_->stop();
 }
 
+std::uint64_t McpListener::next_connection_id() const {
+    return shared_->next_connection_id;
+}
+
 std::vector<McpRequest> McpListener::take_requests() {
     std::lock_guard lock(shared_->requests_mutex);
     std::vector<McpRequest> taken(std::make_move_iterator(shared_->requests.begin()),
@@ -234,13 +238,15 @@ void McpListener::send_to_mcp_client(std::uint64_t connection, std::string_view 
     shared_->send(connection, line);
 }
 
-Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpListenerLimits& limits) {
+Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpListenerLimits& limits,
+                                                                     std::uint64_t first_connection_id) {
     Result<platform::LoopbackListener, std::string> socket = platform::LoopbackListener::open();
     if (!socket) return unexpected("SKV couldn't open its tool listener on 127.0.0.1: " + socket.error());
     std::unique_ptr<McpListener> listener(new McpListener());
     listener->shared_ = std::make_shared<McpListener::Shared>();
     McpListener::Shared& shared = *listener->shared_;
     shared.limits = limits;
+    shared.next_connection_id = first_connection_id;
     shared.token = make_listener_token();
     shared.socket = std::move(*socket);
     listener->port_ = shared.socket.port();

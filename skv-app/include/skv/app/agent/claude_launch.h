@@ -43,5 +43,12 @@ Result<void, std::string> open_sign_in_terminal(const std::filesystem::path& pro
 // Writes the MCP configuration readable by its owner only; the file's path.
 Result<std::filesystem::path, std::string> write_mcp_config_file(const std::filesystem::path& folder,
                                                                  std::string_view config);
+// The folder a session's MCP configuration is written to.
+std::filesystem::path mcp_config_folder(const AgentState& state);
+// A session that ends takes its way to SKV's tools with it: the listener's
+// address is forgotten (the window then closes the listener and every
+// connection to it) and the MCP configuration that holds the token is
+// deleted. The next session gets a listener, a port and a token of its own.
+void forget_session_tools(AgentState& state);
 
 }  // namespace skv

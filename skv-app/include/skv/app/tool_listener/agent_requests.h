@@ -60,12 +60,19 @@ struct ToolListenerState {
     bool screenshot_in_flight = false;
     // Seconds on the toolkit's input clock.
     double screenshot_requested_at = 0.0;
+    // Where the next listener numbers its connections from: ids are never
+    // given twice, whichever listener gave them.
+    std::uint64_t next_connection_id = 1;
 };
 
-// Opens the tool listener unless it runs already; its address is the
-// agent state's too, for the sessions that start agents against it.
+// Opens the tool listener unless the running session has one; its address
+// is the agent state's too, for the sessions that start agents against it.
+// A listener whose session has ended is closed first: the next session gets
+// a port and a token of its own.
 Result<ToolListenerAddress, std::string> open_tool_listener(App& app);
-// Ends the listener: every connection is shut down both ways.
+// Ends the listener: every connection is shut down both ways, and lines
+// still unread go with it. The request queue and the calls waiting for a
+// load or a picture stay; their answers find no connection.
 void close_tool_listener(App& app);
 
 // What one frame of the request service asks of the window.
@@ -86,9 +93,10 @@ struct AgentScreenView {
     float pixels_per_point = 1.0f;
 };
 
-// One frame of the service: takes the listener's lines (not while the
-// install mounts), gates, queues and serves them, then answers the
-// screenshot calls.
+// One frame of the service: closes the listener once the agent session that
+// opened it has ended (the agent state then has no listener address), takes
+// the listener's lines (not while the install mounts), gates, queues and
+// serves them, then answers the screenshot calls.
 AgentRequestsFrame serve_agent_requests(App& app, const AgentScreenView& screen);
 
 // The caption of a picture of the game screen.

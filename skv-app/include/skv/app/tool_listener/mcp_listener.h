@@ -47,6 +47,9 @@ public:
     // 32 characters of URL-safe base64 (24 random bytes).
     const std::string& token() const { return token_; }
 
+    // The id the next accepted connection gets.
+    std::uint64_t next_connection_id() const;
+
     // Every line received since the last call, in arrival order; never waits.
     std::vector<McpRequest> take_requests();
     // Writes the line and a line feed to the connection; a connection that
@@ -57,7 +60,8 @@ public:
     struct Shared;
 
 private:
-    friend Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpListenerLimits& limits);
+    friend Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpListenerLimits& limits,
+                                                                                std::uint64_t first_connection_id);
     McpListener() = default;
 
     std::uint16_t port_ = 0;
@@ -66,9 +70,14 @@ private:
 };
 
 // Opens the listener and its accept thread; the socket's error when it
-// can't listen. Dropping the listener shuts every connection down both
-// ways and waits for its threads, so none stays blocked behind it.
-Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpListenerLimits& limits = {});
+// can't listen. Connections are numbered from `first_connection_id` in the
+// order accepted; a window that opens a listener again starts where the
+// last one stopped, so an answer meant for a connection of an earlier
+// listener never reaches a newer one. Dropping the listener shuts every
+// connection down both ways and waits for its threads, so none stays
+// blocked behind it.
+Result<std::unique_ptr<McpListener>, std::string> start_mcp_listener(const McpListenerLimits& limits = {},
+                                                                     std::uint64_t first_connection_id = 1);
 
 // The token line matches: trimmed of white space, byte for byte, compared in
 // time that doesn't depend on where the first difference lies.
