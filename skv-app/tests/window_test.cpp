@@ -722,9 +722,10 @@ TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
     test::git(addon, {"init", "-q"});
     test::commit_all(addon, "first");
     test::git(addon, {"tag", "1.0.0"});
-    test::write_file(dir / "data" / "user_prefs.json",
-                     "{\"setup_complete\": true, \"active_workspace_path\": \"" + addon.string() +
-                         "\", \"activity\": \"Release\", \"side_panel_open\": true, \"bottom_dock_open\": false}");
+    test::write_file(
+        dir / "data" / "user_prefs.json",
+        "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, \"version\": 1}, \"active_workspace_path\": \"" +
+            addon.string() + "\", \"activity\": \"Release\", \"side_panel_open\": true, \"bottom_dock_open\": false}");
     DrivenWindow window(dir.path(), dir / "data");
     ASSERT_TRUE(window.error().empty()) << window.error();
 
@@ -788,10 +789,12 @@ TEST(Window, TypedMessageGoesToClaudeCodeAndItsReplyIsDrawnInTheChat) {
     const fs::path addon = dir / "ws" / "Chat";
     test::write_file(addon / "Chat.toc", "## Interface: 110200\n## Title: Chat\nChat.lua\n");
     test::write_file(addon / "Chat.lua", "Chat = {}\n");
-    test::write_file(dir / "data" / "user_prefs.json",
-                     "{\"setup_complete\": true, \"active_workspace_path\": \"" + addon.string() +
-                         "\", \"activity\": \"Agent\", \"side_panel_open\": true, \"bottom_dock_open\": false, "
-                         "\"inspector_open\": false}");
+    test::write_file(
+        dir / "data" / "user_prefs.json",
+        "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, \"version\": 1}, \"active_workspace_path\": \"" +
+            addon.string() +
+            "\", \"activity\": \"Agent\", \"side_panel_open\": true, \"bottom_dock_open\": false, "
+            "\"inspector_open\": false}");
     test::write_file(dir / "bin" / "claude", kFakeClaude);
     fs::permissions(dir / "bin" / "claude", fs::perms::owner_all);
     fs::create_directories(dir / "log");
@@ -878,10 +881,12 @@ TEST(Window, DrawsTheCombatSubTabInTheSidePanel) {
     ASSERT_TRUE(display.error().empty()) << display.error();
     const auto red_label_pixels = [&](std::string_view sub_tab) {
         test::TempDir dir;
-        test::write_file(dir / "data" / "user_prefs.json",
-                         fmt::format("{{\"setup_complete\": true, \"activity\": \"Scenarios\", \"side_panel_open\": "
-                                     "true, \"active_scenario_tab\": \"{}\"}}",
-                                     sub_tab));
+        test::write_file(
+            dir / "data" / "user_prefs.json",
+            fmt::format(
+                "{{\"setup_complete\": true, \"companion_permission\": {{\"granted\": false, \"at\": 1, \"version\": 1}}, \"activity\": \"Scenarios\", \"side_panel_open\": "
+                "true, \"active_scenario_tab\": \"{}\"}}",
+                sub_tab));
         const fs::path png = dir / "frame.png";
         const auto run = platform::run_child(
             program("skv-app").string(), {}, dir.path().string(),
@@ -945,9 +950,10 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
         "local shown = 1\r\nlocal function greet(name)\r\n    return \"hi \" .. name\r\nend\r\nDemoGreet = greet\r\n";
     test::write_file(addon / "Demo.toc", "## Interface: 110200\r\n## Title: Demo\r\nCore.lua\r\n");
     test::write_file(addon / "Core.lua", core);
-    test::write_file(dir / "data" / "user_prefs.json",
-                     "{\"setup_complete\": true, \"active_workspace_path\": \"" + addon.string() +
-                         "\", \"activity\": \"Explorer\", \"side_panel_open\": true}");
+    test::write_file(
+        dir / "data" / "user_prefs.json",
+        "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, \"version\": 1}, \"active_workspace_path\": \"" +
+            addon.string() + "\", \"activity\": \"Explorer\", \"side_panel_open\": true}");
     DrivenWindow window(dir.path(), dir / "data");
     ASSERT_TRUE(window.error().empty()) << window.error();
 
@@ -1124,10 +1130,12 @@ colour:SetColorTexture(1, 0, 1, 1)
 )lua");
     // The Agent tab shown, and the two state-changing tools allowed for
     // the workspace, as a user who allowed them before would have them.
-    test::write_file(dir / "data" / "user_prefs.json",
-                     fmt::format(R"({{"setup_complete": true, "active_workspace_path": "{0}", "activity": "Agent",
+    test::write_file(
+        dir / "data" / "user_prefs.json",
+        fmt::format(R"({{"setup_complete": true, "companion_permission": {{"granted": false, "at": 1, "version": 1}},
+"active_workspace_path": "{0}", "activity": "Agent",
 "side_panel_open": true, "agent_approvals": {{"{0}": ["reload", "run_lua"]}}}})",
-                                 addon.string()));
+                    addon.string()));
     const fs::path report = dir / "client.txt";
     const fs::path picture = dir / "screenshot.png";
     const fs::path claude = dir / "bin" / "claude";
