@@ -11,6 +11,7 @@
 #include "skv/app/model/app.h"
 #include "skv/core/bag_contents.h"
 #include "skv/core/character_record.h"
+#include "skv/core/json_text_reader.h"
 #include "skv/core/name_rules.h"
 #include "skv/core/scenario_profiles.h"
 #include "skv/core/world_state.h"
