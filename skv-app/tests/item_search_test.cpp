@@ -70,7 +70,8 @@ TEST(ItemSearch, RanksWholeNameThenStartThenWordThenInside) {
         EXPECT_EQ(result->ids, c.ids) << c.query;
         EXPECT_EQ(result->total, c.total) << c.query;
     }
-    for (const std::string too_short : {"A", " a ", "4", "", "   "}) EXPECT_FALSE(search(catalog, too_short)) << too_short;
+    for (const std::string too_short : {"A", " a ", "4", "", "   "})
+        EXPECT_FALSE(search(catalog, too_short)) << too_short;
 }
 
 TEST(ItemSearch, KeepsTheBestFiftyOfManyMatches) {

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 
+#include "headless_gui.h"
 #include "loadouts/loadout_editor.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/settings/app_records.h"
-#include "headless_gui.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"
 

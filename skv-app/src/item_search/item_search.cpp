@@ -22,9 +22,11 @@ constexpr FontId kItemNoteFont{FontFamily::Proportional, 11.5f};
 constexpr FontId kItemHitFont{FontFamily::Proportional, 11.0f};
 constexpr float kHitListMaxHeight = 160.0f;
 
-constexpr std::array<std::string_view, 9> kQualityColourNames = {
-    "ITEM_POOR_COLOR",     "ITEM_STANDARD_COLOR", "ITEM_GOOD_COLOR",        "ITEM_SUPERIOR_COLOR", "ITEM_EPIC_COLOR",
-    "ITEM_LEGENDARY_COLOR", "ITEM_ARTIFACT_COLOR", "ITEM_ACCOUNTWIDE_COLOR", "ITEM_WOW_TOKEN_COLOR"};
+constexpr std::array<std::string_view, 9> kQualityColourNames = {"ITEM_POOR_COLOR",     "ITEM_STANDARD_COLOR",
+                                                                 "ITEM_GOOD_COLOR",     "ITEM_SUPERIOR_COLOR",
+                                                                 "ITEM_EPIC_COLOR",     "ITEM_LEGENDARY_COLOR",
+                                                                 "ITEM_ARTIFACT_COLOR", "ITEM_ACCOUNTWIDE_COLOR",
+                                                                 "ITEM_WOW_TOKEN_COLOR"};
 
 struct ItemMatch {
     std::string_view lower_name;

@@ -56,10 +56,23 @@ void hover_tip(const Response& response, const char* text) {
     if (response.hovered) ImGui::SetTooltip("%s", text);
 }
 
-bool row_button(std::string_view icon, std::string_view label, const ButtonStyle& style, const char* tip = nullptr) {
+// A row of buttons that goes on under itself where the next button would
+// not fit beside the last.
+struct ButtonRow {
+    bool empty = true;
+};
+
+bool row_button(ButtonRow& row, std::string_view icon, std::string_view label, const ButtonStyle& style,
+                const char* tip = nullptr) {
+    const TextJob job = icon_label_job(icon, style.icon_font, label, style.label_font, style.text);
+    const float width = styled_button_width(text_job_size(job).x, style.padding, 0.0f);
+    if (!row.empty) {
+        ImGui::SameLine();
+        if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
+    }
+    row.empty = false;
     const Response response = styled_button(icon, label, style, 0.0f);
     if (tip != nullptr) hover_tip(response, tip);
-    ImGui::SameLine();
     return response.clicked;
 }
 
@@ -94,7 +107,8 @@ void last_load_line(const LoadoutOutcome& outcome) {
     } else if (outcome.addons_txt) {
         themed_label(kAddonsTxtFont, palette::kFaintText, outcome.addons_txt->string());
         if (ImGui::IsItemHovered()) {
-            ImGui::SetTooltip("The character's addon list (read-only): its changes save only into a loadout of your own");
+            ImGui::SetTooltip(
+                "The character's addon list (read-only): its changes save only into a loadout of your own");
         }
     }
 }
@@ -104,34 +118,36 @@ void loadout_action_row(LoadoutEditorState& state, const App& app, const Loadout
     const bool saved = active.kind == LoadoutChoice::Kind::Saved;
     const bool modified = !app.load->loadout_editor_choices.empty();
     const std::string label = loadout_label(active);
-    if (pending > 0 &&
-        row_button("\xEE\x86\x82", fmt::format("Apply ({})", pending), loadout_accent_look(), "Reload with these changes")) {
+    ButtonRow row;
+    if (pending > 0 && row_button(row, "\xEE\x86\x82", fmt::format("Apply ({})", pending), loadout_accent_look(),
+                                  "Reload with these changes")) {
         intents.command([](App& model) { apply_addon_changes(model); });
     }
     if (saved && (modified || pending > 0) &&
-        row_button("\xEE\x89\x88", "Save", loadout_dark_look(), "Save the changes into this loadout")) {
+        row_button(row, "\xEE\x89\x88", "Save", loadout_dark_look(), "Save the changes into this loadout")) {
         intents.command(save_active_loadout);
     }
-    if (row_button("\xEE\x88\xB6", "Save as\u2026", loadout_dark_look(), "Save these addons as a new loadout")) {
+    if (row_button(row, "\xEE\x88\xB6", "Save as\u2026", loadout_dark_look(), "Save these addons as a new loadout")) {
         state.name_dialog = LoadoutEditorState::NameDialog{LoadoutNameMode::SaveAs, ""};
     }
-    if (saved && row_button("", "Rename", loadout_dark_look())) {
+    if (saved && row_button(row, "", "Rename", loadout_dark_look())) {
         state.name_dialog = LoadoutEditorState::NameDialog{LoadoutNameMode::Rename, label};
     }
-    if (saved && row_button("", "Duplicate", loadout_dark_look())) {
+    if (saved && row_button(row, "", "Duplicate", loadout_dark_look())) {
         state.name_dialog = LoadoutEditorState::NameDialog{LoadoutNameMode::Duplicate, fmt::format("{} copy", label)};
     }
     if (saved) {
         ButtonStyle icon_only = loadout_dark_look();
         icon_only.padding = 6;
-        if (row_button("\xEE\x92\xA6", "", icon_only, "Delete this loadout")) intents.command(delete_active_loadout);
+        if (row_button(row, "\xEE\x92\xA6", "", icon_only, "Delete this loadout"))
+            intents.command(delete_active_loadout);
     }
     const bool has_character = app.load->world_state.character.has_value();
     if (has_character && (active.kind != LoadoutChoice::Kind::Character || modified) &&
-        row_button("\xEE\x80\xB8", "Character's", loadout_dark_look(), "Reset to the picked character's addons (its AddOns.txt)")) {
+        row_button(row, "\xEE\x80\xB8", "Character's", loadout_dark_look(),
+                   "Reset to the picked character's addons (its AddOns.txt)")) {
         intents.command([](App& model) { switch_loadout(model, LoadoutChoice::character()); });
     }
-    ImGui::NewLine();
 }
 
 void loadout_naming_row(LoadoutEditorState& state, const App& app, PanelIntents& intents) {
@@ -152,7 +168,8 @@ void loadout_naming_row(LoadoutEditorState& state, const App& app, PanelIntents&
     if (error) themed_label(kLoadoutNoteFont, palette::kWarning, *error);
     ImGui::PopID();
     if (confirmed && can_confirm) {
-        intents.command([mode = dialog.mode, text = dialog.text](App& model) { confirm_loadout_name(model, mode, text); });
+        intents.command(
+            [mode = dialog.mode, text = dialog.text](App& model) { confirm_loadout_name(model, mode, text); });
         state.name_dialog.reset();
     } else if (cancelled) {
         state.name_dialog.reset();
@@ -165,9 +182,9 @@ void out_of_date_option(const PanelContext& context, PanelIntents& intents) {
     bool load = !(value && ascii::trim(*value) == "1");
     const Response response = styled_checkbox(load, "Load out of date addons");
     hover_tip(response, !value ? "The checkAddonVersion CVar has no value (record the CVar defaults with the companion "
-                             "addon), so out of date addons load"
-                           : "The client's checkAddonVersion CVar, for this session: a mount or a character pick "
-                             "reads the saved one again, and SKV never writes it to the WTF folder");
+                                 "addon), so out of date addons load"
+                               : "The client's checkAddonVersion CVar, for this session: a mount or a character pick "
+                                 "reads the saved one again, and SKV never writes it to the WTF folder");
     if (response.changed) {
         intents.command([load](App& model) {
             model.world->set_session_cvar_value("checkAddonVersion", load ? "0" : "1");
@@ -220,7 +237,8 @@ void addon_row(const App& app, const AddonEntry& entry, std::optional<std::pair<
                      fmt::format("{} by an addon this session", session->second ? "Enabled" : "Disabled"));
     }
     if (pending != load.loadout_editor_extra.end()) {
-        themed_label(kLoadoutNoteFont, palette::kAccent, fmt::format("{} after Apply", pending->second ? "Loads" : "Off"));
+        themed_label(kLoadoutNoteFont, palette::kAccent,
+                     fmt::format("{} after Apply", pending->second ? "Loads" : "Off"));
     }
     if (!entry.notes.empty()) themed_label(kLoadoutNoteFont, palette::kMutedText, entry.notes, true);
     ImGui::EndGroup();
@@ -265,15 +283,16 @@ void loadout_editor(LoadoutEditorState& state, PanelContext& context) {
     const auto bulk = [&](bool enabled) {
         std::vector<std::string> names;
         for (const auto& [name, entry] : app.load->registry.addons) {
-            if (addon_load_state(entry) == kLoadStateByLoadout && addon_matches_filter(filter, entry)) names.push_back(name);
+            if (addon_load_state(entry) == kLoadStateByLoadout && addon_matches_filter(filter, entry))
+                names.push_back(name);
         }
         intents.command([names, enabled](App& model) {
             for (const std::string& name : names) stage_addon_change(model, name, enabled);
         });
     };
-    if (row_button("", "Enable all", loadout_dark_look())) bulk(true);
-    if (row_button("", "Disable all", loadout_dark_look())) bulk(false);
-    ImGui::NewLine();
+    ButtonRow bulk_row;
+    if (row_button(bulk_row, "", "Enable all", loadout_dark_look())) bulk(true);
+    if (row_button(bulk_row, "", "Disable all", loadout_dark_look())) bulk(false);
     shell::vertical_space(4);
 
     std::optional<std::pair<std::string, bool>> toggled;
@@ -296,7 +315,9 @@ void loadout_editor(LoadoutEditorState& state, PanelContext& context) {
         themed_label(kLoadoutNoteFont, palette::kWarning, "Overridden by the workspace");
         drew_row = true;
     }
-    if (!drew_row) themed_label(kLoadoutNoteFont, palette::kFaintText, "No addons found in the installed client's Interface/AddOns.");
+    if (!drew_row)
+        themed_label(kLoadoutNoteFont, palette::kFaintText,
+                     "No addons found in the installed client's Interface/AddOns.");
 
     if (toggled) {
         intents.command([toggled = *toggled](App& model) { stage_addon_change(model, toggled.first, toggled.second); });

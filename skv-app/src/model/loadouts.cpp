@@ -62,7 +62,8 @@ void prepare_loadout_for_load(App& app) {
 
 void refresh_loadouts(App& app) {
     AppLoadState& load = *app.load;
-    load.saved_loadouts = load.loadouts_folder ? list_saved_loadouts(*load.loadouts_folder) : std::vector<SavedLoadout>{};
+    load.saved_loadouts =
+        load.loadouts_folder ? list_saved_loadouts(*load.loadouts_folder) : std::vector<SavedLoadout>{};
     std::stable_sort(load.saved_loadouts.begin(), load.saved_loadouts.end(),
                      [](const SavedLoadout& a, const SavedLoadout& b) {
                          return unicode::to_lower_full(a.name) < unicode::to_lower_full(b.name);
@@ -78,7 +79,8 @@ bool save_loadout(App& app, const std::string& name, const std::set<std::string>
     }
     auto written = write_saved_loadout_file(*load.loadouts_folder, SavedLoadout{name, addons});
     if (!written) {
-        push_dev_log(app, kLuaErrorLine, fmt::format("Couldn't save the loadout '{}': {}", name, written.error().text()));
+        push_dev_log(app, kLuaErrorLine,
+                     fmt::format("Couldn't save the loadout '{}': {}", name, written.error().text()));
         return false;
     }
     push_dev_log(app, kWorkspaceLine, fmt::format("Saved the loadout '{}' to {}.", name, written->string()));
@@ -160,7 +162,8 @@ void confirm_loadout_name(App& app, LoadoutNameMode mode, const std::string& typ
     for (auto& [key, choice] : app.prefs.loadouts) {
         if (key.starts_with(prefix) && choice == LoadoutChoice::saved(old.name)) choice = LoadoutChoice::saved(name);
     }
-    if (app.load->loadout_choice == LoadoutChoice::saved(old.name)) app.load->loadout_choice = LoadoutChoice::saved(name);
+    if (app.load->loadout_choice == LoadoutChoice::saved(old.name))
+        app.load->loadout_choice = LoadoutChoice::saved(name);
     push_dev_log(app, kWorkspaceLine, fmt::format("Renamed the loadout '{}' to '{}'.", old.name, name));
 }
 
