@@ -368,5 +368,23 @@ TEST_F(WorldActions, WipeKeepsOtherFilesAndApplyLogsAFailedWrite) {
     }));
 }
 
+TEST_F(WorldActions, WipeThatCannotWriteLogsAnErrorAndStillReloads) {
+    const fs::path folder = app_->load->saved_variables_folder;
+    fs::remove_all(folder);
+    test::write_file(folder, "not a folder");
+    const std::size_t mark = app_->dev_log.entries.size();
+    wipe_sandbox_saved_variables(*app_);
+    EXPECT_TRUE(app_->load->saved_variables.empty());
+    const auto& entries = app_->dev_log.entries;
+    EXPECT_TRUE(std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end(), [&](const auto& entry) {
+        return std::holds_alternative<DevLogCategory::LuaError>(entry.category.value) &&
+               entry.text.starts_with("Failed to wipe SavedVariables in " + folder.string() + ": ");
+    }));
+    const std::vector<std::string> lines = lines_since(mark);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("Wiped SavedVariables -> "); }))
+        << ::testing::PrintToString(lines);
+}
+
 }  // namespace
 }  // namespace skv

@@ -184,7 +184,9 @@ public:
         app_.world->set_session_cvar_value("checkAddonVersion", load ? "0" : "1");
     }
     void pick_session_loadout(const LoadoutChoice& choice) override {
-        app_.load->run_enable_changes.clear();
+        app_.load->loadout_editor_choices.clear();
+        app_.load->loadout_editor_extra.clear();
+        app_.load->session_loadout = choice;
         app_.load->loadout_choice = choice;
     }
     std::vector<std::pair<std::string, std::string>> not_loading() const override {

@@ -27,6 +27,7 @@
 #include "skv/lua/world/world.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/game_type.h"
+#include "skv/core/unicode_text.h"
 
 namespace skv {
 
@@ -175,6 +176,10 @@ void refresh_saved_loadouts(AppLoadState& app) {
     for (const auto& file : files) {
         if (auto loadout = read_saved_loadout_file(file)) app.saved_loadouts.push_back(std::move(*loadout));
     }
+    std::stable_sort(app.saved_loadouts.begin(), app.saved_loadouts.end(),
+                     [](const SavedLoadout& a, const SavedLoadout& b) {
+                         return unicode::to_lower_full(a.name) < unicode::to_lower_full(b.name);
+                     });
 }
 
 // Decides every entry's enabled flag from the loadout in effect; answers the

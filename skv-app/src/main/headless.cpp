@@ -53,6 +53,7 @@ Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir,
                                               names.empty() ? "none" : names));
             }
         }
+        app->load->session_loadout = *options.loadout;
         app->load->loadout_choice = *options.loadout;
     }
     if (options.out_of_date == OutOfDateChoice::Load) app->world->set_session_cvar_value("checkAddonVersion", "0");

@@ -14,6 +14,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/model/live_addons.h"
+#include "skv/app/model/loadouts.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/casc_file_source.h"
 #include "skv/core/client_target.h"
@@ -111,6 +112,7 @@ void set_up_reloads_ahead(App& app) {
 }
 
 void request_reload(App& app, std::string reason) {
+    prepare_loadout_for_load(app);
     app.load->job = make_hot_reload_job(std::move(reason));
     if (app.run_mode.loads_stepped_by_caller) return;
     while (step_load(app, true) != LoadPoll::Done) {
@@ -147,6 +149,7 @@ void reload_ui(App& app) {
     // A failed write is told apart from writing no file: the load's notice
     // must not say the values reached the disk.
     auto written = write_saved_variables(app);
+    prepare_loadout_for_load(app);
     app.load->job = make_full_reload_job(written ? std::optional<std::uint64_t>(*written) : std::nullopt);
     if (app.run_mode.loads_stepped_by_caller) return;
     while (step_load(app, true) != LoadPoll::Done) {

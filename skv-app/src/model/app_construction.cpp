@@ -6,6 +6,7 @@
 #include "skv/app/canvas/texture_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/loadouts.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
@@ -176,6 +177,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         }
     }
     if (first_load) {
+        prepare_loadout_for_load(a);
         load.job = make_first_load_job();
         run_load_to_completion(load);
         drain_load_log(a);

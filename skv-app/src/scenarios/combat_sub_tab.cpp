@@ -168,8 +168,15 @@ void encounter_section(ScenarioInputs& inputs, PanelContext& context, const Engi
 }
 
 void loot_section(ScenarioInputs& inputs, PanelContext& context, const EngineWorldState& world,
-                  const Db2GameCatalog* catalog) {
+                  const std::shared_ptr<const Db2GameCatalog>& catalog) {
     scenario_section_heading("Loot rolls", "");
+    if (const std::optional<ItemInfo> picked =
+            show_item_search("loot_item_search", inputs.loot_item_search, inputs.item_names, catalog)) {
+        inputs.loot_item_name = picked->name;
+        inputs.loot_item_quality = picked->quality;
+        inputs.loot_item_level = picked->item_level;
+        inputs.loot_item_id = picked->id;
+    }
     const ItemInfo* item = nullptr;
     if (catalog != nullptr) {
         const auto found = catalog->items.find(inputs.loot_item_id);
@@ -240,7 +247,7 @@ void combat_sub_tab(ScenarioInputs& inputs, PanelContext& context, const EngineW
     shell::vertical_space(10);
     encounter_section(inputs, context, world, catalog.get());
     shell::vertical_space(10);
-    loot_section(inputs, context, world, catalog.get());
+    loot_section(inputs, context, world, catalog);
     shell::vertical_space(10);
     recorded_timeline_section(context);
 }

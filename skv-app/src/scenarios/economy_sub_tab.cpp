@@ -74,15 +74,19 @@ void money_section(ScenarioInputs& inputs, PanelContext& context, const EngineWo
 }
 
 void mail_section(ScenarioInputs& inputs, PanelContext& context, const EngineWorldState& world,
-                  const Db2GameCatalog* catalog) {
+                  const std::shared_ptr<const Db2GameCatalog>& catalog) {
     scenario_section_heading("Mail", "UPDATE_PENDING_MAIL");
     const bool open = world.mailbox_open;
     if (event_action_row(kMailIcon, palette::kHyperlink, open ? "Leave the mailbox" : "Open the mailbox",
                          open ? "MAIL_CLOSED" : "MAIL_SHOW", true)) {
         context.intents.command(toggle_mailbox);
     }
+    if (const std::optional<ItemInfo> picked =
+            show_item_search("mail_item_search", inputs.mail_item_search, inputs.item_names, catalog)) {
+        inputs.mail_attachment = picked->id;
+    }
     if (inputs.mail_attachment) {
-        note(fmt::format("Attached: {}", item_text(catalog, *inputs.mail_attachment)));
+        note(fmt::format("Attached: {}", item_text(catalog.get(), *inputs.mail_attachment)));
         ImGui::SameLine();
         if (scenario_button("", "Clear", ghost_button_style(20))) inputs.mail_attachment.reset();
     }
@@ -106,7 +110,7 @@ void mail_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
 }
 
 void bags_section(ScenarioInputs& inputs, PanelContext& context, const EngineWorldState& world,
-                  const Db2GameCatalog* catalog) {
+                  const std::shared_ptr<const Db2GameCatalog>& catalog) {
     scenario_section_heading("Bags", "BAG_UPDATE");
     std::array<std::uint32_t, kBagCount> sizes = inputs.pending_bag_sizes.value_or(world.bags.slots);
     std::optional<BagItem> remove;
@@ -129,7 +133,7 @@ void bags_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
             themed_label(kRowFont, palette::kText,
                          fmt::format("{} \u00B7 slot {} \u00B7 {} \u00D7{}",
                                      item.bag < kBagCount ? kBagNames[item.bag] : "Bag", item.slot,
-                                     item_text(catalog, item.item_id), item.count));
+                                     item_text(catalog.get(), item.item_id), item.count));
             ImGui::SameLine();
             if (scenario_button("\xEE\x93\xB6", "", ghost_button_style(18), true, "Remove (BAG_UPDATE)")) remove = item;
             ImGui::PopID();
@@ -150,6 +154,10 @@ void bags_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
         context.intents.command([sizes](App& app) { apply_bag_sizes(app, sizes); });
         inputs.pending_bag_sizes.reset();
     }
+    if (const std::optional<ItemInfo> picked =
+            show_item_search("bag_item_search", inputs.bag_item_search, inputs.item_names, catalog)) {
+        inputs.bag_item_id = picked->id;
+    }
     section_box([&] {
         grid("##bag_add", [&](const auto& row) {
             row("Bag");
@@ -164,7 +172,7 @@ void bags_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
             row("Count");
             drag_u32("##bag_item_count", inputs.bag_item_count, 1, 10000);
         });
-        if (const ItemInfo* item = catalog_item(catalog, inputs.bag_item_id)) {
+        if (const ItemInfo* item = catalog_item(catalog.get(), inputs.bag_item_id)) {
             note(fmt::format("ItemSparse: {}", item->name));
         } else if (inputs.bag_item_id != 0) {
             note("Not in the install's items: the APIs will only know its ID.");
@@ -184,12 +192,16 @@ void bags_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
 }
 
 void auction_section(ScenarioInputs& inputs, PanelContext& context, const EngineWorldState& world,
-                     const Db2GameCatalog* catalog) {
+                     const std::shared_ptr<const Db2GameCatalog>& catalog) {
     const bool open = world.auction_house.open;
     scenario_section_heading("Auction house", open ? "AUCTION_HOUSE_CLOSED" : "AUCTION_HOUSE_SHOW");
     if (event_action_row("\xEE\x84\x92", palette::kHyperlink, open ? "Close the auction house" : "Open the auction house",
                          open ? "AUCTION_HOUSE_CLOSED" : "AUCTION_HOUSE_SHOW", true)) {
         context.intents.command(toggle_auction_house);
+    }
+    if (const std::optional<ItemInfo> picked =
+            show_item_search("auction_item_search", inputs.auction_item_search, inputs.item_names, catalog)) {
+        inputs.auction_item_id = picked->id;
     }
     const std::vector<AuctionBrowseResult> results = world.auction_house.browse_results;
     std::optional<std::size_t> remove;
@@ -198,7 +210,7 @@ void auction_section(ScenarioInputs& inputs, PanelContext& context, const Engine
              "filtered by name, level, item class, and quality, and sorted by price or name.");
         for (std::size_t i = 0; i < results.size(); ++i) {
             const AuctionBrowseResult& result = results[i];
-            const ItemInfo* item = catalog_item(catalog, result.item_id);
+            const ItemInfo* item = catalog_item(catalog.get(), result.item_id);
             ImGui::PushID(static_cast<int>(i));
             themed_label(kRowFont, palette::kText,
                          fmt::format("{} \u00B7 {} listed \u00B7 from {}",
@@ -246,11 +258,11 @@ void economy_sub_tab(ScenarioInputs& inputs, PanelContext& context, const Engine
     const std::shared_ptr<const Db2GameCatalog> catalog = context.world->clone_game_catalog();
     money_section(inputs, context, world);
     shell::vertical_space(10);
-    mail_section(inputs, context, world, catalog.get());
+    mail_section(inputs, context, world, catalog);
     shell::vertical_space(10);
-    bags_section(inputs, context, world, catalog.get());
+    bags_section(inputs, context, world, catalog);
     shell::vertical_space(10);
-    auction_section(inputs, context, world, catalog.get());
+    auction_section(inputs, context, world, catalog);
 }
 
 }  // namespace skv::scenarios

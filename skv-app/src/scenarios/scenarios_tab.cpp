@@ -15,6 +15,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/loadouts.h"
 #include "skv/app/model/world_actions.h"
 #include "skv/core/character_record.h"
 #include "skv/lua/world/world.h"
@@ -45,11 +46,7 @@ std::string character_label(const CharacterRecord& record) {
 // A recorded character picked, or none: the load decides what it loads by
 // the character's own addon list, and a reload puts it in the world.
 void pick_character(App& app, std::optional<std::string> key) {
-    if (key) {
-        const std::string loadout_key = app.mounted_target + "|" + app.workspace_path;
-        app.prefs.loadouts[loadout_key] = LoadoutChoice::character();
-        app.load->loadout_choice = LoadoutChoice::character();
-    }
+    if (key && key != app.prefs.character) set_loadout_choice(app, LoadoutChoice::character());
     app.prefs.character = std::move(key);
     apply_character_choice(app.world_state(), app.prefs.character, app.companion.recorded_characters, app.dev_log);
     apply_wtf_data(app);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "item_search/item_search.h"
 #include "skv/app/panel/panel.h"
 #include "skv/core/world_records.h"
 
@@ -44,6 +45,7 @@ struct ScenarioInputs {
     std::string loot_item_name;
     std::uint8_t loot_item_quality = 4;
     std::uint32_t loot_item_level = 0;
+    ItemSearchState loot_item_search;
     // Economy.
     std::uint64_t money_input_gold = 0;
     std::uint64_t money_input_silver = 0;
@@ -52,16 +54,21 @@ struct ScenarioInputs {
     std::string mail_subject;
     std::uint64_t mail_gold = 0;
     std::optional<std::uint32_t> mail_attachment;
+    ItemSearchState mail_item_search;
     std::optional<std::array<std::uint32_t, kBagCount>> pending_bag_sizes;
     std::uint8_t bag_choice = 0;
     std::uint32_t bag_item_id = 0;
     std::uint32_t bag_item_count = 1;
+    ItemSearchState bag_item_search;
     std::uint32_t auction_item_id = 0;
     std::uint32_t auction_item_level = 0;
     std::uint64_t auction_min_price = 0;
     std::uint32_t auction_quantity = 1;
+    ItemSearchState auction_item_search;
     // The profile row's name.
     std::string profile_name;
+    // The item names every picker of the tab searches.
+    ItemNameIndex item_names;
 };
 
 namespace scenarios {

@@ -266,6 +266,7 @@ void WorkspacePanel::draw(PanelContext& context) {
     if (app.world && card.rescan) intents.command(rescan_directories);
 
     shell::workspace_folder_row(state_, app, intents);
+    loadout_editor(state_.loadout_editor, context);
     shell::agent_notes_section(state_, intents, addon);
     shell::patch_report_section(intents);
 }

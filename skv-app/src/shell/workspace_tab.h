@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "loadouts/loadout_editor.h"
 #include "shell/workspace_file_index.h"
 #include "skv/app/panel/panel.h"
 
@@ -40,6 +41,7 @@ struct WorkspaceTabState {
     std::optional<std::string> agent_notes_message;
     // Why the last Browse could show no picker, until a pick.
     std::optional<std::string> folder_picker_error;
+    LoadoutEditorState loadout_editor;
 };
 
 class WorkspacePanel final : public Panel {

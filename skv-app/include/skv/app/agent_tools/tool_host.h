@@ -174,7 +174,7 @@ public:
     virtual std::vector<std::string> saved_loadout_names() const = 0;
     // Sets the session CVar checkAddonVersion, without a reload.
     virtual void set_load_out_of_date(bool load) = 0;
-    // Clears the session's per-addon changes and picks the loadout for this session.
+    // Clears the editor's staged and applied per-addon changes and picks the loadout for this session.
     virtual void pick_session_loadout(const LoadoutChoice& choice) = 0;
     virtual std::vector<std::pair<std::string, std::string>> not_loading() const = 0;
     virtual std::optional<std::string> loadout_note() const = 0;

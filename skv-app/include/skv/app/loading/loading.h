@@ -182,6 +182,9 @@ struct AppLoadState {
     std::vector<SavedLoadout> saved_loadouts;
     // With no choice stored or given for the session, only the workspace addon loads.
     LoadoutChoice loadout_choice = LoadoutChoice::workspace();
+    // A choice for this session only (the command line's, an agent's): it
+    // goes before the stored one until a choice is stored.
+    std::optional<LoadoutChoice> session_loadout;
     std::pair<std::string, std::string> loadout_context;
     std::optional<std::string> loadout_key;
     std::map<std::string, bool> loadout_editor_choices;
