@@ -26,7 +26,7 @@ namespace skv {
 namespace {
 
 constexpr std::array<const char*, 4> kExplorerRoots = {"_G", "C_SKV", "LibStub.libs", "UIParent"};
-constexpr FontId kRowFont{FontFamily::Proportional, 11.0f};
+constexpr FontId kSavedRowFont{FontFamily::Proportional, 11.0f};
 
 struct SavedTabState {
     std::optional<std::string> editor_text;
@@ -91,7 +91,7 @@ void explorer(SavedTabState& state, PanelContext& context) {
     const std::string path = *state.path;
     auto rows = lua::list_table_entries(*context.world, path);
     if (!rows) {
-        themed_label(kRowFont, palette::kError, rows.error(), true);
+        themed_label(kSavedRowFont, palette::kError, rows.error(), true);
         return;
     }
     if (rows->empty()) {
@@ -101,7 +101,7 @@ void explorer(SavedTabState& state, PanelContext& context) {
     for (const lua::TableEntryRow& row : *rows) {
         const std::string line = fmt::format("{} ({}) = {}", row.key, row.vtype, row.preview);
         if (row.vtype != "table") {
-            themed_label(kRowFont, rgb(0xCFC8BB), line);
+            themed_label(kSavedRowFont, rgb(0xCFC8BB), line);
             continue;
         }
         ImGui::PushStyleColor(ImGuiCol_Text, palette::kHyperlink.packed());

@@ -21,7 +21,7 @@ namespace skv::scenarios {
 namespace {
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
-constexpr FontId kRowFont{FontFamily::Proportional, 11.0f};
+constexpr FontId kEconomyRowFont{FontFamily::Proportional, 11.0f};
 constexpr std::array<const char*, kBagCount> kBagNames = {"Backpack", "Bag 1", "Bag 2", "Bag 3", "Bag 4",
                                                           "Reagent bag"};
 const char* const kMailIcon = "\xEE\x88\x94";
@@ -130,7 +130,7 @@ void bags_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
         if (items.empty()) note("The bags are empty.");
         for (const BagItem& item : items) {
             ImGui::PushID(static_cast<int>(item.bag * 1000 + item.slot));
-            themed_label(kRowFont, palette::kText,
+            themed_label(kEconomyRowFont, palette::kText,
                          fmt::format("{} \u00B7 slot {} \u00B7 {} \u00D7{}",
                                      item.bag < kBagCount ? kBagNames[item.bag] : "Bag", item.slot,
                                      item_text(catalog.get(), item.item_id), item.count));
@@ -212,7 +212,7 @@ void auction_section(ScenarioInputs& inputs, PanelContext& context, const Engine
             const AuctionBrowseResult& result = results[i];
             const ItemInfo* item = catalog_item(catalog.get(), result.item_id);
             ImGui::PushID(static_cast<int>(i));
-            themed_label(kRowFont, palette::kText,
+            themed_label(kEconomyRowFont, palette::kText,
                          fmt::format("{} \u00B7 {} listed \u00B7 from {}",
                                      item != nullptr ? item->name : fmt::format("item {}", result.item_id),
                                      result.total_quantity, format_money(result.min_price_copper)));
