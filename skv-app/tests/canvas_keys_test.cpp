@@ -169,7 +169,7 @@ TEST_F(CanvasKeysWorld, RightShiftAloneIsTheRightShift) {
         "f:SetScript('OnEvent', function(_, _, key, down) SEEN = SEEN .. key .. '=' .. down .. ';' end)");
     FixedSides sides;
     sides.right = true;
-    AppLiveWorld live(*app_);
+    ModelLiveWorld live(*app_);
     WorldKeySink sink({app_->world.get(), live});
     EXPECT_EQ(sink.set_modifiers(modifier_sides(true, false, false, sides)), 1u);
     EXPECT_EQ(lua("return SEEN .. tostring(IsShiftKeyDown()) .. tostring(IsLeftShiftKeyDown())"), "RSHIFT=1;truefalse");
@@ -178,7 +178,7 @@ TEST_F(CanvasKeysWorld, RightShiftAloneIsTheRightShift) {
 }
 
 TEST_F(CanvasKeysWorld, PressedKeysAreLoggedTrimmedAndUpperCased) {
-    AppLiveWorld live(*app_);
+    ModelLiveWorld live(*app_);
     const DrivenWorld driven{app_->world.get(), live};
     press_bound_key(driven, " ctrl-a ");
     EXPECT_TRUE(logged("Pressed CTRL-A: no binding", DevLogCategory::Kind::Event));

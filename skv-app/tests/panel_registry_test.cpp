@@ -231,7 +231,7 @@ TEST(PanelRegistry, TheLiveWorldsLinesStayBeforeWhatTheCallQueued) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
     app->dev_log.entries.clear();
-    AppLiveWorld live(*app);
+    ModelLiveWorld live(*app);
     ASSERT_TRUE(lua::run_lua_text(app->world->vm(), "print('from the call')", "=test"));
     live.log(kEventLine, "about the call");
     live.pump();

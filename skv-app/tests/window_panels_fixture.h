@@ -49,7 +49,7 @@ public:
 
 private:
     App& app_;
-    AppLiveWorld live_;
+    ModelLiveWorld live_;
     PanelIntents intents_;
     PanelContext context_;
 };

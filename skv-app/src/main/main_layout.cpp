@@ -43,7 +43,7 @@ bool any_pointer_button_down() {
 PanelContents contents_of(App& app, Panel* panel, PanelIntents& intents, const LayoutResult* shown_layout) {
     return [&app, panel, &intents, shown_layout](const PanelRect& area) {
         if (panel == nullptr) return;
-        AppLiveWorld live(app);
+        ModelLiveWorld live(app);
         PanelContext context{app, app.world.get(), intents, area, &live, shown_layout};
         panel->draw(context);
     };
@@ -121,7 +121,7 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
                                 ? std::clamp(prefs.bottom_dock_height, kMinDockHeight, kMaxDockHeight)
                                 : kMinDockHeight;
         const PanelRect rect = layout.add_side_panel(dock, [&](const PanelRect& area) {
-            AppLiveWorld live(app);
+            ModelLiveWorld live(app);
             PanelContext context{app, app.world.get(), intents, area, &live, shown};
             dock::show_bottom_dock(context, panels);
         });

@@ -107,16 +107,4 @@ void apply_panel_intents(App& app, std::vector<PanelIntent> intents) {
     for (PanelIntent& intent : intents) apply(app, intent);
 }
 
-FrameLayoutDag& AppLiveWorld::frames() { return app_.frames; }
-
-EngineWorldState* AppLiveWorld::world_state() { return app_.load ? &app_.world_state() : nullptr; }
-
-TextureLibrary* AppLiveWorld::textures() { return app_.textures.get(); }
-
-void AppLiveWorld::pump() { pump_vm(app_); }
-
-void AppLiveWorld::log(DevLogCategory category, std::string text) {
-    push_dev_log(app_, std::move(category), std::move(text));
-}
-
 }  // namespace skv
