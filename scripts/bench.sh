@@ -155,3 +155,61 @@ if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
 fi
 
 (cd "$root" && "$build/skv-app/skv_app_lib_bench" --benchmark_filter='Reload|Load')
+
+# The window under a virtual X server (skipped without Xvfb): the start of a
+# one-file addon to its first settled frame saved (SKV_SAVE_FRAME closes the
+# window after it), and the CPU the running window takes, in percent of one
+# core over 10 seconds once its load is done, with an addon whose OnUpdate
+# script changes a text every tick and, with SKV_BENCH_INSTALL, with
+# Blizzard's UI loaded and nothing happening.
+window_cpu_percent() {
+  local data=$1 settle=$2 pid before after
+  SKV_SANDBOX_DIR="$data" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
+  pid=$!
+  sleep "$settle"
+  before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  sleep 10
+  after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.0f", t / hz / 10 * 100 }'
+}
+
+window_cases() {
+  local display_number=97 xvfb spin="$work/Spin/Spin" data
+  while [[ -e "/tmp/.X11-unix/X$display_number" ]]; do display_number=$((display_number + 1)); done
+  window_display=":$display_number"
+  Xvfb "$window_display" -screen 0 1920x1080x24 >/dev/null 2>&1 &
+  xvfb=$!
+  sleep 1
+  mkdir -p "$spin"
+  printf '## Interface: 110200\n## Title: Spin\nSpin.lua\n' >"$spin/Spin.toc"
+  cat >"$spin/Spin.lua" <<'LUA'
+local f = CreateFrame("Frame", "SpinFrame", UIParent)
+f:SetSize(300, 200)
+f:SetPoint("CENTER")
+local t = f:CreateTexture(nil, "BACKGROUND")
+t:SetAllPoints()
+t:SetColorTexture(0.2, 0.4, 0.8, 1)
+local s = f:CreateFontString(nil, "OVERLAY", "GameFontNormal")
+s:SetPoint("CENTER")
+local n = 0
+f:SetScript("OnUpdate", function() n = n + 1 s:SetText("tick " .. n) end)
+LUA
+  data="$work/window-data"
+  mkdir -p "$data"
+  printf '{"active_workspace_path": "%s", "setup_complete": true}\n' "$work/Spin" >"$data/user_prefs.json"
+  echo "(window start to its first settled frame, one-file addon: $(time_median env SKV_SANDBOX_DIR="$data" \
+    DISPLAY="$window_display" SKV_SAVE_FRAME="$work/first-frame.png" "$app") ms)"
+  echo "(window CPU with an OnUpdate addon: $(window_cpu_percent "$data" 10)% of a core)"
+  if [[ -n "${SKV_BENCH_INSTALL:-}" ]]; then
+    data="$work/window-blizzard-data"
+    mkdir -p "$data"
+    printf '{"retail_install_path": "%s", "load_blizzard_ui": true, "active_workspace_path": "%s", "setup_complete": true}\n' \
+      "$SKV_BENCH_INSTALL" "$work/Bench_one" >"$data/user_prefs.json"
+    echo "(window CPU with Blizzard's UI loaded, idle: $(window_cpu_percent "$data" 45)% of a core)"
+  fi
+  kill "$xvfb"
+}
+
+if command -v Xvfb >/dev/null 2>&1; then window_cases; fi

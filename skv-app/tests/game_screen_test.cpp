@@ -3,6 +3,7 @@
 // App's view as the settings start it.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -42,6 +43,41 @@ TEST(GameScreen, LaysOutOnlyEffectivelyShownFramesSortedOnce) {
     // Ids Lua reported (one repeated, one the store lacks) join the store's names.
     const std::vector<std::string> names = visible_layout_set(store, {"Shown", "Shown", "NotInStore", "UnderHidden"});
     EXPECT_EQ(names, (std::vector<std::string>{"OrphanParent", "SelfParent", "Shown", "UIParent"}));
+}
+
+// The screen lays out again every drawn frame over the same store, which
+// keeps its name order and layout answers between calls: a frame shown,
+// hidden, moved or added shows in the next call.
+TEST(GameScreen, LayoutFollowsEveryChangeBetweenCalls) {
+    FrameLayoutDag store;
+    store.upsert(frame("UIParent", std::nullopt));
+    FrameRecord& box = store.upsert(frame("Box", "UIParent"));
+    box.width = 100;
+    box.height = 50;
+    box.anchors.push_back(Anchor{AnchorPoint::TopLeft, "UIParent", AnchorPoint::TopLeft, 10, -20});
+    const auto lay_out = [&] { return layout_visible_frames(nullptr, store, nullptr, 1000, 800); };
+    const auto left_of = [](const LayoutResult& layout, const std::string& name) {
+        const auto found = layout.rects.find(name);
+        return found == layout.rects.end() ? std::optional<float>() : found->second.left;
+    };
+    EXPECT_EQ(left_of(lay_out(), "Box"), 10.0f);
+
+    store.find("UIParent")->shown = false;
+    EXPECT_EQ(left_of(lay_out(), "Box"), std::nullopt);
+    store.find("UIParent")->shown = true;
+    store.find("Box")->anchors.front().x = 30;
+    EXPECT_EQ(left_of(lay_out(), "Box"), 30.0f);
+
+    // A record added later and sorted before the others joins the set.
+    FrameRecord& added = store.upsert(frame("Added", "Box"));
+    added.width = 10;
+    added.height = 10;
+    added.anchors.push_back(Anchor{AnchorPoint::TopLeft, "Box", AnchorPoint::TopLeft, 5, 0});
+    const LayoutResult layout = lay_out();
+    EXPECT_EQ(left_of(layout, "Added"), 35.0f);
+    EXPECT_EQ(left_of(layout, "Box"), 30.0f);
+    store.find("Box")->shown = false;
+    EXPECT_EQ(left_of(lay_out(), "Added"), std::nullopt);
 }
 
 TEST(GameScreen, UiParentSizeFollowsTheDisplay) {
@@ -237,6 +273,53 @@ TEST(GameScreen, OthersReadTheLayoutTheGameScreenDrewLast) {
     ASSERT_EQ(shown, &screen->view().last_layout);
     EXPECT_TRUE(shown->rects.contains("Mine"));
     EXPECT_EQ(shown_layout_of(PanelRegistry{}), nullptr);
+}
+
+}  // namespace
+}  // namespace skv
+
+namespace skv {
+namespace {
+
+// A software renderer pays for every layer of the shadow that the opaque
+// monitor hides, so the shadow's layers are clipped to the bands around it;
+// the part below the monitor, where the shadow shows most, is still painted.
+TEST(GameScreen, MonitorShadowPaintsOnlyAroundTheMonitor) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1000, 800);
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    ImGui::NewFrame();
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    const int first_command = list.CmdBuffer.Size;
+    const Rect canvas{{0, 0}, {1000, 800}};
+    const Rect monitor{{200, 150}, {800, 500}};
+    list.PushClipRect(ImVec2(canvas.min.x, canvas.min.y), ImVec2(canvas.max.x, canvas.max.y), true);
+    paint_monitor_shadow(list, canvas, monitor);
+    list.PopClipRect();
+
+    bool shows_below = false;
+    for (int i = first_command; i < list.CmdBuffer.Size; ++i) {
+        const ImDrawCmd& command = list.CmdBuffer[i];
+        if (command.ElemCount == 0) continue;
+        const ImVec4& clip = command.ClipRect;
+        // Within a unit of the monitor's edges the clip may reach under it.
+        const bool under_monitor = clip.x < monitor.max.x - 1 && clip.z > monitor.min.x + 1 &&
+                                   clip.y < monitor.max.y - 1 && clip.w > monitor.min.y + 1;
+        EXPECT_FALSE(under_monitor) << clip.x << "," << clip.y << " " << clip.z << "," << clip.w;
+        EXPECT_LE(clip.z, canvas.max.x);
+        if (clip.y <= monitor.max.y && clip.w >= monitor.max.y + 20 && clip.x <= monitor.min.x &&
+            clip.z >= monitor.max.x) {
+            shows_below = true;
+        }
+    }
+    EXPECT_TRUE(shows_below);
+    ImGui::EndFrame();
+    ImGui::DestroyContext(context);
 }
 
 }  // namespace

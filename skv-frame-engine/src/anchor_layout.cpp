@@ -633,8 +633,13 @@ std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, std::string_view 
     return run_resolution(resolution, [&] { return resolution.begin(name); });
 }
 
-LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
-                           TextMeasurer* measurer, const std::set<std::string, std::less<>>& names) {
+namespace {
+
+// Lays out the records that `each_record` hands to its callback, by number,
+// in name order.
+template <typename EachRecord>
+LayoutResult layout_records(const FrameLayoutDag& store, float screen_width, float screen_height,
+                            TextMeasurer* measurer, EachRecord each_record) {
     // The estimate without a measurer never changes; a measurer's answers
     // are kept only while it vouches for them.
     const std::optional<std::uint64_t> revision = measurer != nullptr ? measurer->answers_revision()
@@ -643,9 +648,8 @@ LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, floa
     cache.begin_pass(store, screen_width, screen_height, measurer, revision);
     StoreResolution resolution(store, cache, measurer, screen_width, screen_height, revision.has_value());
     LayoutResult result;
-    for (const std::string& name : names) {
-        const std::uint32_t index = store.index_of(name);
-        if (index == FrameLayoutDag::kNoFrame) continue;
+    each_record([&](std::uint32_t index) {
+        const std::string& name = store.record_at(index).name;
         const LayoutCacheEntry& entry = cache.entry(index);
         std::optional<LayoutRect> rect =
             entry.rect_known ? entry.rect : run_resolution(resolution, [&] {
@@ -653,10 +657,31 @@ LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, floa
             });
         // The names come in order, so each rectangle goes at the end.
         if (rect) result.rects.emplace_hint(result.rects.end(), name, *rect);
-    }
+    });
     result.errors = std::move(resolution.errors);
     cache.end_pass(revision.has_value() && result.errors.empty());
     return result;
+}
+
+}  // namespace
+
+LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
+                           TextMeasurer* measurer, const std::set<std::string, std::less<>>& names) {
+    return layout_records(store, screen_width, screen_height, measurer, [&](const auto& lay_out) {
+        for (const std::string& name : names) {
+            const std::uint32_t index = store.index_of(name);
+            if (index != FrameLayoutDag::kNoFrame) lay_out(index);
+        }
+    });
+}
+
+LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
+                           TextMeasurer* measurer, const std::vector<std::uint32_t>& records) {
+    return layout_records(store, screen_width, screen_height, measurer, [&](const auto& lay_out) {
+        for (const std::uint32_t index : records) {
+            if (index < store.size()) lay_out(index);
+        }
+    });
 }
 
 Result<std::vector<std::string>, AnchorError> layout_all_frames(const FrameLayoutDag& store) {

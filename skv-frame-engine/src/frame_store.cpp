@@ -32,10 +32,12 @@ FrameLayoutDag::FrameLayoutDag(FrameLayoutDag&& other) noexcept
       frames_(std::move(other.frames_)),
       entries_(std::move(other.entries_)),
       index_(std::move(other.index_)),
-      layout_cache_(std::move(other.layout_cache_)) {
+      layout_cache_(std::move(other.layout_cache_)),
+      name_order_(std::move(other.name_order_)) {
     other.frames_.clear();
     other.entries_.clear();
     other.index_.clear();
+    other.name_order_.clear();
 }
 
 FrameLayoutDag& FrameLayoutDag::operator=(FrameLayoutDag&& other) noexcept {
@@ -46,13 +48,16 @@ FrameLayoutDag& FrameLayoutDag::operator=(FrameLayoutDag&& other) noexcept {
     entries_ = std::move(other.entries_);
     index_ = std::move(other.index_);
     layout_cache_ = std::move(other.layout_cache_);
+    name_order_ = std::move(other.name_order_);
     other.frames_.clear();
     other.entries_.clear();
     other.index_.clear();
+    other.name_order_.clear();
     return *this;
 }
 
 void FrameLayoutDag::rebuild_index() {
+    name_order_.clear();
     entries_.clear();
     index_.clear();
     entries_.reserve(frames_.size());
@@ -88,6 +93,15 @@ const FrameLayoutDag::IndexSlot* FrameLayoutDag::index_find(std::string_view nam
         if (slot.entry == nullptr) return nullptr;
         if (slot.hash == hash && slot.entry->first == name) return &slot;
     }
+}
+
+const std::vector<std::uint32_t>& FrameLayoutDag::name_order() const {
+    if (name_order_.size() != entries_.size()) {
+        name_order_.clear();
+        name_order_.reserve(entries_.size());
+        for (const auto& entry : frames_) name_order_.push_back(index_of(entry.first));
+    }
+    return name_order_;
 }
 
 std::uint32_t FrameLayoutDag::index_of(std::string_view name) const {

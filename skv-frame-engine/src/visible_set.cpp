@@ -44,17 +44,26 @@ private:
 
 }  // namespace
 
-std::vector<std::string> effectively_shown_frames(const FrameLayoutDag& store,
-                                                  const std::vector<std::string>& first_walked) {
+std::vector<std::uint32_t> effectively_shown_records(const FrameLayoutDag& store,
+                                                     const std::vector<std::string>& first_walked) {
     ShownWalker walker(store);
     for (const std::string& name : first_walked) {
         if (const std::uint32_t index = store.index_of(name); index != FrameLayoutDag::kNoFrame) walker.shown(index);
     }
     // Every name the first walks reached is a record of the store, so the
     // pass over the store in name order gives the whole answer, sorted.
+    std::vector<std::uint32_t> shown;
+    for (const std::uint32_t index : store.name_order()) {
+        if (walker.shown(index)) shown.push_back(index);
+    }
+    return shown;
+}
+
+std::vector<std::string> effectively_shown_frames(const FrameLayoutDag& store,
+                                                  const std::vector<std::string>& first_walked) {
     std::vector<std::string> names;
-    for (const auto& [name, record] : store.frames()) {
-        if (walker.shown(store.index_of(name))) names.push_back(name);
+    for (const std::uint32_t index : effectively_shown_records(store, first_walked)) {
+        names.push_back(store.record_at(index).name);
     }
     return names;
 }

@@ -53,6 +53,37 @@ TEST(FrameStoreTest, CopiesAndMovesLookUpTheirOwnRecords) {
     EXPECT_NE(moved.find("F200"), nullptr);
 }
 
+// The order is kept between calls: it must follow records added later and
+// belong to the store it was asked of after a copy, an assignment or a move.
+TEST(FrameStoreTest, NameOrderNumbersEveryRecordInByteOrder) {
+    const auto names_in_order = [](const FrameLayoutDag& store) {
+        std::string names;
+        for (const std::uint32_t index : store.name_order()) names += store.record_at(index).name + " ";
+        return names;
+    };
+    FrameLayoutDag store;
+    add(store, "b", std::nullopt);
+    add(store, "B", std::nullopt);
+    EXPECT_EQ(names_in_order(store), "B b ");
+    add(store, "a", std::nullopt);
+    store.upsert(new_frame_record("b", FrameType::Button, std::nullopt));
+    EXPECT_EQ(names_in_order(store), "B a b ");
+
+    FrameLayoutDag copy = store;
+    add(copy, "C", std::nullopt);
+    EXPECT_EQ(names_in_order(copy), "B C a b ");
+    FrameLayoutDag assigned;
+    add(assigned, "z", std::nullopt);
+    add(assigned, "y", std::nullopt);
+    EXPECT_EQ(names_in_order(assigned), "y z ");
+    assigned = store;
+    EXPECT_EQ(names_in_order(assigned), "B a b ");
+    FrameLayoutDag moved = std::move(copy);
+    EXPECT_EQ(names_in_order(moved), "B C a b ");
+    add(moved, "A", std::nullopt);
+    EXPECT_EQ(names_in_order(moved), "A B C a b ");
+}
+
 TEST(FrameStoreTest, ShownFollowsTheParentChainUpToUIParent) {
     FrameLayoutDag store;
     add(store, "UIParent", "Above").shown = true;

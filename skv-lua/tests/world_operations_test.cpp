@@ -91,6 +91,9 @@ TEST_F(WorldOperations, ReadsSettingsCategoriesAndAddonFigures) {
     EXPECT_EQ(read_addon_cpu_and_memory(world, "bad"), (AddonUsage{0, 0}));
     EXPECT_EQ(addon_cpu_memory_usage(world, {"A", "B"}), (std::vector<AddonUsage>{{1.5, 64}, {2, 64}}));
     EXPECT_EQ(addon_cpu_memory_usage(world, {"A", "bad"}), (std::vector<AddonUsage>{{0, 0}, {0, 0}}));
+    // The query compiled once still asks the functions the world has now.
+    ASSERT_EQ(run_lua(world, "function GetAddOnCPUUsage(n) return 9 end"), "nil");
+    EXPECT_EQ(read_addon_cpu_and_memory(world, "A"), (AddonUsage{9, 64}));
 }
 
 TEST_F(WorldOperations, KeyAndEditModeSwitchesAnswerLuaTruth) {

@@ -205,6 +205,47 @@ struct ScreenPlacement {
     DisplayPixels pixels;
 };
 
+}  // namespace repaint
+}  // namespace
+
+void paint_monitor_shadow(ImDrawList& list, const Rect& canvas, const Rect& screen_rect) {
+    // The drop shadow: the toolkit's own blur is a stack of widening
+    // translucent outlines.
+    constexpr int kShadowSteps = 12;
+    constexpr float kShadowBlur = 60.0f;
+    const Rect shadow{{screen_rect.min.x, screen_rect.min.y + 20.0f}, {screen_rect.max.x, screen_rect.max.y + 20.0f}};
+    const float reach = kShadowBlur / 2.0f;
+    const Rect bounds{{shadow.min.x - reach, shadow.min.y - reach}, {shadow.max.x + reach, shadow.max.y + reach}};
+    // The opaque monitor hides most of every layer, and a software renderer
+    // pays for each hidden pixel of each layer: the stack is painted only in
+    // the bands around the monitor, which reach a unit under its edges so
+    // that no rounding of the clip leaves a seam.
+    const Rect hole{{screen_rect.min.x + 1.0f, screen_rect.min.y + 1.0f},
+                    {screen_rect.max.x - 1.0f, screen_rect.max.y - 1.0f}};
+    const Rect bands[] = {
+        {bounds.min, {bounds.max.x, hole.min.y}},
+        {{bounds.min.x, hole.max.y}, bounds.max},
+        {{bounds.min.x, hole.min.y}, {hole.min.x, hole.max.y}},
+        {{hole.max.x, hole.min.y}, {bounds.max.x, hole.max.y}},
+    };
+    for (const Rect& band : bands) {
+        const Rect clip = repaint::intersection(band, canvas);
+        if (clip.empty()) continue;
+        list.PushClipRect(repaint::im(clip.min), repaint::im(clip.max), true);
+        for (int i = kShadowSteps; i >= 1; --i) {
+            const float grow = reach * static_cast<float>(i) / kShadowSteps;
+            const auto alpha = static_cast<std::uint8_t>(140 / kShadowSteps);
+            list.AddRectFilled({shadow.min.x - grow, shadow.min.y - grow}, {shadow.max.x + grow, shadow.max.y + grow},
+                               rgb(0x000000, alpha).packed(), grow);
+        }
+        list.AddRectFilled(repaint::im(shadow.min), repaint::im(shadow.max), rgb(0x000000, 140).packed());
+        list.PopClipRect();
+    }
+}
+
+namespace {
+namespace repaint {
+
 // The canvas and the monitor on it, before the frames.
 void draw_decoration(ImDrawList& list, const ScreenPlacement& placement, const DisplaySettings& display) {
     const Rect& canvas = placement.canvas;
@@ -224,18 +265,7 @@ void draw_decoration(ImDrawList& list, const ScreenPlacement& placement, const D
     }};
     paint_text_job(&list, {transform.origin_x, transform.origin_y - 20.0f}, label);
 
-    // The drop shadow: the toolkit's own blur is a stack of widening
-    // translucent outlines.
-    constexpr int kShadowSteps = 12;
-    constexpr float kShadowBlur = 60.0f;
-    const Rect shadow{{screen_rect.min.x, screen_rect.min.y + 20.0f}, {screen_rect.max.x, screen_rect.max.y + 20.0f}};
-    for (int i = kShadowSteps; i >= 1; --i) {
-        const float grow = kShadowBlur / 2.0f * static_cast<float>(i) / kShadowSteps;
-        const auto alpha = static_cast<std::uint8_t>(140 / kShadowSteps);
-        list.AddRectFilled({shadow.min.x - grow, shadow.min.y - grow}, {shadow.max.x + grow, shadow.max.y + grow},
-                           rgb(0x000000, alpha).packed(), grow);
-    }
-    list.AddRectFilled(im(shadow.min), im(shadow.max), rgb(0x000000, 140).packed());
+    paint_monitor_shadow(list, canvas, screen_rect);
     list.AddRectFilled(im(screen_rect.min), im(screen_rect.max), kScreenFill.packed());
     list.PopClipRect();
 
@@ -542,9 +572,9 @@ LayoutResult layout_visible_frames(lua::World* world, FrameLayoutDag& store, Tex
                                    float ui_height) {
     std::vector<std::string> shown_ids;
     if (world != nullptr) shown_ids = lua::sync_visible_frames(*world, store);
-    const std::vector<std::string> names = visible_layout_set(store, shown_ids);
-    const std::set<std::string, std::less<>> set(names.begin(), names.end());
-    return layout_frames(store, ui_width, ui_height, measurer, set);
+    // By record number: tens of thousands of names copied into a set every
+    // drawn frame would cost more than the layout they feed.
+    return layout_frames(store, ui_width, ui_height, measurer, effectively_shown_records(store, shown_ids));
 }
 
 std::vector<Vec2> circle_points(Vec2 centre, float radius, int first, int last) {

@@ -88,6 +88,10 @@ std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const s
 LayoutResult layout_visible_frames(lua::World* world, FrameLayoutDag& store, TextMeasurer* measurer, float ui_width,
                                    float ui_height);
 
+// The monitor's drop shadow on the canvas, painted only where the opaque
+// monitor drawn over it leaves it in sight.
+void paint_monitor_shadow(ImDrawList& list, const Rect& canvas, const Rect& screen_rect);
+
 // Points first..last of the circle divided into 96 steps; empty when
 // last < first.
 std::vector<Vec2> circle_points(Vec2 centre, float radius, int first, int last);

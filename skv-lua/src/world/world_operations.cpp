@@ -135,7 +135,18 @@ std::vector<AddonUsage> addon_cpu_memory_usage(World& world, const std::vector<s
     constexpr const char* kUsage =
         "local names = ... UpdateAddOnCPUUsage() UpdateAddOnMemoryUsage() local out = {} for i = 1, #names do out[i] = "
         "{ GetAddOnCPUUsage(names[i]), GetAddOnMemoryUsage(names[i]) } end return out";
-    if (!load_text_chunk(L, kUsage, "SKV_AddonUsage")) return zeros;
+    // The workspace card asks every drawn frame: the chunk is compiled once
+    // per Lua state and kept in its registry, so a new state compiles anew.
+    static const char kUsageKey = 0;
+    lua_pushlightuserdata(L, const_cast<char*>(&kUsageKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        if (!load_text_chunk(L, kUsage, "SKV_AddonUsage")) return zeros;
+        lua_pushlightuserdata(L, const_cast<char*>(&kUsageKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
     lua_createtable(L, static_cast<int>(addons.size()), 0);
     for (std::size_t i = 0; i < addons.size(); ++i) {
         lua_pushlstring(L, addons[i].data(), addons[i].size());

@@ -201,6 +201,9 @@ std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, std::string_view 
 // stay the same and the earlier call reported no anchor error.
 LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
                            TextMeasurer* measurer, const std::set<std::string, std::less<>>& names);
+// The same for the store's records of these numbers, given in name order.
+LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
+                           TextMeasurer* measurer, const std::vector<std::uint32_t>& records);
 
 // Every frame name ordered after the frames it is anchored to, or the first
 // anchor cycle or missing anchor target.

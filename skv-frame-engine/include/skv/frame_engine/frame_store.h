@@ -67,6 +67,10 @@ public:
     std::uint32_t index_of(std::string_view name) const;
     const FrameRecord& record_at(std::uint32_t index) const { return entries_[index]->second; }
     std::size_t size() const { return entries_.size(); }
+    // Every record's number in ascending byte order of the names. Kept
+    // between calls and made again only after records were added, so a pass
+    // over the store in name order costs no look-up by name.
+    const std::vector<std::uint32_t>& name_order() const;
 
     // Layout's memo of earlier passes over this store. The store tells it
     // which records were handed out for change and drops it when a record
@@ -97,6 +101,9 @@ private:
     // records are never removed, so it only ever grows.
     std::vector<IndexSlot> index_;
     mutable std::unique_ptr<LayoutCache> layout_cache_;
+    // See name_order; complete when it numbers every record, since records
+    // are never removed.
+    mutable std::vector<std::uint32_t> name_order_;
 };
 
 // Whether the frame and its ancestors up to UIParent are shown. A name the

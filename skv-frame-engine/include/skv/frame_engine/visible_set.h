@@ -4,6 +4,7 @@
 // drawn frame over stores of tens of thousands of records, so the answers
 // of a walk are kept by record number rather than by name.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,9 @@ namespace skv {
 // answers for the records it passed.
 std::vector<std::string> effectively_shown_frames(const FrameLayoutDag& store,
                                                   const std::vector<std::string>& first_walked);
+
+// The same answer as the records' numbers, in the names' order.
+std::vector<std::uint32_t> effectively_shown_records(const FrameLayoutDag& store,
+                                                     const std::vector<std::string>& first_walked);
 
 }  // namespace skv
