@@ -156,6 +156,36 @@ fi
 
 (cd "$root" && "$build/skv-app/skv_app_lib_bench" --benchmark_filter='Reload|Load')
 
+# Blizzard's UI on the reload road as an author meets it: the addon's file is
+# saved before each reload, so only the developer's files changed since the
+# state set up ahead was made. The figure sits beside the compile floor of
+# Blizzard's files and the addon's, from the same run.
+if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
+  data="$work/blizzard-data"
+  addon="$work/Bench_one/Bench_one"
+  saved_reload_median() {
+    local start times=()
+    coproc MCP { SKV_SANDBOX_DIR="$data" "$app" --mcp --workspace "$work/Bench_one" 2>/dev/null; }
+    echo '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}' >&"${MCP[1]}"
+    read -r _ <&"${MCP[0]}"
+    for i in $(seq 1 "$runs"); do
+      sleep 30
+      echo "-- save $i" >>"$addon/Code1.lua"
+      start=$(now_ms)
+      echo "{\"jsonrpc\":\"2.0\",\"id\":$((i + 1)),\"method\":\"tools/call\",\"params\":{\"name\":\"reload\",\"arguments\":{}}}" >&"${MCP[1]}"
+      read -r _ <&"${MCP[0]}"
+      times+=($(($(now_ms) - start)))
+    done
+    exec {MCP[1]}>&-
+    wait "$MCP_PID" || true
+    printf '%s\n' "${times[@]}" | median
+  }
+  mapfile -t ui_files < <(find "$SKV_BENCH_UI_SOURCE/Interface/AddOns" -name '*.lua' | sort)
+  mapfile -t lua_files < <(find "$addon" -maxdepth 1 -name '*.lua' | sort)
+  floor_ms=$(time_median lua5.1 "$work/floor.lua" "${ui_files[@]}" "${lua_files[@]}")
+  echo "(reload with Blizzard's UI after a save of the addon: $(saved_reload_median) ms; compile floor $floor_ms ms)"
+fi
+
 # The window under a virtual X server (skipped without Xvfb): the start of a
 # one-file addon to its first settled frame saved (SKV_SAVE_FRAME closes the
 # window after it), and the CPU the running window takes, in percent of one

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -288,6 +289,70 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
     EXPECT_NE(std::find(seen.begin(), seen.end(), "CORE_SV = xxxx"), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "A_SV = yyyy"), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "A_EDIT = two"), seen.end());
+}
+
+TEST_F(LoadPipeline, AReloadSetsBlizzardsUiUpItselfWhenAnInputOfTheStateSetUpAheadChanged) {
+    std::string core = blizzard_core_addons(GameType::Mainline).front();
+    auto files = [&] {
+        auto storage = std::make_shared<MemoryGameFiles>();
+        storage->add("Interface/AddOns/" + core + "/" + core + ".toc", "## SavedVariables: CORE_SV\nCore.lua\n");
+        storage->add("Interface/AddOns/" + core + "/Core.lua",
+                     "CORE_SV = (CORE_SV or '') .. 'x' CORE_SAW = tostring(GetCVar and GetCVar('someSetting'))");
+        return storage;
+    };
+    const auto storage = files();
+    add("A/A.toc", "A.lua\n");
+    add("A/A.lua", "A_EDIT = 'one'");
+    scan();
+
+    struct Case {
+        const char* input;
+        // Changes one input after the state for the next reload was set up.
+        std::function<void(AppLoadState&, lua::World&)> change;
+        int adopted;
+        const char* core_sv;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](AppLoadState&, lua::World&) {}, 1, "xx"},
+        {"Blizzard's SavedVariables",
+         [](AppLoadState&, lua::World& world) { ASSERT_TRUE(lua::run_lua_text(world.vm(), "CORE_SV = 'v'", "=t", 0)); },
+         0, "vx"},
+        {"a CVar", [](AppLoadState&, lua::World& world) { world.set_session_cvar_value("someSetting", "1"); }, 0,
+         "xx"},
+        {"the install", [&](AppLoadState& load, lua::World&) { load.install = testing::mounted_install(files()); }, 0,
+         "xx"},
+        {"the game",
+         [](AppLoadState& load, lua::World&) { load.client_target = client_target_key(ClientTarget::Forever); }, 0,
+         "xx"},
+        // Blizzard's addons don't run; their SavedVariables are kept as they were.
+        {"Blizzard's UI switch", [](AppLoadState& load, lua::World&) { load.load_blizzard_ui = false; }, 0, "x"},
+        {"the error frame switch", [](AppLoadState&, lua::World& world) {
+             world.set_script_errors_frame_shown(!world.stores().show_blizzard_error_frame.get());
+         },
+         0, "xx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        add("A/A.lua", "A_EDIT = 'one'");
+        lua::World world{std::string(kStandInBootstrap) + "function __SKV_FormatValue(v) return string.format('%q', v) end"};
+        AppLoadState load{world};
+        load.loadout_choice = LoadoutChoice::all();
+        load.saved_variables_folder = temp.path() / "SavedVariables";
+        load.install = testing::mounted_install(storage);
+        load.registry = app.registry;
+        load.next_vm_ahead = true;
+        int adopted = 0;
+        load.hooks.adopt_frame_store = [&](FrameLayoutDag&&) { ++adopted; };
+        load.job = make_hot_reload_job("First");
+        run_load_to_completion(load);
+        add("A/A.lua", "A_EDIT = 'two'");
+        c.change(load, world);
+        load.job = make_hot_reload_job("Saved");
+        run_load_to_completion(load);
+        EXPECT_EQ(adopted, c.adopted);
+        EXPECT_EQ(evaluate(world, "A_EDIT"), "two");
+        EXPECT_EQ(evaluate(world, "CORE_SV"), c.core_sv);
+    }
 }
 
 TEST_F(LoadPipeline, AnOlderInstallLayoutGivesTheProjectConstantsAndTheRestrictedEnvironment) {

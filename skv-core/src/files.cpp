@@ -59,6 +59,9 @@ Result<std::string, FileReadError> read_file_at_most(const std::filesystem::path
     const std::uintmax_t size = std::filesystem::file_size(path, size_error);
     if (!size_error && size > limit) return unexpected(too_large(path, limit));
     std::string bytes;
+    // One allocation for a file whose size is known, rather than a string
+    // that doubles and copies itself while the file is read.
+    if (!size_error) bytes.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     for (;;) {
         errno = 0;

@@ -58,6 +58,14 @@ void FontStore::set_font_source(std::shared_ptr<const AssetFileReader> reader) {
 
 void FontStore::set_fallback_fonts(std::vector<FontFaceHandle> faces) {
     fallbacks_ = std::move(faces);
+    make_fallbacks_ = nullptr;
+    measures_.clear();
+    revision_ = new_measurer_revision();
+}
+
+void FontStore::set_fallback_fonts_when_needed(std::function<std::vector<FontFaceHandle>()> make) {
+    fallbacks_.clear();
+    make_fallbacks_ = std::move(make);
     measures_.clear();
     revision_ = new_measurer_revision();
 }
@@ -93,6 +101,10 @@ Result<FontBytes, std::string> FontStore::font_data(std::string_view path) {
 }
 
 FontChain FontStore::fonts_for_style(const TextStyle& style) {
+    if (make_fallbacks_) {
+        fallbacks_ = make_fallbacks_();
+        make_fallbacks_ = nullptr;
+    }
     FontChain chain;
     chain.reserve(fallbacks_.size() + 1);
     if (auto font = font_for_path(style_font_path(style))) chain.push_back(font->face);

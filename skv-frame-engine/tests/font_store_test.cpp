@@ -166,6 +166,20 @@ TEST_F(FontStoreTest, UnloadableFontsFallBackToFallbacksOrTheEstimate) {
     EXPECT_EQ(fallback.width, store.measure_text_size("abcd", style(10, "Fonts\\mono.ttf"), std::nullopt).width);
 }
 
+TEST_F(FontStoreTest, FallbacksGivenWhenNeededAreMadeAtTheFirstMeasureOnly) {
+    int made = 0;
+    store.set_fallback_fonts_when_needed([&made] {
+        ++made;
+        auto face = FontFace::parse(std::make_shared<const std::vector<std::uint8_t>>(read_file(kDejaVuMono)));
+        return face ? std::vector<FontFaceHandle>{*face} : std::vector<FontFaceHandle>{};
+    });
+    EXPECT_EQ(made, 0);
+    const TextSize fallback = store.measure_text_size("abcd", style(10, "Fonts\\broken.ttf"), std::nullopt);
+    (void)store.measure_text_size("abcde", style(10, "Fonts\\broken.ttf"), std::nullopt);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(fallback.width, store.measure_text_size("abcd", style(10, "Fonts\\mono.ttf"), std::nullopt).width);
+}
+
 TEST_F(FontStoreTest, MeasureCacheIsEmptiedWholeWhenFull) {
     const TextStyle s = style(12);
     EXPECT_EQ(store.measure_text_cached("", s, std::nullopt).lines, 0u);

@@ -98,7 +98,7 @@ void update_asset_roots(const AssetRoots& roots, TextureLibrary* textures, lua::
     std::shared_ptr<const AssetFileReader> reader = make_asset_file_reader(roots);
     world->stores().font_cache.write([&](FontStore& fonts) {
         fonts.set_font_source(std::move(reader));
-        fonts.set_fallback_fonts(fallback_faces());
+        fonts.set_fallback_fonts_when_needed([] { return fallback_faces(); });
     });
 }
 

@@ -47,6 +47,9 @@ public:
     void set_font_source(std::shared_ptr<const AssetFileReader> reader);
     // Replaces the fallback faces and empties the measure cache.
     void set_fallback_fonts(std::vector<FontFaceHandle> faces);
+    // The same with faces that `make` answers when text first needs them: a
+    // run that measures no text never parses them.
+    void set_fallback_fonts_when_needed(std::function<std::vector<FontFaceHandle>()> make);
 
     // The font of a path, loaded through the source once; failures are cached
     // like successes until the next set_font_source.
@@ -110,6 +113,7 @@ private:
     std::shared_ptr<const AssetFileReader> source_;
     std::unordered_map<std::string, Result<LoadedFont, std::string>> fonts_;
     std::vector<FontFaceHandle> fallbacks_;
+    std::function<std::vector<FontFaceHandle>()> make_fallbacks_;
     std::unordered_map<MeasureKey, TextMeasure, MeasureKeyHash, MeasureKeyEqual> measures_;
     // The normalised font path of the key being looked up, reused.
     std::string key_font_;
