@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/app/loading/sandbox_saved_variables.h"
+
 #include <algorithm>
 #include <regex>
 
@@ -229,18 +231,25 @@ TEST(AppCommands, SavedVariablesSurviveAReload) {
     Fixture fx;
     App& app = *fx.app;
     app.load->saved_variables["OldAddonDB"] = "OldAddonDB = 1";
-    run_lua(app, "DemoDB.n = 41 + 1");
+    // Deeper than the console's one-line preview goes, with a key that is no name.
+    run_lua(app, "DemoDB.n = 41 + 1 DemoDB.deep = { a = { b = { c = { ['x-y'] = 1 } } } }");
     EXPECT_GE(flush_saved_variables(app), 2u);
+    const SandboxSavedVariables disk = load_sandbox_saved_variables(fx.dir / "data" / "SavedVariables");
+    EXPECT_TRUE(disk.unreadable.empty());
+    ASSERT_TRUE(disk.variables.contains("DemoDB"));
+    EXPECT_EQ(disk.variables.at("DemoDB"), app.load->saved_variables.at("DemoDB"));
     EXPECT_EQ(app.load->saved_variables.at("OldAddonDB"), "OldAddonDB = 1");
     EXPECT_NE(app.saved_variables.saved_variables_text.find("42"), std::string::npos) << app.saved_variables.saved_variables_text;
     EXPECT_TRUE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoDB.lua"));
     EXPECT_FALSE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoExtra.lua"));
 
     reload_ui(app);
-    auto demo = lua::run_lua_text(app.world->vm(), "return type(DemoDB), DemoDB.n", "=test", 2);
+    auto demo =
+        lua::run_lua_text(app.world->vm(), "return type(DemoDB), DemoDB.n, DemoDB.deep.a.b.c['x-y']", "=test", 3);
     ASSERT_TRUE(demo) << demo.error().text();
     EXPECT_EQ((*demo)[0].as_string(), "table");
     EXPECT_EQ((*demo)[1].as_number(), 42);
+    EXPECT_EQ((*demo)[2].as_number(), 1);
 }
 
 // A hot reload starts the addon from the values it holds now, not from
@@ -264,7 +273,8 @@ TEST(AppCommands, ClosingWritesTheSavedVariablesAndAFailedWriteIsShownOnce) {
     App& app = *fx.app;
     run_lua(app, "DemoDB.n = 3");
     EXPECT_TRUE(write_saved_variables_for_close(app));
-    EXPECT_NE(test::read_file(fx.dir / "data" / "SavedVariables" / "DemoDB.lua").find("n = 3"), std::string::npos);
+    EXPECT_NE(test::read_file(fx.dir / "data" / "SavedVariables" / "DemoDB.lua").find("[\"n\"] = 3"),
+              std::string::npos);
     EXPECT_FALSE(app.saved_variables.close_write_error);
 
     fs::remove_all(fx.dir / "data" / "SavedVariables");

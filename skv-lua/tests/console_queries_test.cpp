@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bootstrap_test_support.h"
+#include "skv/lua/load/login_sequence.h"
 
 namespace skv::lua {
 namespace {
@@ -107,6 +108,40 @@ TEST_F(ConsoleQueries, PreviewsGlobalsAndRunsKeyBindings) {
     auto records = world.take_pending_log_records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "Error running key binding 'B': broken");
+}
+
+// What a SavedVariables file holds must read back as the same value: every
+// depth and entry, any key, exact numbers; what a file cannot hold is left out.
+TEST_F(ConsoleQueries, SavedVariableSourceReadsBackAsTheSameValue) {
+    ASSERT_EQ(run_lua(world, R"(
+Small = { b = 1, a = "x\"y\n", [2] = true, [1] = 0.1, [true] = false, f = print, frame = { _dagId = "F" } }
+Small.self = Small
+Deep = { list = {} }
+local t = Deep
+for i = 1, 6 do t.next = { depth = i } t = t.next end
+for i = 1, 60 do Deep.list[i] = i * 1.5 end
+Deep["with space"] = { ["end"] = "\0\r\127", [-3] = 1/0, [1e300] = -1/0, [2^53] = 123456789012 }
+Fn = print
+)"),
+              "nil");
+    EXPECT_EQ(saved_variable_source(world, "Small"),
+              "Small = {\n\t[1] = 0.1,\n\t[2] = true,\n\t[\"a\"] = \"x\\\"y\\n\",\n"
+              "\t[\"b\"] = 1,\n\t[true] = false,\n}\n");
+    EXPECT_EQ(saved_variable_source(world, "Fn"), std::nullopt);
+    EXPECT_EQ(saved_variable_source(world, "UNSET_GLOBAL"), std::nullopt);
+
+    const std::optional<std::string> deep = saved_variable_source(world, "Deep");
+    ASSERT_TRUE(deep);
+    World fresh{std::string(bootstrap_source())};
+    EXPECT_TRUE(apply_saved_variables(fresh, {{"Deep", *deep}}).empty());
+    EXPECT_EQ(saved_variable_source(fresh, "Deep"), deep);
+    EXPECT_EQ(run_lua(fresh, R"(
+local d = Deep
+local s = d["with space"]
+return table.concat({ #d.list, tostring(d.list[60]), tostring(d.next.next.next.next.next.next.depth),
+  tostring(s["end"] == "\0\r\127"), tostring(s[-3]), tostring(s[1e300]), string.format("%.0f", s[2^53]) }, " ")
+)"),
+              "60 90 6 true inf -inf 123456789012");
 }
 
 // The probe: raw look-ups only, so a documented function that the world

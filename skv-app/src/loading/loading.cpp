@@ -468,7 +468,7 @@ void start_blizzard_ahead(AppLoadState& app) {
     ahead->blizzard_saved_variable_names = blizzard_saved_variable_names(app.registry);
     // As the reload will capture them, unless the state changes them first.
     for (const std::string& name : ahead->blizzard_saved_variable_names) {
-        if (std::optional<std::string> text = lua::preview_global(app.world, name)) {
+        if (std::optional<std::string> text = lua::saved_variable_source(app.world, name)) {
             ahead->blizzard_saved_variables.emplace(name, std::move(*text));
         } else if (auto found = app.saved_variables.find(name); found != app.saved_variables.end()) {
             ahead->blizzard_saved_variables.insert(*found);
@@ -826,7 +826,7 @@ void capture_saved_variables(AppLoadState& app) {
         names.insert(entry.saved_variables_per_character.begin(), entry.saved_variables_per_character.end());
     }
     for (const std::string& name : names) {
-        if (std::optional<std::string> text = lua::preview_global(app.world, name)) {
+        if (std::optional<std::string> text = lua::saved_variable_source(app.world, name)) {
             app.saved_variables[name] = std::move(*text);
         }
     }

@@ -7,6 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
@@ -258,6 +262,175 @@ std::optional<std::string> preview_global(World& world, const std::string& name)
     ScriptDeadline deadline(world.vm());
     if (!protected_call(L, 1, 1)) return std::nullopt;
     return text_at(L, -1);
+}
+
+namespace {
+
+// Writes values as SavedVariables source. It reads tables raw (no metamethod
+// of the addon's runs) and never calls into Lua, so it cannot fail halfway.
+class SavedSourceWriter {
+public:
+    explicit SavedSourceWriter(lua_State* L) : L_(L) {}
+
+    // The value at the top of the stack; false when a file cannot hold it.
+    bool write_value(int depth) {
+        switch (lua_type(L_, -1)) {
+            case LUA_TBOOLEAN: out_ += lua_toboolean(L_, -1) ? "true" : "false"; return true;
+            case LUA_TNUMBER: write_number(lua_tonumber(L_, -1)); return true;
+            case LUA_TSTRING: write_string(-1); return true;
+            case LUA_TTABLE: return write_table(depth);
+            default: return false;
+        }
+    }
+
+    std::string take() { return std::move(out_); }
+    std::string& out() { return out_; }
+
+private:
+    static constexpr int kMaxDepth = 200;
+
+    struct Entry {
+        int kind;  // 0 number, 1 string, 2 boolean: the order keys are written in
+        double number = 0;
+        std::string text;
+    };
+
+    void write_number(double value) {
+        if (std::isnan(value)) {
+            out_ += "0/0";
+        } else if (std::isinf(value)) {
+            out_ += value > 0 ? "1/0" : "-1/0";
+        } else if (value == std::floor(value) && std::fabs(value) < 1e15) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.0f", value);
+            out_ += buffer;
+        } else {
+            // The shortest text that reads back as the same number.
+            char buffer[40];
+            for (int digits = 14; digits <= 17; ++digits) {
+                std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+                if (std::strtod(buffer, nullptr) == value) break;
+            }
+            out_ += buffer;
+        }
+    }
+
+    void write_string(int index) {
+        std::size_t size = 0;
+        const char* text = lua_tolstring(L_, index, &size);
+        out_ += '"';
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            switch (c) {
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\r': out_ += "\\r"; break;
+                default:
+                    if (c < 32 || c == 127) {
+                        char buffer[8];
+                        std::snprintf(buffer, sizeof buffer, "\\%03d", c);
+                        out_ += buffer;
+                    } else {
+                        out_ += static_cast<char>(c);
+                    }
+            }
+        }
+        out_ += '"';
+    }
+
+    void indent(int depth) { out_.append(static_cast<std::size_t>(depth), '\t'); }
+
+    bool write_table(int depth) {
+        const void* self = lua_topointer(L_, -1);
+        lua_pushliteral(L_, "_dagId");
+        lua_rawget(L_, -2);
+        const bool widget = lua_type(L_, -1) == LUA_TSTRING;
+        lua_pop(L_, 1);
+        if (widget || depth >= kMaxDepth || std::find(path_.begin(), path_.end(), self) != path_.end()) return false;
+        if (!lua_checkstack(L_, 6)) return false;
+        path_.push_back(self);
+        const int table = lua_gettop(L_);
+        // Keys in a stable order (numbers, then strings, then booleans), so a
+        // file changes only where the values did.
+        std::vector<Entry> keys;
+        lua_pushnil(L_);
+        while (lua_next(L_, table) != 0) {
+            lua_pop(L_, 1);
+            Entry entry;
+            const int type = lua_type(L_, -1);
+            if (type == LUA_TNUMBER) {
+                entry.kind = 0;
+                entry.number = lua_tonumber(L_, -1);
+            } else if (type == LUA_TSTRING) {
+                entry.kind = 1;
+                std::size_t size = 0;
+                const char* text = lua_tolstring(L_, -1, &size);
+                entry.text.assign(text, size);
+            } else if (type == LUA_TBOOLEAN) {
+                entry.kind = 2;
+                entry.number = lua_toboolean(L_, -1);
+            } else {
+                continue;
+            }
+            keys.push_back(std::move(entry));
+        }
+        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+            if (a.kind != b.kind) return a.kind < b.kind;
+            if (a.kind == 1) return a.text < b.text;
+            return a.number < b.number;
+        });
+        out_ += "{\n";
+        for (const Entry& key : keys) {
+            if (key.kind == 0) {
+                lua_pushnumber(L_, key.number);
+            } else if (key.kind == 1) {
+                lua_pushlstring(L_, key.text.data(), key.text.size());
+            } else {
+                lua_pushboolean(L_, key.number != 0);
+            }
+            lua_pushvalue(L_, -1);
+            lua_rawget(L_, table);
+            const std::size_t mark = out_.size();
+            indent(depth + 1);
+            out_ += '[';
+            lua_pushvalue(L_, -2);
+            write_value(depth + 1);
+            lua_pop(L_, 1);
+            out_ += "] = ";
+            if (write_value(depth + 1)) {
+                out_ += ",\n";
+            } else {
+                out_.resize(mark);
+            }
+            lua_pop(L_, 2);
+        }
+        indent(depth);
+        out_ += '}';
+        path_.pop_back();
+        return true;
+    }
+
+    lua_State* L_;
+    std::string out_;
+    std::vector<const void*> path_;
+};
+
+}  // namespace
+
+std::optional<std::string> saved_variable_source(World& world, const std::string& name) {
+    lua_State* L = world.state();
+    StackGuard guard(L);
+    if (!lua_checkstack(L, 2)) return std::nullopt;
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_isnil(L, -1)) return std::nullopt;
+    SavedSourceWriter writer(L);
+    writer.out() = name + " = ";
+    if (!writer.write_value(0)) return std::nullopt;
+    std::string text = writer.take();
+    text += '\n';
+    return text;
 }
 
 std::optional<bool> sandbox_defines_function(World& world, std::string_view key) {

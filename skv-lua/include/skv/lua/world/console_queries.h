@@ -69,6 +69,13 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& line, const En
 // "{name} = {rendering}" of a global that is not nil.
 std::optional<std::string> preview_global(World& world, const std::string& name);
 
+// A global as the Lua source a SavedVariables file holds: "{name} = " and the
+// value written in full (every entry, every depth), keys in brackets so any
+// key reads back, entries in a stable order. Values a file cannot hold
+// (functions, threads, userdata, widgets, a table inside itself) are left
+// out. Nothing when the global is nil or cannot be written.
+std::optional<std::string> saved_variable_source(World& world, const std::string& name);
+
 // Whether the world's Lua state defines the function (a global, or
 // "Namespace.name") without the index fallbacks through which it answers
 // documented functions it does not define; nothing when the probe fails.
