@@ -1162,9 +1162,12 @@ colour:SetColorTexture(1, 0, 1, 1)
 
     // The message box: the dark field low in the side panel, well left of
     // the game screen (the toolbar's field beside it is dark too) and above
-    // the dock.
+    // the dock. The game screen is found again on each read: the first
+    // frames may still place it before the side panel has its width.
     PixelBox box;
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
+        shown = game_screen(screen);
+        if (shown.count <= 10'000) return false;
         box = pixels_where(screen, 60, shown.centre_y(), shown.min_x - 100, shown.max_y,
                            [](Rgba c) { return c == palette::kDeepest; });
         return box.count > 5'000;
