@@ -122,14 +122,16 @@ echo "(lua5.1 -e '' alone: $(time_median lua5.1 -e '') ms)"
 
 # The median milliseconds of `runs` reloads over the tool server, each after
 # a pause long enough for the state set up ahead of it to be ready, as an
-# author's saves come.
+# author's saves come; with a fourth argument, that file is saved (a line
+# added) just before each reload.
 mcp_reload_median() {
-  local data=$1 workspace=$2 pause=$3 start times=()
+  local data=$1 workspace=$2 pause=$3 saved=${4:-} start times=()
   coproc MCP { SKV_SANDBOX_DIR="$data" "$app" --mcp --workspace "$workspace" 2>/dev/null; }
   echo '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}' >&"${MCP[1]}"
   read -r _ <&"${MCP[0]}"
   for i in $(seq 1 "$runs"); do
     sleep "$pause"
+    if [[ -n "$saved" ]]; then echo "-- save $i" >>"$saved"; fi
     start=$(now_ms)
     echo "{\"jsonrpc\":\"2.0\",\"id\":$((i + 1)),\"method\":\"tools/call\",\"params\":{\"name\":\"reload\",\"arguments\":{}}}" >&"${MCP[1]}"
     read -r _ <&"${MCP[0]}"
@@ -163,27 +165,10 @@ fi
 if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
   data="$work/blizzard-data"
   addon="$work/Bench_one/Bench_one"
-  saved_reload_median() {
-    local start times=()
-    coproc MCP { SKV_SANDBOX_DIR="$data" "$app" --mcp --workspace "$work/Bench_one" 2>/dev/null; }
-    echo '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}' >&"${MCP[1]}"
-    read -r _ <&"${MCP[0]}"
-    for i in $(seq 1 "$runs"); do
-      sleep 30
-      echo "-- save $i" >>"$addon/Code1.lua"
-      start=$(now_ms)
-      echo "{\"jsonrpc\":\"2.0\",\"id\":$((i + 1)),\"method\":\"tools/call\",\"params\":{\"name\":\"reload\",\"arguments\":{}}}" >&"${MCP[1]}"
-      read -r _ <&"${MCP[0]}"
-      times+=($(($(now_ms) - start)))
-    done
-    exec {MCP[1]}>&-
-    wait "$MCP_PID" || true
-    printf '%s\n' "${times[@]}" | median
-  }
   mapfile -t ui_files < <(find "$SKV_BENCH_UI_SOURCE/Interface/AddOns" -name '*.lua' | sort)
   mapfile -t lua_files < <(find "$addon" -maxdepth 1 -name '*.lua' | sort)
   floor_ms=$(time_median lua5.1 "$work/floor.lua" "${ui_files[@]}" "${lua_files[@]}")
-  echo "(reload with Blizzard's UI after a save of the addon: $(saved_reload_median) ms; compile floor $floor_ms ms)"
+  echo "(reload with Blizzard's UI after a save of the addon: $(mcp_reload_median "$data" "$work/Bench_one" 30 "$addon/Code1.lua") ms; compile floor $floor_ms ms)"
 fi
 
 # The window under a virtual X server (skipped without Xvfb): the start of a

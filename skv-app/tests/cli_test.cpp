@@ -21,14 +21,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::write_file;
 
-// SKV_BINARY_DIR when CTest gives it; else the build folder above this test
-// program's own folder.
-std::string program_path() {
-    if (const char* binary_dir = std::getenv("SKV_BINARY_DIR"); binary_dir != nullptr && *binary_dir != '\0') {
-        return std::string(binary_dir) + "/bin/skv-app";
-    }
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "skv-app").string();
-}
+std::string program_path() { return test::built_program("skv-app").string(); }
 
 platform::ChildOutcome run_skv(const std::vector<std::string>& arguments, const fs::path& data_folder,
                                const fs::path& working_folder) {

@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path program(std::string_view name) {
-    if (const char* binary_dir = std::getenv("SKV_BINARY_DIR"); binary_dir != nullptr && *binary_dir != '\0') {
-        return fs::path(binary_dir) / "bin" / name;
-    }
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name;
-}
-
 // gnome-keyring's --unlock reads the password on its standard input and
 // creates the login keyring, which becomes the default collection. Both
 // steps run on that one bus; the bus and the keyring end with the script.
@@ -65,19 +58,19 @@ TEST(SystemKeyring, AKeySavedInOneRunIsReadInTheNextAndNeverReachesTheDataFolder
 
     // No display, so nothing can start a bus for it or ask on screen; the
     // outer limit ends the whole session should anything stop answering.
-    const auto run = platform::run_child(
-        "timeout", {"-k", "5", "90", "env", "-u", "DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS", "dbus-run-session",
-                    "--", "sh", "-c", kSession},
-        dir.path().string(),
-        {{"HOME", (dir / "home").string()},
-         {"XDG_DATA_HOME", (dir / "home" / ".local" / "share").string()},
-         {"XDG_CONFIG_HOME", (dir / "home" / ".config").string()},
-         {"XDG_CACHE_HOME", (dir / "home" / ".cache").string()},
-         {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
-         {"KEYRING_PASSWORD", "test-password"},
-         {"STEP", program("skv-keyring-step").string()},
-         {"DATA", data.string()},
-         {"KEY", "  " + key + "  "}});
+    const auto run = platform::run_child("timeout",
+                                         {"-k", "5", "90", "env", "-u", "DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS",
+                                          "dbus-run-session", "--", "sh", "-c", kSession},
+                                         dir.path().string(),
+                                         {{"HOME", (dir / "home").string()},
+                                          {"XDG_DATA_HOME", (dir / "home" / ".local" / "share").string()},
+                                          {"XDG_CONFIG_HOME", (dir / "home" / ".config").string()},
+                                          {"XDG_CACHE_HOME", (dir / "home" / ".cache").string()},
+                                          {"XDG_RUNTIME_DIR", (dir / "runtime").string()},
+                                          {"KEYRING_PASSWORD", "test-password"},
+                                          {"STEP", test::built_program("skv-keyring-step").string()},
+                                          {"DATA", data.string()},
+                                          {"KEY", "  " + key + "  "}});
     ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
     ASSERT_NE(run.exit_code, 124) << "the keyring session didn't end within 90 seconds\n" << run.out << run.err;
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/child_process.h"
@@ -16,6 +18,15 @@
 namespace skv::test {
 
 namespace fs = std::filesystem;
+
+// A program this build made: SKV_BINARY_DIR/bin when CTest gives it, else
+// the build folder's bin beside this test program's folder.
+inline fs::path built_program(std::string_view name) {
+    if (const char* binary_dir = std::getenv("SKV_BINARY_DIR"); binary_dir != nullptr && *binary_dir != '\0') {
+        return fs::path(binary_dir) / "bin" / name;
+    }
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name;
+}
 
 class TempDir {
 public:

@@ -16,6 +16,7 @@
 
 #include "platform/child_process.h"
 #include "temp_folder.h"
+#include "test_support.h"
 #include "virtual_display.h"
 
 namespace skv {
@@ -244,14 +245,7 @@ TEST_F(WidgetTest, DotGridPaintsInsideRectAndClip) {
 
 // ---- the widgets drawn by the GPU in a real window ---------------------------
 
-// The screenshot program's folder: SKV_BINARY_DIR/bin when CTest gives it,
-// else the build folder's bin beside this test program's folder.
-std::filesystem::path screenshot_program() {
-    if (const char* binary_dir = std::getenv("SKV_BINARY_DIR"); binary_dir != nullptr && *binary_dir != '\0') {
-        return std::filesystem::path(binary_dir) / "bin" / "skv-theme-screenshot";
-    }
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "skv-theme-screenshot";
-}
+std::filesystem::path screenshot_program() { return test::built_program("skv-theme-screenshot"); }
 
 struct Box {
     float min_x = 0, min_y = 0, max_x = 0, max_y = 0;

@@ -42,13 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path program(std::string_view name) {
-    if (const char* binary_dir = std::getenv("SKV_BINARY_DIR"); binary_dir != nullptr && *binary_dir != '\0') {
-        return fs::path(binary_dir) / "bin" / name;
-    }
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name;
-}
-
 // A frame the window saved, read back pixel by pixel.
 class SavedFrame {
 public:
@@ -168,15 +161,14 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
 
     const test::VirtualDisplay display("1920x1080x24");
     ASSERT_TRUE(display.error().empty()) << display.error();
-    const auto run = platform::run_child(
-        "sh", {"-c", kScript}, dir.path().string(),
-        {{"DISPLAY", display.name()},
-         {"SKV_APP", program("skv-app").string()},
-         {"TITLE_SANDBOX", (dir / "title").string()},
-         {"FRAME_SANDBOX", frame.string()},
-         {"FRAME_PNG", png.string()},
-         {"WIZARD_SANDBOX", (dir / "wizard").string()},
-         {"WIZARD_PNG", (dir / "wizard.png").string()}});
+    const auto run = platform::run_child("sh", {"-c", kScript}, dir.path().string(),
+                                         {{"DISPLAY", display.name()},
+                                          {"SKV_APP", test::built_program("skv-app").string()},
+                                          {"TITLE_SANDBOX", (dir / "title").string()},
+                                          {"FRAME_SANDBOX", frame.string()},
+                                          {"FRAME_PNG", png.string()},
+                                          {"WIZARD_SANDBOX", (dir / "wizard").string()},
+                                          {"WIZARD_PNG", (dir / "wizard.png").string()}});
     ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
     EXPECT_NE(run.out.find("_NET_WM_NAME(UTF8_STRING) = \"Skarvel (SKV) \u2014 WoW Addon Runtime & Diagnostic "
                            "Sandbox\""),
@@ -303,9 +295,10 @@ TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
 
     const test::VirtualDisplay display("1920x1080x24");
     ASSERT_TRUE(display.error().empty()) << display.error();
-    const auto run = platform::run_child(
-        program("skv-app").string(), {}, dir.path().string(),
-        {{"DISPLAY", display.name()}, {"SKV_SANDBOX_DIR", (dir / "data").string()}, {"SKV_SAVE_FRAME", png.string()}});
+    const auto run = platform::run_child(test::built_program("skv-app").string(), {}, dir.path().string(),
+                                         {{"DISPLAY", display.name()},
+                                          {"SKV_SANDBOX_DIR", (dir / "data").string()},
+                                          {"SKV_SAVE_FRAME", png.string()}});
     ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     const SavedFrame saved(png);
@@ -423,7 +416,7 @@ public:
         }
         start.env.insert(start.env.end(), environment.begin(), environment.end());
         start.env.emplace_back("DISPLAY", display_.name());
-        start.env.emplace_back("SKV_APP", program("skv-app").string());
+        start.env.emplace_back("SKV_APP", test::built_program("skv-app").string());
         start.env.emplace_back("APP_LOG", (dir / "app.log").string());
         start.env.emplace_back("SKV_SANDBOX_DIR", sandbox.string());
         start.stderr_to_null = true;
@@ -696,9 +689,9 @@ TEST(Window, ZoomShowsFewerPointsOnTheSamePixels) {
 
 TEST(Window, WithoutADisplayEndsWithTheToolkitsErrorBeforeAnyWork) {
     test::TempDir dir;
-    const auto run = platform::run_child(program("skv-app").string(), {}, dir.path().string(),
-                                         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
-                                          {"SKV_SANDBOX_DIR", (dir / "data").string()}});
+    const auto run =
+        platform::run_child(test::built_program("skv-app").string(), {}, dir.path().string(),
+                            {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SKV_SANDBOX_DIR", (dir / "data").string()}});
     ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err.rfind("Error: GLFW error: ", 0), 0u) << run.err;
@@ -888,9 +881,10 @@ TEST(Window, DrawsTheCombatSubTabInTheSidePanel) {
                 "true, \"active_scenario_tab\": \"{}\"}}",
                 sub_tab));
         const fs::path png = dir / "frame.png";
-        const auto run = platform::run_child(
-            program("skv-app").string(), {}, dir.path().string(),
-            {{"DISPLAY", display.name()}, {"SKV_SANDBOX_DIR", (dir / "data").string()}, {"SKV_SAVE_FRAME", png.string()}});
+        const auto run = platform::run_child(test::built_program("skv-app").string(), {}, dir.path().string(),
+                                             {{"DISPLAY", display.name()},
+                                              {"SKV_SANDBOX_DIR", (dir / "data").string()},
+                                              {"SKV_SAVE_FRAME", png.string()}});
         EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
         const SavedFrame saved(png);
         if (!saved.loaded()) return -1;
