@@ -1,20 +1,28 @@
 #pragma once
-// A virtual X server of its own for one test. Xvfb picks a free display
-// number itself and writes it to a pipe once it accepts connections
-// (-displayfd), so tests that run side by side never pick the same number,
-// as guessing a free one from outside (xvfb-run -a) can.
+// A virtual X server of its own for one test. Each server is started on a
+// display number named outright, so that Xvfb takes the display's lock file
+// before it makes any socket: a server that finds the number taken exits at
+// once and the next number is tried. (With -displayfd Xvfb takes no lock and
+// finds a free number by binding sockets, unlinking the socket file of a
+// server that holds the number; side by side, two servers could both answer
+// ":0" and a client reach the wrong one or none.) The server counts as up
+// once the lock file holds its process id and its socket accepts.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,29 +35,49 @@ public:
     // `screen` is Xvfb's screen geometry (such as "1920x1080x24"); with
     // `frame_buffer_folder` the server keeps its screen in a file there.
     explicit VirtualDisplay(const std::string& screen, const std::filesystem::path& frame_buffer_folder = {}) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) {
-            error_ = std::string("Can't make a pipe for Xvfb: ") + std::strerror(errno) + ".";
-            return;
-        }
-        const std::string fd_text = std::to_string(ends[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp"};
         if (!frame_buffer_folder.empty()) {
             std::error_code ignored;
             std::filesystem::create_directories(frame_buffer_folder, ignored);
+        }
+        // Numbers from 100 up keep clear of a desktop's own displays; each
+        // server of this process starts from a different one.
+        static std::atomic<int> started{0};
+        const int first = 100 + static_cast<int>((getpid() * 7 + started.fetch_add(13)) % 800);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int attempt = 0; attempt < 64 && std::chrono::steady_clock::now() < until; ++attempt) {
+            const int number = first + attempt;
+            if (start(number, screen, frame_buffer_folder) && wait_until_up(number, until)) {
+                name_ = ":" + std::to_string(number);
+                return;
+            }
+            stop();
+        }
+        error_ = "Xvfb didn't start (is it installed? scripts/install-deps.sh installs it).";
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay() { stop(); }
+
+    // Empty when the server is up.
+    const std::string& error() const { return error_; }
+    // The DISPLAY value of the server, such as ":3".
+    const std::string& name() const { return name_; }
+
+private:
+    bool start(int number, const std::string& screen, const std::filesystem::path& frame_buffer_folder) {
+        std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number), "-screen", "0", screen, "-nolisten", "tcp"};
+        if (!frame_buffer_folder.empty()) {
             args.push_back("-fbdir");
             args.push_back(frame_buffer_folder.string());
         }
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-
         pid_ = fork();
         if (pid_ == 0) {
             // The server goes with the test, even when the test dies; that
             // is, with the thread that started it.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
-            fcntl(ends[1], F_SETFD, 0);
             const int null_fd = open("/dev/null", O_RDWR);
             dup2(null_fd, STDIN_FILENO);
             dup2(null_fd, STDOUT_FILENO);
@@ -57,34 +85,42 @@ public:
             execvp("Xvfb", argv.data());
             _exit(127);
         }
-        close(ends[1]);
-        if (pid_ < 0) {
-            error_ = std::string("Can't start Xvfb: ") + std::strerror(errno) + ".";
-            close(ends[0]);
-            return;
-        }
-        std::string number;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (number.find('\n') == std::string::npos) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            pollfd waiting{ends[0], POLLIN, 0};
-            if (left.count() <= 0 || poll(&waiting, 1, static_cast<int>(left.count())) <= 0) break;
-            char buffer[32];
-            const ssize_t got = read(ends[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(ends[0]);
-        if (const std::size_t end = number.find('\n'); end != std::string::npos && end > 0) {
-            name_ = ":" + number.substr(0, end);
-        } else {
-            error_ = "Xvfb didn't start (is it installed? scripts/install-deps.sh installs it).";
-        }
+        return pid_ > 0;
     }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    ~VirtualDisplay() {
+
+    // True once the display's lock file names this server and its socket
+    // accepts; false when the server exited first (the number was taken).
+    bool wait_until_up(int number, std::chrono::steady_clock::time_point until) {
+        const std::string lock_file = "/tmp/.X" + std::to_string(number) + "-lock";
+        const std::string socket_file = "/tmp/.X11-unix/X" + std::to_string(number);
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid_, nullptr, WNOHANG) != 0) {
+                pid_ = -1;
+                return false;
+            }
+            std::ifstream lock(lock_file);
+            long holder = 0;
+            if (lock >> holder && holder == pid_ && (accepts(socket_file, true) || accepts(socket_file, false))) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Linux servers listen on an abstract socket of the file's name too.
+    static bool accepts(const std::string& socket_file, bool abstract) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, socket_file.data(), socket_file.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + socket_file.size());
+        const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        close(fd);
+        return connected;
+    }
+
+    void stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -96,14 +132,9 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        pid_ = -1;
     }
 
-    // Empty when the server is up.
-    const std::string& error() const { return error_; }
-    // The DISPLAY value of the server, such as ":3".
-    const std::string& name() const { return name_; }
-
-private:
     pid_t pid_ = -1;
     std::string name_;
     std::string error_;

@@ -961,7 +961,7 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
     }
     ASSERT_TRUE(geometry.has_value()) << test::read_file(dir / "app.log");
     const int left = geometry->x, top = geometry->y;
-    const int right = left + geometry->width, bottom = top + geometry->height;
+    const int right = left + geometry->width;
 
     // The Explorer lists Core.lua with the Lua file icon in #6FB3D2, the
     // only such blue in the side panel. Thin glyphs blend into the dark
@@ -1174,7 +1174,9 @@ colour:SetColorTexture(1, 0, 1, 1)
     ASSERT_TRUE(window.run(click));
     ASSERT_TRUE(window.run("xdotool type --delay 30 'Check the window' sleep 0.5"));
     for (int attempt = 0; attempt < 10 && !fs::exists(config); ++attempt) {
-        if (attempt > 0) ASSERT_TRUE(window.run(click));
+        if (attempt > 0) {
+            ASSERT_TRUE(window.run(click));
+        }
         ASSERT_TRUE(window.run("xdotool key Return"));
         for (int i = 0; i < 50 && !fs::exists(config); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
