@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 // An end-to-end test whose outside piece (node, an SDK from npm) is missing
@@ -13,4 +18,36 @@
         const char* ci_ = std::getenv("CI");                                         \
         if (ci_ != nullptr && std::string_view(ci_) == "true") FAIL() << (message);  \
         GTEST_SKIP() << (message);                                                   \
+    } while (false)
+
+namespace skv::test {
+
+// The first of `tools` that no folder on PATH holds as a program; empty when
+// every one is there.
+inline std::string missing_tool(std::initializer_list<const char*> tools) {
+    const char* path = std::getenv("PATH");
+    const std::string_view folders = path != nullptr ? path : "";
+    for (const char* tool : tools) {
+        bool found = false;
+        for (std::size_t start = 0; !found && start <= folders.size();) {
+            std::size_t end = folders.find(':', start);
+            if (end == std::string_view::npos) end = folders.size();
+            const std::string_view folder = folders.substr(start, end - start);
+            const std::filesystem::path program = std::filesystem::path(folder.empty() ? "." : folder) / tool;
+            found = access(program.c_str(), X_OK) == 0;
+            start = end + 1;
+        }
+        if (!found) return tool;
+    }
+    return {};
+}
+
+}  // namespace skv::test
+
+// Skips (fails under CI=true) a test whose outside programs are not all
+// installed.
+#define SKV_REQUIRE_TOOLS(...)                                                                             \
+    do {                                                                                                   \
+        const std::string missing_ = ::skv::test::missing_tool({__VA_ARGS__});                             \
+        if (!missing_.empty()) SKV_SKIP_OR_FAIL_IN_CI(missing_ + " is missing; scripts/install-deps.sh installs it"); \
     } while (false)

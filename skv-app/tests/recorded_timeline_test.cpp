@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "event_recorder_fixture.h"
 #include "headless_gui.h"
 #include "scenarios/scenarios_tab.h"
 #include "skv/app/model/app.h"
@@ -24,18 +25,6 @@ namespace skv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every event the addon sees, with its arguments, as "NAME:a,b;".
-constexpr const char* kRecorder = R"(
-Seen = ""
-local f = CreateFrame("Frame")
-f:RegisterAllEvents()
-f:SetScript("OnEvent", function(_, event, ...)
-  local parts = {}
-  for i = 1, select("#", ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-  Seen = Seen .. event .. ":" .. table.concat(parts, ",") .. ";"
-end)
-)";
 
 // One recording in the companion's saved form.
 std::string recording(int id, const std::string& client, const std::string& events) {
@@ -55,14 +44,11 @@ constexpr const char* kThreeEvents =
     "{ offset_ms = 1250, event = 'UNIT_HEALTH', payload = 'boss1' },"
     "{ offset_ms = 90000, event = 'ENCOUNTER_END', payload = '3, Boss 3, 1' },";
 
-class RecordedTimeline : public ::testing::Test {
+class RecordedTimeline : public test::EventRecorderTest {
 protected:
     void SetUp() override {
-        test::write_file(dir_ / "ws" / "Rec" / "Rec.toc", "## Interface: 110200\nCore.lua\n");
-        test::write_file(dir_ / "ws" / "Rec" / "Core.lua", kRecorder);
-        app_ = new_app_state(dir_ / "data", std::nullopt, (dir_ / "ws" / "Rec").string());
+        test::EventRecorderTest::SetUp();
         app_->install_path = (dir_ / "install").string();
-        seen();
     }
 
     fs::path client() const { return dir_ / "install" / "_retail_"; }
@@ -70,15 +56,7 @@ protected:
         return client() / "WTF" / "Account" / account / "SavedVariables" / (addon + ".lua");
     }
 
-    std::string seen() {
-        auto answer = lua::run_lua_text(app_->world->vm(), "local s = Seen; Seen = ''; return s", "=test", 1);
-        return answer && !answer->empty() && answer->front().is_string() ? answer->front().as_string() : "";
-    }
-
     const std::string& last_line() const { return app_->dev_log.entries.back().text; }
-
-    test::TempDir dir_;
-    std::unique_ptr<App> app_;
 };
 
 TEST_F(RecordedTimeline, ImportsTheNewestOfThreeRecordingsAndCountsThem) {

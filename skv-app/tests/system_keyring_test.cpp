@@ -43,11 +43,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(SystemKeyring, AKeySavedInOneRunIsReadInTheNextAndNeverReachesTheDataFolder) {
-    for (const char* tool : {"dbus-run-session", "gnome-keyring-daemon", "timeout"}) {
-        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
-        if (found.exit_code != 0)
-            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
-    }
+    SKV_REQUIRE_TOOLS("dbus-run-session", "gnome-keyring-daemon", "timeout");
     test::TempDir dir;
     const fs::path data = dir / "data";
     test::write_file(data / "user_prefs.json", "{\"setup_complete\": true}");

@@ -116,10 +116,7 @@ echo "saved wizard exit $?"
 // Window tests run side by side; each display started at the same moment
 // gets a number of its own and answers on it.
 TEST(Window, VirtualDisplaysStartedTogetherEachGetTheirOwnNumber) {
-    for (const char* tool : {"Xvfb", "xwininfo"}) {
-        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
-        if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
-    }
+    SKV_REQUIRE_TOOLS("Xvfb", "xwininfo");
     // Each server lives on the thread that started it (it goes when that
     // thread does), until all of them have answered.
     constexpr int kDisplays = 4;
@@ -146,10 +143,7 @@ TEST(Window, VirtualDisplaysStartedTogetherEachGetTheirOwnNumber) {
 }
 
 TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
-    for (const char* tool : {"Xvfb", "xwininfo", "xprop"}) {
-        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
-        if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
-    }
+    SKV_REQUIRE_TOOLS("Xvfb", "xwininfo", "xprop");
     test::TempDir dir;
     for (const char* sandbox : {"title", "frame"}) {
         test::write_file(dir / sandbox / "user_prefs.json", "{\"setup_complete\": true}");
@@ -287,8 +281,7 @@ constexpr Rgba kGreen{0, 255, 0, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
 
 TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
-    const auto found = platform::run_child("sh", {"-c", "command -v Xvfb"}, std::nullopt);
-    if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("Xvfb is missing; scripts/install-deps.sh installs it");
+    SKV_REQUIRE_TOOLS("Xvfb");
     test::TempDir dir;
     write_fixture(dir.path());
     const fs::path png = dir / "frame.png";
@@ -497,11 +490,7 @@ private:
 };
 
 TEST(Window, WithInspectOnAClickOnTheTextureSelectsIt) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
-        if (found.exit_code != 0)
-            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
-    }
+    SKV_REQUIRE_TOOLS("Xvfb", "xdotool");
     test::TempDir dir;
     write_fixture(dir.path());
     DrivenWindow window(dir.path(), dir / "data");
@@ -573,11 +562,7 @@ std::optional<WindowGeometry> read_window_geometry(const fs::path& file) {
 // saying the picker went on, then off, drawn as the list's last rows, and
 // the same two rows at the end of the exported log.
 TEST(Window, SlashCommandsTypedIntoTheConsoleShowAsItsLastRows) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
-        if (found.exit_code != 0)
-            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
-    }
+    SKV_REQUIRE_TOOLS("Xvfb", "xdotool");
     test::TempDir dir;
     write_fixture(dir.path());
     DrivenWindow window(dir.path(), dir / "data");
@@ -703,11 +688,7 @@ TEST(Window, WithoutADisplayEndsWithTheToolkitsErrorBeforeAnyWork) {
 // gives the version), and the result card's frame then stands under it. The
 // bottom dock is closed so that the tab shows down to the button and below.
 TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
-    for (const char* tool : {"Xvfb", "xdotool", "git"}) {
-        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
-        if (found.exit_code != 0)
-            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
-    }
+    SKV_REQUIRE_TOOLS("Xvfb", "xdotool", "git");
     test::TempDir dir;
     const fs::path addon = dir / "ws" / "Demo";
     test::write_file(addon / "Demo.toc", "## Interface: 110200\n## Title: Demo\nDemo.lua\n");
@@ -772,11 +753,7 @@ cat > /dev/null
 // the message box and Enter send the message as Claude Code's stream-json
 // line, and the reply is drawn in the chat as Markdown, its usage under it.
 TEST(Window, TypedMessageGoesToClaudeCodeAndItsReplyIsDrawnInTheChat) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
-        if (found.exit_code != 0)
-            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
-    }
+    SKV_REQUIRE_TOOLS("Xvfb", "xdotool");
     // The inspector is closed: its frame would go with the message.
     test::TempDir dir;
     const fs::path addon = dir / "ws" / "Chat";
@@ -868,8 +845,7 @@ TEST(Window, TypedMessageGoesToClaudeCodeAndItsReplyIsDrawnInTheChat) {
 // orange of the accent), and the Units sub-tab, drawn in its place, has
 // none.
 TEST(Window, DrawsTheCombatSubTabInTheSidePanel) {
-    const auto found = platform::run_child("sh", {"-c", "command -v Xvfb"}, std::nullopt);
-    if (found.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("Xvfb is missing; scripts/install-deps.sh installs it");
+    SKV_REQUIRE_TOOLS("Xvfb");
     const test::VirtualDisplay display("1920x1080x24");
     ASSERT_TRUE(display.error().empty()) << display.error();
     const auto red_label_pixels = [&](std::string_view sub_tab) {
@@ -933,11 +909,7 @@ std::vector<std::string> export_dev_log(DrivenWindow& window, const fs::path& da
 // has the save and exactly one reload, the watcher's report of the write
 // brings no second one, and the keywords are drawn in the keyword colour.
 TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
-        if (found.exit_code != 0)
-            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
-    }
+    SKV_REQUIRE_TOOLS("Xvfb", "xdotool");
     test::TempDir dir;
     const fs::path addon = dir / "ws" / "Demo";
     const std::string core =
@@ -1098,11 +1070,7 @@ cat > /dev/null
 // wrote, lists the tools, runs Lua, reloads with progress and takes a
 // screenshot of the game screen, which a fixture addon fills with magenta.
 TEST(Window, AnAgentsToolCallsReachTheWindowThroughItsListener) {
-    for (const char* tool : {"Xvfb", "xdotool", "node"}) {
-        const auto found = platform::run_child("sh", {"-c", std::string("command -v ") + tool}, std::nullopt);
-        if (found.exit_code != 0)
-            SKV_SKIP_OR_FAIL_IN_CI(std::string(tool) + " is missing; scripts/install-deps.sh installs it");
-    }
+    SKV_REQUIRE_TOOLS("Xvfb", "xdotool", "node");
     const char* binary_dir = std::getenv("SKV_BINARY_DIR");
     if (binary_dir == nullptr) SKV_SKIP_OR_FAIL_IN_CI("SKV_BINARY_DIR is not set");
     const fs::path sdk = fs::path(binary_dir) / "mcp-sdk";

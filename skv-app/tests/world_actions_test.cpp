@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "event_recorder_fixture.h"
 #include "main/frame_windows.h"
 #include "scenarios/scenarios_tab.h"
 #include "skv/app/model/fake_player_actions.h"
@@ -26,40 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every event the addon sees, with its arguments, as "NAME:a,b;".
-constexpr const char* kRecorder = R"(
-Seen = ""
-local f = CreateFrame("Frame")
-f:RegisterAllEvents()
-f:SetScript("OnEvent", function(_, event, ...)
-  local parts = {}
-  for i = 1, select("#", ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-  Seen = Seen .. event .. ":" .. table.concat(parts, ",") .. ";"
-end)
-)";
-
-class WorldActions : public ::testing::Test {
+class WorldActions : public test::EventRecorderTest {
 protected:
-    void SetUp() override {
-        test::write_file(dir_ / "ws" / "Rec" / "Rec.toc", "## Interface: 110200\nCore.lua\n");
-        test::write_file(dir_ / "ws" / "Rec" / "Core.lua", kRecorder);
-        app_ = new_app_state(dir_ / "data", std::nullopt, (dir_ / "ws" / "Rec").string());
-        seen();
-    }
-
-    std::string seen() {
-        auto answer = lua::run_lua_text(app_->world->vm(), "local s = Seen; Seen = ''; return s", "=test", 1);
-        return answer && !answer->empty() && answer->front().is_string() ? answer->front().as_string() : "";
-    }
-
     std::vector<std::string> lines_since(std::size_t mark) const {
         std::vector<std::string> lines;
         for (std::size_t i = mark; i < app_->dev_log.entries.size(); ++i) lines.push_back(app_->dev_log.entries[i].text);
         return lines;
     }
-
-    test::TempDir dir_;
-    std::unique_ptr<App> app_;
 };
 
 TEST_F(WorldActions, ProtectedCallEntersCombatFirstAndShowsTheConsole) {

@@ -75,6 +75,23 @@ std::size_t long_bracket_end(std::string_view text, std::size_t from, std::size_
     return found == std::string_view::npos ? text.size() : found + close.size();
 }
 
+// A run of blanks is plain; any other character is punctuation. Answers
+// where the run ends.
+std::size_t add_blank_or_punctuation(std::string_view text, std::size_t at, Char first, RunWriter& out) {
+    std::size_t end = at + first.length;
+    if (!is_space(first)) {
+        out.add(at, end, colours::kPunctuation);
+        return end;
+    }
+    while (end < text.size()) {
+        const Char next = char_at(text, end);
+        if (!is_space(next)) break;
+        end += next.length;
+    }
+    out.add(at, end, colours::kPlain);
+    return end;
+}
+
 void highlight_lua(std::string_view text, RunWriter& out) {
     std::size_t at = 0;
     while (at < text.size()) {
@@ -151,19 +168,7 @@ void highlight_lua(std::string_view text, RunWriter& out) {
             at = end;
             continue;
         }
-        if (is_space(first)) {
-            std::size_t end = at + first.length;
-            while (end < text.size()) {
-                const Char next = char_at(text, end);
-                if (!is_space(next)) break;
-                end += next.length;
-            }
-            out.add(at, end, colours::kPlain);
-            at = end;
-            continue;
-        }
-        out.add(at, at + first.length, colours::kPunctuation);
-        at += first.length;
+        at = add_blank_or_punctuation(text, at, first, out);
     }
 }
 
@@ -229,19 +234,7 @@ void highlight_xml(std::string_view text, RunWriter& out) {
             at = end;
             continue;
         }
-        if (is_space(first)) {
-            std::size_t end = at + first.length;
-            while (end < text.size()) {
-                const Char next = char_at(text, end);
-                if (!is_space(next)) break;
-                end += next.length;
-            }
-            out.add(at, end, colours::kPlain);
-            at = end;
-            continue;
-        }
-        out.add(at, at + first.length, colours::kPunctuation);
-        at += first.length;
+        at = add_blank_or_punctuation(text, at, first, out);
     }
 }
 

@@ -95,23 +95,14 @@ void encounter_section(ScenarioInputs& inputs, PanelContext& context, const Engi
     scenario_section_heading("Encounter", "");
     encounter_search(inputs, catalog);
     section_box([&] {
-        if (!ImGui::BeginTable("##encounter_grid", 2)) return;
-        ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, 90.0f);
-        ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-        const auto row = [](const char* label) {
-            ImGui::TableNextRow();
-            ImGui::TableNextColumn();
-            grid_label(label);
-            ImGui::TableNextColumn();
-            ImGui::SetNextItemWidth(-1.0f);
-        };
-        row("Encounter ID");
+        if (!begin_label_grid("##encounter_grid", 90.0f)) return;
+        grid_row("Encounter ID");
         drag_u32("##encounter_id", inputs.encounter_id, 0, 4294967295u);
-        row("Name");
+        grid_row("Name");
         themed_text_edit(inputs.encounter_name, "Boss name");
-        row("Difficulty ID");
+        grid_row("Difficulty ID");
         drag_u32("##encounter_difficulty", inputs.encounter_difficulty_id, 0, 4294967295u);
-        row("Group size");
+        grid_row("Group size");
         constexpr std::uint8_t kSmallest = 1, kLargest = 40;
         ImGui::DragScalar("##encounter_size", ImGuiDataType_U8, &inputs.encounter_group_size, 0.25f, &kSmallest,
                           &kLargest, "%u", ImGuiSliderFlags_AlwaysClamp);
@@ -183,28 +174,19 @@ void loot_section(ScenarioInputs& inputs, PanelContext& context, const EngineWor
         if (found != catalog->items.end()) item = &found->second;
     }
     section_box([&] {
-        if (ImGui::BeginTable("##loot_grid", 2)) {
-            ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, 90.0f);
-            ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-            const auto row = [](const char* label) {
-                ImGui::TableNextRow();
-                ImGui::TableNextColumn();
-                grid_label(label);
-                ImGui::TableNextColumn();
-                ImGui::SetNextItemWidth(-1.0f);
-            };
-            row("Item ID");
+        if (begin_label_grid("##loot_grid", 90.0f)) {
+            grid_row("Item ID");
             drag_u32("##loot_item_id", inputs.loot_item_id, 0, 4294967295u);
-            row("Name");
+            grid_row("Name");
             themed_text_edit(inputs.loot_item_name, "Item name");
-            row("Quality");
+            grid_row("Quality");
             if (ImGui::BeginCombo("##loot_quality", quality_name(inputs.loot_item_quality))) {
                 for (std::uint8_t q = 0; q < 7; ++q) {
                     if (ImGui::Selectable(quality_name(q), inputs.loot_item_quality == q)) inputs.loot_item_quality = q;
                 }
                 ImGui::EndCombo();
             }
-            row("Item level");
+            grid_row("Item level");
             drag_u32("##loot_item_level", inputs.loot_item_level, 0, 4294967295u);
             ImGui::EndTable();
         }

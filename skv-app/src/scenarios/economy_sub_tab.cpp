@@ -38,16 +38,8 @@ std::string item_text(const Db2GameCatalog* catalog, std::uint32_t id) {
 }
 
 void grid(const char* id, const std::function<void(const std::function<void(const char*)>&)>& rows) {
-    if (!ImGui::BeginTable(id, 2)) return;
-    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, 80.0f);
-    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-    rows([](const char* label) {
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        grid_label(label);
-        ImGui::TableNextColumn();
-        ImGui::SetNextItemWidth(-1.0f);
-    });
+    if (!begin_label_grid(id, 80.0f)) return;
+    rows(grid_row);
     ImGui::EndTable();
 }
 

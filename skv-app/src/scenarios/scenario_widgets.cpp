@@ -131,6 +131,21 @@ bool drag_u64(const char* id, std::uint64_t& value, std::uint64_t min, std::uint
 
 void grid_label(std::string_view text) { themed_label(kGridFont, palette::kMutedText, text); }
 
+bool begin_label_grid(const char* id, float label_width) {
+    if (!ImGui::BeginTable(id, 2)) return false;
+    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, label_width);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+    return true;
+}
+
+void grid_row(const char* label) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    grid_label(label);
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(-1.0f);
+}
+
 std::string trimmed(std::string_view text) { return std::string(unicode::trim(text)); }
 
 }  // namespace skv::scenarios

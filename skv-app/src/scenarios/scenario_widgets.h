@@ -47,6 +47,13 @@ bool drag_u64(const char* id, std::uint64_t& value, std::uint64_t min, std::uint
 // A label of the two-column grids, 12 points in the muted colour.
 void grid_label(std::string_view text);
 
+// A two-column grid of labelled rows, the labels `label_width` points wide;
+// false when it is not drawn (then there is no EndTable to call).
+bool begin_label_grid(const char* id, float label_width);
+// Starts a row of that grid: its label, then the value column with the next
+// item as wide as it.
+void grid_row(const char* label);
+
 // Lua-facing text: trimmed of white space at both ends.
 std::string trimmed(std::string_view text);
 

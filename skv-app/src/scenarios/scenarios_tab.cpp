@@ -94,21 +94,12 @@ void player_section(PanelContext& context, const EngineWorldState& world) {
     bool identity_changed = false, health_changed = false, power_changed = false;
     section_box([&] {
         ImGui::BeginDisabled(world.character.has_value());
-        if (ImGui::BeginTable("##player_grid", 2)) {
-            ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, 60.0f);
-            ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-            const auto row = [](const char* label) {
-                ImGui::TableNextRow();
-                ImGui::TableNextColumn();
-                grid_label(label);
-                ImGui::TableNextColumn();
-                ImGui::SetNextItemWidth(-1.0f);
-            };
-            row("Name");
+        if (begin_label_grid("##player_grid", 60.0f)) {
+            grid_row("Name");
             identity_changed |= themed_text_edit(player.name, "Name").changed;
-            row("Realm");
+            grid_row("Realm");
             identity_changed |= themed_text_edit(realm, "Realm").changed;
-            row("Class");
+            grid_row("Class");
             if (ImGui::BeginCombo("##player_class", player.class_name.c_str())) {
                 for (const char* token : kClassTokens) {
                     if (ImGui::Selectable(token, player.class_name == token)) {
@@ -118,7 +109,7 @@ void player_section(PanelContext& context, const EngineWorldState& world) {
                 }
                 ImGui::EndCombo();
             }
-            row("Level");
+            grid_row("Level");
             identity_changed |= drag_u32("##player_level", player.level, 1, 90);
             ImGui::EndTable();
         }

@@ -136,24 +136,11 @@ void workspace_section(SettingsUi& ui) {
     section_start(ui, "Workspace");
     const App& app = ui.context.model;
     PanelIntents& intents = ui.context.intents;
-    ButtonStyle pick = settings_secondary(24, 6);
-    const Response browse = button(ui, icons::kFolderOpen, "", pick, true, 26);
-    if (browse.hovered) ImGui::SetTooltip("Pick the addon folder you are developing");
-    ImGui::SameLine();
-    // The field edits the chosen workspace, which only a rescan applies, so
-    // a rescan never takes back what was typed.
-    std::string typed = app.chosen_workspace_path;
-    if (themed_text_edit(typed, "Addon folder").changed) {
-        intents.command([typed](App& model) { model.chosen_workspace_path = typed; });
-    }
-    if (browse.clicked) {
+    if (folder_field(ui, &App::chosen_workspace_path, "Pick the addon folder you are developing", "Addon folder")) {
         std::optional<std::string> picker_error;
         shell::browse_for_workspace(app, picker_error, intents);
     }
-    bool watch = app.prefs.auto_watch_workspace;
-    if (checkbox(ui, watch, "Hot reload when a file is saved").changed) {
-        intents.edit_prefs([watch](UserPrefs& prefs) { prefs.auto_watch_workspace = watch; });
-    }
+    pref_checkbox(ui, &UserPrefs::auto_watch_workspace, "Hot reload when a file is saved");
 }
 
 void coding_agents_section(SettingsUi& ui) {
@@ -166,13 +153,9 @@ void coding_agents_section(SettingsUi& ui) {
     coding_agent_settings(ui.context, ui.state.coding_agent, true);
     approvals(ui);
     ImGui::Dummy(ImVec2(0, 4));
-    bool activity = app.prefs.agent_activity_open;
-    const Response open = checkbox(ui, activity, "Show each turn's activity opened");
-    if (open.hovered) {
-        ImGui::SetTooltip("The Agent panel folds a turn's tool calls and the notes between them into one Activity row. "
-                          "On, each row starts open; off, click a row to open it");
-    }
-    if (open.changed) intents.edit_prefs([activity](UserPrefs& prefs) { prefs.agent_activity_open = activity; });
+    pref_checkbox(ui, &UserPrefs::agent_activity_open, "Show each turn's activity opened",
+                  "The Agent panel folds a turn's tool calls and the notes between them into one Activity row. On, "
+                  "each row starts open; off, click a row to open it");
 
     std::optional<std::pair<std::string, std::string>> pending_copy;
     own_agent(ui, pending_copy);

@@ -136,23 +136,15 @@ bool run_edit_mode_chunk(App& model, const std::string& code) {
 void switches(SettingsUi& ui) {
     const App& app = ui.context.model;
     PanelIntents& intents = ui.context.intents;
-    bool load_ui = app.prefs.load_blizzard_ui;
-    const Response load = checkbox(ui, load_ui, "Load Blizzard's UI from the install");
-    if (load.hovered) {
-        ImGui::SetTooltip("Unit frames, action bars, minimap, and chat from the mounted install; off, or without an "
-                          "install, SKV draws outline stand-ins");
-    }
-    if (load.changed) {
-        intents.edit_prefs([load_ui](UserPrefs& prefs) { prefs.load_blizzard_ui = load_ui; });
-        intents.reload(load_ui ? "Blizzard UI on" : "Blizzard UI off");
+    if (pref_checkbox(ui, &UserPrefs::load_blizzard_ui, "Load Blizzard's UI from the install",
+                      "Unit frames, action bars, minimap, and chat from the mounted install; off, or without an "
+                      "install, SKV draws outline stand-ins")) {
+        // The prefs still hold the value from before the click.
+        intents.reload(app.prefs.load_blizzard_ui ? "Blizzard UI off" : "Blizzard UI on");
     }
     ImGui::Dummy(ImVec2(0, 2));
-    bool stand_ins = app.prefs.show_stand_ins;
-    const Response outline = checkbox(ui, stand_ins, "Outline the Blizzard stand-ins");
-    if (outline.hovered) {
-        ImGui::SetTooltip("Where PlayerFrame, TargetFrame, and MinimapCluster sit when Blizzard's UI isn't loaded");
-    }
-    if (outline.changed) intents.edit_prefs([stand_ins](UserPrefs& prefs) { prefs.show_stand_ins = stand_ins; });
+    pref_checkbox(ui, &UserPrefs::show_stand_ins, "Outline the Blizzard stand-ins",
+                  "Where PlayerFrame, TargetFrame, and MinimapCluster sit when Blizzard's UI isn't loaded");
     ImGui::Dummy(ImVec2(0, 2));
     bool error_frame = app.prefs.show_blizzard_error_frame;
     const Response errors = checkbox(ui, error_frame, "Show Blizzard's Lua error frame");

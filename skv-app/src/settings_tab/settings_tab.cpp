@@ -119,16 +119,11 @@ void install_section(SettingsUi& ui, std::optional<std::string>& picker_error) {
     section_start(ui, "World of Warcraft install");
     const App& app = ui.context.model;
     PanelIntents& intents = ui.context.intents;
-    ButtonStyle pick = settings_secondary(24, 6);
-    const Response browse = button(ui, icons::kFolderOpen, "", pick, true, 26);
-    if (browse.hovered) ImGui::SetTooltip("Pick your World of Warcraft folder (or one of its client folders, such as _retail_)");
-    ImGui::SameLine();
-    // Typing edits the chosen install; nothing mounts until a rescan.
-    std::string typed = app.chosen_install_path;
-    if (themed_text_edit(typed, "World of Warcraft folder").changed) {
-        intents.command([typed](App& model) { model.chosen_install_path = typed; });
+    if (folder_field(ui, &App::chosen_install_path,
+                     "Pick your World of Warcraft folder (or one of its client folders, such as _retail_)",
+                     "World of Warcraft folder")) {
+        browse_for_install(app, picker_error, intents);
     }
-    if (browse.clicked) browse_for_install(app, picker_error, intents);
     if (button(ui, kRescanIcon, "Mount & rescan", settings_secondary(24, 8)).clicked) intents.command(rescan_directories);
     coloured(ui, 11.5f, palette::kFaintText, app.install.mount_status);
 }
@@ -370,6 +365,25 @@ Response checkbox(SettingsUi& ui, bool& value, std::string_view label) {
     ui.shown.control(std::string(label), response.rect, true);
     if (value) ui.shown.text("checked " + std::string(label));
     return response;
+}
+
+bool pref_checkbox(SettingsUi& ui, bool UserPrefs::*field, std::string_view label, const char* hover) {
+    bool value = ui.context.model.prefs.*field;
+    const Response response = checkbox(ui, value, label);
+    if (hover != nullptr && response.hovered) ImGui::SetTooltip("%s", hover);
+    if (response.changed) ui.context.intents.edit_prefs([field, value](UserPrefs& prefs) { prefs.*field = value; });
+    return response.changed;
+}
+
+bool folder_field(SettingsUi& ui, std::string App::*chosen, const char* hover, const char* placeholder) {
+    const Response browse = button(ui, icons::kFolderOpen, "", settings_secondary(24, 6), true, 26);
+    if (browse.hovered) ImGui::SetTooltip("%s", hover);
+    ImGui::SameLine();
+    std::string typed = ui.context.model.*chosen;
+    if (themed_text_edit(typed, placeholder).changed) {
+        ui.context.intents.command([chosen, typed](App& model) { model.*chosen = typed; });
+    }
+    return browse.clicked;
 }
 
 }  // namespace settings_tab
