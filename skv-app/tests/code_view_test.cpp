@@ -265,7 +265,9 @@ TEST(CodeView, CloseQuestionsKeepTabsWhoseSaveFailed) {
         answer_tab_close_question(app, kept, c.choice);
         EXPECT_FALSE(app.editor.pending_close);
         EXPECT_EQ(app.editor.tabs.size(), c.tabs_left) << static_cast<int>(c.choice);
-        if (c.tabs_left == 2) EXPECT_TRUE(tab_is_unsaved(app.editor.tabs[0])) << static_cast<int>(c.choice);
+        if (c.tabs_left == 2) {
+            EXPECT_TRUE(tab_is_unsaved(app.editor.tabs[0])) << static_cast<int>(c.choice);
+        }
     }
     answer_window_close_question(app, UnsavedEditsChoice::Save);
     EXPECT_TRUE(app.editor.window_close_confirmed);

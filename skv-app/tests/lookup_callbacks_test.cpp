@@ -117,7 +117,9 @@ TEST(ReadSavedLoadoutFile, ReadsOneObjectAndNothingElse) {
         auto path = temp.write("loadout.json", c.text);
         auto loadout = read_saved_loadout_file(path);
         EXPECT_EQ(loadout.has_value(), c.read) << c.text;
-        if (loadout) EXPECT_EQ(*loadout, (SavedLoadout{"Raid", {"A", "B"}}));
+        if (loadout) {
+            EXPECT_EQ(*loadout, (SavedLoadout{"Raid", {"A", "B"}}));
+        }
     }
     EXPECT_FALSE(read_saved_loadout_file(temp.path() / "none.json"));
 }

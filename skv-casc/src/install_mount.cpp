@@ -36,11 +36,11 @@ void report(const MountRequest& request, std::string_view stage) {
 }
 
 void log_engine(std::vector<MountLogLine>& lines, std::string text) {
-    lines.push_back({DevLogCategory::Engine{}, std::move(text)});
+    lines.push_back({DevLogCategory{DevLogCategory::Engine{}}, std::move(text)});
 }
 
 void log_error(std::vector<MountLogLine>& lines, std::string text) {
-    lines.push_back({DevLogCategory::LuaError{}, std::move(text)});
+    lines.push_back({DevLogCategory{DevLogCategory::LuaError{}}, std::move(text)});
 }
 
 std::string catalog_counts(const Db2GameCatalog& catalog) {

@@ -119,7 +119,9 @@ TEST(CvarDefaultsPayload, ReadsTextDefaults) {
     for (const Case& c : cases) {
         auto payload = deserialize_cvar_defaults_payload(json(c.text));
         EXPECT_EQ(outcome(payload), c.error) << c.text;
-        if (payload) EXPECT_EQ(payload->values.size(), c.count) << c.text;
+        if (payload) {
+            EXPECT_EQ(payload->values.size(), c.count) << c.text;
+        }
     }
 }
 

@@ -75,7 +75,9 @@ TEST(UnicodeText, ReadsEachUtf8SequenceAsItsLeadByteAnnounces) {
         const unicode::Utf8Sequence sequence = unicode::read_utf8_sequence(c.input, 0);
         EXPECT_EQ(sequence.length, c.length) << c.input;
         EXPECT_EQ(sequence.complete, c.complete) << c.input;
-        if (c.complete) EXPECT_EQ(sequence.bits, c.bits) << c.input;
+        if (c.complete) {
+            EXPECT_EQ(sequence.bits, c.bits) << c.input;
+        }
         EXPECT_EQ(sequence.well_formed(), c.well_formed) << c.input;
         const auto [length, character] = unicode::next_utf8(c.input, 0);
         EXPECT_EQ(length, c.well_formed ? c.length : 1) << c.input;
