@@ -176,18 +176,23 @@ fi
 # window after it), and the CPU the running window takes, in percent of one
 # core over 10 seconds once its load is done, with an addon whose OnUpdate
 # script changes a text every tick and, with SKV_BENCH_INSTALL, with
-# Blizzard's UI loaded and nothing happening.
+# Blizzard's UI loaded and nothing happening. The main thread's share is
+# given apart: under Xvfb the software renderer's threads take most of the
+# rest, where a real machine's graphics card would do that work.
 window_cpu_percent() {
-  local data=$1 settle=$2 pid before after
+  local data=$1 settle=$2 pid before after main_before main_after
   SKV_SANDBOX_DIR="$data" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
   pid=$!
   sleep "$settle"
   before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  main_before=$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")
   sleep 10
   after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  main_after=$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.0f", t / hz / 10 * 100 }'
+  awk -v t=$((after - before)) -v m=$((main_after - main_before)) -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.0f%% of a core, main thread %.0f", t / hz / 10 * 100, m / hz / 10 * 100 }'
 }
 
 window_cases() {
@@ -216,13 +221,13 @@ LUA
   printf '{"active_workspace_path": "%s", "setup_complete": true}\n' "$work/Spin" >"$data/user_prefs.json"
   echo "(window start to its first settled frame, one-file addon: $(time_median env SKV_SANDBOX_DIR="$data" \
     DISPLAY="$window_display" SKV_SAVE_FRAME="$work/first-frame.png" "$app") ms)"
-  echo "(window CPU with an OnUpdate addon: $(window_cpu_percent "$data" 10)% of a core)"
+  echo "(window CPU with an OnUpdate addon: $(window_cpu_percent "$data" 10)%)"
   if [[ -n "${SKV_BENCH_INSTALL:-}" ]]; then
     data="$work/window-blizzard-data"
     mkdir -p "$data"
     printf '{"retail_install_path": "%s", "load_blizzard_ui": true, "active_workspace_path": "%s", "setup_complete": true}\n' \
       "$SKV_BENCH_INSTALL" "$work/Bench_one" >"$data/user_prefs.json"
-    echo "(window CPU with Blizzard's UI loaded, idle: $(window_cpu_percent "$data" 45)% of a core)"
+    echo "(window CPU with Blizzard's UI loaded, idle: $(window_cpu_percent "$data" 45)%)"
   fi
   kill "$xvfb"
 }

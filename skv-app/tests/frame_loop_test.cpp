@@ -515,7 +515,11 @@ TEST_F(FrameLoop, FrameDeltaIsCappedOnlyWhileSomethingRunsEveryTick) {
     run_lua("CreateFrame('Frame'):SetScript('OnUpdate', function() end)");
     frame();
     ASSERT_TRUE(app_->scheduled_work.every_tick);
-    EXPECT_DOUBLE_EQ(*shell_.repaint_after, shell_.interval + 0.033);
+    // The next ticking frame is due one frame interval after this one
+    // began, less the time this one took.
+    ASSERT_TRUE(shell_.repaint_after);
+    EXPECT_LE(*shell_.repaint_after, shell_.interval);
+    EXPECT_GE(*shell_.repaint_after, 0.0);
     shell_.time = 10.0;
     frame();
     EXPECT_DOUBLE_EQ(app_->world->simulated_time(), 6.0);

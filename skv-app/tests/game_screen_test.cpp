@@ -78,6 +78,12 @@ TEST(GameScreen, LayoutFollowsEveryChangeBetweenCalls) {
     EXPECT_EQ(left_of(layout, "Box"), 30.0f);
     store.find("Box")->shown = false;
     EXPECT_EQ(left_of(lay_out(), "Added"), std::nullopt);
+
+    // Re-parented out from under the hidden frame, and back under it.
+    store.find("Added")->parent = "UIParent";
+    EXPECT_EQ(left_of(lay_out(), "Added"), 35.0f);
+    store.find("Added")->parent = "Box";
+    EXPECT_EQ(left_of(lay_out(), "Added"), std::nullopt);
 }
 
 TEST(GameScreen, UiParentSizeFollowsTheDisplay) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "layout_cache.h"
+#include "structure_memo.h"
 
 namespace skv {
 
@@ -22,6 +23,7 @@ FrameLayoutDag& FrameLayoutDag::operator=(const FrameLayoutDag& other) {
     builtin_frames = other.builtin_frames;
     frames_ = other.frames_;
     layout_cache_.reset();
+    structure_memo_.reset();
     rebuild_index();
     return *this;
 }
@@ -33,11 +35,17 @@ FrameLayoutDag::FrameLayoutDag(FrameLayoutDag&& other) noexcept
       entries_(std::move(other.entries_)),
       index_(std::move(other.index_)),
       layout_cache_(std::move(other.layout_cache_)),
-      name_order_(std::move(other.name_order_)) {
+      name_order_(std::move(other.name_order_)),
+      read_marks_(std::move(other.read_marks_)),
+      change_serial_(other.change_serial_),
+      changed_at_(std::move(other.changed_at_)),
+      structure_memo_(std::move(other.structure_memo_)) {
+    other.changed_at_.clear();
     other.frames_.clear();
     other.entries_.clear();
     other.index_.clear();
     other.name_order_.clear();
+    other.read_marks_.clear();
 }
 
 FrameLayoutDag& FrameLayoutDag::operator=(FrameLayoutDag&& other) noexcept {
@@ -49,17 +57,27 @@ FrameLayoutDag& FrameLayoutDag::operator=(FrameLayoutDag&& other) noexcept {
     index_ = std::move(other.index_);
     layout_cache_ = std::move(other.layout_cache_);
     name_order_ = std::move(other.name_order_);
+    read_marks_ = std::move(other.read_marks_);
+    change_serial_ = other.change_serial_;
+    changed_at_ = std::move(other.changed_at_);
+    structure_memo_ = std::move(other.structure_memo_);
+    other.changed_at_.clear();
     other.frames_.clear();
     other.entries_.clear();
     other.index_.clear();
     other.name_order_.clear();
+    other.read_marks_.clear();
     return *this;
 }
 
 void FrameLayoutDag::rebuild_index() {
+    // Records are numbered afresh, and a copy's records are not what the
+    // marks' reader left.
+    read_marks_.clear();
     name_order_.clear();
     entries_.clear();
     index_.clear();
+    changed_at_.assign(frames_.size(), ++change_serial_);
     entries_.reserve(frames_.size());
     for (auto& entry : frames_) {
         entries_.push_back(&entry);
@@ -111,6 +129,19 @@ std::uint32_t FrameLayoutDag::index_of(std::string_view name) const {
 
 void FrameLayoutDag::note_changed(std::uint32_t index) {
     if (layout_cache_) layout_cache_->note_changed(index);
+    if (index < read_marks_.size()) read_marks_[index] = 0;
+    changed_at_[index] = ++change_serial_;
+}
+
+void FrameLayoutDag::set_read_mark(std::uint32_t index, std::uint64_t mark) {
+    if (index >= entries_.size()) return;
+    if (index >= read_marks_.size()) read_marks_.resize(entries_.size(), 0);
+    read_marks_[index] = mark;
+}
+
+StructureMemo& FrameLayoutDag::structure_memo() const {
+    if (!structure_memo_) structure_memo_ = std::make_unique<StructureMemo>();
+    return *structure_memo_;
 }
 
 LayoutCache& FrameLayoutDag::layout_cache() const {
@@ -141,6 +172,7 @@ FrameRecord& FrameLayoutDag::upsert(FrameRecord record) {
     std::string key = record.name;
     auto [it, inserted] = frames_.emplace(std::move(key), std::move(record));
     entries_.push_back(&*it);
+    changed_at_.push_back(++change_serial_);
     index_insert(static_cast<std::uint32_t>(entries_.size() - 1));
     return it->second;
 }
@@ -232,8 +264,18 @@ const FrameRecord& owning_frame(const FrameLayoutDag& store, const FrameRecord& 
 
 std::vector<const FrameRecord*> frame_children(const FrameLayoutDag& store, std::string_view name) {
     std::vector<const FrameRecord*> children;
-    for (const auto& [key, record] : store.frames()) {
-        if (record.shown && record.parent && *record.parent == name) children.push_back(&record);
+    const std::uint32_t index = store.index_of(name);
+    if (index == FrameLayoutDag::kNoFrame) {
+        for (const auto& [key, record] : store.frames()) {
+            if (record.shown && record.parent && *record.parent == name) children.push_back(&record);
+        }
+        return children;
+    }
+    StructureMemo& memo = store.structure_memo();
+    memo.follow(store);
+    for (const std::uint32_t child : memo.children(store, index)) {
+        const FrameRecord& record = store.record_at(child);
+        if (record.shown) children.push_back(&record);
     }
     return children;
 }

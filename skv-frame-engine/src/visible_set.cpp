@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "structure_memo.h"
+
 namespace skv {
 
 namespace {
@@ -46,6 +48,9 @@ private:
 
 std::vector<std::uint32_t> effectively_shown_records(const FrameLayoutDag& store,
                                                      const std::vector<std::string>& first_walked) {
+    StructureMemo& memo = store.structure_memo();
+    memo.follow(store);
+    if (const std::vector<std::uint32_t>* kept = memo.visible(first_walked)) return *kept;
     ShownWalker walker(store);
     for (const std::string& name : first_walked) {
         if (const std::uint32_t index = store.index_of(name); index != FrameLayoutDag::kNoFrame) walker.shown(index);
@@ -56,6 +61,7 @@ std::vector<std::uint32_t> effectively_shown_records(const FrameLayoutDag& store
     for (const std::uint32_t index : store.name_order()) {
         if (walker.shown(index)) shown.push_back(index);
     }
+    memo.keep_visible(first_walked, shown);
     return shown;
 }
 

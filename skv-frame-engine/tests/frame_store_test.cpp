@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace skv {
@@ -187,6 +188,50 @@ TEST(FrameStoreTest, ChildrenListOnlyShownChildrenInNameOrder) {
     ASSERT_EQ(children.size(), 2u);
     EXPECT_EQ(children[0]->name, "Alpha");
     EXPECT_EQ(children[1]->name, "Zed");
+}
+
+// The inspector asks for a frame's children every drawn frame, and the
+// store keeps the answer between questions: each change between two
+// questions shows in the second.
+TEST(FrameStoreTest, ChildrenFollowEveryChangeBetweenQuestions) {
+    FrameLayoutDag store;
+    add(store, "P", std::nullopt);
+    add(store, "Q", std::nullopt);
+    add(store, "B", "P");
+    add(store, "C", "P");
+    add(store, "Orphan", "Later");
+    const auto names = [&](std::string_view parent) {
+        std::string listed;
+        for (const FrameRecord* child : frame_children(store, parent)) listed += child->name + " ";
+        return listed;
+    };
+    struct Case {
+        std::function<void()> change;
+        const char* parent;
+        const char* children;
+    };
+    const Case cases[] = {
+        {[] {}, "P", "B C "},
+        {[&] { store.find("B")->shown = false; }, "P", "C "},
+        {[&] { store.find("B")->shown = true; }, "P", "B C "},
+        {[&] { store.find("C")->parent = "Q"; }, "P", "B "},
+        {[] {}, "Q", "C "},
+        {[&] { add(store, "A", "P"); }, "P", "A B "},
+        {[&] { store.find("A")->parent.reset(); }, "P", "B "},
+        // A record named as a parent before it existed.
+        {[&] { add(store, "Later", std::nullopt); }, "Later", "Orphan "},
+        {[&] { store.find("Orphan")->parent = "Nowhere"; }, "Nowhere", "Orphan "},
+        {[] {}, "Later", ""},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        cases[i].change();
+        EXPECT_EQ(names(cases[i].parent), cases[i].children) << "case " << i;
+    }
+    // A copy answers for its own records.
+    FrameLayoutDag copy = store;
+    copy.find("B")->shown = false;
+    EXPECT_EQ(frame_children(copy, "P").size(), 0u);
+    EXPECT_EQ(names("P"), "B ");
 }
 
 }  // namespace

@@ -240,6 +240,72 @@ TEST(FrameBridge, HiddenRefreshTouchesOnlyGeometry) {
     EXPECT_EQ(store.find("G")->alpha, 0.1f);
 }
 
+// The digest stands for everything a read sees of the table: each
+// statement changes the global frame table F (or what it names) and says
+// whether a read would see the change.
+TEST(FrameBridge, DigestFollowsEveryValueAReadSees) {
+    World world(kFrameBootstrap);
+    ASSERT_EQ(run_lua(world, R"(
+G = { _dagId = 'G', _width = 5 }
+F = { _dagId = 'F', _shown = true, _width = 10, _points = { { point = 'TOPLEFT', relativeTo = G, x = 1, y = 2 } },
+      _font = { 'Fonts\\A.ttf', 12 }, _color = { 1, 1, 1, 1 }, backdropInfo = { insets = { left = 1 } },
+      _scripts = { OnShow = function() end }, _text = 'one', mine = 1 })"),
+              "");
+    lua_State* L = world.state();
+    const auto digest = [&](BridgeFunctions functions = {}) {
+        const int top = lua_gettop(L);
+        FrameTableDigests digests(L);
+        push_lua_value(world, "F");
+        const std::optional<std::uint64_t> answer = digests.digest(lua_gettop(L), functions);
+        lua_settop(L, top);
+        return answer;
+    };
+    struct Case {
+        const char* change;
+        bool seen;
+    };
+    const Case cases[] = {
+        {"F._shown = false", true},
+        {"F._width = 11", true},
+        {"F._width = '11'", true},
+        {"F._points[1].x = 3", true},
+        {"F._points[1].relativeTo = 'G'", true},
+        {"F._points[2] = { point = 'BOTTOM' }", true},
+        {"F._font[2] = 14", true},
+        {"F._color[1] = 0.5", true},
+        {"F.backdropInfo.insets.left = 2", true},
+        {"F._scripts.OnHide = function() end", true},
+        {"F._text = 'two'", true},
+        {"F._text = nil", true},
+        {"F._texture = 'Interface\\\\One'", true},
+        // What a read never looks at.
+        {"F.mine = 2", false},
+        {"F.OnLoad = function() end", false},
+        {"G._width = 6", false},
+        {"F._scripts.OnShow = function() end", false},
+        {"F._color = { 0.5, 1, 1, 1 }", false},
+    };
+    std::optional<std::uint64_t> before = digest();
+    ASSERT_TRUE(before);
+    for (const Case& c : cases) {
+        ASSERT_EQ(run_lua(world, c.change), "") << c.change;
+        const std::optional<std::uint64_t> after = digest();
+        ASSERT_TRUE(after) << c.change;
+        EXPECT_EQ(*after != *before, c.seen) << c.change;
+        before = after;
+    }
+
+    // Tables too deep to digest, and reads that would call Lua code, give none.
+    ASSERT_EQ(run_lua(world, "function __SKV_PlacementOf(t) end"), "");
+    lua_pushstring(L, "__SKV_PlacementOf");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    EXPECT_FALSE(digest(BridgeFunctions{0, lua_gettop(L), false, false}));
+    EXPECT_TRUE(digest(BridgeFunctions{0, lua_gettop(L), false, true}));
+    lua_pop(L, 1);
+    ASSERT_EQ(run_lua(world, "F._font = { { { { { 1 } } } } }"), "");
+    EXPECT_FALSE(digest());
+}
+
 TEST(FrameBridge, SyncCopiesEveryFrameInCreationOrder) {
     World world(kFrameBootstrap);
     FrameLayoutDag store;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "bootstrap_test_support.h"
 #include "skv/frame_engine/frame_store.h"
 
@@ -144,6 +148,65 @@ function __SKV_VisibleSyncSet() return { __SKV_FRAMES[1], 'skip', __SKV_FRAMES[2
     EXPECT_EQ(evaluate(world, "__SKV_FRAMES[2]._points[1].x .. ',' .. __SKV_FRAMES[2]._points[1].y"), "7,8");
     apply_inspector_edit(world, "\"]] error('x') --", 1, 1, 1, 0, 1, true, 7, 8, frames);
     EXPECT_EQ(frames.find("a")->width, 100.0f);
+}
+
+// The screen syncs the visible frames every drawn frame and copies only
+// the tables that changed since: each change made between two syncs shows
+// in the second, and a frame nothing changed is not copied again.
+TEST_F(WorldOperations, VisibleSyncCopiesEveryChangedFrameAndNoOther) {
+    ASSERT_EQ(run_lua(world, R"(
+A = CreateFrame('Frame', 'A', UIParent) A:SetSize(100, 50) A:SetPoint('TOPLEFT', 10, -20)
+B = CreateFrame('Frame', 'B', UIParent) B:SetSize(10, 10) B:SetPoint('CENTER')
+H = CreateFrame('Frame', 'H', UIParent) H:Hide()
+T = A:CreateFontString(nil, 'OVERLAY') T:SetText('one')
+X = A:CreateTexture() X:SetTexture('Interface\\One'))"),
+              "nil");
+    const std::string text_id = evaluate(world, "T._dagId");
+    const std::string texture_id = evaluate(world, "X._dagId");
+    FrameLayoutDag frames;
+    std::vector<std::string> shown = sync_visible_frames(world, frames);
+    const auto record = [&](const std::string& id) { return std::as_const(frames).find(id); };
+    const auto listed = [&](const std::string& id) { return std::find(shown.begin(), shown.end(), id) != shown.end(); };
+
+    const_cast<FrameRecord*>(record("B"))->height = 999;
+    shown = sync_visible_frames(world, frames);
+    EXPECT_EQ(record("B")->height, 999.0f);
+    EXPECT_TRUE(listed("B"));
+
+    struct Case {
+        const char* change;
+        std::string id;
+        std::function<bool(const FrameRecord&)> holds;
+    };
+    const Case cases[] = {
+        {"B:SetHeight(12)", "B", [](const FrameRecord& r) { return r.height == 12.0f; }},
+        {"A:Hide()", "A", [](const FrameRecord& r) { return !r.shown; }},
+        {"A:Show()", "A", [](const FrameRecord& r) { return r.shown; }},
+        {"A:SetPoint('TOPLEFT', 30, -20)", "A", [](const FrameRecord& r) { return r.anchors.at(0).x == 30.0f; }},
+        {"A:SetSize(200, 60)", "A", [](const FrameRecord& r) { return r.width == 200.0f && r.height == 60.0f; }},
+        {"A:SetAlpha(0.5)", "A", [](const FrameRecord& r) { return r.alpha == 0.5f; }},
+        {"B:SetParent(A)", "B", [](const FrameRecord& r) { return r.parent == "A"; }},
+        {"T:SetText('two')", text_id, [](const FrameRecord& r) { return r.text == "two"; }},
+        {"X:SetTexture('Interface\\\\Two')", texture_id,
+         [](const FrameRecord& r) {
+             const auto* file = r.texture ? std::get_if<TextureFile>(&*r.texture) : nullptr;
+             return file != nullptr && file->path == "Interface\\Two";
+         }},
+        {"X:SetVertexColor(1, 0, 0)", texture_id,
+         [](const FrameRecord& r) { return r.vertex_color && (*r.vertex_color)[1] == 0.0f; }},
+        {"H:Show() B:SetParent(H) B:SetWidth(33)", "B",
+         [](const FrameRecord& r) { return r.parent == "H" && r.width == 33.0f; }},
+        {"N = CreateFrame('Frame', 'N', UIParent) N:SetSize(5, 6)", "N",
+         [](const FrameRecord& r) { return r.width == 5.0f; }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run_lua(world, c.change), "nil") << c.change;
+        shown = sync_visible_frames(world, frames);
+        const FrameRecord* changed = record(c.id);
+        ASSERT_NE(changed, nullptr) << c.change;
+        EXPECT_TRUE(c.holds(*changed)) << c.change;
+        EXPECT_EQ(listed(c.id), changed->shown) << c.change;
+    }
 }
 
 TEST(CompanionSavedVariables, RunsTextOnlyWithoutLibraries) {

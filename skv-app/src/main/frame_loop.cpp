@@ -209,8 +209,11 @@ void draw_window(App& app, const PanelRegistry& panels, PanelIntents& intents, W
 }
 
 // Asks for the frame at which the world next has something to do: an idle
-// window sleeps until the next timer or due addon message.
-void schedule_next_frame(App& app, WindowShell& shell) {
+// window sleeps until the next timer or due addon message. A world that
+// runs every tick gets its next frame one frame interval after this one
+// began, so ticking frames keep the display's rate and the time a frame
+// took is not added to the wait after it.
+void schedule_next_frame(App& app, WindowShell& shell, SteadyClock::time_point frame_began) {
     if (app.prefs.setup_complete && app.world_state().in_combat_lockdown) {
         shell.request_repaint_after(kCombatPulseSeconds);
     }
@@ -219,7 +222,8 @@ void schedule_next_frame(App& app, WindowShell& shell) {
     if (speed == SimulationClockSpeed::Paused) return;
     const double interval = shell.predicted_frame_interval();
     if (app.scheduled_work.every_tick) {
-        shell.request_repaint_after(interval + kFrameSlackSeconds);
+        const double spent = std::chrono::duration<double>(SteadyClock::now() - frame_began).count();
+        shell.request_repaint_after(std::max(0.0, interval - spent));
         return;
     }
     std::optional<double> wait = app.scheduled_work.next_due;
@@ -236,6 +240,7 @@ void schedule_next_frame(App& app, WindowShell& shell) {
 }  // namespace
 
 void update(App& app, PanelRegistry& panels, WindowShell& shell) {
+    const SteadyClock::time_point frame_began = SteadyClock::now();
     shell.set_zoom_factor(app.prefs.ui_zoom_factor);
     save_app_prefs(app);
 
@@ -283,7 +288,7 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
         shell.request_repaint_after(*screen->repaint_after);
         screen->repaint_after.reset();
     }
-    schedule_next_frame(app, shell);
+    schedule_next_frame(app, shell, frame_began);
 }
 
 }  // namespace skv

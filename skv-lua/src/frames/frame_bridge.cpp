@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -26,6 +27,9 @@ constexpr std::string_view kDefaultSource = "LuaRuntime:1";
 constexpr std::string_view kUIParent = "UIParent";
 // What one frame read needs on the Lua stack at most at once.
 constexpr int kReadStackSlots = 12;
+// Blizzard's backdrop mixin keeps its description under this key, beside
+// the frame table's own keys.
+constexpr const char* kBackdropInfo = "backdropInfo";
 
 int absolute(lua_State* L, int index) {
     return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
@@ -270,7 +274,7 @@ std::optional<Backdrop> read_backdrop(lua_State* L, int table) {
     if (!applied && !nine_slice) return std::nullopt;
     Backdrop backdrop;
     backdrop.nine_slice_layout = std::move(nine_slice);
-    with_table_field(L, table, "backdropInfo", [&](int info) {
+    with_table_field(L, table, kBackdropInfo, [&](int info) {
         with_table_field(L, info, "insets", [&](int insets) {
             backdrop.insets = {float_field(L, insets, "left").value_or(0.0f),
                                float_field(L, insets, "right").value_or(0.0f),
@@ -711,6 +715,170 @@ void note_own_bridge_functions(lua_State* L) {
         lua_rawget(L, LUA_GLOBALSINDEX);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
+}
+
+namespace {
+
+// Nested tables deeper than this, or more entries than this in all the
+// nested tables of one frame, make a table that is not digested: such a
+// table is read in full each time instead.
+constexpr int kDigestDepth = 4;
+constexpr int kDigestEntries = 4096;
+
+std::uint64_t digest_mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+std::uint64_t digest_of_text(const char* text, std::size_t length) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (std::size_t i = 0; i < length; ++i) {
+        hash ^= static_cast<unsigned char>(text[i]);
+        hash *= 0x100000001b3ULL;
+    }
+    return digest_mix(hash ^ length);
+}
+
+std::size_t digest_key_slot(const char* text) {
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    return (address >> 4) ^ (address >> 12);
+}
+
+// Kinds of value, so that equal bits of different kinds differ.
+enum DigestKind : std::uint64_t { kDigestNil = 1, kDigestFalse, kDigestTrue, kDigestNumber, kDigestText, kDigestFrame,
+                                  kDigestTable, kDigestOpaque };
+
+}  // namespace
+
+// Strings are digested by their text, never by address: a string that a
+// collection freed may come back at the same address with other text.
+// Frame tables live as long as the world, and the read takes only their id.
+// Functions and userdata are digested by kind alone: the read never looks
+// into them.
+struct FrameTableDigests::Walk {
+    FrameTableDigests& digests;
+    int entries = 0;
+
+    std::optional<std::uint64_t> top_value(int depth) {
+        lua_State* L = digests.L_;
+        switch (lua_type(L, -1)) {
+            case LUA_TNIL:
+                return kDigestNil;
+            case LUA_TBOOLEAN:
+                return lua_toboolean(L, -1) ? kDigestTrue : kDigestFalse;
+            case LUA_TNUMBER: {
+                const double number = lua_tonumber(L, -1);
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &number, sizeof bits);
+                return digest_mix(bits + kDigestNumber);
+            }
+            case LUA_TSTRING: {
+                std::size_t length = 0;
+                const char* text = lua_tolstring(L, -1, &length);
+                return digest_mix(digest_of_text(text, length) + kDigestText);
+            }
+            case LUA_TTABLE:
+                return table(lua_gettop(L), depth);
+            default:
+                return digest_mix(static_cast<std::uint64_t>(lua_type(L, -1)) + kDigestOpaque);
+        }
+    }
+
+    std::optional<std::uint64_t> table(int t, int depth) {
+        lua_State* L = digests.L_;
+        if (depth > kDigestDepth || !lua_checkstack(L, 4)) return std::nullopt;
+        lua_rawgeti(L, digests.keys_, digests.dag_id_slot_);
+        lua_rawget(L, t);
+        if (!lua_isnil(L, -1)) {
+            const std::optional<std::uint64_t> id = top_value(depth + 1);
+            lua_pop(L, 1);
+            if (!id) return std::nullopt;
+            return digest_mix(*id + kDigestFrame);
+        }
+        lua_pop(L, 1);
+        std::uint64_t sum = kDigestTable;
+        lua_pushnil(L);
+        while (lua_next(L, t) != 0) {
+            const std::optional<std::uint64_t> value = ++entries > kDigestEntries ? std::nullopt : top_value(depth + 1);
+            if (!value) {
+                lua_pop(L, 2);
+                return std::nullopt;
+            }
+            lua_pop(L, 1);
+            // Neither reading a string key nor a number key converts it, so
+            // next can go on.
+            std::uint64_t key = kDigestOpaque;
+            if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
+                key = top_value(depth + 1).value_or(kDigestOpaque);
+            } else if (lua_type(L, -1) == LUA_TBOOLEAN) {
+                key = lua_toboolean(L, -1) ? kDigestTrue : kDigestFalse;
+            }
+            sum += digest_mix(key * 0x9e3779b97f4a7c15ULL + *value);
+        }
+        return sum;
+    }
+};
+
+FrameTableDigests::FrameTableDigests(lua_State* L) : L_(L) {
+    if (!lua_checkstack(L, 3)) return;
+    lua_createtable(L, static_cast<int>(kAll.size()) + 1, 0);
+    const int keys = lua_gettop(L);
+    int count = 0;
+    auto add = [&](const char* key) {
+        lua_pushstring(L, key);
+        const char* text = lua_tostring(L, -1);
+        lua_rawseti(L, keys, ++count);
+        std::size_t at = digest_key_slot(text) % kSlots;
+        while (read_keys_[at] != nullptr && read_keys_[at] != text) at = (at + 1) % kSlots;
+        read_keys_[at] = text;
+        return count;
+    };
+    for (const char* key : kAll) {
+        const int slot = add(key);
+        if (std::strcmp(key, kDagId) == 0) dag_id_slot_ = slot;
+    }
+    add(kBackdropInfo);
+    keys_ = keys;
+}
+
+bool FrameTableDigests::is_read_key(const char* text) const {
+    for (std::size_t probe = 0, at = digest_key_slot(text) % kSlots; probe < kSlots; ++probe, at = (at + 1) % kSlots) {
+        if (read_keys_[at] == text) return true;
+        if (read_keys_[at] == nullptr) return false;
+    }
+    return false;
+}
+
+std::optional<std::uint64_t> FrameTableDigests::digest(int table, BridgeFunctions functions) {
+    lua_State* L = L_;
+    if (keys_ == 0 || dag_id_slot_ == 0 || !lua_checkstack(L, kReadStackSlots)) return std::nullopt;
+    table = absolute(L, table);
+    if (functions.placement != 0 && (!functions.own_placement || may_have_placement(L, table))) return std::nullopt;
+    if (functions.snapshot != 0 && (!functions.own_snapshot || may_have_widget(L, table))) return std::nullopt;
+    Walk walk{*this};
+    std::uint64_t sum = 0;
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            const char* key = lua_tostring(L, -2);
+            if (is_read_key(key)) {
+                const std::optional<std::uint64_t> value = walk.top_value(1);
+                if (!value) {
+                    lua_pop(L, 2);
+                    return std::nullopt;
+                }
+                // The key strings stay anchored while the scope lives, so
+                // their addresses name them.
+                sum += digest_mix(reinterpret_cast<std::uintptr_t>(key) * 0x9e3779b97f4a7c15ULL + *value);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return sum == 0 ? 1 : sum;
 }
 
 void sync_frames_from_lua(World& world, FrameLayoutDag& store) {

@@ -17,6 +17,7 @@
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_state_mirror.h"
 #include "vm/lua_stack_values.h"
+#include "frames/frame_table_values.h"
 
 namespace skv::lua {
 
@@ -299,6 +300,12 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
     if (!lua_istable(L, -1)) return ids;
     int set = lua_gettop(L);
     BridgeFunctions functions = push_bridge_functions(L);
+    // Most frames are as they were at the last drawn frame: a table whose
+    // digest matches the one its record was last copied with is not copied
+    // again, so the records that did change are the only ones layout sees
+    // handed out for change.
+    FrameTableDigests digests(L);
+    table_values::InternedKeys keys(L);
     for (int i = 1;; ++i) {
         lua_rawgeti(L, set, i);
         if (lua_isnil(L, -1)) {
@@ -311,10 +318,15 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
             lua_rawget(L, frame);
             bool hidden = lua_type(L, -1) == LUA_TBOOLEAN && !lua_toboolean(L, -1);
             lua_pop(L, 1);
-            if (!hidden) {
-                if (auto id = raw_text_field(L, frame, frame_field::kDagId)) ids.push_back(std::move(*id));
+            std::optional<std::string> id = raw_text_field(L, frame, frame_field::kDagId);
+            const std::optional<std::uint64_t> digest = digests.digest(frame, functions);
+            std::uint32_t index = id ? frames.index_of(*id) : FrameLayoutDag::kNoFrame;
+            if (!digest || index == FrameLayoutDag::kNoFrame || frames.read_mark(index) != *digest) {
+                read_frame_table(frames, L, frame, functions, true);
+                if (index == FrameLayoutDag::kNoFrame && id) index = frames.index_of(*id);
+                if (digest && index != FrameLayoutDag::kNoFrame) frames.set_read_mark(index, *digest);
             }
-            read_frame_table(frames, L, frame, functions, true);
+            if (!hidden && id) ids.push_back(std::move(*id));
         }
         lua_pop(L, 1);
     }

@@ -33,6 +33,8 @@ using FrameMap = std::map<std::string, FrameRecord, std::less<>>;
 
 // What layout keeps of earlier passes over a store; see anchor_layout.
 class LayoutCache;
+// What the visible set and children questions keep; see visible_set.
+class StructureMemo;
 
 class FrameLayoutDag {
 public:
@@ -78,6 +80,25 @@ public:
     // needs no lock even though layout takes the store read-only.
     LayoutCache& layout_cache() const;
 
+    // A mark the reader that copied the record from its source leaves
+    // beside it, so that the next read can tell an unchanged source and
+    // skip the copy; 0 = none. Handing the record out for change drops the
+    // mark, since the record may then differ from what was read.
+    std::uint64_t read_mark(std::uint32_t index) const {
+        return index < read_marks_.size() ? read_marks_[index] : 0;
+    }
+    void set_read_mark(std::uint32_t index, std::uint64_t mark);
+
+    // Grows at every hand-out of a record for change and every new record;
+    // changed_at is its value at the record's last one, so a memo that
+    // noted the serial can find the records changed since by number.
+    std::uint64_t change_serial() const { return change_serial_; }
+    std::uint64_t changed_at(std::uint32_t index) const { return changed_at_[index]; }
+
+    // The memo of the visible set and children questions over this store;
+    // like the layout memo, it lives on the thread that owns the store.
+    StructureMemo& structure_memo() const;
+
 private:
     // The low bits of the name's hash place the slot and filter the probes;
     // the entry spares a second look-up on the way to the record.
@@ -104,6 +125,11 @@ private:
     // See name_order; complete when it numbers every record, since records
     // are never removed.
     mutable std::vector<std::uint32_t> name_order_;
+    // See read_mark; by record number, shorter when the last ones have none.
+    std::vector<std::uint64_t> read_marks_;
+    std::uint64_t change_serial_ = 0;
+    std::vector<std::uint64_t> changed_at_;
+    mutable std::unique_ptr<StructureMemo> structure_memo_;
 };
 
 // Whether the frame and its ancestors up to UIParent are shown. A name the

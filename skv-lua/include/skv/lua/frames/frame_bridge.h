@@ -9,6 +9,7 @@
 // the snapshot or placement function leaves the frame without a widget or
 // a placement.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,5 +80,34 @@ BridgeFunctions push_bridge_functions(lua_State* L);
 // ones the program's own bootstrap defined; call it right after that
 // bootstrap ran, and for no other.
 void note_own_bridge_functions(lua_State* L);
+
+// Digests of what read_frame_table reads of frame tables, so that a sync
+// that runs every drawn frame copies only the tables that changed since
+// its last copy. A digest covers every key the read looks at, nested
+// tables by their contents and frame tables they name by their ids, so
+// any change a read would see changes it. The scope pushes one table (the
+// key strings it compares by address) that the caller's stack reset
+// removes; no Lua code may run while it lives.
+class FrameTableDigests {
+public:
+    explicit FrameTableDigests(lua_State* L);
+
+    // The table's digest (never 0), or none when a read of it would call
+    // Lua code, whose answer depends on more than the table, or when its
+    // nested tables are too deep or too large to digest.
+    std::optional<std::uint64_t> digest(int table, BridgeFunctions functions);
+
+private:
+    struct Walk;
+    bool is_read_key(const char* text) const;
+
+    lua_State* L_;
+    // Zero when the keys could not be pushed: then nothing is digested.
+    int keys_ = 0;
+    // Where the keys table holds `_dagId`.
+    int dag_id_slot_ = 0;
+    static constexpr std::size_t kSlots = 256;
+    const char* read_keys_[kSlots] = {};
+};
 
 }  // namespace skv::lua
