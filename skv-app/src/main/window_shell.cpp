@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "canvas/window_input.h"
+#include "main/gl_font_texture.h"
 #include "main/gl_game_screen.h"
 #include "main/key_taps.h"
 #include "main/window_panel_list.h"
@@ -339,6 +340,7 @@ Result<void, std::string> run_window() {
     creation.opengl = opengl_strings();
     std::unique_ptr<App> app = create_app(creation);
     SKV_TRY(toolkit.start_backends());
+    const std::unique_ptr<GlFontTexture> font_texture = SKV_TRY(GlFontTexture::create());
     shell.keep_key_taps(glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
         shell_of(w).on_key({key, scancode, action, mods});
     }));
@@ -386,6 +388,7 @@ Result<void, std::string> run_window() {
         glViewport(0, 0, width, height);
         glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        font_texture->prepare(*ImGui::GetDrawData());
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         answer_screenshots(screenshots, shell, *app, width, height);
         if (save_frame_to && settled_frames == kSavedFrame) {
