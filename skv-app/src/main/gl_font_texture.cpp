@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "skv/app/theme/theme.h"
 #include "theme/glyphs_on_demand.h"
 
 namespace skv {
@@ -57,8 +58,23 @@ bool create_renderer_objects() {
 
 }  // namespace
 
+WindowFonts::WindowFonts() = default;
+WindowFonts::WindowFonts(WindowFonts&&) noexcept = default;
+WindowFonts& WindowFonts::operator=(WindowFonts&&) noexcept = default;
+WindowFonts::~WindowFonts() = default;
+
+WindowFonts build_window_fonts() {
+    WindowFonts fonts;
+    fonts.atlas = std::make_unique<ImFontAtlas>();
+    fonts.glyphs = std::make_unique<GlyphsOnDemand>();
+    fonts.glyphs->install(*fonts.atlas);
+    add_theme_fonts(*fonts.atlas);
+    fonts.atlas->Build();
+    return fonts;
+}
+
 struct GlFontTexture::State {
-    GlyphsOnDemand glyphs;
+    std::unique_ptr<GlyphsOnDemand> glyphs;
     GLuint texture = 0;
     unsigned char* pixels = nullptr;
     int width = 0;
@@ -70,13 +86,13 @@ GlFontTexture::~GlFontTexture() {
     if (state_->texture != 0) glDeleteTextures(1, &state_->texture);
 }
 
-Result<std::unique_ptr<GlFontTexture>, std::string> GlFontTexture::create() {
+Result<std::unique_ptr<GlFontTexture>, std::string> GlFontTexture::create(std::unique_ptr<GlyphsOnDemand> glyphs) {
     if (!create_renderer_objects()) {
         return unexpected(std::string("GLFW error: the toolkit's OpenGL backend couldn't make its objects"));
     }
     auto state = std::make_unique<State>();
+    state->glyphs = std::move(glyphs);
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    state->glyphs.install(atlas);
     int height = 0;
     atlas.GetTexDataAsAlpha8(&state->pixels, &state->width, &height);
     glGenTextures(1, &state->texture);
@@ -93,7 +109,7 @@ Result<std::unique_ptr<GlFontTexture>, std::string> GlFontTexture::create() {
 }
 
 void GlFontTexture::prepare(const ImDrawData& data) {
-    const auto region = state_->glyphs.draw_shown_glyphs(data);
+    const auto region = state_->glyphs->draw_shown_glyphs(data);
     if (!region) return;
     const UploadScope scope(state_->texture, state_->width);
     glTexSubImage2D(GL_TEXTURE_2D, 0, region->x, region->y, region->width, region->height, GL_RED, GL_UNSIGNED_BYTE,

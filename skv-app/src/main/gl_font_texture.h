@@ -12,15 +12,31 @@
 #include "skv/core/result.h"
 
 struct ImDrawData;
+struct ImFontAtlas;
 
 namespace skv {
 
+class GlyphsOnDemand;
+
+// The theme's fonts in an atlas of their own, laid out with the glyphs left
+// to rasterise when shown. Plain CPU work that touches no toolkit context,
+// so the window runs it while its system opens the window.
+struct WindowFonts {
+    std::unique_ptr<ImFontAtlas> atlas;
+    std::unique_ptr<GlyphsOnDemand> glyphs;
+    WindowFonts();
+    WindowFonts(WindowFonts&&) noexcept;
+    WindowFonts& operator=(WindowFonts&&) noexcept;
+    ~WindowFonts();
+};
+WindowFonts build_window_fonts();
+
 class GlFontTexture {
 public:
-    // Builds the current context's font atlas and makes its texture, and
-    // sets up the toolkit renderer's own objects. Call after the renderer's
-    // backend started and before the first frame.
-    static Result<std::unique_ptr<GlFontTexture>, std::string> create();
+    // Makes the texture of the current context's font atlas, which `glyphs`
+    // laid out, and sets up the toolkit renderer's own objects. Call after
+    // the renderer's backend started and before the first frame.
+    static Result<std::unique_ptr<GlFontTexture>, std::string> create(std::unique_ptr<GlyphsOnDemand> glyphs);
     ~GlFontTexture();
     GlFontTexture(const GlFontTexture&) = delete;
     GlFontTexture& operator=(const GlFontTexture&) = delete;
