@@ -33,9 +33,9 @@ public:
     GlyphsOnDemand& operator=(const GlyphsOnDemand&) = delete;
 
     // Makes this the atlas's builder: the atlas's next build lays its glyphs
-    // out and draws none. Fonts that ask for oversampling or a brightness
-    // factor are built by the toolkit's own builder, all drawn at once.
-    // The atlas must not be built after this object is gone.
+    // out and draws none (the toolkit's own shapes, its mouse cursors and
+    // line textures, are drawn at once). The atlas must not be built after
+    // this object is gone.
     void install(ImFontAtlas& atlas);
 
     // Draws into the atlas's pixels every glyph that the draw data shows
