@@ -176,9 +176,12 @@ fi
 # window after it), and the CPU the running window takes, in percent of one
 # core over 10 seconds once its load is done, with an addon whose OnUpdate
 # script changes a text every tick and, with SKV_BENCH_INSTALL, with
-# Blizzard's UI loaded and nothing happening. The main thread's share is
-# given apart: under Xvfb the software renderer's threads take most of the
-# rest, where a real machine's graphics card would do that work.
+# Blizzard's UI loaded and nothing happening; and its resident memory with
+# the one-file addon loaded. The main thread's share of the CPU is given
+# apart: under Xvfb the software renderer's threads take most of the rest,
+# where a real machine's graphics card would do that work. The start figure
+# ends when the saved frame's PNG is written and the window has closed: the
+# encoding and the closing are in it.
 window_cpu_percent() {
   local data=$1 settle=$2 pid before after main_before main_after
   SKV_SANDBOX_DIR="$data" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
@@ -193,6 +196,19 @@ window_cpu_percent() {
   wait "$pid" 2>/dev/null || true
   awk -v t=$((after - before)) -v m=$((main_after - main_before)) -v hz="$(getconf CLK_TCK)" \
     'BEGIN { printf "%.0f%% of a core, main thread %.0f", t / hz / 10 * 100, m / hz / 10 * 100 }'
+}
+
+# The window's resident memory in MB once the load of the workspace in the
+# data folder is done (VmRSS; shared libraries and the GL driver included).
+window_rss_mb() {
+  local data=$1 settle=$2 pid rss
+  SKV_SANDBOX_DIR="$data" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
+  pid=$!
+  sleep "$settle"
+  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  awk -v kb="$rss" 'BEGIN { printf "%.0f", kb / 1024 }'
 }
 
 window_cases() {
@@ -222,6 +238,7 @@ LUA
   echo "(window start to its first settled frame, one-file addon: $(time_median env SKV_SANDBOX_DIR="$data" \
     DISPLAY="$window_display" SKV_SAVE_FRAME="$work/first-frame.png" "$app") ms)"
   echo "(window CPU with an OnUpdate addon: $(window_cpu_percent "$data" 10)%)"
+  echo "(window resident memory with the one-file addon loaded: $(window_rss_mb "$data" 10) MB)"
   if [[ -n "${SKV_BENCH_INSTALL:-}" ]]; then
     data="$work/window-blizzard-data"
     mkdir -p "$data"

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "canvas/window_input.h"
+#include "main/gl_font_texture.h"
+#include "theme/glyphs_on_demand.h"
 #include "main/gl_game_screen.h"
 #include "main/key_taps.h"
 #include "main/window_panel_list.h"
@@ -259,6 +262,7 @@ public:
         if (opengl_backend_) ImGui_ImplOpenGL3_Shutdown();
         if (glfw_backend_) ImGui_ImplGlfw_Shutdown();
         if (context_ != nullptr) ImGui::DestroyContext(context_);
+        fonts_.reset();
         if (window_ != nullptr) glfwDestroyWindow(window_);
         if (glfw_) glfwTerminate();
     }
@@ -284,9 +288,11 @@ public:
         return window_;
     }
 
-    // The GUI context; the window's creator installs the theme on it.
-    ImGuiContext* create_context() {
-        context_ = ImGui::CreateContext();
+    // The GUI context with the theme's font atlas, which it outlives; the
+    // window's creator installs the rest of the theme on it.
+    ImGuiContext* create_context(std::unique_ptr<ImFontAtlas> fonts) {
+        fonts_ = std::move(fonts);
+        context_ = ImGui::CreateContext(fonts_.get());
         ImGui::SetCurrentContext(context_);
         // The window keeps nothing of its own between runs: the settings
         // file holds what the panels remember.
@@ -305,6 +311,7 @@ public:
 private:
     bool glfw_ = false;
     GLFWwindow* window_ = nullptr;
+    std::unique_ptr<ImFontAtlas> fonts_;
     ImGuiContext* context_ = nullptr;
     bool glfw_backend_ = false;
     bool opengl_backend_ = false;
@@ -328,6 +335,9 @@ Result<void, std::string> run_window() {
     std::optional<std::string> save_frame_to;
     if (const char* path = std::getenv("SKV_SAVE_FRAME"); path != nullptr && *path != '\0') save_frame_to = path;
 
+    // Laying the fonts out takes about as long as the window system takes to
+    // open the window, and needs nothing of it.
+    std::future<WindowFonts> fonts_job = std::async(std::launch::async, build_window_fonts);
     Toolkit toolkit;
     GLFWwindow* window = SKV_TRY(toolkit.open_window());
     GlfwShell shell(window);
@@ -335,10 +345,12 @@ Result<void, std::string> run_window() {
     watch_input(window);
 
     CreationContext creation;
-    creation.gui = toolkit.create_context();
+    WindowFonts fonts = fonts_job.get();
+    creation.gui = toolkit.create_context(std::move(fonts.atlas));
     creation.opengl = opengl_strings();
     std::unique_ptr<App> app = create_app(creation);
     SKV_TRY(toolkit.start_backends());
+    const std::unique_ptr<GlFontTexture> font_texture = SKV_TRY(GlFontTexture::create(std::move(fonts.glyphs)));
     shell.keep_key_taps(glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
         shell_of(w).on_key({key, scancode, action, mods});
     }));
@@ -386,6 +398,7 @@ Result<void, std::string> run_window() {
         glViewport(0, 0, width, height);
         glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        font_texture->prepare(*ImGui::GetDrawData());
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         answer_screenshots(screenshots, shell, *app, width, height);
         if (save_frame_to && settled_frames == kSavedFrame) {

@@ -178,16 +178,20 @@ std::span<const unsigned char> embedded_font_file(std::string_view file) {
     return {};
 }
 
+void add_theme_fonts(ImFontAtlas& atlas) {
+    atlas.Clear();
+    const FontDefinitions definitions = font_definitions();
+    for (const FontFamilyDefinition& family : definitions.families) {
+        for (float size : family.sizes) add_family_font(atlas, definitions, family, size);
+    }
+}
+
 void setup_theme(ImGuiContext* context) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context);
     ImGuiIO& io = ImGui::GetIO();
 
-    io.Fonts->Clear();
-    const FontDefinitions definitions = font_definitions();
-    for (const FontFamilyDefinition& family : definitions.families) {
-        for (float size : family.sizes) add_family_font(*io.Fonts, definitions, family, size);
-    }
+    if (io.Fonts->ConfigData.empty()) add_theme_fonts(*io.Fonts);
     io.FontDefault = theme_font(text_style_font(ThemeTextStyle::Body));
 
     ImGuiStyle style;

@@ -13,6 +13,7 @@
 
 struct ImGuiContext;
 struct ImFont;
+struct ImFontAtlas;
 
 namespace skv {
 
@@ -75,8 +76,14 @@ std::span<const unsigned char> embedded_font_file(std::string_view file);
 // order, living as long as the process: the frame engine's fallback fonts.
 std::vector<std::span<const unsigned char>> proportional_family_font_bytes();
 
-// Installs the fonts and the style on the context; the font atlas is built
-// by the renderer (or by the caller) afterwards.
+// Puts the theme's fonts (every family at its sizes) into the atlas in
+// place of what it held; the atlas is built afterwards. Touches no toolkit
+// context, so an atlas may be made ready on another thread.
+void add_theme_fonts(ImFontAtlas& atlas);
+
+// Installs the style on the context, and the fonts when its atlas holds
+// none yet (a context made with an atlas of the theme's fonts keeps it); the
+// font atlas is built by the renderer (or by the caller) afterwards.
 void setup_theme(ImGuiContext* context);
 
 // The current context's font of that family rasterised nearest to the size;
