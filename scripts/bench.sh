@@ -119,6 +119,8 @@ for spec in one:1 small:8 medium:80 large:800; do
   printf '%-12s %8s %6s %10s %10s %6s\n' "${spec%%:*}" "$files" "$mb" "$skv_ms" "$floor_ms" "$ratio"
 done
 echo "(lua5.1 -e '' alone: $(time_median lua5.1 -e '') ms)"
+# The program's own start: loading it and its libraries, with no world set up.
+echo "(skv-app --help alone: $(time_median "$app" --help) ms)"
 
 # The median milliseconds of `runs` reloads over the tool server, each after
 # a pause long enough for the state set up ahead of it to be ready, as an

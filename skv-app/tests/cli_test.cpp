@@ -316,6 +316,30 @@ TEST(HeadlessRuns, TestRunOutcomes) {
     }
 }
 
+// The window's libraries (GLFW, OpenGL and the X11 ones they bring) and the
+// keyring's (libsecret and GLib) are opened when the window or the keyring
+// is first used: a test run, which uses neither, loads none of them, as
+// loading them was a large share of its start.
+TEST(HeadlessRuns, ATestRunLoadsNoWindowOrKeyringLibrary) {
+    TempDir dir;
+    make_tested_addon(dir / "Passing", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    const auto outcome = platform::run_child(program_path(), {"--run-tests", "--workspace", "Passing"},
+                                             dir.path().string(),
+                                             {{"SKV_SANDBOX_DIR", (dir / "data").string()},
+                                              {"LD_DEBUG", "files"},
+                                              {"LD_DEBUG_OUTPUT", (dir / "loader").string()}});
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    // The loader writes one file per process, named loader.<pid>.
+    std::string loaded;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().rfind("loader.", 0) == 0) loaded += test::read_file(entry.path());
+    }
+    ASSERT_NE(loaded.find("liblua5.1.so"), std::string::npos) << loaded;
+    for (const char* library : {"libglfw", "libOpenGL", "libGL.", "libX11", "libsecret", "libglib"}) {
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+    }
+}
+
 // A settings file the run can't use is said on standard error, so a CI job
 // learns why its install path (or any other setting) isn't in effect;
 // standard output keeps its lines.

@@ -24,6 +24,7 @@
 #include "main/gl_game_screen.h"
 #include "main/key_taps.h"
 #include "main/window_panel_list.h"
+#include "platform/window_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
@@ -268,6 +269,9 @@ public:
     }
 
     Result<GLFWwindow*, std::string> open_window() {
+        if (auto opened = platform::open_window_libraries(); !opened) {
+            return unexpected("The window's libraries couldn't be loaded: " + opened.error() + ".");
+        }
         glfwSetErrorCallback(remember_glfw_error);
         if (glfwInit() != GLFW_TRUE) return unexpected(glfw_failure("the window system couldn't be reached"));
         glfw_ = true;

@@ -126,7 +126,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     // A run that skips the first load reloads before it runs anything in
     // the first state: that state is set up by the reload alone.
     a.world = std::make_unique<lua::World>(
-        std::string(lua::bootstrap_source()),
+        lua::World::ProgramBootstrap{},
         lua::ChunkCacheFolder{data_dir / "chunk_cache", std::string(kSkvVersion)},
         construction == Construction::HeadlessWithoutLoad ? lua::FirstVm::Deferred : lua::FirstVm::SetUp);
     a.load = std::make_unique<AppLoadState>(*a.world);

@@ -49,7 +49,7 @@ void join(std::thread& thread) {
 // World's but the queues: what it reads of them is keyed by
 // read_store_versions.
 void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_cache,
-                      const std::string& bootstrap_source, bool blizzard_ui, GameType game,
+                      std::string_view bootstrap_source, bool blizzard_ui, GameType game,
                       std::chrono::steady_clock::time_point clock_origin) {
     lua_State* L = vm.state();
     lua_pushboolean(L, blizzard_ui ? 1 : 0);
@@ -157,7 +157,16 @@ struct World::VmWorker {
 WorldStores::WorldStores() : game_catalog(std::make_shared<const Db2GameCatalog>()) {}
 
 World::World(std::string bootstrap_source, std::optional<ChunkCacheFolder> chunk_folder, FirstVm first_vm)
-    : bootstrap_source_(std::move(bootstrap_source)), vm_(new_lua_state()),
+    : World(std::move(bootstrap_source), std::string_view(), std::move(chunk_folder), first_vm) {}
+
+World::World(ProgramBootstrap, std::optional<ChunkCacheFolder> chunk_folder, FirstVm first_vm)
+    : World(std::string(), lua::bootstrap_source(), std::move(chunk_folder), first_vm) {}
+
+World::World(std::string owned, std::string_view source, std::optional<ChunkCacheFolder> chunk_folder,
+             FirstVm first_vm)
+    : own_bootstrap_source_(std::move(owned)),
+      bootstrap_source_(source.data() != nullptr ? source : std::string_view(own_bootstrap_source_)),
+      vm_(new_lua_state()),
       clock_origin_(std::chrono::steady_clock::now()),
       slash_aliases_{{"/reload", "ReloadUI()"}, {"/rl", "ReloadUI()"}, {"/fstack", "FrameStackTooltip_Toggle()"}},
       chunk_cache_(std::move(chunk_folder)), worker_(std::make_unique<VmWorker>()) {
@@ -197,7 +206,7 @@ void World::prepare_next_vm() {
     stores.queues = DiagnosticQueues{};
     try {
         worker.building = std::thread([&next = worker.next, stores = std::move(stores), &chunk_cache = *chunks_,
-                                       &source = bootstrap_source_, key = worker.key, origin = clock_origin_] {
+                                       source = bootstrap_source_, key = worker.key, origin = clock_origin_] {
             try {
                 auto vm = LuaVm::create();
                 if (!vm) return;
@@ -275,7 +284,11 @@ double World::hot_reload_vm(const EngineWorldState& world_state) {
 }
 
 World::World(const World& model, AheadTag)
-    : bootstrap_source_(model.bootstrap_source_), vm_(new_lua_state()), clock_origin_(model.clock_origin_),
+    : own_bootstrap_source_(model.own_bootstrap_source_),
+      bootstrap_source_(model.bootstrap_source_.data() == model.own_bootstrap_source_.data()
+                            ? std::string_view(own_bootstrap_source_)
+                            : model.bootstrap_source_),
+      vm_(new_lua_state()), clock_origin_(model.clock_origin_),
       bootstrapped_(false), blizzard_ui_(model.blizzard_ui_), game_type_(model.game_type_),
       slash_aliases_(model.slash_aliases_), chunks_(model.chunks_), ahead_(std::make_unique<AheadRecord>()),
       stores_(model.stores_), worker_(std::make_unique<VmWorker>()) {

@@ -164,6 +164,10 @@ public:
     // kept there for the next start.
     explicit World(std::string bootstrap_source, std::optional<ChunkCacheFolder> chunk_folder = std::nullopt,
                    FirstVm first_vm = FirstVm::SetUp);
+    // The same with the program's own bootstrap, which the World reads where
+    // the program holds it rather than keeping a copy of its megabyte.
+    struct ProgramBootstrap {};
+    World(ProgramBootstrap, std::optional<ChunkCacheFolder> chunk_folder, FirstVm first_vm);
     // Waits for the state being set up or closed in the background.
     ~World();
     World(const World&) = delete;
@@ -333,12 +337,18 @@ private:
 
     struct AheadTag {};
     World(const World& model, AheadTag);
+    // `source` views the program's own bootstrap, or is empty and the World
+    // runs `owned`.
+    World(std::string owned, std::string_view source, std::optional<ChunkCacheFolder> chunk_folder,
+          FirstVm first_vm);
 
     NextVmKey next_vm_key() const;
     void fill_new_vm(const EngineWorldState& world_state);
     void fill_enum_tables();
 
-    std::string bootstrap_source_;
+    // A caller's bootstrap; the program's own is only viewed.
+    std::string own_bootstrap_source_;
+    std::string_view bootstrap_source_;
     std::unique_ptr<LuaVm> vm_;
     std::chrono::steady_clock::time_point clock_origin_;
     std::uint64_t vm_generation_ = 1;
