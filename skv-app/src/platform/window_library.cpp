@@ -161,6 +161,8 @@ SKV_WINDOW_FUNCTION(OpenGl, void, glTexImage2D,
                      GLenum format, GLenum type, const GLvoid* pixels),
                     (target, level, internal_format, width, height, border, format, type, pixels))
 SKV_WINDOW_FUNCTION(OpenGl, void, glTexParameteri, (GLenum target, GLenum pname, GLint param), (target, pname, param))
+SKV_WINDOW_FUNCTION(OpenGl, void, glTexParameteriv, (GLenum target, GLenum pname, const GLint* params),
+                    (target, pname, params))
 SKV_WINDOW_FUNCTION(OpenGl, void, glTexSubImage2D,
                     (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
                      GLenum format, GLenum type, const GLvoid* pixels),
