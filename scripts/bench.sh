@@ -79,6 +79,10 @@ for i = 1, select("#", ...) do
   local handle = assert(io.open(path, "rb"))
   local text = handle:read("*a")
   handle:close()
+  -- Some of Blizzard's files open with a UTF-8 byte order mark, which the
+  -- game skips and plain Lua does not: without this the floor stopped at
+  -- the first such file.
+  if text:sub(1, 3) == "\239\187\191" then text = text:sub(4) end
   assert(loadstring(text, "@" .. path))
 end
 LUA

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vm/bounded_strings.h"
+#include "vm/lua_heap.h"
 
 namespace skv::lua {
 
@@ -41,7 +42,7 @@ int collect_all_garbage(lua_State* L) {
 void* LuaVm::allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new_size) {
     auto* vm = static_cast<LuaVm*>(ud);
     if (new_size == 0) {
-        std::free(ptr);
+        vm->heap_->reallocate(ptr, old_size, 0);
         vm->allocated_ -= old_size;
         return nullptr;
     }
@@ -50,11 +51,13 @@ void* LuaVm::allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new
         vm->memory_limit_hit_ = true;
         return nullptr;
     }
-    void* block = std::realloc(ptr, new_size);
+    void* block = vm->heap_->reallocate(ptr, old_size, new_size);
     if (!block) return nullptr;
     vm->allocated_ = base + new_size;
     return block;
 }
+
+LuaVm::LuaVm() : heap_(std::make_unique<LuaHeap>()) {}
 
 std::unique_ptr<LuaVm> LuaVm::create() {
     std::unique_ptr<LuaVm> vm(new LuaVm());

@@ -49,6 +49,8 @@ private:
 // Why running Lua code must stop now.
 enum class ScriptStopReason { None, MemoryLimit, Cancelled, TimeLimit };
 
+class LuaHeap;
+
 class LuaVm {
 public:
     // The default budgets for outside code: far beyond what a sane addon
@@ -110,11 +112,14 @@ public:
 private:
     friend class ScriptDeadline;
     friend LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handler);
-    LuaVm() = default;
+    LuaVm();
     static void* allocate(void* ud, void* ptr, std::size_t old_size, std::size_t new_size);
     void arm_hook();
     void disarm_hook();
 
+    // Outlives the state: the destructor closes the state before the
+    // members go.
+    std::unique_ptr<LuaHeap> heap_;
     lua_State* state_ = nullptr;
     std::size_t allocated_ = 0;
     std::size_t memory_limit_ = kDefaultMemoryLimit;

@@ -1,0 +1,139 @@
+#include "vm/lua_heap.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#define SKV_LUA_HEAP_MMAP 1
+#endif
+
+namespace skv::lua {
+
+namespace {
+
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kLinearLimit = 256;
+
+// A region aligned to its own size, so that the system can back it with
+// huge pages: one fault then maps 2 MB instead of 4 KB.
+void* map_region() {
+    constexpr std::size_t size = LuaHeap::kRegionBytes;
+#ifdef SKV_LUA_HEAP_MMAP
+    void* mapped = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + size - 1) & ~(size - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    const std::uintptr_t end = start + 2 * size;
+    if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+#else
+    return ::operator new(size, std::align_val_t{size}, std::nothrow);
+#endif
+}
+
+void unmap_region(void* region) {
+#ifdef SKV_LUA_HEAP_MMAP
+    munmap(region, LuaHeap::kRegionBytes);
+#else
+    ::operator delete(region, std::align_val_t{LuaHeap::kRegionBytes});
+#endif
+}
+
+}  // namespace
+
+LuaHeap::~LuaHeap() {
+    for (void* region : regions_) unmap_region(region);
+}
+
+std::size_t LuaHeap::class_of(std::size_t size) {
+    if (size <= kLinearLimit) return (size + kGrain - 1) / kGrain - 1;
+    const std::size_t doubling = std::bit_width(size - 1) - 1;
+    const std::size_t step = std::size_t{1} << (doubling - 2);
+    const std::size_t quarter = (size - (std::size_t{1} << doubling) + step - 1) / step;
+    return kLinearLimit / kGrain + (doubling - 8) * 4 + quarter - 1;
+}
+
+std::size_t LuaHeap::class_size(std::size_t size_class) {
+    if (size_class < kLinearLimit / kGrain) return (size_class + 1) * kGrain;
+    const std::size_t rest = size_class - kLinearLimit / kGrain;
+    const std::size_t doubling = 8 + rest / 4;
+    return (std::size_t{1} << doubling) + (rest % 4 + 1) * (std::size_t{1} << (doubling - 2));
+}
+
+std::size_t LuaHeap::block_size(std::size_t size) { return class_size(class_of(size)); }
+
+void* LuaHeap::take(std::size_t size_class) {
+    if (FreeBlock* block = free_[size_class]) {
+        free_[size_class] = block->next;
+        return block;
+    }
+    const std::size_t size = class_size(size_class);
+    if (static_cast<std::size_t>(unused_end_ - unused_) < size) {
+        // The tail of the old region is too short for this size: it goes
+        // to the lists of the sizes that still fit, not to waste.
+        for (std::size_t smaller = size_class; smaller-- > 0;) {
+            while (static_cast<std::size_t>(unused_end_ - unused_) >= class_size(smaller)) {
+                give_back(unused_, smaller);
+                unused_ += class_size(smaller);
+            }
+        }
+        void* region = map_region();
+        if (!region) return nullptr;
+        regions_.push_back(region);
+        unused_ = static_cast<char*>(region);
+        unused_end_ = unused_ + kRegionBytes;
+    }
+    void* block = unused_;
+    unused_ += size;
+    return block;
+}
+
+void LuaHeap::give_back(void* block, std::size_t size_class) {
+    auto* freed = static_cast<FreeBlock*>(block);
+    freed->next = free_[size_class];
+    free_[size_class] = freed;
+}
+
+void* LuaHeap::reallocate(void* ptr, std::size_t old_size, std::size_t new_size) {
+    if (!ptr) old_size = 0;
+    const bool old_small = ptr && old_size <= kLargestSmallBlock;
+    if (new_size == 0) {
+        if (old_small) {
+            give_back(ptr, class_of(old_size));
+        } else {
+            std::free(ptr);
+        }
+        return nullptr;
+    }
+    if (new_size > kLargestSmallBlock) {
+        if (!old_small) return std::realloc(ptr, new_size);
+        void* block = std::malloc(new_size);
+        if (!block) return nullptr;
+        std::memcpy(block, ptr, old_size);
+        give_back(ptr, class_of(old_size));
+        return block;
+    }
+    const std::size_t new_class = class_of(new_size);
+    if (old_small && class_of(old_size) == new_class) return ptr;
+    void* block = take(new_class);
+    if (!block) return nullptr;
+    if (ptr) {
+        std::memcpy(block, ptr, old_size < new_size ? old_size : new_size);
+        if (old_small) {
+            give_back(ptr, class_of(old_size));
+        } else {
+            std::free(ptr);
+        }
+    }
+    return block;
+}
+
+}  // namespace skv::lua

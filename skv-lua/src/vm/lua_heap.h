@@ -1,0 +1,65 @@
+#pragma once
+// The memory of one Lua state. Lua asks for millions of small blocks
+// (strings, tables, closures, table parts) and frees them in no particular
+// order; the general-purpose allocator hands them out of fresh pages one
+// page fault at a time, and a state that creates Blizzard's UI touches
+// hundreds of megabytes that way. The heap carves blocks of a few fixed
+// sizes out of 2 MB regions the system may back with huge pages, keeps the
+// freed ones on a list per size, and gives every region back when the state
+// is closed. Larger blocks go to the general-purpose allocator.
+//
+// Lua tells the allocator the size of every block it frees or resizes, so a
+// block's size alone says where it lives. One heap serves one state, and a
+// state is used by one thread at a time: the heap takes no lock.
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace skv::lua {
+
+class LuaHeap {
+public:
+    // Blocks up to this size come from the heap's regions.
+    static constexpr std::size_t kLargestSmallBlock = 8192;
+    static constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
+
+    LuaHeap() = default;
+    ~LuaHeap();
+    LuaHeap(const LuaHeap&) = delete;
+    LuaHeap& operator=(const LuaHeap&) = delete;
+
+    // Lua's allocation contract: `ptr` is null or a block of `old_size`
+    // bytes from this heap; a `new_size` of 0 frees it and answers null.
+    // Answers null, with the old block untouched, when no memory is left.
+    void* reallocate(void* ptr, std::size_t old_size, std::size_t new_size);
+
+    // The bytes of the regions held now (blocks in use, free, and not yet
+    // handed out).
+    std::size_t region_bytes() const { return regions_.size() * kRegionBytes; }
+
+    // The size of the block the heap hands out for a request of `size`
+    // bytes (size must be 1..kLargestSmallBlock).
+    static std::size_t block_size(std::size_t size);
+
+private:
+    // Sizes 16..256 in steps of 16, then four steps per doubling up to
+    // kLargestSmallBlock: a block wastes at most a quarter of itself.
+    static constexpr std::size_t kClassCount = 16 + 5 * 4;
+    static std::size_t class_of(std::size_t size);
+    static std::size_t class_size(std::size_t size_class);
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+
+    void* take(std::size_t size_class);
+    void give_back(void* block, std::size_t size_class);
+
+    std::array<FreeBlock*, kClassCount> free_{};
+    char* unused_ = nullptr;
+    char* unused_end_ = nullptr;
+    std::vector<void*> regions_;
+};
+
+}  // namespace skv::lua

@@ -1,0 +1,130 @@
+#include "vm/lua_heap.h"
+
+#include <gtest/gtest.h>
+#include <lua5.1/lua.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "skv/lua/vm/lua_vm.h"
+
+namespace skv::lua {
+namespace {
+
+// Fills a block with a pattern that names its size, so that a block handed
+// out twice or copied short shows.
+void fill(void* block, std::size_t size) {
+    auto* bytes = static_cast<unsigned char*>(block);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((size * 31 + i) & 0xFF);
+}
+
+bool holds(const void* block, std::size_t pattern_size, std::size_t length) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] != static_cast<unsigned char>((pattern_size * 31 + i) & 0xFF)) return false;
+    }
+    return true;
+}
+
+TEST(LuaHeap, BlockSizesRoundUpByAtMostAQuarter) {
+    struct Case {
+        std::size_t request, block;
+    };
+    for (const Case& c : std::vector<Case>{{1, 16}, {16, 16}, {17, 32}, {40, 48}, {256, 256}, {257, 320},
+                                           {320, 320}, {321, 384}, {512, 512}, {513, 640}, {2560, 2560},
+                                           {2561, 3072}, {5000, 5120}, {8192, 8192}}) {
+        EXPECT_EQ(LuaHeap::block_size(c.request), c.block) << c.request;
+    }
+    for (std::size_t size = 1; size <= LuaHeap::kLargestSmallBlock; ++size) {
+        std::size_t block = LuaHeap::block_size(size);
+        ASSERT_GE(block, size);
+        ASSERT_EQ(block % 16, 0u) << size;
+        if (size > 64) ASSERT_LE(block, size + size / 4) << size;
+    }
+}
+
+TEST(LuaHeap, ResizedBlocksKeepTheirBytesAcrossSmallAndLargeSizes) {
+    LuaHeap heap;
+    // Each row grows or shrinks one block through sizes that stay in one
+    // block size, move to another, leave the regions and come back.
+    const std::vector<std::vector<std::size_t>> paths = {
+        {8, 12, 16, 17, 250, 300, 8192, 8193, 100000, 9000, 4000, 24},
+        {100000, 8192, 1, 5000, 5120, 5121, 64},
+        {40, 80, 160, 320, 640, 1280, 2560, 5120, 10240, 20480},
+    };
+    for (const auto& path : paths) {
+        void* block = nullptr;
+        std::size_t size = 0;
+        for (std::size_t next : path) {
+            void* moved = heap.reallocate(block, size, next);
+            ASSERT_NE(moved, nullptr);
+            if (block) EXPECT_TRUE(holds(moved, size, std::min(size, next))) << size << " -> " << next;
+            fill(moved, next);
+            block = moved;
+            size = next;
+        }
+        EXPECT_EQ(heap.reallocate(block, size, 0), nullptr);
+    }
+}
+
+TEST(LuaHeap, FreedBlocksAreHandedOutAgainAndLiveOnesNeverTwice) {
+    LuaHeap heap;
+    std::vector<std::pair<void*, std::size_t>> live;
+    for (std::size_t i = 0; i < 20000; ++i) {
+        std::size_t size = 1 + (i * 7919) % 3000;
+        void* block = heap.reallocate(nullptr, 0, size);
+        ASSERT_NE(block, nullptr);
+        fill(block, size);
+        live.emplace_back(block, size);
+    }
+    const std::size_t regions = heap.region_bytes();
+    // Free every other block, then ask for the same sizes again: they fit
+    // in the freed blocks, so no new region is taken.
+    for (std::size_t i = 0; i < live.size(); i += 2) {
+        heap.reallocate(live[i].first, live[i].second, 0);
+        live[i].first = heap.reallocate(nullptr, 0, live[i].second);
+        fill(live[i].first, live[i].second);
+    }
+    EXPECT_EQ(heap.region_bytes(), regions);
+    for (const auto& [block, size] : live) ASSERT_TRUE(holds(block, size, size)) << size;
+}
+
+TEST(LuaHeap, AStateRunsOnItAndCountsWhatItHolds) {
+    auto vm = LuaVm::create();
+    lua_State* L = vm->state();
+    const std::size_t before = vm->memory_bytes();
+    const char* code = R"(
+        local frames = {}
+        for i = 1, 20000 do
+          local f = { name = "Frame" .. i, shown = i % 2 == 0, points = { i, i * 2 } }
+          for k = 1, i % 40 do f["field" .. k] = k end
+          frames[i] = f
+        end
+        for i = 1, #frames, 3 do frames[i] = nil end
+        collectgarbage()
+        local sum = 0
+        for i = 2, 20000 do
+          local f = frames[i]
+          if f then sum = sum + f.points[2] + (f["field" .. (i % 40)] or 0) end
+        end
+        result = sum
+    )";
+    ASSERT_EQ(luaL_dostring(L, code), 0) << lua_tostring(L, -1);
+    lua_getglobal(L, "result");
+    double expected = 0;
+    for (int i = 2; i <= 20000; ++i) {
+        if ((i - 1) % 3 == 0) continue;
+        expected += i * 2 + i % 40;
+    }
+    EXPECT_EQ(lua_tonumber(L, -1), expected);
+    lua_pop(L, 1);
+    ASSERT_EQ(luaL_dostring(L, "result = nil collectgarbage()"), 0);
+    // What the state counts is what Lua asked for, not the blocks' sizes.
+    EXPECT_EQ(static_cast<std::size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0),
+              vm->memory_bytes());
+    EXPECT_LT(vm->memory_bytes(), before + (1u << 20));
+}
+
+}  // namespace
+}  // namespace skv::lua
