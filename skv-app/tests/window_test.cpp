@@ -1138,17 +1138,16 @@ colour:SetColorTexture(1, 0, 1, 1)
     // stays in the box; Enter sends it again until a session starts, which
     // writes the agent's MCP configuration.
     const fs::path config = dir / "data" / "agent" / "skv-mcp-config.json";
+    // Each attempt types the message again over whatever the box holds: a
+    // first click under load may land before the box takes the keys.
     const std::string click = fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", box.centre_x(), box.centre_y());
-    ASSERT_TRUE(window.run(click));
-    ASSERT_TRUE(window.run("xdotool type --delay 30 'Check the window' sleep 0.5"));
     for (int attempt = 0; attempt < 10 && !fs::exists(config); ++attempt) {
-        if (attempt > 0) {
-            ASSERT_TRUE(window.run(click));
-        }
+        ASSERT_TRUE(window.run(click));
+        ASSERT_TRUE(window.run("xdotool key ctrl+a type --delay 30 'Check the window' sleep 0.5"));
         ASSERT_TRUE(window.run("xdotool key Return"));
         for (int i = 0; i < 50 && !fs::exists(config); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_TRUE(fs::exists(config)) << "no agent session started";
+    ASSERT_TRUE(fs::exists(config)) << "no agent session started\n" << test::read_file(dir / "app.log");
 
     std::string printed;
     for (int i = 0; i < 1800 && printed.empty(); ++i) {
