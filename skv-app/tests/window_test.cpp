@@ -1127,22 +1127,27 @@ colour:SetColorTexture(1, 0, 1, 1)
     // the dock. The game screen is found again on each read: the first
     // frames may still place it before the side panel has its width.
     PixelBox box;
-    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
-        shown = game_screen(screen);
-        if (shown.count <= 10'000) return false;
-        box = pixels_where(screen, 60, shown.centre_y(), shown.min_x - 100, shown.max_y,
-                           [](Rgba c) { return c == palette::kDeepest; });
-        return box.count > 5'000;
-    })) << "the Agent tab has no message box";
+    const auto find_box = [&] {
+        return window.wait_for([&](const LiveScreen& screen) {
+            shown = game_screen(screen);
+            if (shown.count <= 10'000) return false;
+            box = pixels_where(screen, 60, shown.centre_y(), shown.min_x - 100, shown.max_y,
+                               [](Rgba c) { return c == palette::kDeepest; });
+            return box.count > 5'000;
+        });
+    };
+    ASSERT_TRUE(find_box()) << "the Agent tab has no message box";
     // A message sent before the probe has found the agent is refused and
     // stays in the box; Enter sends it again until a session starts, which
     // writes the agent's MCP configuration.
     const fs::path config = dir / "data" / "agent" / "skv-mcp-config.json";
-    // Each attempt types the message again over whatever the box holds: a
-    // first click under load may land before the box takes the keys.
-    const std::string click = fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", box.centre_x(), box.centre_y());
+    // Each attempt finds the box again (under load the panels may still
+    // settle after the first find) and types the message again over
+    // whatever the box holds.
     for (int attempt = 0; attempt < 10 && !fs::exists(config); ++attempt) {
-        ASSERT_TRUE(window.run(click));
+        ASSERT_TRUE(find_box()) << "the Agent tab has no message box";
+        ASSERT_TRUE(window.run(
+            fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", box.centre_x(), box.centre_y())));
         ASSERT_TRUE(window.run("xdotool key ctrl+a type --delay 30 'Check the window' sleep 0.5"));
         ASSERT_TRUE(window.run("xdotool key Return"));
         for (int i = 0; i < 50 && !fs::exists(config); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
