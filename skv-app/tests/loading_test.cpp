@@ -38,6 +38,20 @@ protected:
 
     void add(const std::string& path, std::string_view text) { temp.write("Work/" + path, text); }
 
+    // A second load state over the same workspace and `storage`'s install,
+    // for tests that compare reload roads on worlds of their own.
+    void set_up_reload_over(AppLoadState& load, const std::shared_ptr<MemoryGameFiles>& storage, bool ahead) {
+        load.loadout_choice = LoadoutChoice::all();
+        load.saved_variables_folder = temp.path() / "SavedVariables";
+        load.install = testing::mounted_install(storage);
+        load.registry = app.registry;
+        load.next_vm_ahead = ahead;
+    }
+
+    // Text SavedVariables are enough for those worlds.
+    const std::string kTextSavedVariablesBootstrap =
+        std::string(kStandInBootstrap) + "function __SKV_FormatValue(v) return string.format('%q', v) end";
+
     void scan() {
         auto registry = scan_installed_addons(std::nullopt, temp.path() / "Work", GameType::Mainline);
         ASSERT_TRUE(registry.has_value());
@@ -237,14 +251,9 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
     // before it changed), one after the edit is undone.
     auto session = [&](bool ahead) {
         Session result;
-        // Text SavedVariables are enough here.
-        lua::World world{std::string(kStandInBootstrap) + "function __SKV_FormatValue(v) return string.format('%q', v) end"};
+        lua::World world{kTextSavedVariablesBootstrap};
         AppLoadState load{world};
-        load.loadout_choice = LoadoutChoice::all();
-        load.saved_variables_folder = temp.path() / "SavedVariables";
-        load.install = testing::mounted_install(storage);
-        load.registry = app.registry;
-        load.next_vm_ahead = ahead;
+        set_up_reload_over(load, storage, ahead);
         load.hooks.adopt_frame_store = [&](FrameLayoutDag&&) { ++result.adopted; };
         // Times differ from run to run, and so does which addon was slowest.
         const std::regex digits("[0-9]+");
@@ -334,13 +343,9 @@ TEST_F(LoadPipeline, AReloadSetsBlizzardsUiUpItselfWhenAnInputOfTheStateSetUpAhe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         add("A/A.lua", "A_EDIT = 'one'");
-        lua::World world{std::string(kStandInBootstrap) + "function __SKV_FormatValue(v) return string.format('%q', v) end"};
+        lua::World world{kTextSavedVariablesBootstrap};
         AppLoadState load{world};
-        load.loadout_choice = LoadoutChoice::all();
-        load.saved_variables_folder = temp.path() / "SavedVariables";
-        load.install = testing::mounted_install(storage);
-        load.registry = app.registry;
-        load.next_vm_ahead = true;
+        set_up_reload_over(load, storage, true);
         int adopted = 0;
         load.hooks.adopt_frame_store = [&](FrameLayoutDag&&) { ++adopted; };
         load.job = make_hot_reload_job("First");
