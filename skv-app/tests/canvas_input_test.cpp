@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "headless_gui.h"
 #include "skv/frame_engine/frame_store.h"
 
 namespace skv {
@@ -351,20 +352,14 @@ TEST_F(CanvasInputTest, DraggingLeavesTheHoveredLinkAndOnlyClicksClickIt) {
 }
 
 TEST(CanvasPointerInput, ReadsTheToolkitsButtonsWheelAndPointer) {
-    ImGuiContext* context = ImGui::CreateContext();
+    test::HeadlessGui gui(ImVec2(800, 600));
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(800, 600);
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
     const auto frame = [&](ImVec2 mouse, bool left, float wheel, bool ctrl) {
-        io.DeltaTime = 1.0f / 60.0f;
         io.MousePos = mouse;
         io.MouseDown[0] = left;
         io.MouseWheel = wheel;
         io.KeyCtrl = ctrl;
-        ImGui::NewFrame();
+        test::HeadlessGui::begin_frame();
         const PointerInput p = read_pointer_input(io, true, false);
         ImGui::Render();
         return p;
@@ -378,7 +373,6 @@ TEST(CanvasPointerInput, ReadsTheToolkitsButtonsWheelAndPointer) {
     EXPECT_TRUE(released.released[0]);
     EXPECT_GT(released.zoom_factor, 1.0f);
     EXPECT_EQ(released.scroll.y, 0);
-    ImGui::DestroyContext(context);
 }
 
 }  // namespace

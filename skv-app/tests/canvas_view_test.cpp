@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "skv/app/theme/theme.h"
+#include "headless_gui.h"
 
 namespace skv {
 namespace {
@@ -145,25 +146,18 @@ TEST(CanvasView, StoredViewIsUsedOnlyWhenSound) {
 }
 
 TEST(CanvasViewButtons, ClicksStepTheZoom) {
-    ImGuiContext* context = ImGui::CreateContext();
-    setup_theme(context);
-    ImGui::SetCurrentContext(context);
+    test::HeadlessGui gui(ImVec2(400, 200));
+    setup_theme(ImGui::GetCurrentContext());
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(400, 200);
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
 
     CanvasState state;
     state.canvas_size = {1000, 700};
     state.zoom = 1.0f;
     ImVec2 zoom_out, zoom_in;
     const auto frame = [&](ImVec2 mouse, bool down) {
-        io.DeltaTime = 1.0f / 60.0f;
         io.MousePos = mouse;
         io.MouseDown[0] = down;
-        ImGui::NewFrame();
+        test::HeadlessGui::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(400, 200));
         ImGui::Begin("toolbar", nullptr, ImGuiWindowFlags_NoDecoration);
@@ -185,7 +179,6 @@ TEST(CanvasViewButtons, ClicksStepTheZoom) {
     click(zoom_in);
     EXPECT_FLOAT_EQ(state.zoom, 1.0f);
     EXPECT_TRUE(state.saved_view);
-    ImGui::DestroyContext(context);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 
 #include "companion_prompts/companion_prompts_panel.h"
 #include "headless_gui.h"
@@ -22,7 +21,7 @@ namespace fs = std::filesystem;
 using test::HeadlessGui;
 using Kind = CompanionInstallStatus::Kind;
 
-const ImVec2 kNoPointer{-FLT_MAX, -FLT_MAX};
+using test::kNoPointer;
 
 TEST(CompanionConsent, NamesTheClientsFoundOrAllFive) {
     const struct {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "canvas/game_screen.h"
+#include "headless_gui.h"
 #include "canvas_fixture.h"
 #include "main/window_panel_list.h"
 #include "skv/app/canvas/game_screen_panel.h"
@@ -291,15 +292,8 @@ namespace {
 // monitor hides, so the shadow's layers are clipped to the bands around it;
 // the part below the monitor, where the shadow shows most, is still painted.
 TEST(GameScreen, MonitorShadowPaintsOnlyAroundTheMonitor) {
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1000, 800);
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
-    ImGui::NewFrame();
+    test::HeadlessGui gui(ImVec2(1000, 800));
+    test::HeadlessGui::begin_frame();
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     const int first_command = list.CmdBuffer.Size;
     const Rect canvas{{0, 0}, {1000, 800}};
@@ -325,7 +319,6 @@ TEST(GameScreen, MonitorShadowPaintsOnlyAroundTheMonitor) {
     }
     EXPECT_TRUE(shows_below);
     ImGui::EndFrame();
-    ImGui::DestroyContext(context);
 }
 
 }  // namespace

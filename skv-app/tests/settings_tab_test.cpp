@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 
 #include "../../skv-casc/tests/mini_client.h"
 #include "headless_gui.h"
@@ -28,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::HeadlessGui;
 
-const ImVec2 kNoPointer{-FLT_MAX, -FLT_MAX};
+using test::kNoPointer;
 
 std::string clipboard;
 void capture_clipboard(void*, const char* text) { clipboard = text; }
@@ -48,14 +47,7 @@ public:
         panels_.emplace(*app_);
     }
 
-    void frame(ImVec2 pointer = kNoPointer, bool pressed = false) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = pointer;
-        io.MouseDown[0] = pressed;
-        HeadlessGui::begin_frame();
-        panels_->layout();
-        HeadlessGui::end_frame();
-    }
+    void frame(ImVec2 pointer = kNoPointer, bool pressed = false) { panels_->frame(pointer, pressed); }
 
     void press(std::string_view label) {
         frame();

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <chrono>
 #include <thread>
 
@@ -25,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::HeadlessGui;
 
-const ImVec2 kNoPointer{-FLT_MAX, -FLT_MAX};
+using test::kNoPointer;
 
 bool logged(const App& app, std::string_view text) {
     return std::any_of(app.dev_log.entries.begin(), app.dev_log.entries.end(),
@@ -44,14 +43,7 @@ public:
         frame();
     }
 
-    void frame(ImVec2 pointer = kNoPointer, bool pressed = false) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = pointer;
-        io.MouseDown[0] = pressed;
-        HeadlessGui::begin_frame();
-        panels_->layout();
-        HeadlessGui::end_frame();
-    }
+    void frame(ImVec2 pointer = kNoPointer, bool pressed = false) { panels_->frame(pointer, pressed); }
 
     // Presses the control with that label as a person would, then draws
     // the frame after it.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "canvas/list_filters.h"
@@ -38,7 +37,7 @@ namespace {
 using test::HeadlessGui;
 namespace fs = std::filesystem;
 
-const ImVec2 kNoPointer{-FLT_MAX, -FLT_MAX};
+using test::kNoPointer;
 
 // The count on a side tab's button.
 std::optional<std::string> badge_of(App& app, SidePanelTab tab) {
@@ -56,14 +55,7 @@ public:
         panels_.emplace(*app_);
     }
 
-    void frame(ImVec2 pointer = kNoPointer, bool pressed = false) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = pointer;
-        io.MouseDown[0] = pressed;
-        HeadlessGui::begin_frame();
-        panels_->layout();
-        HeadlessGui::end_frame();
-    }
+    void frame(ImVec2 pointer = kNoPointer, bool pressed = false) { panels_->frame(pointer, pressed); }
 
     // A press and release of the left button at `at`.
     void click(ImVec2 at) {
@@ -397,13 +389,7 @@ TEST(ShellWorkspaceTab, CountsTheFilesAndWritesTheAgentNotesOnceFromItsButton) {
     app->prefs.setup_complete = true;
     app->prefs.side_panel_open = true;
     app->prefs.activity = SidePanelTab::Workspace;
-    const auto frame = [&](ImVec2 pointer, bool pressed) {
-        ImGui::GetIO().MousePos = pointer;
-        ImGui::GetIO().MouseDown[0] = pressed;
-        HeadlessGui::begin_frame();
-        panels.layout();
-        HeadlessGui::end_frame();
-    };
+    const auto frame = [&](ImVec2 pointer, bool pressed) { panels.frame(pointer, pressed); };
     const WorkspaceTabState& tab = panels.registry().find<WorkspacePanel>()->state();
     frame(kNoPointer, false);
     EXPECT_EQ(shell::files_tile_text(tab.file_index), "3");
@@ -526,13 +512,7 @@ TEST(ShellWorkspaceTab, EnterInTheFolderFieldAppliesIt) {
     app->run_mode.loads_stepped_by_caller = true;
     ImGuiIO& io = ImGui::GetIO();
     if (io.KeyMap[ImGuiKey_Enter] < 0) io.KeyMap[ImGuiKey_Enter] = 257;
-    const auto frame = [&](ImVec2 pointer, bool pressed) {
-        io.MousePos = pointer;
-        io.MouseDown[0] = pressed;
-        HeadlessGui::begin_frame();
-        panels.layout();
-        HeadlessGui::end_frame();
-    };
+    const auto frame = [&](ImVec2 pointer, bool pressed) { panels.frame(pointer, pressed); };
     frame(kNoPointer, false);
 
     // The field is found by clicking down the side panel until a typed

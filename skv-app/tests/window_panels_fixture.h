@@ -3,12 +3,18 @@
 // their layout, then what they asked for applied and the events delivered,
 // as the frame loop does.
 
+#include "headless_gui.h"
 #include "main/main_layout.h"
 #include "main/window_panel_list.h"
 #include "skv/app/model/app.h"
 #include "skv/app/panel/panel_registry.h"
 
+#include <cfloat>
+
 namespace skv::test {
+
+// A pointer outside every window.
+inline const ImVec2 kNoPointer{-FLT_MAX, -FLT_MAX};
 
 class WindowPanels {
 public:
@@ -19,6 +25,17 @@ public:
         PanelIntents intents;
         layout_main_window(app_, panels_, intents);
         apply(intents);
+    }
+
+    // One whole headless frame of the layout with the pointer at `pointer`
+    // and the left button held or not.
+    void frame(ImVec2 pointer = kNoPointer, bool pressed = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = pressed;
+        HeadlessGui::begin_frame();
+        layout();
+        HeadlessGui::end_frame();
     }
 
     // Applies what was asked for, then hands the events that caused to the
