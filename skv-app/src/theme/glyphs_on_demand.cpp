@@ -75,14 +75,31 @@ struct GlyphsOnDemand::Layout {
     // cell_glyphs[cell_start[c] .. cell_start[c + 1]).
     std::vector<std::uint32_t> cell_start;
     std::vector<std::uint32_t> cell_glyphs;
+    // For each square, how many of the glyphs touching it wait to be drawn:
+    // once every glyph a frame shows is drawn, a frame's look-ups end here.
+    std::vector<std::uint32_t> cell_undrawn;
+
+    std::size_t cell_of(float px, float py) const {
+        const int column = std::min(static_cast<int>(px) / kCellSize, columns - 1);
+        const int row = std::min(static_cast<int>(py) / kCellSize, rows - 1);
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
+    }
+
+    template <typename Visit>
+    void each_cell(const PendingGlyph& g, Visit&& visit) const {
+        const int last_column = std::min((g.x + g.width) / kCellSize, columns - 1);
+        const int last_row = std::min((g.y + g.height) / kCellSize, rows - 1);
+        for (int r = g.y / kCellSize; r <= last_row; ++r) {
+            for (int c = g.x / kCellSize; c <= last_column; ++c) {
+                visit(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c));
+            }
+        }
+    }
 
     // The glyph whose place (edges included) holds the atlas point, if any.
     const PendingGlyph* glyph_at(float px, float py, std::size_t* index) const {
         if (!(px >= 0) || !(py >= 0)) return nullptr;
-        const int column = std::min(static_cast<int>(px) / kCellSize, columns - 1);
-        const int row = std::min(static_cast<int>(py) / kCellSize, rows - 1);
-        const std::size_t cell = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
-                                 static_cast<std::size_t>(column);
+        const std::size_t cell = cell_of(px, py);
         for (std::uint32_t k = cell_start[cell]; k < cell_start[cell + 1]; ++k) {
             const PendingGlyph& g = glyphs[cell_glyphs[k]];
             if (px >= static_cast<float>(g.x) && px <= static_cast<float>(g.x + g.width) &&
@@ -98,15 +115,6 @@ struct GlyphsOnDemand::Layout {
         columns = std::max(1, (atlas->TexWidth + kCellSize - 1) / kCellSize);
         rows = std::max(1, (atlas->TexHeight + kCellSize - 1) / kCellSize);
         const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-        const auto each_cell = [&](const PendingGlyph& g, auto&& visit) {
-            const int last_column = std::min((g.x + g.width) / kCellSize, columns - 1);
-            const int last_row = std::min((g.y + g.height) / kCellSize, rows - 1);
-            for (int r = g.y / kCellSize; r <= last_row; ++r) {
-                for (int c = g.x / kCellSize; c <= last_column; ++c) {
-                    visit(static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(c));
-                }
-            }
-        };
         cell_start.assign(cells + 1, 0);
         for (const PendingGlyph& g : glyphs) each_cell(g, [&](std::size_t cell) { ++cell_start[cell + 1]; });
         for (std::size_t c = 0; c < cells; ++c) cell_start[c + 1] += cell_start[c];
@@ -114,6 +122,10 @@ struct GlyphsOnDemand::Layout {
         std::vector<std::uint32_t> filled(cell_start.begin(), cell_start.end() - 1);
         for (std::uint32_t i = 0; i < glyphs.size(); ++i) {
             each_cell(glyphs[i], [&](std::size_t cell) { cell_glyphs[filled[cell]++] = i; });
+        }
+        cell_undrawn.assign(cells, 0);
+        for (const PendingGlyph& g : glyphs) {
+            if (!g.drawn) each_cell(g, [&](std::size_t cell) { ++cell_undrawn[cell]; });
         }
     }
 };
@@ -325,6 +337,7 @@ std::optional<AtlasRegion> GlyphsOnDemand::draw_glyph(std::size_t index, std::op
     }
     g.drawn = true;
     --layout_->undrawn;
+    layout_->each_cell(g, [&](std::size_t cell) { --layout_->cell_undrawn[cell]; });
     if (!region) return AtlasRegion{g.x, g.y, g.width, g.height};
     const int right = std::max(region->x + region->width, g.x + g.width);
     const int bottom = std::max(region->y + region->height, g.y + g.height);
@@ -346,12 +359,17 @@ std::optional<AtlasRegion> GlyphsOnDemand::draw_shown_glyphs(const ImDrawData& d
         const ImDrawList& list = *data.CmdLists[l];
         for (const ImDrawCmd& command : list.CmdBuffer) {
             if (command.UserCallback != nullptr || command.TextureId != atlas.TexID) continue;
-            for (unsigned int e = 0; e < command.ElemCount; ++e) {
+            // Every corner of a glyph's two triangles lies in the glyph's
+            // place, so one corner of each triangle finds every glyph shown.
+            for (unsigned int e = 0; e < command.ElemCount; e += 3) {
                 const ImDrawVert& vertex = list.VtxBuffer[static_cast<int>(command.VtxOffset) +
                                                           list.IdxBuffer[static_cast<int>(command.IdxOffset + e)]];
                 if (vertex.uv.x == white.x && vertex.uv.y == white.y) continue;
+                const float px = vertex.uv.x * width;
+                const float py = vertex.uv.y * height;
+                if (!(px >= 0) || !(py >= 0) || layout_->cell_undrawn[layout_->cell_of(px, py)] == 0) continue;
                 std::size_t index = 0;
-                const PendingGlyph* glyph = layout_->glyph_at(vertex.uv.x * width, vertex.uv.y * height, &index);
+                const PendingGlyph* glyph = layout_->glyph_at(px, py, &index);
                 if (glyph != nullptr && !glyph->drawn) region = draw_glyph(index, region);
             }
         }
