@@ -25,8 +25,7 @@ do
   __SKV_SecureBoundary = secureBoundary
 
   -- Code an addon loaded: "<Addon>/<file>", not Blizzard's and not our own.
-  local function isAddonSource(source)
-    if type(source) ~= "string" then return false end
+  local function judgeAddonSource(source)
     source = __SKV_ShortFileLabels(source)
     local first = source:sub(1, 1)
     if first ~= "@" and first ~= "=" then return false end
@@ -34,6 +33,19 @@ do
     local rest = source:sub(2)
     if not rest:find("/", 1, true) then return false end
     return rest:sub(1, 9) ~= "Blizzard_" and rest:sub(1, 12) ~= "middleclass/"
+  end
+  -- The answer depends on the chunk name alone, and the taint walks ask it
+  -- for every level of the stack at every new global: each name is judged
+  -- once (the names are the files loaded, a bounded set).
+  local addonSources = {}
+  local function isAddonSource(source)
+    if type(source) ~= "string" then return false end
+    local known = addonSources[source]
+    if known == nil then
+      known = judgeAddonSource(source)
+      addonSources[source] = known
+    end
+    return known
   end
 
   function issecure()
