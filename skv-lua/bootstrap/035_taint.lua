@@ -75,15 +75,18 @@ do
   -- the addon whose code runs nearest, else the addon whose handler runs or
   -- whose files load; nil while execution is secure. forceinsecure taints
   -- without an addon of its own.
+  -- The walk runs at every new global, often deep in the XML loader: the
+  -- host lists the stack's chunk names in one table, where a debug.getinfo
+  -- per level made a table each.
+  local stackSources = __host_stack_sources
   local function taintAt(level)
     local forced = __SKV_TAINT.forced
-    while true do
-      local info = __debug.getinfo(level, "Sf")
-      if not info then break end
-      if info.func == secureBoundary and not forced then return nil end
-      if info.what ~= "C" and isAddonSource(info.source) then return addonOfSource(info.source) end
-      level = level + 1
+    local sources, metBoundary = stackSources(level, not forced and secureBoundary or nil)
+    for i = 1, #sources do
+      local source = sources[i]
+      if isAddonSource(source) then return addonOfSource(source) end
     end
+    if metBoundary then return nil end
     local addon = __SKV_CurrentAddon and __SKV_CurrentAddon() or nil
     if addon ~= nil and not __SKV_IsBlizzardAddon(addon) then return addon end
     if forced then return "*** ForceTaint_Strong ***" end
