@@ -25,8 +25,7 @@ do
   __SKV_SecureBoundary = secureBoundary
 
   -- Code an addon loaded: "<Addon>/<file>", not Blizzard's and not our own.
-  local function isAddonSource(source)
-    if type(source) ~= "string" then return false end
+  local function judgeAddonSource(source)
     source = __SKV_ShortFileLabels(source)
     local first = source:sub(1, 1)
     if first ~= "@" and first ~= "=" then return false end
@@ -34,6 +33,19 @@ do
     local rest = source:sub(2)
     if not rest:find("/", 1, true) then return false end
     return rest:sub(1, 9) ~= "Blizzard_" and rest:sub(1, 12) ~= "middleclass/"
+  end
+  -- The answer depends on the chunk name alone, and the taint walks ask it
+  -- for every level of the stack at every new global: each name is judged
+  -- once (the names are the files loaded, a bounded set).
+  local addonSources = {}
+  local function isAddonSource(source)
+    if type(source) ~= "string" then return false end
+    local known = addonSources[source]
+    if known == nil then
+      known = judgeAddonSource(source)
+      addonSources[source] = known
+    end
+    return known
   end
 
   function issecure()
@@ -63,15 +75,18 @@ do
   -- the addon whose code runs nearest, else the addon whose handler runs or
   -- whose files load; nil while execution is secure. forceinsecure taints
   -- without an addon of its own.
+  -- The walk runs at every new global, often deep in the XML loader: the
+  -- host lists the stack's chunk names in one table, where a debug.getinfo
+  -- per level made a table each.
+  local stackSources = __host_stack_sources
   local function taintAt(level)
     local forced = __SKV_TAINT.forced
-    while true do
-      local info = __debug.getinfo(level, "Sf")
-      if not info then break end
-      if info.func == secureBoundary and not forced then return nil end
-      if info.what ~= "C" and isAddonSource(info.source) then return addonOfSource(info.source) end
-      level = level + 1
+    local sources, metBoundary = stackSources(level, not forced and secureBoundary or nil)
+    for i = 1, #sources do
+      local source = sources[i]
+      if isAddonSource(source) then return addonOfSource(source) end
     end
+    if metBoundary then return nil end
     local addon = __SKV_CurrentAddon and __SKV_CurrentAddon() or nil
     if addon ~= nil and not __SKV_IsBlizzardAddon(addon) then return addon end
     if forced then return "*** ForceTaint_Strong ***" end

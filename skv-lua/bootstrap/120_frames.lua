@@ -326,10 +326,20 @@ do
   end
 
   local idCounter = 0
+  -- The XML loader knows the element each object comes from: it names it
+  -- here for the next CreateFrame alone, which then skips the walk up the
+  -- stack (the loader's recursion makes that walk long, and it ran for
+  -- every one of Blizzard's tens of thousands of objects).
+  local givenLocation = nil
+  function model.locateNextFrame(location)
+    givenLocation = location
+  end
   function CreateFrame(frameType, name, parent, template, id)
     -- The addon line that asked, also through CreateTexture and the other
     -- helpers of our own that create a frame for it.
-    local location = __SKV_CallerLocation("LuaRuntime:1")
+    local location = givenLocation
+    givenLocation = nil
+    if location == nil then location = __SKV_CallerLocation("LuaRuntime:1") end
     local typeName, intrinsicTemplate = frameType, nil
     local resolve = rawget(_G, "__SKV_ResolveFrameType")
     if resolve then typeName, intrinsicTemplate = resolve(frameType, location) end
@@ -379,7 +389,13 @@ do
 
     local addon = __SKV_CurrentAddon()
     if addon == nil and parentFrame then addon = rawget(parentFrame, "_addon") end
+    -- Every field a new object always gets, in one constructor: its hash
+    -- part is sized once for them and the few an object usually gains
+    -- next, instead of growing through five rehashes. The values are
+    -- __SKV_ApplyCreationDefaults's, which resets an object to them.
+    local handle = newproxy(false)
     local object = {
+      [0] = handle,
       _type = typeName,
       _name = name or "",
       _parent = parentId,
@@ -389,8 +405,20 @@ do
       _protected = type(template) == "string" and template:find("Secure", 1, true) ~= nil,
       _source = location,
       _addon = addon,
+      _creationIndex = 0,
+      _strata = parentFrame and rawget(parentFrame, "_strata") or "MEDIUM",
+      _level = parentFrame and ((rawget(parentFrame, "_level") or 0) + 1) or 0,
+      _shown = true,
+      _width = 0,
+      _height = 0,
+      _scale = 1.0,
+      _alpha = 1.0,
+      _movable = false,
+      _moving = false,
+      _events = {},
+      _scripts = {},
+      _points = {},
     }
-    __SKV_ApplyCreationDefaults(object)
     if parentFrame then
       local children = rawget(parentFrame, "_children")
       if type(children) ~= "table" then
@@ -400,8 +428,6 @@ do
       children[#children + 1] = object
     end
     __SKV_FRAMES_BY_ID[frameId] = object
-    local handle = newproxy(false)
-    object[0] = handle
     __SKV_OBJECT_OF[handle] = object
     local frames = __SKV_FRAMES
     object._creationIndex = #frames

@@ -119,13 +119,19 @@ do
   local templateBudget = 1024
   xml.templateBudget = templateBudget
   local function inheritedAttr(el, key, depth, budget)
-    depth = depth or 0
-    budget = budget or { left = templateBudget }
-    local own = attrOf(el, key)
+    local attrs = type(el) == "table" and el.attrs
+    if type(attrs) ~= "table" then return nil end
+    local own = attrs[key]
     if own ~= nil then return own end
+    -- Most elements give the key themselves or inherit nothing: they
+    -- answer before the walk's budget is made.
+    local inherits = attrs.inherits
+    if inherits == nil then return nil end
+    depth = depth or 0
     if depth >= 32 then return nil end
+    budget = budget or { left = templateBudget }
     local found
-    for name in eachName(attrOf(el, "inherits")) do
+    for name in eachName(inherits) do
       local template = __SKV_XML_TEMPLATES[name]
       if template and budget.left > 0 then
         budget.left = budget.left - 1
@@ -235,10 +241,11 @@ do
     end
 
     local previous = type(name) == "string" and name ~= "" and rawget(_G, name) or nil
+    local source = ctx.file .. ":" .. tostring(el.line or 1)
+    model.locateNextFrame(source)
     local object = CreateFrame(typeName, name, owner)
     if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
     if ctx.addToSecureEnv and type(name) == "string" and name ~= "" then __SKV_SECURE_ENVIRONMENT[name] = object end
-    object._source = ctx.file .. ":" .. tostring(el.line or 1)
     if ctx.forbidden then object._forbidden = true end
     if isRegionType then
       object:SetDrawLayer(layer and layer.level or "ARTWORK", layer and layer.sublevel or 0)

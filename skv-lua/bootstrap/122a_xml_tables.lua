@@ -149,6 +149,12 @@ do
     onloop = "self, loopState",
   }
 
+  -- The compiled chunk of each script element by the element, with the file
+  -- it was compiled for: a template's scripts are compiled once, not once
+  -- for every object that inherits them. Each call of the chunk still makes
+  -- a function of its own.
+  local compiledScripts = setmetatable({}, { __mode = "k" })
+
   -- The function of one script element, or nil when none is set.
   function xml.scriptFunction(object, child, ctx)
     local scriptName = tostring(child.tag)
@@ -190,13 +196,19 @@ do
     end
     local text = child.text
     if type(text) ~= "string" or not text:find("%S") then return nil end
-    local arguments = scriptArguments[lower(scriptName)] or "self, ..."
-    local line = math.max(1, math.floor(tonumber(child.line) or 1))
-    local source = string.rep("\n", line - 1) .. "return function(" .. arguments .. ") " .. text .. "\nend"
-    local chunk, err = loadstring(source, "@" .. ctx.file)
+    local compiled = compiledScripts[child]
+    local chunk = compiled and compiled.file == ctx.file and compiled.chunk
     if not chunk then
-      reportScriptError(err)
-      return nil
+      local arguments = scriptArguments[lower(scriptName)] or "self, ..."
+      local line = math.max(1, math.floor(tonumber(child.line) or 1))
+      local source = string.rep("\n", line - 1) .. "return function(" .. arguments .. ") " .. text .. "\nend"
+      local err
+      chunk, err = loadstring(source, "@" .. ctx.file)
+      if not chunk then
+        reportScriptError(err)
+        return nil
+      end
+      compiledScripts[child] = { file = ctx.file, chunk = chunk }
     end
     local ok, fn = pcall(chunk)
     if not ok or type(fn) ~= "function" then return nil end

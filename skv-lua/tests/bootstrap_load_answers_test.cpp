@@ -116,6 +116,23 @@ TEST_F(LoadAnswers, GlobalsNoAddonWroteAreSecure) {
     EXPECT_EQ(evaluate(world, "issecurevariable('ConsoleGlobal')"), "true");
 }
 
+// The taint of a new global comes from the nearest addon code on the stack,
+// even when it runs Blizzard's code after every load ended, and the engine's
+// secure boundary (what runs secure handlers) ends the walk before it.
+TEST_F(LoadAnswers, ANewGlobalTakesTheTaintOfTheAddonCodeBelowIt) {
+    EXPECT_EQ(load_addon("Blizzard_Maker", "function BlizzardMaker_Make(name) _G[name] = 1 end"),
+              std::vector<std::string>{});
+    EXPECT_EQ(load_addon("Probe", R"lua(
+        function Probe_Make(name) BlizzardMaker_Make(name) end
+        function Probe_MakeSecurely(name) __SKV_SecureBoundary(BlizzardMaker_Make, name) end
+    )lua"),
+              std::vector<std::string>{});
+    run_lua(world, "Probe_Make('MadeThroughProbe') Probe_MakeSecurely('MadeSecurely') BlizzardMaker_Make('MadeAlone')");
+    EXPECT_EQ(evaluate(world, "tostring(select(2, issecurevariable('MadeThroughProbe')))"), "Probe");
+    EXPECT_EQ(evaluate(world, "issecurevariable('MadeSecurely')"), "true");
+    EXPECT_EQ(evaluate(world, "issecurevariable('MadeAlone')"), "true");
+}
+
 TEST_F(LoadAnswers, AddonIsLoadingUntilItsAddonLoadedFires) {
     EXPECT_EQ(load_addon("Probe", R"lua(
         local function state() return table.concat({ tostring(C_AddOns.IsAddOnLoaded("Probe")),

@@ -53,6 +53,44 @@ TEST_F(BootstrapXml, BuildsFramesRegionsAndAnchors) {
     EXPECT_TRUE(contains(lines, "A/a.xml:8: Anchor target"));
 }
 
+// Objects of one template share its element (and its compiled scripts):
+// what one object changes, or what the template gives it, must stay its own.
+TEST_F(BootstrapXml, TemplateInstancesKeepTheirOwnValuesAndScripts) {
+    messages();
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XShared" virtual="true" hidden="true">
+    <Size x="30" y="20"/>
+    <KeyValues><KeyValue key="label" value="template"/></KeyValues>
+    <Layers><Layer><Texture parentKey="Icon"><Size x="4" y="4"/></Texture></Layer></Layers>
+    <Scripts>
+      <OnLoad>LOADS = (LOADS or 0) + 1 self.loadedAs = self:GetName()</OnLoad>
+    </Scripts>
+  </Frame>
+  <Frame name="XFirst" inherits="XShared"/>
+  <Frame name="XSecond" inherits="XShared"/>
+</Ui>)"),
+              "");
+    lua("XThird = CreateFrame('Frame', 'XThird', UIParent, 'XShared')");
+    lua("XFirst.label = 'own' XFirst.Icon:SetWidth(9) XFirst:Show() XFirst:SetSize(1, 2)"
+        " XFirst:SetScript('OnLoad', function() end)");
+    expect_cases({
+        {"return LOADS", "3"},
+        {"return XFirst.loadedAs .. XSecond.loadedAs .. XThird.loadedAs", "XFirstXSecondXThird"},
+        {"return XFirst.label .. XSecond.label .. XThird.label", "owntemplatetemplate"},
+        {"return XFirst.Icon:GetWidth() .. XSecond.Icon:GetWidth() .. XThird.Icon:GetWidth()", "944"},
+        {"return tostring(XFirst:IsShown()) .. tostring(XSecond:IsShown()) .. tostring(XThird:IsShown())",
+         "truefalsefalse"},
+        {"return XFirst:GetWidth() .. XFirst:GetHeight() .. XSecond:GetWidth() .. XSecond:GetHeight()", "123020"},
+        {"return tostring(XSecond:GetScript('OnLoad') ~= XThird:GetScript('OnLoad'))", "true"},
+        {"XSecond:GetScript('OnLoad')(XSecond) return LOADS .. XSecond.loadedAs", "4XSecond"},
+        {"return tostring(XSecond.Icon ~= XThird.Icon) .. select('#', XSecond:GetRegions())", "true1"},
+    });
+    // Each object remembers the element it was built from; one made by
+    // code remembers the line that asked for it.
+    EXPECT_EQ(lua("return rawget(XFirst, '_source') .. ' ' .. rawget(XFirst.Icon, '_source')"), "A/a.xml:10 A/a.xml:5");
+    EXPECT_EQ(lua("local f = CreateFrame('Frame') return rawget(f, '_source')", "@A/code.lua"), "A/code.lua:1");
+}
+
 TEST_F(BootstrapXml, ReportsWhatItDoesNotReadOncePerPlace) {
     messages();
     ASSERT_EQ(load_xml(R"(<Ui>

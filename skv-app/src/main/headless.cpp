@@ -108,6 +108,8 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
         print_line(out, "Wrote JSON test report to " + *options.report_json);
     }
 
+    // The run writes all it writes above; the process ends with the app.
+    app->world->vm().skip_close_on_destroy();
     if (!report.load_errors.empty()) return unexpected(fmt::format("{} addon load error(s)", report.load_errors.size()));
     if (report.failed > 0) return unexpected(fmt::format("{} addon test(s) failed", report.failed));
     if (report.passed > 0) return {};

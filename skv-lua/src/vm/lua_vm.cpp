@@ -73,7 +73,7 @@ std::unique_ptr<LuaVm> LuaVm::create() {
 }
 
 LuaVm::~LuaVm() {
-    if (state_) lua_close(state_);
+    if (state_ && close_on_destroy_) lua_close(state_);
 }
 
 std::string LuaVm::memory_limit_text() const {

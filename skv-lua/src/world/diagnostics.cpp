@@ -2,6 +2,8 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <cstring>
+
 #include "skv/core/name_rules.h"
 #include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/vm/compiled_chunk.h"
@@ -189,6 +191,34 @@ HostResult push_short_file_labels(lua_State* L) {
     return 1;
 }
 
+// The chunk names of the Lua functions on the stack from level (counted as
+// debug.getinfo counts) up, in order, as a list; the walk ends before the
+// function given second, if any, and the second result says whether it was
+// met.
+HostResult push_stack_sources(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
+    const int first = static_cast<int>(lua_tointeger(L, 1));
+    const bool bounded = lua_isfunction(L, 2);
+    lua_createtable(L, 16, 0);
+    const int list = lua_gettop(L);
+    int count = 0;
+    bool met = false;
+    lua_Debug info;
+    for (int level = first; lua_getstack(L, level, &info); ++level) {
+        lua_getinfo(L, bounded ? "Sf" : "S", &info);
+        if (bounded) {
+            met = lua_rawequal(L, -1, 2) != 0;
+            lua_pop(L, 1);
+            if (met) break;
+        }
+        if (std::strcmp(info.what, "C") == 0) continue;
+        lua_pushstring(L, info.source);
+        lua_rawseti(L, list, ++count);
+    }
+    lua_pushboolean(L, met);
+    return 2;
+}
+
 // The chunk name the game gives an addon file of that short label.
 HostResult push_addon_chunk_name(lua_State* L) {
     auto args = strings<1>(L);
@@ -223,6 +253,7 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_secure_action_log",
                            log_function(queues.log_records, DevLogCategory::Event{}, "[SecureAction] "));
     register_host_function(L, "__host_short_file_labels", push_short_file_labels);
+    register_host_function(L, "__host_stack_sources", push_stack_sources);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }

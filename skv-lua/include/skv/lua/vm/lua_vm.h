@@ -67,6 +67,12 @@ public:
 
     lua_State* state() const { return state_; }
 
+    // For a process about to end: the destructor then gives the state's
+    // memory back whole instead of closing it, which frees every object one
+    // by one (a tenth of a second with Blizzard's UI) and runs no __gc a
+    // dying process needs.
+    void skip_close_on_destroy() { close_on_destroy_ = false; }
+
     // Bytes the state holds now.
     std::size_t memory_bytes() const { return allocated_; }
     void set_memory_limit(std::size_t bytes) { memory_limit_ = bytes; }
@@ -128,6 +134,7 @@ private:
     std::optional<std::string> first_overrun_;
     std::shared_ptr<ScriptStop> stop_ = std::make_shared<ScriptStop>();
     bool memory_limit_hit_ = false;
+    bool close_on_destroy_ = true;
     // A stop was raised since the outermost protected call began.
     bool stopped_ = false;
     int protected_depth_ = 0;
