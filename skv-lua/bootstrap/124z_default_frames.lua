@@ -6,6 +6,7 @@ do
   local width, height, scale = __host_display()
   UIParent = CreateFrame("Frame", "UIParent")
   UIParent._width, UIParent._height, UIParent._scale = width or 0, height or 0, scale or 1
+  changedFrames[UIParent] = true
   WorldFrame = CreateFrame("Frame", "WorldFrame")
   WorldFrame:SetAllPoints(UIParent)
 
@@ -107,6 +108,7 @@ do
     for _, f in ipairs(__SKV_FRAMES) do
       if f._dagId == id then
         f._width = width; f._height = height; f._scale = scale; f._strata = strata; f._level = level; f._shown = shown
+        changedFrames[f] = true
         if #f._points == 0 then
           f:SetPoint("CENTER", f._parent or "UIParent", "CENTER", x, y)
         else
