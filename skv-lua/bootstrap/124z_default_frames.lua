@@ -41,19 +41,27 @@ do
     if visible then parent:Show() else parent:Hide() end
   end
 
-  function __SKV_VisibleSyncSet()
-    local set = {}
-    local function walk(object, depth)
-      set[#set + 1] = object
-      if rawget(object, "_shown") ~= true or depth >= 64 then return end
-      local children = rawget(object, "_children")
-      if type(children) ~= "table" then return end
-      for i = 1, #children do
-        if type(children[i]) == "table" then walk(children[i], depth + 1) end
-      end
+  -- The host asks for the set at every drawn frame and reads it at once:
+  -- one list is refilled in place, so no garbage of thousands of entries
+  -- is left behind each time.
+  local syncSet = {}
+  local function walkVisible(object, depth, count)
+    count = count + 1
+    syncSet[count] = object
+    if rawget(object, "_shown") ~= true or depth >= 64 then return count end
+    local children = rawget(object, "_children")
+    if type(children) ~= "table" then return count end
+    for i = 1, #children do
+      local child = children[i]
+      if type(child) == "table" then count = walkVisible(child, depth + 1, count) end
     end
-    for _, root in ipairs(__SKV_ROOT_FRAMES) do walk(root, 1) end
-    return set
+    return count
+  end
+  function __SKV_VisibleSyncSet()
+    local count = 0
+    for _, root in ipairs(__SKV_ROOT_FRAMES) do count = walkVisible(root, 1, count) end
+    for i = #syncSet, count + 1, -1 do syncSet[i] = nil end
+    return syncSet
   end
 
   function __SKV_FrameDetailSyncSet(id)
