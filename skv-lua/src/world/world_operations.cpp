@@ -316,6 +316,11 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
     FrameTableDigests digests(L);
     table_values::InternedKeys keys(L);
     const std::uint64_t round = world.take_visible_sync_round();
+    // A table whose read calls Lua code keeps no read mark, and what makes
+    // the bootstrap's own functions answer is in fields whose writes mark:
+    // only functions of another's make every table's read call Lua.
+    const bool own_functions = (functions.placement == 0 || functions.own_placement) &&
+                               (functions.snapshot == 0 || functions.own_snapshot);
     for (int i = 1;; ++i) {
         lua_rawgeti(L, set, i);
         if (lua_isnil(L, -1)) {
@@ -339,8 +344,7 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
             }
             // A record handed out for change since its last read has lost
             // its read mark: it may differ from its table now.
-            if (marked || index == FrameLayoutDag::kNoFrame || frames.read_mark(index) == 0 ||
-                frame_read_calls_lua(L, frame, functions)) {
+            if (marked || !own_functions || index == FrameLayoutDag::kNoFrame || frames.read_mark(index) == 0) {
                 read_frame_table(frames, L, frame, functions, true);
                 if (index == FrameLayoutDag::kNoFrame && id) index = frames.index_of(*id);
                 if (index != FrameLayoutDag::kNoFrame) {
