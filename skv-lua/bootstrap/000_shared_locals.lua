@@ -6,6 +6,9 @@
 local __debug, BOOTSTRAP_SOURCE, isSkvSource
 local activeHandlerAddon, runCharged, runAttributed, safeDispatch, reportScriptError
 local captureOnce
+-- Frame tables whose read fields changed since the host last read them (the
+-- host's __SKV_CHANGED_FRAMES): every write of such a field marks its table.
+local changedFrames
 local lowerType, updateButtonTextures, focusedEditBox, setFocus, clearFocus
 local applyDocumentedEnums, applyDocumentedConstants, namespaceIndex
 local stockFormat = string.format

@@ -8,6 +8,8 @@
 -- table __SKV_FRAME_MODEL: the main chunk is close to Lua's local limit.
 do
   __SKV_FRAMES = {}
+  changedFrames = {}
+  __SKV_CHANGED_FRAMES = changedFrames
   __SKV_FRAMES_BY_ID = {}
   __SKV_OBJECT_OF = setmetatable({}, { __mode = "k" })
   __SKV_ROOT_FRAMES = {}
@@ -285,6 +287,7 @@ do
 
   function __SKV_ApplyCreationDefaults(object)
     local parent = rawget(object, "_parentFrame")
+    changedFrames[object] = true
     object._strata = parent and rawget(parent, "_strata") or "MEDIUM"
     object._level = parent and ((rawget(parent, "_level") or 0) + 1) or 0
     object._shown = true
@@ -304,6 +307,7 @@ do
       if type(key) == "string" and key:sub(1, 1) == "_" and not keptOnReset[key] then drop[#drop + 1] = key end
     end
     for _, key in ipairs(drop) do object[key] = nil end
+    changedFrames[object] = true
     __SKV_ApplyCreationDefaults(object)
     local entry = widgetTypes[lowerType(object)]
     if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
@@ -431,6 +435,7 @@ do
     __SKV_OBJECT_OF[handle] = object
     local frames = __SKV_FRAMES
     object._creationIndex = #frames
+    changedFrames[object] = true
 
     setmetatable(object, typeMetatable(typeName))
     local entry = widgetTypes[string.lower(typeName)]
@@ -546,6 +551,7 @@ do
     if type(relativePoint) == "number" then
       x, y, relativePoint = relativePoint, x, point
     end
+    changedFrames[self] = true
     local points = rawget(self, "_points")
     -- A button's own centring of its font string gives way to points set
     -- on the font string itself.
@@ -567,10 +573,12 @@ do
   end
   function common.ClearAllPoints(self)
     if blocked(self, "ClearAllPoints") then return end
+    changedFrames[self] = true
     self._points = {}
     self._centredOnButton = nil
   end
   function common.ClearPoint(self, point)
+    changedFrames[self] = true
     local points = rawget(self, "_points")
     if type(points) ~= "table" then return end
     for i = #points, 1, -1 do
@@ -614,6 +622,7 @@ do
     return self:GetPoint(name)
   end
   local function eachPoint(self, fn)
+    changedFrames[self] = true
     local points = rawget(self, "_points")
     if type(points) ~= "table" then return end
     for _, anchor in ipairs(points) do
@@ -639,18 +648,22 @@ do
   function common.SetSize(self, w, h)
     if blocked(self, "SetSize") then return end
     self._width, self._height = tonumber(w) or 0, tonumber(h) or 0
+    changedFrames[self] = true
   end
   function common.SetWidth(self, w)
     if blocked(self, "SetWidth") then return end
     self._width = tonumber(w) or 0
+    changedFrames[self] = true
   end
   function common.SetHeight(self, h)
     if blocked(self, "SetHeight") then return end
     self._height = tonumber(h) or 0
+    changedFrames[self] = true
   end
   function common.SetScale(self, s)
     if blocked(self, "SetScale") then return end
     self._scale = tonumber(s) or 1.0
+    changedFrames[self] = true
   end
   function common.GetScale(self)
     return rawget(self, "_scale") or 1
@@ -669,6 +682,7 @@ do
   end
   function common.SetAlpha(self, a)
     self._alpha = tonumber(a) or 1.0
+    changedFrames[self] = true
   end
   function common.GetAlpha(self)
     return rawget(self, "_alpha") or 1.0
@@ -696,12 +710,14 @@ do
     if blocked(self, "Show") then return end
     if rawget(self, "_shown") == true then return end
     self._shown = true
+    changedFrames[self] = true
     if ancestorsShown(self) then model.visibilityPass(self, "OnShow") end
   end
   function common.Hide(self)
     if blocked(self, "Hide") then return end
     if rawget(self, "_shown") == false then return end
     self._shown = false
+    changedFrames[self] = true
     if ancestorsShown(self) then model.visibilityPass(self, "OnHide") end
   end
   function common.IsShown(self)
@@ -738,8 +754,12 @@ do
   function common.SetFrameStrata(self, strata)
     strata = strata == nil and "MEDIUM" or string.upper(tostring(strata))
     self._strata = strata
+    changedFrames[self] = true
     eachDescendantFrame(self, function(child)
-      if not rawget(child, "_fixedStrata") then child._strata = strata end
+      if not rawget(child, "_fixedStrata") then
+        child._strata = strata
+        changedFrames[child] = true
+      end
     end)
   end
   function frameOnly.GetFrameLevel(self)
@@ -749,9 +769,13 @@ do
     local new = math.max(0, math.floor(tonumber(level) or 0))
     local delta = new - (rawget(self, "_level") or 0)
     self._level = new
+    changedFrames[self] = true
     if delta == 0 then return end
     eachDescendantFrame(self, function(child)
-      if not rawget(child, "_fixedLevel") then child._level = math.max(0, (rawget(child, "_level") or 0) + delta) end
+      if not rawget(child, "_fixedLevel") then
+        child._level = math.max(0, (rawget(child, "_level") or 0) + delta)
+        changedFrames[child] = true
+      end
     end)
   end
   function frameOnly.Raise(self)
@@ -793,6 +817,7 @@ do
     self._parentFrame = parent
     local id = parent and rawget(parent, "_dagId")
     self._parent = type(id) == "string" and id or "UIParent"
+    changedFrames[self] = true
     if parent then
       local children = rawget(parent, "_children")
       if type(children) ~= "table" then

@@ -16,6 +16,7 @@ do
 
   function __SKV_RegisterFrameEvent(frame, event)
     if event == nil or event ~= event then return end
+    changedFrames[frame] = true
     local events = rawget(frame, "_events")
     if type(events) ~= "table" then
       events = {}
@@ -80,6 +81,7 @@ do
   function common.UnregisterEvent(self, event)
     local events = rawget(self, "_events")
     if type(events) == "table" and event ~= nil then events[event] = nil end
+    changedFrames[self] = true
   end
   function frameOnly.RegisterUnitEvent(self, event, ...)
     __SKV_RegisterFrameEvent(self, event)
@@ -99,6 +101,7 @@ do
   end
   function frameOnly.UnregisterAllEvents(self)
     self._events = {}
+    changedFrames[self] = true
     __SKV_UnregisterAllEvents(self)
   end
   function frameOnly.IsEventRegistered(self, event)
@@ -137,7 +140,9 @@ do
     end
   end
 
+  -- Its callers write the table it answers.
   local function scriptsOf(self)
+    changedFrames[self] = true
     local scripts = rawget(self, "_scripts")
     if type(scripts) ~= "table" then
       scripts = {}

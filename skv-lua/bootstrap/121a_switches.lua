@@ -10,7 +10,10 @@ do
 
   -- Plain switches: setter stores the truthiness, getter answers key == true.
   local function switch(family, setter, getter, key)
-    family[setter] = function(self, on) self[key] = on and true or false end
+    family[setter] = function(self, on)
+      self[key] = on and true or false
+      changedFrames[self] = true
+    end
     if getter then family[getter] = function(self) return rawget(self, key) == true end end
   end
   for _, row in ipairs({
@@ -104,6 +107,7 @@ do
   local function insets(key)
     return function(self, left, right, top, bottom)
       self[key] = { left or 0, right or 0, top or 0, bottom or 0 }
+      changedFrames[self] = true
     end, function(self)
       local i = rawget(self, key) or { 0, 0, 0, 0 }
       return i[1], i[2], i[3], i[4]
@@ -117,6 +121,7 @@ do
     self._drawLayer = layer == nil and "ARTWORK" or string.upper(tostring(layer))
     local level = tonumber(sublevel)
     self._subLevel = level and math.max(-8, math.min(7, math.floor(level))) or 0
+    changedFrames[self] = true
   end
   function common.GetDrawLayer(self)
     return rawget(self, "_drawLayer") or "ARTWORK", rawget(self, "_subLevel") or 0
@@ -148,8 +153,12 @@ do
     local values = rawget(self, "_alphaGradient") or { 0, 0, 0, 0 }
     values[2 * index + 1], values[2 * index + 2] = number(x), number(y)
     self._alphaGradient = values
+    changedFrames[self] = true
   end
-  function frameOnly.ClearAlphaGradient(self) self._alphaGradient = nil end
+  function frameOnly.ClearAlphaGradient(self)
+    self._alphaGradient = nil
+    changedFrames[self] = true
+  end
   function frameOnly.HasAlphaGradient(self) return rawget(self, "_alphaGradient") ~= nil end
   function frameOnly.SetWindow(self, window) self._window = window end
   function frameOnly.GetWindow(self)
@@ -164,11 +173,15 @@ do
   end
 
   -- Text, colour and value fall-backs; the widget types bring their own.
-  function common.SetText(self, text) self._text = text == nil and "" or tostring(text) end
+  function common.SetText(self, text)
+    self._text = text == nil and "" or tostring(text)
+    changedFrames[self] = true
+  end
   function common.GetText(self) return rawget(self, "_text") or "" end
   local function colour(self, r, g, b, a)
     local function one(v) return type(v) == "number" and v or 1 end
     self._color = { one(r), one(g), one(b), one(a) }
+    changedFrames[self] = true
   end
   common.SetTextColor, common.SetVertexColor = colour, colour
   function common.GetVertexColor(self)
@@ -179,11 +192,13 @@ do
     self._sbMin = type(min) == "number" and min or 0
     self._sbMax = type(max) == "number" and max or 100
     self._sbVal = rawget(self, "_sbVal") or self._sbMin
+    changedFrames[self] = true
   end
   function common.SetValue(self, value)
     if rawget(self, "_sbMin") == nil then self._sbMin = 0 end
     if rawget(self, "_sbMax") == nil then self._sbMax = 100 end
     self._sbVal = type(value) == "number" and value or 0
+    changedFrames[self] = true
   end
   function common.GetValue(self) return rawget(self, "_sbVal") or 0 end
   function common.DesaturateHierarchy(self, desaturation, excludeRoot)
@@ -195,7 +210,12 @@ do
         if kind == "Texture" then
           if not (isRoot and excludeRoot) then
             local set = rawget(_G, "__SKV_SetDesaturation")
-            if set then set(child, strength) else child._desaturation = strength end
+            if set then
+              set(child, strength)
+            else
+              child._desaturation = strength
+              changedFrames[child] = true
+            end
           end
         elseif kind ~= "FontString" then
           walk(child, false, depth + 1)

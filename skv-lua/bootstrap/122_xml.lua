@@ -323,6 +323,8 @@ do
 
   applyElement = function(object, el, ctx)
     __SKV_XmlLocation = ctx.file .. ":" .. tostring(el.line or 1)
+    -- The attribute and child handlers write the object's fields directly.
+    changedFrames[object] = true
     xml.applyMixins(object, attrOf(el, "mixin"), ctx, el)
     xml.applyMixins(object, attrOf(el, "securemixin"), ctx, el)
     local state = {}

@@ -275,6 +275,7 @@ do
     nonspacewrap = true, maxlines = true, canbeuserscaled = true, slug = true }
 
   function xml.applyFontDefinition(target, el, ctx)
+    changedFrames[target] = true
     xml.reportUnknownAttributes(ctx, el, fontAttributes)
     local inherits = attrOf(el, "inherits")
     if inherits ~= nil then

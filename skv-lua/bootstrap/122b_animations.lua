@@ -214,6 +214,7 @@ do
   local function refresh()
     for target in pairs(effected) do
       for _, field in ipairs(effectFields) do target[field] = nil end
+      changedFrames[target] = true
     end
     effected = {}
     for _, group in ipairs(active) do
@@ -234,6 +235,7 @@ do
           local fn = act[anim._type]
           if fn then fn(anim, target, smooth(anim._smoothing, p)) end
           effected[target] = true
+          changedFrames[target] = true
         end
       end
     end

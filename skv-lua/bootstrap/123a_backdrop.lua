@@ -31,6 +31,7 @@ do
       error("Usage: " .. tostring(rawget(self, "_name")) .. ":SetBackdrop(backdropInfo or nil)", 2)
     end
     self.backdropInfo = backdropInfo
+    changedFrames[self] = true
     if backdropInfo then self:ApplyBackdrop() else self:ClearBackdrop() end
   end
   function BackdropTemplateMixin:GetBackdrop()
@@ -43,18 +44,22 @@ do
   function BackdropTemplateMixin:ApplyBackdrop()
     if not self.backdropInfo then return end
     self._backdropApplied = true
+    changedFrames[self] = true
     if rawget(self, "_backdropColor") == nil then self._backdropColor = { 1, 1, 1, 1 } end
     if rawget(self, "_backdropBorderColor") == nil then self._backdropBorderColor = { 1, 1, 1, 1 } end
   end
   function BackdropTemplateMixin:ClearBackdrop()
     self._backdropApplied = false
     self._backdropColor, self._backdropBorderColor = nil, nil
+    changedFrames[self] = true
   end
   function BackdropTemplateMixin:SetBackdropColor(r, g, b, a)
     if rawget(self, "_backdropApplied") then self._backdropColor = colour(r, g, b, a) end
+    changedFrames[self] = true
   end
   function BackdropTemplateMixin:SetBackdropBorderColor(r, g, b, a)
     if rawget(self, "_backdropApplied") then self._backdropBorderColor = colour(r, g, b, a) end
+    changedFrames[self] = true
   end
   function BackdropTemplateMixin:GetBackdropColor()
     local c = rawget(self, "_backdropApplied") and rawget(self, "_backdropColor")
@@ -79,6 +84,7 @@ do
     end
     container._nineSliceLayout = layout._name or "CustomLayout"
     container._nineSliceTextureKit = textureKit
+    changedFrames[container] = true
   end
   function NineSliceUtil.ApplyLayoutByName(container, name, textureKit)
     local layout = NineSliceLayouts[name]

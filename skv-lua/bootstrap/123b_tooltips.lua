@@ -37,22 +37,29 @@ do
     self._owner = owner
     self._anchorType = tostring(anchorType or "ANCHOR_RIGHT")
     self._ttLines = {}
+    changedFrames[self] = true
   end
   function methods:GetOwner() return self._owner end
   function methods:IsOwned(frame) return self._owner == frame and self._shown == true end
-  function methods:ClearLines() self._ttLines = {} end
+  function methods:ClearLines()
+    self._ttLines = {}
+    changedFrames[self] = true
+  end
   function methods:SetText(value, r, g, b)
     self._ttLines = { line(value, r, g, b) }
+    changedFrames[self] = true
     writeLineStrings(self)
   end
   function methods:AddLine(value, r, g, b)
     local lines = self._ttLines
     lines[#lines + 1] = line(value, r, g, b)
+    changedFrames[self] = true
     writeLineStrings(self)
   end
   function methods:AddDoubleLine(left, right, lr, lg, lb, rr, rg, rb)
     local lines = self._ttLines
     lines[#lines + 1] = line(left, lr, lg, lb, text(right), rr, rg, rb)
+    changedFrames[self] = true
     writeLineStrings(self)
   end
   function methods:SetItemByID(itemID)
@@ -98,12 +105,16 @@ do
   function methods:SetInventoryItem() return false end
   function methods:SetPadding(right, bottom, left, top)
     self._ttPadding = { tonumber(right) or 0, tonumber(bottom) or 0, tonumber(left) or 0, tonumber(top) or 0 }
+    changedFrames[self] = true
   end
   function methods:GetPadding()
     local p = self._ttPadding or { 0, 0, 0, 0 }
     return p[1], p[2], p[3], p[4]
   end
-  function methods:ClearPadding() self._ttPadding = nil end
+  function methods:ClearPadding()
+    self._ttPadding = nil
+    changedFrames[self] = true
+  end
   function methods:SetMinimumWidth(width, force)
     self._ttMinimumWidth, self._ttMinimumWidthForced = width, force
   end
@@ -119,6 +130,7 @@ do
       tooltip._owner = nil
       tooltip._anchorType = "ANCHOR_RIGHT"
       tooltip._ttLines = {}
+      changedFrames[tooltip] = true
       for name, fn in pairs(methods) do rawset(tooltip, name, fn) end
     end,
   }

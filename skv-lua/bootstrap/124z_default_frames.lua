@@ -6,6 +6,7 @@ do
   local width, height, scale = __host_display()
   UIParent = CreateFrame("Frame", "UIParent")
   UIParent._width, UIParent._height, UIParent._scale = width or 0, height or 0, scale or 1
+  changedFrames[UIParent] = true
   WorldFrame = CreateFrame("Frame", "WorldFrame")
   WorldFrame:SetAllPoints(UIParent)
 
@@ -40,19 +41,27 @@ do
     if visible then parent:Show() else parent:Hide() end
   end
 
-  function __SKV_VisibleSyncSet()
-    local set = {}
-    local function walk(object, depth)
-      set[#set + 1] = object
-      if rawget(object, "_shown") ~= true or depth >= 64 then return end
-      local children = rawget(object, "_children")
-      if type(children) ~= "table" then return end
-      for i = 1, #children do
-        if type(children[i]) == "table" then walk(children[i], depth + 1) end
-      end
+  -- The host asks for the set at every drawn frame and reads it at once:
+  -- one list is refilled in place, so no garbage of thousands of entries
+  -- is left behind each time.
+  local syncSet = {}
+  local function walkVisible(object, depth, count)
+    count = count + 1
+    syncSet[count] = object
+    if rawget(object, "_shown") ~= true or depth >= 64 then return count end
+    local children = rawget(object, "_children")
+    if type(children) ~= "table" then return count end
+    for i = 1, #children do
+      local child = children[i]
+      if type(child) == "table" then count = walkVisible(child, depth + 1, count) end
     end
-    for _, root in ipairs(__SKV_ROOT_FRAMES) do walk(root, 1) end
-    return set
+    return count
+  end
+  function __SKV_VisibleSyncSet()
+    local count = 0
+    for _, root in ipairs(__SKV_ROOT_FRAMES) do count = walkVisible(root, 1, count) end
+    for i = #syncSet, count + 1, -1 do syncSet[i] = nil end
+    return syncSet
   end
 
   function __SKV_FrameDetailSyncSet(id)
@@ -107,6 +116,7 @@ do
     for _, f in ipairs(__SKV_FRAMES) do
       if f._dagId == id then
         f._width = width; f._height = height; f._scale = scale; f._strata = strata; f._level = level; f._shown = shown
+        changedFrames[f] = true
         if #f._points == 0 then
           f:SetPoint("CENTER", f._parent or "UIParent", "CENTER", x, y)
         else

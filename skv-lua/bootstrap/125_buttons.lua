@@ -30,13 +30,17 @@ do
     local pushed = enabled and rawget(button, "_buttonState") == "PUSHED"
     local normal, pushedTex = rawget(button, "_normalTexture"), rawget(button, "_pushedTexture")
     local disabled = rawget(button, "_disabledTexture")
+    local checkedTex, disabledChecked = rawget(button, "_checkedTexture"), rawget(button, "_disabledcheckedTexture")
+    for _, texture in ipairs({ normal or false, pushedTex or false, disabled or false, checkedTex or false,
+      disabledChecked or false }) do
+      if type(texture) == "table" then changedFrames[texture] = true end
+    end
     if type(normal) == "table" then
       normal._shown = not ((pushed and pushedTex ~= nil) or (not enabled and disabled ~= nil))
     end
     if type(pushedTex) == "table" then pushedTex._shown = pushed end
     if type(disabled) == "table" then disabled._shown = not enabled end
     local checked = rawget(button, "_checked") == true
-    local checkedTex, disabledChecked = rawget(button, "_checkedTexture"), rawget(button, "_disabledcheckedTexture")
     if type(checkedTex) == "table" then checkedTex._shown = checked and (enabled or disabledChecked == nil) end
     if type(disabledChecked) == "table" then disabledChecked._shown = checked and not enabled end
     local label = rawget(button, "_fontString")
@@ -84,7 +88,10 @@ do
     if type(texture) == "table" then return texture end
     texture = button:CreateTexture(nil, stateLayers[state])
     texture:SetAllPoints(button)
-    if state == "Highlight" then texture._blendMode = "ADD" end
+    if state == "Highlight" then
+      texture._blendMode = "ADD"
+      changedFrames[texture] = true
+    end
     button[key] = texture
     return texture
   end
@@ -127,6 +134,7 @@ do
   end
   function buttonMethods.SetText(self, text)
     self._text = text == nil and "" or tostring(text)
+    changedFrames[self] = true
     label(self):SetText(self._text)
   end
   function buttonMethods.SetFormattedText(self, fmt, ...)
@@ -169,8 +177,14 @@ do
     self._clicking = nil
     if not ok then error(err, 0) end
   end
-  function buttonMethods.LockHighlight(self) self._highlightLocked = true end
-  function buttonMethods.UnlockHighlight(self) self._highlightLocked = false end
+  function buttonMethods.LockHighlight(self)
+    self._highlightLocked = true
+    changedFrames[self] = true
+  end
+  function buttonMethods.UnlockHighlight(self)
+    self._highlightLocked = false
+    changedFrames[self] = true
+  end
   function buttonMethods.IsHighlightLocked(self) return rawget(self, "_highlightLocked") == true end
   function buttonMethods.SetButtonState(self, state)
     self._buttonState = string.upper(tostring(state or "NORMAL"))
@@ -194,7 +208,10 @@ do
   end
   function checkMethods.GetChecked(self) return rawget(self, "_checked") == true end
 
-  __SKV_WIDGET_TYPES.Button = { methods = buttonMethods, onCreate = function(self) self._mouseEnabled = true end }
+  __SKV_WIDGET_TYPES.Button = { methods = buttonMethods, onCreate = function(self)
+    self._mouseEnabled = true
+    changedFrames[self] = true
+  end }
   __SKV_WIDGET_TYPES.CheckButton = { methods = checkMethods, onCreate = function(self)
     self._checked = false
     self._mouseEnabled = true
@@ -439,6 +456,7 @@ do
     end
     self._thumb = thumb
     thumb._thumbOf = self
+    changedFrames[thumb] = true
   end
   function sliderMethods.GetThumbTexture(self) return rawget(self, "_thumb") end
   __SKV_WIDGET_TYPES.Slider = { methods = sliderMethods, onCreate = function(self)

@@ -16,6 +16,7 @@ do
   widgets.noisy = noisy
 
   function __SKV_SetWrapModes(region, horizontal, vertical)
+    changedFrames[region] = true
     if horizontal ~= nil then region._wrapH = string.upper(tostring(horizontal)) end
     if vertical ~= nil then region._wrapV = string.upper(tostring(vertical)) end
   end
@@ -23,6 +24,7 @@ do
   function __SKV_SetDesaturation(texture, strength)
     local s = math.max(0, math.min(1, type(tonumber(strength)) == "number" and tonumber(strength) or 0))
     texture._desaturation = s
+    changedFrames[texture] = true
     texture._desaturated = s > 0
   end
   local function knownAtlas(name)
@@ -42,8 +44,12 @@ do
   end
 
   local textureMethods = {}
-  function textureMethods.SetToDefaults(self) __SKV_SetRegionToDefaults(self) end
+  function textureMethods.SetToDefaults(self)
+    changedFrames[self] = true
+    __SKV_SetRegionToDefaults(self)
+  end
   function textureMethods.SetTexture(self, file, wrapH, wrapV)
+    changedFrames[self] = true
     setWrapModes(self, wrapH, wrapV)
     if type(file) == "number" then
       self._texture = string.format("%d", math.floor(file))
@@ -67,6 +73,7 @@ do
   end
   function textureMethods.GetTextureFilePath(self) return rawget(self, "_texture") end
   function textureMethods.SetAtlas(self, name, useAtlasSize, _, _, wrapH, wrapV)
+    changedFrames[self] = true
     setWrapModes(self, wrapH, wrapV)
     if name == nil or name == "" then
       self._atlas = nil
@@ -84,10 +91,12 @@ do
   end
   function textureMethods.GetAtlas(self) return rawget(self, "_atlas") end
   function textureMethods.SetColorTexture(self, r, g, b, a)
+    changedFrames[self] = true
     self._colorTexture = { num(r, 1), num(g, 1), num(b, 1), num(a, 1) }
     self._texture, self._atlas = nil, nil
   end
   function textureMethods.SetTexCoord(self, ...)
+    changedFrames[self] = true
     local count = select("#", ...)
     local v = {}
     for i = 1, count do v[i] = tonumber((select(i, ...))) or 0 end
@@ -108,6 +117,7 @@ do
     return c[1], c[3], c[1], c[4], c[2], c[3], c[2], c[4]
   end
   function textureMethods.SetSpriteSheetCell(self, cell, rows, columns, cellWidth, cellHeight)
+    changedFrames[self] = true
     if cellWidth ~= nil or cellHeight ~= nil then
       local parts = {}
       for i, v in ipairs({ tostring(cell), tostring(rows), tostring(columns), tostring(cellWidth), tostring(cellHeight) }) do
@@ -123,23 +133,38 @@ do
     self._texCoord = { column / columns, (column + 1) / columns, row / rows, (row + 1) / rows }
     self._texQuad = nil
   end
-  function textureMethods.SetHorizTile(self, b) self._horizTile = b and true or false end
+  function textureMethods.SetHorizTile(self, b)
+    changedFrames[self] = true
+    self._horizTile = b and true or false
+  end
   function textureMethods.GetHorizTile(self) return rawget(self, "_horizTile") == true end
-  function textureMethods.SetVertTile(self, b) self._vertTile = b and true or false end
+  function textureMethods.SetVertTile(self, b)
+    changedFrames[self] = true
+    self._vertTile = b and true or false
+  end
   function textureMethods.GetVertTile(self) return rawget(self, "_vertTile") == true end
-  function textureMethods.SetDesaturated(self, b) __SKV_SetDesaturation(self, b and 1 or 0) end
+  function textureMethods.SetDesaturated(self, b)
+    changedFrames[self] = true
+    __SKV_SetDesaturation(self, b and 1 or 0)
+  end
   function textureMethods.IsDesaturated(self)
     local s = rawget(self, "_desaturation")
     if type(s) == "number" then return s > 0 end
     return rawget(self, "_desaturated") == true
   end
-  function textureMethods.SetDesaturation(self, s) __SKV_SetDesaturation(self, s) end
+  function textureMethods.SetDesaturation(self, s)
+    changedFrames[self] = true
+    __SKV_SetDesaturation(self, s)
+  end
   function textureMethods.GetDesaturation(self)
     local s = rawget(self, "_desaturation")
     if type(s) == "number" then return s end
     return rawget(self, "_desaturated") and 1 or 0
   end
-  function textureMethods.SetBlendMode(self, mode) self._blendMode = mode end
+  function textureMethods.SetBlendMode(self, mode)
+    changedFrames[self] = true
+    self._blendMode = mode
+  end
   function textureMethods.GetBlendMode(self) return rawget(self, "_blendMode") or "BLEND" end
   local function colourOf(c)
     local function part(key, i)
@@ -150,6 +175,7 @@ do
     return { part("r", 1), part("g", 2), part("b", 3), part("a", 4) }
   end
   function textureMethods.SetGradient(self, orientation, minColor, maxColor)
+    changedFrames[self] = true
     orientation = type(orientation) == "string" and string.upper(orientation) or nil
     if (orientation ~= "HORIZONTAL" and orientation ~= "VERTICAL") or type(minColor) ~= "table"
       or type(maxColor) ~= "table" then
@@ -158,10 +184,12 @@ do
     self._gradient = { orientation, colourOf(minColor), colourOf(maxColor) }
   end
   function textureMethods.SetVertexColor(self, r, g, b, a)
+    changedFrames[self] = true
     self._color = { num(r, 1), num(g, 1), num(b, 1), num(a, 1) }
     self._gradient = nil
   end
   function textureMethods.SetRotation(self, radians, pivot)
+    changedFrames[self] = true
     self._rotation = num(radians, 0)
     if type(pivot) == "table" and type(pivot.x) == "number" and type(pivot.y) == "number" then
       self._rotationPivot = { pivot.x, pivot.y }
@@ -173,9 +201,15 @@ do
     local vector = type(make) == "function" and make(pivot[1], pivot[2]) or { x = pivot[1], y = pivot[2] }
     return rawget(self, "_rotation") or 0, vector
   end
-  function textureMethods.SetSnapToPixelGrid(self, b) self._snapToPixelGrid = b and true or false end
+  function textureMethods.SetSnapToPixelGrid(self, b)
+    changedFrames[self] = true
+    self._snapToPixelGrid = b and true or false
+  end
   function textureMethods.IsSnappingToPixelGrid(self) return rawget(self, "_snapToPixelGrid") == true end
-  function textureMethods.SetTexelSnappingBias(self, bias) self._texelSnappingBias = num(bias, 0) end
+  function textureMethods.SetTexelSnappingBias(self, bias)
+    changedFrames[self] = true
+    self._texelSnappingBias = num(bias, 0)
+  end
   function textureMethods.GetTexelSnappingBias(self) return rawget(self, "_texelSnappingBias") or 0 end
 
   local function masksOf(self)
@@ -200,6 +234,7 @@ do
     masks[#masks + 1] = mask
   end
   function textureMethods.SetMask(self, file)
+    changedFrames[self] = true
     if file == nil or file == "" then
       local mask = rawget(self, "_fileMask")
       if mask then removeMask(self, mask) end
@@ -227,7 +262,10 @@ do
     return bar
   end
   for suffix, field in pairs(radialFields) do
-    textureMethods["SetRadialProgressBar" .. suffix] = function(self, value) radial(self)[field] = num(value, 0) end
+    textureMethods["SetRadialProgressBar" .. suffix] = function(self, value)
+      changedFrames[self] = true
+      radial(self)[field] = num(value, 0)
+    end
     textureMethods["GetRadialProgressBar" .. suffix] = function(self)
       local bar = rawget(self, "_radialProgressBar")
       local value = type(bar) == "table" and bar[field] or nil
@@ -235,23 +273,33 @@ do
       return value
     end
   end
-  function textureMethods.SetRadialProgressBarReverse(self, b) radial(self).reverse = b and true or false end
+  function textureMethods.SetRadialProgressBarReverse(self, b)
+    changedFrames[self] = true
+    radial(self).reverse = b and true or false
+  end
   function textureMethods.GetRadialProgressBarReverse(self)
     local bar = rawget(self, "_radialProgressBar")
     local value = type(bar) == "table" and bar.reverse or nil
     if value == nil then return noisy(self, "GetRadialProgressBarReverse", false) end
     return value
   end
-  function textureMethods.ClearRadialProgressBar(self) self._radialProgressBar = nil end
+  function textureMethods.ClearRadialProgressBar(self)
+    changedFrames[self] = true
+    self._radialProgressBar = nil
+  end
 
   local maskMethods = merge({}, textureMethods)
   function textureMethods.AddMaskTexture(self, mask)
+    changedFrames[self] = true
     if type(mask) ~= "table" or string.lower(tostring(rawget(mask, "_type"))) ~= "masktexture" then
       error("Usage: Texture:AddMaskTexture(mask)", 2)
     end
     addMask(self, mask)
   end
-  function textureMethods.RemoveMaskTexture(self, mask) removeMask(self, mask) end
+  function textureMethods.RemoveMaskTexture(self, mask)
+    changedFrames[self] = true
+    removeMask(self, mask)
+  end
   function textureMethods.GetNumMaskTextures(self) return #masksOf(self) end
   function textureMethods.GetMaskTexture(self, index) return masksOf(self)[tonumber(index) or 0] end
 
@@ -268,13 +316,23 @@ do
     if type(e) ~= "table" then return end
     return e.point, e.relativeTo, e.x, e.y
   end
-  function lineMethods.SetStartPoint(self, ...) lineEnd(self, "_lineStart", ...) end
-  function lineMethods.SetEndPoint(self, ...) lineEnd(self, "_lineEnd", ...) end
+  function lineMethods.SetStartPoint(self, ...)
+    changedFrames[self] = true
+    lineEnd(self, "_lineStart", ...)
+  end
+  function lineMethods.SetEndPoint(self, ...)
+    changedFrames[self] = true
+    lineEnd(self, "_lineEnd", ...)
+  end
   function lineMethods.GetStartPoint(self) return getEnd(self, "_lineStart") end
   function lineMethods.GetEndPoint(self) return getEnd(self, "_lineEnd") end
-  function lineMethods.SetThickness(self, t) self._thickness = num(t, 0) end
+  function lineMethods.SetThickness(self, t)
+    changedFrames[self] = true
+    self._thickness = num(t, 0)
+  end
   function lineMethods.GetThickness(self) return rawget(self, "_thickness") or 1 end
   function lineMethods.ClearAllPoints(self)
+    changedFrames[self] = true
     self._points = {}
     self._lineStart, self._lineEnd = nil, nil
   end
@@ -286,6 +344,7 @@ do
   -- Status bars.
   local barMethods = {}
   local function applyBarLook(bar, texture)
+    changedFrames[texture] = true
     local colour = rawget(bar, "_barColor")
     if type(colour) == "table" then texture._color = { colour[1], colour[2], colour[3], colour[4] } end
     local s = rawget(bar, "_barDesaturation")
@@ -297,10 +356,12 @@ do
     texture = bar:CreateTexture(nil, rawget(bar, "_barLayer") or "ARTWORK")
     bar._barTexture = texture
     texture._statusBar = bar
+    changedFrames[texture] = true
     applyBarLook(bar, texture)
     return texture
   end
   function barMethods.SetStatusBarTexture(self, asset, layer)
+    changedFrames[self] = true
     local texture
     if type(asset) == "table" then
       texture = asset
@@ -313,9 +374,13 @@ do
     texture._statusBar = self
     applyBarLook(self, texture)
   end
-  function barMethods.SetStatusBarAtlas(self, atlas) ensureBarTexture(self):SetAtlas(atlas) end
+  function barMethods.SetStatusBarAtlas(self, atlas)
+    changedFrames[self] = true
+    ensureBarTexture(self):SetAtlas(atlas)
+  end
   function barMethods.GetStatusBarTexture(self) return rawget(self, "_barTexture") end
   function barMethods.SetStatusBarColor(self, r, g, b, a)
+    changedFrames[self] = true
     self._barColor = { num(r, 1), num(g, 1), num(b, 1), num(a, 1) }
     local texture = rawget(self, "_barTexture")
     if type(texture) == "table" then applyBarLook(self, texture) end
@@ -325,6 +390,7 @@ do
     return c[1], c[2], c[3], c[4]
   end
   function barMethods.SetColorFill(self, r, g, b, a)
+    changedFrames[self] = true
     ensureBarTexture(self):SetColorTexture(num(r, 0), num(g, 0), num(b, 0), num(a, 1))
   end
   local function setBarDesaturation(self, s)
@@ -332,8 +398,14 @@ do
     local texture = rawget(self, "_barTexture")
     if type(texture) == "table" then applyBarLook(self, texture) end
   end
-  function barMethods.SetStatusBarDesaturated(self, b) setBarDesaturation(self, b and 1 or 0) end
-  function barMethods.SetStatusBarDesaturation(self, s) setBarDesaturation(self, s) end
+  function barMethods.SetStatusBarDesaturated(self, b)
+    changedFrames[self] = true
+    setBarDesaturation(self, b and 1 or 0)
+  end
+  function barMethods.SetStatusBarDesaturation(self, s)
+    changedFrames[self] = true
+    setBarDesaturation(self, s)
+  end
   local function clamp(self, v)
     local min, max = rawget(self, "_sbMin") or 0, rawget(self, "_sbMax") or 0
     if v < min then return min end
@@ -341,24 +413,38 @@ do
     return v
   end
   function barMethods.SetMinMaxValues(self, min, max)
+    changedFrames[self] = true
     self._sbMin, self._sbMax = num(min, 0), num(max, 0)
     self._sbVal = clamp(self, rawget(self, "_sbVal") or 0)
   end
   function barMethods.GetMinMaxValues(self) return rawget(self, "_sbMin") or 0, rawget(self, "_sbMax") or 0 end
   function barMethods.SetValue(self, v)
+    changedFrames[self] = true
     v = clamp(self, num(v, 0))
     if v == rawget(self, "_sbVal") then return end
     self._sbVal = v
     fire(self, "OnValueChanged", v)
   end
   function barMethods.GetValue(self) return rawget(self, "_sbVal") or 0 end
-  function barMethods.SetOrientation(self, o) self._orientation = string.upper(tostring(o or "HORIZONTAL")) end
+  function barMethods.SetOrientation(self, o)
+    changedFrames[self] = true
+    self._orientation = string.upper(tostring(o or "HORIZONTAL"))
+  end
   function barMethods.GetOrientation(self) return rawget(self, "_orientation") or "HORIZONTAL" end
-  function barMethods.SetReverseFill(self, b) self._reverseFill = b and true or false end
+  function barMethods.SetReverseFill(self, b)
+    changedFrames[self] = true
+    self._reverseFill = b and true or false
+  end
   function barMethods.GetReverseFill(self) return rawget(self, "_reverseFill") == true end
-  function barMethods.SetRotatesTexture(self, b) self._rotatesTexture = b and true or false end
+  function barMethods.SetRotatesTexture(self, b)
+    changedFrames[self] = true
+    self._rotatesTexture = b and true or false
+  end
   function barMethods.GetRotatesTexture(self) return rawget(self, "_rotatesTexture") == true end
-  function barMethods.SetFillStyle(self, style) self._fillStyle = style end
+  function barMethods.SetFillStyle(self, style)
+    changedFrames[self] = true
+    self._fillStyle = style
+  end
   function barMethods.GetFillStyle(self) return rawget(self, "_fillStyle") or "STANDARD" end
   __SKV_WIDGET_TYPES.StatusBar = { methods = barMethods, onCreate = function(self)
     self._sbMin, self._sbMax, self._sbVal = 0, 0, 0
@@ -367,22 +453,29 @@ do
   -- Scroll frames.
   local scrollMethods = {}
   function scrollMethods.SetScrollChild(self, child)
+    changedFrames[self] = true
     local old = rawget(self, "_scrollChild")
-    if type(old) == "table" and old ~= child and rawget(old, "_scrollFrame") == self then old._scrollFrame = nil end
+    if type(old) == "table" and old ~= child and rawget(old, "_scrollFrame") == self then
+      old._scrollFrame = nil
+      changedFrames[old] = true
+    end
     self._scrollChild = child
     if type(child) == "table" then
       if rawget(child, "_parentFrame") ~= self and type(child.SetParent) == "function" then child:SetParent(self) end
       child._scrollFrame = self
+      changedFrames[child] = true
     end
   end
   function scrollMethods.GetScrollChild(self) return rawget(self, "_scrollChild") end
   function scrollMethods.SetVerticalScroll(self, offset)
+    changedFrames[self] = true
     offset = num(offset, 0)
     if offset == (rawget(self, "_vScroll") or 0) then return end
     self._vScroll = offset
     fire(self, "OnVerticalScroll", offset)
   end
   function scrollMethods.SetHorizontalScroll(self, offset)
+    changedFrames[self] = true
     offset = num(offset, 0)
     if offset == (rawget(self, "_hScroll") or 0) then return end
     self._hScroll = offset

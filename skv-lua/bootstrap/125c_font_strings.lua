@@ -19,6 +19,7 @@ do
   -- had a colour leaves the target's colour alone.
   local lookKeys = { "_color", "_shadowColor", "_shadowOffset", "_justifyH", "_justifyV", "_spacing" }
   local function copyFontObjectLook(target, font)
+    changedFrames[target] = true
     if type(font.GetFont) == "function" then
       local ok, path, size, flags = pcall(font.GetFont, font)
       if ok then target._font = { path, tonumber(size) or 12, flags or "" } end
@@ -31,12 +32,14 @@ do
   end
   widgets.copyFontObjectLook = copyFontObjectLook
   function fontMethods.SetFontObject(self, font)
+    changedFrames[self] = true
     if type(font) == "string" then font = rawget(_G, font) end
     self._fontObject = font
     if type(font) == "table" then copyFontObjectLook(self, font) end
   end
   function fontMethods.GetFontObject(self) return rawget(self, "_fontObject") end
   function fontMethods.SetFont(self, path, size, flags)
+    changedFrames[self] = true
     self._font = { path, tonumber(size) or 12, flags or "" }
     return true
   end
@@ -45,35 +48,62 @@ do
     if type(font) ~= "table" then return nil, 12, "" end
     return font[1], font[2], font[3]
   end
-  function fontMethods.SetJustifyH(self, j) self._justifyH = j end
+  function fontMethods.SetJustifyH(self, j)
+    changedFrames[self] = true
+    self._justifyH = j
+  end
   function fontMethods.GetJustifyH(self) return rawget(self, "_justifyH") or "CENTER" end
-  function fontMethods.SetJustifyV(self, j) self._justifyV = j end
+  function fontMethods.SetJustifyV(self, j)
+    changedFrames[self] = true
+    self._justifyV = j
+  end
   function fontMethods.GetJustifyV(self) return rawget(self, "_justifyV") or "MIDDLE" end
-  function fontMethods.SetTextInsets(self, l, r, t, b) self._textInsets = { num(l, 0), num(r, 0), num(t, 0), num(b, 0) } end
+  function fontMethods.SetTextInsets(self, l, r, t, b)
+    changedFrames[self] = true
+    self._textInsets = { num(l, 0), num(r, 0), num(t, 0), num(b, 0) }
+  end
   function fontMethods.GetTextColor(self)
     local c = rawget(self, "_color") or { 1, 1, 1, 1 }
     return c[1], c[2], c[3], c[4]
   end
-  function fontMethods.SetShadowColor(self, r, g, b, a) self._shadowColor = { num(r, 0), num(g, 0), num(b, 0), num(a, 1) } end
+  function fontMethods.SetShadowColor(self, r, g, b, a)
+    changedFrames[self] = true
+    self._shadowColor = { num(r, 0), num(g, 0), num(b, 0), num(a, 1) }
+  end
   function fontMethods.GetShadowColor(self)
     local c = rawget(self, "_shadowColor") or { 0, 0, 0, 0 }
     return c[1], c[2], c[3], c[4]
   end
-  function fontMethods.SetShadowOffset(self, x, y) self._shadowOffset = { num(x, 0), num(y, 0) } end
+  function fontMethods.SetShadowOffset(self, x, y)
+    changedFrames[self] = true
+    self._shadowOffset = { num(x, 0), num(y, 0) }
+  end
   function fontMethods.GetShadowOffset(self)
     local o = rawget(self, "_shadowOffset") or { 0, 0 }
     return o[1], o[2]
   end
-  function fontMethods.SetSpacing(self, s) self._spacing = num(s, 0) end
+  function fontMethods.SetSpacing(self, s)
+    changedFrames[self] = true
+    self._spacing = num(s, 0)
+  end
   function fontMethods.GetSpacing(self) return rawget(self, "_spacing") or 0 end
   widgets.fontMethods = fontMethods
 
   -- Font strings.
   local stringMethods = merge({}, fontMethods)
-  function stringMethods.SetToDefaults(self) __SKV_SetRegionToDefaults(self) end
-  function stringMethods.SetRotation(self, radians) self._rotation = num(radians, 0) end
+  function stringMethods.SetToDefaults(self)
+    changedFrames[self] = true
+    __SKV_SetRegionToDefaults(self)
+  end
+  function stringMethods.SetRotation(self, radians)
+    changedFrames[self] = true
+    self._rotation = num(radians, 0)
+  end
   function stringMethods.GetRotation(self) return rawget(self, "_rotation") or 0 end
-  function stringMethods.SetScaleAnimationMode(self, mode) self._scaleAnimationMode = mode end
+  function stringMethods.SetScaleAnimationMode(self, mode)
+    changedFrames[self] = true
+    self._scaleAnimationMode = mode
+  end
   function stringMethods.GetScaleAnimationMode(self)
     local mode = rawget(self, "_scaleAnimationMode")
     if mode ~= nil then return mode end
@@ -93,11 +123,18 @@ do
     return lines
   end
   function stringMethods.SetFormattedText(self, fmt, ...)
+    changedFrames[self] = true
     self:SetText(__SKV_FormatForMethod("SetFormattedText", fmt, ...))
   end
-  function stringMethods.ClearText(self) self:SetText("") end
+  function stringMethods.ClearText(self)
+    changedFrames[self] = true
+    self:SetText("")
+  end
   local function flag(key, default)
-    return function(self, b) self[key] = b and true or false end, function(self)
+    return function(self, b)
+      self[key] = b and true or false
+      changedFrames[self] = true
+    end, function(self)
       local value = rawget(self, key)
       if value == nil then return default end
       return value
@@ -106,7 +143,10 @@ do
   stringMethods.SetWordWrap, stringMethods.CanWordWrap = flag("_wordWrap", true)
   stringMethods.SetNonSpaceWrap, stringMethods.CanNonSpaceWrap = flag("_nonSpaceWrap", false)
   stringMethods.SetIndentedWordWrap, stringMethods.GetIndentedWordWrap = flag("_indentedWordWrap", false)
-  function stringMethods.SetMaxLines(self, n) self._maxLines = num(n, 0) end
+  function stringMethods.SetMaxLines(self, n)
+    changedFrames[self] = true
+    self._maxLines = num(n, 0)
+  end
   function stringMethods.GetMaxLines(self) return rawget(self, "_maxLines") or 0 end
   function stringMethods.GetLineHeight(self)
     local font = rawget(self, "_font")
@@ -114,10 +154,12 @@ do
     return type(size) == "number" and size or 12
   end
   function stringMethods.SetTextHeight(self, h)
+    changedFrames[self] = true
     local font = rawget(self, "_font")
     if type(font) == "table" and type(h) == "number" then font[2] = h end
   end
   function stringMethods.SetFontHeight(self, h)
+    changedFrames[self] = true
     local path, size, flags = self:GetFont()
     self._font = { path, type(h) == "number" and h or size, flags }
   end
@@ -125,9 +167,15 @@ do
     local _, size = self:GetFont()
     return size
   end
-  function stringMethods.SetTextScale(self, s) self._textScale = num(s, 1) end
+  function stringMethods.SetTextScale(self, s)
+    changedFrames[self] = true
+    self._textScale = num(s, 1)
+  end
   function stringMethods.GetTextScale(self) return rawget(self, "_textScale") or 1 end
-  function stringMethods.SetSmoothScaling(self, b) self._smoothScaling = b end
+  function stringMethods.SetSmoothScaling(self, b)
+    changedFrames[self] = true
+    self._smoothScaling = b
+  end
   function stringMethods.GetSmoothScaling(self)
     local value = rawget(self, "_smoothScaling")
     if value == nil then return noisy(self, "GetSmoothScaling", false) end
@@ -135,6 +183,7 @@ do
   end
   function stringMethods.IsTruncated() return false end
   function stringMethods.SetTextToFit(self, text)
+    changedFrames[self] = true
     self:SetText(text == nil and "" or text)
     self:SetWidth((__host_text_metrics(self)))
     self:SetHeight(self:GetStringHeight())
@@ -292,6 +341,7 @@ do
       end
       local t = block.type
       local font = styleField(self, t, "font") or { nil, 12, "" }
+      changedFrames[line] = true
       line._font = { font[1], font[2], font[3] }
       line._color = copyList(styleField(self, t, "color") or { 1, 1, 1, 1 })
       line._shadowColor = copyList(styleField(self, t, "shadowColor") or { 0, 0, 0, 0 })
@@ -315,10 +365,12 @@ do
     for i = #blocks + 1, #lines do
       lines[i]:SetText("")
       lines[i]._shown = false
+      changedFrames[lines[i]] = true
     end
   end
 
   function htmlMethods.SetText(self, text, ignoreMarkup)
+    changedFrames[self] = true
     text = text == nil and "" or tostring(text)
     self._text = text
     if not ignoreMarkup and text:find("^%s*<%a+[%s>]") then
@@ -349,6 +401,7 @@ do
     return styleField(self, textTypeOf(textType) or "P", field)
   end
   function htmlMethods.SetFont(self, ...)
+    changedFrames[self] = true
     setStyle(self, pack(...), function(style, a) style.font = { a[1], tonumber(a[2]) or 12, a[3] or "" } end)
   end
   function htmlMethods.GetFont(self, textType)
@@ -357,6 +410,7 @@ do
     return font[1], font[2], font[3]
   end
   function htmlMethods.SetFontObject(self, ...)
+    changedFrames[self] = true
     setStyle(self, pack(...), function(style, a)
       local font = a[1]
       if type(font) == "string" then font = rawget(_G, font) end
@@ -375,6 +429,7 @@ do
   end
   function htmlMethods.GetFontObject(self, textType) return getStyle(self, textType, "fontObject") end
   function htmlMethods.SetTextColor(self, ...)
+    changedFrames[self] = true
     setStyle(self, pack(...), function(style, a) style.color = { num(a[1], 1), num(a[2], 1), num(a[3], 1), num(a[4], 1) } end)
   end
   function htmlMethods.GetTextColor(self, textType)
@@ -382,6 +437,7 @@ do
     return c[1], c[2], c[3], c[4]
   end
   function htmlMethods.SetShadowColor(self, ...)
+    changedFrames[self] = true
     setStyle(self, pack(...), function(style, a)
       style.shadowColor = { num(a[1], 0), num(a[2], 0), num(a[3], 0), num(a[4], 1) }
     end)
@@ -391,6 +447,7 @@ do
     return c[1], c[2], c[3], c[4]
   end
   function htmlMethods.SetShadowOffset(self, ...)
+    changedFrames[self] = true
     setStyle(self, pack(...), function(style, a) style.shadowOffset = { num(a[1], 0), num(a[2], 0) } end)
   end
   function htmlMethods.GetShadowOffset(self, textType)
@@ -398,22 +455,29 @@ do
     return o[1], o[2]
   end
   function htmlMethods.SetJustifyH(self, ...)
+    changedFrames[self] = true
     setStyle(self, pack(...), function(style, a) style.justifyH = a[1] ~= nil and string.upper(tostring(a[1])) or nil end)
   end
   function htmlMethods.GetJustifyH(self, textType) return getStyle(self, textType, "justifyH") or "CENTER" end
   function htmlMethods.SetJustifyV(self, ...)
+    changedFrames[self] = true
     setStyle(self, pack(...), function(style, a) style.justifyV = a[1] ~= nil and string.upper(tostring(a[1])) or nil end)
   end
   function htmlMethods.GetJustifyV(self, textType) return getStyle(self, textType, "justifyV") or "MIDDLE" end
   function htmlMethods.SetSpacing(self, ...)
+    changedFrames[self] = true
     setStyle(self, pack(...), function(style, a) style.spacing = num(a[1], 0) end)
   end
   function htmlMethods.GetSpacing(self, textType) return getStyle(self, textType, "spacing") or 0 end
   function htmlMethods.SetIndentedWordWrap(self, ...)
+    changedFrames[self] = true
     setStyle(self, pack(...), function(style, a) style.indented = a[1] and true or false end)
   end
   function htmlMethods.GetIndentedWordWrap(self, textType) return getStyle(self, textType, "indented") == true end
-  function htmlMethods.SetHyperlinkFormat(self, format) self._hyperlinkFormat = format end
+  function htmlMethods.SetHyperlinkFormat(self, format)
+    changedFrames[self] = true
+    self._hyperlinkFormat = format
+  end
   function htmlMethods.GetHyperlinkFormat(self) return rawget(self, "_hyperlinkFormat") or "|H%s|h%s|h" end
   __SKV_WIDGET_TYPES.SimpleHTML = { methods = htmlMethods, onCreate = function(self)
     self._text = ""
@@ -449,11 +513,13 @@ do
     return messages
   end
   local function freeLine(line)
+    changedFrames[line] = true
     line:SetText("")
     line._shown = false
     line._messageFree = true
   end
   local function styleLine(frame, line)
+    changedFrames[line] = true
     local font = rawget(frame, "_font")
     line._font = type(font) == "table" and { font[1], font[2], font[3] } or nil
     line._shadowColor = copyList(rawget(frame, "_shadowColor") or { 0, 0, 0, 0 })
@@ -482,6 +548,7 @@ do
         used = used + lineHeight
         message.line._alpha = alpha
         message.line._shown = true
+        changedFrames[message.line] = true
         kept[#kept + 1] = message
       end
     end
@@ -492,6 +559,7 @@ do
     for i, message in ipairs(kept) do
       local line = message.line
       line._points = {}
+      changedFrames[line] = true
       if i == 1 then
         local edge = top and "TOP" or "BOTTOM"
         line:SetPoint(edge .. "LEFT", frame, edge .. "LEFT", 0, 0)
@@ -516,6 +584,7 @@ do
   local layoutMessages = model.layoutMessageFrame
 
   function messageMethods.AddMessage(self, text, r, g, b, a, id)
+    changedFrames[self] = true
     local messages = messagesOf(self)
     local message
     if id ~= nil then
@@ -554,6 +623,7 @@ do
     layoutMessages(self)
   end
   function messageMethods.Clear(self)
+    changedFrames[self] = true
     for _, message in ipairs(messagesOf(self)) do freeLine(message.line) end
     self._messages = {}
     __SKV_MESSAGE_FRAMES[self] = nil
@@ -579,6 +649,7 @@ do
   local function keptNumber(key, default, method, laysOut)
     return function(self, value)
       self[key] = num(value, default)
+      changedFrames[self] = true
       if laysOut then layoutMessages(self) end
     end, function(self)
       local value = rawget(self, key)
@@ -590,6 +661,7 @@ do
   messageMethods.SetFadeDuration, messageMethods.GetFadeDuration = keptNumber("_fadeDuration", 0, "GetFadeDuration")
   messageMethods.SetFadePower, messageMethods.GetFadePower = keptNumber("_fadePower", 1, "GetFadePower")
   function messageMethods.SetFading(self, b)
+    changedFrames[self] = true
     self._fading = b and true or false
     layoutMessages(self)
   end
@@ -599,6 +671,7 @@ do
     return value
   end
   function messageMethods.SetInsertMode(self, mode)
+    changedFrames[self] = true
     self._insertMode = string.upper(tostring(mode)) == "TOP" and "TOP" or "BOTTOM"
     layoutMessages(self)
   end
@@ -626,9 +699,13 @@ do
   messageMethods.SetShadowColor = restyled(fontMethods.SetShadowColor)
   messageMethods.SetShadowOffset = restyled(fontMethods.SetShadowOffset)
   messageMethods.SetSpacing = restyled(fontMethods.SetSpacing)
-  messageMethods.SetIndentedWordWrap = restyled(function(self, b) self._indentedWordWrap = b and true or false end)
+  messageMethods.SetIndentedWordWrap = restyled(function(self, b)
+    self._indentedWordWrap = b and true or false
+    changedFrames[self] = true
+  end)
   function messageMethods.GetIndentedWordWrap(self) return rawget(self, "_indentedWordWrap") == true end
   function messageMethods.SetTextColor(self, r, g, b, a)
+    changedFrames[self] = true
     self._color = { num(r, 1), num(g, 1), num(b, 1), num(a, 1) }
   end
   local messageTypeMethods = merge(merge({}, fontMethods), messageMethods)

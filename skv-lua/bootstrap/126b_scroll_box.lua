@@ -386,6 +386,7 @@ do
   local function setUpBox(frame, events)
     frame:GenerateCallbackEvents(events)
     frame._isScrollBox = true
+    changedFrames[frame] = true
     frame.isScrollController = true
     frame.scrollPercentage = 0
     frame.panExtentPercentage = 0.1

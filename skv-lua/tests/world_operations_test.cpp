@@ -8,6 +8,7 @@
 
 #include "bootstrap_test_support.h"
 #include "skv/frame_engine/frame_store.h"
+#include "skv/lua/world/host_contract.h"
 
 namespace skv::lua {
 namespace {
@@ -207,6 +208,111 @@ X = A:CreateTexture() X:SetTexture('Interface\\One'))"),
         EXPECT_TRUE(c.holds(*changed)) << c.change;
         EXPECT_EQ(listed(c.id), changed->shown) << c.change;
     }
+}
+
+// The visible sync copies only the frame tables the bootstrap marked as
+// changed. Every method below writes fields the read looks at, of its own
+// frame or of others (children, state textures, a bar's texture); a frame
+// whose read fields differ after the call but carries no mark is a write
+// site that forgot to mark, and the screen would keep showing the old look.
+TEST_F(WorldOperations, EveryDrawnChangeMarksEachFrameItWrites) {
+    std::string keys = "{";
+    for (const char* key : frame_field::kAll) keys += std::string("'") + key + "',";
+    keys += "'backdropInfo'}";
+    ASSERT_EQ(run_lua(world, "READ_KEYS = " + keys + R"(
+local function text(value, depth)
+  if type(value) ~= 'table' then return type(value) .. ':' .. tostring(value) end
+  if rawget(value, '_dagId') then return 'frame:' .. tostring(rawget(value, '_dagId')) end
+  if depth > 4 then return 'deep' end
+  local parts = {}
+  for k, v in pairs(value) do parts[#parts + 1] = tostring(k) .. '=' .. text(v, depth + 1) end
+  table.sort(parts)
+  return '{' .. table.concat(parts, ',') .. '}'
+end
+local function look(frame)
+  local parts = {}
+  for _, key in ipairs(READ_KEYS) do parts[#parts + 1] = text(rawget(frame, key), 1) end
+  return table.concat(parts, ';')
+end
+function LOOKS()
+  local looks = {}
+  for _, frame in ipairs(__SKV_FRAMES) do looks[frame] = look(frame) end
+  return looks
+end
+function UNMARKED(before)
+  local missed = {}
+  for _, frame in ipairs(__SKV_FRAMES) do
+    if before[frame] ~= nil and before[frame] ~= look(frame) and not __SKV_CHANGED_FRAMES[frame] then
+      missed[#missed + 1] = tostring(rawget(frame, '_dagId'))
+    end
+  end
+  return table.concat(missed, ' ')
+end
+function CLEAR_MARKS() for frame in pairs(__SKV_CHANGED_FRAMES) do __SKV_CHANGED_FRAMES[frame] = nil end end
+P = CreateFrame('Frame', 'P', UIParent) P:SetSize(100, 100) P:SetPoint('CENTER')
+C = CreateFrame('Frame', 'C', P) C:SetAllPoints()
+S = P:CreateFontString(nil, 'OVERLAY') S:SetPoint('CENTER')
+X = P:CreateTexture() X:SetAllPoints()
+Bar = CreateFrame('StatusBar', 'Bar', P) Bar:SetSize(50, 10) Bar:SetPoint('TOP')
+Btn = CreateFrame('Button', 'Btn', P) Btn:SetSize(20, 20) Btn:SetPoint('LEFT')
+Btn:SetNormalTexture('Interface\\Up') Btn:SetPushedTexture('Interface\\Down') Btn:SetDisabledTexture('Interface\\Off')
+Box = CreateFrame('Frame', 'Box', P, 'BackdropTemplate') Box:SetSize(30, 30) Box:SetPoint('RIGHT')
+Msg = CreateFrame('MessageFrame', 'Msg', P) Msg:SetSize(80, 40) Msg:SetPoint('BOTTOM')
+Scroll = CreateFrame('ScrollFrame', 'Scroll', P) Scroll:SetSize(40, 40) Scroll:SetPoint('TOPLEFT')
+Child = CreateFrame('Frame', 'Child') Child:SetSize(40, 80)
+Tip = CreateFrame('GameTooltip', 'Tip', UIParent, 'GameTooltipTemplate'))"),
+              "nil");
+    const char* const changes[] = {
+        "P:SetPoint('TOPLEFT', 5, -5)", "P:ClearAllPoints()", "P:SetAllPoints(UIParent)",
+        "P:AdjustPointsOffset(3, 4)", "P:SetSize(120, 90)", "P:SetWidth(7)", "P:SetHeight(8)", "P:SetScale(0.5)",
+        "P:SetAlpha(0.25)", "C:Hide()", "C:Show()", "C:SetShown(false)", "P:SetFrameStrata('HIGH')",
+        "P:SetFrameLevel(9)", "C:SetParent(UIParent)", "C:SetParent(P)", "P:EnableMouse(true)",
+        "P:EnableMouseWheel(true)", "P:SetClampedToScreen(true)", "P:SetClipsChildren(true)",
+        "P:SetIgnoreParentAlpha(true)", "P:SetIgnoreParentScale(true)", "P:SetHitRectInsets(1, 2, 3, 4)",
+        "P:SetClampRectInsets(1, 2, 3, 4)", "P:SetAlphaGradient(0, { x = 1, y = 0 })", "P:ClearAlphaGradient()",
+        "P:RegisterEvent('PLAYER_LOGIN')", "P:UnregisterEvent('PLAYER_LOGIN')", "P:RegisterEvent('BAG_UPDATE') P:UnregisterAllEvents()",
+        "P:SetScript('OnUpdate', function() end)", "P:HookScript('OnShow', function() end)",
+        "S:SetText('hello')", "S:SetFormattedText('%d', 5)", "S:SetFont('Fonts\\\\FRIZQT__.TTF', 14, 'OUTLINE')",
+        "S:SetFontObject(GameFontNormal)", "S:SetTextColor(1, 0, 0)", "S:SetJustifyH('LEFT')", "S:SetJustifyV('TOP')",
+        "S:SetShadowColor(0, 0, 0, 1)", "S:SetShadowOffset(1, -1)", "S:SetSpacing(2)", "S:SetWordWrap(false)",
+        "S:SetMaxLines(2)", "S:SetTextScale(1.5)", "S:SetDrawLayer('ARTWORK', 2)", "S:SetRotation(1)",
+        "X:SetTexture('Interface\\\\One')", "X:SetAtlas('groupfinder-icon-class-mage')", "X:SetColorTexture(0, 1, 0)",
+        "X:SetTexCoord(0, 0.5, 0, 0.5)", "X:SetVertexColor(0, 0, 1)", "X:SetDesaturated(true)", "X:SetBlendMode('ADD')",
+        "X:SetRotation(0.5)", "X:SetHorizTile(true)", "X:SetVertTile(true)",
+        "X:SetGradient('HORIZONTAL', CreateColor(1, 0, 0, 1), CreateColor(0, 0, 1, 1))", "X:SetDrawLayer('OVERLAY', 1)",
+        "X:SetRadialProgressBarPercent(0.5)", "X:ClearRadialProgressBar()", "X:SetToDefaults()",
+        "Bar:SetStatusBarTexture('Interface\\\\Bar')", "Bar:SetMinMaxValues(0, 10)", "Bar:SetValue(4)",
+        "Bar:SetStatusBarColor(1, 1, 0)", "Bar:SetStatusBarDesaturated(true)", "Btn:SetText('Go')", "Btn:Disable()",
+        "Btn:Enable()", "Btn:SetButtonState('PUSHED')", "Btn:LockHighlight()", "Btn:UnlockHighlight()",
+        "Btn:SetHighlightTexture('Interface\\\\Glow')",
+        "Box:SetBackdrop(BACKDROP_TOOLTIP_16_16_5555)", "Box:SetBackdropColor(1, 0, 0, 1)",
+        "Box:SetBackdropBorderColor(0, 1, 0, 1)", "Box:ClearBackdrop()",
+        "Msg:AddMessage('one')", "Msg:SetJustifyH('LEFT')", "Msg:SetInsertMode('TOP')", "Msg:Clear()",
+        "Scroll:SetScrollChild(Child)", "Scroll:SetScrollChild(nil)",
+        "Tip:SetOwner(P, 'ANCHOR_RIGHT')", "Tip:AddLine('line')", "Tip:AddDoubleLine('a', 'b')", "Tip:SetText('x')",
+        "Tip:ClearLines()", "Tip:SetPadding(1, 2)", "Tip:ClearPadding()",
+    };
+    for (const char* change : changes) {
+        ASSERT_EQ(run_lua(world, "CLEAR_MARKS() BEFORE = LOOKS()"), "nil") << change;
+        EXPECT_EQ(run_lua(world, change), "nil") << change;
+        EXPECT_EQ(evaluate(world, "UNMARKED(BEFORE)"), "") << change;
+    }
+}
+
+// A write no mark follows (an addon's own write into a frame table) still
+// reaches the screen: each sync digests its share of the unmarked tables.
+TEST_F(WorldOperations, VisibleSyncFindsUnmarkedWritesWithinAFewSyncs) {
+    ASSERT_EQ(run_lua(world, "A = CreateFrame('Frame', 'A', UIParent) A:SetSize(100, 50) A:SetPoint('CENTER')"), "nil");
+    FrameLayoutDag frames;
+    sync_visible_frames(world, frames);
+    ASSERT_EQ(run_lua(world, "rawset(A, '_width', 321)"), "nil");
+    int syncs = 0;
+    while (std::as_const(frames).find("A")->width != 321.0f && syncs < 64) {
+        sync_visible_frames(world, frames);
+        ++syncs;
+    }
+    EXPECT_EQ(std::as_const(frames).find("A")->width, 321.0f);
+    EXPECT_LE(syncs, 8);
 }
 
 TEST(CompanionSavedVariables, RunsTextOnlyWithoutLibraries) {

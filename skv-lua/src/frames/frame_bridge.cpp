@@ -699,6 +699,26 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     if (auto addon = string_field(L, table, kAddon)) r.addon = std::move(*addon);
 }
 
+void mark_global_frame_changed(lua_State* L, const char* name) {
+    if (!lua_checkstack(L, 3)) return;
+    const int top = lua_gettop(L);
+    lua_pushstring(L, bootstrap_global::kChangedFrames);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -2) && lua_istable(L, -1)) {
+        lua_pushboolean(L, 1);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, top);
+}
+
+bool frame_read_calls_lua(lua_State* L, int table, BridgeFunctions functions) {
+    table = absolute(L, table);
+    return (functions.placement != 0 && (!functions.own_placement || may_have_placement(L, table))) ||
+           (functions.snapshot != 0 && (!functions.own_snapshot || may_have_widget(L, table)));
+}
+
 BridgeFunctions push_bridge_functions(lua_State* L) {
     BridgeFunctions functions;
     if (!lua_checkstack(L, 3)) return functions;
@@ -857,8 +877,7 @@ std::optional<std::uint64_t> FrameTableDigests::digest(int table, BridgeFunction
     lua_State* L = L_;
     if (keys_ == 0 || dag_id_slot_ == 0 || !lua_checkstack(L, kReadStackSlots)) return std::nullopt;
     table = absolute(L, table);
-    if (functions.placement != 0 && (!functions.own_placement || may_have_placement(L, table))) return std::nullopt;
-    if (functions.snapshot != 0 && (!functions.own_snapshot || may_have_widget(L, table))) return std::nullopt;
+    if (frame_read_calls_lua(L, table, functions)) return std::nullopt;
     Walk walk{*this};
     std::uint64_t sum = 0;
     lua_pushnil(L);

@@ -420,6 +420,7 @@ void World::set_display_metrics(const DisplaySettings& display) {
                                        {frame_field::kHeight, float_size(ui_height)},
                                        {frame_field::kScale, float_size(display.ui_scale)}});
     if (!sized) report_host_call_error(*this, "UIParent's size", sized.error());
+    mark_global_frame_changed(vm_->state(), "UIParent");
 }
 
 void World::set_chat_settings(std::optional<ChatSettings> settings) {

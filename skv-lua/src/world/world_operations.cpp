@@ -95,6 +95,10 @@ int compile_text(lua_State* L) {
     return 1;
 }
 
+// One unmarked frame table in this many has its digest checked at each
+// visible sync.
+constexpr std::uint64_t kVerifiedShare = 8;
+
 constexpr const char* kStrataNames[] = {"WORLD", "BACKGROUND", "LOW",        "MEDIUM",           "HIGH",
                                         "DIALOG", "FULLSCREEN", "FULLSCREEN_DIALOG", "TOOLTIP"};
 
@@ -299,13 +303,24 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
     }
     if (!lua_istable(L, -1)) return ids;
     int set = lua_gettop(L);
+    lua_pushstring(L, kChangedFrames);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const int changed = lua_istable(L, -1) ? lua_gettop(L) : 0;
     BridgeFunctions functions = push_bridge_functions(L);
-    // Most frames are as they were at the last drawn frame: a table whose
-    // digest matches the one its record was last copied with is not copied
-    // again, so the records that did change are the only ones layout sees
-    // handed out for change.
+    // Most frames are as they were at the last drawn frame. The bootstrap
+    // marks a table whenever it writes a field the read looks at, so only
+    // marked tables, new ones, those whose record has no read mark and
+    // those whose read calls Lua code are copied. Every sync also digests its own share of the unmarked tables
+    // and copies those whose digest moved: a write that went unmarked
+    // still reaches the screen, a few drawn frames late, instead of never.
     FrameTableDigests digests(L);
     table_values::InternedKeys keys(L);
+    const std::uint64_t round = world.take_visible_sync_round();
+    // A table whose read calls Lua code keeps no read mark, and what makes
+    // the bootstrap's own functions answer is in fields whose writes mark:
+    // only functions of another's make every table's read call Lua.
+    const bool own_functions = (functions.placement == 0 || functions.own_placement) &&
+                               (functions.snapshot == 0 || functions.own_snapshot);
     for (int i = 1;; ++i) {
         lua_rawgeti(L, set, i);
         if (lua_isnil(L, -1)) {
@@ -319,12 +334,33 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
             bool hidden = lua_type(L, -1) == LUA_TBOOLEAN && !lua_toboolean(L, -1);
             lua_pop(L, 1);
             std::optional<std::string> id = raw_text_field(L, frame, frame_field::kDagId);
-            const std::optional<std::uint64_t> digest = digests.digest(frame, functions);
             std::uint32_t index = id ? frames.index_of(*id) : FrameLayoutDag::kNoFrame;
-            if (!digest || index == FrameLayoutDag::kNoFrame || frames.read_mark(index) != *digest) {
+            bool marked = changed == 0;
+            if (changed != 0) {
+                lua_pushvalue(L, frame);
+                lua_rawget(L, changed);
+                marked = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+            }
+            // A record handed out for change since its last read has lost
+            // its read mark: it may differ from its table now.
+            if (marked || !own_functions || index == FrameLayoutDag::kNoFrame || frames.read_mark(index) == 0) {
                 read_frame_table(frames, L, frame, functions, true);
                 if (index == FrameLayoutDag::kNoFrame && id) index = frames.index_of(*id);
-                if (digest && index != FrameLayoutDag::kNoFrame) frames.set_read_mark(index, *digest);
+                if (index != FrameLayoutDag::kNoFrame) {
+                    frames.set_read_mark(index, digests.digest(frame, functions).value_or(0));
+                }
+                if (changed != 0) {
+                    lua_pushvalue(L, frame);
+                    lua_pushnil(L);
+                    lua_rawset(L, changed);
+                }
+            } else if ((round + static_cast<std::uint64_t>(i)) % kVerifiedShare == 0) {
+                const std::optional<std::uint64_t> digest = digests.digest(frame, functions);
+                if (!digest || frames.read_mark(index) != *digest) {
+                    read_frame_table(frames, L, frame, functions, true);
+                    if (digest) frames.set_read_mark(index, *digest);
+                }
             }
             if (!hidden && id) ids.push_back(std::move(*id));
         }

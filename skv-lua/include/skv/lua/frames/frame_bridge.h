@@ -81,6 +81,17 @@ BridgeFunctions push_bridge_functions(lua_State* L);
 // bootstrap ran, and for no other.
 void note_own_bridge_functions(lua_State* L);
 
+// Marks the frame table in the global `name` as changed, as the bootstrap
+// marks a table whenever it writes a field the read looks at: the host's
+// own writes into a frame table must reach the next visible sync too.
+void mark_global_frame_changed(lua_State* L, const char* name);
+
+// Whether read_frame_table would call Lua code for the table (a placement
+// or widget snapshot that is not the bootstrap's own, or one of its own
+// that may answer for the table): its record then depends on more than
+// the table's fields, so no mark or digest of the table can vouch for it.
+bool frame_read_calls_lua(lua_State* L, int table, BridgeFunctions functions);
+
 // Digests of what read_frame_table reads of frame tables, so that a sync
 // that runs every drawn frame copies only the tables that changed since
 // its last copy. A digest covers every key the read looks at, nested

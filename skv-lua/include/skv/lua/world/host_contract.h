@@ -70,6 +70,9 @@ inline constexpr std::array kFunctions = {
 inline constexpr const char* kAddonCpuMs = "__SKV_ADDON_CPU_MS";
 inline constexpr const char* kAddonEnableChanges = "__SKV_ADDON_ENABLE_CHANGES";
 inline constexpr const char* kAddonMemKb = "__SKV_ADDON_MEM_KB";
+// Frame tables whose read fields the bootstrap wrote since the host last
+// read them, as keys; the visible sync reads and removes them.
+inline constexpr const char* kChangedFrames = "__SKV_CHANGED_FRAMES";
 inline constexpr const char* kEventCpuCalls = "__SKV_EVENT_CPU_CALLS";
 inline constexpr const char* kEventCpuMs = "__SKV_EVENT_CPU_MS";
 inline constexpr const char* kFrames = "__SKV_FRAMES";
@@ -77,7 +80,7 @@ inline constexpr const char* kFramesById = "__SKV_FRAMES_BY_ID";
 inline constexpr const char* kSettingsCategories = "__SKV_SETTINGS_CATEGORIES";
 inline constexpr const char* kWorldState = "__SKV_WORLD_STATE";
 inline constexpr std::array kTables = {
-    kAddonCpuMs, kAddonEnableChanges, kAddonMemKb, kEventCpuCalls, kEventCpuMs, kFrames, kFramesById,
+    kAddonCpuMs, kAddonEnableChanges, kAddonMemKb, kChangedFrames, kEventCpuCalls, kEventCpuMs, kFrames, kFramesById,
     kSettingsCategories, kWorldState
 };
 

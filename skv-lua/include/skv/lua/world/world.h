@@ -266,6 +266,9 @@ public:
     void set_imported_cvars(TextMap cvars);
     void set_recorded_cvar_defaults(const TextMap& defaults);
     void set_script_errors_frame_shown(bool shown) { stores_.show_blizzard_error_frame.set(shown); }
+    // Counts the visible syncs of this world, so that each checks its own
+    // share of the frames nothing marked as changed.
+    std::uint64_t take_visible_sync_round() { return visible_sync_round_++; }
     void set_client_target(std::optional<std::string> target) { stores_.client_target.replace(std::move(target)); }
     void set_client_version(std::optional<std::string> version) { stores_.client_version.replace(std::move(version)); }
     std::optional<std::string> read_client_version() const { return stores_.client_version.copy(); }
@@ -355,6 +358,7 @@ private:
     double vm_reload_ms_ = 0;
     std::uint32_t vm_memory_kb_ = 0;
     double simulated_time_ = 0;
+    std::uint64_t visible_sync_round_ = 0;
     bool bootstrapped_ = true;
     bool blizzard_ui_ = false;
     GameType game_type_ = GameType::Mainline;
