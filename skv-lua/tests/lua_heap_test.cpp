@@ -40,7 +40,9 @@ TEST(LuaHeap, BlockSizesRoundUpByAtMostAQuarter) {
         std::size_t block = LuaHeap::block_size(size);
         ASSERT_GE(block, size);
         ASSERT_EQ(block % 16, 0u) << size;
-        if (size > 64) ASSERT_LE(block, size + size / 4) << size;
+        if (size > 64) {
+            ASSERT_LE(block, size + size / 4) << size;
+        }
     }
 }
 
@@ -59,7 +61,9 @@ TEST(LuaHeap, ResizedBlocksKeepTheirBytesAcrossSmallAndLargeSizes) {
         for (std::size_t next : path) {
             void* moved = heap.reallocate(block, size, next);
             ASSERT_NE(moved, nullptr);
-            if (block) EXPECT_TRUE(holds(moved, size, std::min(size, next))) << size << " -> " << next;
+            if (block) {
+                EXPECT_TRUE(holds(moved, size, std::min(size, next))) << size << " -> " << next;
+            }
             fill(moved, next);
             block = moved;
             size = next;
