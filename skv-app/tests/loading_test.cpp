@@ -13,6 +13,8 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/blizzard_ui_set.h"
 #include "skv/frame_engine/frame_store.h"
+#include "skv/frame_engine/standard_ui.h"
+#include "skv/lua/frames/frame_bridge.h"
 #include "temp_folder.h"
 
 namespace skv {
@@ -233,13 +235,33 @@ TEST_F(LoadPipeline, BlizzardAddonsOfTheInstallLoadFirstAndReportTheirErrorsApar
 }
 
 TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingItUpLeave) {
-    std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::vector<std::string> cores = blizzard_core_addons(GameType::Mainline);
+    ASSERT_GE(cores.size(), 2u);
+    const std::string& core = cores[0];
+    const std::string& next = cores[1];
     auto storage = std::make_shared<MemoryGameFiles>();
+    // Blizzard's frames, as plain tables in the frame list: one the next
+    // Blizzard addon changes after the first one's frames were read, one
+    // the workspace addon changes and one its login handler hides.
     storage->add("Interface/AddOns/" + core + "/" + core + ".toc", "## SavedVariables: CORE_SV\nCore.lua\n");
     storage->add("Interface/AddOns/" + core + "/Core.lua",
-                 "CORE_SV = (CORE_SV or '') .. 'x' CORE_SAW_A = tostring(A_ARGS) error('core broke')");
+                 "CORE_SV = (CORE_SV or '') .. 'x' CORE_SAW_A = tostring(A_ARGS) "
+                 "__SKV_FRAMES = __SKV_FRAMES or {} "
+                 "local function frame(id) local f = { _dagId = id, _text = 'core', _width = 10 } "
+                 "__SKV_FRAMES[#__SKV_FRAMES + 1] = f return f end "
+                 "CORE_FRAMES = { frame('CoreByNext'), frame('CoreByAddon'), frame('CoreAtLogin'), frame('Core') } "
+                 "error('core broke')");
+    storage->add("Interface/AddOns/" + next + "/" + next + ".toc", "## Dependencies: " + core + "\nNext.lua\n");
+    storage->add("Interface/AddOns/" + next + "/Next.lua", "CORE_FRAMES[1]._text = 'next' CORE_FRAMES[1]._width = 20");
+    // The workspace addon's part in the frames, whatever its edit.
+    const std::string frames_of_a =
+        " CORE_FRAMES[2]._text = A_EDIT "
+        "__SKV_FRAMES[#__SKV_FRAMES + 1] = { _dagId = 'AFrame', _text = A_EDIT, _width = #A_SV } "
+        "local fire = __SKV_FireEvent "
+        "function __SKV_FireEvent(event, ...) fire(event, ...) "
+        "if event == 'PLAYER_LOGIN' then CORE_FRAMES[3]._shown = false CORE_FRAMES[3]._width = #A_SV end end";
     add("A/A.toc", "## SavedVariables: A_SV\nA.lua\n");
-    add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'one'");
+    add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'one'" + frames_of_a);
     scan();
 
     struct Session {
@@ -252,9 +274,16 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
     auto session = [&](bool ahead) {
         Session result;
         lua::World world{kTextSavedVariablesBootstrap};
+        FrameLayoutDag store;
         AppLoadState load{world};
         set_up_reload_over(load, storage, ahead);
-        load.hooks.adopt_frame_store = [&](FrameLayoutDag&&) { ++result.adopted; };
+        load.hooks.replace_frame_store = [&](bool) { store = reset_standard_ui_frames(); };
+        load.hooks.adopt_frame_store = [&](FrameLayoutDag& frames) {
+            std::swap(store, frames);
+            ++result.adopted;
+        };
+        load.hooks.read_frames = lua::frame_list_reader([&]() -> FrameLayoutDag& { return store; });
+        load.hooks.sync_frames = [&](lua::World& w) { lua::sync_frames_from_lua(w, store); };
         // Times differ from run to run, and so does which addon was slowest.
         const std::regex digits("[0-9]+");
         const std::regex slowest("slowest: [^ ]+");
@@ -273,13 +302,17 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
             for (const auto& [name, sample] : world.cpu_samples().samples()) {
                 note(fmt::format("sample {} x{}", name, sample.calls));
             }
+            for (const auto& [name, record] : store.frames()) {
+                note(fmt::format("frame {} shown {} text {} width {}", name, record.shown, record.text.value_or("-"),
+                                 record.width));
+            }
         };
         reload("First");
-        add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'two'");
+        add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'two'" + frames_of_a);
         reload("Saved");
         world.set_session_cvar_value("someSetting", "1");
         reload("Setting changed");
-        add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'one'");
+        add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'one'" + frames_of_a);
         reload("Saved again");
         for (const LoadLogLine& line : load.dev_log) note(line.text);
         for (const std::string& error : load.blizzard_ui_errors) note("blizzard error: " + error);
@@ -298,6 +331,12 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
     EXPECT_NE(std::find(seen.begin(), seen.end(), "CORE_SV = xxxx"), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "A_SV = yyyy"), seen.end());
     EXPECT_NE(std::find(seen.begin(), seen.end(), "A_EDIT = two"), seen.end());
+    // The frames show every change after Blizzard's addons' own reads.
+    for (const char* frame :
+         {"frame CoreByNext shown true text next width #", "frame CoreByAddon shown true text two width #",
+          "frame CoreAtLogin shown false text core width #", "frame AFrame shown true text two width #"}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), frame), seen.end()) << frame;
+    }
 }
 
 TEST_F(LoadPipeline, AReloadSetsBlizzardsUiUpItselfWhenAnInputOfTheStateSetUpAheadChanged) {
@@ -347,7 +386,7 @@ TEST_F(LoadPipeline, AReloadSetsBlizzardsUiUpItselfWhenAnInputOfTheStateSetUpAhe
         AppLoadState load{world};
         set_up_reload_over(load, storage, true);
         int adopted = 0;
-        load.hooks.adopt_frame_store = [&](FrameLayoutDag&&) { ++adopted; };
+        load.hooks.adopt_frame_store = [&](FrameLayoutDag&) { ++adopted; };
         load.job = make_hot_reload_job("First");
         run_load_to_completion(load);
         add("A/A.lua", "A_EDIT = 'two'");

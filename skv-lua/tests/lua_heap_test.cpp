@@ -94,6 +94,28 @@ TEST(LuaHeap, FreedBlocksAreHandedOutAgainAndLiveOnesNeverTwice) {
     for (const auto& [block, size] : live) ASSERT_TRUE(holds(block, size, size)) << size;
 }
 
+TEST(LuaHeap, RegionsTouchedInAdvanceServeTheNextBlocksBeforeFreshOnes) {
+    LuaHeap heap;
+    constexpr std::size_t kRegion = LuaHeap::kRegionBytes;
+    EXPECT_EQ(heap.touch_in_advance(2 * kRegion + 1), 3 * kRegion);
+    // Asking for less than is held maps nothing more.
+    EXPECT_EQ(heap.touch_in_advance(kRegion), 3 * kRegion);
+    EXPECT_EQ(heap.region_bytes(), 0u);
+    // Blocks filling four regions' worth: three come from the touched
+    // regions, the fourth is mapped fresh, and every block keeps its bytes.
+    std::vector<void*> blocks;
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t i = 0; i < 4 * kRegion / kBlock; ++i) {
+        void* block = heap.reallocate(nullptr, 0, kBlock);
+        ASSERT_NE(block, nullptr);
+        fill(block, kBlock);
+        blocks.push_back(block);
+    }
+    EXPECT_EQ(heap.region_bytes(), 4 * kRegion);
+    EXPECT_EQ(heap.touch_in_advance(0), 0u);
+    for (void* block : blocks) ASSERT_TRUE(holds(block, kBlock, kBlock));
+}
+
 TEST(LuaHeap, AStateRunsOnItAndCountsWhatItHolds) {
     auto vm = LuaVm::create();
     lua_State* L = vm->state();

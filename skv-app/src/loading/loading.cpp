@@ -36,6 +36,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
 
+// The bounds of the Lua memory a state set up ahead touches for the reload
+// that takes it (see BlizzardAhead::touch_bytes): the first reload has no
+// figure yet, and a developer's addon that allocated a great deal once
+// shouldn't keep that much resident for ever.
+constexpr std::size_t kLeastTouchedAhead = std::size_t{32} << 20;
+constexpr std::size_t kMostTouchedAhead = std::size_t{256} << 20;
+
 constexpr const char* kNoCharacterNote =
     "No character is picked (Scenarios \u2192 Units & Group), so only the workspace addon loads.";
 
@@ -401,6 +408,14 @@ struct BlizzardAhead {
     std::size_t decided_from = 0;
     std::size_t loads_from = 0;
     std::size_t loaded = 0;
+    // The Lua memory it maps and writes for the reload once Blizzard's
+    // addons have loaded: a fresh page's first write faults (on a virtual
+    // machine, at many times the cost of the write), and the reload would
+    // pay that on the main thread for every page the developer's addons
+    // and the login events fill.
+    std::size_t touch_bytes = 0;
+    // The state set up ahead that the last reload took, let go of here.
+    std::shared_ptr<BlizzardAhead> taken;
     bool ready = false;
     std::thread thread;
 
@@ -409,6 +424,7 @@ struct BlizzardAhead {
     }
 
     void set_up() {
+        taken.reset();
         AppLoadState& ahead = *load;
         if (!register_blizzard_set(ahead, game)) return;
         rebuild_state(ahead, job, true, game, blizzard_saved_variables);
@@ -427,6 +443,7 @@ struct BlizzardAhead {
         job = std::move(*ahead.job);
         ahead.job.reset();
         job.plans.reset();
+        world->touch_memory_in_advance(touch_bytes);
         ready = true;
     }
 };
@@ -463,7 +480,10 @@ void start_blizzard_ahead(AppLoadState& app) {
     BlizzardAhead* self = ahead.get();
     load.hooks.replace_frame_store = [self](bool) { self->frames = reset_standard_ui_frames(); };
     load.hooks.read_frames = lua::frame_list_reader([self]() -> FrameLayoutDag& { return self->frames; });
+    ahead->taken = std::move(app.taken_ahead);
     ahead->game = game_type_of_key(app.client_target);
+    ahead->touch_bytes =
+        std::clamp(app.reload_region_bytes + app.reload_region_bytes / 4, kLeastTouchedAhead, kMostTouchedAhead);
     if (app.install) ahead->install_source = app.install->addon_source;
     ahead->blizzard_saved_variable_names = blizzard_saved_variable_names(app.registry);
     // As the reload will capture them, unless the state changes them first.
@@ -523,8 +543,9 @@ bool decided_alike(const AppLoadState& app, const BlizzardAhead& ahead, std::siz
 void adopt_blizzard_ahead(AppLoadState& app, LoadJob& job, BlizzardAhead& ahead) {
     lua::World& world = app.world;
     job.vm_rebuild_ms = world.adopt_ahead_world(std::move(*ahead.world));
+    job.adopted_region_bytes = world.vm_region_bytes();
     if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
-    if (app.hooks.adopt_frame_store) app.hooks.adopt_frame_store(std::move(ahead.frames));
+    if (app.hooks.adopt_frame_store) app.hooks.adopt_frame_store(ahead.frames);
     if (app.hooks.reset_screen_state) app.hooks.reset_screen_state();
     reset_path_cache(*app.path_cache);
     app.saved_variables_to_keep.insert(ahead.load->saved_variables_to_keep.begin(),
@@ -570,6 +591,7 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
             adopted = decided_alike(app, *ahead, decided_from);
             if (adopted) {
                 adopt_blizzard_ahead(app, job, *ahead);
+                app.taken_ahead = std::move(ahead);
             } else {
                 app.dev_log.resize(decided_from);
             }
@@ -683,6 +705,10 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     if (app.hooks.sync_frames) app.hooks.sync_frames(app.world);
     if (app.hooks.pump_vm) app.hooks.pump_vm();
     job.durations.frame_sync = since(call_start);
+    if (job.adopted_region_bytes) {
+        const std::size_t now = app.world.vm_region_bytes();
+        app.reload_region_bytes = now > *job.adopted_region_bytes ? now - *job.adopted_region_bytes : 0;
+    }
     if (app.next_vm_ahead) prepare_next_reload(app);
     switch (job.kind) {
     case LoadKind::HotReload:

@@ -48,8 +48,8 @@ void install_load_hooks(App& app) {
         self->frames = blizzard_ui ? reset_standard_ui_frames() : bootstrap_standard_ui();
         self->selected_frame = "UIParent";
     };
-    hooks.adopt_frame_store = [self](FrameLayoutDag&& frames) {
-        self->frames = std::move(frames);
+    hooks.adopt_frame_store = [self](FrameLayoutDag& frames) {
+        std::swap(self->frames, frames);
         self->selected_frame = "UIParent";
     };
     hooks.read_frames = lua::frame_list_reader([self]() -> FrameLayoutDag& { return self->frames; });

@@ -51,6 +51,21 @@ void unmap_region(void* region) {
 
 LuaHeap::~LuaHeap() {
     for (void* region : regions_) unmap_region(region);
+    for (void* region : touched_) unmap_region(region);
+}
+
+std::size_t LuaHeap::touch_in_advance(std::size_t bytes) {
+    // A fault maps a whole huge page where the system gives one, else one
+    // small page: a write to each small page maps them all either way.
+    constexpr std::size_t kSmallPage = 4096;
+    while (touched_.size() * kRegionBytes < bytes) {
+        void* region = map_region();
+        if (!region) break;
+        auto* bytes_of = static_cast<volatile char*>(region);
+        for (std::size_t at = 0; at < kRegionBytes; at += kSmallPage) bytes_of[at] = 0;
+        touched_.push_back(region);
+    }
+    return touched_.size() * kRegionBytes;
 }
 
 std::size_t LuaHeap::class_of(std::size_t size) {
@@ -85,7 +100,13 @@ void* LuaHeap::take(std::size_t size_class) {
                 unused_ += class_size(smaller);
             }
         }
-        void* region = map_region();
+        void* region = nullptr;
+        if (!touched_.empty()) {
+            region = touched_.back();
+            touched_.pop_back();
+        } else {
+            region = map_region();
+        }
         if (!region) return nullptr;
         regions_.push_back(region);
         unused_ = static_cast<char*>(region);

@@ -34,9 +34,15 @@ public:
     // Answers null, with the old block untouched, when no memory is left.
     void* reallocate(void* ptr, std::size_t old_size, std::size_t new_size);
 
-    // The bytes of the regions held now (blocks in use, free, and not yet
-    // handed out).
+    // The bytes of the regions blocks have been carved from (in use, free,
+    // and not yet handed out); regions touched in advance count once a
+    // block comes from them.
     std::size_t region_bytes() const { return regions_.size() * kRegionBytes; }
+
+    // Maps regions until at least `bytes` are held untouched by any block,
+    // and writes to every page of the new ones, so that the thread that
+    // later fills them takes no page fault. Answers the bytes held so.
+    std::size_t touch_in_advance(std::size_t bytes);
 
     // The size of the block the heap hands out for a request of `size`
     // bytes (size must be 1..kLargestSmallBlock).
@@ -60,6 +66,8 @@ private:
     char* unused_ = nullptr;
     char* unused_end_ = nullptr;
     std::vector<void*> regions_;
+    // Regions whose pages are already mapped, handed out before fresh ones.
+    std::vector<void*> touched_;
 };
 
 }  // namespace skv::lua

@@ -72,6 +72,10 @@ std::unique_ptr<LuaVm> LuaVm::create() {
     return vm;
 }
 
+std::size_t LuaVm::region_bytes() const { return heap_->region_bytes(); }
+
+std::size_t LuaVm::touch_memory_in_advance(std::size_t bytes) { return heap_->touch_in_advance(bytes); }
+
 LuaVm::~LuaVm() {
     if (state_ && close_on_destroy_) lua_close(state_);
 }

@@ -185,7 +185,7 @@ World::World(std::string owned, std::string_view source, std::optional<ChunkCach
 
 World::~World() { worker_.reset(); }
 
-void World::refresh_vm_memory() { vm_memory_kb_ = memory_kb(*vm_); }
+void World::refresh_vm_memory() { vm_memory_kb_ = vm_ ? memory_kb(*vm_) : 0; }
 
 World::NextVmKey World::next_vm_key() const {
     return NextVmKey{blizzard_ui_, game_type_, read_store_versions(stores_)};
@@ -288,7 +288,7 @@ World::World(const World& model, AheadTag)
       bootstrap_source_(model.bootstrap_source_.data() == model.own_bootstrap_source_.data()
                             ? std::string_view(own_bootstrap_source_)
                             : model.bootstrap_source_),
-      vm_(new_lua_state()), clock_origin_(model.clock_origin_),
+      clock_origin_(model.clock_origin_),
       bootstrapped_(false), blizzard_ui_(model.blizzard_ui_), game_type_(model.game_type_),
       slash_aliases_(model.slash_aliases_), chunks_(model.chunks_), ahead_(std::make_unique<AheadRecord>()),
       stores_(model.stores_), worker_(std::make_unique<VmWorker>()) {
@@ -336,7 +336,6 @@ double World::adopt_ahead_world(World&& ahead) {
 
     ++vm_generation_;
     vm_ = std::move(ahead.vm_);
-    ahead.vm_ = new_lua_state();
     conflicts_ = std::move(ahead.conflicts_);
     per_state_values_ = std::move(ahead.per_state_values_);
     reported_frame_sizes_ = std::move(ahead.reported_frame_sizes_);

@@ -72,6 +72,8 @@ struct LoadJob {
     LoadDurations durations;
     std::size_t next = 0;
     double vm_rebuild_ms = 0.0;
+    // The Lua state's region bytes when it took a state set up ahead.
+    std::optional<std::size_t> adopted_region_bytes;
     bool cancel = false;
     LoadStage stage = LoadStage::NewRuntime;
 };
@@ -130,8 +132,10 @@ struct LoadHooks {
     // Replaces the frame store: only UIParent when Blizzard's UI loads, else
     // the stand-in Blizzard frames.
     std::function<void(bool blizzard_ui)> replace_frame_store;
-    // Replaces the frame store with the one a state set up ahead made.
-    std::function<void(FrameLayoutDag&&)> adopt_frame_store;
+    // Swaps the frame store with the one a state set up ahead made: the
+    // replaced store is left in the argument, to be let go of off this
+    // thread (freeing tens of thousands of records takes a while).
+    std::function<void(FrameLayoutDag&)> adopt_frame_store;
     // Empties the texture caches and renews the game screen's view record.
     std::function<void()> reset_screen_state;
     // Reads the frames an addon's load made into the frame store.
@@ -199,6 +203,13 @@ struct AppLoadState {
     // With Blizzard's UI, the next state is set up ahead with Blizzard's
     // addons loaded; a reload takes it while what it was made from holds.
     std::shared_ptr<BlizzardAhead> blizzard_ahead;
+    // The last one taken, with the frame store it replaced: the next one's
+    // worker lets go of them.
+    std::shared_ptr<BlizzardAhead> taken_ahead;
+    // The Lua memory regions the last reload that took a state set up ahead
+    // carved after taking it (the developer's addons, the login events):
+    // the next state set up ahead touches as much in advance on its worker.
+    std::size_t reload_region_bytes = 0;
     // A files.bin write that failed, kept to be written at the next load.
     std::optional<GameFileMap> unsaved_files_cache;
 

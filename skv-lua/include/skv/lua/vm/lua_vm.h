@@ -75,6 +75,13 @@ public:
 
     // Bytes the state holds now.
     std::size_t memory_bytes() const { return allocated_; }
+    // Bytes of the regions its small blocks have come from (see LuaHeap).
+    std::size_t region_bytes() const;
+    // Maps and writes memory for the state's next `bytes` of small blocks
+    // now, so that the thread that later runs the state doesn't pay the
+    // page faults; answers the bytes held so. Only for the thread that owns
+    // the state.
+    std::size_t touch_memory_in_advance(std::size_t bytes);
     void set_memory_limit(std::size_t bytes) { memory_limit_ = bytes; }
     std::size_t memory_limit() const { return memory_limit_; }
 

@@ -216,8 +216,8 @@ public:
 
     // A World for a next state set up ahead further than its bootstrap (with
     // addons loaded into it on a worker thread, as a reload would load
-    // them), to be adopted by this World's next reload. It starts with a
-    // deferred state, shares this World's stores, chunk cache and clock, and
+    // them), to be adopted by this World's next reload. It starts with no
+    // Lua state (its first reload, on the worker, makes one), shares this World's stores, chunk cache and clock, and
     // keeps its own queues and its own copies of the stores that Lua code
     // writes (session CVars, Edit Mode and chat settings, the on-demand
     // planner, the error-frame switch), so that nothing it runs reaches this
@@ -230,8 +230,17 @@ public:
     // queued lines, CPU samples, conflicts, written stores), in place of
     // the current one, as a reload that set up that state itself would
     // leave it; returns the milliseconds it took. Checked first with
-    // ahead_inputs_hold.
+    // ahead_inputs_hold. The ahead World is left with no state: it is only
+    // fit to be destroyed.
     double adopt_ahead_world(World&& ahead);
+    // Maps and writes the memory for the state's next `bytes` of small
+    // blocks; for an ahead World on its worker, so that the reload that
+    // adopts its state runs the developer's addons into memory that takes
+    // no page fault.
+    void touch_memory_in_advance(std::size_t bytes) { vm_->touch_memory_in_advance(bytes); }
+    // Bytes of the regions the state's small blocks have come from (memory
+    // touched in advance counts once a block is carved from it).
+    std::size_t vm_region_bytes() const { return vm_ ? vm_->region_bytes() : 0; }
 
     void record_cpu_sample(const std::string& name, double elapsed_ms, double mem_delta_kb) {
         cpu_samples_.record(state(), name, elapsed_ms, mem_delta_kb);
@@ -352,6 +361,7 @@ private:
     // A caller's bootstrap; the program's own is only viewed.
     std::string own_bootstrap_source_;
     std::string_view bootstrap_source_;
+    // None only in an ahead World before its first reload and after its adoption.
     std::unique_ptr<LuaVm> vm_;
     std::chrono::steady_clock::time_point clock_origin_;
     std::uint64_t vm_generation_ = 1;
