@@ -46,13 +46,13 @@ void StructureMemo::follow(const FrameLayoutDag& store) {
     serial_ = store.change_serial();
 }
 
-const std::vector<std::uint32_t>* StructureMemo::visible(const std::vector<std::string>& first_walked) const {
+const std::vector<std::uint32_t>* StructureMemo::visible(const std::vector<std::uint32_t>& first_walked) const {
     // Walks cut short by the depth limit answer by the order they began in.
     if (!visible_known_ || first_walked != first_walked_) return nullptr;
     return &visible_;
 }
 
-void StructureMemo::keep_visible(const std::vector<std::string>& first_walked,
+void StructureMemo::keep_visible(const std::vector<std::uint32_t>& first_walked,
                                  const std::vector<std::uint32_t>& visible) {
     visible_known_ = true;
     first_walked_ = first_walked;

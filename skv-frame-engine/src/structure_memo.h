@@ -23,9 +23,9 @@ public:
     // Brings the memo up to date with the store.
     void follow(const FrameLayoutDag& store);
 
-    // The visible set kept for walks that began with these names, if any.
-    const std::vector<std::uint32_t>* visible(const std::vector<std::string>& first_walked) const;
-    void keep_visible(const std::vector<std::string>& first_walked, const std::vector<std::uint32_t>& visible);
+    // The visible set kept for walks that began with these records, if any.
+    const std::vector<std::uint32_t>* visible(const std::vector<std::uint32_t>& first_walked) const;
+    void keep_visible(const std::vector<std::uint32_t>& first_walked, const std::vector<std::uint32_t>& visible);
 
     // Every record whose parent is the record at `index`, shown or not, in
     // name order.
@@ -40,7 +40,7 @@ private:
     // the shown flag in the lowest.
     std::vector<std::uint64_t> keys_;
     bool visible_known_ = false;
-    std::vector<std::string> first_walked_;
+    std::vector<std::uint32_t> first_walked_;
     std::vector<std::uint32_t> visible_;
     // The children of record i are children_[child_starts_[i]] up to
     // children_[child_starts_[i + 1]]; empty when not known.

@@ -47,13 +47,13 @@ private:
 }  // namespace
 
 std::vector<std::uint32_t> effectively_shown_records(const FrameLayoutDag& store,
-                                                     const std::vector<std::string>& first_walked) {
+                                                     const std::vector<std::uint32_t>& first_walked) {
     StructureMemo& memo = store.structure_memo();
     memo.follow(store);
     if (const std::vector<std::uint32_t>* kept = memo.visible(first_walked)) return *kept;
     ShownWalker walker(store);
-    for (const std::string& name : first_walked) {
-        if (const std::uint32_t index = store.index_of(name); index != FrameLayoutDag::kNoFrame) walker.shown(index);
+    for (const std::uint32_t index : first_walked) {
+        if (index < store.size()) walker.shown(index);
     }
     // Every name the first walks reached is a record of the store, so the
     // pass over the store in name order gives the whole answer, sorted.
@@ -63,6 +63,16 @@ std::vector<std::uint32_t> effectively_shown_records(const FrameLayoutDag& store
     }
     memo.keep_visible(first_walked, shown);
     return shown;
+}
+
+std::vector<std::uint32_t> effectively_shown_records(const FrameLayoutDag& store,
+                                                     const std::vector<std::string>& first_walked) {
+    std::vector<std::uint32_t> indices;
+    indices.reserve(first_walked.size());
+    for (const std::string& name : first_walked) {
+        if (const std::uint32_t index = store.index_of(name); index != FrameLayoutDag::kNoFrame) indices.push_back(index);
+    }
+    return effectively_shown_records(store, indices);
 }
 
 std::vector<std::string> effectively_shown_frames(const FrameLayoutDag& store,

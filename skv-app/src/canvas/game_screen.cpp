@@ -570,8 +570,8 @@ std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const s
 
 LayoutResult layout_visible_frames(lua::World* world, FrameLayoutDag& store, TextMeasurer* measurer, float ui_width,
                                    float ui_height) {
-    std::vector<std::string> shown_ids;
-    if (world != nullptr) shown_ids = lua::sync_visible_frames(*world, store);
+    std::vector<std::uint32_t> shown_ids;
+    if (world != nullptr) shown_ids = lua::sync_visible_records(*world, store);
     // By record number: tens of thousands of names copied into a set every
     // drawn frame would cost more than the layout they feed.
     return layout_frames(store, ui_width, ui_height, measurer, effectively_shown_records(store, shown_ids));

@@ -293,9 +293,15 @@ void apply_inspector_edit(World& world, const std::string& frame_id, float width
 }
 
 std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frames) {
+    std::vector<std::string> ids;
+    for (const std::uint32_t index : sync_visible_records(world, frames)) ids.push_back(frames.record_at(index).name);
+    return ids;
+}
+
+std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& frames) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    std::vector<std::string> ids;
+    std::vector<std::uint32_t> ids;
     if (!push_global_function(L, kVisibleSyncSet)) return ids;
     {
         ScriptDeadline deadline(world.vm());
@@ -333,7 +339,16 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
             lua_rawget(L, frame);
             bool hidden = lua_type(L, -1) == LUA_TBOOLEAN && !lua_toboolean(L, -1);
             lua_pop(L, 1);
-            std::optional<std::string> id = raw_text_field(L, frame, frame_field::kDagId);
+            // The id stays on the stack while it is used: a view of it
+            // needs no copy.
+            lua_pushstring(L, frame_field::kDagId);
+            lua_rawget(L, frame);
+            std::optional<std::string_view> id;
+            if (lua_type(L, -1) == LUA_TSTRING) {
+                std::size_t length = 0;
+                const char* text = lua_tolstring(L, -1, &length);
+                id = std::string_view(text, length);
+            }
             std::uint32_t index = id ? frames.index_of(*id) : FrameLayoutDag::kNoFrame;
             bool marked = changed == 0;
             if (changed != 0) {
@@ -362,7 +377,8 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
                     if (digest) frames.set_read_mark(index, *digest);
                 }
             }
-            if (!hidden && id) ids.push_back(std::move(*id));
+            if (!hidden && index != FrameLayoutDag::kNoFrame) ids.push_back(index);
+            lua_pop(L, 1);
         }
         lua_pop(L, 1);
     }

@@ -24,4 +24,10 @@ std::vector<std::string> effectively_shown_frames(const FrameLayoutDag& store,
 std::vector<std::uint32_t> effectively_shown_records(const FrameLayoutDag& store,
                                                      const std::vector<std::string>& first_walked);
 
+// The same with the first walks given as record numbers (numbers past the
+// store's end are passed over), which the drawn frames use: no name is
+// looked up again.
+std::vector<std::uint32_t> effectively_shown_records(const FrameLayoutDag& store,
+                                                     const std::vector<std::uint32_t>& first_walked);
+
 }  // namespace skv

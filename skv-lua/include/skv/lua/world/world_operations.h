@@ -100,6 +100,10 @@ void apply_inspector_edit(World& world, const std::string& frame_id, float width
 // Copies the visible set into the store; answers the ids of its shown frames.
 std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frames);
 
+// The same, answering the shown frames' record numbers in the store: what
+// the drawn frames use, with no id copied or looked up twice.
+std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& frames);
+
 // "char" with typed text or "key" with a key name; true when a frame took it.
 bool send_key_input(World& world, const std::string& kind, const std::string& value);
 
