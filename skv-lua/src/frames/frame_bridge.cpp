@@ -713,11 +713,19 @@ void mark_global_frame_changed(lua_State* L, const char* name) {
     lua_settop(L, top);
 }
 
+namespace {
+
+// Whether read_frame_table would call Lua code for the table (a placement
+// or widget snapshot that is not the bootstrap's own, or one of its own
+// that may answer for the table): its record then depends on more than
+// the table's fields, so no mark or digest of the table can vouch for it.
 bool frame_read_calls_lua(lua_State* L, int table, BridgeFunctions functions) {
     table = absolute(L, table);
     return (functions.placement != 0 && (!functions.own_placement || may_have_placement(L, table))) ||
            (functions.snapshot != 0 && (!functions.own_snapshot || may_have_widget(L, table)));
 }
+
+}  // namespace
 
 BridgeFunctions push_bridge_functions(lua_State* L) {
     BridgeFunctions functions;

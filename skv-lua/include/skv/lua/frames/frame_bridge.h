@@ -86,12 +86,6 @@ void note_own_bridge_functions(lua_State* L);
 // own writes into a frame table must reach the next visible sync too.
 void mark_global_frame_changed(lua_State* L, const char* name);
 
-// Whether read_frame_table would call Lua code for the table (a placement
-// or widget snapshot that is not the bootstrap's own, or one of its own
-// that may answer for the table): its record then depends on more than
-// the table's fields, so no mark or digest of the table can vouch for it.
-bool frame_read_calls_lua(lua_State* L, int table, BridgeFunctions functions);
-
 // Digests of what read_frame_table reads of frame tables, so that a sync
 // that runs every drawn frame copies only the tables that changed since
 // its last copy. A digest covers every key the read looks at, nested
