@@ -316,8 +316,9 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
     // Most frames are as they were at the last drawn frame. The bootstrap
     // marks a table whenever it writes a field the read looks at, so only
     // marked tables, new ones, those whose record has no read mark and
-    // those whose read calls Lua code are copied. Every sync also digests its own share of the unmarked tables
-    // and copies those whose digest moved: a write that went unmarked
+    // those whose read calls Lua code are copied. Every sync also digests
+    // its own share of the unmarked tables and copies those whose digest
+    // moved: a write that went unmarked
     // still reaches the screen, a few drawn frames late, instead of never.
     FrameTableDigests digests(L);
     table_values::InternedKeys keys(L);

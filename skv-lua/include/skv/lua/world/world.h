@@ -217,7 +217,8 @@ public:
     // A World for a next state set up ahead further than its bootstrap (with
     // addons loaded into it on a worker thread, as a reload would load
     // them), to be adopted by this World's next reload. It starts with no
-    // Lua state (its first reload, on the worker, makes one), shares this World's stores, chunk cache and clock, and
+    // Lua state (its first reload, on the worker, makes one), shares this
+    // World's stores, chunk cache and clock, and
     // keeps its own queues and its own copies of the stores that Lua code
     // writes (session CVars, Edit Mode and chat settings, the on-demand
     // planner, the error-frame switch), so that nothing it runs reaches this
