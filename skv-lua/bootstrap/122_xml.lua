@@ -98,6 +98,24 @@ do
     return nil
   end
 
+  -- What an inherits list resolves to (the attributes it gives and the
+  -- order its templates apply in) is worked out once per list text and
+  -- shared by every object that names it: Blizzard's UI builds tens of
+  -- thousands of objects from a few thousand lists. A list may name a
+  -- template that isn't registered yet, so registering one forgets them all.
+  local chains = {}
+  local function forgetChains()
+    chains = {}
+  end
+  local function chainOf(list)
+    local chain = chains[list]
+    if chain == nil then
+      chain = { attrs = {} }
+      chains[list] = chain
+    end
+    return chain
+  end
+
   local function registerTemplate(el, ctx)
     local name = attrOf(el, "name")
     if type(name) ~= "string" or name == "" then
@@ -106,6 +124,7 @@ do
     end
     if __SKV_XML_TEMPLATES[name] ~= nil then return end
     __SKV_XML_TEMPLATES[name] = { el = el, file = ctx.file }
+    forgetChains()
     if isTrue(attrOf(el, "intrinsic")) then
       __SKV_XML_INTRINSICS[lower(name)] = { base = elementType(el) or "Frame", template = name }
     end
@@ -142,6 +161,26 @@ do
     return found
   end
   xml.inheritedAttr = inheritedAttr
+
+  -- inheritedAttr with the inherits list's answer kept in its chain.
+  local noValue = {}
+  local function chainAttr(el, key)
+    local attrs = type(el) == "table" and el.attrs
+    if type(attrs) ~= "table" then return nil end
+    local own = attrs[key]
+    if own ~= nil then return own end
+    local inherits = attrs.inherits
+    if type(inherits) ~= "string" then return inheritedAttr(el, key) end
+    local known = chainOf(inherits).attrs
+    local value = known[key]
+    if value == nil then
+      value = inheritedAttr({ attrs = { inherits = inherits } }, key, 0)
+      if value == nil then value = noValue end
+      known[key] = value
+    end
+    if value == noValue then return nil end
+    return value
+  end
 
   function __SKV_ResolveFrameType(frameType, callerLocation)
     local lowered = lower(frameType or "Frame")
@@ -222,7 +261,7 @@ do
     end
 
     local owner = parent
-    local parentName = inheritedAttr(el, "parent")
+    local parentName = chainAttr(el, "parent")
     if parentName ~= nil then
       local expanded = __SKV_ExpandParentName(parentName, parent)
       local found = model.frameByIdOrName(expanded)
@@ -251,7 +290,7 @@ do
       object:SetDrawLayer(layer and layer.level or "ARTWORK", layer and layer.sublevel or 0)
       if layer and layer.blend then object._blendMode = layer.blend end
     end
-    if owner then putOnOwner(object, owner, inheritedAttr(el, "parentkey"), inheritedAttr(el, "parentarray")) end
+    if owner then putOnOwner(object, owner, chainAttr(el, "parentkey"), chainAttr(el, "parentarray")) end
 
     if intrinsicTemplate then applyTemplateList(object, intrinsicTemplate, ctx, el) end
     local inherits = attrOf(el, "inherits")
@@ -276,33 +315,87 @@ do
   end
   xml.isFontObject = isFontObject
 
-  applyTemplateList = function(object, list, ctx, el, depth, budget)
-    depth = depth or 1
-    budget = budget or { left = templateBudget }
+  -- The steps of an inherits list in the order the templates apply: each
+  -- template's own inherits before its element, a name that isn't an XML
+  -- template looked at again when it applies (a font object or a Lua
+  -- template may appear later). A step below the top keeps the file and
+  -- element its report names; the top's name the caller's.
+  local function planChain(list, depth, budget, steps, file, el, intrinsic)
     for name in eachName(list) do
-      if name:find("Secure", 1, true) then object._protected = true end
+      local secure = name:find("Secure", 1, true) ~= nil
       local template = __SKV_XML_TEMPLATES[name]
-      local fontObject = rawget(_G, name)
-      if not template and rawget(object, "_type") == "FontString" and isFontObject(fontObject) then
-        if type(object.SetFontObject) == "function" then object:SetFontObject(fontObject) end
-      elseif template then
-        if depth > 32 or budget.left <= 0 then
-          warn(ctx, el, "Template '" .. name .. "' inherits itself")
-          return
-        end
-        budget.left = budget.left - 1
-        local sub = xml.subContext(ctx, template.file)
-        if __SKV_XML_INTRINSICS[lower(name)] then sub.intrinsic = true end
-        local inherits = attrOf(template.el, "inherits")
-        if inherits then applyTemplateList(object, inherits, sub, template.el, depth + 1, budget) end
-        applyElement(object, template.el, sub)
-      elseif __SKV_TEMPLATES[name] then
-        local luaTemplate = __SKV_TEMPLATES[name]
-        if type(luaTemplate.mixin) == "table" then Mixin(object, luaTemplate.mixin) end
-        if type(luaTemplate.onCreate) == "function" then luaTemplate.onCreate(object) end
+      if not template then
+        steps[#steps + 1] = { name = name, secure = secure, file = file, el = el }
+      elseif depth > 32 or budget.left <= 0 then
+        steps[#steps + 1] = { name = name, secure = secure, file = file, el = el, loops = true }
+        return
       else
-        warn(ctx, el, "Template '" .. name .. "' isn't loaded (SKV doesn't load Blizzard's FrameXML templates); "
-          .. describe(object) .. " is built without it")
+        budget.left = budget.left - 1
+        if secure then steps[#steps + 1] = { secure = true } end
+        local applied = intrinsic or __SKV_XML_INTRINSICS[lower(name)] ~= nil
+        local inherits = attrOf(template.el, "inherits")
+        if inherits then planChain(inherits, depth + 1, budget, steps, template.file, template.el, applied) end
+        steps[#steps + 1] = { apply = template.el, file = template.file, intrinsic = applied }
+      end
+    end
+  end
+
+  -- A template's context under ctx: its own file and intrinsic mark, the
+  -- rest from ctx. One per file and mark is kept on ctx, so the objects of
+  -- one top-level element share them instead of making two tables for
+  -- every template they apply.
+  local function templateContext(ctx, file, intrinsic)
+    local kept = rawget(ctx, "templateContexts")
+    if kept == nil then
+      kept = {}
+      rawset(ctx, "templateContexts", kept)
+    end
+    local byFile = kept[intrinsic]
+    if byFile == nil then
+      byFile = {}
+      kept[intrinsic] = byFile
+    end
+    local sub = byFile[file]
+    if sub == nil then
+      sub = xml.subContext(ctx, file)
+      if intrinsic then sub.intrinsic = true end
+      byFile[file] = sub
+    end
+    return sub
+  end
+
+  -- A template registered while a chain applies (a virtual element inside
+  -- a template) counts from the next object on.
+  applyTemplateList = function(object, list, ctx, el)
+    local chain = chainOf(list)
+    local steps = chain.steps
+    if steps == nil then
+      steps = {}
+      planChain(list, 1, { left = templateBudget }, steps, nil, nil, false)
+      chain.steps = steps
+    end
+    for i = 1, #steps do
+      local step = steps[i]
+      if step.secure then object._protected = true end
+      local name = step.name
+      if step.apply then
+        applyElement(object, step.apply, templateContext(ctx, step.file, step.intrinsic))
+      elseif name then
+        local reportCtx, reportEl = ctx, el
+        if step.file then reportCtx, reportEl = { file = step.file }, step.el end
+        local fontObject = rawget(_G, name)
+        if step.loops then
+          warn(reportCtx, reportEl, "Template '" .. name .. "' inherits itself")
+        elseif rawget(object, "_type") == "FontString" and isFontObject(fontObject) then
+          if type(object.SetFontObject) == "function" then object:SetFontObject(fontObject) end
+        elseif __SKV_TEMPLATES[name] then
+          local luaTemplate = __SKV_TEMPLATES[name]
+          if type(luaTemplate.mixin) == "table" then Mixin(object, luaTemplate.mixin) end
+          if type(luaTemplate.onCreate) == "function" then luaTemplate.onCreate(object) end
+        else
+          warn(reportCtx, reportEl, "Template '" .. name .. "' isn't loaded (SKV doesn't load Blizzard's FrameXML templates); "
+            .. describe(object) .. " is built without it")
+        end
       end
     end
   end
@@ -311,6 +404,7 @@ do
     parentkey = true, parentarray = true, mixin = true, securemixin = true, useatlassize = true }
 
   function xml.applyMixins(object, names, ctx, el)
+    if names == nil then return end
     for name in eachName(names) do
       local mixin = rawget(_G, name)
       if type(mixin) == "table" then
@@ -478,7 +572,7 @@ do
         local parent = rawget(object, "_parentFrame")
         if parent then
           local listed = { attrs = { inherits = list } }
-          putOnOwner(object, parent, inheritedAttr(listed, "parentkey", 0), inheritedAttr(listed, "parentarray", 0))
+          putOnOwner(object, parent, chainAttr(listed, "parentkey"), chainAttr(listed, "parentarray"))
         end
         applyTemplateList(object, list, ctx, nil)
         ctx.loads[#ctx.loads + 1] = object

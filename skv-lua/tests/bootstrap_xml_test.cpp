@@ -91,6 +91,77 @@ TEST_F(BootstrapXml, TemplateInstancesKeepTheirOwnValuesAndScripts) {
     EXPECT_EQ(lua("local f = CreateFrame('Frame') return rawget(f, '_source')", "@A/code.lua"), "A/code.lua:1");
 }
 
+// What an inherits list resolves to is kept per list: every object naming
+// the list must still get each template's values in order (an override
+// deeper in the chain loses to one nearer the object, a later template in
+// the list wins), and a template loaded after the list was first used must
+// count for the objects built after it.
+TEST_F(BootstrapXml, InheritsChainsKeepEveryOverrideAcrossObjects) {
+    messages();
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XBase" virtual="true" parentKey="FromBase">
+    <Size x="10" y="10"/>
+    <KeyValues><KeyValue key="a" value="base"/><KeyValue key="b" value="base"/><KeyValue key="c" value="base"/></KeyValues>
+    <Layers><Layer><Texture parentKey="Icon"><Size x="1" y="1"/></Texture></Layer></Layers>
+    <Scripts><OnLoad>self.order = (self.order or '') .. 'B'</OnLoad></Scripts>
+  </Frame>
+  <Frame name="XMid" virtual="true" inherits="XBase" parentKey="FromMid">
+    <Size x="20"/>
+    <KeyValues><KeyValue key="b" value="mid"/></KeyValues>
+    <Scripts><OnLoad inherit="append">self.order = (self.order or '') .. 'M'</OnLoad></Scripts>
+  </Frame>
+  <Frame name="XTop" virtual="true" inherits="XMid">
+    <KeyValues><KeyValue key="a" value="top"/></KeyValues>
+  </Frame>
+  <Frame name="XOther" virtual="true" parentKey="FromOther" parentArray="Others">
+    <KeyValues><KeyValue key="a" value="other"/><KeyValue key="b" value="other"/></KeyValues>
+  </Frame>
+  <Frame name="XHolder">
+    <Frames>
+      <Frame name="XOne" inherits="XTop"/>
+      <Frame name="XTwo" inherits="XTop"/>
+      <Frame name="XOwnKey" inherits="XTop" parentKey="Own"/>
+      <Frame name="XOtherLast" inherits="XTop, XOther"/>
+      <Frame name="XOtherFirst" inherits="XOther, XTop"/>
+      <Frame name="XEarly" inherits="XTop, XLate"/>
+    </Frames>
+  </Frame>
+</Ui>)"),
+              "");
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XLate" virtual="true" parentKey="FromLate">
+    <KeyValues><KeyValue key="c" value="late"/></KeyValues>
+  </Frame>
+  <Frame name="XHolder2">
+    <Frames><Frame name="XAfter" inherits="XTop, XLate"/></Frames>
+  </Frame>
+</Ui>)",
+                       "A/b.xml"),
+              "");
+    lua("XByCode = CreateFrame('Frame', 'XByCode', XHolder2, 'XTop')");
+    expect_cases({
+        {"return XOne.a .. XOne.b .. XOne.c .. XTwo.a .. XTwo.b .. XTwo.c", "topmidbasetopmidbase"},
+        {"return XOne:GetWidth() .. XOne:GetHeight() .. XOne.Icon:GetWidth() .. tostring(XOne.Icon ~= XTwo.Icon)",
+         "20101true"},
+        {"return XOne.order .. XTwo.order .. XByCode.order", "MBMBMB"},
+        // The last object of a key holds it; the last template of the list
+        // that gives a key names it.
+        {"return tostring(XHolder.FromMid == XEarly) .. tostring(XHolder.FromBase) .. tostring(XHolder.Own == XOwnKey)"
+         " .. tostring(XHolder.FromOther == XOtherLast)",
+         "truenil" "truetrue"},
+        {"return XOtherLast.a .. XOtherLast.b .. XOtherFirst.a .. XOtherFirst.b", "otherothertopmid"},
+        {"return #XHolder.Others .. tostring(XHolder.Others[1] == XOtherLast) .. tostring(XHolder.Others[2] == XOtherFirst)",
+         "2truetrue"},
+        // XLate wasn't loaded when XEarly was built; XAfter names the same
+        // list after it was.
+        {"return XEarly.c .. ' ' .. XAfter.c .. ' ' .. tostring(XHolder2.FromLate == XAfter)"
+         " .. tostring(XHolder2.FromMid == XByCode)",
+         "base late truetrue"},
+        {"return tostring(XByCode.a) .. XByCode.b .. XByCode:GetWidth()", "topmid20"},
+    });
+    EXPECT_TRUE(contains(messages(), "Template 'XLate' isn't loaded"));
+}
+
 TEST_F(BootstrapXml, ReportsWhatItDoesNotReadOncePerPlace) {
     messages();
     ASSERT_EQ(load_xml(R"(<Ui>
@@ -283,6 +354,34 @@ TEST_F(BootstrapXml, IntrinsicPostcallRunsAfterTheInstanceHandler) {
         {"CLICKS = '' XUsesIntrinsic:SetScript('OnClick', nil) XUsesIntrinsic:GetScript('OnClick')(XUsesIntrinsic) return CLICKS",
          "intrinsic,"},
         {"local f = CreateFrame('XIntrinsic') return f:GetObjectType()", "Button"},
+    });
+}
+
+// Objects of one top-level element share the context of each template
+// file they use: an intrinsic template's mark must not reach a plain
+// template of the same file.
+TEST_F(BootstrapXml, AnIntrinsicTemplateMarksOnlyItsOwnScripts) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Button name="XIntrinsicKind" intrinsic="true">
+    <Scripts><OnClick intrinsicOrder="postcall">CLICKS = (CLICKS or '') .. 'intrinsic,'</OnClick></Scripts>
+  </Button>
+  <Button name="XPlainKind" virtual="true">
+    <Scripts><OnClick>CLICKS = (CLICKS or '') .. 'plain,'</OnClick></Scripts>
+  </Button>
+  <Frame name="XKinds">
+    <Frames>
+      <XIntrinsicKind parentKey="A"/>
+      <Button parentKey="B" inherits="XPlainKind"/>
+      <XIntrinsicKind parentKey="C"/>
+    </Frames>
+  </Frame>
+</Ui>)"),
+              "");
+    expect_cases({
+        {"CLICKS = '' for _, k in ipairs({ 'A', 'B', 'C' }) do"
+         " XKinds[k]:SetScript('OnClick', function() CLICKS = CLICKS .. k .. ',' end)"
+         " XKinds[k]:GetScript('OnClick')(XKinds[k]) end return CLICKS",
+         "A,intrinsic,B,C,intrinsic,"},
     });
 }
 
