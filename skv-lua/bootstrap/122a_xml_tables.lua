@@ -49,13 +49,29 @@ do
     end
     return found
   end
+  -- The last child of the one allowed (lower-cased) tag, the others
+  -- reported: most elements allow one, and this makes no table for it.
+  local function onlyChild(el, ctx, allowed)
+    local found
+    for i = 1, #el do
+      local child = el[i]
+      if type(child) == "table" then
+        if lower(child.tag) == allowed then
+          found = child
+        else
+          xml.notRead(ctx, child, el)
+        end
+      end
+    end
+    return found
+  end
 
   -- x and y, overridden by an AbsDimension child's.
   function xml.sizeOf(el, ctx)
     local x, y = tonumber(attrOf(el, "x")), tonumber(attrOf(el, "y"))
     local dimension
     if ctx then
-      dimension = onlyChildren(el, ctx, { absdimension = true }).absdimension
+      dimension = onlyChild(el, ctx, "absdimension")
     else
       for i = 1, #el do
         if type(el[i]) == "table" and lower(el[i].tag) == "absdimension" then dimension = el[i] end
@@ -70,7 +86,7 @@ do
   local sizeOf = xml.sizeOf
 
   local function insetsOf(el, ctx)
-    local source = onlyChildren(el, ctx, { absinset = true }).absinset or el
+    local source = onlyChild(el, ctx, "absinset") or el
     return number(attrOf(source, "left"), 0), number(attrOf(source, "right"), 0), number(attrOf(source, "top"), 0),
       number(attrOf(source, "bottom"), 0)
   end
@@ -123,7 +139,7 @@ do
     local point = string.upper(attrOf(el, "point") or "CENTER")
     local relativePoint = string.upper(attrOf(el, "relativepoint") or point)
     local x, y = tonumber(attrOf(el, "x")), tonumber(attrOf(el, "y"))
-    local offset = onlyChildren(el, ctx, { offset = true }).offset
+    local offset = onlyChild(el, ctx, "offset")
     if offset then
       local ox, oy = sizeOf(offset, ctx)
       x, y = ox or x, oy or y
@@ -591,8 +607,9 @@ do
     call(object, "SetResizeBounds", minW or 0, minH or 0, maxW, maxH)
   end
   local function textureChild(method, level, blend)
+    local layer = { level = level, sublevel = 0, blend = blend }
     return function(object, el, ctx)
-      local texture = xml.createObject(el, object, { level = level, sublevel = 0, blend = blend }, ctx, "Texture")
+      local texture = xml.createObject(el, object, layer, ctx, "Texture")
       if texture then call(object, method, texture) end
     end
   end
@@ -607,8 +624,9 @@ do
     "ColorAlphaTexture", "ColorAlphaThumbTexture" }) do
     C[string.lower(kind)] = textureChild("Set" .. kind, "ARTWORK")
   end
+  local buttonTextLayer = { level = "ARTWORK", sublevel = 0 }
   C.buttontext = function(object, el, ctx)
-    local text = xml.createObject(el, object, { level = "ARTWORK", sublevel = 0 }, ctx, "FontString")
+    local text = xml.createObject(el, object, buttonTextLayer, ctx, "FontString")
     if not text then return end
     call(object, "SetFontString", text)
   end
@@ -668,7 +686,7 @@ do
       reverse = reverse ~= nil and isTrue(reverse) or nil }
   end
   C.texcoords = function(object, el, ctx)
-    local rect = onlyChildren(el, ctx, { rect = true }).rect
+    local rect = onlyChild(el, ctx, "rect")
     if rect then
       local values = {}
       for i, key in ipairs({ "ulx", "uly", "llx", "lly", "urx", "ury", "lrx", "lry" }) do
@@ -715,7 +733,7 @@ do
   end
   C.fontheight = function(object, el, ctx)
     local value = tonumber(attrOf(el, "val"))
-    local absolute = onlyChildren(el, ctx, { absvalue = true }).absvalue
+    local absolute = onlyChild(el, ctx, "absvalue")
     if absolute then value = tonumber(attrOf(absolute, "val")) or value end
     if value then fontParts(object, nil, value, nil, nil) end
   end
@@ -739,7 +757,7 @@ do
     blingtexture = "SetBlingTexture" }) do
     C[tag] = function(object, el, ctx)
       xml.reportUnknownAttributes(ctx, el, swipeAttributes)
-      local colour = onlyChildren(el, ctx, { color = true }).color
+      local colour = onlyChild(el, ctx, "color")
       local r, g, b, a = 1, 1, 1, 1
       if colour then r, g, b, a = colorOf(colour) end
       call(object, method, attrOf(el, "file"), r, g, b, a)
