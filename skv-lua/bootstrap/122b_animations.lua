@@ -635,7 +635,11 @@ do
       _offsetX = 0, _offsetY = 0, _fromScaleX = 1, _fromScaleY = 1, _toScaleX = 1, _toScaleY = 1,
       _origin = { "CENTER", 0, 0 }, _radians = 0, _flipRows = 1, _flipColumns = 1, _flipFrames = 0, _flipFrameWidth = 0,
       _flipFrameHeight = 0, _startColor = { 1, 1, 1, 1 }, _endColor = { 1, 1, 1, 1 }, _fromPercent = 0, _toPercent = 0,
-      _curve = "NONE", _controlPoints = {} }, animMetas[lowerName])
+      _curve = "NONE", _controlPoints = {},
+      -- Not set yet, but named here so that the table is sized for the
+      -- target an animation is nearly always given next, instead of
+      -- growing (and leaving its first hash part behind) when it is.
+      _target = nil, _childKey = nil, _targetKey = nil, _targetName = nil }, animMetas[lowerName])
     self._anims[#self._anims + 1] = anim
     if type(name) == "string" and name ~= "" then
       if not model.setNamedGlobal(name, anim, "Animation") then anim._name = nil end
@@ -694,6 +698,13 @@ do
     return false
   end
 
+  -- The attributes read as one number each, by the setter they go to.
+  local timingSetters = { duration = "SetDuration", order = "SetOrder", startdelay = "SetStartDelay",
+    enddelay = "SetEndDelay" }
+  local numberSetters = { degrees = "SetDegrees", radians = "SetRadians", flipbookrows = "SetFlipBookRows",
+    flipbookcolumns = "SetFlipBookColumns", flipbookframes = "SetFlipBookFrames",
+    flipbookframewidth = "SetFlipBookFrameWidth", flipbookframeheight = "SetFlipBookFrameHeight",
+    frompercent = "SetFromPercent", topercent = "SetToPercent" }
   applyAnimation = function(anim, el, ctx)
     __SKV_XmlLocation = ctx.file .. ":" .. tostring(el.line or 1)
     xml.reportUnknownAttributes(ctx, el, animAttributes)
@@ -701,8 +712,7 @@ do
     xml.applyMixins(anim, attrOf(el, "securemixin"), ctx, el)
     local methods = __SKV_ANIM_TYPE_METHODS[string.lower(anim._type)] or {}
     local function numberAttr(key) return tonumber(attrOf(el, key)) end
-    for key, setter in pairs({ duration = "SetDuration", order = "SetOrder", startdelay = "SetStartDelay",
-      enddelay = "SetEndDelay" }) do
+    for key, setter in pairs(timingSetters) do
       if attrOf(el, key) ~= nil then anim[setter](anim, numberAttr(key)) end
     end
     if attrOf(el, "smoothing") ~= nil then anim:SetSmoothing(attrOf(el, "smoothing")) end
@@ -734,10 +744,7 @@ do
     pairAttr("scalex", "scaley", "SetScale", nil, 1)
     pairAttr("fromscalex", "fromscaley", "SetScaleFrom", "GetScaleFrom")
     pairAttr("toscalex", "toscaley", "SetScaleTo", "GetScaleTo")
-    for key, method in pairs({ degrees = "SetDegrees", radians = "SetRadians", flipbookrows = "SetFlipBookRows",
-      flipbookcolumns = "SetFlipBookColumns", flipbookframes = "SetFlipBookFrames",
-      flipbookframewidth = "SetFlipBookFrameWidth", flipbookframeheight = "SetFlipBookFrameHeight",
-      frompercent = "SetFromPercent", topercent = "SetToPercent" }) do
+    for key, method in pairs(numberSetters) do
       if attrOf(el, key) ~= nil then typed(method, numberAttr(key)) end
     end
     if attrOf(el, "curve") ~= nil then typed("SetCurveType", attrOf(el, "curve")) end
