@@ -8,6 +8,9 @@ do
   local model = __SKV_FRAME_MODEL
   local xml = model.xml
   local lower, attrOf, isTrue, warn, describe = xml.lower, xml.attrOf, xml.isTrue, xml.warn, xml.describe
+  -- An element's attributes are read from its table directly where many
+  -- are read; one without any reads as this, never written.
+  local noAttributes = {}
 
   local function call(object, method, ...)
     local fn = model.ownMethod(object, method)
@@ -115,9 +118,10 @@ do
 
   -- Anchors.
   local function anchorTarget(object, el)
-    local key = attrOf(el, "relativekey")
+    local attrs = type(el.attrs) == "table" and el.attrs or noAttributes
+    local key = attrs.relativekey
     if key ~= nil then return xml.keyPathTarget(object, key), key end
-    local relativeTo = attrOf(el, "relativeto")
+    local relativeTo = attrs.relativeto
     if relativeTo ~= nil then
       local name = __SKV_ExpandParentName(relativeTo, rawget(object, "_parentFrame"))
       return model.frameByIdOrName(name), name
@@ -126,6 +130,7 @@ do
   end
 
   function xml.applyAnchor(object, el, ctx, final)
+    local attrs = type(el.attrs) == "table" and el.attrs or noAttributes
     local target, label = anchorTarget(object, el)
     if type(target) ~= "table" then
       if final then
@@ -136,9 +141,9 @@ do
       end
       return
     end
-    local point = string.upper(attrOf(el, "point") or "CENTER")
-    local relativePoint = string.upper(attrOf(el, "relativepoint") or point)
-    local x, y = tonumber(attrOf(el, "x")), tonumber(attrOf(el, "y"))
+    local point = string.upper(attrs.point or "CENTER")
+    local relativePoint = string.upper(attrs.relativepoint or point)
+    local x, y = tonumber(attrs.x), tonumber(attrs.y)
     local offset = onlyChild(el, ctx, "offset")
     if offset then
       local ox, oy = sizeOf(offset, ctx)

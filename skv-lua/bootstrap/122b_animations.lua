@@ -653,6 +653,9 @@ do
 
   -- Building from XML.
   local lower, attrOf, isTrue, warn = xml.lower, xml.attrOf, xml.isTrue, xml.warn
+  -- An element's attributes are read from its table directly where many
+  -- are read; one without any reads as this, never written.
+  local noAttributes = {}
   local function set(keys)
     local known = {}
     for key in keys:gmatch("%S+") do known[key] = true end
@@ -706,19 +709,20 @@ do
     flipbookframewidth = "SetFlipBookFrameWidth", flipbookframeheight = "SetFlipBookFrameHeight",
     frompercent = "SetFromPercent", topercent = "SetToPercent" }
   applyAnimation = function(anim, el, ctx)
+    local attrs = type(el.attrs) == "table" and el.attrs or noAttributes
     __SKV_XmlLocation = ctx.file .. ":" .. tostring(el.line or 1)
     xml.reportUnknownAttributes(ctx, el, animAttributes)
-    xml.applyMixins(anim, attrOf(el, "mixin"), ctx, el)
-    xml.applyMixins(anim, attrOf(el, "securemixin"), ctx, el)
+    xml.applyMixins(anim, attrs.mixin, ctx, el)
+    xml.applyMixins(anim, attrs.securemixin, ctx, el)
     local methods = __SKV_ANIM_TYPE_METHODS[string.lower(anim._type)] or {}
-    local function numberAttr(key) return tonumber(attrOf(el, key)) end
+    local function numberAttr(key) return tonumber(attrs[key]) end
     for key, setter in pairs(timingSetters) do
-      if attrOf(el, key) ~= nil then anim[setter](anim, numberAttr(key)) end
+      if attrs[key] ~= nil then anim[setter](anim, numberAttr(key)) end
     end
-    if attrOf(el, "smoothing") ~= nil then anim:SetSmoothing(attrOf(el, "smoothing")) end
-    if attrOf(el, "childkey") ~= nil then anim:SetChildKey(attrOf(el, "childkey")) end
-    if attrOf(el, "targetkey") ~= nil then anim:SetTargetKey(attrOf(el, "targetkey")) end
-    if attrOf(el, "target") ~= nil then anim:SetTargetName(attrOf(el, "target")) end
+    if attrs.smoothing ~= nil then anim:SetSmoothing(attrs.smoothing) end
+    if attrs.childkey ~= nil then anim:SetChildKey(attrs.childkey) end
+    if attrs.targetkey ~= nil then anim:SetTargetKey(attrs.targetkey) end
+    if attrs.target ~= nil then anim:SetTargetName(attrs.target) end
     local function typed(method, ...)
       local fn = rawget(methods, method)
       if fn then
@@ -737,17 +741,17 @@ do
       end
       typed(method, x or cx, y or cy)
     end
-    if attrOf(el, "fromalpha") ~= nil then typed("SetFromAlpha", numberAttr("fromalpha")) end
-    if attrOf(el, "toalpha") ~= nil then typed("SetToAlpha", numberAttr("toalpha")) end
+    if attrs.fromalpha ~= nil then typed("SetFromAlpha", numberAttr("fromalpha")) end
+    if attrs.toalpha ~= nil then typed("SetToAlpha", numberAttr("toalpha")) end
     pairAttr("offsetx", "offsety", "SetOffset", "GetOffset")
     pairAttr("offsetu", "offsetv", "SetOffset", "GetOffset")
     pairAttr("scalex", "scaley", "SetScale", nil, 1)
     pairAttr("fromscalex", "fromscaley", "SetScaleFrom", "GetScaleFrom")
     pairAttr("toscalex", "toscaley", "SetScaleTo", "GetScaleTo")
     for key, method in pairs(numberSetters) do
-      if attrOf(el, key) ~= nil then typed(method, numberAttr(key)) end
+      if attrs[key] ~= nil then typed(method, numberAttr(key)) end
     end
-    if attrOf(el, "curve") ~= nil then typed("SetCurveType", attrOf(el, "curve")) end
+    if attrs.curve ~= nil then typed("SetCurveType", attrs.curve) end
     for i = 1, #el do
       local child = el[i]
       if type(child) == "table" and not commonChild(anim, child, ctx, el) then
