@@ -122,13 +122,16 @@ do
   -- behind "...", which cuts the game's long names; the stack still has them
   -- whole. The files on the stack from `level` up, and a text with each cut
   -- name that ends one of `names` given whole.
+  -- Every error a handler catches takes this walk (Blizzard's own load
+  -- raises hundreds): the host lists the stack's chunk names in one table
+  -- instead of a debug.getinfo table per level.
+  local stackSources = __host_stack_sources
   function __SKV_StackFileNames(level)
     local names = {}
-    while true do
-      local info = __debug.getinfo(level, "S")
-      if not info then break end
-      if type(info.source) == "string" and info.source:sub(1, 1) == "@" then names[#names + 1] = info.source:sub(2) end
-      level = level + 1
+    local sources = stackSources(level)
+    for i = 1, #sources do
+      local source = sources[i]
+      if source:sub(1, 1) == "@" then names[#names + 1] = source:sub(2) end
     end
     return names
   end
