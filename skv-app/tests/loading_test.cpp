@@ -242,24 +242,27 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
     auto storage = std::make_shared<MemoryGameFiles>();
     // Blizzard's frames, as plain tables in the frame list: one the next
     // Blizzard addon changes after the first one's frames were read, one
-    // the workspace addon changes and one its login handler hides.
+    // the workspace addon changes and one its login handler hides. Their
+    // writes mark the tables as the bootstrap's methods do.
     storage->add("Interface/AddOns/" + core + "/" + core + ".toc", "## SavedVariables: CORE_SV\nCore.lua\n");
     storage->add("Interface/AddOns/" + core + "/Core.lua",
                  "CORE_SV = (CORE_SV or '') .. 'x' CORE_SAW_A = tostring(A_ARGS) "
-                 "__SKV_FRAMES = __SKV_FRAMES or {} "
+                 "__SKV_FRAMES = __SKV_FRAMES or {} __SKV_CHANGED_FRAMES = __SKV_CHANGED_FRAMES or {} "
+                 "function SET(f, k, v) f[k] = v __SKV_CHANGED_FRAMES[f] = true end "
                  "local function frame(id) local f = { _dagId = id, _text = 'core', _width = 10 } "
                  "__SKV_FRAMES[#__SKV_FRAMES + 1] = f return f end "
                  "CORE_FRAMES = { frame('CoreByNext'), frame('CoreByAddon'), frame('CoreAtLogin'), frame('Core') } "
                  "error('core broke')");
     storage->add("Interface/AddOns/" + next + "/" + next + ".toc", "## Dependencies: " + core + "\nNext.lua\n");
-    storage->add("Interface/AddOns/" + next + "/Next.lua", "CORE_FRAMES[1]._text = 'next' CORE_FRAMES[1]._width = 20");
+    storage->add("Interface/AddOns/" + next + "/Next.lua", "SET(CORE_FRAMES[1], '_text', 'next') SET(CORE_FRAMES[1], '_width', 20)");
     // The workspace addon's part in the frames, whatever its edit.
     const std::string frames_of_a =
-        " CORE_FRAMES[2]._text = A_EDIT "
+        " SET(CORE_FRAMES[2], '_text', A_EDIT) "
         "__SKV_FRAMES[#__SKV_FRAMES + 1] = { _dagId = 'AFrame', _text = A_EDIT, _width = #A_SV } "
         "local fire = __SKV_FireEvent "
         "function __SKV_FireEvent(event, ...) fire(event, ...) "
-        "if event == 'PLAYER_LOGIN' then CORE_FRAMES[3]._shown = false CORE_FRAMES[3]._width = #A_SV end end";
+        "if event == 'PLAYER_LOGIN' then SET(CORE_FRAMES[3], '_shown', false) SET(CORE_FRAMES[3], '_width', #A_SV) "
+        "__SKV_FRAMES[#__SKV_FRAMES + 1] = { _dagId = 'AtLogin', _text = A_EDIT } end end";
     add("A/A.toc", "## SavedVariables: A_SV\nA.lua\n");
     add("A/A.lua", "A_ARGS = select(1, ...) A_SV = (A_SV or '') .. 'y' A_EDIT = 'one'" + frames_of_a);
     scan();
@@ -267,6 +270,8 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
     struct Session {
         std::vector<std::string> seen;
         int adopted = 0;
+        // Reloads that read only the frames changed since the state set up ahead read them all.
+        int read_changes = 0;
     };
     // Three reloads after the first load: one after an edit of the addon,
     // one after a session CVar changed (which the state set up ahead read
@@ -284,6 +289,11 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
         };
         load.hooks.read_frames = lua::frame_list_reader([&]() -> FrameLayoutDag& { return store; });
         load.hooks.sync_frames = [&](lua::World& w) { lua::sync_frames_from_lua(w, store); };
+        load.hooks.sync_changed_frames = [&](lua::World& w, const lua::FrameReadPoint& since) {
+            const bool read = lua::sync_frames_changed_since(w, store, since);
+            result.read_changes += read ? 1 : 0;
+            return read;
+        };
         // Times differ from run to run, and so does which addon was slowest.
         const std::regex digits("[0-9]+");
         const std::regex slowest("slowest: [^ ]+");
@@ -326,6 +336,8 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
     EXPECT_EQ(set_up_at_once.adopted, 0);
     // The reload after the CVar changed sets its state up itself.
     EXPECT_EQ(set_up_ahead.adopted, 2);
+    EXPECT_EQ(set_up_ahead.read_changes, 2);
+    EXPECT_EQ(set_up_at_once.read_changes, 0);
     const auto& seen = set_up_at_once.seen;
     // Each reload starts from the SavedVariables the last state held.
     EXPECT_NE(std::find(seen.begin(), seen.end(), "CORE_SV = xxxx"), seen.end());
@@ -334,7 +346,8 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
     // The frames show every change after Blizzard's addons' own reads.
     for (const char* frame :
          {"frame CoreByNext shown true text next width #", "frame CoreByAddon shown true text two width #",
-          "frame CoreAtLogin shown false text core width #", "frame AFrame shown true text two width #"}) {
+          "frame CoreAtLogin shown false text core width #", "frame AFrame shown true text two width #",
+          "frame AtLogin shown true text two width #"}) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), frame), seen.end()) << frame;
     }
 }

@@ -270,6 +270,12 @@ do
   -- Text changes. A limit counts characters and never cuts inside a UTF-8
   -- sequence: a cut sequence would leave text the host can't read.
   local function cutToLetters(text, limit)
+    -- Every character takes a byte at least, and a text without a byte
+    -- past 127 takes one byte per character: only the rest needs the walk,
+    -- a Lua step per character that Blizzard's login handlers paid on
+    -- every text they set.
+    if #text <= limit then return text end
+    if not text:find("[\128-\255]") then return text:sub(1, limit) end
     local count, i, n = 0, 1, #text
     while i <= n do
       if count == limit then return text:sub(1, i - 1) end

@@ -44,6 +44,12 @@ TEST_F(BootstrapWidgets, MaxLettersCountsCharactersNotBytes) {
         {"local e = CreateFrame('EditBox') e:SetMaxLetters(3) e:SetText('a\\226\\130\\172bc')"
          " return e:GetText() == 'a\\226\\130\\172b' and 'kept' or e:GetText()",
          "kept"},
+        // More bytes than the limit, no more letters.
+        {"local e = CreateFrame('EditBox') e:SetMaxLetters(3) e:SetText('\\195\\169b\\195\\169')"
+         " return #e:GetText()",
+         "5"},
+        {"local e = CreateFrame('EditBox') e:SetMaxLetters(3) e:SetText('abc') return e:GetText()", "abc"},
+        {"local e = CreateFrame('EditBox') e:SetMaxLetters(4) e:SetText('abcdefgh') return e:GetText()", "abcd"},
     });
 }
 

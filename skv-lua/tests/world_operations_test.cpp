@@ -6,8 +6,11 @@
 #include <functional>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "bootstrap_test_support.h"
 #include "skv/frame_engine/frame_store.h"
+#include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/world/host_contract.h"
 
 namespace skv::lua {
@@ -313,6 +316,91 @@ TEST_F(WorldOperations, VisibleSyncFindsUnmarkedWritesWithinAFewSyncs) {
     }
     EXPECT_EQ(std::as_const(frames).find("A")->width, 321.0f);
     EXPECT_LE(syncs, 8);
+}
+
+// What a record shows of the fields the changes below touch, widgets' state included.
+std::string describe(const FrameRecord& r) {
+    std::string widget = "-";
+    if (r.widget) {
+        if (const auto* edit = std::get_if<EditBoxState>(&*r.widget)) {
+            widget = fmt::format("edit {} focus {}", edit->text, edit->focus);
+        } else if (const auto* check = std::get_if<CheckButtonState>(&*r.widget)) {
+            widget = fmt::format("check {} {}", check->checked, check->enabled);
+        } else if (const auto* slider = std::get_if<SliderState>(&*r.widget)) {
+            widget = fmt::format("slider {} {} {}", slider->min, slider->max, slider->value);
+        } else {
+            widget = "scroll box";
+        }
+    }
+    std::string anchors;
+    for (const Anchor& anchor : r.anchors) anchors += fmt::format("{},{};", anchor.x, anchor.y);
+    return fmt::format("{} {} parent {} shown {} size {}x{} alpha {} level {} anchors {} text {} events {} scripts {} "
+                       "status {} widget {}",
+                       r.name, static_cast<int>(r.frame_type), r.parent.value_or("-"), r.shown, r.width, r.height,
+                       r.alpha, r.level, anchors, r.text.value_or("-"), fmt::join(r.events, ","),
+                       fmt::join(r.scripts, ","), r.status_bar ? (*r.status_bar)[2] : -1.0f, widget);
+}
+
+std::vector<std::string> describe(const FrameLayoutDag& store) {
+    std::vector<std::string> records;
+    for (const auto& [name, record] : store.frames()) records.push_back(describe(record));
+    return records;
+}
+
+// A reload reads every frame of the state set up ahead on its worker, and
+// after the reload only the frames marked as changed, new, or read through
+// Lua code (an edit box's focus answers from state outside its table). The
+// store must end as a read of every frame leaves one, even when the visible
+// sync of drawn frames read some of the marked frames in between: it reads
+// a hidden frame's geometry only, so it must leave the marks for the later
+// read.
+TEST_F(WorldOperations, ReadingTheFramesChangedSinceAFullReadLeavesWhatAFullReadLeaves) {
+    ASSERT_EQ(run_lua(world, R"(
+P = CreateFrame('Frame', 'P', UIParent) P:SetSize(100, 100) P:SetPoint('CENTER')
+Gone = CreateFrame('Frame', 'Gone', P) Gone:SetAllPoints()
+S = P:CreateFontString('S', 'OVERLAY') S:SetPoint('CENTER') S:SetText('before')
+Bar = CreateFrame('StatusBar', 'Bar', P) Bar:SetSize(50, 10) Bar:SetPoint('TOP') Bar:SetMinMaxValues(0, 10)
+Slide = CreateFrame('Slider', 'Slide', P) Slide:SetMinMaxValues(0, 10) Slide:SetValue(1)
+Check = CreateFrame('CheckButton', 'Check', P)
+One = CreateFrame('EditBox', 'One', P) One:SetText('one')
+Two = CreateFrame('EditBox', 'Two', P) Two:SetText('two')
+One:SetFocus()
+for i = 1, 50 do CreateFrame('Frame', 'Still' .. i, P):SetSize(i, i) end)"),
+              "nil");
+    FrameLayoutDag store;
+    world.set_change_marks_kept(true);
+    const std::optional<FrameReadPoint> point = sync_frames_and_clear_marks(world, store);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(evaluate(world, "tostring(next(__SKV_CHANGED_FRAMES))"), "nil");
+    EXPECT_FALSE(point->calling_lua.empty());
+
+    const char* const changes[] = {
+        "P:SetSize(120, 90) P:SetAlpha(0.5)",
+        "Gone:Hide() Gone:SetAlpha(0.25) Gone:SetSize(7, 8)",
+        "S:SetText('after')",
+        "Bar:SetValue(4)",
+        "Slide:SetValue(6)",
+        "Check:SetChecked(true)",
+        "Two:SetFocus()",
+        "P:RegisterEvent('PLAYER_LOGIN') P:SetScript('OnEvent', function() end)",
+        "New = CreateFrame('Frame', 'New', P) New:SetSize(3, 4) New:SetPoint('LEFT')",
+        "New:SetParent(UIParent) Gone:SetParent(UIParent)",
+    };
+    for (const char* change : changes) {
+        ASSERT_EQ(run_lua(world, change), "nil") << change;
+        sync_visible_frames(world, store);
+    }
+    ASSERT_TRUE(sync_frames_changed_since(world, store, *point));
+    world.set_change_marks_kept(false);
+    FrameLayoutDag full;
+    sync_frames_from_lua(world, full);
+    EXPECT_EQ(describe(store), describe(full));
+    EXPECT_EQ(evaluate(world, "tostring(next(__SKV_CHANGED_FRAMES))"), "nil");
+
+    // Once a bridge function is another's, no mark can vouch for a read.
+    ASSERT_EQ(run_lua(world, "local own = __SKV_PlacementOf function __SKV_PlacementOf(t) return own(t) end"), "nil");
+    EXPECT_FALSE(sync_frames_changed_since(world, store, *point));
+    EXPECT_FALSE(sync_frames_and_clear_marks(world, store));
 }
 
 TEST(CompanionSavedVariables, RunsTextOnlyWithoutLibraries) {

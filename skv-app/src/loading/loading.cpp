@@ -414,6 +414,9 @@ struct BlizzardAhead {
     // pay that on the main thread for every page the developer's addons
     // and the login events fill.
     std::size_t touch_bytes = 0;
+    // Where the read of every frame at the end of the set-up left `frames`:
+    // the reload that takes them reads only what changed after.
+    std::shared_ptr<const lua::FrameReadPoint> frames_read;
     // The state set up ahead that the last reload took, let go of here.
     std::shared_ptr<BlizzardAhead> taken;
     bool ready = false;
@@ -443,6 +446,11 @@ struct BlizzardAhead {
         job = std::move(*ahead.job);
         ahead.job.reset();
         job.plans.reset();
+        // The frames are read here rather than on the reload's thread, where
+        // a read of all of them cost about as much as the login events.
+        if (auto point = lua::sync_frames_and_clear_marks(*world, frames)) {
+            frames_read = std::make_shared<const lua::FrameReadPoint>(std::move(*point));
+        }
         world->touch_memory_in_advance(touch_bytes);
         ready = true;
     }
@@ -545,7 +553,11 @@ void adopt_blizzard_ahead(AppLoadState& app, LoadJob& job, BlizzardAhead& ahead)
     job.vm_rebuild_ms = world.adopt_ahead_world(std::move(*ahead.world));
     job.adopted_region_bytes = world.vm_region_bytes();
     if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
-    if (app.hooks.adopt_frame_store) app.hooks.adopt_frame_store(ahead.frames);
+    if (app.hooks.adopt_frame_store) {
+        app.hooks.adopt_frame_store(ahead.frames);
+        job.frames_read_ahead = ahead.frames_read;
+        world.set_change_marks_kept(job.frames_read_ahead != nullptr);
+    }
     if (app.hooks.reset_screen_state) app.hooks.reset_screen_state();
     reset_path_cache(*app.path_cache);
     app.saved_variables_to_keep.insert(ahead.load->saved_variables_to_keep.begin(),
@@ -578,6 +590,7 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
     std::shared_ptr<BlizzardAhead> ahead = std::move(app.blizzard_ahead);
     app.blizzard_ahead.reset();
     bool adopted = false;
+    world.set_change_marks_kept(false);
     if (job.kind != LoadKind::FirstLoad) {
         take_from_old_state(app);
         const bool blizzard_ui = register_blizzard_set(app, game);
@@ -702,7 +715,10 @@ void save_files_cache(AppLoadState& app) {
 }
 
 void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
-    if (app.hooks.sync_frames) app.hooks.sync_frames(app.world);
+    const bool read_changes = job.frames_read_ahead && app.hooks.sync_changed_frames &&
+                              app.hooks.sync_changed_frames(app.world, *job.frames_read_ahead);
+    app.world.set_change_marks_kept(false);
+    if (!read_changes && app.hooks.sync_frames) app.hooks.sync_frames(app.world);
     if (app.hooks.pump_vm) app.hooks.pump_vm();
     job.durations.frame_sync = since(call_start);
     if (job.adopted_region_bytes) {

@@ -54,6 +54,9 @@ void install_load_hooks(App& app) {
     };
     hooks.read_frames = lua::frame_list_reader([self]() -> FrameLayoutDag& { return self->frames; });
     hooks.sync_frames = [self](lua::World& world) { lua::sync_frames_from_lua(world, self->frames); };
+    hooks.sync_changed_frames = [self](lua::World& world, const lua::FrameReadPoint& since) {
+        return lua::sync_frames_changed_since(world, self->frames, since);
+    };
     hooks.pump_vm = [self] { pump_vm(*self); };
     hooks.chat_notice = [self](const std::string& text) { show_chat_notice_string(*self, text, kNoticeColor); };
     hooks.reset_screen_state = [self] {

@@ -931,6 +931,115 @@ void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
     lua_settop(L, top);
 }
 
+namespace {
+
+bool own_bridge_functions(BridgeFunctions functions) {
+    return (functions.placement == 0 || functions.own_placement) && (functions.snapshot == 0 || functions.own_snapshot);
+}
+
+// Pushes the raw global when it is a table; answers its stack index, 0 when
+// it is not (nothing is pushed then).
+int push_table_global(lua_State* L, const char* name) {
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) return lua_gettop(L);
+    lua_pop(L, 1);
+    return 0;
+}
+
+void clear_change_mark(lua_State* L, int changed, int frame) {
+    lua_pushvalue(L, frame);
+    lua_pushnil(L);
+    lua_rawset(L, changed);
+}
+
+}  // namespace
+
+std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLayoutDag& store) {
+    lua_State* L = world.state();
+    if (!lua_checkstack(L, 8)) return std::nullopt;
+    const int top = lua_gettop(L);
+    const int frames = push_table_global(L, bootstrap_global::kFrames);
+    const int changed = push_table_global(L, bootstrap_global::kChangedFrames);
+    if (frames == 0) {
+        lua_settop(L, top);
+        return std::nullopt;
+    }
+    const BridgeFunctions functions = push_bridge_functions(L);
+    const bool own = own_bridge_functions(functions);
+    FrameReadPoint point;
+    {
+        InternedKeys keys(L);
+        ScriptDeadline deadline(world.vm());
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, frames, i);
+            if (lua_isnil(L, -1)) {
+                point.frame_count = i - 1;
+                break;
+            }
+            if (lua_istable(L, -1)) {
+                const int frame = lua_gettop(L);
+                read_frame_table(store, L, frame, functions, false);
+                if (own && frame_read_calls_lua(L, frame, functions)) point.calling_lua.push_back(i);
+            }
+            lua_pop(L, 1);
+        }
+    }
+    if (changed != 0) {
+        // Clearing a present key keeps the traversal valid.
+        lua_pushnil(L);
+        while (lua_next(L, changed) != 0) {
+            lua_pop(L, 1);
+            clear_change_mark(L, changed, lua_gettop(L));
+        }
+    }
+    lua_settop(L, top);
+    if (changed == 0 || !own) return std::nullopt;
+    return point;
+}
+
+bool sync_frames_changed_since(World& world, FrameLayoutDag& store, const FrameReadPoint& since) {
+    lua_State* L = world.state();
+    if (!lua_checkstack(L, 8)) return false;
+    const int top = lua_gettop(L);
+    const int frames = push_table_global(L, bootstrap_global::kFrames);
+    const int changed = push_table_global(L, bootstrap_global::kChangedFrames);
+    const BridgeFunctions functions = push_bridge_functions(L);
+    if (frames == 0 || changed == 0 || !own_bridge_functions(functions)) {
+        lua_settop(L, top);
+        return false;
+    }
+    InternedKeys keys(L);
+    ScriptDeadline deadline(world.vm());
+    // The new frames first and in creation order, so that their records are
+    // added in the order a read of every frame adds them.
+    for (int i = since.frame_count + 1;; ++i) {
+        lua_rawgeti(L, frames, i);
+        if (lua_isnil(L, -1)) break;
+        if (lua_istable(L, -1)) {
+            const int frame = lua_gettop(L);
+            read_frame_table(store, L, frame, functions, false);
+            clear_change_mark(L, changed, frame);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    while (lua_next(L, changed) != 0) {
+        lua_pop(L, 1);
+        const int frame = lua_gettop(L);
+        if (lua_istable(L, frame)) read_frame_table(store, L, frame, functions, false);
+        clear_change_mark(L, changed, frame);
+    }
+    for (const int position : since.calling_lua) {
+        lua_rawgeti(L, frames, position);
+        if (lua_istable(L, -1)) read_frame_table(store, L, lua_gettop(L), functions, false);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    return true;
+}
+
 void read_frame_list(FrameLayoutDag& store, lua_State* L, int list) {
     if (!lua_istable(L, list)) return;
     const int top = lua_gettop(L);

@@ -366,7 +366,7 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
                 if (index != FrameLayoutDag::kNoFrame) {
                     frames.set_read_mark(index, digests.digest(frame, functions).value_or(0));
                 }
-                if (changed != 0) {
+                if (changed != 0 && !world.change_marks_kept()) {
                     lua_pushvalue(L, frame);
                     lua_pushnil(L);
                     lua_rawset(L, changed);

@@ -34,6 +34,7 @@ namespace skv {
 
 namespace lua {
 class World;
+struct FrameReadPoint;
 }
 class FrameLayoutDag;
 struct BlizzardAhead;
@@ -74,6 +75,9 @@ struct LoadJob {
     double vm_rebuild_ms = 0.0;
     // The Lua state's region bytes when it took a state set up ahead.
     std::optional<std::size_t> adopted_region_bytes;
+    // Where the read of every frame that the state set up ahead made left
+    // the adopted frame store, when it took one.
+    std::shared_ptr<const lua::FrameReadPoint> frames_read_ahead;
     bool cancel = false;
     LoadStage stage = LoadStage::NewRuntime;
 };
@@ -142,6 +146,10 @@ struct LoadHooks {
     lua::FrameListReader read_frames;
     // Mirrors the Lua frames into the frame store.
     std::function<void(lua::World&)> sync_frames;
+    // Mirrors only the Lua frames changed since a read of every frame left
+    // the store at the point (see lua::sync_frames_changed_since); answers
+    // false, having read nothing, when sync_frames must read them all.
+    std::function<bool(lua::World&, const lua::FrameReadPoint&)> sync_changed_frames;
     std::function<void()> pump_vm;
     // A system line in the emulated chat frame (colour #4DD3FC).
     std::function<void(const std::string&)> chat_notice;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_record.h"
@@ -61,6 +62,32 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
 // Copies every frame the Lua world has created (`__SKV_FRAMES`, in creation
 // order) into the store.
 void sync_frames_from_lua(World& world, FrameLayoutDag& store);
+
+// Where a read of every frame left the store: a later read need copy only
+// the frames created since, those marked as changed since (the bootstrap's
+// `__SKV_CHANGED_FRAMES`) and those whose read calls Lua code.
+struct FrameReadPoint {
+    // The length of the frame list at the read.
+    int frame_count = 0;
+    // The list positions of the frames whose read called Lua code.
+    std::vector<int> calling_lua;
+};
+
+// Copies every frame the Lua world has created into the store, as
+// sync_frames_from_lua, then clears the change marks; answers the point a
+// read of the changes starts from, or none when the world keeps no change
+// marks or the bridge's functions are not the bootstrap's own (a read may
+// then depend on more than the marks cover).
+std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLayoutDag& store);
+
+// Copies into a store that a read of every frame left at `since` (and that
+// nothing but reads of the marked frames changed after) what a read of
+// every frame would copy now: the frames created since, the marked ones,
+// whose marks it clears, and those whose read called Lua code. Answers
+// false, having copied nothing, when the bridge's functions are no longer
+// the bootstrap's own or the world keeps no change marks: the caller then
+// reads every frame.
+bool sync_frames_changed_since(World& world, FrameLayoutDag& store, const FrameReadPoint& since);
 
 // Copies the frame tables of a list (the stack index of a Lua list, as
 // __SKV_FramesOfLoad answers it) into the store.

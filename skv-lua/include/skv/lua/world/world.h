@@ -279,6 +279,11 @@ public:
     // Counts the visible syncs of this world, so that each checks its own
     // share of the frames nothing marked as changed.
     std::uint64_t take_visible_sync_round() { return visible_sync_round_++; }
+    // While set, the visible sync leaves the change marks in place: a read
+    // of the frames changed since a point (sync_frames_changed_since) is
+    // still to come and needs every mark since, a hidden frame's too.
+    void set_change_marks_kept(bool kept) { change_marks_kept_ = kept; }
+    bool change_marks_kept() const { return change_marks_kept_; }
     void set_client_target(std::optional<std::string> target) { stores_.client_target.replace(std::move(target)); }
     void set_client_version(std::optional<std::string> version) { stores_.client_version.replace(std::move(version)); }
     std::optional<std::string> read_client_version() const { return stores_.client_version.copy(); }
@@ -370,6 +375,7 @@ private:
     std::uint32_t vm_memory_kb_ = 0;
     double simulated_time_ = 0;
     std::uint64_t visible_sync_round_ = 0;
+    bool change_marks_kept_ = false;
     bool bootstrapped_ = true;
     bool blizzard_ui_ = false;
     GameType game_type_ = GameType::Mainline;
