@@ -34,6 +34,7 @@ FrameLayoutDag::FrameLayoutDag(FrameLayoutDag&& other) noexcept
       frames_(std::move(other.frames_)),
       entries_(std::move(other.entries_)),
       index_(std::move(other.index_)),
+      place_hints_(std::move(other.place_hints_)),
       layout_cache_(std::move(other.layout_cache_)),
       name_order_(std::move(other.name_order_)),
       read_marks_(std::move(other.read_marks_)),
@@ -44,6 +45,7 @@ FrameLayoutDag::FrameLayoutDag(FrameLayoutDag&& other) noexcept
     other.frames_.clear();
     other.entries_.clear();
     other.index_.clear();
+    other.place_hints_.clear();
     other.name_order_.clear();
     other.read_marks_.clear();
 }
@@ -55,6 +57,7 @@ FrameLayoutDag& FrameLayoutDag::operator=(FrameLayoutDag&& other) noexcept {
     frames_ = std::move(other.frames_);
     entries_ = std::move(other.entries_);
     index_ = std::move(other.index_);
+    place_hints_ = std::move(other.place_hints_);
     layout_cache_ = std::move(other.layout_cache_);
     name_order_ = std::move(other.name_order_);
     read_marks_ = std::move(other.read_marks_);
@@ -65,6 +68,7 @@ FrameLayoutDag& FrameLayoutDag::operator=(FrameLayoutDag&& other) noexcept {
     other.frames_.clear();
     other.entries_.clear();
     other.index_.clear();
+    other.place_hints_.clear();
     other.name_order_.clear();
     other.read_marks_.clear();
     return *this;
@@ -77,6 +81,7 @@ void FrameLayoutDag::rebuild_index() {
     name_order_.clear();
     entries_.clear();
     index_.clear();
+    place_hints_.clear();
     changed_at_.assign(frames_.size(), ++change_serial_);
     entries_.reserve(frames_.size());
     for (auto& entry : frames_) {
@@ -125,6 +130,19 @@ const std::vector<std::uint32_t>& FrameLayoutDag::name_order() const {
 std::uint32_t FrameLayoutDag::index_of(std::string_view name) const {
     const IndexSlot* slot = index_find(name);
     return slot == nullptr ? kNoFrame : slot->index;
+}
+
+std::uint32_t FrameLayoutDag::index_of_at(std::string_view name, std::size_t place) {
+    const std::uint64_t hash = NameHash()(name);
+    if (place < place_hints_.size()) {
+        const PlaceHint& hint = place_hints_[place];
+        if (hint.hash == hash && hint.index < entries_.size()) return hint.index;
+    } else {
+        place_hints_.resize(place + 1);
+    }
+    const std::uint32_t index = index_of(name);
+    place_hints_[place] = PlaceHint{hash, index};
+    return index;
 }
 
 void FrameLayoutDag::note_changed(std::uint32_t index) {

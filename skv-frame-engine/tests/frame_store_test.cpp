@@ -54,6 +54,40 @@ TEST(FrameStoreTest, CopiesAndMovesLookUpTheirOwnRecords) {
     EXPECT_NE(moved.find("F200"), nullptr);
 }
 
+// A place remembers the number of the name asked there last: it must give
+// way to another name at that place, to a record added after a miss, and
+// to the numbers of the store it is asked of after a copy (which numbers
+// in name order, unlike insertion) or an assignment from another store.
+TEST(FrameStoreTest, IndexAtAPlaceAnswersTheNameAskedNow) {
+    const auto name_at = [](FrameLayoutDag& store, std::string_view name, std::size_t place) -> std::string {
+        const std::uint32_t index = store.index_of_at(name, place);
+        return index == FrameLayoutDag::kNoFrame ? "none" : store.record_at(index).name;
+    };
+    FrameLayoutDag store;
+    for (const char* name : {"c", "b", "a"}) add(store, name, std::nullopt);
+    EXPECT_EQ(name_at(store, "a", 0), "a");
+    EXPECT_EQ(name_at(store, "a", 0), "a");
+    EXPECT_EQ(name_at(store, "b", 0), "b");
+    EXPECT_EQ(name_at(store, "c", 3), "c");
+    EXPECT_EQ(name_at(store, "d", 1), "none");
+    add(store, "d", std::nullopt);
+    EXPECT_EQ(name_at(store, "d", 1), "d");
+
+    EXPECT_EQ(name_at(store, "b", 0), "b");
+    FrameLayoutDag copy = store;
+    EXPECT_EQ(name_at(copy, "b", 0), "b");
+    store = copy;
+    EXPECT_EQ(name_at(store, "c", 3), "c");
+    EXPECT_EQ(name_at(store, "d", 1), "d");
+
+    FrameLayoutDag other;
+    for (const char* name : {"d", "a", "c", "b"}) add(other, name, std::nullopt);
+    store = std::move(other);
+    for (const char* name : {"a", "b", "c", "d"}) EXPECT_EQ(name_at(store, name, 1), name);
+    EXPECT_EQ(name_at(store, "b", 0), "b");
+    EXPECT_EQ(name_at(store, "c", 3), "c");
+}
+
 // The order is kept between calls: it must follow records added later and
 // belong to the store it was asked of after a copy, an assignment or a move.
 TEST(FrameStoreTest, NameOrderNumbersEveryRecordInByteOrder) {

@@ -161,11 +161,13 @@ do
     __SKV_FireEventCallbacks(event, ...)
   end
 
-  -- One OnUpdate; answers whether a handler ran.
-  local function runOnUpdate(frame, elapsed)
-    local scripts = rawget(frame, "_scripts")
-    local handler = type(scripts) == "table" and scripts.OnUpdate or nil
-    if not handler then return false end
+  -- The tick walks every shown frame at every drawn frame: locals spare
+  -- the walk a global look-up for each read.
+  local rawget, type = rawget, type
+
+  -- Runs a frame's OnUpdate handler unless its mode disabled it; answers
+  -- whether it ran.
+  local function fireOnUpdate(frame, handler, elapsed)
     local mode = rawget(frame, "_onUpdateMode")
     if mode == ON_UPDATE_DISABLED then return false end
     if mode == ON_UPDATE_WHEN_VISIBLE_ONCE or mode == ON_UPDATE_ONCE then frame._onUpdateMode = ON_UPDATE_DISABLED end
@@ -173,8 +175,20 @@ do
     return true
   end
 
+  -- One OnUpdate; answers whether a handler ran.
+  local function runOnUpdate(frame, elapsed)
+    local scripts = rawget(frame, "_scripts")
+    local handler = type(scripts) == "table" and scripts.OnUpdate or nil
+    if not handler then return false end
+    return fireOnUpdate(frame, handler, elapsed)
+  end
+
   local function walkShown(frame, elapsed, depth)
-    local fired = runOnUpdate(frame, elapsed) and 1 or 0
+    local fired = 0
+    -- Most shown frames have no handler: they cost no call.
+    local scripts = rawget(frame, "_scripts")
+    local handler = type(scripts) == "table" and scripts.OnUpdate or nil
+    if handler and fireOnUpdate(frame, handler, elapsed) then fired = 1 end
     if depth >= 64 then return fired end
     local children = rawget(frame, "_children")
     if type(children) == "table" then

@@ -45,22 +45,8 @@ do
   -- one list is refilled in place, so no garbage of thousands of entries
   -- is left behind each time.
   local syncSet = {}
-  local function walkVisible(object, depth, count)
-    count = count + 1
-    syncSet[count] = object
-    if rawget(object, "_shown") ~= true or depth >= 64 then return count end
-    local children = rawget(object, "_children")
-    if type(children) ~= "table" then return count end
-    for i = 1, #children do
-      local child = children[i]
-      if type(child) == "table" then count = walkVisible(child, depth + 1, count) end
-    end
-    return count
-  end
   function __SKV_VisibleSyncSet()
-    local count = 0
-    for _, root in ipairs(__SKV_ROOT_FRAMES) do count = walkVisible(root, 1, count) end
-    for i = #syncSet, count + 1, -1 do syncSet[i] = nil end
+    __host_visible_set(__SKV_ROOT_FRAMES, syncSet)
     return syncSet
   end
 

@@ -52,6 +52,40 @@ TEST(FrameCallbacks, DisplayAnswersTheUiSizeFromTheStore) {
     }
 }
 
+// The walk every drawn frame starts from: each root up to the first gap,
+// every frame below a shown one in the order a walk meets it, a hidden
+// frame listed without its children, no walk below depth 64, and nothing
+// left of a longer list before.
+TEST(FrameCallbacks, VisibleSetListsShownTreesInWalkOrder) {
+    World world(kFrameBootstrap);
+    EXPECT_EQ(run_case(world, R"(
+local function node(name, shown, ...) return { name = name, _shown = shown, _children = { ... } } end
+local hiddenChild = node("hiddenChild", true)
+local tree = node("A", true,
+  node("A1", true, node("A1a", true), "not a frame", node("A1b", false, hiddenChild)),
+  node("A2", "yes", node("below a shown value that is not true", true)),
+  node("A3", nil))
+local chain = node("deep1", true)
+local last = chain
+for depth = 2, 66 do
+  local child = node("deep" .. depth, true)
+  last._children[1] = child
+  last = child
+end
+local list = {}
+for i = 1, 100 do list[i] = i end
+local count = __host_visible_set({ tree, node("B", false, node("B1", true)), chain, nil, node("after a gap", true) }, list)
+local names = {}
+for i = 1, #list do names[i] = list[i].name end
+assert(count == #list, "count " .. count .. " for " .. #list .. " listed")
+local want = "A A1 A1a A1b A2 A3 B"
+for depth = 1, 64 do want = want .. " deep" .. depth end
+local got = table.concat(names, " ")
+assert(got == want, got)
+)"),
+              "");
+}
+
 TEST(FrameCallbacks, RegionRectLaysOutLiveFrameTables) {
     World world(kFrameBootstrap);
     world.set_display_metrics({1920, 1080, 1.0f});

@@ -22,6 +22,9 @@ namespace skv::lua {
 
 namespace {
 
+// How deep the visible walk goes below a root, as the tick's OnUpdate walk.
+constexpr int kVisibleWalkDepth = 64;
+
 std::string type_name_at(lua_State* L, int index) {
     int type = lua_type(L, index);
     if (type == LUA_TNONE) return "nil";
@@ -166,6 +169,65 @@ HostBody text_metrics_body(RwStore<DisplaySettings> metrics, RwStore<FontStore> 
     };
 }
 
+// Puts `object` and, when it is shown, its frame children at `depth` + 1
+// after it into `list` from `count` + 1 on: the frames whose records a
+// drawn frame may need. A frame deeper than 64 is listed but not walked
+// into. Only raw reads and writes run here, no Lua code: nothing can raise
+// but a failed allocation, and the walk holds no C++ object.
+int list_visible(lua_State* L, int list, int object, int depth, int count) {
+    lua_pushvalue(L, object);
+    lua_rawseti(L, list, ++count);
+    lua_pushliteral(L, "_shown");
+    lua_rawget(L, object);
+    const bool shown = lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (!shown || depth >= kVisibleWalkDepth) return count;
+    lua_pushliteral(L, "_children");
+    lua_rawget(L, object);
+    const int children = lua_gettop(L);
+    if (lua_istable(L, children)) {
+        const int size = static_cast<int>(lua_objlen(L, children));
+        for (int i = 1; i <= size; ++i) {
+            lua_rawgeti(L, children, i);
+            if (lua_istable(L, -1)) count = list_visible(L, list, lua_gettop(L), depth + 1, count);
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return count;
+}
+
+// __host_visible_set(roots, list): refills `list` in place with every root
+// up to the first gap and the frames below each that list_visible takes,
+// in the order a walk from the roots meets them, and answers their count.
+// The host asks for this at every drawn frame: a walk in Lua cost a call
+// and several global look-ups for each of thousands of frames.
+HostBody visible_set_body() {
+    return [](lua_State* L) -> HostResult {
+        if (!lua_istable(L, 1)) return unexpected(not_a_table(L, 1, "bad argument #1"));
+        if (!lua_istable(L, 2)) return unexpected(not_a_table(L, 2, "bad argument #2"));
+        lua_settop(L, 2);
+        // Each level of the walk holds a child and its children's table.
+        if (!lua_checkstack(L, 2 * kVisibleWalkDepth + 8)) return unexpected(std::string("stack overflow"));
+        int count = 0;
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, 1, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            if (lua_istable(L, -1)) count = list_visible(L, 2, lua_gettop(L), 1, count);
+            lua_pop(L, 1);
+        }
+        for (int i = static_cast<int>(lua_objlen(L, 2)); i > count; --i) {
+            lua_pushnil(L);
+            lua_rawseti(L, 2, i);
+        }
+        lua_pushnumber(L, count);
+        return 1;
+    };
+}
+
 }  // namespace
 
 UiSize ui_size_of(const DisplaySettings& display) {
@@ -180,6 +242,7 @@ void register_frame_callbacks(lua_State* L, const WorldStores& stores) {
     register_host_function(L, "__host_display", display_body(stores.display_metrics));
     register_host_function(L, "__host_region_rect", region_rect_body(stores.display_metrics, stores.font_cache));
     register_host_function(L, "__host_text_metrics", text_metrics_body(stores.display_metrics, stores.font_cache));
+    register_host_function(L, "__host_visible_set", visible_set_body());
 }
 
 }  // namespace skv::lua

@@ -350,7 +350,7 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
                 const char* text = lua_tolstring(L, -1, &length);
                 id = std::string_view(text, length);
             }
-            std::uint32_t index = id ? frames.index_of(*id) : FrameLayoutDag::kNoFrame;
+            std::uint32_t index = id ? frames.index_of_at(*id, static_cast<std::size_t>(i)) : FrameLayoutDag::kNoFrame;
             bool marked = changed == 0;
             if (changed != 0) {
                 lua_pushvalue(L, frame);
@@ -362,7 +362,7 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
             // its read mark: it may differ from its table now.
             if (marked || !own_functions || index == FrameLayoutDag::kNoFrame || frames.read_mark(index) == 0) {
                 read_frame_table(frames, L, frame, functions, true);
-                if (index == FrameLayoutDag::kNoFrame && id) index = frames.index_of(*id);
+                if (index == FrameLayoutDag::kNoFrame && id) index = frames.index_of_at(*id, static_cast<std::size_t>(i));
                 if (index != FrameLayoutDag::kNoFrame) {
                     frames.set_read_mark(index, digests.digest(frame, functions).value_or(0));
                 }

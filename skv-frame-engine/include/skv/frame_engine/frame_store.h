@@ -68,6 +68,14 @@ public:
     // The record's number, or kNoFrame when the store has no such name.
     std::uint32_t index_of(std::string_view name) const;
     const FrameRecord& record_at(std::uint32_t index) const { return entries_[index]->second; }
+    // index_of for a caller that asks for the names of one list in the same
+    // order again and again, `place` being the name's place in the list:
+    // the visible sync asks for a thousand names every drawn frame, and the
+    // probes into the index miss the cache. The number the place had last
+    // is taken when the name's 64-bit hash matches the one it had then, as
+    // the sync's digests take a matching 64-bit digest for an unchanged
+    // table.
+    std::uint32_t index_of_at(std::string_view name, std::size_t place);
     std::size_t size() const { return entries_.size(); }
     // Every record's number in ascending byte order of the names. Kept
     // between calls and made again only after records were added, so a pass
@@ -107,6 +115,10 @@ private:
         std::uint32_t index = kNoFrame;
         FrameMap::value_type* entry = nullptr;
     };
+    struct PlaceHint {
+        std::uint64_t hash = 0;
+        std::uint32_t index = kNoFrame;
+    };
 
     void rebuild_index();
     void index_insert(std::uint32_t index);
@@ -121,6 +133,8 @@ private:
     // with one probe into a compact array instead of a walk down the tree;
     // records are never removed, so it only ever grows.
     std::vector<IndexSlot> index_;
+    // See index_of_at; a copy numbers its records afresh and starts without.
+    std::vector<PlaceHint> place_hints_;
     mutable std::unique_ptr<LayoutCache> layout_cache_;
     // See name_order; complete when it numbers every record, since records
     // are never removed.
