@@ -11,6 +11,7 @@ do
   -- An element's attributes are read from its table directly where many
   -- are read; one without any reads as this, never written.
   local noAttributes = {}
+  xml.noAttributes = noAttributes
 
   local function call(object, method, ...)
     local fn = model.ownMethod(object, method)

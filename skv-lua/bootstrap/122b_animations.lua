@@ -653,9 +653,7 @@ do
 
   -- Building from XML.
   local lower, attrOf, isTrue, warn = xml.lower, xml.attrOf, xml.isTrue, xml.warn
-  -- An element's attributes are read from its table directly where many
-  -- are read; one without any reads as this, never written.
-  local noAttributes = {}
+  local noAttributes = xml.noAttributes
   local function set(keys)
     local known = {}
     for key in keys:gmatch("%S+") do known[key] = true end

@@ -456,10 +456,6 @@ struct BlizzardAhead {
     }
 };
 
-namespace {
-
-}  // namespace
-
 void prepare_next_reload(AppLoadState& app);
 
 namespace {

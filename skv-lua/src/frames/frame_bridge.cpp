@@ -908,29 +908,6 @@ std::optional<std::uint64_t> FrameTableDigests::digest(int table, BridgeFunction
     return sum == 0 ? 1 : sum;
 }
 
-void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
-    lua_State* L = world.state();
-    if (!lua_checkstack(L, 4)) return;
-    int top = lua_gettop(L);
-    lua_pushstring(L, bootstrap_global::kFrames);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_settop(L, top);
-        return;
-    }
-    int frames = lua_gettop(L);
-    BridgeFunctions functions = push_bridge_functions(L);
-    InternedKeys keys(L);
-    ScriptDeadline deadline(world.vm());
-    for (int i = 1;; ++i) {
-        lua_rawgeti(L, frames, i);
-        if (lua_isnil(L, -1)) break;
-        if (lua_istable(L, -1)) read_frame_table(store, L, lua_gettop(L), functions, false);
-        lua_pop(L, 1);
-    }
-    lua_settop(L, top);
-}
-
 namespace {
 
 bool own_bridge_functions(BridgeFunctions functions) {
@@ -953,7 +930,39 @@ void clear_change_mark(lua_State* L, int changed, int frame) {
     lua_rawset(L, changed);
 }
 
+// Reads every frame of the frame list at `frames` into the store, in
+// creation order; answers the list's length. With `calling_lua`, notes the
+// positions of the frames whose read calls Lua code.
+int read_every_frame(World& world, FrameLayoutDag& store, int frames, BridgeFunctions functions,
+                     std::vector<int>* calling_lua) {
+    lua_State* L = world.state();
+    InternedKeys keys(L);
+    ScriptDeadline deadline(world.vm());
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, frames, i);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return i - 1;
+        }
+        if (lua_istable(L, -1)) {
+            const int frame = lua_gettop(L);
+            read_frame_table(store, L, frame, functions, false);
+            if (calling_lua && frame_read_calls_lua(L, frame, functions)) calling_lua->push_back(i);
+        }
+        lua_pop(L, 1);
+    }
+}
+
 }  // namespace
+
+void sync_frames_from_lua(World& world, FrameLayoutDag& store) {
+    lua_State* L = world.state();
+    if (!lua_checkstack(L, 4)) return;
+    const int top = lua_gettop(L);
+    const int frames = push_table_global(L, bootstrap_global::kFrames);
+    if (frames != 0) read_every_frame(world, store, frames, push_bridge_functions(L), nullptr);
+    lua_settop(L, top);
+}
 
 std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLayoutDag& store) {
     lua_State* L = world.state();
@@ -968,23 +977,7 @@ std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLay
     const BridgeFunctions functions = push_bridge_functions(L);
     const bool own = own_bridge_functions(functions);
     FrameReadPoint point;
-    {
-        InternedKeys keys(L);
-        ScriptDeadline deadline(world.vm());
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, frames, i);
-            if (lua_isnil(L, -1)) {
-                point.frame_count = i - 1;
-                break;
-            }
-            if (lua_istable(L, -1)) {
-                const int frame = lua_gettop(L);
-                read_frame_table(store, L, frame, functions, false);
-                if (own && frame_read_calls_lua(L, frame, functions)) point.calling_lua.push_back(i);
-            }
-            lua_pop(L, 1);
-        }
-    }
+    point.frame_count = read_every_frame(world, store, frames, functions, own ? &point.calling_lua : nullptr);
     if (changed != 0) {
         // Clearing a present key keeps the traversal valid.
         lua_pushnil(L);
