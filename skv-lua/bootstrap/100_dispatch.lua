@@ -296,8 +296,8 @@ do
     return getfenv(2)
   end
   function GetCallstackHeight()
-    local height = 0
-    while __debug.getinfo(height + 2, "l") do height = height + 1 end
+    -- Not a tail call: that would take this function's level off the stack.
+    local height = __host_stack_height(2)
     return height
   end
   function SetErrorCallstackHeight(height)

@@ -161,8 +161,6 @@ do
     __SKV_FireEventCallbacks(event, ...)
   end
 
-  -- The tick walks every shown frame at every drawn frame: locals spare
-  -- the walk a global look-up for each read.
   local rawget, type = rawget, type
 
   -- Runs a frame's OnUpdate handler unless its mode disabled it; answers
@@ -183,23 +181,6 @@ do
     return fireOnUpdate(frame, handler, elapsed)
   end
 
-  local function walkShown(frame, elapsed, depth)
-    local fired = 0
-    -- Most shown frames have no handler: they cost no call.
-    local scripts = rawget(frame, "_scripts")
-    local handler = type(scripts) == "table" and scripts.OnUpdate or nil
-    if handler and fireOnUpdate(frame, handler, elapsed) then fired = 1 end
-    if depth >= 64 then return fired end
-    local children = rawget(frame, "_children")
-    if type(children) == "table" then
-      for i = 1, #children do
-        local child = children[i]
-        if type(child) == "table" and rawget(child, "_shown") then fired = fired + walkShown(child, elapsed, depth + 1) end
-      end
-    end
-    return fired
-  end
-
   local function callCount(name, ...)
     local fn = rawget(_G, name)
     if type(fn) ~= "function" then return 0 end
@@ -214,11 +195,7 @@ do
     __SKV_TICK_TIME = elapsed
     local fired = callCount("__SKV_FlushFirstShowTextChanges")
 
-    local roots = {}
-    for _, root in ipairs(__SKV_ROOT_FRAMES) do
-      if rawget(root, "_shown") then roots[#roots + 1] = root end
-    end
-    for i = 1, #roots do fired = fired + walkShown(roots[i], elapsed, 1) end
+    fired = fired + __host_fire_shown_updates(__SKV_ROOT_FRAMES, fireOnUpdate, elapsed)
 
     local anywhere = __SKV_ANYWHERE_UPDATE_FRAMES
     if #anywhere > 0 then

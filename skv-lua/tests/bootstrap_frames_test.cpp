@@ -248,6 +248,73 @@ TEST_F(BootstrapFrames, TickRunsItsStepsInOrder) {
     });
 }
 
+// The walk reads each frame when it reaches it: what an earlier handler of
+// the same tick changes decides whether a later frame's handler runs.
+TEST_F(BootstrapFrames, AnOnUpdateWalkSeesWhatEarlierHandlersOfTheTickChanged) {
+    expect_cases({
+        {R"(
+            ORDER = {}
+            local function note(name) return function() ORDER[#ORDER + 1] = name end end
+            local a = CreateFrame('Frame', nil, UIParent)
+            local b = CreateFrame('Frame', nil, UIParent) b:SetScript('OnUpdate', note('b'))
+            local c = CreateFrame('Frame', nil, UIParent) c:Hide() c:SetScript('OnUpdate', note('c'))
+            local d = CreateFrame('Frame', nil, UIParent)
+            local e = CreateFrame('Frame', nil, UIParent) e:SetScript('OnUpdate', note('e'))
+            local below = CreateFrame('Frame', nil, e) below:SetScript('OnUpdate', note('below'))
+            a:SetScript('OnUpdate', function()
+              ORDER[#ORDER + 1] = 'a' b:Hide() c:Show() d:SetScript('OnUpdate', note('d')) below:Hide()
+            end)
+            local n = __SKV_TickSimulation(0.1)
+            a:SetScript('OnUpdate', nil)
+            for _, f in ipairs({ b, c, d, e }) do f:SetScript('OnUpdate', nil) end
+            return n .. ' ' .. table.concat(ORDER, ','))",
+         "4 a,c,d,e"},
+        // A root shown when the tick starts is walked even when a handler
+        // before it hides it; its hidden children are not.
+        {R"(
+            ORDER = {}
+            local first = CreateFrame('Frame')
+            local second = CreateFrame('Frame')
+            local child = CreateFrame('Frame', nil, second)
+            first:SetScript('OnUpdate', function() ORDER[#ORDER + 1] = 'first' second:Hide() child:Hide() end)
+            second:SetScript('OnUpdate', function() ORDER[#ORDER + 1] = 'second' end)
+            child:SetScript('OnUpdate', function() ORDER[#ORDER + 1] = 'child' end)
+            local n = __SKV_TickSimulation(0.1)
+            for _, f in ipairs({ first, second, child }) do f:SetScript('OnUpdate', nil) end
+            return n .. ' ' .. table.concat(ORDER, ','))",
+         "2 first,second"},
+        // The walk goes 64 frames deep from a root: UIParent and 63 below it.
+        {R"(
+            local parent, ran = UIParent, 0
+            for i = 1, 70 do
+              parent = CreateFrame('Frame', nil, parent)
+              parent:SetScript('OnUpdate', function() ran = ran + 1 end)
+            end
+            local n = __SKV_TickSimulation(0.1)
+            return n .. ' ' .. ran)",
+         "63 63"},
+    });
+}
+
+// Blizzard's error handler counts the levels below it to find the level
+// an error was raised at: every level counts, C functions and tail calls
+// as the game counts them, at any depth.
+TEST_F(BootstrapFrames, CallstackHeightCountsEveryLevelBelowItsCaller) {
+    expect_cases({{R"(
+        local function height() local h = GetCallstackHeight() return h end
+        local function nest(n) if n == 0 then local h = height() return h end local h = nest(n - 1) return h end
+        local function tail() return height() end
+        local base = nest(0)
+        local counted = {}
+        for _, n in ipairs({ 1, 5, 40, 300 }) do counted[#counted + 1] = nest(n) - base end
+        local _, viaPcall = pcall(nest, 0)
+        local viaTail = tail()
+        counted[#counted + 1] = viaPcall - base
+        counted[#counted + 1] = viaTail - height()
+        return (base > 0 and 'some ' or 'none ') .. table.concat(counted, ','))",
+                   "some 1,5,40,300,1,1"}});
+}
+
 TEST_F(BootstrapFrames, AFailingOnUpdateIsReportedAndTheNextFramesRun) {
     lua(R"(
         RAN = 0

@@ -14,6 +14,7 @@
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/frames/frame_detail_sync.h"
 #include "skv/lua/vm/host_function.h"
+#include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/frames/locked_font_measurer.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/host_contract.h"
@@ -169,27 +170,34 @@ HostBody text_metrics_body(RwStore<DisplaySettings> metrics, RwStore<FontStore> 
     };
 }
 
+// The stack slots of the keys the visible walk reads: pushing a kept key
+// spares each read hashing the key's text again.
+struct VisibleWalkKeys {
+    int shown;
+    int children;
+};
+
 // Puts `object` and, when it is shown, its frame children at `depth` + 1
 // after it into `list` from `count` + 1 on: the frames whose records a
 // drawn frame may need. A frame deeper than 64 is listed but not walked
 // into. Only raw reads and writes run here, no Lua code: nothing can raise
 // but a failed allocation, and the walk holds no C++ object.
-int list_visible(lua_State* L, int list, int object, int depth, int count) {
+int list_visible(lua_State* L, const VisibleWalkKeys& keys, int list, int object, int depth, int count) {
     lua_pushvalue(L, object);
     lua_rawseti(L, list, ++count);
-    lua_pushliteral(L, "_shown");
+    lua_pushvalue(L, keys.shown);
     lua_rawget(L, object);
     const bool shown = lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
     if (!shown || depth >= kVisibleWalkDepth) return count;
-    lua_pushliteral(L, "_children");
+    lua_pushvalue(L, keys.children);
     lua_rawget(L, object);
     const int children = lua_gettop(L);
     if (lua_istable(L, children)) {
         const int size = static_cast<int>(lua_objlen(L, children));
         for (int i = 1; i <= size; ++i) {
             lua_rawgeti(L, children, i);
-            if (lua_istable(L, -1)) count = list_visible(L, list, lua_gettop(L), depth + 1, count);
+            if (lua_istable(L, -1)) count = list_visible(L, keys, list, lua_gettop(L), depth + 1, count);
             lua_pop(L, 1);
         }
     }
@@ -209,6 +217,9 @@ HostBody visible_set_body() {
         lua_settop(L, 2);
         // Each level of the walk holds a child and its children's table.
         if (!lua_checkstack(L, 2 * kVisibleWalkDepth + 8)) return unexpected(std::string("stack overflow"));
+        lua_pushliteral(L, "_shown");
+        lua_pushliteral(L, "_children");
+        const VisibleWalkKeys keys{3, 4};
         int count = 0;
         for (int i = 1;; ++i) {
             lua_rawgeti(L, 1, i);
@@ -216,7 +227,7 @@ HostBody visible_set_body() {
                 lua_pop(L, 1);
                 break;
             }
-            if (lua_istable(L, -1)) count = list_visible(L, 2, lua_gettop(L), 1, count);
+            if (lua_istable(L, -1)) count = list_visible(L, keys, 2, lua_gettop(L), 1, count);
             lua_pop(L, 1);
         }
         for (int i = static_cast<int>(lua_objlen(L, 2)); i > count; --i) {
@@ -224,6 +235,134 @@ HostBody visible_set_body() {
             lua_rawseti(L, 2, i);
         }
         lua_pushnumber(L, count);
+        return 1;
+    };
+}
+
+// The tick's walk of the shown frames for their OnUpdate handlers: the
+// keys it reads are kept on the stack, so no read hashes a key's text again.
+struct ShownUpdateWalk {
+    lua_State* L;
+    int fire;
+    int elapsed;
+    int scripts_key;
+    int on_update_key;
+    int children_key;
+    int shown_key;
+};
+
+// Runs the handler of the frame at `frame`, if it has one, then walks its
+// shown children at `depth` + 1; answers how many handlers ran. Each frame
+// is read when the walk reaches it, after every handler before it ran: a
+// handler that hides, shows or gives a script to a frame later in the walk
+// is heard there, as in the game. A child list's length is taken once,
+// before its first child, as a numeric for loop in Lua takes it.
+HostResult fire_shown_updates(const ShownUpdateWalk& walk, int frame, int depth) {
+    lua_State* L = walk.L;
+    int fired = 0;
+    lua_pushvalue(L, walk.scripts_key);
+    lua_rawget(L, frame);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, walk.on_update_key);
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    if (lua_toboolean(L, -1)) {
+        const int handler = lua_gettop(L);
+        lua_pushvalue(L, walk.fire);
+        lua_pushvalue(L, frame);
+        lua_pushvalue(L, handler);
+        lua_pushvalue(L, walk.elapsed);
+        auto ran = protected_call(L, 3, 1);
+        if (!ran) return unexpected(std::move(ran.error().message));
+        if (lua_toboolean(L, -1)) fired = 1;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    if (depth >= kVisibleWalkDepth) return fired;
+    lua_pushvalue(L, walk.children_key);
+    lua_rawget(L, frame);
+    const int children = lua_gettop(L);
+    if (lua_istable(L, children)) {
+        const int size = static_cast<int>(lua_objlen(L, children));
+        for (int i = 1; i <= size; ++i) {
+            lua_rawgeti(L, children, i);
+            const int child = lua_gettop(L);
+            bool shown = false;
+            if (lua_istable(L, child)) {
+                lua_pushvalue(L, walk.shown_key);
+                lua_rawget(L, child);
+                shown = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+            }
+            if (shown) {
+                auto below = fire_shown_updates(walk, child, depth + 1);
+                if (!below) return below;
+                fired += *below;
+            }
+            lua_settop(L, children);
+        }
+    }
+    lua_settop(L, children - 1);
+    return fired;
+}
+
+// __host_fire_shown_updates(roots, fire, elapsed): calls fire(frame,
+// handler, elapsed) for each frame with an OnUpdate handler in the trees of
+// the roots that are shown when the tick starts (up to the roots' first
+// gap), walking only shown children; answers how many calls answered true.
+// The walk ran in Lua at every drawn frame and cost a call and several reads
+// for each of hundreds of shown frames, of which a few dozen have a handler.
+HostBody fire_shown_updates_body() {
+    return [](lua_State* L) -> HostResult {
+        if (!lua_istable(L, 1)) return unexpected(not_a_table(L, 1, "bad argument #1"));
+        if (!lua_isfunction(L, 2)) return unexpected(std::string("bad argument #2 (function expected)"));
+        lua_settop(L, 3);
+        // Each level of the walk holds a frame and its children's table.
+        if (!lua_checkstack(L, 2 * kVisibleWalkDepth + 16)) return unexpected(std::string("stack overflow"));
+        ShownUpdateWalk walk{L, 2, 3, 0, 0, 0, 0};
+        lua_pushliteral(L, "_scripts");
+        walk.scripts_key = lua_gettop(L);
+        lua_pushliteral(L, "OnUpdate");
+        walk.on_update_key = lua_gettop(L);
+        lua_pushliteral(L, "_children");
+        walk.children_key = lua_gettop(L);
+        lua_pushliteral(L, "_shown");
+        walk.shown_key = lua_gettop(L);
+        // The roots shown at the start are walked even if a handler hides
+        // one of them before the walk reaches it.
+        lua_newtable(L);
+        const int shown_roots = lua_gettop(L);
+        int roots = 0;
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, 1, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            bool shown = false;
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, walk.shown_key);
+                lua_rawget(L, -2);
+                shown = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+            }
+            if (shown) {
+                lua_rawseti(L, shown_roots, ++roots);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        int fired = 0;
+        for (int i = 1; i <= roots; ++i) {
+            lua_rawgeti(L, shown_roots, i);
+            auto ran = fire_shown_updates(walk, lua_gettop(L), 1);
+            if (!ran) return ran;
+            fired += *ran;
+            lua_settop(L, shown_roots);
+        }
+        lua_pushnumber(L, fired);
         return 1;
     };
 }
@@ -243,6 +382,7 @@ void register_frame_callbacks(lua_State* L, const WorldStores& stores) {
     register_host_function(L, "__host_region_rect", region_rect_body(stores.display_metrics, stores.font_cache));
     register_host_function(L, "__host_text_metrics", text_metrics_body(stores.display_metrics, stores.font_cache));
     register_host_function(L, "__host_visible_set", visible_set_body());
+    register_host_function(L, "__host_fire_shown_updates", fire_shown_updates_body());
 }
 
 }  // namespace skv::lua

@@ -2,6 +2,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 #include "skv/core/name_rules.h"
@@ -219,6 +220,41 @@ HostResult push_stack_sources(lua_State* L) {
     return 2;
 }
 
+// How many levels the stack has from `level` (counted as debug.getinfo
+// counts) up. Blizzard's error handler asks at every error, and a
+// debug.getinfo table for each level made a repeated error's cost grow with
+// the depth of the stack it was raised in. A level is found in time linear
+// in its depth, so the search doubles and then halves: a few look-ups, none
+// of which makes anything.
+HostResult push_stack_height(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
+    const int first = std::max(0, static_cast<int>(lua_tointeger(L, 1)));
+    lua_Debug info;
+    if (!lua_getstack(L, first, &info)) {
+        lua_pushnumber(L, 0);
+        return 1;
+    }
+    // `present` is a level that exists, `absent` one that does not.
+    int present = first;
+    int step = 16;
+    int absent = first + step;
+    while (lua_getstack(L, absent, &info)) {
+        present = absent;
+        step *= 2;
+        absent = present + step;
+    }
+    while (absent - present > 1) {
+        const int middle = present + (absent - present) / 2;
+        if (lua_getstack(L, middle, &info)) {
+            present = middle;
+        } else {
+            absent = middle;
+        }
+    }
+    lua_pushnumber(L, absent - first);
+    return 1;
+}
+
 // The chunk name the game gives an addon file of that short label.
 HostResult push_addon_chunk_name(lua_State* L) {
     auto args = strings<1>(L);
@@ -254,6 +290,7 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
                            log_function(queues.log_records, DevLogCategory::Event{}, "[SecureAction] "));
     register_host_function(L, "__host_short_file_labels", push_short_file_labels);
     register_host_function(L, "__host_stack_sources", push_stack_sources);
+    register_host_function(L, "__host_stack_height", push_stack_height);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }
