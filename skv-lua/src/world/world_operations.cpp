@@ -328,6 +328,12 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
     // only functions of another's make every table's read call Lua.
     const bool own_functions = (functions.placement == 0 || functions.own_placement) &&
                                (functions.snapshot == 0 || functions.own_snapshot);
+    // Every visible table is read for these two: a kept key spares each
+    // read hashing the key's text again.
+    lua_pushstring(L, frame_field::kShown);
+    const int shown_key = lua_gettop(L);
+    lua_pushstring(L, frame_field::kDagId);
+    const int id_key = lua_gettop(L);
     for (int i = 1;; ++i) {
         lua_rawgeti(L, set, i);
         if (lua_isnil(L, -1)) {
@@ -336,13 +342,13 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
         }
         if (lua_istable(L, -1)) {
             int frame = lua_gettop(L);
-            lua_pushstring(L, frame_field::kShown);
+            lua_pushvalue(L, shown_key);
             lua_rawget(L, frame);
             bool hidden = lua_type(L, -1) == LUA_TBOOLEAN && !lua_toboolean(L, -1);
             lua_pop(L, 1);
             // The id stays on the stack while it is used: a view of it
             // needs no copy.
-            lua_pushstring(L, frame_field::kDagId);
+            lua_pushvalue(L, id_key);
             lua_rawget(L, frame);
             std::optional<std::string_view> id;
             if (lua_type(L, -1) == LUA_TSTRING) {
