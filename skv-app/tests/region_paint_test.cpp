@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <numbers>
+#include <utility>
 
 #include "canvas_fixture.h"
 #include "skv/casc/casc_builder.h"
@@ -458,6 +461,53 @@ TEST(RegionPaintSteps, AnEditBoxsTextFollowsItsOwnBackgroundAndBorderRegions) {
          {{box, WithoutEditBoxText}, {box, EditBoxText}, {next, Whole}, {background, Whole}}},
     };
     for (const Case& c : cases) EXPECT_EQ(region_paint_steps(store, c.entries), c.steps) << c.name;
+}
+
+// The chains a repaint keeps are the walks by name: each parent the store
+// has, up to the top, a missing parent or kMaxParentWalk records.
+TEST(ParentChains, FollowTheStoreAsTheWalksByNameDo) {
+    FrameLayoutDag store;
+    store.upsert(new_frame_record("Root", FrameType::Frame, std::nullopt));
+    store.upsert(new_frame_record("Mid", FrameType::Frame, "Root"));
+    store.upsert(new_frame_record("Leaf", FrameType::Frame, "Mid"));
+    store.upsert(new_frame_record("Tex", FrameType::Texture, "Leaf"));
+    store.upsert(new_frame_record("Label", FrameType::FontString, "Leaf"));
+    store.upsert(new_frame_record("Orphan", FrameType::Texture, "Gone"));
+    std::string parent = "Root";
+    for (int i = 0; i < 70; ++i) {
+        store.upsert(new_frame_record(fmt::format("Deep{}", i), FrameType::Frame, parent));
+        parent = fmt::format("Deep{}", i);
+    }
+    store.upsert(new_frame_record("DeepTex", FrameType::Texture, parent));
+    auto names = [](const ParentChains::Chain& chain) {
+        std::vector<std::string> out;
+        for (const FrameRecord* record : chain.parents) out.push_back(record->name);
+        return out;
+    };
+    ParentChains chains;
+    struct Case {
+        std::string name;
+        bool found;
+        std::vector<std::string> parents;
+    };
+    std::vector<std::string> deep;
+    for (int i = 69; i > 69 - kMaxParentWalk; --i) deep.push_back(fmt::format("Deep{}", i));
+    const std::vector<Case> cases = {
+        {"Tex", true, {"Leaf", "Mid", "Root"}},
+        {"Label", true, {"Leaf", "Mid", "Root"}},
+        {"Mid", true, {"Root"}},
+        {"Root", true, {}},
+        {"Orphan", true, {}},
+        {"Missing", false, {}},
+        {"DeepTex", true, deep},
+        {"Tex", true, {"Leaf", "Mid", "Root"}},
+    };
+    for (const Case& c : cases) {
+        const ParentChains::Chain chain = chains.of(store, c.name);
+        EXPECT_EQ(chain.self, std::as_const(store).find(c.name)) << c.name;
+        EXPECT_EQ(chain.self != nullptr, c.found) << c.name;
+        EXPECT_EQ(names(chain), c.parents) << c.name;
+    }
 }
 
 }  // namespace

@@ -24,6 +24,42 @@ PaintPoint to_points(const CanvasTransform& transform, float x, float y) {
     return {transform.origin_x + x * transform.zoom, transform.origin_y + y * transform.zoom};
 }
 
+// effective_alpha's walk over a kept chain: the region's own alpha, then its
+// parents' up to the first that ignores its parent's alpha, UIParent, or the
+// top, in the same order, so the product is the same to the last bit.
+float chain_alpha(const ParentChains::Chain& chain) {
+    float alpha = 1.0f;
+    const FrameRecord* record = chain.self;
+    std::size_t next = 0;
+    for (int walked = 0; walked < kMaxParentWalk && record != nullptr; ++walked) {
+        alpha *= std::clamp(record->alpha, 0.0f, 1.0f);
+        if (record->ignore_parent_alpha || record->name == "UIParent" || !record->parent) break;
+        record = next < chain.parents.size() ? chain.parents[next++] : nullptr;
+    }
+    return alpha;
+}
+
+// Whether a record that the alpha walk reaches has an alpha gradient: most
+// regions have none, and then have no edge fades to look up.
+bool chain_has_gradient(const ParentChains::Chain& chain) {
+    const FrameRecord* record = chain.self;
+    std::size_t next = 0;
+    for (int walked = 0; walked < kMaxParentWalk && record != nullptr; ++walked) {
+        if (record->alpha_gradient) return true;
+        if (record->ignore_parent_alpha || record->name == "UIParent" || !record->parent) break;
+        record = next < chain.parents.size() ? chain.parents[next++] : nullptr;
+    }
+    return false;
+}
+
+// Whether a parent clips its children: without one the region has no
+// frame clip to look up.
+bool chain_clips(const ParentChains::Chain& chain) {
+    if (chain.self == nullptr || !chain.self->parent) return false;
+    return std::any_of(chain.parents.begin(), chain.parents.end(),
+                       [](const FrameRecord* parent) { return parent->clips_children; });
+}
+
 PaintPoint lerp(PaintPoint a, PaintPoint b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
 PaintPoint bilinear(const std::array<PaintPoint, 4>& corners, float s, float t) {
@@ -355,14 +391,37 @@ void paint_texture(RegionPaintContext& context, const Painter& painter, const Fr
     painter.add_mesh(std::move(mesh));
 }
 
+ParentChains::Chain ParentChains::of(const FrameLayoutDag& store, std::string_view name) {
+    Chain chain;
+    chain.self = store.find(name);
+    if (chain.self == nullptr || !chain.self->parent) return chain;
+    const FrameRecord* parent = store.find(*chain.self->parent);
+    if (parent == nullptr) return chain;
+    auto [found, fresh] = chains_.try_emplace(parent, records_.size(), 0);
+    if (fresh) {
+        // The walk of frame_clip_rect: each parent the store has, up to the
+        // top or kMaxParentWalk records.
+        const FrameRecord* record = parent;
+        for (int walked = 0; walked < kMaxParentWalk && record != nullptr; ++walked) {
+            records_.push_back(record);
+            record = record->parent ? store.find(*record->parent) : nullptr;
+        }
+        found->second.second = records_.size() - found->second.first;
+    }
+    chain.parents = std::span<const FrameRecord* const>(records_).subspan(found->second.first, found->second.second);
+    return chain;
+}
+
 static void paint_region_shapes(RegionPaintContext& context, const Painter& painter, const FrameRecord& record,
-                                RegionPart part) {
+                                RegionPart part, const ParentChains::Chain& chain) {
     const auto solved = context.layout.find(record.name);
     if (solved == context.layout.end()) return;
-    const float alpha = effective_alpha(context.store, record.name);
+    const float alpha = chain_alpha(chain);
     if (!(alpha > kMinVisibleAlpha)) return;
     PaintRect clip = context.clip;
-    if (const std::optional<ScreenRect> frame_clip = frame_clip_rect(context.store, record.name, context.layout)) {
+    const std::optional<ScreenRect> frame_clip =
+        chain_clips(chain) ? frame_clip_rect(context.store, record.name, context.layout) : std::nullopt;
+    if (frame_clip) {
         const PaintPoint min = to_points(context.transform, frame_clip->left, frame_clip->top);
         const PaintPoint max =
             to_points(context.transform, frame_clip->left + frame_clip->width, frame_clip->top + frame_clip->height);
@@ -427,16 +486,18 @@ static void paint_region_shapes(RegionPaintContext& context, const Painter& pain
 }
 
 bool paint_region(RegionPaintContext& context, const Painter& painter, const FrameRecord& record, RegionPart part) {
+    const ParentChains::Chain chain = context.parent_chains.of(context.store, record.name);
     const std::vector<EdgeFadeRect> fades =
-        region_edge_fades(context.store, context.layout, context.transform, record.name);
+        chain_has_gradient(chain) ? region_edge_fades(context.store, context.layout, context.transform, record.name)
+                                  : std::vector<EdgeFadeRect>{};
     if (fades.empty()) {
-        paint_region_shapes(context, painter, record, part);
+        paint_region_shapes(context, painter, record, part, chain);
         return false;
     }
     // Painted aside first, so that the fade touches exactly what this region
     // adds.
     RecordingPaintTarget painted;
-    paint_region_shapes(context, Painter(painted, painter.clip_rect()), record, part);
+    paint_region_shapes(context, Painter(painted, painter.clip_rect()), record, part, chain);
     apply_edge_fades(painter, painted.shapes, fades);
     return true;
 }

@@ -14,6 +14,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "skv/app/canvas/painter.h"
@@ -64,6 +66,28 @@ public:
                                       float scale) = 0;
 };
 
+// A region's record and the chain of its parents in the store, kept for one
+// repaint: each region asks for its parents' alpha, clip and fades, and the
+// regions of one frame share their parents, so each parent's chain is
+// looked up by name once a repaint instead of three times for each region.
+class ParentChains {
+public:
+    struct Chain {
+        // The region's record as the store names it; none when the store
+        // has no such name.
+        const FrameRecord* self = nullptr;
+        // Its parent and each parent above it that the store has, at most
+        // kMaxParentWalk; valid until the next call.
+        std::span<const FrameRecord* const> parents;
+    };
+    Chain of(const FrameLayoutDag& store, std::string_view name);
+
+private:
+    // Where each parent's chain starts in `records_` and how long it is.
+    std::unordered_map<const FrameRecord*, std::pair<std::size_t, std::size_t>> chains_;
+    std::vector<const FrameRecord*> records_;
+};
+
 // Everything one repaint's entries share.
 struct RegionPaintContext {
     TextureLibrary& textures;
@@ -86,6 +110,9 @@ struct RegionPaintContext {
     // Asks the window for another frame, that many seconds on, without
     // input (the blinking caret).
     std::function<void(double seconds)> request_repaint_after;
+    // Filled as the repaint goes: the store must not change while the
+    // context is in use.
+    ParentChains parent_chains;
 };
 
 // What of an entry to paint: all of it, or an edit box apart from its text,
