@@ -762,13 +762,22 @@ std::uint64_t digest_mix(std::uint64_t x) {
     return x;
 }
 
+// Eight bytes a step: the sync digests its share of the visible tables at
+// every drawn frame, and their ids, names and anchor targets run to tens of
+// bytes each.
 std::uint64_t digest_of_text(const char* text, std::size_t length) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (std::size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<unsigned char>(text[i]);
-        hash *= 0x100000001b3ULL;
+    std::uint64_t hash = 0xcbf29ce484222325ULL ^ length;
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= length; at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + at, sizeof word);
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
+        hash ^= hash >> 29;
     }
-    return digest_mix(hash ^ length);
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text + at, length - at);
+    hash = (hash ^ tail) * 0x9e3779b97f4a7c15ULL;
+    return digest_mix(hash);
 }
 
 std::size_t digest_key_slot(const char* text) {
