@@ -330,6 +330,20 @@ do
   end
 
   local idCounter = 0
+  -- The objects each developer's addon's code created, in creation order.
+  -- `_addon` is given only here, so this is every object that names the
+  -- addon; the end of its load takes them from here instead of looking at
+  -- every object (over Blizzard's tens of thousands that look took most of
+  -- a one-file addon's load). Blizzard's addons aren't kept: their loads
+  -- never ask.
+  local objectsOfAddon = {}
+  local developerAddon = setmetatable({}, { __index = function(known, addon)
+    local developer = not __SKV_IsBlizzardAddon(addon)
+    known[addon] = developer
+    return developer
+  end })
+  model.objectsOfAddon = objectsOfAddon
+  model.developerAddon = developerAddon
   -- The XML loader knows the element each object comes from: it names it
   -- here for the next CreateFrame alone, which then skips the walk up the
   -- stack (the loader's recursion makes that walk long, and it ran for
@@ -443,6 +457,14 @@ do
 
     if name then rawset(_G, name, object) end
     frames[#frames + 1] = object
+    if addon ~= nil and developerAddon[addon] then
+      local own = objectsOfAddon[addon]
+      if own == nil then
+        own = {}
+        objectsOfAddon[addon] = own
+      end
+      own[#own + 1] = object
+    end
     if not parentFrame then __SKV_SetRootFrame(object, true) end
     if id ~= nil then object._id = tonumber(id) or 0 end
 

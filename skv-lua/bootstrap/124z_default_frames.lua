@@ -112,14 +112,29 @@ do
     end
   end
 
+  -- The objects a load made (those created after the first createdBefore)
+  -- and the older ones that name its addon, in creation order.
   function __SKV_FramesOfLoad(addon, createdBefore)
     createdBefore = tonumber(createdBefore) or 0
     local list = {}
     local frames = __SKV_FRAMES
-    for i = 1, #frames do
-      local object = frames[i]
-      if i > createdBefore or rawget(object, "_addon") == addon then list[#list + 1] = object end
+    local model = __SKV_FRAME_MODEL
+    if type(addon) ~= "string" or not model.developerAddon[addon] then
+      for i = 1, #frames do
+        local object = frames[i]
+        if i > createdBefore or rawget(object, "_addon") == addon then list[#list + 1] = object end
+      end
+      return list
     end
+    local own = model.objectsOfAddon[addon]
+    if own ~= nil then
+      for i = 1, #own do
+        local object = own[i]
+        if rawget(object, "_creationIndex") >= createdBefore then break end
+        list[#list + 1] = object
+      end
+    end
+    for i = math.max(createdBefore, 0) + 1, #frames do list[#list + 1] = frames[i] end
     return list
   end
 end

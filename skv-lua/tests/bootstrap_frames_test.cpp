@@ -97,6 +97,50 @@ TEST_F(BootstrapFrames, Anchors) {
     });
 }
 
+// The end of an addon's load reads the objects it made and the older ones
+// that name its addon; the answer must be what a look at every object
+// gives, for a developer's addon (answered from its own list), a Blizzard
+// addon and an addon that made nothing.
+TEST_F(BootstrapFrames, AnAddonsLoadTakesItsNewObjectsAndTheOlderOnesThatNameIt) {
+    expect_cases({
+        {R"(
+            local frames = __SKV_FRAMES
+            local function loading(addon) rawset(_G, '__SKV_CURRENT_LOADING_ADDON', addon) end
+            loading('Mine')
+            local early = CreateFrame('Frame', 'MineEarly')
+            early:CreateTexture()
+            loading('Blizzard_Other')
+            CreateFrame('Frame', 'BlizzOld', UIParent, 'BackdropTemplate')
+            loading(nil)
+            CreateFrame('Frame', 'Loose')
+            CreateFrame('Frame', 'MineChild', early)
+            local before = #frames
+            loading('Theirs')
+            CreateFrame('Frame', 'TheirsNew'):CreateFontString()
+            loading(nil)
+            local function walk(addon, createdBefore)
+              local list = {}
+              for i = 1, #frames do
+                if i > createdBefore or rawget(frames[i], '_addon') == addon then list[#list + 1] = frames[i] end
+              end
+              return list
+            end
+            for _, addon in ipairs({ 'Mine', 'Theirs', 'Blizzard_Other', 'Nobody' }) do
+              for createdBefore = 0, #frames + 1 do
+                local got, want = __SKV_FramesOfLoad(addon, createdBefore), walk(addon, createdBefore)
+                if #got ~= #want then return addon .. ' ' .. createdBefore .. ': ' .. #got .. ' of ' .. #want end
+                for i = 1, #want do
+                  if got[i] ~= want[i] then return addon .. ' ' .. createdBefore .. ': differs at ' .. i end
+                end
+              end
+            end
+            local names = {}
+            for _, f in ipairs(__SKV_FramesOfLoad('Mine', before)) do names[#names + 1] = f:GetName() or f._type end
+            return table.concat(names, ','))",
+         "MineEarly,Texture,MineChild,TheirsNew,FontString"},
+    });
+}
+
 TEST_F(BootstrapFrames, ShowAndHideRunChildrenFirst) {
     expect_cases({
         {R"(
