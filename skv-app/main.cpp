@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "skv/app/main/main_entry.h"
+#include "skv/app/main/process_start.h"
 
 int main(int argc, char** argv) {
+    skv::restart_with_huge_page_heap(argv);
     std::vector<std::string> args(argv, argv + argc);
     auto outcome = skv::main_entry(args, stdout, stderr);
     if (outcome) return 0;

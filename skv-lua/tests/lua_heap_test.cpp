@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +115,34 @@ TEST(LuaHeap, RegionsTouchedInAdvanceServeTheNextBlocksBeforeFreshOnes) {
     EXPECT_EQ(heap.region_bytes(), 4 * kRegion);
     EXPECT_EQ(heap.touch_in_advance(0), 0u);
     for (void* block : blocks) ASSERT_TRUE(holds(block, kBlock, kBlock));
+}
+
+// Past a few regions a thread touches the next ones ahead; the regions it
+// hands over must be whole, each given out once, and counted as the heap's.
+TEST(LuaHeap, AHeapGrownPastTheTouchingThresholdKeepsEveryBlock) {
+    LuaHeap heap;
+    constexpr std::size_t kRegion = LuaHeap::kRegionBytes;
+    constexpr std::size_t kRegions = LuaHeap::kRegionsBeforeTouchingAhead + 3 * LuaHeap::kRegionsTouchedAhead;
+    constexpr std::size_t kBlock = 8192;
+    std::vector<void*> blocks;
+    for (std::size_t i = 0; i < kRegions * kRegion / kBlock; ++i) {
+        void* block = heap.reallocate(nullptr, 0, kBlock);
+        ASSERT_NE(block, nullptr);
+        fill(block, kBlock);
+        blocks.push_back(block);
+    }
+    EXPECT_EQ(heap.region_bytes(), kRegions * kRegion);
+    std::vector<void*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        ASSERT_GE(static_cast<char*>(sorted[i]) - static_cast<char*>(sorted[i - 1]), static_cast<std::ptrdiff_t>(kBlock));
+    }
+    for (void* block : blocks) ASSERT_TRUE(holds(block, kBlock, kBlock));
+    // Blocks freed and asked for again come back from the lists, not from
+    // a new region, even with regions touched ahead.
+    for (void* block : blocks) heap.reallocate(block, kBlock, 0);
+    for (std::size_t i = 0; i < blocks.size(); ++i) ASSERT_NE(heap.reallocate(nullptr, 0, kBlock), nullptr);
+    EXPECT_EQ(heap.region_bytes(), kRegions * kRegion);
 }
 
 TEST(LuaHeap, AStateRunsOnItAndCountsWhatItHolds) {

@@ -1,10 +1,14 @@
 #include "vm/lua_heap.h"
 
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -47,25 +51,103 @@ void unmap_region(void* region) {
 #endif
 }
 
+// A fault maps a whole huge page where the system gives one, else one
+// small page: a write to each small page maps them all either way.
+void touch_region(void* region) {
+    constexpr std::size_t kSmallPage = 4096;
+    auto* bytes_of = static_cast<volatile char*>(region);
+    for (std::size_t at = 0; at < LuaHeap::kRegionBytes; at += kSmallPage) bytes_of[at] = 0;
+}
+
 }  // namespace
 
+struct LuaHeap::AheadToucher {
+    std::mutex mutex;  // guards ready and stopping
+    std::condition_variable wake;
+    std::vector<void*> ready;
+    bool stopping = false;
+    std::thread thread;
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || ready.size() < kRegionsTouchedAhead; });
+            if (stopping) return;
+            lock.unlock();
+            void* region = map_region();
+            if (region) touch_region(region);
+            lock.lock();
+            // Out of address space: the heap's own mapping answers the
+            // failure where it is asked for, so the thread just stops.
+            if (!region) return;
+            ready.push_back(region);
+        }
+    }
+
+    // A touched region, or null when none is ready yet: the heap then maps
+    // one itself rather than wait.
+    void* take() {
+        void* region = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (ready.empty()) return nullptr;
+            region = ready.back();
+            ready.pop_back();
+        }
+        wake.notify_one();
+        return region;
+    }
+
+    ~AheadToucher() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        if (thread.joinable()) thread.join();
+        for (void* region : ready) unmap_region(region);
+    }
+};
+
+LuaHeap::LuaHeap() = default;
+
 LuaHeap::~LuaHeap() {
+    ahead_.reset();
     for (void* region : regions_) unmap_region(region);
     for (void* region : touched_) unmap_region(region);
 }
 
 std::size_t LuaHeap::touch_in_advance(std::size_t bytes) {
-    // A fault maps a whole huge page where the system gives one, else one
-    // small page: a write to each small page maps them all either way.
-    constexpr std::size_t kSmallPage = 4096;
     while (touched_.size() * kRegionBytes < bytes) {
         void* region = map_region();
         if (!region) break;
-        auto* bytes_of = static_cast<volatile char*>(region);
-        for (std::size_t at = 0; at < kRegionBytes; at += kSmallPage) bytes_of[at] = 0;
+        touch_region(region);
         touched_.push_back(region);
     }
     return touched_.size() * kRegionBytes;
+}
+
+void* LuaHeap::next_region() {
+    if (!touched_.empty()) {
+        void* region = touched_.back();
+        touched_.pop_back();
+        return region;
+    }
+    if (!ahead_ && !ahead_tried_ && regions_.size() >= kRegionsBeforeTouchingAhead) {
+        ahead_tried_ = true;
+        auto ahead = std::make_unique<AheadToucher>();
+        try {
+            ahead->thread = std::thread([toucher = ahead.get()] { toucher->run(); });
+            ahead_ = std::move(ahead);
+        } catch (const std::system_error&) {
+            // No thread to be had: the heap maps its regions itself, as a
+            // small state always does.
+        }
+    }
+    if (ahead_) {
+        if (void* region = ahead_->take()) return region;
+    }
+    return map_region();
 }
 
 std::size_t LuaHeap::class_of(std::size_t size) {
@@ -100,13 +182,7 @@ void* LuaHeap::take(std::size_t size_class) {
                 unused_ += class_size(smaller);
             }
         }
-        void* region = nullptr;
-        if (!touched_.empty()) {
-            region = touched_.back();
-            touched_.pop_back();
-        } else {
-            region = map_region();
-        }
+        void* region = next_region();
         if (!region) return nullptr;
         regions_.push_back(region);
         unused_ = static_cast<char*>(region);

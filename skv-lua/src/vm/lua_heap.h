@@ -10,10 +10,16 @@
 //
 // Lua tells the allocator the size of every block it frees or resizes, so a
 // block's size alone says where it lives. One heap serves one state, and a
-// state is used by one thread at a time: the heap takes no lock.
+// state is used by one thread at a time: the blocks take no lock.
+//
+// A heap that has grown past a few regions (Blizzard's UI grows the state
+// by a quarter of a gigabyte with the collector stopped) has a thread of
+// its own touch the next few regions ahead, so that the kernel zeroes their
+// pages on another core rather than in a fault on the thread running Lua.
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace skv::lua {
@@ -23,8 +29,13 @@ public:
     // Blocks up to this size come from the heap's regions.
     static constexpr std::size_t kLargestSmallBlock = 8192;
     static constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
+    // Regions taken before the heap starts touching ahead: a state that
+    // holds only the bootstrap and a few addons never starts the thread.
+    static constexpr std::size_t kRegionsBeforeTouchingAhead = 8;
+    // Regions kept touched ahead once it has started.
+    static constexpr std::size_t kRegionsTouchedAhead = 4;
 
-    LuaHeap() = default;
+    LuaHeap();
     ~LuaHeap();
     LuaHeap(const LuaHeap&) = delete;
     LuaHeap& operator=(const LuaHeap&) = delete;
@@ -60,6 +71,9 @@ private:
     };
 
     void* take(std::size_t size_class);
+    // A region for the blocks: touched in advance when one is held, else
+    // one mapped now.
+    void* next_region();
     void give_back(void* block, std::size_t size_class);
 
     std::array<FreeBlock*, kClassCount> free_{};
@@ -68,6 +82,11 @@ private:
     std::vector<void*> regions_;
     // Regions whose pages are already mapped, handed out before fresh ones.
     std::vector<void*> touched_;
+    // The thread that touches regions ahead; null until the heap has grown
+    // past kRegionsBeforeTouchingAhead regions, or when no thread could start.
+    struct AheadToucher;
+    std::unique_ptr<AheadToucher> ahead_;
+    bool ahead_tried_ = false;
 };
 
 }  // namespace skv::lua
