@@ -6,8 +6,8 @@
 #include "skv/app/main/process_start.h"
 
 int main(int argc, char** argv) {
-    skv::restart_with_huge_page_heap(argv);
     std::vector<std::string> args(argv, argv + argc);
+    if (!skv::finish_huge_page_restart() && skv::run_loads_blizzard_ui(args)) skv::restart_with_huge_page_heap(argv);
     auto outcome = skv::main_entry(args, stdout, stderr);
     if (outcome) return 0;
     std::fprintf(stderr, "Error: %s\n", outcome.error().c_str());

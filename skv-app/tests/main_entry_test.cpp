@@ -1,9 +1,13 @@
 #include "skv/app/main/main_entry.h"
 
+#include <cstdlib>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "skv/app/main/process_start.h"
 #include "test_support.h"
 
 namespace skv {
@@ -40,6 +44,70 @@ TEST(MainEntry, ReadsValuesAfterTheFirstOccurrence) {
     EXPECT_FALSE(saved->run_tests);
     EXPECT_FALSE(saved->filter.has_value());
 }
+
+// The second start costs a run a few milliseconds: only a run that fills
+// the heap with Blizzard's UI is worth it.
+TEST(MainEntry, OnlyARunThatLoadsBlizzardsUiFromAnInstallAsksForTheHugePageHeap) {
+    test::TempDir dir;
+    fs::create_directories(dir / "install");
+    const std::string install = (dir / "install").generic_string();
+    struct Case {
+        const char* prefs;  // null: no settings file
+        std::vector<std::string> arguments;
+        bool loads;
+    };
+    const std::string on = R"({"retail_install_path": ")" + install + R"(", "load_blizzard_ui": true})";
+    const std::string off = R"({"retail_install_path": ")" + install + R"(", "load_blizzard_ui": false})";
+    const std::string gone = R"({"retail_install_path": ")" + install + R"(/gone", "load_blizzard_ui": true})";
+    const std::vector<Case> cases = {
+        {on.c_str(), {"skv-app", "--run-tests"}, true},
+        {on.c_str(), {"skv-app", "--mcp"}, true},
+        {on.c_str(), {"skv-app"}, true},
+        {on.c_str(), {"skv-app", "--package"}, false},
+        {on.c_str(), {"skv-app", "--mcp-connect", "4000"}, false},
+        {off.c_str(), {"skv-app", "--run-tests"}, false},
+        {gone.c_str(), {"skv-app", "--run-tests"}, false},
+        {"not json", {"skv-app", "--run-tests"}, false},
+        {nullptr, {"skv-app", "--run-tests"}, false},
+    };
+    const char* sandbox_before = std::getenv("SKV_SANDBOX_DIR");
+    const std::string kept = sandbox_before ? sandbox_before : "";
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path data = dir / ("data" + std::to_string(index++));
+        fs::create_directories(data);
+        if (c.prefs) std::ofstream(data / "user_prefs.json") << c.prefs;
+        setenv("SKV_SANDBOX_DIR", data.c_str(), 1);
+        EXPECT_EQ(run_loads_blizzard_ui(c.arguments), c.loads) << (c.prefs ? c.prefs : "(none)") << " " << c.arguments.back();
+    }
+    if (sandbox_before) {
+        setenv("SKV_SANDBOX_DIR", kept.c_str(), 1);
+    } else {
+        unsetenv("SKV_SANDBOX_DIR");
+    }
+}
+
+#ifdef __GLIBC__
+// The programs the run starts see the environment the user gave it.
+TEST(ProcessStart, TheSecondStartPutsTheGivenTunablesBack) {
+    unsetenv("SKV_GIVEN_GLIBC_TUNABLES");
+    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
+    EXPECT_FALSE(finish_huge_page_restart());
+    EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.hugetlb=1");
+
+    setenv("SKV_GIVEN_GLIBC_TUNABLES", "=glibc.malloc.arena_max=2", 1);
+    setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", 1);
+    EXPECT_TRUE(finish_huge_page_restart());
+    EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.arena_max=2");
+    EXPECT_EQ(std::getenv("SKV_GIVEN_GLIBC_TUNABLES"), nullptr);
+
+    setenv("SKV_GIVEN_GLIBC_TUNABLES", "", 1);
+    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
+    EXPECT_TRUE(finish_huge_page_restart());
+    EXPECT_EQ(std::getenv("GLIBC_TUNABLES"), nullptr);
+    EXPECT_EQ(std::getenv("SKV_GIVEN_GLIBC_TUNABLES"), nullptr);
+}
+#endif
 
 TEST(MainEntry, ChoosesOneModeInOrder) {
     struct Case {

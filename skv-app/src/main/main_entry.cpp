@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "skv/app/report/crash_state.h"
 #include "skv/app/settings/data_folder.h"
+#include "skv/app/settings/user_prefs.h"
 #include "skv/app/main/headless.h"
 #include "skv/app/package/package_command.h"
 #include "skv/app/tool_listener/mcp_relay.h"
@@ -245,6 +246,19 @@ Result<CliMode, std::string> choose_cli_mode(const CliOptions& options) {
     }
     if (options.filter) return unexpected(std::string("--filter goes with --run-tests"));
     return CliMode::Window;
+}
+
+bool run_loads_blizzard_ui(const std::vector<std::string>& args) {
+    if (has_flag(args, "--mcp-connect")) return false;
+    Result<CliOptions, std::string> options = read_cli_options(args);
+    if (!options) return false;
+    Result<CliMode, std::string> mode = choose_cli_mode(*options);
+    if (!mode || *mode == CliMode::Package || *mode == CliMode::Relay) return false;
+    const UserPrefs prefs = load_user_prefs(resolve_data_dir() / kUserPrefsFileName).prefs;
+    if (!prefs.load_blizzard_ui || prefs.retail_install_path.empty()) return false;
+    // Blizzard's UI comes from the install: without one there is none to load.
+    std::error_code ec;
+    return fs::is_directory(fs::path(prefs.retail_install_path), ec);
 }
 
 Result<void, std::string> main_entry(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {

@@ -7,13 +7,41 @@
 
 namespace skv {
 
+namespace {
+
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+// Carries the first start's own GLIBC_TUNABLES into the second: "=" and the
+// value when it had one, empty when it had none.
+constexpr const char* kGivenTunables = "SKV_GIVEN_GLIBC_TUNABLES";
+
+void put_back_tunables(const char* carried) {
+    if (carried[0] == '=') {
+        setenv(kTunables, carried + 1, 1);
+    } else {
+        unsetenv(kTunables);
+    }
+}
+
+}  // namespace
+
+bool finish_huge_page_restart() {
+#ifdef __GLIBC__
+    const char* carried = std::getenv(kGivenTunables);
+    if (carried == nullptr) return false;
+    const std::string given = carried;
+    put_back_tunables(given.c_str());
+    unsetenv(kGivenTunables);
+    return true;
+#else
+    return false;
+#endif
+}
+
 void restart_with_huge_page_heap(char** argv) {
 #ifdef __GLIBC__
-    constexpr const char* kTunables = "GLIBC_TUNABLES";
     const char* given = std::getenv(kTunables);
     const std::string before = given ? given : "";
-    // Set by the start before this one, or by the user, who then has the
-    // last word: either way this run goes on as it is.
+    // The user's own choice for the setting has the last word.
     if (before.find("glibc.malloc.hugetlb") != std::string::npos) return;
     // The program's own file by its name, not /proc/self/exe: the process
     // takes its name from the file started, and ps and the task lists show
@@ -23,15 +51,17 @@ void restart_with_huge_page_heap(char** argv) {
     if (length <= 0 || static_cast<std::size_t>(length) >= program.size()) return;
     program.resize(static_cast<std::size_t>(length));
     if (program.ends_with(" (deleted)")) return;
+    const std::string carried = given ? "=" + before : std::string();
     const std::string tunables = before + (before.empty() ? "" : ":") + "glibc.malloc.hugetlb=1";
-    if (setenv(kTunables, tunables.c_str(), 1) != 0) return;
+    if (setenv(kGivenTunables, carried.c_str(), 1) != 0) return;
+    if (setenv(kTunables, tunables.c_str(), 1) != 0) {
+        unsetenv(kGivenTunables);
+        return;
+    }
     execv(program.c_str(), argv);
     // execv came back, so it failed: this run goes on with the heap as it is.
-    if (given) {
-        setenv(kTunables, before.c_str(), 1);
-    } else {
-        unsetenv(kTunables);
-    }
+    put_back_tunables(carried.c_str());
+    unsetenv(kGivenTunables);
 #else
     (void)argv;
 #endif

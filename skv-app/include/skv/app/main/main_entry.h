@@ -45,6 +45,12 @@ Result<CliMode, std::string> choose_cli_mode(const CliOptions& options);
 // The options and modes, one per line, as --help prints them.
 std::string cli_usage_text();
 
+// Whether the run the arguments ask for loads a world with Blizzard's UI
+// on from an install that is there, by the settings as they stand at start:
+// a test run, a check, the tool server or the window. Packaging and the
+// relay never load one.
+bool run_loads_blizzard_ui(const std::vector<std::string>& args);
+
 // The whole entry over the argument list (program path first). Lines of
 // the modes go to `out`; the caller prints an error as "Error: <message>".
 Result<void, std::string> main_entry(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
