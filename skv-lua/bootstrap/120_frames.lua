@@ -28,8 +28,27 @@ do
   local regionTypes = { texture = true, fontstring = true, line = true, masktexture = true }
   model.regionTypes = regionTypes
 
+  -- The lower-case form of a text, kept for the texts that come back again
+  -- and again (type names, XML tags and attribute values): every object
+  -- asks for its type's several times while it is built, and string.lower
+  -- makes a new string each time. Only strings are kept, at most a few
+  -- thousand, so an addon's stream of distinct texts can't grow it.
+  local loweredTexts, loweredCount = {}, 0
+  local function lowered(text)
+    local known = loweredTexts[text]
+    if known ~= nil then return known end
+    local result = string.lower(tostring(text))
+    if type(text) == "string" then
+      if loweredCount >= 8192 then loweredTexts, loweredCount = {}, 0 end
+      loweredTexts[text] = result
+      loweredCount = loweredCount + 1
+    end
+    return result
+  end
+  model.lowered = lowered
+
   lowerType = function(object)
-    return string.lower(tostring(rawget(object, "_type") or "frame"))
+    return lowered(rawget(object, "_type") or "frame")
   end
   local function isRegion(object)
     return regionTypes[lowerType(object)] == true
@@ -216,7 +235,7 @@ do
   model.stubLookup = stubLookup
 
   function __SKV_TypeMetatable(typeName)
-    local lower = string.lower(tostring(typeName or "Frame"))
+    local lower = lowered(typeName or "Frame")
     local meta = typeMetatables[lower]
     if meta then return meta end
     if stubNames[lower] == nil then stubNames[lower] = tostring(typeName or "Frame") end
@@ -452,7 +471,7 @@ do
     changedFrames[object] = true
 
     setmetatable(object, typeMetatable(typeName))
-    local entry = widgetTypes[string.lower(typeName)]
+    local entry = widgetTypes[lowered(typeName)]
     if type(entry) == "table" and type(entry.onCreate) == "function" then entry.onCreate(object) end
 
     if name then rawset(_G, name, object) end

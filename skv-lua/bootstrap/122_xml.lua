@@ -15,8 +15,9 @@ do
   __SKV_TextChangeHold = 0
   __SKV_HeldTextChanges = {}
 
+  local lowered = model.lowered
   local function lower(text)
-    return string.lower(tostring(text or ""))
+    return lowered(text or "")
   end
   local function attrOf(el, key)
     local attrs = type(el) == "table" and el.attrs
