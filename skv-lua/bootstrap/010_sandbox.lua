@@ -150,10 +150,27 @@ do
     return info.short_src or source
   end
 
+  -- A file's "name:line" texts, kept per chunk name and line: code makes
+  -- objects from the same few lines over and over (a border's nine pieces,
+  -- a pool's frames), and each asked for its caller's location. Only files
+  -- are kept: a string chunk's name is its whole text.
+  local fileLocations = {}
   local function locationOf(info)
     local line = info.currentline
     if not line or line < 1 then line = 1 end
-    return __SKV_SourceName(info) .. ":" .. line
+    local source = info.source
+    if type(source) ~= "string" or source:byte(1) ~= 64 then return __SKV_SourceName(info) .. ":" .. line end
+    local byLine = fileLocations[source]
+    if byLine == nil then
+      byLine = {}
+      fileLocations[source] = byLine
+    end
+    local location = byLine[line]
+    if location == nil then
+      location = __SKV_SourceName(info) .. ":" .. line
+      byLine[line] = location
+    end
+    return location
   end
 
   function __SKV_CallerLocation(fallback, tailSite)
