@@ -237,6 +237,18 @@ do
     return fn
   end
 
+  -- Whether a file is one of Blizzard's, kept per file: every script of
+  -- every object asks.
+  local blizzardFiles = {}
+  local function isBlizzardFile(file)
+    local known = blizzardFiles[file]
+    if known == nil then
+      known = file:sub(1, 9) == "Blizzard_"
+      blizzardFiles[file] = known
+    end
+    return known
+  end
+
   local function applyScripts(object, el, ctx)
     local scripts = model.scriptsOf(object)
     for i = 1, #el do
@@ -273,7 +285,7 @@ do
             intrinsics[scriptName] = { fn = final, order = lower(attrOf(child, "intrinsicorder") or "precall") }
           end
           scripts[scriptName] = final
-          __SKV_NoteScriptTaint(object, final, ctx.file:sub(1, 9) == "Blizzard_")
+          __SKV_NoteScriptTaint(object, final, isBlizzardFile(ctx.file))
         end
       end
     end

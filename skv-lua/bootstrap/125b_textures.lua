@@ -98,6 +98,14 @@ do
   function textureMethods.SetTexCoord(self, ...)
     changedFrames[self] = true
     local count = select("#", ...)
+    -- The four-number form is what backdrops and nine-slice borders call
+    -- for every piece: it reads its arguments without a list.
+    if count == 4 then
+      local left, right, top, bottom = ...
+      self._texCoord = { tonumber(left) or 0, tonumber(right) or 0, tonumber(top) or 0, tonumber(bottom) or 0 }
+      self._texQuad = nil
+      return
+    end
     local v = {}
     for i = 1, count do v[i] = tonumber((select(i, ...))) or 0 end
     if count == 4 then
