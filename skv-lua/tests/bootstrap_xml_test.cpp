@@ -162,6 +162,67 @@ TEST_F(BootstrapXml, InheritsChainsKeepEveryOverrideAcrossObjects) {
     EXPECT_TRUE(contains(messages(), "Template 'XLate' isn't loaded"));
 }
 
+// Code builds many objects from one template: each must get its own
+// $parent names, keys, regions in element order, anchors to its own
+// children, the value nearest it in the chain, and the OnLoad order
+// (children first, a prepended script after the template's), whatever the
+// first object left behind.
+TEST_F(BootstrapXml, ObjectsMadeByCodeFromOneTemplateKeepTheirOwnNamesKeysAndOrder) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XRowBase" virtual="true">
+    <Size x="10" y="10"/>
+    <KeyValues><KeyValue key="kind" value="base"/><KeyValue key="size" value="7" type="number"/></KeyValues>
+    <Layers>
+      <Layer level="BACKGROUND">
+        <Texture name="$parentBg" parentKey="Bg"/>
+        <FontString name="$parentLabel" parentKey="Label" text="BASE"/>
+      </Layer>
+    </Layers>
+    <Frames>
+      <Button name="$parentButton" parentKey="Button">
+        <Scripts><OnLoad>ROWLOG = ROWLOG .. 'button:' .. self:GetName() .. ','</OnLoad></Scripts>
+      </Button>
+    </Frames>
+    <Scripts><OnLoad>ROWLOG = ROWLOG .. 'base:' .. self:GetName() .. ','</OnLoad></Scripts>
+  </Frame>
+  <Frame name="XRow" virtual="true" inherits="XRowBase">
+    <KeyValues><KeyValue key="kind" value="row"/></KeyValues>
+    <Layers>
+      <Layer level="ARTWORK">
+        <Texture name="$parentIcon" parentKey="Icon">
+          <Size x="3" y="3"/>
+          <Anchors><Anchor point="LEFT" relativeKey="$parent.Button" relativePoint="RIGHT" x="2"/></Anchors>
+        </Texture>
+      </Layer>
+    </Layers>
+    <Scripts><OnLoad inherit="prepend">ROWLOG = ROWLOG .. 'row:' .. self:GetName() .. ','</OnLoad></Scripts>
+  </Frame>
+</Ui>)"),
+              "");
+    lua("ROWLOG = '' local holder = CreateFrame('Frame', 'XRowHolder', UIParent)"
+        " XRowA = CreateFrame('Frame', '$parentA', holder, 'XRow')"
+        " XRowA.kind = 'changed' XRowA.Label:SetText('A')"
+        " XRowB = CreateFrame('Frame', '$parentB', holder, 'XRow')");
+    expect_cases({
+        {"return ROWLOG",
+         "button:XRowHolderAButton,base:XRowHolderA,row:XRowHolderA,button:XRowHolderBButton,base:XRowHolderB,"
+         "row:XRowHolderB,"},
+        {"return XRowA:GetName() .. ' ' .. XRowB:GetName() .. ' ' .. XRowB.kind .. XRowB.size .. XRowA.kind",
+         "XRowHolderA XRowHolderB row7changed"},
+        {"return tostring(XRowHolderBBg == XRowB.Bg) .. tostring(XRowHolderBLabel == XRowB.Label)"
+         " .. tostring(XRowHolderBButton == XRowB.Button) .. tostring(XRowHolderBIcon == XRowB.Icon)"
+         " .. tostring(XRowHolderAIcon == XRowA.Icon) .. tostring(XRowA.Icon ~= XRowB.Icon)",
+         "truetruetruetruetruetrue"},
+        {"local r = { XRowB:GetRegions() } return #r .. tostring(r[1] == XRowB.Bg) .. tostring(r[2] == XRowB.Label)"
+         " .. tostring(r[3] == XRowB.Icon) .. select('#', XRowB:GetChildren())",
+         "3truetruetrue1"},
+        {"local p, r, rp, x = XRowB.Icon:GetPoint(1) return p .. tostring(r == XRowB.Button) .. rp .. x"
+         " .. XRowB.Icon:GetDrawLayer() .. XRowB.Bg:GetDrawLayer()",
+         "LEFTtrueRIGHT2ARTWORKBACKGROUND"},
+        {"return XRowA.Label:GetText() .. XRowB.Label:GetText() .. XRowB:GetWidth() .. XRowB.Icon:GetWidth()", "ABASE103"},
+    });
+}
+
 TEST_F(BootstrapXml, ReportsWhatItDoesNotReadOncePerPlace) {
     messages();
     ASSERT_EQ(load_xml(R"(<Ui>
