@@ -108,10 +108,7 @@ do
     end
     local v = {}
     for i = 1, count do v[i] = tonumber((select(i, ...))) or 0 end
-    if count == 4 then
-      self._texCoord = { v[1], v[2], v[3], v[4] }
-      self._texQuad = nil
-    elseif count == 8 then
+    if count == 8 then
       self._texQuad = v
       self._texCoord = { math.min(v[1], v[3]), math.max(v[5], v[7]), math.min(v[2], v[6]), math.max(v[4], v[8]) }
     else
