@@ -574,22 +574,52 @@ do
   end
   model.frameByIdOrName = frameByIdOrName
 
+  -- The upper-case form of an anchor point's text, kept like `lowered`'s:
+  -- the same few names come back on every SetPoint of every object.
+  local upperTexts, upperCount = {}, 0
+  local function uppered(text)
+    local result = string.upper(tostring(text))
+    if type(text) == "string" then
+      if upperCount >= 1024 then upperTexts, upperCount = {}, 0 end
+      upperTexts[text] = result
+      upperCount = upperCount + 1
+    end
+    return result
+  end
+
   function common.SetPoint(self, point, relativeTo, relativePoint, x, y)
     if blocked(self, "SetPoint") then return end
-    point = point == nil and "CENTER" or string.upper(tostring(point))
-    if type(relativePoint) == "string" then relativePoint = string.upper(relativePoint) end
+    if point == nil then
+      point = "CENTER"
+    else
+      point = upperTexts[point] or uppered(point)
+    end
+    if relativePoint ~= nil then
+      local known = upperTexts[relativePoint]
+      if known ~= nil then
+        relativePoint = known
+      elseif type(relativePoint) == "string" then
+        relativePoint = uppered(relativePoint)
+      end
+    end
     local target = rawget(self, "_parent") or "UIParent"
     local kind = type(relativeTo)
     if kind == "string" then
       target = relativeTo
-    elseif kind == "table" and (type(rawget(relativeTo, "_dagId")) == "string" or rawget(relativeTo, "_name") ~= nil) then
+    elseif kind == "table" then
       local id = rawget(relativeTo, "_dagId")
-      if type(id) ~= "string" then id = tostring(rawget(relativeTo, "_name")) end
-      target = id
+      if type(id) == "string" then
+        target = id
+      else
+        local name = rawget(relativeTo, "_name")
+        if name ~= nil then target = tostring(name) end
+      end
     elseif kind == "number" then
       x, y, relativePoint = relativeTo, relativePoint, point
     end
-    if type(relativePoint) == "number" then
+    if relativePoint == nil then
+      relativePoint = point
+    elseif type(relativePoint) == "number" then
       x, y, relativePoint = relativePoint, x, point
     end
     changedFrames[self] = true
@@ -602,7 +632,8 @@ do
       self._centredOnButton = nil
     end
     for i = #points, 1, -1 do
-      if type(points[i]) == "table" and points[i].point == point then table.remove(points, i) end
+      local anchor = points[i]
+      if type(anchor) == "table" and anchor.point == point then table.remove(points, i) end
     end
     points[#points + 1] = {
       point = point,
@@ -626,8 +657,31 @@ do
       if type(points[i]) == "table" and points[i].point == point then table.remove(points, i) end
     end
   end
+  local setPoint, clearAllPoints = common.SetPoint, common.ClearAllPoints
   function common.SetAllPoints(self, relativeTo)
     local target = frameByIdOrName(relativeTo) or rawget(self, "_parentFrame") or "UIParent"
+    -- Every texture of a template without anchors of its own comes here.
+    -- With this section's own ClearAllPoints and SetPoint, and a frame that
+    -- is never refused (only protected frames are), their two points are
+    -- written at once, as those calls would write them.
+    if type(self) == "table" and rawget(self, "_protected") ~= true and self.ClearAllPoints == clearAllPoints
+        and self.SetPoint == setPoint then
+      local id = target
+      if type(target) == "table" then
+        id = rawget(target, "_dagId")
+        if type(id) ~= "string" then
+          local name = rawget(target, "_name")
+          id = name ~= nil and tostring(name) or rawget(self, "_parent") or "UIParent"
+        end
+      end
+      changedFrames[self] = true
+      self._points = {
+        { point = "TOPLEFT", relativeTo = id, relativePoint = "TOPLEFT", x = 0, y = 0 },
+        { point = "BOTTOMRIGHT", relativeTo = id, relativePoint = "BOTTOMRIGHT", x = 0, y = 0 },
+      }
+      self._centredOnButton = nil
+      return
+    end
     self:ClearAllPoints()
     self:SetPoint("TOPLEFT", target, "TOPLEFT", 0, 0)
     self:SetPoint("BOTTOMRIGHT", target, "BOTTOMRIGHT", 0, 0)

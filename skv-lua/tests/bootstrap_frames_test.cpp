@@ -97,6 +97,73 @@ TEST_F(BootstrapFrames, Anchors) {
     });
 }
 
+// Every shape of SetPoint's and SetAllPoints' arguments, read into the
+// anchor records the host lays out from: the point and relative point
+// upper-cased, the relative frame by name, object, an object without a name
+// or none, offsets in the places Lua code puts them, and a second point of
+// the same name taking the first one's place.
+TEST_F(BootstrapFrames, AnchorsReadEveryArgumentShape) {
+    const std::string prelude = R"(
+        local function dump(f)
+          local t = {}
+          for _, a in ipairs(f._points) do
+            local id = a.relativeTo == ShapeAnon._dagId and 'anon' or tostring(a.relativeTo)
+            t[#t + 1] = table.concat({ a.point, id, tostring(a.relativePoint), tostring(a.x), tostring(a.y) }, ':')
+          end
+          return table.concat(t, ' ')
+        end
+        local P = ShapeParent or CreateFrame('Frame', 'ShapeParent', UIParent)
+        local O = ShapeOther or CreateFrame('Frame', 'ShapeOther', UIParent)
+        ShapeAnon = ShapeAnon or CreateFrame('Frame', nil, P)
+        local f = CreateFrame('Frame', nil, P)
+    )";
+    const std::vector<std::pair<std::string, std::string>> shapes = {
+        {"f:SetPoint('topleft')", "TOPLEFT:ShapeParent:TOPLEFT:0:0"},
+        {"f:SetPoint('LEFT', 5, -3)", "LEFT:ShapeParent:LEFT:5:-3"},
+        {"f:SetPoint('RIGHT', 'ShapeOther', 'left', 1, 2)", "RIGHT:ShapeOther:LEFT:1:2"},
+        {"f:SetPoint('TOP', O, 'bottom')", "TOP:ShapeOther:BOTTOM:0:0"},
+        {"f:SetPoint('TOP', ShapeAnon, 'BOTTOM', 1, 1)", "TOP:anon:BOTTOM:1:1"},
+        {"f:SetPoint('TOP', nil, 'BOTTOM', 4, 5)", "TOP:ShapeParent:BOTTOM:4:5"},
+        {"f:SetPoint('CENTER', O, 7, 8)", "CENTER:ShapeOther:CENTER:7:8"},
+        {"f:SetPoint()", "CENTER:ShapeParent:CENTER:0:0"},
+        {"f:SetPoint('center', {}, 'LEFT')", "CENTER:ShapeParent:LEFT:0:0"},
+        {"f:SetPoint('BOTTOM', { _name = 12 })", "BOTTOM:12:BOTTOM:0:0"},
+        {"f:SetPoint('TOP', O, 'BOTTOM', '3', 'x')", "TOP:ShapeOther:BOTTOM:3:0"},
+        {"f:SetPoint(5, O, 6)", "5:ShapeOther:5:6:0"},
+        {"f:SetPoint('TOPLEFT', O, true, 2, 3)", "TOPLEFT:ShapeOther:TOPLEFT:2:3"},
+        {"f:SetPoint('TOPLEFT', 1)", "TOPLEFT:ShapeParent:TOPLEFT:1:0"},
+        {"f:SetPoint('LEFT') f:SetPoint('RIGHT', O) f:SetPoint('left', 9, 9)",
+         "RIGHT:ShapeOther:RIGHT:0:0 LEFT:ShapeParent:LEFT:9:9"},
+        {"f:SetAllPoints()", "TOPLEFT:ShapeParent:TOPLEFT:0:0 BOTTOMRIGHT:ShapeParent:BOTTOMRIGHT:0:0"},
+        {"f:SetAllPoints(O)", "TOPLEFT:ShapeOther:TOPLEFT:0:0 BOTTOMRIGHT:ShapeOther:BOTTOMRIGHT:0:0"},
+        {"f:SetAllPoints('ShapeOther')", "TOPLEFT:ShapeOther:TOPLEFT:0:0 BOTTOMRIGHT:ShapeOther:BOTTOMRIGHT:0:0"},
+        {"f:SetAllPoints('NoSuchShapeFrame')",
+         "TOPLEFT:ShapeParent:TOPLEFT:0:0 BOTTOMRIGHT:ShapeParent:BOTTOMRIGHT:0:0"},
+        {"f:SetAllPoints(ShapeAnon)", "TOPLEFT:anon:TOPLEFT:0:0 BOTTOMRIGHT:anon:BOTTOMRIGHT:0:0"},
+        {"f:SetAllPoints({})", "TOPLEFT:ShapeParent:TOPLEFT:0:0 BOTTOMRIGHT:ShapeParent:BOTTOMRIGHT:0:0"},
+        {"f:SetPoint('LEFT') f:SetAllPoints(O) f:SetPoint('TOPLEFT', 1, 1)",
+         "BOTTOMRIGHT:ShapeOther:BOTTOMRIGHT:0:0 TOPLEFT:ShapeParent:TOPLEFT:1:1"},
+        {"f = P:CreateTexture() f:SetAllPoints()",
+         "TOPLEFT:ShapeParent:TOPLEFT:0:0 BOTTOMRIGHT:ShapeParent:BOTTOMRIGHT:0:0"},
+        {"f = P:CreateLine() f:SetAllPoints(O)", "TOPLEFT:ShapeOther:TOPLEFT:0:0 BOTTOMRIGHT:ShapeOther:BOTTOMRIGHT:0:0"},
+        // A SetPoint of the object's own is what SetAllPoints calls.
+        {"f.SetPoint = function(self, p, r, rp, x, y) getmetatable(self).__index.SetPoint(self, p, r, rp, x + 1, y + 1) end"
+         " f:SetAllPoints(O)",
+         "TOPLEFT:ShapeOther:TOPLEFT:1:1 BOTTOMRIGHT:ShapeOther:BOTTOMRIGHT:1:1"},
+    };
+    for (const auto& [calls, expected] : shapes) {
+        EXPECT_EQ(lua(prelude + calls + " return dump(f)"), expected) << calls;
+    }
+    expect_cases({
+        {"local ok, err = pcall(UIParent.SetPoint, 'TOPLEFT', UIParent, 'TOPLEFT')"
+         " return tostring(ok) .. ' ' .. tostring(err):gsub('^.-:%d+: ', '')",
+         "false bad argument #1 to 'rawget' (table expected, got string)"},
+        {"local ok, err = pcall(UIParent.SetAllPoints, 'TOPLEFT', UIParent)"
+         " return tostring(ok) .. ' ' .. tostring(err):gsub('^.-:%d+: ', '')",
+         "false attempt to call method 'ClearAllPoints' (a nil value)"},
+    });
+}
+
 // The end of an addon's load reads the objects it made and the older ones
 // that name its addon; the answer must be what a look at every object
 // gives, for a developer's addon (answered from its own list), a Blizzard
