@@ -31,18 +31,29 @@ do
     local normal, pushedTex = rawget(button, "_normalTexture"), rawget(button, "_pushedTexture")
     local disabled = rawget(button, "_disabledTexture")
     local checkedTex, disabledChecked = rawget(button, "_checkedTexture"), rawget(button, "_disabledcheckedTexture")
-    for _, texture in ipairs({ normal or false, pushedTex or false, disabled or false, checkedTex or false,
-      disabledChecked or false }) do
-      if type(texture) == "table" then changedFrames[texture] = true end
-    end
+    -- Every button's every state change comes here, so each texture is
+    -- looked at once, without a list of them.
     if type(normal) == "table" then
+      changedFrames[normal] = true
       normal._shown = not ((pushed and pushedTex ~= nil) or (not enabled and disabled ~= nil))
     end
-    if type(pushedTex) == "table" then pushedTex._shown = pushed end
-    if type(disabled) == "table" then disabled._shown = not enabled end
+    if type(pushedTex) == "table" then
+      changedFrames[pushedTex] = true
+      pushedTex._shown = pushed
+    end
+    if type(disabled) == "table" then
+      changedFrames[disabled] = true
+      disabled._shown = not enabled
+    end
     local checked = rawget(button, "_checked") == true
-    if type(checkedTex) == "table" then checkedTex._shown = checked and (enabled or disabledChecked == nil) end
-    if type(disabledChecked) == "table" then disabledChecked._shown = checked and not enabled end
+    if type(checkedTex) == "table" then
+      changedFrames[checkedTex] = true
+      checkedTex._shown = checked and (enabled or disabledChecked == nil)
+    end
+    if type(disabledChecked) == "table" then
+      changedFrames[disabledChecked] = true
+      disabledChecked._shown = checked and not enabled
+    end
     local label = rawget(button, "_fontString")
     if type(label) == "table" and type(label.SetFontObject) == "function" then
       local font = (not enabled and rawget(button, "_disabledFont")) or rawget(button, "_normalFont")
