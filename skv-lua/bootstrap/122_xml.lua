@@ -29,6 +29,19 @@ do
   end
   xml.lower, xml.attrOf, xml.isTrue = lower, attrOf, isTrue
 
+  -- The "file:line" text of an element applied for a file: an object's
+  -- source and the loader's location while it applies. Templates are
+  -- applied from the same element and file to every object that inherits
+  -- them, so the text is kept per element instead of joined every time.
+  local elementLocations = setmetatable({}, { __mode = "k" })
+  local function elementLocation(file, el)
+    local known = elementLocations[el]
+    if known ~= nil and known.file == file then return known.text end
+    local text = file .. ":" .. tostring(el.line or 1)
+    elementLocations[el] = { file = file, text = text }
+    return text
+  end
+
   local warned = {}
   local function warnAt(location, message)
     local key = location .. "\0" .. message
@@ -231,12 +244,16 @@ do
   local applyElement, applyTemplateList
 
   -- Creates the object of an element under parent; nil when nothing is built.
+  local noAttributes = {}
   local function createObject(el, parent, layer, ctx, forcedType)
-    if isTrue(attrOf(el, "intrinsic")) then
+    local attrs = el.attrs
+    if type(attrs) ~= "table" then attrs = noAttributes end
+    local intrinsicMark, virtualMark = attrs.intrinsic, attrs.virtual
+    if intrinsicMark ~= nil and isTrue(intrinsicMark) then
       registerTemplate(el, ctx)
       return nil
     end
-    if isTrue(attrOf(el, "virtual")) and attrOf(el, "name") then registerTemplate(el, ctx) end
+    if virtualMark ~= nil and isTrue(virtualMark) and attrs.name then registerTemplate(el, ctx) end
     local tag = lower(el.tag)
     local typeName, intrinsicTemplate = forcedType, nil
     if not typeName then
@@ -272,7 +289,7 @@ do
         warn(ctx, el, "Parent '" .. tostring(expanded) .. "' doesn't exist")
       end
     end
-    local name = attrOf(el, "name")
+    local name = attrs.name
     if name ~= nil then name = __SKV_ExpandParentName(name, owner) end
     local isRegionType = model.regionTypes[lower(typeName)] == true
     if isRegionType and not owner then
@@ -281,8 +298,7 @@ do
     end
 
     local previous = type(name) == "string" and name ~= "" and rawget(_G, name) or nil
-    local source = ctx.file .. ":" .. tostring(el.line or 1)
-    model.locateNextFrame(source)
+    model.locateNextFrame(elementLocation(ctx.file, el))
     local object = CreateFrame(typeName, name, owner)
     if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
     if ctx.addToSecureEnv and type(name) == "string" and name ~= "" then __SKV_SECURE_ENVIRONMENT[name] = object end
@@ -294,7 +310,7 @@ do
     if owner then putOnOwner(object, owner, chainAttr(el, "parentkey"), chainAttr(el, "parentarray")) end
 
     if intrinsicTemplate then applyTemplateList(object, intrinsicTemplate, ctx, el) end
-    local inherits = attrOf(el, "inherits")
+    local inherits = attrs.inherits
     if inherits then applyTemplateList(object, inherits, ctx, el) end
     applyElement(object, el, ctx)
 
@@ -417,13 +433,16 @@ do
   end
 
   applyElement = function(object, el, ctx)
-    __SKV_XmlLocation = ctx.file .. ":" .. tostring(el.line or 1)
+    __SKV_XmlLocation = elementLocation(ctx.file, el)
     -- The attribute and child handlers write the object's fields directly.
     changedFrames[object] = true
-    xml.applyMixins(object, attrOf(el, "mixin"), ctx, el)
-    xml.applyMixins(object, attrOf(el, "securemixin"), ctx, el)
+    local attrs = el.attrs
+    if type(attrs) ~= "table" then attrs = noAttributes end
+    local mixins, secureMixins = attrs.mixin, attrs.securemixin
+    if mixins ~= nil then xml.applyMixins(object, mixins, ctx, el) end
+    if secureMixins ~= nil then xml.applyMixins(object, secureMixins, ctx, el) end
     local state = {}
-    for key, value in pairs(type(el.attrs) == "table" and el.attrs or {}) do
+    for key, value in pairs(attrs) do
       if not skippedAttributes[key] then
         local handler = xml.attributes[key]
         if handler then
@@ -484,12 +503,22 @@ do
       local scripts = rawget(object, "_scripts")
       local onLoad = type(scripts) == "table" and scripts.OnLoad or nil
       if onLoad then safeDispatch(object, onLoad) end
-      if not model.isRegion(object) and model.isVisible(object) then
+      -- Whether the object is visible (a walk up its parents) is asked
+      -- only when something would run for it.
+      if not model.isRegion(object) then
         local hook = rawget(object, "_onVisibility")
-        if type(hook) == "function" then hook(object, true) end
-        scripts = rawget(object, "_scripts")
-        local onShow = type(scripts) == "table" and scripts.OnShow or nil
-        if onShow then safeDispatch(object, onShow) end
+        if type(hook) == "function" then
+          if model.isVisible(object) then
+            hook(object, true)
+            scripts = rawget(object, "_scripts")
+            local onShow = type(scripts) == "table" and scripts.OnShow or nil
+            if onShow then safeDispatch(object, onShow) end
+          end
+        else
+          scripts = rawget(object, "_scripts")
+          local onShow = type(scripts) == "table" and scripts.OnShow or nil
+          if onShow and model.isVisible(object) then safeDispatch(object, onShow) end
+        end
       end
     end
     __SKV_XmlLocation = savedLocation
