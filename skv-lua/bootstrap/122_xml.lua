@@ -432,6 +432,38 @@ do
     end
   end
 
+  -- What applying an element does, worked out once per element: the
+  -- handler of each attribute it reads (in the order pairs gives them) and
+  -- of each child. The loader's elements are never changed after they are
+  -- handed over, and the handler tables are complete before any XML loads,
+  -- so a template's element gives the same list to every object that
+  -- inherits it.
+  local elementSteps = setmetatable({}, { __mode = "k" })
+  local function stepsOf(el, attrs)
+    local steps = elementSteps[el]
+    if steps ~= nil then return steps end
+    local attributeHandlers, children = xml.attributes, xml.children
+    local keys, values, handlers = {}, {}, {}
+    for key, value in pairs(attrs) do
+      if not skippedAttributes[key] then
+        keys[#keys + 1] = key
+        values[#keys] = value
+        handlers[#keys] = attributeHandlers[key] or false
+      end
+    end
+    local childList, childHandlers = {}, {}
+    for i = 1, #el do
+      local child = el[i]
+      if type(child) == "table" then
+        childList[#childList + 1] = child
+        childHandlers[#childList] = children[lower(child.tag)] or false
+      end
+    end
+    steps = { keys = keys, values = values, handlers = handlers, children = childList, childHandlers = childHandlers }
+    elementSteps[el] = steps
+    return steps
+  end
+
   applyElement = function(object, el, ctx)
     __SKV_XmlLocation = elementLocation(ctx.file, el)
     -- The attribute and child handlers write the object's fields directly.
@@ -441,29 +473,31 @@ do
     local mixins, secureMixins = attrs.mixin, attrs.securemixin
     if mixins ~= nil then xml.applyMixins(object, mixins, ctx, el) end
     if secureMixins ~= nil then xml.applyMixins(object, secureMixins, ctx, el) end
-    local state = {}
-    for key, value in pairs(attrs) do
-      if not skippedAttributes[key] then
-        local handler = xml.attributes[key]
+    local steps = stepsOf(el, attrs)
+    local keys = steps.keys
+    local state
+    if #keys > 0 then
+      state = {}
+      local values, handlers = steps.values, steps.handlers
+      for i = 1, #keys do
+        local handler = handlers[i]
         if handler then
-          handler(object, value, el, ctx, state)
+          handler(object, values[i], el, ctx, state)
         else
-          xml.attributeNotRead(ctx, el, key)
+          xml.attributeNotRead(ctx, el, keys[i])
         end
       end
     end
-    for i = 1, #el do
-      local child = el[i]
-      if type(child) == "table" then
-        local handler = xml.children[lower(child.tag)]
-        if handler then
-          handler(object, child, ctx, el)
-        else
-          xml.notRead(ctx, child, el)
-        end
+    local children, childHandlers = steps.children, steps.childHandlers
+    for i = 1, #children do
+      local handler = childHandlers[i]
+      if handler then
+        handler(object, children[i], ctx, el)
+      else
+        xml.notRead(ctx, children[i], el)
       end
     end
-    if state.text ~= nil then
+    if state ~= nil and state.text ~= nil then
       local setText = model.ownMethod(object, "SetText")
       if setText then setText(object, state.text) end
     end
