@@ -586,6 +586,9 @@ do
     end
     return result
   end
+  function model.upperText(text)
+    return upperTexts[text] or uppered(text)
+  end
 
   function common.SetPoint(self, point, relativeTo, relativePoint, x, y)
     if blocked(self, "SetPoint") then return end

@@ -117,10 +117,16 @@ do
   frameOnly.SetHitRectInsets, frameOnly.GetHitRectInsets = insets("_hitInsets")
 
   -- Layout and drawing.
+  local upperText = model.upperText
   function common.SetDrawLayer(self, layer, sublevel)
-    self._drawLayer = layer == nil and "ARTWORK" or string.upper(tostring(layer))
-    local level = tonumber(sublevel)
-    self._subLevel = level and math.max(-8, math.min(7, math.floor(level))) or 0
+    self._drawLayer = layer == nil and "ARTWORK" or upperText(layer)
+    -- Most regions are given no sublevel or 0, which need no clamping.
+    if sublevel == nil or sublevel == 0 then
+      self._subLevel = 0
+    else
+      local level = tonumber(sublevel)
+      self._subLevel = level and math.max(-8, math.min(7, math.floor(level))) or 0
+    end
     changedFrames[self] = true
   end
   function common.GetDrawLayer(self)
