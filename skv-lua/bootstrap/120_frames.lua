@@ -257,13 +257,15 @@ do
 
   -- The type's own method (never a stub): what the XML loader may call.
   function model.ownMethod(object, name)
+    -- The XML loader asks for every attribute and child it applies; an
+    -- absent value needs no look at its type.
     local fn = rawget(object, name)
-    if type(fn) == "function" then return fn end
+    if fn ~= nil and type(fn) == "function" then return fn end
     local meta = getmetatable(object)
     local methods = type(meta) == "table" and rawget(meta, "__index")
     if type(methods) == "table" then
       fn = rawget(methods, name)
-      if type(fn) == "function" then return fn end
+      if fn ~= nil and type(fn) == "function" then return fn end
     end
     return nil
   end
@@ -390,15 +392,17 @@ do
     end
 
     local parentId, parentFrame = "UIParent", nil
-    if type(parent) == "string" then
+    local parentKind = type(parent)
+    if parentKind == "string" then
       local found = rawget(_G, parent)
       if type(found) == "table" and type(rawget(found, "_dagId")) == "string" then
         parentId, parentFrame = rawget(found, "_dagId"), found
       else
         parentId = parent
       end
-    elseif type(parent) == "table" and type(rawget(parent, "_dagId")) == "string" then
-      parentId, parentFrame = rawget(parent, "_dagId"), parent
+    elseif parentKind == "table" then
+      local id = rawget(parent, "_dagId")
+      if type(id) == "string" then parentId, parentFrame = id, parent end
     end
 
     if type(name) == "string" then

@@ -184,6 +184,8 @@ do
     local own = attrs[key]
     if own ~= nil then return own end
     local inherits = attrs.inherits
+    -- Most elements inherit nothing: there is nothing to walk.
+    if inherits == nil then return nil end
     if type(inherits) ~= "string" then return inheritedAttr(el, key) end
     local known = chainOf(inherits).attrs
     local value = known[key]
