@@ -322,6 +322,39 @@ TEST_F(BootstrapXml, OnLoadRunsChildrenFirstWithParentKeysInPlace) {
     EXPECT_EQ(lua("return ORDER"), "kidtrue,parent,show");
 }
 
+// After its OnLoad, a finished object runs its visibility hook and OnShow
+// only when it is visible then: not under a hidden parent, not when its
+// OnLoad hid it; an OnShow its OnLoad set runs, and an edit box's hook
+// (its focus) runs before its OnShow.
+TEST_F(BootstrapXml, FinishedObjectsShowOnlyWhenVisibleAfterTheirOnLoad) {
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XHiddenParent" hidden="true">
+    <Frames>
+      <Frame name="XUnderHidden">
+        <Scripts><OnShow>SHOWN = (SHOWN or '') .. 'underHidden,'</OnShow></Scripts>
+      </Frame>
+      <EditBox name="XHiddenEdit"/>
+    </Frames>
+  </Frame>
+  <Frame name="XHidesItself">
+    <Scripts>
+      <OnLoad>self:Hide()</OnLoad>
+      <OnShow>SHOWN = (SHOWN or '') .. 'hidesItself,'</OnShow>
+    </Scripts>
+  </Frame>
+  <Frame name="XSetsOnShow">
+    <Scripts>
+      <OnLoad>self:SetScript('OnShow', function() SHOWN = (SHOWN or '') .. 'setInOnLoad,' end)</OnLoad>
+    </Scripts>
+  </Frame>
+  <EditBox name="XShownEdit">
+    <Scripts><OnShow>SHOWN = (SHOWN or '') .. 'edit' .. tostring(self:HasFocus()) .. ','</OnShow></Scripts>
+  </EditBox>
+</Ui>)"),
+              "");
+    EXPECT_EQ(lua("return SHOWN .. tostring(XHiddenEdit:HasFocus())"), "setInOnLoad,edittrue,false");
+}
+
 TEST_F(BootstrapXml, TemplatesScriptsAndKeyValues) {
     ASSERT_EQ(load_xml(R"(<Ui>
   <Button name="XButtonTemplate" virtual="true" parentKey="FromTemplate">
