@@ -91,13 +91,21 @@ do
   local gameIntrinsics = { itembutton = "Button", dropdownbutton = "Button", eventbutton = "Button",
     containedalertframe = "Button", eventframe = "Frame", eventeditbox = "EditBox", eventscrollframe = "ScrollFrame" }
 
+  -- The element being applied, for the messages of the code it runs. The
+  -- global is nil between loads, so a plain assignment would be a new
+  -- global every time, which the global table's store judges for taint
+  -- with a walk of the whole stack: the engine's own global is set raw.
+  local function setXmlLocation(location)
+    rawset(_G, "__SKV_XmlLocation", location)
+  end
+
   -- Building runs under the build depth; the location and depth come back
   -- even when a step raises.
   local function build(fn, ...)
     local savedLocation = rawget(_G, "__SKV_XmlLocation")
     __SKV_XmlBuildDepth = __SKV_XmlBuildDepth + 1
     local ok, err = pcall(fn, ...)
-    __SKV_XmlLocation = savedLocation
+    setXmlLocation(savedLocation)
     __SKV_XmlBuildDepth = __SKV_XmlBuildDepth - 1
     if not ok then error(err, 0) end
   end
@@ -467,7 +475,7 @@ do
   end
 
   applyElement = function(object, el, ctx)
-    __SKV_XmlLocation = elementLocation(ctx.file, el)
+    setXmlLocation(elementLocation(ctx.file, el))
     -- The attribute and child handlers write the object's fields directly.
     changedFrames[object] = true
     local attrs = el.attrs
@@ -535,7 +543,7 @@ do
     end
     local savedLocation = rawget(_G, "__SKV_XmlLocation")
     for _, object in ipairs(ctx.loads) do
-      __SKV_XmlLocation = rawget(object, "_source")
+      setXmlLocation(rawget(object, "_source"))
       local scripts = rawget(object, "_scripts")
       local onLoad = type(scripts) == "table" and scripts.OnLoad or nil
       if onLoad then safeDispatch(object, onLoad) end
@@ -557,7 +565,7 @@ do
         end
       end
     end
-    __SKV_XmlLocation = savedLocation
+    setXmlLocation(savedLocation)
   end
   xml.finish = finish
 
