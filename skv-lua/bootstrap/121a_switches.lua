@@ -120,9 +120,12 @@ do
   local upperText = model.upperText
   function common.SetDrawLayer(self, layer, sublevel)
     self._drawLayer = layer == nil and "ARTWORK" or upperText(layer)
-    -- Most regions are given no sublevel or 0, which need no clamping.
-    if sublevel == nil or sublevel == 0 then
+    -- Most regions are given no sublevel or 0 (or -0), which clamping
+    -- gives back as it is.
+    if sublevel == nil then
       self._subLevel = 0
+    elseif sublevel == 0 then
+      self._subLevel = sublevel
     else
       local level = tonumber(sublevel)
       self._subLevel = level and math.max(-8, math.min(7, math.floor(level))) or 0

@@ -29,12 +29,17 @@ do
   end
   xml.lower, xml.attrOf, xml.isTrue = lower, attrOf, isTrue
 
-  -- The "file:line" text of an element applied for a file: an object's
-  -- source and the loader's location while it applies. Templates are
-  -- applied from the same element and file to every object that inherits
-  -- them, so the text is kept per element instead of joined every time.
+  -- The "file:line" text of an element applied under ctx: an object's
+  -- source and the loader's location while it applies. A template's
+  -- elements are applied from the same element and file to every object
+  -- that inherits them, so their text is kept per element instead of
+  -- joined every time. Other elements make one object each, and Blizzard's
+  -- files load with the collector stopped: keeping theirs would only grow
+  -- the heap.
   local elementLocations = setmetatable({}, { __mode = "k" })
-  local function elementLocation(file, el)
+  local function elementLocation(ctx, el)
+    local file = ctx.file
+    if not ctx.inTemplate then return file .. ":" .. tostring(el.line or 1) end
     local known = elementLocations[el]
     if known ~= nil and known.file == file then return known.text end
     local text = file .. ":" .. tostring(el.line or 1)
@@ -253,8 +258,8 @@ do
 
   local applyElement, applyTemplateList
 
-  -- Creates the object of an element under parent; nil when nothing is built.
   local noAttributes = {}
+  -- Creates the object of an element under parent; nil when nothing is built.
   local function createObject(el, parent, layer, ctx, forcedType)
     local attrs = el.attrs
     if type(attrs) ~= "table" then attrs = noAttributes end
@@ -308,7 +313,7 @@ do
     end
 
     local previous = type(name) == "string" and name ~= "" and rawget(_G, name) or nil
-    model.locateNextFrame(elementLocation(ctx.file, el))
+    model.locateNextFrame(elementLocation(ctx, el))
     local object = CreateFrame(typeName, name, owner)
     if ctx.hideFromGlobalEnv and type(name) == "string" and name ~= "" then rawset(_G, name, previous) end
     if ctx.addToSecureEnv and type(name) == "string" and name ~= "" then __SKV_SECURE_ENVIRONMENT[name] = object end
@@ -385,6 +390,7 @@ do
     local sub = byFile[file]
     if sub == nil then
       sub = xml.subContext(ctx, file)
+      sub.inTemplate = true
       if intrinsic then sub.intrinsic = true end
       byFile[file] = sub
     end
@@ -442,12 +448,13 @@ do
     end
   end
 
-  -- What applying an element does, worked out once per element: the
-  -- handler of each attribute it reads (in the order pairs gives them) and
-  -- of each child. The loader's elements are never changed after they are
-  -- handed over, and the handler tables are complete before any XML loads,
-  -- so a template's element gives the same list to every object that
-  -- inherits it.
+  -- What applying a template's element does, worked out once per element:
+  -- the handler of each attribute it reads (in the order pairs gives them)
+  -- and of each child. The loader's elements are never changed after they
+  -- are handed over, and the handler tables are complete before any XML
+  -- loads, so the element gives the same list to every object that
+  -- inherits it. Elements outside templates are walked as they are (see
+  -- elementLocation).
   local elementSteps = setmetatable({}, { __mode = "k" })
   local function stepsOf(el, attrs)
     local steps = elementSteps[el]
@@ -475,7 +482,7 @@ do
   end
 
   applyElement = function(object, el, ctx)
-    setXmlLocation(elementLocation(ctx.file, el))
+    setXmlLocation(elementLocation(ctx, el))
     -- The attribute and child handlers write the object's fields directly.
     changedFrames[object] = true
     local attrs = el.attrs
@@ -483,28 +490,53 @@ do
     local mixins, secureMixins = attrs.mixin, attrs.securemixin
     if mixins ~= nil then xml.applyMixins(object, mixins, ctx, el) end
     if secureMixins ~= nil then xml.applyMixins(object, secureMixins, ctx, el) end
-    local steps = stepsOf(el, attrs)
-    local keys = steps.keys
     local state
-    if #keys > 0 then
-      state = {}
-      local values, handlers = steps.values, steps.handlers
-      for i = 1, #keys do
-        local handler = handlers[i]
-        if handler then
-          handler(object, values[i], el, ctx, state)
-        else
-          xml.attributeNotRead(ctx, el, keys[i])
+    if ctx.inTemplate then
+      local steps = stepsOf(el, attrs)
+      local keys = steps.keys
+      if #keys > 0 then
+        state = {}
+        local values, handlers = steps.values, steps.handlers
+        for i = 1, #keys do
+          local handler = handlers[i]
+          if handler then
+            handler(object, values[i], el, ctx, state)
+          else
+            xml.attributeNotRead(ctx, el, keys[i])
+          end
         end
       end
-    end
-    local children, childHandlers = steps.children, steps.childHandlers
-    for i = 1, #children do
-      local handler = childHandlers[i]
-      if handler then
-        handler(object, children[i], ctx, el)
-      else
-        xml.notRead(ctx, children[i], el)
+      local children, childHandlers = steps.children, steps.childHandlers
+      for i = 1, #children do
+        local handler = childHandlers[i]
+        if handler then
+          handler(object, children[i], ctx, el)
+        else
+          xml.notRead(ctx, children[i], el)
+        end
+      end
+    else
+      state = {}
+      for key, value in pairs(attrs) do
+        if not skippedAttributes[key] then
+          local handler = xml.attributes[key]
+          if handler then
+            handler(object, value, el, ctx, state)
+          else
+            xml.attributeNotRead(ctx, el, key)
+          end
+        end
+      end
+      for i = 1, #el do
+        local child = el[i]
+        if type(child) == "table" then
+          local handler = xml.children[lower(child.tag)]
+          if handler then
+            handler(object, child, ctx, el)
+          else
+            xml.notRead(ctx, child, el)
+          end
+        end
       end
     end
     if state ~= nil and state.text ~= nil then
