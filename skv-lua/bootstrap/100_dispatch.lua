@@ -19,19 +19,16 @@ do
 
   -- The traceback and source of the latest error, taken where it was raised.
   local lastErrorTraceback, lastErrorOrigin, lastErrorValue
+  -- The host writes the traceback as debug.traceback does, with the file
+  -- names Lua cuts given whole, and finds the first function that is not
+  -- the bootstrap's: the source the error is charged to.
+  local errorTraceback = __host_error_traceback
   -- Called by message handlers: level 3 is the function that raised.
   local function captureTraceback(err)
-    lastErrorTraceback = __SKV_WholeFileNames(__debug.traceback("", 3), __SKV_StackFileNames(3))
-    lastErrorOrigin = nil
+    local traceback, origin = errorTraceback(3)
+    lastErrorTraceback = traceback
+    lastErrorOrigin = origin and __SKV_ShortFileLabels(origin)
     lastErrorValue = err
-    for level = 3, 64 do
-      local info = __debug.getinfo(level, "S")
-      if not info then break end
-      if info.what ~= "C" and info.what ~= "tail" and not string.find(info.source or "", "SKV_Bootstrap", 1, true) then
-        lastErrorOrigin = __SKV_ShortFileLabels(info.source)
-        break
-      end
-    end
     return err
   end
   -- A nested dispatch raises the same error again: keep the first capture,
@@ -77,8 +74,7 @@ do
   -- window and an addon's error collector replace the handler, and addons
   -- hand their own errors to geterrorhandler()(msg).
   local function recordError(msg, level)
-    local traceback = lastErrorTraceback
-      or __SKV_WholeFileNames(__debug.traceback("", level), __SKV_StackFileNames(level))
+    local traceback = lastErrorTraceback or (errorTraceback(level))
     local origin = lastErrorOrigin
     local blizzard = type(origin) == "string" and (origin:find("^@?Blizzard_") or origin:find("^@?middleclass/"))
     lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil

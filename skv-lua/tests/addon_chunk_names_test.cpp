@@ -317,5 +317,74 @@ note("main")
     }
 }
 
+// What the error capture had before the host wrote the traceback: Lua's
+// traceback with the cut file names given whole, and the first chunk that
+// is not the bootstrap's. Run as the program's own code, level 2 is the
+// caller of REF_COMPARE, as it is for the host's walk.
+constexpr const char* kReferenceCapture = R"lua(
+function REF_COMPARE(tag)
+  local traceback, origin = __host_error_traceback(2)
+  local expected = __SKV_WholeFileNames(REF_DEBUG.traceback("", 2), __SKV_StackFileNames(2))
+  local expectedOrigin
+  for level = 2, 63 do
+    local info = REF_DEBUG.getinfo(level, "S")
+    if not info then break end
+    if info.what ~= "C" and info.what ~= "tail" and not string.find(info.source or "", "SKV_Bootstrap", 1, true) then
+      expectedOrigin = info.source
+      break
+    end
+  end
+  TRACE_PAIRS[#TRACE_PAIRS + 1] = { tag, traceback, expected, tostring(origin), tostring(expectedOrigin) }
+end
+TRACE_PAIRS = {}
+)lua";
+
+// Every error a handler catches is captured with the host's traceback: it
+// must be the text Lua's traceback gave with the cut names made whole, and
+// charge the same source, for every shape of stack: short and past the 22
+// levels Lua shows, tail calls, C functions, the program's own frames, long
+// file names Lua cuts, string chunks, nested pcalls and another thread.
+TEST_F(AddonFileNames, ErrorTracebacksAnswerAsLuasTracebackDid) {
+    lua_State* L = world.state();
+    lua_getfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
+    lua_setglobal(L, "REF_DEBUG");
+    ASSERT_EQ(testing::run_lua(world, kReferenceCapture, "=SKV_TestRunner"), "nil");
+    const std::string long_file = "DS/Some/Rather/Deep/Folder/Holding/The/Long/Named/trace.lua";
+    auto errors = load_addon("DS", {{"DS/short.lua", "function DS_SHORT(f, ...) return (f(...)) end"}, {long_file, R"lua(
+local function deep(n, tag)
+  if n == 0 then REF_COMPARE(tag) return end
+  if n % 4 == 0 then return deep(n - 1, tag) end
+  DS_SHORT(deep, n - 1, tag)
+end
+for _, n in ipairs({ 0, 1, 5, 9, 10, 11, 12, 13, 20, 30 }) do deep(n, "deep " .. n) end
+pcall(function() pcall(deep, 3, "nested pcall") end)
+xpcall(function() deep(6, "xpcall") end, geterrorhandler())
+local sorted = false
+table.sort({ 3, 1, 2 }, function(x, y) if not sorted then sorted = true deep(2, "sort") end return x < y end)
+assert(loadstring("local deep = ...; deep(2, 'string chunk')"))(deep)
+local f = CreateFrame("Frame")
+f:SetScript("OnEvent", function() deep(12, "script") end)
+f:RegisterEvent("PLAYER_LOGIN")
+__SKV_FireEvent("PLAYER_LOGIN")
+local co = coroutine.create(function() deep(15, "thread") end)
+coroutine.resume(co)
+REF_COMPARE("main")
+)lua"}});
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    const int pairs = std::stoi(evaluate(world, "#TRACE_PAIRS"));
+    EXPECT_EQ(pairs, 17) << evaluate(world, "(function() local t = {} for _, p in ipairs(TRACE_PAIRS) do t[#t + 1] = p[1] end return table.concat(t, ',') end)()");
+    for (int i = 1; i <= pairs; ++i) {
+        const std::string at = "TRACE_PAIRS[" + std::to_string(i) + "]";
+        const std::string tag = evaluate(world, at + "[1]");
+        EXPECT_EQ(evaluate(world, at + "[2]"), evaluate(world, at + "[3]")) << tag;
+        EXPECT_EQ(evaluate(world, at + "[4]"), evaluate(world, at + "[5]")) << tag;
+    }
+    const std::string deepest = evaluate(world, "TRACE_PAIRS[10][2]");
+    EXPECT_NE(deepest.find("\n\t...\n"), std::string::npos) << deepest;
+    EXPECT_NE(deepest.find("\n\tInterface/AddOns/" + long_file + ":3: in function"), std::string::npos) << deepest;
+    EXPECT_NE(deepest.find("(tail call)"), std::string::npos) << deepest;
+    EXPECT_EQ(evaluate(world, "TRACE_PAIRS[10][4]"), "@Interface/AddOns/" + long_file);
+}
+
 }  // namespace
 }  // namespace skv::lua

@@ -258,6 +258,111 @@ HostResult push_stack_height(lua_State* L) {
     return 1;
 }
 
+// A traceback as debug.traceback("", level) writes it (Lua 5.1's text:
+// the first twelve levels, "..." and the last ten), with each file name
+// that Lua cut to its last characters ("...tail:") given whole where a file
+// on the stack from `level` up ends in that tail.
+std::string whole_name_traceback(lua_State* L, int level) {
+    constexpr int kFirstLevels = 12;
+    constexpr int kLastLevels = 10;
+    std::string text = "\nstack traceback:";
+    std::vector<std::string> files;
+    lua_Debug info;
+    for (int at = level; lua_getstack(L, at, &info); ++at) {
+        lua_getinfo(L, "S", &info);
+        if (std::strcmp(info.what, "C") != 0 && info.source && info.source[0] == '@') files.emplace_back(info.source + 1);
+    }
+    bool first_part = true;
+    while (lua_getstack(L, level++, &info)) {
+        if (level > kFirstLevels && first_part) {
+            if (!lua_getstack(L, level + kLastLevels, &info)) {
+                --level;
+            } else {
+                text += "\n\t...";
+                while (lua_getstack(L, level + kLastLevels, &info)) ++level;
+            }
+            first_part = false;
+            continue;
+        }
+        lua_getinfo(L, "Snl", &info);
+        text += "\n\t";
+        text += info.short_src;
+        text += ':';
+        if (info.currentline > 0) {
+            text += std::to_string(info.currentline);
+            text += ':';
+        }
+        if (info.namewhat[0] != '\0') {
+            text += " in function '";
+            text += info.name ? info.name : "(null)";
+            text += '\'';
+        } else if (info.what[0] == 'm') {
+            text += " in main chunk";
+        } else if (info.what[0] == 'C' || info.what[0] == 't') {
+            text += " ?";
+        } else {
+            text += " in function <";
+            text += info.short_src;
+            text += ':';
+            text += std::to_string(info.linedefined);
+            text += '>';
+        }
+    }
+    // As string.gsub(text, "%.%.%.([^:\n]+):", ...) replaces, left to right.
+    std::string whole;
+    whole.reserve(text.size() + 64);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, 3, "...") == 0) {
+            std::size_t end = at + 3;
+            while (end < text.size() && text[end] != ':' && text[end] != '\n') ++end;
+            if (end > at + 3 && end < text.size() && text[end] == ':') {
+                const std::string_view tail(text.data() + at + 3, end - at - 3);
+                const std::string* found = nullptr;
+                for (const std::string& file : files) {
+                    if (file.size() > tail.size() && std::string_view(file).ends_with(tail)) {
+                        found = &file;
+                        break;
+                    }
+                }
+                if (found) {
+                    whole += *found;
+                } else {
+                    whole.append(text, at, end - at);
+                }
+                whole += ':';
+                at = end + 1;
+                continue;
+            }
+        }
+        whole += text[at++];
+    }
+    return whole;
+}
+
+// __host_error_traceback(level): the traceback of an error from `level`
+// (counted as debug.traceback counts) with its cut file names given whole,
+// and the chunk name of the first Lua function from there that is not the
+// bootstrap's, within 64 levels (nil when there is none). Every error a
+// handler catches is captured: Blizzard's handlers raise hundreds in a
+// login with the install's missing strings.
+HostResult push_error_traceback(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
+    const int level = static_cast<int>(lua_tointeger(L, 1));
+    const std::string text = whole_name_traceback(L, level);
+    lua_pushlstring(L, text.data(), text.size());
+    lua_Debug info;
+    for (int at = level; at <= 64 && lua_getstack(L, at, &info); ++at) {
+        lua_getinfo(L, "S", &info);
+        if (info.what[0] == 'C' || std::strcmp(info.what, "tail") == 0) continue;
+        if (info.source && std::strstr(info.source, "SKV_Bootstrap") != nullptr) continue;
+        lua_pushstring(L, info.source ? info.source : "");
+        return 2;
+    }
+    lua_pushnil(L);
+    return 2;
+}
+
 // debugstack's answer, built here rather than from a debug.getinfo table
 // per level: Blizzard's error handler asks for it at every error, hundreds
 // of times in a login with the install's missing strings.
@@ -440,6 +545,7 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_stack_sources", push_stack_sources);
     register_host_function(L, "__host_stack_height", push_stack_height);
     register_host_function(L, "__host_debug_stack", push_debug_stack);
+    register_host_function(L, "__host_error_traceback", push_error_traceback);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }
