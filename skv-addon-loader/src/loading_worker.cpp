@@ -5,9 +5,14 @@
 namespace skv {
 
 void clear_plan_cache(PlanCache& cache) {
-    std::lock_guard lock(cache.mutex);
-    cache.plans.clear();
-    cache.on_demand_steps.clear();
+    {
+        std::lock_guard lock(cache.mutex);
+        cache.plans.clear();
+        cache.on_demand_steps.clear();
+    }
+    std::lock_guard lock(cache.tocs.mutex);
+    cache.tocs.entries.clear();
+    cache.tocs.source.reset();
 }
 
 std::shared_ptr<const AddonLoadPlan> plan_for_addon(const AddonRegistry& registry, PlanCache& cache,

@@ -279,7 +279,7 @@ bool register_blizzard_set(AppLoadState& app, GameType game) {
     std::erase_if(app.registry.addons, [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
     app.registry.install_source.reset();
     if (app.install && app.load_blizzard_ui) {
-        auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, game);
+        auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, game, &app.plan_cache->tocs);
         if (registration.notice) log_line(app, {DevLogCategory::Engine{}}, *registration.notice);
     }
     return std::any_of(app.registry.addons.begin(), app.registry.addons.end(),

@@ -29,11 +29,13 @@ struct OnDemandSteps {
 // Plans of enabled Blizzard entries by exact addon name, and the steps of
 // Blizzard's load-on-demand addons by name and whether the bootstrap files
 // were left out. The mutex is held for a look-up or an insert only, never
-// while a plan is built.
+// while a plan is built. The install's Blizzard .toc entries are kept beside
+// them, under their own lock.
 struct PlanCache {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<const AddonLoadPlan>> plans;
     std::map<std::pair<std::string, bool>, std::shared_ptr<const OnDemandSteps>, std::less<>> on_demand_steps;
+    BlizzardTocCache tocs;
 };
 
 // Forgets every plan; called when another install is applied.
