@@ -129,11 +129,11 @@ std::vector<std::string> blizzard_on_demand_addons(GameType game) {
 }
 
 BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std::shared_ptr<AddonFileSource> install,
-                                                   GameType game) {
+                                                   GameType game, BlizzardTocCache* cache) {
     BlizzardUiSetRegistration registration;
-    registration.missing = register_blizzard_addons(registry, std::move(install), blizzard_core_addons(game));
+    registration.missing = register_blizzard_addons(registry, std::move(install), blizzard_core_addons(game), cache);
     std::vector<std::string> on_demand_missing =
-        register_blizzard_addons_without_dependencies(registry, blizzard_on_demand_addons(game));
+        register_blizzard_addons_without_dependencies(registry, blizzard_on_demand_addons(game), cache);
     registration.missing.insert(registration.missing.end(), on_demand_missing.begin(), on_demand_missing.end());
     if (!registration.missing.empty()) {
         registration.notice = fmt::format("Blizzard UI: the install has no {} addon(s); they aren't loaded.",

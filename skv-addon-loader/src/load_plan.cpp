@@ -246,8 +246,33 @@ std::optional<AddonLoadPlan> build_load_plan(const AddonEntry& entry, const Addo
     return plan;
 }
 
+namespace {
+
+std::optional<AddonEntry> read_blizzard_toc(const std::shared_ptr<AddonFileSource>& source, const std::string& name,
+                                            BlizzardTocCache* cache) {
+    if (cache) {
+        std::lock_guard lock(cache->mutex);
+        if (cache->source == source) {
+            auto found = cache->entries.find(name);
+            if (found != cache->entries.end()) return found->second;
+        }
+    }
+    std::optional<AddonEntry> entry = load_blizzard_toc(*source, name);
+    if (cache) {
+        std::lock_guard lock(cache->mutex);
+        if (cache->source != source) {
+            cache->entries.clear();
+            cache->source = source;
+        }
+        cache->entries.insert_or_assign(name, entry);
+    }
+    return entry;
+}
+
+}  // namespace
+
 std::vector<std::string> register_blizzard_addons(AddonRegistry& registry, std::shared_ptr<AddonFileSource> source,
-                                                  std::span<const std::string> names) {
+                                                  std::span<const std::string> names, BlizzardTocCache* cache) {
     std::vector<std::string> missing;
     std::vector<std::string> stack(names.rbegin(), names.rend());
     while (!stack.empty()) {
@@ -256,7 +281,7 @@ std::vector<std::string> register_blizzard_addons(AddonRegistry& registry, std::
         if (registry.addons.contains(name) || std::find(missing.begin(), missing.end(), name) != missing.end()) {
             continue;
         }
-        std::optional<AddonEntry> entry = load_blizzard_toc(*source, name);
+        std::optional<AddonEntry> entry = read_blizzard_toc(source, name, cache);
         if (!entry) {
             missing.push_back(std::move(name));
             continue;
@@ -271,12 +296,13 @@ std::vector<std::string> register_blizzard_addons(AddonRegistry& registry, std::
 }
 
 std::vector<std::string> register_blizzard_addons_without_dependencies(AddonRegistry& registry,
-                                                                       std::span<const std::string> names) {
+                                                                       std::span<const std::string> names,
+                                                                       BlizzardTocCache* cache) {
     std::vector<std::string> missing;
     for (const std::string& name : names) {
         if (registry.addons.contains(name)) continue;
         std::optional<AddonEntry> entry;
-        if (registry.install_source) entry = load_blizzard_toc(*registry.install_source, name);
+        if (registry.install_source) entry = read_blizzard_toc(registry.install_source, name, cache);
         if (!entry) {
             missing.push_back(name);
             continue;

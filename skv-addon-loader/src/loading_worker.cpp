@@ -5,8 +5,14 @@
 namespace skv {
 
 void clear_plan_cache(PlanCache& cache) {
-    std::lock_guard lock(cache.mutex);
-    cache.plans.clear();
+    {
+        std::lock_guard lock(cache.mutex);
+        cache.plans.clear();
+        cache.on_demand_steps.clear();
+    }
+    std::lock_guard lock(cache.tocs.mutex);
+    cache.tocs.entries.clear();
+    cache.tocs.source.reset();
 }
 
 std::shared_ptr<const AddonLoadPlan> plan_for_addon(const AddonRegistry& registry, PlanCache& cache,
@@ -63,15 +69,28 @@ std::optional<std::vector<std::string>> OnDemandPlanner::order(std::string_view 
     return on_demand_load_order(install_source_, name);
 }
 
-std::optional<OnDemandSteps> OnDemandPlanner::steps(std::string_view name, bool leave_out_bootstrap_files) const {
+std::shared_ptr<const OnDemandSteps> OnDemandPlanner::steps(std::string_view name,
+                                                            bool leave_out_bootstrap_files) const {
+    std::pair<std::string, bool> key{std::string(name), leave_out_bootstrap_files};
+    if (cache_) {
+        std::lock_guard lock(cache_->mutex);
+        auto cached = cache_->on_demand_steps.find(key);
+        if (cached != cache_->on_demand_steps.end()) return cached->second;
+    }
     std::optional<AddonLoadPlan> plan = plan_blizzard_addon(*install_source_, name, leave_out_bootstrap_files);
-    if (!plan) return std::nullopt;
-    return OnDemandSteps{std::move(plan->steps), std::move(plan->errors)};
+    if (!plan) return nullptr;
+    auto steps = std::make_shared<const OnDemandSteps>(OnDemandSteps{std::move(plan->steps), std::move(plan->errors)});
+    if (cache_) {
+        std::lock_guard lock(cache_->mutex);
+        cache_->on_demand_steps.insert_or_assign(std::move(key), steps);
+    }
+    return steps;
 }
 
-std::shared_ptr<const OnDemandPlanner> make_on_demand_planner(const AddonRegistry& registry) {
+std::shared_ptr<const OnDemandPlanner> make_on_demand_planner(const AddonRegistry& registry,
+                                                              std::shared_ptr<PlanCache> cache) {
     if (!registry.install_source) return nullptr;
-    return std::make_shared<const OnDemandPlanner>(registry.install_source);
+    return std::make_shared<const OnDemandPlanner>(registry.install_source, std::move(cache));
 }
 
 }  // namespace skv

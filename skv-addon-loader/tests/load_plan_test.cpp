@@ -272,6 +272,45 @@ TEST(BlizzardAddons, RegistersDependenciesDepthFirstAndEachMissingNameOnce) {
     EXPECT_EQ(register_blizzard_addons_without_dependencies(no_source, more), more);
 }
 
+// A registration through the .toc cache answers as one that reads every
+// file: the same entries, the same missing names, an entry the registry
+// holds already left as it is; the second reads nothing, and another
+// install's registration reads its own files.
+TEST(BlizzardAddons, RegistersFromTheTocCacheAsFromTheFiles) {
+    auto install = small_install();
+    const std::vector<std::string> names{"Blizzard_A", "Blizzard_D", "Blizzard_Nope"};
+    const std::vector<std::string> more{"Blizzard_Lod", "Blizzard_A", "Blizzard_Gone"};
+    auto register_all = [&](std::shared_ptr<FakeInstall> source, BlizzardTocCache* cache) {
+        AddonRegistry registry;
+        AddonEntry mine;
+        mine.name = "Blizzard_C";
+        mine.origin = AddonOrigin::Workspace;
+        registry.addons["Blizzard_C"] = mine;
+        std::vector<std::string> missing = register_blizzard_addons(registry, source, names, cache);
+        std::vector<std::string> more_missing = register_blizzard_addons_without_dependencies(registry, more, cache);
+        missing.insert(missing.end(), more_missing.begin(), more_missing.end());
+        std::vector<std::string> shown;
+        for (const auto& [name, entry] : registry.addons) {
+            shown.push_back(name + " " + std::to_string(static_cast<int>(entry.origin)) + " " +
+                            ::testing::PrintToString(entry.required_deps) + ::testing::PrintToString(entry.files) +
+                            (entry.load_on_demand ? " lod" : ""));
+        }
+        return std::pair{shown, missing};
+    };
+    const auto from_files = register_all(install, nullptr);
+    BlizzardTocCache cache;
+    EXPECT_EQ(register_all(install, &cache), from_files);
+    const int reads = install->reads;
+    EXPECT_EQ(register_all(install, &cache), from_files);
+    EXPECT_EQ(install->reads, reads);
+
+    auto other = std::make_shared<FakeInstall>();
+    blizzard_addon(*other, "Blizzard_A", "other.lua\n");
+    const auto other_files = register_all(other, nullptr);
+    EXPECT_EQ(register_all(other, &cache), other_files);
+    EXPECT_NE(other_files, from_files);
+}
+
 TEST(BlizzardAddons, PlansLoadOnDemandAddons) {
     auto install = small_install();
     AddonRegistry registry;

@@ -173,7 +173,7 @@ TEST(OnDemandPlanner, AnswersFromTheInstall) {
     // Its bootstrap lines keep it in the order, after its dependency.
     EXPECT_EQ(planner->order("Blizzard_Lod"), (std::vector<std::string>{"Blizzard_Base", "Blizzard_Lod"}));
     EXPECT_EQ(planner->order("Blizzard_Nope"), std::nullopt);
-    EXPECT_EQ(planner->steps("Blizzard_Nope", false), std::nullopt);
+    EXPECT_EQ(planner->steps("Blizzard_Nope", false), nullptr);
 
     auto steps = planner->steps("Blizzard_Lod", true);
     ASSERT_TRUE(steps);
@@ -182,6 +182,41 @@ TEST(OnDemandPlanner, AnswersFromTheInstall) {
     ASSERT_EQ(steps->errors.size(), 1u);
     EXPECT_TRUE(steps->errors[0].starts_with("XML error in Blizzard_Lod/bad.xml")) << steps->errors[0];
     EXPECT_EQ(planner->steps("Blizzard_Lod", false)->steps.size(), 2u);
+}
+
+// The steps of an on-demand addon are read once per install: a planner made
+// for a later load over the same cache answers the same steps without a
+// read, each form (bootstrap files in or out) is kept apart, and clearing
+// the cache (another install) reads again.
+TEST(OnDemandPlanner, KeepsStepsInThePlanCacheAcrossPlanners) {
+    auto install = std::make_shared<FakeInstall>();
+    install->add("Interface/AddOns/Blizzard_Lod/Blizzard_Lod.toc", "## LoadOnDemand: 1\n[Bootstrap]boot.lua\nmain.lua\n")
+        .add("Interface/AddOns/Blizzard_Lod/boot.lua", "boot()")
+        .add("Interface/AddOns/Blizzard_Lod/main.lua", "main()");
+    AddonRegistry registry;
+    registry.install_source = install;
+    auto cache = std::make_shared<PlanCache>();
+
+    auto first = make_on_demand_planner(registry, cache)->steps("Blizzard_Lod", false);
+    ASSERT_TRUE(first);
+    const int reads = install->reads;
+    auto again = make_on_demand_planner(registry, cache)->steps("Blizzard_Lod", false);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(install->reads, reads);
+
+    auto without_bootstrap = make_on_demand_planner(registry, cache)->steps("Blizzard_Lod", true);
+    ASSERT_TRUE(without_bootstrap);
+    ASSERT_EQ(without_bootstrap->steps.size(), 1u);
+    EXPECT_EQ(without_bootstrap->steps[0].code, "main()");
+    EXPECT_EQ(first->steps.size(), 2u);
+
+    clear_plan_cache(*cache);
+    const int before_clear = install->reads;
+    auto reread = make_on_demand_planner(registry, cache)->steps("Blizzard_Lod", false);
+    ASSERT_TRUE(reread);
+    EXPECT_NE(reread, first);
+    EXPECT_GT(install->reads, before_clear);
+    EXPECT_EQ(make_on_demand_planner(registry, cache)->steps("Blizzard_Nope", false), nullptr);
 }
 
 }  // namespace

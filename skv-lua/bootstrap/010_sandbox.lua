@@ -122,9 +122,9 @@ do
   -- behind "...", which cuts the game's long names; the stack still has them
   -- whole. The files on the stack from `level` up, and a text with each cut
   -- name that ends one of `names` given whole.
-  -- Every error a handler catches takes this walk (Blizzard's own load
-  -- raises hundreds): the host lists the stack's chunk names in one table
-  -- instead of a debug.getinfo table per level.
+  -- The host lists the stack's chunk names in one table instead of a
+  -- debug.getinfo table per level. (The errors handlers catch take the
+  -- host's own walk, __host_error_traceback.)
   local stackSources = __host_stack_sources
   function __SKV_StackFileNames(level)
     local names = {}

@@ -19,19 +19,16 @@ do
 
   -- The traceback and source of the latest error, taken where it was raised.
   local lastErrorTraceback, lastErrorOrigin, lastErrorValue
+  -- The host writes the traceback as debug.traceback does, with the file
+  -- names Lua cuts given whole, and finds the first function that is not
+  -- the bootstrap's: the source the error is charged to.
+  local errorTraceback = __host_error_traceback
   -- Called by message handlers: level 3 is the function that raised.
   local function captureTraceback(err)
-    lastErrorTraceback = __SKV_WholeFileNames(__debug.traceback("", 3), __SKV_StackFileNames(3))
-    lastErrorOrigin = nil
+    local traceback, origin = errorTraceback(3)
+    lastErrorTraceback = traceback
+    lastErrorOrigin = origin and __SKV_ShortFileLabels(origin)
     lastErrorValue = err
-    for level = 3, 64 do
-      local info = __debug.getinfo(level, "S")
-      if not info then break end
-      if info.what ~= "C" and info.what ~= "tail" and not string.find(info.source or "", "SKV_Bootstrap", 1, true) then
-        lastErrorOrigin = __SKV_ShortFileLabels(info.source)
-        break
-      end
-    end
     return err
   end
   -- A nested dispatch raises the same error again: keep the first capture,
@@ -77,8 +74,7 @@ do
   -- window and an addon's error collector replace the handler, and addons
   -- hand their own errors to geterrorhandler()(msg).
   local function recordError(msg, level)
-    local traceback = lastErrorTraceback
-      or __SKV_WholeFileNames(__debug.traceback("", level), __SKV_StackFileNames(level))
+    local traceback = lastErrorTraceback or (errorTraceback(level))
     local origin = lastErrorOrigin
     local blizzard = type(origin) == "string" and (origin:find("^@?Blizzard_") or origin:find("^@?middleclass/"))
     lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil
@@ -158,91 +154,22 @@ do
     end
   end
 
-  -- A file by its whole name: Lua's short form cuts a long path to its end.
-  local function fileOf(info)
-    if type(info.source) == "string" and info.source:sub(1, 1) == "@" then return info.source:sub(2) end
-    return info.short_src or "?"
-  end
-  local function frameLine(info)
-    local where
-    if info.what == "C" then
-      where = "[C]"
-    elseif info.what == "tail" then
-      return "(tail call): ?"
-    elseif type(info.source) == "string" and info.source:sub(1, 1) == "@" then
-      where = "[" .. fileOf(info) .. "]"
-    else
-      where = fileOf(info)
-    end
-    if info.currentline and info.currentline > 0 then where = where .. ":" .. info.currentline end
-    -- The game runs a file from C, so a name the program's caller gives it is not its.
-    if info.what == "main" then
-      return where .. ": in main chunk"
-    elseif info.namewhat and info.namewhat ~= "" then
-      return where .. ": in function '" .. tostring(info.name) .. "'"
-    elseif info.what == "C" then
-      return where .. ": ?"
-    end
-    return where .. ": in function <" .. fileOf(info) .. ":" .. tostring(info.linedefined) .. ">"
-  end
-
-  local function addonFrames(thread, firstLevel)
-    local infos = {}
-    local level = firstLevel
-    while true do
-      local info
-      if thread then info = __debug.getinfo(thread, level, "Slnf") else info = __debug.getinfo(level, "Slnf") end
-      if not info then break end
-      infos[#infos + 1] = info
-      level = level + 1
-    end
-    -- A C function or a tail call belongs to whoever called it: the next Lua
-    -- frame up the stack. Where addon code calls into the program's own Lua,
-    -- the game has a C function of its API: it shows as one.
-    local frames, callerIsOwn = {}, true
-    for i = #infos, 1, -1 do
-      local info = infos[i]
-      if info.what == "C" or info.what == "tail" then
-        if not callerIsOwn then table.insert(frames, 1, info) end
-      elseif isSkvSource(info.source) then
-        if not callerIsOwn then
-          table.insert(frames, 1, { what = "C", name = info.name, namewhat = info.namewhat, currentline = -1 })
-        end
-        callerIsOwn = true
-      else
-        callerIsOwn = false
-        table.insert(frames, 1, info)
-      end
-    end
-    return frames
-  end
-
   -- debugstack([thread,] start, count1, count2): one line per frame of the
   -- addon code's stack, as the game writes it, from the start-th frame: the
   -- first count1 frames and the last count2, "..." between them when some are
   -- left out there. The program's own frames (the bootstrap, the host's
   -- runners, the C functions they call through) are not the game's.
+  local debugStack = __host_debug_stack
   function debugstack(...)
     local thread
     local first = 1
     if type((...)) == "thread" then thread, first = (...), 2 end
     local start, count1, count2 = select(first, ...)
     start, count1, count2 = tonumber(start) or 1, tonumber(count1) or 12, tonumber(count2) or 10
-    -- Levels 1 and 2 are addonFrames and this function, unless the stack read
-    -- is another thread's.
-    local frames = addonFrames(thread, thread and 0 or 3)
-    local shown = {}
-    for i = math.max(1, start), #frames do shown[#shown + 1] = frames[i] end
-    local lines = {}
-    local total = #shown
-    for i = 1, total do
-      if i <= count1 or i > total - count2 then
-        lines[#lines + 1] = frameLine(shown[i]) .. "\n"
-      elseif i == count1 + 1 and count2 > 0 then
-        lines[#lines + 1] = "...\n"
-      end
-    end
-    return table.concat(lines)
+    -- Counted from the host function: level 2 is this function's caller,
+    -- unless the stack read is another thread's.
+    local text = debugStack(thread, thread and 0 or 2, start, count1, count2, BOOTSTRAP_SOURCE)
+    return text
   end
   function debuglocals(level)
     -- Under pcall the look-up runs one level further down: pcall, debuglocals, caller.

@@ -200,6 +200,7 @@ do
     return lowest
   end
 
+  local ownLoadstring = loadstring
   -- Running one on-demand addon's files from the install.
   local function runOnDemandAddon(name, skipBootstrap)
     if not __host_on_demand_steps then return false end
@@ -215,7 +216,13 @@ do
       __SKV_CURRENT_LOADING_ADDON = name
       if step.kind == "lua" then
         local chunkName = __host_addon_chunk_name(tostring(step.name))
-        local fn, syntaxError = loadstring(step.code, chunkName)
+        local fn, syntaxError
+        -- An addon that replaced loadstring sees these compiles as before.
+        if loadstring == ownLoadstring then
+          fn, syntaxError = __host_load_install_chunk(step.code, chunkName)
+        else
+          fn, syntaxError = loadstring(step.code, chunkName)
+        end
         if fn then
           __SKV_SafeDispatchFor(name, __SKV_RunModuleFile, chunkName, fn, name, namespace)
         else

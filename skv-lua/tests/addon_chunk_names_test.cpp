@@ -5,6 +5,9 @@
 #include "bootstrap_test_support.h"
 #include "skv/lua/load/addon_load.h"
 #include "skv/lua/test_world/test_runner.h"
+#include "skv/lua/vm/debug_chunk.h"
+
+#include <lua5.1/lua.hpp>
 
 namespace skv::lua {
 namespace {
@@ -136,6 +139,251 @@ coroutine.resume(DS_CO)
               "[Interface/AddOns/DS/ds.lua]:12: in function <Interface/AddOns/DS/ds.lua:11>\n"
               "[C]: in function 'xpcall'\n"
               "[Interface/AddOns/DS/ds.lua]:15: in main chunk\n");
+}
+
+// The debugstack the program had before the host built its lines: every
+// level read with debug.getinfo. It runs as the program's own code (its
+// chunk name is the test runner's), so the two answer for the same stack.
+constexpr const char* kReferenceDebugstack = R"lua(
+do
+  local function refIsOwn(source)
+    if source == "SKV_Bootstrap.lua" or source == "=SKV_CrashInspector" or source == "=SKV_TestRunner" then
+      return true
+    end
+    return type(source) == "string" and source:sub(1, 1) ~= "@" and source:find(":%d+:%d+$") ~= nil
+  end
+  -- A file by its whole name: Lua's short form cuts a long path to its end.
+  local function fileOf(info)
+    if type(info.source) == "string" and info.source:sub(1, 1) == "@" then return info.source:sub(2) end
+    return info.short_src or "?"
+  end
+  local function frameLine(info)
+    local where
+    if info.what == "C" then
+      where = "[C]"
+    elseif info.what == "tail" then
+      return "(tail call): ?"
+    elseif type(info.source) == "string" and info.source:sub(1, 1) == "@" then
+      where = "[" .. fileOf(info) .. "]"
+    else
+      where = fileOf(info)
+    end
+    if info.currentline and info.currentline > 0 then where = where .. ":" .. info.currentline end
+    -- The game runs a file from C, so a name the program's caller gives it is not its.
+    if info.what == "main" then
+      return where .. ": in main chunk"
+    elseif info.namewhat and info.namewhat ~= "" then
+      return where .. ": in function '" .. tostring(info.name) .. "'"
+    elseif info.what == "C" then
+      return where .. ": ?"
+    end
+    return where .. ": in function <" .. fileOf(info) .. ":" .. tostring(info.linedefined) .. ">"
+  end
+
+  local function addonFrames(thread, firstLevel)
+    local infos = {}
+    local level = firstLevel
+    while true do
+      local info
+      if thread then info = REF_DEBUG.getinfo(thread, level, "Slnf") else info = REF_DEBUG.getinfo(level, "Slnf") end
+      if not info then break end
+      infos[#infos + 1] = info
+      level = level + 1
+    end
+    -- A C function or a tail call belongs to whoever called it: the next Lua
+    -- frame up the stack. Where addon code calls into the program's own Lua,
+    -- the game has a C function of its API: it shows as one.
+    local frames, callerIsOwn = {}, true
+    for i = #infos, 1, -1 do
+      local info = infos[i]
+      if info.what == "C" or info.what == "tail" then
+        if not callerIsOwn then table.insert(frames, 1, info) end
+      elseif refIsOwn(info.source) then
+        if not callerIsOwn then
+          table.insert(frames, 1, { what = "C", name = info.name, namewhat = info.namewhat, currentline = -1 })
+        end
+        callerIsOwn = true
+      else
+        callerIsOwn = false
+        table.insert(frames, 1, info)
+      end
+    end
+    return frames
+  end
+
+  -- debugstack([thread,] start, count1, count2): one line per frame of the
+  -- addon code's stack, as the game writes it, from the start-th frame: the
+  -- first count1 frames and the last count2, "..." between them when some are
+  -- left out there. The program's own frames (the bootstrap, the host's
+  -- runners, the C functions they call through) are not the game's.
+  function REF_DEBUGSTACK(...)
+    local thread
+    local first = 1
+    if type((...)) == "thread" then thread, first = (...), 2 end
+    local start, count1, count2 = select(first, ...)
+    start, count1, count2 = tonumber(start) or 1, tonumber(count1) or 12, tonumber(count2) or 10
+    -- Levels 1 and 2 are addonFrames and this function, unless the stack read
+    -- is another thread's.
+    local frames = addonFrames(thread, thread and 0 or 3)
+    local shown = {}
+    for i = math.max(1, start), #frames do shown[#shown + 1] = frames[i] end
+    local lines = {}
+    local total = #shown
+    for i = 1, total do
+      if i <= count1 or i > total - count2 then
+        lines[#lines + 1] = frameLine(shown[i]) .. "\n"
+      elseif i == count1 + 1 and count2 > 0 then
+        lines[#lines + 1] = "...\n"
+      end
+    end
+    return table.concat(lines)
+  end
+end
+)lua";
+
+// Blizzard's error handler asks for debugstack at every error; the lines are
+// built by the host, and must be exactly what the walk in Lua gave, for
+// every shape of stack: tail calls, C functions between Lua ones, the
+// program's own frames under and between addon code, string chunks, other
+// threads (suspended, dead, the running one), and every form of the counts.
+TEST_F(AddonFileNames, DebugstackAnswersAsTheWalkInLuaDid) {
+    lua_State* L = world.state();
+    lua_getfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
+    lua_setglobal(L, "REF_DEBUG");
+    ASSERT_EQ(testing::run_lua(world, kReferenceDebugstack, "=SKV_TestRunner"), "nil");
+    auto errors = load_addon("DS", {{"DS/Some/Rather/Deep/Folder/Holding/The/Long/Named/stack.lua", R"lua(
+DS_PAIRS = {}
+local ARGS = {
+  {}, {1}, {2}, {0}, {1, 2, 1}, {1, 1, 0}, {1, 0, 0}, {1, 0, 3}, {1, -1, 2}, {3, 2, 2}, {1.5}, {1, 1.5, 0.5},
+  {"2", "3", "1"}, {1, "nan", 2}, {100}, {-4, 1, 1}, {1, 40, 40},
+}
+local function note(tag, ...)
+  for i, args in ipairs(ARGS) do
+    local n = select("#", ...)
+    local given = { ... }
+    for j = 1, #args do given[n + j] = args[j] end
+    local count = n + #args
+    local a, b = debugstack(unpack(given, 1, count)), REF_DEBUGSTACK(unpack(given, 1, count))
+    -- Read in its own thread, the stack shows the function asked.
+    b = b:gsub("'REF_DEBUGSTACK'", "'debugstack'")
+    DS_PAIRS[#DS_PAIRS + 1] = { tag .. " #" .. i, a, b }
+  end
+end
+local function deep(n, tag)
+  if n == 0 then note(tag) return end
+  if n % 3 == 0 then return deep(n - 1, tag) end
+  deep(n - 1, tag)
+end
+deep(30, "deep")
+xpcall(function() deep(4, "xpcall") end, geterrorhandler())
+pcall(deep, 2, "pcall")
+table.sort({ 3, 1, 2 }, function(x, y) if x == 3 then deep(1, "sort") end return x < y end)
+string.gsub("a", "a", function() deep(2, "gsub") end)
+assert(loadstring("local deep = ...; deep(2, 'string chunk')"))(deep)
+assert(loadstring("local deep = ...; deep(1, 'own-looking chunk')", "x.lua:1:2"))(deep)
+local f = CreateFrame("Frame")
+f:SetScript("OnEvent", function() deep(3, "script") end)
+f:RegisterEvent("PLAYER_LOGIN")
+__SKV_FireEvent("PLAYER_LOGIN")
+local function inThread(n) if n == 0 then coroutine.yield() else inThread(n - 1) end end
+local co = coroutine.create(function() inThread(5) end)
+coroutine.resume(co)
+note("suspended", co)
+local running = coroutine.create(function() note("running", coroutine.running()) end)
+coroutine.resume(running)
+local dead = coroutine.create(function() end)
+coroutine.resume(dead)
+note("dead", dead)
+note("main")
+)lua"}});
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    const int pairs = std::stoi(evaluate(world, "#DS_PAIRS"));
+    EXPECT_GT(pairs, 17 * 10);
+    for (int i = 1; i <= pairs; ++i) {
+        const std::string at = "DS_PAIRS[" + std::to_string(i) + "]";
+        EXPECT_EQ(evaluate(world, at + "[2]"), evaluate(world, at + "[3]")) << evaluate(world, at + "[1]");
+    }
+    // The shapes are all there: the program's frames stand as C functions,
+    // tail calls show, the long file is named whole.
+    const std::string all = evaluate(world, R"((function()
+        local t = {}
+        for _, p in ipairs(DS_PAIRS) do t[#t + 1] = p[2] end
+        return table.concat(t) end)())");
+    for (const char* piece : {"(tail call): ?", "[C]: in function 'xpcall'", "[C]: ?",
+                              "[string \"local deep = ...; deep(2, 'string chunk')\"]:1: in main chunk",
+                              "[Interface/AddOns/DS/Some/Rather/Deep/Folder/Holding/The/Long/Named/stack.lua]:",
+                              "[C]: in function 'yield'", "...\n"}) {
+        EXPECT_NE(all.find(piece), std::string::npos) << piece;
+    }
+}
+
+// What the error capture had before the host wrote the traceback: Lua's
+// traceback with the cut file names given whole, and the first chunk that
+// is not the bootstrap's. Run as the program's own code, level 2 is the
+// caller of REF_COMPARE, as it is for the host's walk.
+constexpr const char* kReferenceCapture = R"lua(
+function REF_COMPARE(tag)
+  local traceback, origin = __host_error_traceback(2)
+  local expected = __SKV_WholeFileNames(REF_DEBUG.traceback("", 2), __SKV_StackFileNames(2))
+  local expectedOrigin
+  for level = 2, 63 do
+    local info = REF_DEBUG.getinfo(level, "S")
+    if not info then break end
+    if info.what ~= "C" and info.what ~= "tail" and not string.find(info.source or "", "SKV_Bootstrap", 1, true) then
+      expectedOrigin = info.source
+      break
+    end
+  end
+  TRACE_PAIRS[#TRACE_PAIRS + 1] = { tag, traceback, expected, tostring(origin), tostring(expectedOrigin) }
+end
+TRACE_PAIRS = {}
+)lua";
+
+// Every error a handler catches is captured with the host's traceback: it
+// must be the text Lua's traceback gave with the cut names made whole, and
+// charge the same source, for every shape of stack: short and past the 22
+// levels Lua shows, tail calls, C functions, the program's own frames, long
+// file names Lua cuts, string chunks, nested pcalls and another thread.
+TEST_F(AddonFileNames, ErrorTracebacksAnswerAsLuasTracebackDid) {
+    lua_State* L = world.state();
+    lua_getfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
+    lua_setglobal(L, "REF_DEBUG");
+    ASSERT_EQ(testing::run_lua(world, kReferenceCapture, "=SKV_TestRunner"), "nil");
+    const std::string long_file = "DS/Some/Rather/Deep/Folder/Holding/The/Long/Named/trace.lua";
+    auto errors = load_addon("DS", {{"DS/short.lua", "function DS_SHORT(f, ...) return (f(...)) end"}, {long_file, R"lua(
+local function deep(n, tag)
+  if n == 0 then REF_COMPARE(tag) return end
+  if n % 4 == 0 then return deep(n - 1, tag) end
+  DS_SHORT(deep, n - 1, tag)
+end
+for _, n in ipairs({ 0, 1, 5, 9, 10, 11, 12, 13, 20, 30 }) do deep(n, "deep " .. n) end
+pcall(function() pcall(deep, 3, "nested pcall") end)
+xpcall(function() deep(6, "xpcall") end, geterrorhandler())
+local sorted = false
+table.sort({ 3, 1, 2 }, function(x, y) if not sorted then sorted = true deep(2, "sort") end return x < y end)
+assert(loadstring("local deep = ...; deep(2, 'string chunk')"))(deep)
+local f = CreateFrame("Frame")
+f:SetScript("OnEvent", function() deep(12, "script") end)
+f:RegisterEvent("PLAYER_LOGIN")
+__SKV_FireEvent("PLAYER_LOGIN")
+local co = coroutine.create(function() deep(15, "thread") end)
+coroutine.resume(co)
+REF_COMPARE("main")
+)lua"}});
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    const int pairs = std::stoi(evaluate(world, "#TRACE_PAIRS"));
+    EXPECT_EQ(pairs, 17) << evaluate(world, "(function() local t = {} for _, p in ipairs(TRACE_PAIRS) do t[#t + 1] = p[1] end return table.concat(t, ',') end)()");
+    for (int i = 1; i <= pairs; ++i) {
+        const std::string at = "TRACE_PAIRS[" + std::to_string(i) + "]";
+        const std::string tag = evaluate(world, at + "[1]");
+        EXPECT_EQ(evaluate(world, at + "[2]"), evaluate(world, at + "[3]")) << tag;
+        EXPECT_EQ(evaluate(world, at + "[4]"), evaluate(world, at + "[5]")) << tag;
+    }
+    const std::string deepest = evaluate(world, "TRACE_PAIRS[10][2]");
+    EXPECT_NE(deepest.find("\n\t...\n"), std::string::npos) << deepest;
+    EXPECT_NE(deepest.find("\n\tInterface/AddOns/" + long_file + ":3: in function"), std::string::npos) << deepest;
+    EXPECT_NE(deepest.find("(tail call)"), std::string::npos) << deepest;
+    EXPECT_EQ(evaluate(world, "TRACE_PAIRS[10][4]"), "@Interface/AddOns/" + long_file);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "skv/addon_loader/loading_worker.h"
+#include "skv/core/world_state.h"
+#include "skv/lua/vm/chunk_cache.h"
 #include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/world.h"
 
@@ -113,6 +115,61 @@ TEST(OnDemandLoads, LoadAddOnRunsLoadOnDemandDependenciesFirstUnderTheGameChunkN
     EXPECT_EQ(evaluate(world, "return tostring(C_AddOns.LoadAddOn('Blizzard_Wants'))"), "true");
     EXPECT_EQ(evaluate(world, "return tostring(WANTS)"), "true");
     EXPECT_EQ(evaluate(world, "return LAZY_AT"), "[Interface/AddOns/Blizzard_Lazy/Lazy.lua]:1: in main chunk\n");
+}
+
+// The host's compile answers exactly what the stock loadstring answers (the
+// test's bare state keeps it): the function, or nil and the same message.
+TEST(OnDemandCallbacks, InstallChunksCompileAsLoadstringDoes) {
+    World world(kBootstrap);
+    struct Case { const char* code; const char* expected; };
+    for (const Case& c : {
+             Case{"return 1 + 2", "function 3"},
+             Case{"x = = 1", "nil Interface/AddOns/Blizzard_X/X.lua:1: unexpected symbol near '='"},
+             Case{"local t = {\n", "nil Interface/AddOns/Blizzard_X/X.lua:2: unexpected symbol near '<eof>'"},
+             Case{"", "function nil"},
+         }) {
+        const std::string call = std::string("local code, name = ") + "'" + "' .. [==[" + c.code + "]==], " +
+                                 "'@Interface/AddOns/Blizzard_X/X.lua'\n";
+        const std::string show = R"(
+            local function show(fn, message)
+              if fn then return type(fn) .. ' ' .. tostring((fn())) end
+              return tostring(fn) .. ' ' .. message
+            end
+            return show(__host_load_install_chunk(code, name)) .. '|' .. show(loadstring(code, name)))";
+        const std::string answer = evaluate(world, call + show);
+        EXPECT_EQ(answer, std::string(c.expected) + "|" + c.expected) << c.code;
+    }
+    EXPECT_EQ(evaluate(world, "return select(2, __host_load_install_chunk('\\27Lua', 'x'))"),
+              "binary chunks are not allowed");
+}
+
+// A file loaded on demand compiles once per World: the next Lua state's load
+// takes it from the chunk cache. An addon that replaced loadstring still sees
+// each compile, with the game's chunk name.
+TEST(OnDemandLoads, FilesLoadedOnDemandCompileOncePerWorld) {
+    World world{std::string(bootstrap_source())};
+    set_on_demand_load_data(world, std::make_shared<const OnDemandPlanner>(install_of({
+                                       {"Interface/AddOns/Blizzard_Lazy/Blizzard_Lazy.toc", "## LoadOnDemand: 1\nLazy.lua\n"},
+                                       {"Interface/AddOns/Blizzard_Lazy/Lazy.lua", "LAZY = (LAZY or 0) + 1"},
+                                   })));
+    const ChunkCacheStats before = world.chunk_cache().stats();
+    EXPECT_EQ(evaluate(world, "return tostring(C_AddOns.LoadAddOn('Blizzard_Lazy'))"), "true");
+    const ChunkCacheStats first = world.chunk_cache().stats();
+    EXPECT_EQ(first.misses, before.misses + 1);
+    EXPECT_EQ(first.hits, before.hits);
+
+    world.hot_reload_vm(EngineWorldState{});
+    const ChunkCacheStats reloaded = world.chunk_cache().stats();
+    EXPECT_EQ(evaluate(world, "return tostring(C_AddOns.LoadAddOn('Blizzard_Lazy')) .. LAZY"), "true1");
+    EXPECT_EQ(world.chunk_cache().stats().misses, reloaded.misses);
+    EXPECT_EQ(world.chunk_cache().stats().hits, reloaded.hits + 1);
+
+    world.hot_reload_vm(EngineWorldState{});
+    EXPECT_EQ(evaluate(world, R"(
+        local stock = loadstring
+        loadstring = function(code, name) SEEN = name return stock(code, name) end
+        return tostring(C_AddOns.LoadAddOn('Blizzard_Lazy')) .. LAZY .. ' ' .. tostring(SEEN))"),
+              "true1 @Interface/AddOns/Blizzard_Lazy/Lazy.lua");
 }
 
 }  // namespace

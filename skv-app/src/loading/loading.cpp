@@ -279,7 +279,7 @@ bool register_blizzard_set(AppLoadState& app, GameType game) {
     std::erase_if(app.registry.addons, [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
     app.registry.install_source.reset();
     if (app.install && app.load_blizzard_ui) {
-        auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, game);
+        auto registration = register_blizzard_ui_set(app.registry, app.install->addon_source, game, &app.plan_cache->tocs);
         if (registration.notice) log_line(app, {DevLogCategory::Engine{}}, *registration.notice);
     }
     return std::any_of(app.registry.addons.begin(), app.registry.addons.end(),
@@ -292,7 +292,7 @@ void rebuild_state(AppLoadState& app, LoadJob& job, bool blizzard_ui, GameType g
     lua::World& world = app.world;
     world.set_blizzard_ui(blizzard_ui);
     world.set_game_type(game);
-    lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry));
+    lua::set_on_demand_load_data(world, make_on_demand_planner(app.registry, app.plan_cache));
     job.vm_rebuild_ms = world.hot_reload_vm(app.world_state);
     if (app.hooks.after_vm_rebuild) app.hooks.after_vm_rebuild(world);
     if (app.hooks.replace_frame_store) app.hooks.replace_frame_store(blizzard_ui);

@@ -3,6 +3,7 @@
 #include <lua5.1/lua.hpp>
 
 #include "skv/addon_loader/loading_worker.h"
+#include "skv/lua/vm/chunk_cache.h"
 #include "skv/lua/vm/host_args.h"
 #include "skv/lua/vm/host_function.h"
 #include "skv/lua/world/world.h"
@@ -54,9 +55,34 @@ LuaResult<void> push_step(lua_State* L, const LoadStep& step) {
     return {};
 }
 
+// Compiles an on-demand addon's file as loadstring does (the function, or
+// nil and the message), through the chunk cache: UIParent loads the same
+// addons at every login, and their compile was much of what those loads
+// cost. A failed compile is done again as loadstring does it, so its
+// message is exactly loadstring's.
+HostResult load_install_chunk(lua_State* L, ChunkCache& cache) {
+    if (lua_type(L, 1) != LUA_TSTRING) return unexpected(std::string("bad argument #1 (string expected)"));
+    auto chunk_name = string_arg(L, 2);
+    if (!chunk_name) return unexpected(chunk_name.error());
+    std::size_t size = 0;
+    const char* code = lua_tolstring(L, 1, &size);
+    if (size > 0 && static_cast<unsigned char>(code[0]) == 0x1B) {
+        lua_pushnil(L);
+        lua_pushliteral(L, "binary chunks are not allowed");
+        return 2;
+    }
+    if (run_named_chunk(L, cache, *chunk_name, std::string_view(code, size))) return 1;
+    if (luaL_loadbuffer(L, code, size, chunk_name->c_str()) == 0) return 1;
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
 }  // namespace
 
-void register_on_demand_callbacks(lua_State* L, const WorldStores& stores) {
+void register_on_demand_callbacks(lua_State* L, const WorldStores& stores, ChunkCache& chunk_cache) {
+    register_host_function(L, "__host_load_install_chunk",
+                           [&chunk_cache](lua_State* L) -> HostResult { return load_install_chunk(L, chunk_cache); });
     register_host_function(L, "__host_on_demand_order", [store = stores.on_demand_planner](lua_State* L) -> HostResult {
         auto name = string_arg(L, 1);
         if (!name) return unexpected(name.error());
@@ -75,7 +101,7 @@ void register_on_demand_callbacks(lua_State* L, const WorldStores& stores) {
         if (!name) return unexpected(name.error());
         bool leave_out_bootstrap = lua_toboolean(L, 2) != 0;
         auto planner = current_planner(store);
-        std::optional<OnDemandSteps> plan;
+        std::shared_ptr<const OnDemandSteps> plan;
         if (planner) plan = planner->steps(*name, leave_out_bootstrap);
         if (!plan) {
             lua_pushnil(L);

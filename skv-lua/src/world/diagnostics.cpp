@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "skv/core/name_rules.h"
 #include "skv/lua/vm/addon_chunk_names.h"
@@ -255,6 +258,256 @@ HostResult push_stack_height(lua_State* L) {
     return 1;
 }
 
+// A traceback as debug.traceback("", level) writes it (Lua 5.1's text:
+// the first twelve levels, "..." and the last ten), with each file name
+// that Lua cut to its last characters ("...tail:") given whole where a file
+// on the stack from `level` up ends in that tail.
+std::string whole_name_traceback(lua_State* L, int level) {
+    constexpr int kFirstLevels = 12;
+    constexpr int kLastLevels = 10;
+    std::string text = "\nstack traceback:";
+    std::vector<std::string> files;
+    lua_Debug info;
+    for (int at = level; lua_getstack(L, at, &info); ++at) {
+        lua_getinfo(L, "S", &info);
+        if (std::strcmp(info.what, "C") != 0 && info.source && info.source[0] == '@') files.emplace_back(info.source + 1);
+    }
+    bool first_part = true;
+    while (lua_getstack(L, level++, &info)) {
+        if (level > kFirstLevels && first_part) {
+            if (!lua_getstack(L, level + kLastLevels, &info)) {
+                --level;
+            } else {
+                text += "\n\t...";
+                while (lua_getstack(L, level + kLastLevels, &info)) ++level;
+            }
+            first_part = false;
+            continue;
+        }
+        lua_getinfo(L, "Snl", &info);
+        text += "\n\t";
+        text += info.short_src;
+        text += ':';
+        if (info.currentline > 0) {
+            text += std::to_string(info.currentline);
+            text += ':';
+        }
+        if (info.namewhat[0] != '\0') {
+            text += " in function '";
+            text += info.name ? info.name : "(null)";
+            text += '\'';
+        } else if (info.what[0] == 'm') {
+            text += " in main chunk";
+        } else if (info.what[0] == 'C' || info.what[0] == 't') {
+            text += " ?";
+        } else {
+            text += " in function <";
+            text += info.short_src;
+            text += ':';
+            text += std::to_string(info.linedefined);
+            text += '>';
+        }
+    }
+    // As string.gsub(text, "%.%.%.([^:\n]+):", ...) replaces, left to right.
+    std::string whole;
+    whole.reserve(text.size() + 64);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, 3, "...") == 0) {
+            std::size_t end = at + 3;
+            while (end < text.size() && text[end] != ':' && text[end] != '\n') ++end;
+            if (end > at + 3 && end < text.size() && text[end] == ':') {
+                const std::string_view tail(text.data() + at + 3, end - at - 3);
+                const std::string* found = nullptr;
+                for (const std::string& file : files) {
+                    if (file.size() > tail.size() && std::string_view(file).ends_with(tail)) {
+                        found = &file;
+                        break;
+                    }
+                }
+                if (found) {
+                    whole += *found;
+                } else {
+                    whole.append(text, at, end - at);
+                }
+                whole += ':';
+                at = end + 1;
+                continue;
+            }
+        }
+        whole += text[at++];
+    }
+    return whole;
+}
+
+// __host_error_traceback(level): the traceback of an error from `level`
+// (counted as debug.traceback counts) with its cut file names given whole,
+// and the chunk name of the first Lua function from there that is not the
+// bootstrap's, within 64 levels (nil when there is none). Every error a
+// handler catches is captured: Blizzard's handlers raise hundreds in a
+// login with the install's missing strings.
+HostResult push_error_traceback(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
+    const int level = static_cast<int>(lua_tointeger(L, 1));
+    const std::string text = whole_name_traceback(L, level);
+    lua_pushlstring(L, text.data(), text.size());
+    lua_Debug info;
+    for (int at = level; at <= 64 && lua_getstack(L, at, &info); ++at) {
+        lua_getinfo(L, "S", &info);
+        if (info.what[0] == 'C' || std::strcmp(info.what, "tail") == 0) continue;
+        if (info.source && std::strstr(info.source, "SKV_Bootstrap") != nullptr) continue;
+        lua_pushstring(L, info.source ? info.source : "");
+        return 2;
+    }
+    lua_pushnil(L);
+    return 2;
+}
+
+// debugstack's answer, built here rather than from a debug.getinfo table
+// per level: Blizzard's error handler asks for it at every error, hundreds
+// of times in a login with the install's missing strings.
+struct StackFrameText {
+    enum class Kind { C, Tail, Lua } kind = Kind::Lua;
+    // Lua frames: whether the chunk name is a file ("@" + path), the whole
+    // path or Lua's short name, and what the frame shows.
+    bool file = false;
+    std::string place;
+    bool main_chunk = false;
+    int current_line = -1;
+    int line_defined = 0;
+    // The name the caller gave the function, when it gave one.
+    std::optional<std::string> name;
+};
+
+bool ends_with_line_and_column(std::string_view source) {
+    auto digits_before = [&](std::size_t end) {
+        std::size_t start = end;
+        while (start > 0 && source[start - 1] >= '0' && source[start - 1] <= '9') --start;
+        return start;
+    };
+    const std::size_t column = digits_before(source.size());
+    if (column == source.size() || column == 0 || source[column - 1] != ':') return false;
+    const std::size_t line = digits_before(column - 1);
+    return line != column - 1 && line > 0 && source[line - 1] == ':';
+}
+
+// The program's own code: the bootstrap, the host's inspectors and runner,
+// and snippets named after a source location, which no addon file can be.
+bool is_own_source(std::string_view source, std::string_view bootstrap) {
+    if (source == bootstrap || source == "=SKV_CrashInspector" || source == "=SKV_TestRunner") return true;
+    return !source.starts_with('@') && ends_with_line_and_column(source);
+}
+
+std::string frame_line(const StackFrameText& frame) {
+    if (frame.kind == StackFrameText::Kind::Tail) return "(tail call): ?";
+    std::string where;
+    if (frame.kind == StackFrameText::Kind::C) {
+        where = "[C]";
+    } else if (frame.file) {
+        where = "[" + frame.place + "]";
+    } else {
+        where = frame.place;
+    }
+    if (frame.current_line > 0) where += ":" + std::to_string(frame.current_line);
+    if (frame.main_chunk) return where + ": in main chunk";
+    if (frame.name) return where + ": in function '" + *frame.name + "'";
+    if (frame.kind == StackFrameText::Kind::C) return where + ": ?";
+    return where + ": in function <" + frame.place + ":" + std::to_string(frame.line_defined) + ">";
+}
+
+// __host_debug_stack(thread or nil, level, start, count1, count2, bootstrap):
+// the lines of the addon code's stack from `level` (counted from this
+// function, or from the top of another thread) as the game writes them. A
+// C function or a tail call belongs to whoever called it: the next Lua frame
+// up the stack. Where addon code calls into the program's own Lua, the game
+// has a C function of its API, and shows it as one.
+HostResult push_debug_stack(lua_State* L) {
+    lua_State* target = lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L;
+    for (int arg = 2; arg <= 5; ++arg) {
+        if (lua_type(L, arg) != LUA_TNUMBER) return unexpected("bad argument #" + std::to_string(arg) + " (number expected)");
+    }
+    if (lua_type(L, 6) != LUA_TSTRING) return unexpected(std::string("bad argument #6 (string expected)"));
+    const int first = static_cast<int>(lua_tointeger(L, 2));
+    const double start = lua_tonumber(L, 3);
+    const double count1 = lua_tonumber(L, 4);
+    const double count2 = lua_tonumber(L, 5);
+    std::size_t bootstrap_size = 0;
+    const char* bootstrap_text = lua_tolstring(L, 6, &bootstrap_size);
+    const std::string_view bootstrap(bootstrap_text, bootstrap_size);
+
+    struct Level {
+        lua_Debug info;
+    };
+    std::vector<Level> levels;
+    lua_Debug info;
+    for (int level = first; level >= 0 && lua_getstack(target, level, &info); ++level) {
+        lua_getinfo(target, "Sln", &info);
+        levels.push_back(Level{info});
+    }
+    // Built from the bottom of the stack up, then turned round.
+    std::vector<StackFrameText> frames;
+    bool caller_is_own = true;
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+        const lua_Debug& at = it->info;
+        const std::string_view what = at.what ? at.what : "";
+        std::optional<std::string> name;
+        if (at.namewhat && at.namewhat[0] != '\0') name = at.name ? at.name : "nil";
+        if (what == "C" || what == "tail") {
+            if (caller_is_own) continue;
+            StackFrameText frame;
+            frame.kind = what == "C" ? StackFrameText::Kind::C : StackFrameText::Kind::Tail;
+            frame.current_line = at.currentline;
+            frame.name = std::move(name);
+            frames.push_back(std::move(frame));
+            continue;
+        }
+        const std::string_view source = at.source ? at.source : "";
+        if (is_own_source(source, bootstrap)) {
+            if (!caller_is_own) {
+                StackFrameText frame;
+                frame.kind = StackFrameText::Kind::C;
+                frame.name = std::move(name);
+                frames.push_back(std::move(frame));
+            }
+            caller_is_own = true;
+            continue;
+        }
+        caller_is_own = false;
+        StackFrameText frame;
+        frame.file = source.starts_with('@');
+        frame.place = frame.file ? std::string(source.substr(1)) : std::string(at.short_src);
+        frame.main_chunk = what == "main";
+        frame.current_line = at.currentline;
+        frame.line_defined = at.linedefined;
+        frame.name = std::move(name);
+        frames.push_back(std::move(frame));
+    }
+    std::reverse(frames.begin(), frames.end());
+
+    // As Lua's numeric for from max(1, start) visits the frames: a start
+    // with a fraction names none of them.
+    std::vector<const StackFrameText*> shown;
+    double from = 1;
+    if (start > from) from = start;
+    const double total_frames = static_cast<double>(frames.size());
+    for (double i = from; i <= total_frames; i += 1) {
+        if (i == static_cast<double>(static_cast<std::size_t>(i))) shown.push_back(&frames[static_cast<std::size_t>(i) - 1]);
+    }
+    std::string text;
+    const double total = static_cast<double>(shown.size());
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        const double i = static_cast<double>(index + 1);
+        if (i <= count1 || i > total - count2) {
+            text += frame_line(*shown[index]);
+            text += '\n';
+        } else if (i == count1 + 1 && count2 > 0) {
+            text += "...\n";
+        }
+    }
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
 // The chunk name the game gives an addon file of that short label.
 HostResult push_addon_chunk_name(lua_State* L) {
     auto args = strings<1>(L);
@@ -291,6 +544,8 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_short_file_labels", push_short_file_labels);
     register_host_function(L, "__host_stack_sources", push_stack_sources);
     register_host_function(L, "__host_stack_height", push_stack_height);
+    register_host_function(L, "__host_debug_stack", push_debug_stack);
+    register_host_function(L, "__host_error_traceback", push_error_traceback);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }

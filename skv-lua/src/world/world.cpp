@@ -65,7 +65,7 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
     register_diagnostic_functions(L, stores.queues, clock_origin);
     register_doc_callbacks(L, stores);
     register_recorded_callbacks(L, stores);
-    register_on_demand_callbacks(L, stores);
+    register_on_demand_callbacks(L, stores, chunk_cache);
     register_error_frame_switch(L, stores);
     register_game_data_callbacks(L, stores);
     register_frame_callbacks(L, stores);

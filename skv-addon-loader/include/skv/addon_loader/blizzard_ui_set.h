@@ -34,9 +34,10 @@ struct BlizzardUiSetRegistration {
 };
 
 // Adds the core list with its dependencies and the on-demand list without
-// them; the registry's install source becomes the given one.
+// them; the registry's install source becomes the given one. The entries
+// come from the cache where it holds them (see BlizzardTocCache).
 BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std::shared_ptr<AddonFileSource> install,
-                                                   GameType game);
+                                                   GameType game, BlizzardTocCache* cache = nullptr);
 
 // The shared utility files, relative to the install's AddOns folder, in the
 // order they run.

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,17 +61,31 @@ inline constexpr std::size_t kMaxIncludeDepth = 32;
 // files could ask for billions of walks.
 inline constexpr std::size_t kMaxFileWalksPerPlan = 20000;
 
+// The Blizzard entries read from one install's .toc files by name (none:
+// the install lacks the addon). Every reload registers the whole set again,
+// and reading a hundred .toc files was a few milliseconds of it. The mutex
+// is held for a look-up or an insert only, never while a file is read.
+struct BlizzardTocCache {
+    std::mutex mutex;
+    // The install the entries were read from: another one starts afresh.
+    std::shared_ptr<AddonFileSource> source;
+    std::map<std::string, std::optional<AddonEntry>, std::less<>> entries;
+};
+
 // Reads the named Blizzard addons and, depth first, every addon they depend
 // on into the registry, then makes the source the registry's install source.
-// Answers the names the install lacks, each once.
+// Answers the names the install lacks, each once. Given a cache, takes the
+// entries it holds for the source and keeps those it reads.
 std::vector<std::string> register_blizzard_addons(AddonRegistry& registry, std::shared_ptr<AddonFileSource> source,
-                                                  std::span<const std::string> names);
+                                                  std::span<const std::string> names,
+                                                  BlizzardTocCache* cache = nullptr);
 
 // Reads each named addon through the registry's install source without its
 // dependencies. Answers the names the install lacks (every name without an
 // install source).
 std::vector<std::string> register_blizzard_addons_without_dependencies(AddonRegistry& registry,
-                                                                       std::span<const std::string> names);
+                                                                       std::span<const std::string> names,
+                                                                       BlizzardTocCache* cache = nullptr);
 
 // The plan of a Blizzard addon from all its files, read afresh; optionally
 // without the files its bootstrap lines name. Nothing when the install has

@@ -21,11 +21,21 @@
 
 namespace skv {
 
-// Plans of enabled Blizzard entries by exact addon name. The mutex is held
-// for a look-up or an insert only, never while a plan is built.
+struct OnDemandSteps {
+    std::vector<LoadStep> steps;
+    std::vector<std::string> errors;
+};
+
+// Plans of enabled Blizzard entries by exact addon name, and the steps of
+// Blizzard's load-on-demand addons by name and whether the bootstrap files
+// were left out. The mutex is held for a look-up or an insert only, never
+// while a plan is built. The install's Blizzard .toc entries are kept beside
+// them, under their own lock.
 struct PlanCache {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<const AddonLoadPlan>> plans;
+    std::map<std::pair<std::string, bool>, std::shared_ptr<const OnDemandSteps>, std::less<>> on_demand_steps;
+    BlizzardTocCache tocs;
 };
 
 // Forgets every plan; called when another install is applied.
@@ -55,17 +65,15 @@ void loading_worker(std::vector<std::string> order, AddonRegistry registry, std:
 ChannelReceiver<PlanMessage> start_loading_worker(std::vector<std::string> order, AddonRegistry registry,
                                                   std::shared_ptr<PlanCache> cache);
 
-struct OnDemandSteps {
-    std::vector<LoadStep> steps;
-    std::vector<std::string> errors;
-};
-
 // Plans the Blizzard addons that Lua code loads after start-up, from the
-// install's file source.
+// install's file source. Given a plan cache, it keeps their steps there:
+// UIParent loads the same addons at every login, and reading and parsing
+// their files again was a fifth of the login events of a reload.
 class OnDemandPlanner {
 public:
-    explicit OnDemandPlanner(std::shared_ptr<AddonFileSource> install_source)
-        : install_source_(std::move(install_source)) {}
+    explicit OnDemandPlanner(std::shared_ptr<AddonFileSource> install_source,
+                             std::shared_ptr<PlanCache> cache = nullptr)
+        : install_source_(std::move(install_source)), cache_(std::move(cache)) {}
 
     // The names to load for the addon, its dependencies first; nothing when
     // the install lacks the addon.
@@ -73,13 +81,16 @@ public:
 
     // The addon's steps and XML errors (files that can't be read are not
     // reported); nothing when the install lacks the addon.
-    std::optional<OnDemandSteps> steps(std::string_view name, bool leave_out_bootstrap_files) const;
+    std::shared_ptr<const OnDemandSteps> steps(std::string_view name, bool leave_out_bootstrap_files) const;
 
 private:
     std::shared_ptr<AddonFileSource> install_source_;
+    std::shared_ptr<PlanCache> cache_;
 };
 
-// A planner over the registry's install source, or nothing without one.
-std::shared_ptr<const OnDemandPlanner> make_on_demand_planner(const AddonRegistry& registry);
+// A planner over the registry's install source that keeps its steps in the
+// cache, or nothing without an install source.
+std::shared_ptr<const OnDemandPlanner> make_on_demand_planner(const AddonRegistry& registry,
+                                                              std::shared_ptr<PlanCache> cache = nullptr);
 
 }  // namespace skv

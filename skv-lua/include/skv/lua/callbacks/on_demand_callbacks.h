@@ -14,12 +14,14 @@ class OnDemandPlanner;
 
 namespace skv::lua {
 
+class ChunkCache;
 class World;
 struct WorldStores;
 
 // Registers __host_on_demand_order and __host_on_demand_steps over the
-// World's planner store.
-void register_on_demand_callbacks(lua_State* L, const WorldStores& stores);
+// World's planner store, and __host_load_install_chunk, which compiles an
+// on-demand addon's file through the World's chunk cache.
+void register_on_demand_callbacks(lua_State* L, const WorldStores& stores, ChunkCache& chunk_cache);
 
 // Replaces the World's planner; none means Blizzard's load-on-demand addons
 // can't be loaded.
