@@ -155,11 +155,11 @@ do
   -- a pool's frames), and each asked for its caller's location. Only files
   -- are kept: a string chunk's name is its whole text.
   local fileLocations = {}
-  local function locationOf(info)
-    local line = info.currentline
+  local function locationOf(source, line, shortSource)
     if not line or line < 1 then line = 1 end
-    local source = info.source
-    if type(source) ~= "string" or source:byte(1) ~= 64 then return __SKV_SourceName(info) .. ":" .. line end
+    if type(source) ~= "string" or source:byte(1) ~= 64 then
+      return __SKV_SourceName({ source = source, short_src = shortSource }) .. ":" .. line
+    end
     local byLine = fileLocations[source]
     if byLine == nil then
       byLine = {}
@@ -167,30 +167,24 @@ do
     end
     local location = byLine[line]
     if location == nil then
-      location = __SKV_SourceName(info) .. ":" .. line
+      location = __SKV_SourceName({ source = source, short_src = shortSource }) .. ":" .. line
       byLine[line] = location
     end
     return location
   end
 
+  -- The host walks the stack from the caller's caller for the first
+  -- function that isn't the program's own; the bootstrap's first function
+  -- answers when there is none and no XML file is loading.
+  local callerSite = __host_caller_site
   function __SKV_CallerLocation(fallback, tailSite)
-    local own
-    local level = 3
-    while true do
-      local info = __debug.getinfo(level, "Sl")
-      if not info then break end
-      if info.what == "tail" then
-        -- Lua 5.1 keeps no frame for the caller of a tail call.
-        if tailSite then return tailSite end
-      elseif info.what ~= "C" then
-        if not isSkvSource(info.source) then return locationOf(info) end
-        if info.source == BOOTSTRAP_SOURCE and not own then own = locationOf(info) end
-      end
-      level = level + 1
-    end
+    local kind, source, line, shortSource = callerSite(3, tailSite and true or false, BOOTSTRAP_SOURCE)
+    if kind == "tail" then return tailSite end
+    if kind == "site" then return locationOf(source, line, shortSource) end
     local xml = rawget(_G, "__SKV_XmlLocation")
     if xml then return xml end
-    return own or fallback
+    if kind == "own" then return locationOf(source, line, shortSource) end
+    return fallback
   end
 
   function __SKV_IsBlizzardAddon(name)

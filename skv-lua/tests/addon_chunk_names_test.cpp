@@ -386,5 +386,106 @@ REF_COMPARE("main")
     EXPECT_EQ(evaluate(world, "TRACE_PAIRS[10][4]"), "@Interface/AddOns/" + long_file);
 }
 
+// Where a call came from, as the walk in Lua answered before the host took
+// it: the first function from the caller's caller that isn't the program's
+// own, a lost tail call's site when one is given, the XML file loading, the
+// bootstrap's first function, or the fallback. Run as the program's own
+// code, PROBE stands where CreateFrame stands for the caller.
+constexpr const char* kReferenceCallerSite = R"lua(
+local BOOTSTRAP = REF_DEBUG.getinfo(__SKV_CallerLocation, "S").source
+local function refOwn(source)
+  if source == BOOTSTRAP or source == "=SKV_CrashInspector" or source == "=SKV_TestRunner" then return true end
+  return type(source) == "string" and source:sub(1, 1) ~= "@" and source:find(":%d+:%d+$") ~= nil
+end
+local function refLocationOf(info)
+  local line = info.currentline
+  if not line or line < 1 then line = 1 end
+  return __SKV_SourceName(info) .. ":" .. line
+end
+local function REF_SITE(fallback, tailSite)
+  local own
+  local level = 3
+  while true do
+    local info = REF_DEBUG.getinfo(level, "Sl")
+    if not info then break end
+    if info.what == "tail" then
+      if tailSite then return tailSite end
+    elseif info.what ~= "C" then
+      if not refOwn(info.source) then return refLocationOf(info) end
+      if info.source == BOOTSTRAP and not own then own = refLocationOf(info) end
+    end
+    level = level + 1
+  end
+  local xml = rawget(_G, "__SKV_XmlLocation")
+  if xml then return xml end
+  return own or fallback
+end
+SITE_PAIRS = {}
+function PROBE(tag, fallback, tailSite)
+  local a = __SKV_CallerLocation(fallback, tailSite)
+  local b = REF_SITE(fallback, tailSite)
+  SITE_PAIRS[#SITE_PAIRS + 1] = { tag, a, b }
+  return a
+end
+)lua";
+
+TEST_F(AddonFileNames, CallerLocationsAnswerAsTheWalkInLuaDid) {
+    lua_State* L = world.state();
+    lua_getfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
+    lua_setglobal(L, "REF_DEBUG");
+    ASSERT_EQ(testing::run_lua(world, kReferenceCallerSite, "=SKV_TestRunner"), "nil");
+    auto errors = load_addon("CS", {{"CS/Some/Rather/Deep/Folder/Holding/The/Long/Named/site.lua", R"lua(
+local function both(tag, ...)
+  PROBE(tag, ...)
+  PROBE(tag .. " fallback", "Fallback:1")
+  PROBE(tag .. " tail site", "Fallback:1", "TailSite:1")
+end
+both("file")
+local function tail(tag) return PROBE(tag, "Fallback:1", "TailSite:1") end
+tail("tail with a site")
+local function tailNoSite(tag) return PROBE(tag, "Fallback:1") end
+tailNoSite("tail without a site")
+pcall(both, "pcall")
+xpcall(function() both("xpcall") end, geterrorhandler())
+string.gsub("a", "a", function() both("gsub") end)
+assert(loadstring("PROBE('string chunk', 'Fallback:1')"))()
+assert(loadstring("PROBE('own-looking chunk', 'Fallback:1')", "x.lua:1:2"))()
+local f = CreateFrame("Frame")
+f:SetScript("OnEvent", function() both("script") end)
+f:RegisterEvent("PLAYER_LOGIN")
+__SKV_FireEvent("PLAYER_LOGIN")
+local co = coroutine.create(function() both("thread") end)
+coroutine.resume(co)
+)lua"}});
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    // With no addon code on the stack: the bootstrap's own function, the
+    // XML file loading, or the fallback.
+    ASSERT_EQ(testing::run_lua(world, R"lua(
+PROBE("runner only", "Fallback:1")
+__SKV_XmlLocation = "CS/site.xml:7"
+PROBE("runner while XML loads", "Fallback:1")
+__SKV_XmlLocation = nil
+local g = CreateFrame("Frame")
+g:SetScript("OnEvent", function(_, _, tag) PROBE(tag, "Fallback:1") end)
+g:RegisterEvent("PLAYER_LOGOUT")
+__SKV_FireEvent("PLAYER_LOGOUT", "event from the runner")
+)lua", "=SKV_TestRunner"), "nil");
+    const int pairs = std::stoi(evaluate(world, "#SITE_PAIRS"));
+    EXPECT_EQ(pairs, 6 * 3 + 2 + 2 + 3);
+    std::string seen;
+    for (int i = 1; i <= pairs; ++i) {
+        const std::string at = "SITE_PAIRS[" + std::to_string(i) + "]";
+        const std::string answer = evaluate(world, at + "[2]");
+        EXPECT_EQ(answer, evaluate(world, at + "[3]")) << evaluate(world, at + "[1]");
+        seen += answer + "\n";
+    }
+    // Every kind of answer was asked for.
+    for (const char* piece : {"CS/Some/Rather/Deep/Folder/Holding/The/Long/Named/site.lua:16\n", "TailSite:1",
+                              "Fallback:1", "CS/site.xml:7", "[string \"PROBE('string chunk', 'Fallback:1')\"]:1",
+                              "[string \"SKV_Bootstrap.lua\"]:"}) {
+        EXPECT_NE(seen.find(piece), std::string::npos) << piece << "\n" << seen;
+    }
+}
+
 }  // namespace
 }  // namespace skv::lua

@@ -221,6 +221,8 @@ do
 end
 )";
     const std::set<std::string> keyed = {
+        // Reads only the stack: where the bootstrap's own calls came from.
+        "__host_caller_site",
         "__host_atlas_info",           "__host_binding_contexts",      "__host_chat_settings",
         "__host_client_target",        "__host_client_version",        "__host_display",
         "__host_docs_authoritative",   "__host_player_bindings",       "__host_recorded_engine_value",

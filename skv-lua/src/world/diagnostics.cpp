@@ -415,6 +415,58 @@ std::string frame_line(const StackFrameText& frame) {
     return where + ": in function <" + frame.place + ":" + std::to_string(frame.line_defined) + ">";
 }
 
+// __host_caller_site(level, tail_site, bootstrap): where the code that
+// called into the program's own code stands, from `level` (counted as
+// debug.getinfo counts in the caller) up, skipping C functions and the
+// program's own chunks. Answers "site" with the chunk name, current line
+// and short name of the first other Lua function; "tail" when a lost tail
+// call's frame comes first and `tail_site` is true; otherwise "own" with
+// the first bootstrap function's, or "none". Every templated CreateFrame
+// and every warning asks, a thousand times in a login: one walk here
+// spares a debug.getinfo table per level.
+HostResult push_caller_site(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
+    const int level = static_cast<int>(lua_tointeger(L, 1));
+    const bool tail_site = lua_toboolean(L, 2) != 0;
+    if (lua_type(L, 3) != LUA_TSTRING) return unexpected(std::string("bad argument #3 (chunk name expected)"));
+    std::size_t bootstrap_length = 0;
+    const char* bootstrap_text = lua_tolstring(L, 3, &bootstrap_length);
+    const std::string_view bootstrap(bootstrap_text, bootstrap_length);
+    lua_Debug info;
+    bool own = false;
+    for (int at = level; lua_getstack(L, at, &info); ++at) {
+        lua_getinfo(L, "Sl", &info);
+        if (std::strcmp(info.what, "tail") == 0) {
+            // Lua 5.1 keeps no frame for the caller of a tail call.
+            if (!tail_site) continue;
+            lua_pushliteral(L, "tail");
+            return 1;
+        }
+        if (std::strcmp(info.what, "C") == 0) continue;
+        const std::string_view source = info.source ? std::string_view(info.source) : std::string_view();
+        const bool bootstrap_frame = source == bootstrap;
+        if (bootstrap_frame || is_own_source(source, bootstrap)) {
+            if (bootstrap_frame && !own) {
+                own = true;
+                lua_pushliteral(L, "own");
+                lua_pushlstring(L, source.data(), source.size());
+                lua_pushinteger(L, info.currentline);
+                lua_pushstring(L, info.short_src);
+            }
+            continue;
+        }
+        if (own) lua_pop(L, 4);
+        lua_pushliteral(L, "site");
+        lua_pushlstring(L, source.data(), source.size());
+        lua_pushinteger(L, info.currentline);
+        lua_pushstring(L, info.short_src);
+        return 4;
+    }
+    if (own) return 4;
+    lua_pushliteral(L, "none");
+    return 1;
+}
+
 // __host_debug_stack(thread or nil, level, start, count1, count2, bootstrap):
 // the lines of the addon code's stack from `level` (counted from this
 // function, or from the top of another thread) as the game writes them. A
@@ -546,6 +598,7 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_stack_height", push_stack_height);
     register_host_function(L, "__host_debug_stack", push_debug_stack);
     register_host_function(L, "__host_error_traceback", push_error_traceback);
+    register_host_function(L, "__host_caller_site", push_caller_site);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));
 }
