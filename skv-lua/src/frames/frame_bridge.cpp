@@ -3,6 +3,7 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -780,6 +781,17 @@ std::uint64_t digest_of_text(const char* text, std::size_t length) {
     return digest_mix(hash);
 }
 
+// What the read copies but the screen never shows: who made a frame, its
+// name and id, the events and scripts it has, and what only decides where
+// the pointer lands. The digest is the safety net for unmarked writes that
+// would leave the screen wrong, and these fields (the event lists above
+// all) were most of its cost.
+constexpr std::array kUndrawnKeys = {kAddon,           kCreationIndex,        kEvents,
+                                     kHitInsets,       kHyperlinksEnabled,    kMouseEnabled,
+                                     kMouseWheelEnabled, kName,               kPropagateHyperlinksToParent,
+                                     kPropagateMouseClicks, kPropagateMouseMotion, kScripts,
+                                     kSource};
+
 std::size_t digest_key_slot(const char* text) {
     const auto address = reinterpret_cast<std::uintptr_t>(text);
     return (address >> 4) ^ (address >> 12);
@@ -875,8 +887,15 @@ FrameTableDigests::FrameTableDigests(lua_State* L) : L_(L) {
         return count;
     };
     for (const char* key : kAll) {
-        const int slot = add(key);
-        if (std::strcmp(key, kDagId) == 0) dag_id_slot_ = slot;
+        if (std::strcmp(key, kDagId) == 0) {
+            lua_pushstring(L, key);
+            lua_rawseti(L, keys, ++count);
+            dag_id_slot_ = count;
+        } else if (std::find_if(kUndrawnKeys.begin(), kUndrawnKeys.end(),
+                                [&](const char* undrawn) { return std::strcmp(undrawn, key) == 0; }) ==
+                   kUndrawnKeys.end()) {
+            add(key);
+        }
     }
     add(kBackdropInfo);
     keys_ = keys;

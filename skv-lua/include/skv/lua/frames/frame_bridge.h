@@ -115,9 +115,9 @@ void mark_global_frame_changed(lua_State* L, const char* name);
 
 // Digests of what read_frame_table reads of frame tables, so that a sync
 // that runs every drawn frame copies only the tables that changed since
-// its last copy. A digest covers every key the read looks at, nested
-// tables by their contents and frame tables they name by their ids, so
-// any change a read would see changes it. The scope pushes one table (the
+// its last copy. A digest covers every key the read looks at that shows
+// on the screen, nested tables by their contents and frame tables they
+// name by their ids, so any change a read would draw changes it. The scope pushes one table (the
 // key strings it compares by address) that the caller's stack reset
 // removes; no Lua code may run while it lives.
 class FrameTableDigests {
