@@ -1006,6 +1006,7 @@ std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLay
     const bool own = own_bridge_functions(functions);
     FrameReadPoint point;
     point.frame_count = read_every_frame(world, store, frames, functions, own ? &point.calling_lua : nullptr);
+    world.forget_visible_sync();
     if (changed != 0) {
         // Clearing a present key keeps the traversal valid.
         lua_pushnil(L);
@@ -1030,6 +1031,7 @@ bool sync_frames_changed_since(World& world, FrameLayoutDag& store, const FrameR
         lua_settop(L, top);
         return false;
     }
+    world.forget_visible_sync();
     InternedKeys keys(L);
     ScriptDeadline deadline(world.vm());
     // The new frames first and in creation order, so that their records are
