@@ -256,7 +256,10 @@ end)"),
         {"R = CreateFrame('Frame', 'R')", 1},
         {"HP:Hide() HP:Show() HP:Hide()", 1},
         {"rawset(S, '_shown', false)", 8},
+        {"rawset(S, '_width', 77) rawset(S, '_shown', true)", 8},
+        {"S:Hide() rawset(S, '_width', 78)", 1},
         {"rawset(S, '_shown', true)", 8},
+        {"rawset(S, '_width', 79)", 8},
         {"rawset(A, '_shown', false)", 8},
     };
     for (const Case& c : cases) {
@@ -265,12 +268,19 @@ end)"),
             tick_simulation(world, 0.1, SimulationClockSpeed::Normal, true);
             ASSERT_EQ(run_lua(world, "TICK = nil"), "nil");
         }
+        // S's record as its table stands now.
+        const auto s_record = [&] {
+            const FrameRecord& s = *std::as_const(frames).find("S");
+            return fmt::format("{} {}", s.shown, s.width);
+        };
+        const auto s_table = [&] { return evaluate(world, "tostring(S._shown == true) .. ' ' .. S._width"); };
         std::string answer = synced();
-        for (int syncs = 1; syncs < c.syncs && answer != evaluate(world, "WALK()"); ++syncs) answer = synced();
+        for (int syncs = 1; syncs < c.syncs && (answer != evaluate(world, "WALK()") || s_record() != s_table());
+             ++syncs) {
+            answer = synced();
+        }
         EXPECT_EQ(answer, evaluate(world, "WALK()")) << c.change;
-        // Each frame's record shows its shown state as the walk read it.
-        EXPECT_EQ(std::as_const(frames).find("S")->shown, evaluate(world, "tostring(S._shown)") == "true")
-            << c.change;
+        EXPECT_EQ(s_record(), s_table()) << c.change;
     }
 }
 

@@ -390,14 +390,18 @@ bool sync_from_memo(lua_State* L, FrameLayoutDag& frames, VisibleSyncMemo& memo,
                 lua_pushnil(L);
                 lua_rawset(L, slots.changed);
             }
-        } else if ((round + place + 1) % kVerifiedShare == 0) {
+        } else if ((round + place + 1) % kVerifiedShare != 0) {
+            looked = false;
+        } else if (entry.shown == VisibleSyncMemo::Shown::False) {
+            // Nothing of a hidden frame is drawn until it shows, and a
+            // write that shows it is looked for below: the walk it brings
+            // digests the frame at its turn.
+        } else {
             const std::optional<std::uint64_t> digest = digests.digest(frame, functions);
             if (!digest || frames.read_mark(entry.index) != *digest) {
                 read_frame_table(frames, L, frame, functions, true);
                 if (digest) frames.set_read_mark(entry.index, *digest);
             }
-        } else {
-            looked = false;
         }
         // A write, marked or not, may have shown, hidden or moved the frame.
         if (looked && (entry.index != before || entry.shown != visible_shown_state(L, slots, frame) ||

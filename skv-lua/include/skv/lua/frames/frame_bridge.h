@@ -131,15 +131,17 @@ public:
 
 private:
     struct Walk;
-    bool is_read_key(const char* text) const;
 
     lua_State* L_;
     // Zero when the keys could not be pushed: then nothing is digested.
     int keys_ = 0;
     // Where the keys table holds `_dagId`.
     int dag_id_slot_ = 0;
-    static constexpr std::size_t kSlots = 256;
-    const char* read_keys_[kSlots] = {};
+    // How many keys the keys table holds: `_dagId` first, then the drawn
+    // keys, whose texts (by the key's slot less one) name them in a digest.
+    int key_count_ = 0;
+    static constexpr std::size_t kSlots = 128;
+    const char* drawn_keys_[kSlots] = {};
 };
 
 }  // namespace skv::lua
