@@ -1,15 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace skv::lua {
 
 // What the last walk of the visible frames found, kept so that a drawn
-// frame whose marked frames changed neither their shown state nor their
-// parent takes the same list again instead of walking every visible frame
-// and reading each one's state. The walk's list itself stays in Lua (the
+// frame in which no frame read changed its shown state or parent, and the
+// tree did not change, takes the same list again instead of walking every
+// visible frame and reading each one's shown state and id. The walk's list itself stays in Lua (the
 // bootstrap's kept list); this holds what the host read of it.
 struct VisibleSyncMemo {
     // How a frame's `_shown` read at the walk: the walk goes into a frame
@@ -20,7 +19,7 @@ struct VisibleSyncMemo {
         // The frame's record, or the store's kNoFrame while it has none.
         std::uint32_t index;
         // The parent table (by address) and shown state at the walk: a
-        // marked frame whose either moved may have changed the list.
+        // frame whose either changed since may have changed the list.
         const void* parent;
         Shown shown;
     };
@@ -36,8 +35,6 @@ struct VisibleSyncMemo {
     double tree_moves = -1;
     // By place in the list, from 0.
     std::vector<Entry> entries;
-    // Each listed frame table's place, from 0.
-    std::unordered_map<const void*, std::uint32_t> places;
     // The answer: the records of the listed frames not hidden, in list order.
     std::vector<std::uint32_t> shown_records;
 };

@@ -471,7 +471,6 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
 
     memo.valid = false;
     memo.entries.clear();
-    memo.places.clear();
     memo.shown_records.clear();
     if (!push_global_function(L, kVisibleSyncSet)) return {};
     {
@@ -533,7 +532,6 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
             }
             if (!hidden && index != FrameLayoutDag::kNoFrame) ids.push_back(index);
             entry.index = index;
-            memo.places.emplace(lua_topointer(L, frame), static_cast<std::uint32_t>(i - 1));
             lua_pop(L, 1);
         }
         memo.entries.push_back(entry);
