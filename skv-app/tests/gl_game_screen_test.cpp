@@ -123,6 +123,24 @@ TEST(GlGameScreen, KeptDotGridDrawsThePixelsOfItsQuadsAndFollowsEveryChange) {
         }
         previous = expected;
     }
+
+    // Two grids in one frame, the second over the first, each from its own
+    // picture and in its place among the shapes.
+    const auto both = [&](bool keep) {
+        return window.frame([&](ImDrawList& list) {
+            for (const DotGrid& grid : {grids[0], grids[5]}) {
+                if (keep) {
+                    kept(list, grid);
+                } else {
+                    paint_dot_grid(&list, grid.rect, grid.origin, grid.spacing, grid.colour);
+                }
+                list.AddRectFilled({100.0f, 100.0f}, {130.0f, 120.0f}, IM_COL32(20, 120, 220, 200));
+            }
+        });
+    };
+    const std::vector<std::uint8_t> expected = both(false);
+    EXPECT_EQ(both(true), expected);
+    EXPECT_EQ(both(true), expected);
 }
 
 }  // namespace

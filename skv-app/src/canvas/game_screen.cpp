@@ -246,6 +246,14 @@ void paint_monitor_shadow(ImDrawList& list, const Rect& canvas, const Rect& scre
 namespace {
 namespace repaint {
 
+void add_dot_grid(const GameScreenState& screen, ImDrawList& list, const DotGrid& grid) {
+    if (screen.add_kept_dot_grid) {
+        screen.add_kept_dot_grid(list, grid);
+    } else {
+        paint_dot_grid(&list, grid.rect, grid.origin, grid.spacing, grid.colour);
+    }
+}
+
 // The canvas and the monitor on it, before the frames.
 void draw_decoration(const GameScreenState& screen, ImDrawList& list, const ScreenPlacement& placement,
                      const DisplaySettings& display) {
@@ -256,7 +264,7 @@ void draw_decoration(const GameScreenState& screen, ImDrawList& list, const Scre
     const UiSize ui = placement.ui;
     list.PushClipRect(im(canvas.min), im(canvas.max), true);
     list.AddRectFilled(im(canvas.min), im(canvas.max), kCanvasFill.packed());
-    paint_dot_grid(&list, canvas, canvas.min, kCanvasGridSpacing, kCanvasDots);
+    add_dot_grid(screen, list, {canvas, canvas.min, kCanvasGridSpacing, kCanvasDots});
 
     const FontId mono{FontFamily::Monospace, 10.5f};
     const TextJob label{{
@@ -272,12 +280,7 @@ void draw_decoration(const GameScreenState& screen, ImDrawList& list, const Scre
 
     if (visible.empty()) return;
     list.PushClipRect(im(visible.min), im(visible.max), true);
-    const DotGrid grid{screen_rect, screen_rect.min, kScreenGridUnits * transform.zoom, kScreenDots};
-    if (screen.add_kept_dot_grid) {
-        screen.add_kept_dot_grid(list, grid);
-    } else {
-        paint_dot_grid(&list, grid.rect, grid.origin, grid.spacing, grid.colour);
-    }
+    add_dot_grid(screen, list, {screen_rect, screen_rect.min, kScreenGridUnits * transform.zoom, kScreenDots});
     const Vec2 centre{transform.origin_x + ui.width * 0.5f * transform.zoom,
                       transform.origin_y + ui.height * 0.5f * transform.zoom};
     list.AddCircle(im(centre), 0.35f * screen_rect.height(), kRing.packed(), kCircleSteps, 1.0f);

@@ -56,12 +56,11 @@ struct GameScreenState {
     // canvas is drawn but no frame is painted.
     DrawCallback premultiplied_blend = nullptr;
     std::function<TextureHandle(const GlyphAtlas& atlas)> sync_glyph_atlas;
-    // Set by the window: adds to the list, under its current clip, the
-    // monitor's dot grid drawn from a picture the renderer keeps while the
-    // grid, the clip and the window's pixels stay the same. The grid's
-    // thousands of tiny quads cost a software renderer more than a tenth of
-    // an idle frame; the kept picture is one quad. Without it the grid is
-    // painted as quads.
+    // Set by the window: adds to the list, under its current clip, a dot
+    // grid drawn from a picture the renderer keeps while the grid, the clip
+    // and the window's pixels stay the same. The grids' thousands of tiny
+    // quads cost a software renderer more than a tenth of an idle frame; a
+    // kept picture is one quad. Without it the grids are painted as quads.
     std::function<void(ImDrawList& list, const DotGrid& grid)> add_kept_dot_grid;
     // Seconds after which the screen wants another window frame without
     // input; taken by the frame loop.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "canvas/game_screen.h"
 #include "skv/app/canvas/asset_roots.h"
@@ -180,10 +181,8 @@ public:
 
     void add(ImDrawList& list, const DotGrid& grid) {
         // Without vertex offsets a grid's room depends on what the list
-        // already holds, which a separate list can't mirror. A second grid in
-        // one frame would take the picture the first one's draw reads.
-        const int frame = ImGui::GetFrameCount();
-        if ((list.Flags & ImDrawListFlags_AllowVtxOffset) == 0 || frame == added_frame_) {
+        // already holds, which a separate list can't mirror.
+        if ((list.Flags & ImDrawListFlags_AllowVtxOffset) == 0) {
             paint_dot_grid(&list, grid.rect, grid.origin, grid.spacing, grid.colour);
             return;
         }
@@ -208,7 +207,6 @@ public:
             drawn_ = false;
         }
         if (painted_ == 0) return;
-        added_frame_ = frame;
         list.AddCallback(&KeptDotGrid::draw_callback, this);
         list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     }
@@ -361,7 +359,6 @@ private:
 
     std::shared_ptr<const GlDotGridCalls> calls_;
     const GlDotGridCalls& gl_;
-    int added_frame_ = -1;
     std::unique_ptr<ImDrawList> dots_;
     std::size_t painted_ = 0;
     DotGrid grid_;
@@ -393,11 +390,35 @@ void install_gl_game_screen(App& app, const PanelRegistry& panels) {
     screen.add_kept_dot_grid = kept_dot_grid_for_context();
 }
 
+// One kept grid for each grid a frame adds, by the order they come in: a
+// frame's grids are drawn after all of them are added, each from its own
+// picture.
+class KeptDotGrids {
+public:
+    explicit KeptDotGrids(std::shared_ptr<const GlDotGridCalls> calls) : calls_(std::move(calls)) {}
+
+    void add(ImDrawList& list, const DotGrid& grid) {
+        const int frame = ImGui::GetFrameCount();
+        if (frame != frame_) {
+            frame_ = frame;
+            next_ = 0;
+        }
+        if (next_ == grids_.size()) grids_.push_back(std::make_unique<KeptDotGrid>(calls_));
+        grids_[next_++]->add(list, grid);
+    }
+
+private:
+    std::shared_ptr<const GlDotGridCalls> calls_;
+    std::vector<std::unique_ptr<KeptDotGrid>> grids_;
+    int frame_ = -1;
+    std::size_t next_ = 0;
+};
+
 std::function<void(ImDrawList& list, const DotGrid& grid)> kept_dot_grid_for_context() {
     auto calls = std::make_shared<GlDotGridCalls>();
     if (!calls->load()) return {};
-    auto dots = std::make_shared<KeptDotGrid>(std::move(calls));
-    return [dots](ImDrawList& list, const DotGrid& grid) { dots->add(list, grid); };
+    auto grids = std::make_shared<KeptDotGrids>(std::move(calls));
+    return [grids](ImDrawList& list, const DotGrid& grid) { grids->add(list, grid); };
 }
 
 }  // namespace skv
