@@ -13,6 +13,12 @@ do
   __SKV_FRAMES_BY_ID = {}
   __SKV_OBJECT_OF = setmetatable({}, { __mode = "k" })
   __SKV_ROOT_FRAMES = {}
+  -- Counts the changes of the frame tree (a new child, a new parent, the
+  -- same one again, a root made or unmade): the host keeps its walk of the
+  -- visible frames until the tree changes or a listed frame shows, hides
+  -- or moves.
+  local treeMoves = { count = 0 }
+  __SKV_FRAME_TREE_MOVES = treeMoves
   __SKV_MOVING_FRAMES = {}
   __SKV_KEYBOARD_FRAMES = {}
   __SKV_UNDOCUMENTED_WIDGET_TYPES = { auracontainer = true }
@@ -292,6 +298,7 @@ do
   end
 
   function __SKV_SetRootFrame(frame, isRoot)
+    treeMoves.count = treeMoves.count + 1
     local roots = __SKV_ROOT_FRAMES
     for i = 1, #roots do
       if roots[i] == frame then
@@ -467,6 +474,7 @@ do
         parentFrame._children = children
       end
       children[#children + 1] = object
+      treeMoves.count = treeMoves.count + 1
     end
     __SKV_FRAMES_BY_ID[frameId] = object
     __SKV_OBJECT_OF[handle] = object
@@ -907,6 +915,7 @@ do
     if type(parent) == "string" then parent = rawget(_G, parent) end
     if type(parent) ~= "table" then parent = nil end
     local old = rawget(self, "_parentFrame")
+    treeMoves.count = treeMoves.count + 1
     if old then
       local children = rawget(old, "_children")
       if type(children) == "table" then

@@ -43,10 +43,11 @@ do
 
   -- The host asks for the set at every drawn frame and reads it at once:
   -- one list is refilled in place, so no garbage of thousands of entries
-  -- is left behind each time.
+  -- is left behind each time. With `kept` the host takes the list of the
+  -- last walk as it is: it knows that no frame moved in or out of it.
   local syncSet = {}
-  function __SKV_VisibleSyncSet()
-    __host_visible_set(__SKV_ROOT_FRAMES, syncSet)
+  function __SKV_VisibleSyncSet(kept)
+    if not kept then __host_visible_set(__SKV_ROOT_FRAMES, syncSet) end
     return syncSet
   end
 

@@ -240,10 +240,10 @@ TEST(FrameBridge, HiddenRefreshTouchesOnlyGeometry) {
     EXPECT_EQ(store.find("G")->alpha, 0.1f);
 }
 
-// The digest stands for everything a read sees of the table: each
-// statement changes the global frame table F (or what it names) and says
-// whether a read would see the change.
-TEST(FrameBridge, DigestFollowsEveryValueAReadSees) {
+// The digest stands for everything a read sees of the table that is drawn:
+// each statement changes the global frame table F (or what it names) and
+// says whether the screen would show the change.
+TEST(FrameBridge, DigestFollowsEveryDrawnValueAReadSees) {
     World world(kFrameBootstrap);
     ASSERT_EQ(run_lua(world, R"(
 G = { _dagId = 'G', _width = 5 }
@@ -274,7 +274,7 @@ F = { _dagId = 'F', _shown = true, _width = 10, _points = { { point = 'TOPLEFT',
         {"F._font[2] = 14", true},
         {"F._color[1] = 0.5", true},
         {"F.backdropInfo.insets.left = 2", true},
-        {"F._scripts.OnHide = function() end", true},
+        {"F._alpha = 0.5", true},
         {"F._text = 'two'", true},
         {"F._text = nil", true},
         {"F._texture = 'Interface\\\\One'", true},
@@ -283,6 +283,9 @@ F = { _dagId = 'F', _shown = true, _width = 10, _points = { { point = 'TOPLEFT',
         {"F.OnLoad = function() end", false},
         {"G._width = 6", false},
         {"F._scripts.OnShow = function() end", false},
+        {"F._scripts.OnHide = function() end", false},
+        {"F._events = { PLAYER_LOGIN = true }", false},
+        {"F._mouseEnabled = true", false},
         {"F._color = { 0.5, 1, 1, 1 }", false},
     };
     std::optional<std::uint64_t> before = digest();

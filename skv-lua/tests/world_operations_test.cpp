@@ -12,6 +12,7 @@
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/world/host_contract.h"
+#include "skv/lua/world/simulation_tick.h"
 
 namespace skv::lua {
 namespace {
@@ -210,6 +211,76 @@ X = A:CreateTexture() X:SetTexture('Interface\\One'))"),
         ASSERT_NE(changed, nullptr) << c.change;
         EXPECT_TRUE(c.holds(*changed)) << c.change;
         EXPECT_EQ(listed(c.id), changed->shown) << c.change;
+    }
+}
+
+// The visible sync keeps its walk of the visible frames while no marked
+// frame changed its shown state or parent and nothing moved in the tree.
+// After each change below the answer must be what a walk from the roots
+// gives now: at the next sync for changes made through methods (a handler
+// of the tick included), within a few syncs for raw writes no method marks.
+TEST_F(WorldOperations, VisibleSyncAnswersAFreshWalkAfterEveryChange) {
+    ASSERT_EQ(run_lua(world, R"(
+A = CreateFrame('Frame', 'A', UIParent) A:SetSize(100, 50) A:SetPoint('CENTER')
+B = CreateFrame('Frame', 'B', A) B:SetAllPoints()
+C = CreateFrame('Frame', 'C', UIParent)
+HP = CreateFrame('Frame', 'HP', UIParent) HP:Hide()
+S = CreateFrame('Frame', 'S', UIParent) S:Hide()
+function WALK()
+  local list, ids = {}, {}
+  __host_visible_set(__SKV_ROOT_FRAMES, list)
+  for _, frame in ipairs(list) do
+    if rawget(frame, '_shown') ~= false and rawget(frame, '_dagId') then ids[#ids + 1] = rawget(frame, '_dagId') end
+  end
+  return table.concat(ids, ' ')
+end)"),
+              "nil");
+    FrameLayoutDag frames;
+    const auto synced = [&] { return fmt::format("{}", fmt::join(sync_visible_frames(world, frames), " ")); };
+    synced();
+    struct Case {
+        const char* change;
+        int syncs;
+    };
+    const Case cases[] = {
+        {"S:SetScript('OnShow', function() end)", 1},
+        {"S:Show()", 1},
+        {"K = CreateFrame('Frame', 'K', S) L = S:CreateTexture('L')", 1},
+        {"S:Hide()", 1},
+        {"A:SetScript('OnUpdate', function(self) S:Show() self:SetScript('OnUpdate', nil) end) TICK = true", 1},
+        {"B:SetParent(HP)", 1},
+        {"HP:Show()", 1},
+        {"C:SetParent(HP) C:SetParent(nil)", 1},
+        {"A:SetParent(UIParent)", 1},
+        {"K:SetShown(false)", 1},
+        {"R = CreateFrame('Frame', 'R')", 1},
+        {"HP:Hide() HP:Show() HP:Hide()", 1},
+        {"rawset(S, '_shown', false)", 8},
+        {"rawset(S, '_width', 77) rawset(S, '_shown', true)", 8},
+        {"S:Hide() rawset(S, '_width', 78)", 1},
+        {"rawset(S, '_shown', true)", 8},
+        {"rawset(S, '_width', 79)", 8},
+        {"rawset(A, '_shown', false)", 8},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run_lua(world, c.change), "nil") << c.change;
+        if (evaluate(world, "TICK") == "true") {
+            tick_simulation(world, 0.1, SimulationClockSpeed::Normal, true);
+            ASSERT_EQ(run_lua(world, "TICK = nil"), "nil");
+        }
+        // S's record as its table stands now.
+        const auto s_record = [&] {
+            const FrameRecord& s = *std::as_const(frames).find("S");
+            return fmt::format("{} {}", s.shown, s.width);
+        };
+        const auto s_table = [&] { return evaluate(world, "tostring(S._shown == true) .. ' ' .. S._width"); };
+        std::string answer = synced();
+        for (int syncs = 1; syncs < c.syncs && (answer != evaluate(world, "WALK()") || s_record() != s_table());
+             ++syncs) {
+            answer = synced();
+        }
+        EXPECT_EQ(answer, evaluate(world, "WALK()")) << c.change;
+        EXPECT_EQ(s_record(), s_table()) << c.change;
     }
 }
 

@@ -246,8 +246,17 @@ void paint_monitor_shadow(ImDrawList& list, const Rect& canvas, const Rect& scre
 namespace {
 namespace repaint {
 
+void add_dot_grid(const GameScreenState& screen, ImDrawList& list, const DotGrid& grid) {
+    if (screen.add_kept_dot_grid) {
+        screen.add_kept_dot_grid(list, grid);
+    } else {
+        paint_dot_grid(&list, grid.rect, grid.origin, grid.spacing, grid.colour);
+    }
+}
+
 // The canvas and the monitor on it, before the frames.
-void draw_decoration(ImDrawList& list, const ScreenPlacement& placement, const DisplaySettings& display) {
+void draw_decoration(const GameScreenState& screen, ImDrawList& list, const ScreenPlacement& placement,
+                     const DisplaySettings& display) {
     const Rect& canvas = placement.canvas;
     const Rect& screen_rect = placement.screen_rect;
     const Rect& visible = placement.visible;
@@ -255,7 +264,7 @@ void draw_decoration(ImDrawList& list, const ScreenPlacement& placement, const D
     const UiSize ui = placement.ui;
     list.PushClipRect(im(canvas.min), im(canvas.max), true);
     list.AddRectFilled(im(canvas.min), im(canvas.max), kCanvasFill.packed());
-    paint_dot_grid(&list, canvas, canvas.min, kCanvasGridSpacing, kCanvasDots);
+    add_dot_grid(screen, list, {canvas, canvas.min, kCanvasGridSpacing, kCanvasDots});
 
     const FontId mono{FontFamily::Monospace, 10.5f};
     const TextJob label{{
@@ -271,7 +280,7 @@ void draw_decoration(ImDrawList& list, const ScreenPlacement& placement, const D
 
     if (visible.empty()) return;
     list.PushClipRect(im(visible.min), im(visible.max), true);
-    paint_dot_grid(&list, screen_rect, screen_rect.min, kScreenGridUnits * transform.zoom, kScreenDots);
+    add_dot_grid(screen, list, {screen_rect, screen_rect.min, kScreenGridUnits * transform.zoom, kScreenDots});
     const Vec2 centre{transform.origin_x + ui.width * 0.5f * transform.zoom,
                       transform.origin_y + ui.height * 0.5f * transform.zoom};
     list.AddCircle(im(centre), 0.35f * screen_rect.height(), kRing.packed(), kCircleSteps, 1.0f);
@@ -535,7 +544,7 @@ void paint_screen(const Repaint& repaint, bool show_anchors, ImDrawList& list, c
                   const ScreenPlacement& placement, float ppp) {
     // The label reads the display again: input may have changed it.
     lua::World* world = repaint.context.world;
-    draw_decoration(list, placement, world ? world->get_display_metrics() : DisplaySettings{});
+    draw_decoration(repaint.screen, list, placement, world ? world->get_display_metrics() : DisplaySettings{});
     // Painting borrows the store, so that nothing that paints reaches it
     // but through the loan.
     const FrameStoreLoan loan(repaint.context.live->frames());

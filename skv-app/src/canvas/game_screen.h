@@ -14,6 +14,8 @@
 #include "canvas/font_string.h"
 #include "skv/app/canvas/imgui_painter.h"
 #include "skv/app/canvas/painter.h"
+#include "skv/app/common/geometry.h"
+#include "skv/app/theme/palette.h"
 #include "skv/core/display_settings.h"
 #include "skv/lua/frames/locked_font_measurer.h"
 
@@ -27,6 +29,14 @@ struct PanelContext;
 namespace lua {
 class World;
 }
+
+// A dot grid as paint_dot_grid paints it.
+struct DotGrid {
+    Rect rect;
+    Vec2 origin;
+    float spacing = 0.0f;
+    Rgba colour;
+};
 
 // What the game screen panel keeps beside its view.
 struct GameScreenState {
@@ -46,6 +56,12 @@ struct GameScreenState {
     // canvas is drawn but no frame is painted.
     DrawCallback premultiplied_blend = nullptr;
     std::function<TextureHandle(const GlyphAtlas& atlas)> sync_glyph_atlas;
+    // Set by the window: adds to the list, under its current clip, a dot
+    // grid drawn from a picture the renderer keeps while the grid, the clip
+    // and the window's pixels stay the same. The grids' thousands of tiny
+    // quads cost a software renderer more than a tenth of an idle frame; a
+    // kept picture is one quad. Without it the grids are painted as quads.
+    std::function<void(ImDrawList& list, const DotGrid& grid)> add_kept_dot_grid;
     // Seconds after which the screen wants another window frame without
     // input; taken by the frame loop.
     std::optional<double> repaint_after;

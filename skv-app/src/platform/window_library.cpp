@@ -137,6 +137,7 @@ SKV_WINDOW_FUNCTION(Glfw, void, glfwSetClipboardString, (GLFWwindow * window, co
 SKV_WINDOW_FUNCTION(Glfw, const char*, glfwGetClipboardString, (GLFWwindow * window), (window))
 SKV_WINDOW_FUNCTION(Glfw, double, glfwGetTime, (void), ())
 SKV_WINDOW_FUNCTION(Glfw, void, glfwMakeContextCurrent, (GLFWwindow * window), (window))
+SKV_WINDOW_FUNCTION(Glfw, GLFWglproc, glfwGetProcAddress, (const char* name), (name))
 SKV_WINDOW_FUNCTION(Glfw, void, glfwSwapBuffers, (GLFWwindow * window), (window))
 SKV_WINDOW_FUNCTION(Glfw, void, glfwSwapInterval, (int interval), (interval))
 

@@ -3,6 +3,7 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -780,10 +781,17 @@ std::uint64_t digest_of_text(const char* text, std::size_t length) {
     return digest_mix(hash);
 }
 
-std::size_t digest_key_slot(const char* text) {
-    const auto address = reinterpret_cast<std::uintptr_t>(text);
-    return (address >> 4) ^ (address >> 12);
-}
+// What the read copies but the screen never shows: who made a frame, its
+// name and id, the events and scripts it has, and what only decides where
+// the pointer lands. The digest is the safety net for unmarked writes that
+// would leave the screen wrong, and these fields (the event lists above
+// all) were most of its cost.
+constexpr std::array kUndrawnKeys = {kAddon,           kCreationIndex,        kEvents,
+                                     kHitInsets,       kHyperlinksEnabled,    kMouseEnabled,
+                                     kMouseWheelEnabled, kName,               kPropagateHyperlinksToParent,
+                                     kPropagateMouseClicks, kPropagateMouseMotion, kScripts,
+                                     kSource};
+
 
 // Kinds of value, so that equal bits of different kinds differ.
 enum DigestKind : std::uint64_t { kDigestNil = 1, kDigestFalse, kDigestTrue, kDigestNumber, kDigestText, kDigestFrame,
@@ -861,33 +869,26 @@ struct FrameTableDigests::Walk {
 };
 
 FrameTableDigests::FrameTableDigests(lua_State* L) : L_(L) {
+    static_assert(kAll.size() + 1 <= kSlots, "every drawn key needs a place for its text");
     if (!lua_checkstack(L, 3)) return;
     lua_createtable(L, static_cast<int>(kAll.size()) + 1, 0);
     const int keys = lua_gettop(L);
-    int count = 0;
+    lua_pushstring(L, kDagId);
+    lua_rawseti(L, keys, ++key_count_);
+    dag_id_slot_ = key_count_;
     auto add = [&](const char* key) {
         lua_pushstring(L, key);
-        const char* text = lua_tostring(L, -1);
-        lua_rawseti(L, keys, ++count);
-        std::size_t at = digest_key_slot(text) % kSlots;
-        while (read_keys_[at] != nullptr && read_keys_[at] != text) at = (at + 1) % kSlots;
-        read_keys_[at] = text;
-        return count;
+        drawn_keys_[key_count_] = lua_tostring(L, -1);
+        lua_rawseti(L, keys, ++key_count_);
     };
     for (const char* key : kAll) {
-        const int slot = add(key);
-        if (std::strcmp(key, kDagId) == 0) dag_id_slot_ = slot;
+        const auto undrawn = [&](const char* other) { return std::strcmp(other, key) == 0; };
+        if (std::strcmp(key, kDagId) != 0 && std::none_of(kUndrawnKeys.begin(), kUndrawnKeys.end(), undrawn)) {
+            add(key);
+        }
     }
     add(kBackdropInfo);
     keys_ = keys;
-}
-
-bool FrameTableDigests::is_read_key(const char* text) const {
-    for (std::size_t probe = 0, at = digest_key_slot(text) % kSlots; probe < kSlots; ++probe, at = (at + 1) % kSlots) {
-        if (read_keys_[at] == text) return true;
-        if (read_keys_[at] == nullptr) return false;
-    }
-    return false;
 }
 
 std::optional<std::uint64_t> FrameTableDigests::digest(int table, BridgeFunctions functions) {
@@ -897,20 +898,23 @@ std::optional<std::uint64_t> FrameTableDigests::digest(int table, BridgeFunction
     if (frame_read_calls_lua(L, table, functions)) return std::nullopt;
     Walk walk{*this};
     std::uint64_t sum = 0;
-    lua_pushnil(L);
-    while (lua_next(L, table) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING) {
-            const char* key = lua_tostring(L, -2);
-            if (is_read_key(key)) {
-                const std::optional<std::uint64_t> value = walk.top_value(1);
-                if (!value) {
-                    lua_pop(L, 2);
-                    return std::nullopt;
-                }
-                // The key strings stay anchored while the scope lives, so
-                // their addresses name them.
-                sum += digest_mix(reinterpret_cast<std::uintptr_t>(key) * 0x9e3779b97f4a7c15ULL + *value);
+    // Each drawn key is looked up rather than every key of the table
+    // walked: the frames of templates with mixins carry scores of methods
+    // and fields the screen never reads, and a step of next costs a look-up
+    // of its own.
+    for (int slot = dag_id_slot_ + 1; slot <= key_count_; ++slot) {
+        lua_rawgeti(L, keys_, slot);
+        lua_rawget(L, table);
+        if (!lua_isnil(L, -1)) {
+            const std::optional<std::uint64_t> value = walk.top_value(1);
+            if (!value) {
+                lua_pop(L, 1);
+                return std::nullopt;
             }
+            // The key strings stay anchored while the scope lives, so
+            // their addresses name them.
+            const auto key = reinterpret_cast<std::uintptr_t>(drawn_keys_[slot - 1]);
+            sum += digest_mix(key * 0x9e3779b97f4a7c15ULL + *value);
         }
         lua_pop(L, 1);
     }
@@ -987,6 +991,7 @@ std::optional<FrameReadPoint> sync_frames_and_clear_marks(World& world, FrameLay
     const bool own = own_bridge_functions(functions);
     FrameReadPoint point;
     point.frame_count = read_every_frame(world, store, frames, functions, own ? &point.calling_lua : nullptr);
+    world.forget_visible_sync();
     if (changed != 0) {
         // Clearing a present key keeps the traversal valid.
         lua_pushnil(L);
@@ -1011,6 +1016,7 @@ bool sync_frames_changed_since(World& world, FrameLayoutDag& store, const FrameR
         lua_settop(L, top);
         return false;
     }
+    world.forget_visible_sync();
     InternedKeys keys(L);
     ScriptDeadline deadline(world.vm());
     // The new frames first and in creation order, so that their records are

@@ -27,6 +27,7 @@
 #include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/ui_state_readers.h"
 #include "skv/lua/world/world_state_mirror.h"
+#include "world/visible_sync_memo.h"
 
 namespace skv::lua {
 
@@ -184,6 +185,15 @@ World::World(std::string owned, std::string_view source, std::optional<ChunkCach
 }
 
 World::~World() { worker_.reset(); }
+
+VisibleSyncMemo& World::visible_sync_memo() {
+    if (!visible_sync_memo_) visible_sync_memo_ = std::make_unique<VisibleSyncMemo>();
+    return *visible_sync_memo_;
+}
+
+void World::forget_visible_sync() {
+    if (visible_sync_memo_) visible_sync_memo_->valid = false;
+}
 
 void World::refresh_vm_memory() { vm_memory_kb_ = vm_ ? memory_kb(*vm_) : 0; }
 

@@ -18,6 +18,7 @@
 #include "skv/lua/world/world_state_mirror.h"
 #include "vm/lua_stack_values.h"
 #include "frames/frame_table_values.h"
+#include "world/visible_sync_memo.h"
 
 namespace skv::lua {
 
@@ -298,17 +299,129 @@ std::vector<std::string> sync_visible_frames(World& world, FrameLayoutDag& frame
     return ids;
 }
 
+namespace {
+
+// The stack slots of the keys and tables one visible sync reads with.
+struct VisibleSyncSlots {
+    int changed;
+    int shown_key;
+    int id_key;
+    int parent_key;
+};
+
+VisibleSyncMemo::Shown visible_shown_state(lua_State* L, const VisibleSyncSlots& slots, int frame) {
+    lua_pushvalue(L, slots.shown_key);
+    lua_rawget(L, frame);
+    VisibleSyncMemo::Shown state = VisibleSyncMemo::Shown::Other;
+    if (lua_type(L, -1) == LUA_TBOOLEAN) {
+        state = lua_toboolean(L, -1) ? VisibleSyncMemo::Shown::True : VisibleSyncMemo::Shown::False;
+    }
+    lua_pop(L, 1);
+    return state;
+}
+
+const void* visible_parent_of(lua_State* L, const VisibleSyncSlots& slots, int frame) {
+    lua_pushvalue(L, slots.parent_key);
+    lua_rawget(L, frame);
+    const void* parent = lua_istable(L, -1) ? lua_topointer(L, -1) : nullptr;
+    lua_pop(L, 1);
+    return parent;
+}
+
+double frame_tree_moves(lua_State* L) {
+    lua_pushstring(L, kFrameTreeMoves);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    double moves = -1;
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "count");
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TNUMBER) moves = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return moves;
+}
+
+// Reads the frame table at `frame`, listed at `place`, into its record and
+// notes its digest; answers the record's number.
+std::uint32_t read_listed_frame(lua_State* L, FrameLayoutDag& frames, const VisibleSyncSlots& slots, int frame,
+                                std::size_t place, BridgeFunctions functions, FrameTableDigests& digests) {
+    read_frame_table(frames, L, frame, functions, true);
+    lua_pushvalue(L, slots.id_key);
+    lua_rawget(L, frame);
+    std::uint32_t index = FrameLayoutDag::kNoFrame;
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        index = frames.index_of_at(std::string_view(text, length), place);
+    }
+    lua_pop(L, 1);
+    if (index != FrameLayoutDag::kNoFrame) frames.set_read_mark(index, digests.digest(frame, functions).value_or(0));
+    return index;
+}
+
+// The sync of a drawn frame when no frame moved in the tree since the
+// memo's walk: the listed frames are taken from the kept list, and only
+// the marked ones, those whose record lost its read mark and this sync's
+// share of digests are read. Answers false when a frame read here showed,
+// hid or moved, or got a new record: the list or the answer may differ
+// now, and the caller walks again.
+bool sync_from_memo(lua_State* L, FrameLayoutDag& frames, VisibleSyncMemo& memo, const VisibleSyncSlots& slots,
+                    int list, BridgeFunctions functions, FrameTableDigests& digests, std::uint64_t round) {
+    bool moved = false;
+    for (std::size_t place = 0; place < memo.entries.size(); ++place) {
+        VisibleSyncMemo::Entry& entry = memo.entries[place];
+        lua_rawgeti(L, list, static_cast<int>(place + 1));
+        const int frame = lua_gettop(L);
+        if (!lua_istable(L, frame)) {
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_pushvalue(L, frame);
+        lua_rawget(L, slots.changed);
+        const bool marked = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        const std::uint32_t before = entry.index;
+        bool looked = true;
+        if (marked || entry.index == FrameLayoutDag::kNoFrame || frames.read_mark(entry.index) == 0) {
+            entry.index = read_listed_frame(L, frames, slots, frame, place + 1, functions, digests);
+            if (marked) {
+                lua_pushvalue(L, frame);
+                lua_pushnil(L);
+                lua_rawset(L, slots.changed);
+            }
+        } else if ((round + place + 1) % kVerifiedShare != 0) {
+            looked = false;
+        } else if (entry.shown == VisibleSyncMemo::Shown::False) {
+            // Nothing of a hidden frame is drawn until it shows, and a
+            // write that shows it is looked for below: the walk it brings
+            // digests the frame at its turn.
+        } else {
+            const std::optional<std::uint64_t> digest = digests.digest(frame, functions);
+            if (!digest || frames.read_mark(entry.index) != *digest) {
+                read_frame_table(frames, L, frame, functions, true);
+                if (digest) frames.set_read_mark(entry.index, *digest);
+            }
+        }
+        // A write, marked or not, may have shown, hidden or moved the frame.
+        if (looked && (entry.index != before || entry.shown != visible_shown_state(L, slots, frame) ||
+                       entry.parent != visible_parent_of(L, slots, frame))) {
+            moved = true;
+        }
+        lua_pop(L, 1);
+    }
+    if (moved) memo.valid = false;
+    return !moved;
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& frames) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    std::vector<std::uint32_t> ids;
-    if (!push_global_function(L, kVisibleSyncSet)) return ids;
-    {
-        ScriptDeadline deadline(world.vm());
-        if (!protected_call(L, 0, 1)) return ids;
-    }
-    if (!lua_istable(L, -1)) return ids;
-    int set = lua_gettop(L);
+    VisibleSyncMemo& memo = world.visible_sync_memo();
+    const std::uint64_t round = world.take_visible_sync_round();
+    if (!lua_checkstack(L, 16)) return {};
     lua_pushstring(L, kChangedFrames);
     lua_rawget(L, LUA_GLOBALSINDEX);
     const int changed = lua_istable(L, -1) ? lua_gettop(L) : 0;
@@ -322,30 +435,63 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
     // still reaches the screen, a few drawn frames late, instead of never.
     FrameTableDigests digests(L);
     table_values::InternedKeys keys(L);
-    const std::uint64_t round = world.take_visible_sync_round();
     // A table whose read calls Lua code keeps no read mark, and what makes
     // the bootstrap's own functions answer is in fields whose writes mark:
     // only functions of another's make every table's read call Lua.
     const bool own_functions = (functions.placement == 0 || functions.own_placement) &&
                                (functions.snapshot == 0 || functions.own_snapshot);
-    // Every visible table is read for these two: a kept key spares each
-    // read hashing the key's text again.
+    // Every visible table is read for these: a kept key spares each read
+    // hashing the key's text again.
     lua_pushstring(L, frame_field::kShown);
     const int shown_key = lua_gettop(L);
     lua_pushstring(L, frame_field::kDagId);
     const int id_key = lua_gettop(L);
+    lua_pushliteral(L, "_parentFrame");
+    const VisibleSyncSlots slots{changed, shown_key, id_key, lua_gettop(L)};
+    const double tree_moves = frame_tree_moves(L);
+    const void* first_record = frames.size() > 0 ? &frames.record_at(0) : nullptr;
+
+    // The memo answers while no frame moved in the tree, the marks are
+    // this sync's to clear, and the state, the list and the store are the
+    // ones it was made for. One sync in kVerifiedShare walks anyway, so a
+    // write that went unmarked and showed or hid a frame is heard then.
+    const bool memo_usable = memo.valid && own_functions && changed != 0 && !world.change_marks_kept() &&
+                             round % kVerifiedShare != 0 && memo.vm_generation == world.vm_generation() &&
+                             memo.store == &frames && memo.first_record == first_record &&
+                             memo.tree_moves == tree_moves;
+    if (memo_usable && push_global_function(L, kVisibleSyncSet)) {
+        lua_pushboolean(L, 1);
+        ScriptDeadline deadline(world.vm());
+        if (protected_call(L, 1, 1) && lua_istable(L, -1) && lua_topointer(L, -1) == memo.list &&
+            sync_from_memo(L, frames, memo, slots, lua_gettop(L), functions, digests, round)) {
+            return memo.shown_records;
+        }
+    }
+    lua_settop(L, slots.parent_key);
+
+    memo.valid = false;
+    memo.entries.clear();
+    memo.shown_records.clear();
+    if (!push_global_function(L, kVisibleSyncSet)) return {};
+    {
+        ScriptDeadline deadline(world.vm());
+        if (!protected_call(L, 0, 1)) return {};
+    }
+    if (!lua_istable(L, -1)) return {};
+    int set = lua_gettop(L);
+    std::vector<std::uint32_t>& ids = memo.shown_records;
     for (int i = 1;; ++i) {
         lua_rawgeti(L, set, i);
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
             break;
         }
+        VisibleSyncMemo::Entry entry{FrameLayoutDag::kNoFrame, nullptr, VisibleSyncMemo::Shown::Other};
         if (lua_istable(L, -1)) {
             int frame = lua_gettop(L);
-            lua_pushvalue(L, shown_key);
-            lua_rawget(L, frame);
-            bool hidden = lua_type(L, -1) == LUA_TBOOLEAN && !lua_toboolean(L, -1);
-            lua_pop(L, 1);
+            entry.shown = visible_shown_state(L, slots, frame);
+            entry.parent = visible_parent_of(L, slots, frame);
+            const bool hidden = entry.shown == VisibleSyncMemo::Shown::False;
             // The id stays on the stack while it is used: a view of it
             // needs no copy.
             lua_pushvalue(L, id_key);
@@ -385,10 +531,18 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
                 }
             }
             if (!hidden && index != FrameLayoutDag::kNoFrame) ids.push_back(index);
+            entry.index = index;
             lua_pop(L, 1);
         }
+        memo.entries.push_back(entry);
         lua_pop(L, 1);
     }
+    memo.valid = true;
+    memo.vm_generation = world.vm_generation();
+    memo.list = lua_topointer(L, set);
+    memo.store = &frames;
+    memo.first_record = frames.size() > 0 ? &frames.record_at(0) : nullptr;
+    memo.tree_moves = tree_moves;
     return ids;
 }
 

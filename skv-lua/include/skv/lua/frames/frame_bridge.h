@@ -115,9 +115,9 @@ void mark_global_frame_changed(lua_State* L, const char* name);
 
 // Digests of what read_frame_table reads of frame tables, so that a sync
 // that runs every drawn frame copies only the tables that changed since
-// its last copy. A digest covers every key the read looks at, nested
-// tables by their contents and frame tables they name by their ids, so
-// any change a read would see changes it. The scope pushes one table (the
+// its last copy. A digest covers every key the read looks at that shows
+// on the screen, nested tables by their contents and frame tables they
+// name by their ids, so any change a read would draw changes it. The scope pushes one table (the
 // key strings it compares by address) that the caller's stack reset
 // removes; no Lua code may run while it lives.
 class FrameTableDigests {
@@ -131,15 +131,17 @@ public:
 
 private:
     struct Walk;
-    bool is_read_key(const char* text) const;
 
     lua_State* L_;
     // Zero when the keys could not be pushed: then nothing is digested.
     int keys_ = 0;
     // Where the keys table holds `_dagId`.
     int dag_id_slot_ = 0;
-    static constexpr std::size_t kSlots = 256;
-    const char* read_keys_[kSlots] = {};
+    // How many keys the keys table holds: `_dagId` first, then the drawn
+    // keys, whose texts (by the key's slot less one) name them in a digest.
+    int key_count_ = 0;
+    static constexpr std::size_t kSlots = 128;
+    const char* drawn_keys_[kSlots] = {};
 };
 
 }  // namespace skv::lua

@@ -77,11 +77,14 @@ inline constexpr const char* kEventCpuCalls = "__SKV_EVENT_CPU_CALLS";
 inline constexpr const char* kEventCpuMs = "__SKV_EVENT_CPU_MS";
 inline constexpr const char* kFrames = "__SKV_FRAMES";
 inline constexpr const char* kFramesById = "__SKV_FRAMES_BY_ID";
+// Its `count` grows at every change of the frame tree (a new child,
+// SetParent, a root made or unmade): the visible sync walks again then.
+inline constexpr const char* kFrameTreeMoves = "__SKV_FRAME_TREE_MOVES";
 inline constexpr const char* kSettingsCategories = "__SKV_SETTINGS_CATEGORIES";
 inline constexpr const char* kWorldState = "__SKV_WORLD_STATE";
 inline constexpr std::array kTables = {
     kAddonCpuMs, kAddonEnableChanges, kAddonMemKb, kChangedFrames, kEventCpuCalls, kEventCpuMs, kFrames, kFramesById,
-    kSettingsCategories, kWorldState
+    kFrameTreeMoves, kSettingsCategories, kWorldState
 };
 
 // Values the host sets before or around Lua code (nil in between, or

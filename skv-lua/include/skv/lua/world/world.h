@@ -42,6 +42,8 @@ struct EngineWorldState;
 
 namespace skv::lua {
 
+struct VisibleSyncMemo;
+
 // The API documentation of the mounted client, as the host functions read it.
 // A documented function as the mounted install delivers it.
 struct DocumentedFunction {
@@ -283,6 +285,11 @@ public:
     // of the frames changed since a point (sync_frames_changed_since) is
     // still to come and needs every mark since, a hidden frame's too.
     void set_change_marks_kept(bool kept) { change_marks_kept_ = kept; }
+    // The visible sync's memo of its last walk (see sync_visible_records).
+    VisibleSyncMemo& visible_sync_memo();
+    // A read that clears change marks outside the visible sync hides from
+    // it which frames changed: its next sync walks every visible frame.
+    void forget_visible_sync();
     bool change_marks_kept() const { return change_marks_kept_; }
     void set_client_target(std::optional<std::string> target) { stores_.client_target.replace(std::move(target)); }
     void set_client_version(std::optional<std::string> version) { stores_.client_version.replace(std::move(version)); }
@@ -376,6 +383,7 @@ private:
     double simulated_time_ = 0;
     std::uint64_t visible_sync_round_ = 0;
     bool change_marks_kept_ = false;
+    std::unique_ptr<VisibleSyncMemo> visible_sync_memo_;
     bool bootstrapped_ = true;
     bool blizzard_ui_ = false;
     GameType game_type_ = GameType::Mainline;
