@@ -78,9 +78,14 @@ check("a cancelled call gets no answer and the server goes on", async () => {
   const controller = new AbortController();
   const call = client.callTool({ name: "run_tests", arguments: {} }, undefined, {
     signal: controller.signal,
-    onprogress: () => controller.abort("the test cancels it"),
+    onprogress: () => {},
     timeout: 600_000,
   });
+  // The request is written by now; the cancellation follows it at once.
+  // (The client runs progress handlers a step after it takes answers, so a
+  // cancellation sent from one can lose to an answer read in the same
+  // chunk when the run is quick.)
+  controller.abort("the test cancels it");
   await assert.rejects(call);
   assert.deepEqual(await client.ping(), {});
 });
