@@ -14,6 +14,19 @@ do
 
   __SKV_ANYWHERE_UPDATE_FRAMES = {}
 
+  -- Every object that was ever given an OnUpdate handler, whatever became
+  -- of it since; `count` moves when one joins. The tick's walk of the shown
+  -- frames goes only toward these.
+  local updateFrames = { count = 0, frames = setmetatable({}, { __mode = "k" }) }
+  __SKV_UPDATE_SCRIPT_FRAMES = updateFrames
+  local function noteScript(self, scriptType)
+    if scriptType == "OnUpdate" and not updateFrames.frames[self] then
+      updateFrames.frames[self] = true
+      updateFrames.count = updateFrames.count + 1
+    end
+  end
+  model.noteScript = noteScript
+
   function __SKV_RegisterFrameEvent(frame, event)
     if event == nil or event ~= event then return end
     changedFrames[frame] = true
@@ -157,6 +170,7 @@ do
     local intrinsics = rawget(self, "_intrinsicScripts")
     local fn = __SKV_WithIntrinsic(type(intrinsics) == "table" and intrinsics[scriptType] or nil, handler)
     scriptsOf(self)[scriptType] = fn
+    noteScript(self, scriptType)
     __SKV_NoteScriptTaint(self, fn, issecure())
   end
   function common.GetScript(self, scriptType)
@@ -176,6 +190,7 @@ do
     else
       scripts[scriptType] = hook
     end
+    noteScript(self, scriptType)
   end
   function common.HasScript(_, scriptType)
     return type(scriptType) == "string"

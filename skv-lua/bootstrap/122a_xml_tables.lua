@@ -285,6 +285,7 @@ do
             intrinsics[scriptName] = { fn = final, order = lower(attrOf(child, "intrinsicorder") or "precall") }
           end
           scripts[scriptName] = final
+          model.noteScript(object, scriptName)
           __SKV_NoteScriptTaint(object, final, isBlizzardFile(ctx.file))
         end
       end

@@ -181,6 +181,25 @@ do
     return fireOnUpdate(frame, handler, elapsed)
   end
 
+  -- The frames given an OnUpdate handler and their ancestors, made again
+  -- only when the frame tree or that list changed.
+  local toward, towardMoves, towardFrames = nil, nil, nil
+  local function updateWalkSet()
+    local moves, frames = __SKV_FRAME_TREE_MOVES, __SKV_UPDATE_SCRIPT_FRAMES
+    if toward == nil or towardMoves ~= moves.count or towardFrames ~= frames.count then
+      local set = {}
+      for frame in pairs(frames.frames) do
+        local at = frame
+        while type(at) == "table" and not set[at] do
+          set[at] = true
+          at = rawget(at, "_parentFrame")
+        end
+      end
+      toward, towardMoves, towardFrames = set, moves.count, frames.count
+    end
+    return toward
+  end
+
   local function callCount(name, ...)
     local fn = rawget(_G, name)
     if type(fn) ~= "function" then return 0 end
@@ -195,7 +214,8 @@ do
     __SKV_TICK_TIME = elapsed
     local fired = callCount("__SKV_FlushFirstShowTextChanges")
 
-    fired = fired + __host_fire_shown_updates(__SKV_ROOT_FRAMES, fireOnUpdate, elapsed)
+    fired = fired + __host_fire_shown_updates(__SKV_ROOT_FRAMES, fireOnUpdate, elapsed, updateWalkSet(),
+      __SKV_FRAME_TREE_MOVES, __SKV_UPDATE_SCRIPT_FRAMES)
 
     local anywhere = __SKV_ANYWHERE_UPDATE_FRAMES
     if #anywhere > 0 then

@@ -407,6 +407,50 @@ TEST_F(BootstrapFrames, AnOnUpdateWalkSeesWhatEarlierHandlersOfTheTickChanged) {
     });
 }
 
+// The walk goes only toward the frames that were given an OnUpdate handler,
+// however it was given: a handler that gives one to, or moves one under, a
+// frame the walk hasn't reached yet is still heard in the same tick.
+TEST_F(BootstrapFrames, AnOnUpdateWalkFindsEveryHandlerHoweverItCame) {
+    lua("ORDER = {} function NOTE(self) ORDER[#ORDER + 1] = self:GetName() end");
+    ASSERT_EQ(load_xml(R"(<Ui>
+  <Frame name="XmlUpdate" parent="UIParent"><Scripts><OnUpdate function="NOTE"/></Scripts></Frame>
+</Ui>)"),
+              "");
+    expect_cases({
+        {R"(
+            local hooked = CreateFrame('Frame', 'Hooked', UIParent) hooked:HookScript('OnUpdate', NOTE)
+            local n = __SKV_TickSimulation(0.1)
+            XmlUpdate:SetScript('OnUpdate', nil) hooked:SetScript('OnUpdate', nil)
+            return n .. ' ' .. table.concat(ORDER, ','))",
+         "2 XmlUpdate,Hooked"},
+        {R"(
+            ORDER = {}
+            local first = CreateFrame('Frame', 'First', UIParent)
+            local later = CreateFrame('Frame', 'Later', UIParent)
+            local away = CreateFrame('Frame') away:Hide()
+            local mover = CreateFrame('Frame', 'Mover', away) mover:SetScript('OnUpdate', NOTE)
+            first:SetScript('OnUpdate', function(self) NOTE(self) mover:SetParent(later) end)
+            local n = __SKV_TickSimulation(0.1)
+            local again = __SKV_TickSimulation(0.1)
+            first:SetScript('OnUpdate', nil) mover:SetScript('OnUpdate', nil)
+            return n .. again .. ' ' .. table.concat(ORDER, ','))",
+         "22 First,Mover,First,Mover"},
+        {R"(
+            ORDER = {}
+            local first = CreateFrame('Frame', 'Maker', UIParent)
+            local later = CreateFrame('Frame', 'Holder', UIParent)
+            first:SetScript('OnUpdate', function(self)
+              NOTE(self)
+              local made = CreateFrame('Frame', 'Made', later) made:SetScript('OnUpdate', NOTE)
+              self:SetScript('OnUpdate', nil)
+            end)
+            local n = __SKV_TickSimulation(0.1)
+            Made:SetScript('OnUpdate', nil)
+            return n .. ' ' .. table.concat(ORDER, ','))",
+         "2 Maker,Made"},
+    });
+}
+
 // Blizzard's error handler counts the levels below it to find the level
 // an error was raised at: every level counts, C functions and tail calls
 // as the game counts them, at any depth.

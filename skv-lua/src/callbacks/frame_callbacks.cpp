@@ -241,6 +241,15 @@ HostBody visible_set_body() {
 
 // The tick's walk of the shown frames for their OnUpdate handlers: the
 // keys it reads are kept on the stack, so no read hashes a key's text again.
+//
+// With `toward` (a set of the frames that have or had an OnUpdate handler
+// and of their ancestors) the walk enters only the children in it: a frame
+// with thousands of children costs a look-up in a small table per child
+// instead of a read of each child's own, large table. The set was made for
+// the frame tree and the handler frames as they stood when the tick began;
+// once a handler changes either (the counts in `tree_moves` and
+// `update_frames` move), the rest of the walk enters every shown child, so
+// a handler given, or a frame moved, by an earlier handler is still heard.
 struct ShownUpdateWalk {
     lua_State* L;
     int fire;
@@ -249,7 +258,31 @@ struct ShownUpdateWalk {
     int on_update_key;
     int children_key;
     int shown_key;
+    int toward = 0;
+    int tree_moves = 0;
+    int update_frames = 0;
+    int count_key = 0;
+    lua_Number tree_moves_at_start = 0;
+    lua_Number update_frames_at_start = 0;
+    bool every_child = true;
 };
+
+lua_Number count_in(lua_State* L, int table, int count_key) {
+    lua_pushvalue(L, count_key);
+    lua_rawget(L, table);
+    const lua_Number count = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return count;
+}
+
+// After each handler: whether it changed what the set was made for.
+void note_changes_since_start(ShownUpdateWalk& walk) {
+    if (walk.every_child) return;
+    if (count_in(walk.L, walk.tree_moves, walk.count_key) != walk.tree_moves_at_start ||
+        count_in(walk.L, walk.update_frames, walk.count_key) != walk.update_frames_at_start) {
+        walk.every_child = true;
+    }
+}
 
 // Runs the handler of the frame at `frame`, if it has one, then walks its
 // shown children at `depth` + 1; answers how many handlers ran. Each frame
@@ -257,7 +290,7 @@ struct ShownUpdateWalk {
 // handler that hides, shows or gives a script to a frame later in the walk
 // is heard there, as in the game. A child list's length is taken once,
 // before its first child, as a numeric for loop in Lua takes it.
-HostResult fire_shown_updates(const ShownUpdateWalk& walk, int frame, int depth) {
+HostResult fire_shown_updates(ShownUpdateWalk& walk, int frame, int depth) {
     lua_State* L = walk.L;
     int fired = 0;
     lua_pushvalue(L, walk.scripts_key);
@@ -278,6 +311,7 @@ HostResult fire_shown_updates(const ShownUpdateWalk& walk, int frame, int depth)
         if (!ran) return unexpected(std::move(ran.error().message));
         if (lua_toboolean(L, -1)) fired = 1;
         lua_pop(L, 1);
+        note_changes_since_start(walk);
     }
     lua_pop(L, 2);
     if (depth >= kVisibleWalkDepth) return fired;
@@ -290,6 +324,16 @@ HostResult fire_shown_updates(const ShownUpdateWalk& walk, int frame, int depth)
             lua_rawgeti(L, children, i);
             const int child = lua_gettop(L);
             bool shown = false;
+            if (!walk.every_child) {
+                lua_pushvalue(L, child);
+                lua_rawget(L, walk.toward);
+                const bool toward = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+                if (!toward) {
+                    lua_settop(L, children);
+                    continue;
+                }
+            }
             if (lua_istable(L, child)) {
                 lua_pushvalue(L, walk.shown_key);
                 lua_rawget(L, child);
@@ -308,20 +352,32 @@ HostResult fire_shown_updates(const ShownUpdateWalk& walk, int frame, int depth)
     return fired;
 }
 
-// __host_fire_shown_updates(roots, fire, elapsed): calls fire(frame,
-// handler, elapsed) for each frame with an OnUpdate handler in the trees of
-// the roots that are shown when the tick starts (up to the roots' first
-// gap), walking only shown children; answers how many calls answered true.
+// __host_fire_shown_updates(roots, fire, elapsed[, toward, tree_moves,
+// update_frames]): calls fire(frame, handler, elapsed) for each frame with
+// an OnUpdate handler in the trees of the roots that are shown when the
+// tick starts (up to the roots' first gap), walking only shown children;
+// answers how many calls answered true. `toward` and the two tables whose
+// `count` it was made for narrow the walk (see ShownUpdateWalk).
 // The walk ran in Lua at every drawn frame and cost a call and several reads
 // for each of hundreds of shown frames, of which a few dozen have a handler.
 HostBody fire_shown_updates_body() {
     return [](lua_State* L) -> HostResult {
         if (!lua_istable(L, 1)) return unexpected(not_a_table(L, 1, "bad argument #1"));
         if (!lua_isfunction(L, 2)) return unexpected(std::string("bad argument #2 (function expected)"));
-        lua_settop(L, 3);
+        lua_settop(L, 6);
         // Each level of the walk holds a frame and its children's table.
         if (!lua_checkstack(L, 2 * kVisibleWalkDepth + 16)) return unexpected(std::string("stack overflow"));
         ShownUpdateWalk walk{L, 2, 3, 0, 0, 0, 0};
+        if (lua_istable(L, 4) && lua_istable(L, 5) && lua_istable(L, 6)) {
+            lua_pushliteral(L, "count");
+            walk.count_key = lua_gettop(L);
+            walk.toward = 4;
+            walk.tree_moves = 5;
+            walk.update_frames = 6;
+            walk.tree_moves_at_start = count_in(L, walk.tree_moves, walk.count_key);
+            walk.update_frames_at_start = count_in(L, walk.update_frames, walk.count_key);
+            walk.every_child = false;
+        }
         lua_pushliteral(L, "_scripts");
         walk.scripts_key = lua_gettop(L);
         lua_pushliteral(L, "OnUpdate");
@@ -357,6 +413,16 @@ HostBody fire_shown_updates_body() {
         int fired = 0;
         for (int i = 1; i <= roots; ++i) {
             lua_rawgeti(L, shown_roots, i);
+            if (!walk.every_child) {
+                lua_pushvalue(L, -1);
+                lua_rawget(L, walk.toward);
+                const bool toward = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+                if (!toward) {
+                    lua_settop(L, shown_roots);
+                    continue;
+                }
+            }
             auto ran = fire_shown_updates(walk, lua_gettop(L), 1);
             if (!ran) return ran;
             fired += *ran;
