@@ -34,22 +34,33 @@ do
   local regionTypes = { texture = true, fontstring = true, line = true, masktexture = true }
   model.regionTypes = regionTypes
 
-  -- The lower-case form of a text, kept for the texts that come back again
-  -- and again (type names, XML tags and attribute values): every object
-  -- asks for its type's several times while it is built, and string.lower
-  -- makes a new string each time. Only strings are kept, at most a few
-  -- thousand, so an addon's stream of distinct texts can't grow it.
-  local loweredTexts, loweredCount = {}, 0
-  local function lowered(text)
-    local known = loweredTexts[text]
-    if known ~= nil then return known end
-    local result = string.lower(tostring(text))
-    if type(text) == "string" then
-      if loweredCount >= 8192 then loweredTexts, loweredCount = {}, 0 end
-      loweredTexts[text] = result
-      loweredCount = loweredCount + 1
+  -- A case function's answers kept for the texts that come back again and
+  -- again: string.lower and string.upper make a new string each time. Only
+  -- strings are kept, at most `limit`, so an addon's stream of distinct
+  -- texts can't grow the table. Answers the table, which callers read
+  -- first, and the function that converts a text and keeps it; the table
+  -- is emptied in place, so a caller may hold it.
+  local function keptCase(convert, limit)
+    local kept, count = {}, 0
+    return kept, function(text)
+      local result = convert(tostring(text))
+      if type(text) == "string" then
+        if count >= limit then
+          for key in pairs(kept) do kept[key] = nil end
+          count = 0
+        end
+        kept[text] = result
+        count = count + 1
+      end
+      return result
     end
-    return result
+  end
+
+  -- The lower-case form of a text: type names, XML tags and attribute
+  -- values; every object asks for its type's several times while it is built.
+  local loweredTexts, lowerAndKeep = keptCase(function(text) return string.lower(text) end, 8192)
+  local function lowered(text)
+    return loweredTexts[text] or lowerAndKeep(text)
   end
   model.lowered = lowered
 
@@ -586,18 +597,9 @@ do
   end
   model.frameByIdOrName = frameByIdOrName
 
-  -- The upper-case form of an anchor point's text, kept like `lowered`'s:
-  -- the same few names come back on every SetPoint of every object.
-  local upperTexts, upperCount = {}, 0
-  local function uppered(text)
-    local result = string.upper(tostring(text))
-    if type(text) == "string" then
-      if upperCount >= 1024 then upperTexts, upperCount = {}, 0 end
-      upperTexts[text] = result
-      upperCount = upperCount + 1
-    end
-    return result
-  end
+  -- The upper-case form of an anchor point's text: the same few names come
+  -- back on every SetPoint of every object.
+  local upperTexts, uppered = keptCase(function(text) return string.upper(text) end, 1024)
   function model.upperText(text)
     return upperTexts[text] or uppered(text)
   end

@@ -407,6 +407,18 @@ TEST_F(BootstrapFrames, AnOnUpdateWalkSeesWhatEarlierHandlersOfTheTickChanged) {
     });
 }
 
+// The kept case forms are dropped when there are too many; what comes after
+// is converted and kept again, and a non-string is converted but not kept.
+TEST_F(BootstrapFrames, KeptCaseFormsSurviveBeingDropped) {
+    expect_cases({{R"(
+        local m = __SKV_FRAME_MODEL
+        for i = 1, 9000 do m.lowered('Text' .. i) end
+        for i = 1, 1100 do m.upperText('point' .. i) end
+        return m.lowered('Text1') .. m.lowered('Text9000') .. m.lowered('ABC') .. m.lowered(12)
+          .. m.upperText('point1') .. m.upperText('topLeft') .. m.upperText('topLeft'))",
+                   "text1text9000abc12POINT1TOPLEFTTOPLEFT"}});
+}
+
 // The walk goes only toward the frames that were given an OnUpdate handler,
 // however it was given: a handler that gives one to, or moves one under, a
 // frame the walk hasn't reached yet is still heard in the same tick.
