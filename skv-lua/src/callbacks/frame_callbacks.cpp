@@ -284,6 +284,18 @@ void note_changes_since_start(ShownUpdateWalk& walk) {
     }
 }
 
+// Whether the walk may leave out the frame at `index`: the set it goes by
+// still holds and the frame is not on the way to a handler.
+bool off_the_way(const ShownUpdateWalk& walk, int index) {
+    if (walk.every_child) return false;
+    lua_State* L = walk.L;
+    lua_pushvalue(L, index);
+    lua_rawget(L, walk.toward);
+    const bool toward = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return !toward;
+}
+
 // Runs the handler of the frame at `frame`, if it has one, then walks its
 // shown children at `depth` + 1; answers how many handlers ran. Each frame
 // is read when the walk reaches it, after every handler before it ran: a
@@ -324,15 +336,9 @@ HostResult fire_shown_updates(ShownUpdateWalk& walk, int frame, int depth) {
             lua_rawgeti(L, children, i);
             const int child = lua_gettop(L);
             bool shown = false;
-            if (!walk.every_child) {
-                lua_pushvalue(L, child);
-                lua_rawget(L, walk.toward);
-                const bool toward = lua_toboolean(L, -1) != 0;
-                lua_pop(L, 1);
-                if (!toward) {
-                    lua_settop(L, children);
-                    continue;
-                }
+            if (off_the_way(walk, child)) {
+                lua_settop(L, children);
+                continue;
             }
             if (lua_istable(L, child)) {
                 lua_pushvalue(L, walk.shown_key);
@@ -413,15 +419,9 @@ HostBody fire_shown_updates_body() {
         int fired = 0;
         for (int i = 1; i <= roots; ++i) {
             lua_rawgeti(L, shown_roots, i);
-            if (!walk.every_child) {
-                lua_pushvalue(L, -1);
-                lua_rawget(L, walk.toward);
-                const bool toward = lua_toboolean(L, -1) != 0;
-                lua_pop(L, 1);
-                if (!toward) {
-                    lua_settop(L, shown_roots);
-                    continue;
-                }
+            if (off_the_way(walk, lua_gettop(L))) {
+                lua_settop(L, shown_roots);
+                continue;
             }
             auto ran = fire_shown_updates(walk, lua_gettop(L), 1);
             if (!ran) return ran;
