@@ -19,6 +19,11 @@ do
   -- or moves.
   local treeMoves = { count = 0 }
   __SKV_FRAME_TREE_MOVES = treeMoves
+  -- Counts the changes of objects' own shown flags, for the tick's walk of
+  -- the shown frames, which keeps its way to the OnUpdate handlers until a
+  -- frame on it shows or hides.
+  local shownMoves = { count = 0 }
+  __SKV_FRAME_SHOWN_MOVES = shownMoves
   __SKV_MOVING_FRAMES = {}
   __SKV_KEYBOARD_FRAMES = {}
   __SKV_UNDOCUMENTED_WIDGET_TYPES = { auracontainer = true }
@@ -330,6 +335,7 @@ do
     object._strata = parent and rawget(parent, "_strata") or "MEDIUM"
     object._level = parent and ((rawget(parent, "_level") or 0) + 1) or 0
     object._shown = true
+    shownMoves.count = shownMoves.count + 1
     object._width, object._height = 0, 0
     object._scale, object._alpha = 1.0, 1.0
     object._movable, object._moving = false, false
@@ -822,6 +828,7 @@ do
     if blocked(self, "Show") then return end
     if rawget(self, "_shown") == true then return end
     self._shown = true
+    shownMoves.count = shownMoves.count + 1
     changedFrames[self] = true
     if ancestorsShown(self) then model.visibilityPass(self, "OnShow") end
   end
@@ -829,6 +836,7 @@ do
     if blocked(self, "Hide") then return end
     if rawget(self, "_shown") == false then return end
     self._shown = false
+    shownMoves.count = shownMoves.count + 1
     changedFrames[self] = true
     if ancestorsShown(self) then model.visibilityPass(self, "OnHide") end
   end

@@ -369,7 +369,10 @@ do
   -- Attributes.
   local A = {}
   xml.attributes = A
-  A.hidden = function(object, value) object._shown = not isTrue(value) end
+  A.hidden = function(object, value)
+    object._shown = not isTrue(value)
+    __SKV_FRAME_SHOWN_MOVES.count = __SKV_FRAME_SHOWN_MOVES.count + 1
+  end
   A.alpha = function(object, value) call(object, "SetAlpha", number(value, 1)) end
   A.scale = function(object, value) call(object, "SetScale", number(value, 1)) end
   A.id = function(object, value) call(object, "SetID", number(value, 0)) end

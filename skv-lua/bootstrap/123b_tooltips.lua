@@ -127,6 +127,7 @@ do
   __SKV_WIDGET_TYPES.GameTooltip = {
     onCreate = function(tooltip)
       tooltip._shown = false
+      __SKV_FRAME_SHOWN_MOVES.count = __SKV_FRAME_SHOWN_MOVES.count + 1
       tooltip._owner = nil
       tooltip._anchorType = "ANCHOR_RIGHT"
       tooltip._ttLines = {}

@@ -181,21 +181,44 @@ do
     return fireOnUpdate(frame, handler, elapsed)
   end
 
-  -- The frames given an OnUpdate handler and their ancestors, made again
-  -- only when the frame tree or that list changed.
-  local toward, towardMoves, towardFrames = nil, nil, nil
+  -- The way of the tick's walk to the OnUpdate handlers: each frame ever
+  -- given one with its ancestors, made again when the frame tree or that
+  -- list changed, and of those the chains whose frames are all shown, made
+  -- again when a frame shows or hides. A region is taken whatever its flag:
+  -- the count doesn't follow regions' flags.
+  local chains, chainMoves, chainFrames = nil, nil, nil
+  local toward, towardChains, towardShown = nil, nil, nil
+  local isRegion = __SKV_FRAME_MODEL.isRegion
+  local walkCounters = { __SKV_FRAME_TREE_MOVES, __SKV_UPDATE_SCRIPT_FRAMES, __SKV_FRAME_SHOWN_MOVES }
   local function updateWalkSet()
-    local moves, frames = __SKV_FRAME_TREE_MOVES, __SKV_UPDATE_SCRIPT_FRAMES
-    if toward == nil or towardMoves ~= moves.count or towardFrames ~= frames.count then
-      local set = {}
+    local moves, frames, shown = __SKV_FRAME_TREE_MOVES, __SKV_UPDATE_SCRIPT_FRAMES, __SKV_FRAME_SHOWN_MOVES
+    if chains == nil or chainMoves ~= moves.count or chainFrames ~= frames.count then
+      chains = {}
       for frame in pairs(frames.frames) do
-        local at = frame
-        while type(at) == "table" and not set[at] do
-          set[at] = true
+        local chain, at = {}, frame
+        -- As deep as the walk goes; a loop of parents ends there too.
+        while type(at) == "table" and #chain < 64 do
+          chain[#chain + 1] = at
           at = rawget(at, "_parentFrame")
         end
+        chains[#chains + 1] = chain
       end
-      toward, towardMoves, towardFrames = set, moves.count, frames.count
+      chainMoves, chainFrames = moves.count, frames.count
+    end
+    if toward == nil or towardChains ~= chains or towardShown ~= shown.count then
+      local set = {}
+      for i = 1, #chains do
+        local chain = chains[i]
+        local open = true
+        for k = 1, #chain do
+          local at = chain[k]
+          if not rawget(at, "_shown") and not isRegion(at) then open = false break end
+        end
+        if open then
+          for k = 1, #chain do set[chain[k]] = true end
+        end
+      end
+      toward, towardChains, towardShown = set, chains, shown.count
     end
     return toward
   end
@@ -214,8 +237,7 @@ do
     __SKV_TICK_TIME = elapsed
     local fired = callCount("__SKV_FlushFirstShowTextChanges")
 
-    fired = fired + __host_fire_shown_updates(__SKV_ROOT_FRAMES, fireOnUpdate, elapsed, updateWalkSet(),
-      __SKV_FRAME_TREE_MOVES, __SKV_UPDATE_SCRIPT_FRAMES)
+    fired = fired + __host_fire_shown_updates(__SKV_ROOT_FRAMES, fireOnUpdate, elapsed, updateWalkSet(), walkCounters)
 
     local anywhere = __SKV_ANYWHERE_UPDATE_FRAMES
     if #anywhere > 0 then

@@ -103,6 +103,7 @@ do
     for _, f in ipairs(__SKV_FRAMES) do
       if f._dagId == id then
         f._width = width; f._height = height; f._scale = scale; f._strata = strata; f._level = level; f._shown = shown
+        __SKV_FRAME_SHOWN_MOVES.count = __SKV_FRAME_SHOWN_MOVES.count + 1
         changedFrames[f] = true
         if #f._points == 0 then
           f:SetPoint("CENTER", f._parent or "UIParent", "CENTER", x, y)

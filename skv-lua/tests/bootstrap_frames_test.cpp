@@ -460,6 +460,22 @@ TEST_F(BootstrapFrames, AnOnUpdateWalkFindsEveryHandlerHoweverItCame) {
             Made:SetScript('OnUpdate', nil)
             return n .. ' ' .. table.concat(ORDER, ','))",
          "2 Maker,Made"},
+        // Between ticks, whatever shows or hides a frame on the way is heard
+        // at the next tick: Show, Hide, SetShown, the inspector's edit.
+        {R"(
+            ORDER = {}
+            local parent = CreateFrame('Frame', 'Parent', UIParent)
+            local child = CreateFrame('Frame', 'Child', parent) child:SetScript('OnUpdate', NOTE)
+            local function tick() local n = __SKV_TickSimulation(0.1) ORDER[#ORDER + 1] = n end
+            tick()
+            parent:Hide() tick()
+            parent:SetShown(true) tick()
+            child:SetShown(false) tick()
+            __SKV_ApplyInspectorEdit(child._dagId, 10, 10, 1, 'MEDIUM', 1, true, 0, 0) tick()
+            parent:Hide() parent:Show() tick()
+            child:SetScript('OnUpdate', nil)
+            return table.concat(ORDER, ','))",
+         "Child,1,0,Child,1,0,Child,1,Child,1"},
     });
 }
 

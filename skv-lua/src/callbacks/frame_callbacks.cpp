@@ -242,14 +242,15 @@ HostBody visible_set_body() {
 // The tick's walk of the shown frames for their OnUpdate handlers: the
 // keys it reads are kept on the stack, so no read hashes a key's text again.
 //
-// With `toward` (a set of the frames that have or had an OnUpdate handler
-// and of their ancestors) the walk enters only the children in it: a frame
-// with thousands of children costs a look-up in a small table per child
-// instead of a read of each child's own, large table. The set was made for
-// the frame tree and the handler frames as they stood when the tick began;
-// once a handler changes either (the counts in `tree_moves` and
-// `update_frames` move), the rest of the walk enters every shown child, so
-// a handler given, or a frame moved, by an earlier handler is still heard.
+// With `toward` (a set of the shown frames that have or had an OnUpdate
+// handler and of their ancestors) the walk enters only the children in it:
+// a frame with thousands of children costs a look-up in a small table per
+// child instead of a read of each child's own, large table. The set was
+// made for the frames as they stood when the tick began, as told by the
+// `count` of each table in `counters` (the frame tree, the frames given a
+// handler, the frames shown or hidden); once a handler moves one of them,
+// the rest of the walk enters every shown child, so a handler given, a
+// frame moved or shown by an earlier handler is still heard.
 struct ShownUpdateWalk {
     lua_State* L;
     int fire;
@@ -259,29 +260,44 @@ struct ShownUpdateWalk {
     int children_key;
     int shown_key;
     int toward = 0;
-    int tree_moves = 0;
-    int update_frames = 0;
+    int counters = 0;
     int count_key = 0;
-    lua_Number tree_moves_at_start = 0;
-    lua_Number update_frames_at_start = 0;
+    std::vector<lua_Number> counts_at_start;
     bool every_child = true;
 };
 
-lua_Number count_in(lua_State* L, int table, int count_key) {
-    lua_pushvalue(L, count_key);
-    lua_rawget(L, table);
-    const lua_Number count = lua_tonumber(L, -1);
+lua_Number count_at(const ShownUpdateWalk& walk, int i) {
+    lua_State* L = walk.L;
+    lua_rawgeti(L, walk.counters, i);
+    lua_Number count = 0;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, walk.count_key);
+        lua_rawget(L, -2);
+        count = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+    }
     lua_pop(L, 1);
     return count;
+}
+
+// The `count` of each table in the walk's counters, in their order.
+std::vector<lua_Number> counts_of(const ShownUpdateWalk& walk) {
+    std::vector<lua_Number> counts;
+    const int size = static_cast<int>(lua_objlen(walk.L, walk.counters));
+    counts.reserve(static_cast<std::size_t>(size));
+    for (int i = 1; i <= size; ++i) counts.push_back(count_at(walk, i));
+    return counts;
 }
 
 // After each handler: whether it changed what the set was made for.
 void note_changes_since_start(ShownUpdateWalk& walk) {
     if (walk.every_child) return;
-    if (count_in(walk.L, walk.tree_moves, walk.count_key) != walk.tree_moves_at_start ||
-        count_in(walk.L, walk.update_frames, walk.count_key) != walk.update_frames_at_start) {
-        walk.every_child = true;
+    const int size = static_cast<int>(lua_objlen(walk.L, walk.counters));
+    bool moved = size != static_cast<int>(walk.counts_at_start.size());
+    for (int i = 1; !moved && i <= size; ++i) {
+        moved = count_at(walk, i) != walk.counts_at_start[static_cast<std::size_t>(i - 1)];
     }
+    if (moved) walk.every_child = true;
 }
 
 // Whether the walk may leave out the frame at `index`: the set it goes by
@@ -358,30 +374,28 @@ HostResult fire_shown_updates(ShownUpdateWalk& walk, int frame, int depth) {
     return fired;
 }
 
-// __host_fire_shown_updates(roots, fire, elapsed[, toward, tree_moves,
-// update_frames]): calls fire(frame, handler, elapsed) for each frame with
-// an OnUpdate handler in the trees of the roots that are shown when the
-// tick starts (up to the roots' first gap), walking only shown children;
-// answers how many calls answered true. `toward` and the two tables whose
-// `count` it was made for narrow the walk (see ShownUpdateWalk).
+// __host_fire_shown_updates(roots, fire, elapsed[, toward, counters]):
+// calls fire(frame, handler, elapsed) for each frame with an OnUpdate
+// handler in the trees of the roots that are shown when the tick starts (up
+// to the roots' first gap), walking only shown children; answers how many
+// calls answered true. `toward` and the list of tables whose `count` it was
+// made for narrow the walk (see ShownUpdateWalk).
 // The walk ran in Lua at every drawn frame and cost a call and several reads
 // for each of hundreds of shown frames, of which a few dozen have a handler.
 HostBody fire_shown_updates_body() {
     return [](lua_State* L) -> HostResult {
         if (!lua_istable(L, 1)) return unexpected(not_a_table(L, 1, "bad argument #1"));
         if (!lua_isfunction(L, 2)) return unexpected(std::string("bad argument #2 (function expected)"));
-        lua_settop(L, 6);
+        lua_settop(L, 5);
         // Each level of the walk holds a frame and its children's table.
         if (!lua_checkstack(L, 2 * kVisibleWalkDepth + 16)) return unexpected(std::string("stack overflow"));
         ShownUpdateWalk walk{L, 2, 3, 0, 0, 0, 0};
-        if (lua_istable(L, 4) && lua_istable(L, 5) && lua_istable(L, 6)) {
+        if (lua_istable(L, 4) && lua_istable(L, 5)) {
             lua_pushliteral(L, "count");
             walk.count_key = lua_gettop(L);
             walk.toward = 4;
-            walk.tree_moves = 5;
-            walk.update_frames = 6;
-            walk.tree_moves_at_start = count_in(L, walk.tree_moves, walk.count_key);
-            walk.update_frames_at_start = count_in(L, walk.update_frames, walk.count_key);
+            walk.counters = 5;
+            walk.counts_at_start = counts_of(walk);
             walk.every_child = false;
         }
         lua_pushliteral(L, "_scripts");
