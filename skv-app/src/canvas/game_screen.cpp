@@ -549,7 +549,10 @@ void paint_screen(const Repaint& repaint, bool show_anchors, ImDrawList& list, c
     // but through the loan.
     const FrameStoreLoan loan(repaint.context.live->frames());
     PaintedDrawList painted = paint_draw_list(repaint, list, loan.store(), layout, placement, ppp);
-    repaint.view.paint_order = std::move(painted.order);
+    if (painted.order != repaint.view.paint_order) {
+        repaint.view.paint_order = std::move(painted.order);
+        ++repaint.view.shown_generation;
+    }
     repaint.view.edge_fades_present = painted.edge_fades_present;
     draw_overlays(repaint, show_anchors, list, loan.store(), layout, placement);
     list.PushClipRect(im(placement.canvas.min), im(placement.canvas.max), true);
@@ -664,6 +667,7 @@ std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view,
 
     LayoutResult layout = repaint::lay_out_screen(repaint, placement.ui);
     repaint::paint_screen(repaint, toggles.show_anchors, list, layout, placement, ppp);
+    if (layout.rects != view.last_layout.rects) ++view.shown_generation;
     view.last_layout = std::move(layout);
     for (DevLogEntry& entry : paint_log.entries) context.intents.log(std::move(entry.category), std::move(entry.text));
 

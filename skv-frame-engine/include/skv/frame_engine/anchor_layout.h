@@ -39,6 +39,8 @@ struct LayoutRect {
     float height = 0.0f;
     // The frame's effective scale.
     float scale = 1.0f;
+
+    bool operator==(const LayoutRect&) const = default;
 };
 
 struct AnchorError {
