@@ -359,18 +359,24 @@ std::optional<AtlasRegion> GlyphsOnDemand::draw_shown_glyphs(const ImDrawData& d
         const ImDrawList& list = *data.CmdLists[l];
         for (const ImDrawCmd& command : list.CmdBuffer) {
             if (command.UserCallback != nullptr || command.TextureId != atlas.TexID) continue;
+            const ImDrawIdx* indices = list.IdxBuffer.Data + command.IdxOffset;
+            const ImDrawVert* vertices = list.VtxBuffer.Data + command.VtxOffset;
             // Every corner of a glyph's two triangles lies in the glyph's
             // place, so one corner of each triangle finds every glyph shown.
+            // A quad's second triangle starts at its first one's corner,
+            // which was looked at already.
             for (unsigned int e = 0; e < command.ElemCount; e += 3) {
-                const ImDrawVert& vertex = list.VtxBuffer[static_cast<int>(command.VtxOffset) +
-                                                          list.IdxBuffer[static_cast<int>(command.IdxOffset + e)]];
+                if (e >= 3 && indices[e] == indices[e - 3]) continue;
+                const ImDrawVert& vertex = vertices[indices[e]];
                 if (vertex.uv.x == white.x && vertex.uv.y == white.y) continue;
                 const float px = vertex.uv.x * width;
                 const float py = vertex.uv.y * height;
                 if (!(px >= 0) || !(py >= 0) || layout_->cell_undrawn[layout_->cell_of(px, py)] == 0) continue;
                 std::size_t index = 0;
                 const PendingGlyph* glyph = layout_->glyph_at(px, py, &index);
-                if (glyph != nullptr && !glyph->drawn) region = draw_glyph(index, region);
+                if (glyph == nullptr || glyph->drawn) continue;
+                region = draw_glyph(index, region);
+                if (layout_->undrawn == 0) return region;
             }
         }
     }
