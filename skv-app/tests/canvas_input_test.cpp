@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include <fmt/format.h>
@@ -74,6 +75,7 @@ protected:
         record.mouse_enabled = true;
         view_.paint_order.push_back(name);
         view_.last_layout.rects[name] = LayoutRect{0, 0, 0, 0, rect.left, rect.top, rect.width, rect.height, scale};
+        ++view_.shown_generation;
         return store_.upsert(std::move(record));
     }
 
@@ -137,6 +139,67 @@ TEST_F(CanvasInputTest, HoverPressDragAndReleaseReachTheFrames) {
         SetUp();
         store_.find("A")->propagate_mouse_motion = c.a_propagates_motion;
         EXPECT_EQ(run(c.steps), c.calls) << c.name;
+    }
+}
+
+TEST_F(CanvasInputTest, AStillPointerFindsTheHoverAgainWhenTheScreenChangesUnderIt) {
+    struct Case {
+        const char* name;
+        std::function<void(FrameLayoutDag& store, CanvasState& view)> change;
+        std::vector<std::string> calls;
+        // Run on the fixture before the pointer first comes.
+        std::function<void()> setup;
+    };
+    const std::vector<std::string> a_to_b = {"enter A - 0", "leave A - 0", "enter B - 0"};
+    const Case cases[] = {
+        {"A is laid out away from the pointer",
+         [](FrameLayoutDag&, CanvasState& view) {
+             view.last_layout.rects["A"].left = 600;
+             ++view.shown_generation;
+         },
+         a_to_b},
+        {"B is painted above A",
+         [](FrameLayoutDag&, CanvasState& view) {
+             view.paint_order = {"A", "B"};
+             ++view.shown_generation;
+         },
+         a_to_b},
+        {"A stops taking the mouse", [](FrameLayoutDag& store, CanvasState&) { store.find("A")->mouse_enabled = false; },
+         a_to_b},
+        {"A passes its motion on",
+         [](FrameLayoutDag& store, CanvasState&) { store.find("A")->propagate_mouse_motion = true; },
+         {"enter A - 0", "enter B - 1"}},
+        // A copy changed as often as the store it replaces.
+        {"the store is replaced by one where A takes no mouse",
+         [](FrameLayoutDag& store, CanvasState&) {
+             FrameLayoutDag replacement = store;
+             replacement.find("A")->mouse_enabled = false;
+             store = std::move(replacement);
+         },
+         a_to_b},
+        {"a frame above A that took no mouse takes it",
+         [](FrameLayoutDag& store, CanvasState&) { store.find("C")->mouse_enabled = true; },
+         {"enter A - 0", "leave A - 0", "enter C - 0"},
+         [this] { add_frame("C", {140, 140, 20, 20}).mouse_enabled = false; }},
+        {"A's parent starts clipping it away from the pointer",
+         [](FrameLayoutDag& store, CanvasState&) { store.find("Clip")->clips_children = true; },
+         a_to_b,
+         [this] {
+             add_frame("Clip", {0, 0, 120, 120}).mouse_enabled = false;
+             store_.find("A")->parent = "Clip";
+         }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        store_ = {};
+        view_ = {};
+        input_ = {};
+        sink_ = {};
+        SetUp();
+        if (c.setup) c.setup();
+        run({{{150, 150}}, {{150, 150}}});
+        c.change(store_, view_);
+        EXPECT_EQ(run({{{150, 150}}, {{150, 150}}}), c.calls) << c.name;
     }
 }
 

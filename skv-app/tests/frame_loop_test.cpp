@@ -223,6 +223,40 @@ TEST_F(FrameLoop, WithInspectOnAClickOnTheScreenSelectsTheFrameUnderIt) {
     EXPECT_TRUE(app_->prefs.inspector_open);
 }
 
+TEST_F(FrameLoop, AStillPointerHoversWhatTheScriptsMoveUnderIt) {
+    finish_load();
+    run_lua("local under = CreateFrame('Frame', 'HoverUnder', UIParent) under:SetSize(600, 400) "
+            "under:SetPoint('CENTER') under:EnableMouse(true) "
+            "local over = CreateFrame('Frame', 'HoverOver', UIParent) over:SetSize(200, 100) "
+            "over:SetPoint('CENTER') over:SetFrameLevel(under:GetFrameLevel() + 5) over:EnableMouse(true)");
+    frame();
+    ASSERT_TRUE(game_view().visible_rect_valid);
+    const Rect screen = game_view().visible_rect;
+    ImGui::GetIO().MousePos = {(screen.min.x + screen.max.x) / 2.0f, (screen.min.y + screen.max.y) / 2.0f};
+    // Input meets the frames of the repaint before.
+    const auto hovered = [&] {
+        frame();
+        frame();
+        return screen_state().input.hover_top.value_or("");
+    };
+    ASSERT_EQ(hovered(), "HoverOver");
+    struct Step {
+        const char* lua;
+        const char* hovered;
+    };
+    const Step steps[] = {
+        {"HoverOver:ClearAllPoints() HoverOver:SetPoint('TOPLEFT')", "HoverUnder"},
+        {"HoverOver:ClearAllPoints() HoverOver:SetPoint('CENTER')", "HoverOver"},
+        {"HoverOver:SetFrameLevel(HoverUnder:GetFrameLevel() - 1)", "HoverUnder"},
+        {"HoverUnder:EnableMouse(false)", "HoverOver"},
+        {"HoverOver:Hide()", ""},
+    };
+    for (const Step& step : steps) {
+        run_lua(step.lua);
+        EXPECT_EQ(hovered(), step.hovered) << step.lua;
+    }
+}
+
 // The smallest rectangle around the vertices drawn in that colour below
 // `top` (the toolbar above the canvas shares the tag's colour).
 // What the frame drew in the colour below `top`, outside the bottom dock

@@ -639,7 +639,7 @@ namespace {
 // in name order.
 template <typename EachRecord>
 LayoutResult layout_records(const FrameLayoutDag& store, float screen_width, float screen_height,
-                            TextMeasurer* measurer, EachRecord each_record) {
+                            TextMeasurer* measurer, EachRecord each_record, LayoutResult result = {}) {
     // The estimate without a measurer never changes; a measurer's answers
     // are kept only while it vouches for them.
     const std::optional<std::uint64_t> revision = measurer != nullptr ? measurer->answers_revision()
@@ -647,7 +647,11 @@ LayoutResult layout_records(const FrameLayoutDag& store, float screen_width, flo
     LayoutCache& cache = store.layout_cache();
     cache.begin_pass(store, screen_width, screen_height, measurer, revision);
     StoreResolution resolution(store, cache, measurer, screen_width, screen_height, revision.has_value());
-    LayoutResult result;
+    // The names come in order, and the entries of the result handed in are
+    // taken over in step: those before `next` are this pass's, so an entry
+    // whose frame is placed again keeps its node and its name.
+    auto& rects = result.rects;
+    auto next = rects.begin();
     each_record([&](std::uint32_t index) {
         const std::string& name = store.record_at(index).name;
         const LayoutCacheEntry& entry = cache.entry(index);
@@ -655,9 +659,20 @@ LayoutResult layout_records(const FrameLayoutDag& store, float screen_width, flo
             entry.rect_known ? entry.rect : run_resolution(resolution, [&] {
                 return resolution.begin_at(name, index, StoreResolution::kNone);
             });
-        // The names come in order, so each rectangle goes at the end.
-        if (rect) result.rects.emplace_hint(result.rects.end(), name, *rect);
+        int order = 1;
+        while (next != rects.end() && (order = next->first.compare(name)) < 0) next = rects.erase(next);
+        if (next != rects.end() && order == 0) {
+            if (!rect) {
+                next = rects.erase(next);
+                return;
+            }
+            next->second = *rect;
+            ++next;
+        } else if (rect) {
+            rects.emplace_hint(next, name, *rect);
+        }
     });
+    rects.erase(next, rects.end());
     result.errors = std::move(resolution.errors);
     cache.end_pass(revision.has_value() && result.errors.empty());
     return result;
@@ -676,12 +691,15 @@ LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, floa
 }
 
 LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
-                           TextMeasurer* measurer, const std::vector<std::uint32_t>& records) {
-    return layout_records(store, screen_width, screen_height, measurer, [&](const auto& lay_out) {
-        for (const std::uint32_t index : records) {
-            if (index < store.size()) lay_out(index);
-        }
-    });
+                           TextMeasurer* measurer, const std::vector<std::uint32_t>& records, LayoutResult recycled) {
+    return layout_records(
+        store, screen_width, screen_height, measurer,
+        [&](const auto& lay_out) {
+            for (const std::uint32_t index : records) {
+                if (index < store.size()) lay_out(index);
+            }
+        },
+        std::move(recycled));
 }
 
 Result<std::vector<std::string>, AnchorError> layout_all_frames(const FrameLayoutDag& store) {

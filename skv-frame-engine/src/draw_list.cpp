@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <tuple>
 #include <unordered_map>
 
@@ -25,8 +26,11 @@ struct DrawKey {
 
 }  // namespace
 
-std::vector<const FrameRecord*> build_draw_list(const FrameLayoutDag& store,
-                                                const std::set<std::string, std::less<>>& names) {
+namespace {
+
+// `names` gives the names in ascending byte order.
+template <typename Names>
+std::vector<const FrameRecord*> draw_list_of(const FrameLayoutDag& store, const Names& names) {
     std::vector<std::pair<DrawKey, const FrameRecord*>> keyed;
     std::size_t position = 0;
     for (const std::string& name : names) {
@@ -46,6 +50,18 @@ std::vector<const FrameRecord*> build_draw_list(const FrameLayoutDag& store,
     list.reserve(keyed.size());
     for (const auto& entry : keyed) list.push_back(entry.second);
     return list;
+}
+
+}  // namespace
+
+std::vector<const FrameRecord*> build_draw_list(const FrameLayoutDag& store,
+                                                const std::set<std::string, std::less<>>& names) {
+    return draw_list_of(store, names);
+}
+
+std::vector<const FrameRecord*> build_draw_list(const FrameLayoutDag& store,
+                                                const std::map<std::string, LayoutRect, std::less<>>& rects) {
+    return draw_list_of(store, std::views::keys(rects));
 }
 
 std::optional<std::map<std::string, LayoutRect, std::less<>>> apply_anim_transforms(const FrameLayoutDag& store,

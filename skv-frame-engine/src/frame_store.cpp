@@ -1,24 +1,35 @@
 #include "skv/frame_engine/frame_store.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "layout_cache.h"
 #include "structure_memo.h"
 
 namespace skv {
 
-FrameLayoutDag::FrameLayoutDag() = default;
+namespace {
+
+std::atomic<std::uint64_t> last_store_lineage{0};
+
+std::uint64_t new_store_lineage() { return last_store_lineage.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+}  // namespace
+
+FrameLayoutDag::FrameLayoutDag() : lineage_(new_store_lineage()) {}
 FrameLayoutDag::~FrameLayoutDag() = default;
 
 // A copy starts without layout memos: they belong to the store they were
 // computed over.
 FrameLayoutDag::FrameLayoutDag(const FrameLayoutDag& other)
-    : selected(other.selected), builtin_frames(other.builtin_frames), frames_(other.frames_) {
+    : selected(other.selected), builtin_frames(other.builtin_frames), frames_(other.frames_),
+      lineage_(new_store_lineage()) {
     rebuild_index();
 }
 
 FrameLayoutDag& FrameLayoutDag::operator=(const FrameLayoutDag& other) {
     if (this == &other) return *this;
+    lineage_ = new_store_lineage();
     selected = other.selected;
     builtin_frames = other.builtin_frames;
     frames_ = other.frames_;
@@ -40,7 +51,10 @@ FrameLayoutDag::FrameLayoutDag(FrameLayoutDag&& other) noexcept
       read_marks_(std::move(other.read_marks_)),
       change_serial_(other.change_serial_),
       changed_at_(std::move(other.changed_at_)),
-      structure_memo_(std::move(other.structure_memo_)) {
+      structure_memo_(std::move(other.structure_memo_)),
+      lineage_(other.lineage_) {
+    // Emptied, it is a new store.
+    other.lineage_ = new_store_lineage();
     other.changed_at_.clear();
     other.frames_.clear();
     other.entries_.clear();
@@ -64,6 +78,8 @@ FrameLayoutDag& FrameLayoutDag::operator=(FrameLayoutDag&& other) noexcept {
     change_serial_ = other.change_serial_;
     changed_at_ = std::move(other.changed_at_);
     structure_memo_ = std::move(other.structure_memo_);
+    lineage_ = other.lineage_;
+    other.lineage_ = new_store_lineage();
     other.changed_at_.clear();
     other.frames_.clear();
     other.entries_.clear();

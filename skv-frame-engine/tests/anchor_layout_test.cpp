@@ -614,6 +614,11 @@ TEST(AnchorLayoutTest, KeptLayoutsMatchFreshLayoutsUnderRandomChanges) {
         float height = kScreenH;
         int kept_calls = 0;
         std::vector<int> broken;
+        // Each round's layout is also built over the round before's, which
+        // placed other frames at other places; it starts with names this
+        // store never places and a stale rectangle.
+        LayoutResult recycled;
+        recycled.rects = {{"Aaa", LayoutRect{}}, {"F1", LayoutRect{1, 2, 3, 4, 5, 6, 7, 8, 9}}, {"Zzz", LayoutRect{}}};
         for (int round = 0; round < 150; ++round) {
             const std::string context = fmt::format("seed {} round {}", seed, round);
             const int changes = pick(4);
@@ -666,6 +671,14 @@ TEST(AnchorLayoutTest, KeptLayoutsMatchFreshLayoutsUnderRandomChanges) {
             }
             by_name.errors = std::move(pass.errors);
             expect_same_layout(kept, by_name, context + " by name");
+
+            std::vector<std::uint32_t> records;
+            for (const std::string& name : names) {
+                const std::uint32_t index = store.index_of(name);
+                if (index != FrameLayoutDag::kNoFrame) records.push_back(index);
+            }
+            recycled = layout_frames(store, width, height, &measurer, records, std::move(recycled));
+            expect_same_layout(recycled, kept, context + " over the round before's");
             if (HasFailure()) return;
         }
         // The calls that measured nothing took every answer from earlier ones.

@@ -31,12 +31,28 @@ Vec2 to_ui(const CanvasTransform& transform, Vec2 p) {
     return {(p.x - transform.origin_x) / transform.zoom, (p.y - transform.origin_y) / transform.zoom};
 }
 
+// Notes the record numbers of a parent chain as frame_clip_rect walks it.
+void note_parent_chain(const FrameLayoutDag& store, const FrameRecord& record, std::vector<std::uint32_t>& read) {
+    const std::string* parent = record.parent ? &*record.parent : nullptr;
+    for (int walked = 0; walked < kMaxParentWalk && parent != nullptr; ++walked) {
+        const std::uint32_t index = store.index_of(*parent);
+        if (index == FrameLayoutDag::kNoFrame) return;
+        read.push_back(index);
+        const FrameRecord& ancestor = store.record_at(index);
+        parent = ancestor.parent ? &*ancestor.parent : nullptr;
+    }
+}
+
+// `read`, when given, receives the number of every record the test reads.
 template <class Predicate>
 const FrameRecord* topmost_where(const FrameLayoutDag& store, const CanvasState& view, float x, float y,
-                                 Predicate&& takes) {
+                                 Predicate&& takes, std::vector<std::uint32_t>* read = nullptr) {
     for (auto it = view.paint_order.rbegin(); it != view.paint_order.rend(); ++it) {
-        const FrameRecord* record = store.find(*it);
-        if (record == nullptr || is_region_type(record->frame_type) || !takes(*record)) continue;
+        const std::uint32_t index = store.index_of(*it);
+        if (index == FrameLayoutDag::kNoFrame) continue;
+        if (read != nullptr) read->push_back(index);
+        const FrameRecord* record = &store.record_at(index);
+        if (is_region_type(record->frame_type) || !takes(*record)) continue;
         const auto rect = view.last_layout.rects.find(*it);
         if (rect == view.last_layout.rects.end()) continue;
         const LayoutRect& r = rect->second;
@@ -46,6 +62,7 @@ const FrameRecord* topmost_where(const FrameLayoutDag& store, const CanvasState&
               y <= r.top + r.height - b * s)) {
             continue;
         }
+        if (read != nullptr) note_parent_chain(store, *record, *read);
         if (auto clip = frame_clip_rect(store, *it, view.last_layout.rects)) {
             if (!(x >= clip->left && x <= clip->left + clip->width && y >= clip->top &&
                   y <= clip->top + clip->height)) {
@@ -63,11 +80,73 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 
 // The frames under the pointer for as long as each passes the input on.
 std::vector<std::string> frame_chain(const FrameLayoutDag& store, const CanvasState& view, Vec2 at,
-                                     ChainPropagation propagation) {
+                                     ChainPropagation propagation, std::vector<std::uint32_t>* read = nullptr) {
     const FrameHitTest hit_test = [&](const FrameFilter& filter) {
-        return topmost_where(store, view, at.x, at.y, filter);
+        return topmost_where(store, view, at.x, at.y, filter, read);
     };
     return walk_frame_chain(store, hit_test, propagation);
+}
+
+HitFields hit_fields_of(const FrameRecord& record) {
+    HitFields fields;
+    fields.region = is_region_type(record.frame_type);
+    fields.mouse_enabled = record.mouse_enabled;
+    fields.mouse_wheel_enabled = record.mouse_wheel_enabled;
+    fields.propagate_mouse_motion = record.propagate_mouse_motion;
+    fields.propagate_mouse_clicks = record.propagate_mouse_clicks;
+    fields.clips_children = record.clips_children;
+    fields.hit_insets = record.hit_insets;
+    fields.has_parent = record.parent.has_value();
+    if (record.parent) fields.parent_hash = NameHash()(*record.parent);
+    return fields;
+}
+
+// Whether the memo's walk would find the same chain in the store now: the
+// records it read that changed since it was made or last checked still
+// read the same, and no record came that could answer a name it missed.
+bool hover_memo_holds(HoverChainMemo& memo, const FrameLayoutDag& store) {
+    if (memo.store_lineage != store.lineage() || memo.store_size != store.size()) return false;
+    if (memo.store_serial == store.change_serial()) return true;
+    for (std::size_t i = 0; i < memo.read.size(); ++i) {
+        const std::uint32_t index = memo.read[i];
+        if (store.changed_at(index) > memo.store_serial &&
+            hit_fields_of(store.record_at(index)) != memo.read_fields[i]) {
+            return false;
+        }
+    }
+    memo.store_serial = store.change_serial();
+    return true;
+}
+
+// The hover chain under the pointer, walked again only when the pointer
+// moved, the frames shown changed, or a record the walk read changed what
+// a hit test reads of it. Scripts change records at every drawn frame, but
+// seldom those under the pointer.
+const std::vector<std::string>& hover_chain(CanvasInputState& input, const FrameLayoutDag& store,
+                                            const CanvasState& view, Vec2 at) {
+    std::optional<HoverChainMemo>& memo = input.hover_memo;
+    if (memo && memo->at.x == at.x && memo->at.y == at.y && memo->shown_generation == view.shown_generation &&
+        hover_memo_holds(*memo, store)) {
+        return memo->chain;
+    }
+    HoverChainMemo fresh;
+    fresh.at = at;
+    fresh.shown_generation = view.shown_generation;
+    fresh.store_lineage = store.lineage();
+    fresh.store_serial = store.change_serial();
+    fresh.store_size = store.size();
+    if (memo) {
+        // The buffers of the last walk, reused.
+        fresh.read = std::move(memo->read);
+        fresh.read_fields = std::move(memo->read_fields);
+        fresh.read.clear();
+        fresh.read_fields.clear();
+    }
+    fresh.chain = frame_chain(store, view, at, ChainPropagation::Motion, &fresh.read);
+    fresh.read_fields.reserve(fresh.read.size());
+    for (const std::uint32_t index : fresh.read) fresh.read_fields.push_back(hit_fields_of(store.record_at(index)));
+    memo = std::move(fresh);
+    return memo->chain;
 }
 
 // Counts what reached the world, so that the VM is pumped only when
@@ -83,7 +162,7 @@ struct Delivery {
     }
 };
 
-void update_hover(CanvasInputState& input, std::vector<std::string> now, Delivery& delivery) {
+void update_hover(CanvasInputState& input, const std::vector<std::string>& now, Delivery& delivery) {
     std::vector<std::string> before;
     if (input.hover_top) before.push_back(*input.hover_top);
     before.insert(before.end(), input.hover_rest.begin(), input.hover_rest.end());
@@ -383,9 +462,8 @@ CanvasInputResult dispatch_canvas_input(CanvasInputState& input, CanvasState& vi
 
     // 8. Hover, kept as it is during a drag.
     if (!input.press || !input.press->dragging) {
-        update_hover(input,
-                     over_screen ? frame_chain(store, view, at, ChainPropagation::Motion) : std::vector<std::string>{},
-                     delivery);
+        static const std::vector<std::string> kNoChain;
+        update_hover(input, over_screen ? hover_chain(input, store, view, at) : kNoChain, delivery);
     }
 
     // 9. The hyperlink under the pointer, left while a press drags.

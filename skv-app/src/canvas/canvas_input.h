@@ -55,6 +55,37 @@ struct PointerPress {
     std::uint64_t selection_anchor = 0;
 };
 
+// What of a record a hit test reads: whether and where the frame takes the
+// pointer, whether it passes the pointer on, and the parent chain that
+// clips it.
+struct HitFields {
+    bool region = false;
+    bool mouse_enabled = false;
+    bool mouse_wheel_enabled = false;
+    bool propagate_mouse_motion = false;
+    bool propagate_mouse_clicks = false;
+    bool clips_children = false;
+    Insets hit_insets{};
+    // The parent's name, hashed; none hashes as 0 and sets has_parent false.
+    bool has_parent = false;
+    std::uint64_t parent_hash = 0;
+    bool operator==(const HitFields&) const = default;
+};
+
+// The frames a hover walk found and what they were found against: the
+// pointer in UI units, the view's shown_generation, the store and the
+// records the walk read, with what it read of each.
+struct HoverChainMemo {
+    Vec2 at;
+    std::uint64_t shown_generation = 0;
+    std::uint64_t store_lineage = 0;
+    std::uint64_t store_serial = 0;
+    std::size_t store_size = 0;
+    std::vector<std::uint32_t> read;
+    std::vector<HitFields> read_fields;
+    std::vector<std::string> chain;
+};
+
 struct CanvasInputState {
     std::optional<std::string> hover_top;
     // Under hover_top, taking motion because every frame above propagates
@@ -68,6 +99,10 @@ struct CanvasInputState {
     // The canvas holds the toolkit's keyboard focus (claim_canvas_keys).
     bool keys_focused = false;
     std::optional<HoveredHyperlink> hovered_link;
+    // The last hover walk. A still pointer over an unchanged screen is most
+    // repaints, and the walk tests every frame of the paint order above the
+    // ones it finds.
+    std::optional<HoverChainMemo> hover_memo;
 };
 
 // What the toolkit reports for one repaint, read once so that the dispatch

@@ -354,7 +354,10 @@ public:
 
     const PanelLook& look() const override { return look_; }
     void draw(PanelContext& context) override {
-        show_frame_inspector(context, context.shown_layout != nullptr ? *context.shown_layout : LayoutResult{});
+        // Read where it lies: a copy would be every shown frame's rectangle,
+        // every drawn frame.
+        static const LayoutResult kNoLayout;
+        show_frame_inspector(context, context.shown_layout != nullptr ? *context.shown_layout : kNoLayout);
     }
 
 private:

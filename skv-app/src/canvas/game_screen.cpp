@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -372,9 +371,7 @@ PaintedDrawList paint_draw_list(const Repaint& repaint, ImDrawList& list, const 
     const Rect& visible = placement.visible;
     TextureLibrary* textures = repaint.context.live->textures();
     lua::World* world = repaint.context.world;
-    std::set<std::string, std::less<>> names;
-    for (const auto& [name, rect] : layout.rects) names.insert(name);
-    const std::vector<const FrameRecord*> entries = build_draw_list(store, names);
+    const std::vector<const FrameRecord*> entries = build_draw_list(store, layout.rects);
     PaintedDrawList painted;
     painted.order.reserve(entries.size());
     for (const FrameRecord* entry : entries) painted.order.push_back(entry->name);
@@ -530,10 +527,11 @@ LayoutResult lay_out_screen(const Repaint& repaint, UiSize ui) {
     lua::World* world = repaint.context.world;
     LiveWorld& live = *repaint.context.live;
     TextMeasurer* measurer = &repaint.screen.measurer;
-    LayoutResult layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height);
+    LayoutResult layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height,
+                                                std::move(repaint.screen.spare_layout));
     if (world != nullptr && lua::fire_size_changed_scripts(*world, live.frames(), layout) > 0) {
         live.pump();
-        layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height);
+        layout = layout_visible_frames(world, live.frames(), measurer, ui.width, ui.height, std::move(layout));
     }
     return layout;
 }
@@ -549,7 +547,10 @@ void paint_screen(const Repaint& repaint, bool show_anchors, ImDrawList& list, c
     // but through the loan.
     const FrameStoreLoan loan(repaint.context.live->frames());
     PaintedDrawList painted = paint_draw_list(repaint, list, loan.store(), layout, placement, ppp);
-    repaint.view.paint_order = std::move(painted.order);
+    if (painted.order != repaint.view.paint_order) {
+        repaint.view.paint_order = std::move(painted.order);
+        ++repaint.view.shown_generation;
+    }
     repaint.view.edge_fades_present = painted.edge_fades_present;
     draw_overlays(repaint, show_anchors, list, loan.store(), layout, placement);
     list.PushClipRect(im(placement.canvas.min), im(placement.canvas.max), true);
@@ -578,12 +579,13 @@ std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const s
 }
 
 LayoutResult layout_visible_frames(lua::World* world, FrameLayoutDag& store, TextMeasurer* measurer, float ui_width,
-                                   float ui_height) {
+                                   float ui_height, LayoutResult recycled) {
     std::vector<std::uint32_t> shown_ids;
     if (world != nullptr) shown_ids = lua::sync_visible_records(*world, store);
     // By record number: tens of thousands of names copied into a set every
     // drawn frame would cost more than the layout they feed.
-    return layout_frames(store, ui_width, ui_height, measurer, effectively_shown_records(store, shown_ids));
+    return layout_frames(store, ui_width, ui_height, measurer, effectively_shown_records(store, shown_ids),
+                         std::move(recycled));
 }
 
 std::vector<Vec2> circle_points(Vec2 centre, float radius, int first, int last) {
@@ -664,7 +666,9 @@ std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view,
 
     LayoutResult layout = repaint::lay_out_screen(repaint, placement.ui);
     repaint::paint_screen(repaint, toggles.show_anchors, list, layout, placement, ppp);
-    view.last_layout = std::move(layout);
+    if (layout.rects != view.last_layout.rects) ++view.shown_generation;
+    std::swap(view.last_layout, layout);
+    screen.spare_layout = std::move(layout);
     for (DevLogEntry& entry : paint_log.entries) context.intents.log(std::move(entry.category), std::move(entry.text));
 
     if (screen.input.pan_button != PanButton::None) {

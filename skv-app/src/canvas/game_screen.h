@@ -47,6 +47,9 @@ struct GameScreenState {
     // Layout keeps its answers between repaints only while they come from
     // the same measurer, so there is one for the life of the window.
     lua::LockedFontMeasurer measurer;
+    // The layout shown before the view's last one, whose entries the next
+    // layout takes over.
+    LayoutResult spare_layout;
     GlyphAtlas glyph_atlas;
     // The toolbar's UI scale field's text while it is edited.
     std::optional<std::string> ui_scale_edit;
@@ -100,9 +103,10 @@ std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const s
 
 // Syncs the visible frames from the Lua world (none before the first load)
 // into the store and lays out the visible set, measuring text with the
-// measurer when there is one.
+// measurer when there is one. The answer is built in `recycled` (see
+// layout_frames).
 LayoutResult layout_visible_frames(lua::World* world, FrameLayoutDag& store, TextMeasurer* measurer, float ui_width,
-                                   float ui_height);
+                                   float ui_height, LayoutResult recycled = {});
 
 // The monitor's drop shadow on the canvas, painted only where the opaque
 // monitor drawn over it leaves it in sight.

@@ -321,6 +321,13 @@ private:
     bool opengl_backend_ = false;
 };
 
+// The framebuffer's pixels along one axis from the toolkit's display size
+// in points and its pixels per point, which the backend took as the
+// quotient of the two sizes it read.
+int framebuffer_extent(float points, float pixels_per_point) {
+    return static_cast<int>(std::lround(points * pixels_per_point));
+}
+
 }  // namespace
 
 void scale_toolkit_view(ImGuiIO& io, float scale) {
@@ -386,6 +393,10 @@ Result<void, std::string> run_window() {
         if (glfwWindowShouldClose(window)) continue;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        // The backend has just asked the window system for the sizes; asking
+        // again is another round trip to the X server every frame.
+        const int width = framebuffer_extent(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplayFramebufferScale.x);
+        const int height = framebuffer_extent(ImGui::GetIO().DisplaySize.y, ImGui::GetIO().DisplayFramebufferScale.y);
         shell.apply_zoom();
         ImGui::NewFrame();
         shell.begin_frame();
@@ -397,8 +408,6 @@ Result<void, std::string> run_window() {
         // An idle window would otherwise wait for input that never comes.
         if (save_frame_to) shell.request_repaint();
 
-        int width = 0, height = 0;
-        glfwGetFramebufferSize(window, &width, &height);
         glViewport(0, 0, width, height);
         glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);

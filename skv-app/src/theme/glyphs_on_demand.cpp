@@ -7,7 +7,9 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -20,6 +22,10 @@ namespace {
 constexpr int kTallestCanvas = 1024 * 32;
 // The side of the squares that index glyph places for the draw data's look-ups.
 constexpr int kCellSize = 32;
+// Slots of the memo of corners that need no drawing; a power of two.
+constexpr int kSettledCornerBits = 12;
+// No corner's key: the bits of a NaN pair, which no look-up settles.
+constexpr std::uint64_t kNoCorner = ~std::uint64_t{0};
 
 struct Source {
     stbtt_fontinfo info{};
@@ -78,6 +84,18 @@ struct GlyphsOnDemand::Layout {
     // For each square, how many of the glyphs touching it wait to be drawn:
     // once every glyph a frame shows is drawn, a frame's look-ups end here.
     std::vector<std::uint32_t> cell_undrawn;
+    // Corners of the atlas, as the bits of their texture coordinates, found
+    // to need no drawing: on a drawn glyph, in a square with every glyph
+    // drawn, or on no glyph. That stays true while the layout lives, and a
+    // frame shows mostly glyphs drawn long before, whose places in the
+    // glyph list would otherwise be read again, each a miss of the cache.
+    // By a hash of the key; a later corner takes the slot over.
+    std::vector<std::uint64_t> settled_corners = std::vector<std::uint64_t>(std::size_t{1} << kSettledCornerBits,
+                                                                            kNoCorner);
+
+    std::uint64_t& settled_slot(std::uint64_t corner) {
+        return settled_corners[(corner * 0x9E3779B97F4A7C15ull) >> (64 - kSettledCornerBits)];
+    }
 
     std::size_t cell_of(float px, float py) const {
         const int column = std::min(static_cast<int>(px) / kCellSize, columns - 1);
@@ -359,18 +377,32 @@ std::optional<AtlasRegion> GlyphsOnDemand::draw_shown_glyphs(const ImDrawData& d
         const ImDrawList& list = *data.CmdLists[l];
         for (const ImDrawCmd& command : list.CmdBuffer) {
             if (command.UserCallback != nullptr || command.TextureId != atlas.TexID) continue;
+            const ImDrawIdx* indices = list.IdxBuffer.Data + command.IdxOffset;
+            const ImDrawVert* vertices = list.VtxBuffer.Data + command.VtxOffset;
             // Every corner of a glyph's two triangles lies in the glyph's
             // place, so one corner of each triangle finds every glyph shown.
+            // A quad's second triangle starts at its first one's corner,
+            // which was looked at already.
             for (unsigned int e = 0; e < command.ElemCount; e += 3) {
-                const ImDrawVert& vertex = list.VtxBuffer[static_cast<int>(command.VtxOffset) +
-                                                          list.IdxBuffer[static_cast<int>(command.IdxOffset + e)]];
+                if (e >= 3 && indices[e] == indices[e - 3]) continue;
+                const ImDrawVert& vertex = vertices[indices[e]];
                 if (vertex.uv.x == white.x && vertex.uv.y == white.y) continue;
                 const float px = vertex.uv.x * width;
                 const float py = vertex.uv.y * height;
-                if (!(px >= 0) || !(py >= 0) || layout_->cell_undrawn[layout_->cell_of(px, py)] == 0) continue;
-                std::size_t index = 0;
-                const PendingGlyph* glyph = layout_->glyph_at(px, py, &index);
-                if (glyph != nullptr && !glyph->drawn) region = draw_glyph(index, region);
+                if (!(px >= 0) || !(py >= 0)) continue;
+                const std::uint64_t corner = std::uint64_t{std::bit_cast<std::uint32_t>(vertex.uv.x)} << 32 |
+                                             std::bit_cast<std::uint32_t>(vertex.uv.y);
+                std::uint64_t& settled = layout_->settled_slot(corner);
+                if (settled == corner) continue;
+                if (layout_->cell_undrawn[layout_->cell_of(px, py)] != 0) {
+                    std::size_t index = 0;
+                    const PendingGlyph* glyph = layout_->glyph_at(px, py, &index);
+                    if (glyph != nullptr && !glyph->drawn) {
+                        region = draw_glyph(index, region);
+                        if (layout_->undrawn == 0) return region;
+                    }
+                }
+                settled = corner;
             }
         }
     }

@@ -39,6 +39,8 @@ struct LayoutRect {
     float height = 0.0f;
     // The frame's effective scale.
     float scale = 1.0f;
+
+    bool operator==(const LayoutRect&) const = default;
 };
 
 struct AnchorError {
@@ -202,8 +204,12 @@ std::optional<LayoutRect> resolve_frame_rect(LayoutPass& pass, std::string_view 
 LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
                            TextMeasurer* measurer, const std::set<std::string, std::less<>>& names);
 // The same for the store's records of these numbers, given in name order.
+// The answer is built in `recycled`, an earlier answer whose contents it
+// replaces: rectangles of frames placed again reuse their entries, so a
+// repaint that places the same frames allocates nothing for them.
 LayoutResult layout_frames(const FrameLayoutDag& store, float screen_width, float screen_height,
-                           TextMeasurer* measurer, const std::vector<std::uint32_t>& records);
+                           TextMeasurer* measurer, const std::vector<std::uint32_t>& records,
+                           LayoutResult recycled = {});
 
 // Every frame name ordered after the frames it is anchored to, or the first
 // anchor cycle or missing anchor target.

@@ -24,6 +24,10 @@ namespace skv {
 // frame that owns it.
 std::vector<const FrameRecord*> build_draw_list(const FrameLayoutDag& store,
                                                 const std::set<std::string, std::less<>>& names);
+// The same for the frames the layout placed, read from its rectangles where
+// they lie.
+std::vector<const FrameRecord*> build_draw_list(const FrameLayoutDag& store,
+                                                const std::map<std::string, LayoutRect, std::less<>>& rects);
 
 // The layout's rectangles with every animation transform applied, the
 // frame's own first and then its ancestors'; nothing when no laid-out frame

@@ -107,6 +107,12 @@ public:
     // like the layout memo, it lives on the thread that owns the store.
     StructureMemo& structure_memo() const;
 
+    // A stamp no other store shows: a new store and a copy take one afresh,
+    // a move carries it along. Within one lineage records keep their
+    // numbers and are never removed, so a memo that noted the lineage and
+    // the serial can trust changed_at for the records it read.
+    std::uint64_t lineage() const { return lineage_; }
+
 private:
     // The low bits of the name's hash place the slot and filter the probes;
     // the entry spares a second look-up on the way to the record.
@@ -144,6 +150,7 @@ private:
     std::uint64_t change_serial_ = 0;
     std::vector<std::uint64_t> changed_at_;
     mutable std::unique_ptr<StructureMemo> structure_memo_;
+    std::uint64_t lineage_ = 0;
 };
 
 // Whether the frame and its ancestors up to UIParent are shown. A name the

@@ -4,6 +4,7 @@
 // to the settings. Also the rest of the screen's per-repaint state, which
 // the repaint fills and input reads on the next one.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct CanvasState {
     // Back to front.
     std::vector<std::string> paint_order;
     LayoutResult last_layout;
+    // Grows whenever paint_order or the rectangles of last_layout change, so
+    // that an answer worked out from them can tell that it still holds.
+    std::uint64_t shown_generation = 0;
 };
 
 // A stored view that is finite with its zoom in [kMinZoom, kMaxZoom] is
