@@ -389,6 +389,52 @@ TEST_F(WorldOperations, VisibleSyncFindsUnmarkedWritesWithinAFewSyncs) {
     EXPECT_LE(syncs, 8);
 }
 
+// The visible sync asks no listed frame for its mark while the bootstrap's
+// count of marks stands still, which holds only if every mark a listed
+// frame can carry moved the count since the last sync. Each case leaves A's
+// table marked in another way before its change; the change's width must
+// be in the record at the very next sync, whichever sync of the verified
+// share's cycle it is.
+TEST_F(WorldOperations, VisibleSyncReadsAMarkedListedFrameAtTheNextSync) {
+    ASSERT_EQ(run_lua(world, R"(
+H = CreateFrame('Frame', 'H', UIParent) H:Hide()
+A = CreateFrame('Frame', 'A', UIParent) A:SetSize(10, 10) A:SetPoint('CENTER')
+W = 10
+function NEXT_WIDTH() W = W + 1 return W end)"),
+              "nil");
+    FrameLayoutDag frames;
+    const auto width = [&] { return std::as_const(frames).find("A")->width; };
+    struct Case {
+        const char* name;
+        // Run before a sync that keeps the marks when `kept`.
+        const char* before;
+        bool kept;
+        // The change; `host_mark` marks A from the host after it.
+        const char* change;
+        bool host_mark;
+    };
+    const Case cases[] = {
+        {"a method's write", "", false, "A:SetWidth(NEXT_WIDTH())", false},
+        {"the host's mark after a raw write", "", false, "rawset(A, '_width', NEXT_WIDTH())", true},
+        {"a mark the last sync kept", "A:SetWidth(NEXT_WIDTH())", true, "A:SetWidth(NEXT_WIDTH())", false},
+        {"a mark made while A was not listed", "A:SetParent(H) A:SetWidth(NEXT_WIDTH())", false,
+         "A:SetParent(UIParent) A:SetWidth(NEXT_WIDTH())", false},
+    };
+    for (const Case& c : cases) {
+        for (int cycle = 0; cycle < 8; ++cycle) {
+            for (int idle = 0; idle <= cycle % 3; ++idle) sync_visible_frames(world, frames);
+            ASSERT_EQ(run_lua(world, c.before), "nil") << c.name;
+            world.set_change_marks_kept(c.kept);
+            sync_visible_frames(world, frames);
+            world.set_change_marks_kept(false);
+            ASSERT_EQ(run_lua(world, c.change), "nil") << c.name;
+            if (c.host_mark) mark_global_frame_changed(world.state(), "A");
+            sync_visible_frames(world, frames);
+            EXPECT_EQ(width(), std::stof(evaluate(world, "W"))) << c.name << " at cycle " << cycle;
+        }
+    }
+}
+
 // What a record shows of the fields the changes below touch, widgets' state included.
 std::string describe(const FrameRecord& r) {
     std::string widget = "-";

@@ -708,10 +708,36 @@ void mark_global_frame_changed(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -2) && lua_istable(L, -1)) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, -3);
+        const bool was_marked = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
+        // The raw write passes the count by: a new mark counts as the
+        // bootstrap's own writes do.
+        if (!was_marked && lua_getmetatable(L, -1)) {
+            lua_pushliteral(L, "count");
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) == LUA_TNUMBER) {
+                const double count = lua_tonumber(L, -1);
+                lua_pushliteral(L, "count");
+                lua_pushnumber(L, count + 1);
+                lua_rawset(L, -4);
+            }
+        }
     }
     lua_settop(L, top);
+}
+
+std::optional<double> frame_mark_count(lua_State* L, int changed) {
+    if (!lua_checkstack(L, 2) || !lua_istable(L, changed) || !lua_getmetatable(L, changed)) return std::nullopt;
+    lua_pushliteral(L, "count");
+    lua_rawget(L, -2);
+    std::optional<double> count;
+    if (lua_type(L, -1) == LUA_TNUMBER) count = lua_tonumber(L, -1);
+    lua_pop(L, 2);
+    return count;
 }
 
 namespace {

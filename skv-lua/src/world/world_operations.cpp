@@ -363,34 +363,42 @@ std::uint32_t read_listed_frame(lua_State* L, FrameLayoutDag& frames, const Visi
 // The sync of a drawn frame when no frame moved in the tree since the
 // memo's walk: the listed frames are taken from the kept list, and only
 // the marked ones, those whose record lost its read mark and this sync's
-// share of digests are read. Answers false when a frame read here showed,
-// hid or moved, or got a new record: the list or the answer may differ
-// now, and the caller walks again.
+// share of digests are read. With `unmarked` no listed frame has a mark,
+// and the others are not even looked at. Answers false when a frame read
+// here showed, hid or moved, or got a new record: the list or the answer
+// may differ now, and the caller walks again.
 bool sync_from_memo(lua_State* L, FrameLayoutDag& frames, VisibleSyncMemo& memo, const VisibleSyncSlots& slots,
-                    int list, BridgeFunctions functions, FrameTableDigests& digests, std::uint64_t round) {
+                    int list, BridgeFunctions functions, FrameTableDigests& digests, std::uint64_t round,
+                    bool unmarked) {
     bool moved = false;
     for (std::size_t place = 0; place < memo.entries.size(); ++place) {
         VisibleSyncMemo::Entry& entry = memo.entries[place];
+        const bool unread = entry.index == FrameLayoutDag::kNoFrame || frames.read_mark(entry.index) == 0;
+        const bool verified = (round + place + 1) % kVerifiedShare == 0;
+        if (unmarked && !unread && !verified) continue;
         lua_rawgeti(L, list, static_cast<int>(place + 1));
         const int frame = lua_gettop(L);
         if (!lua_istable(L, frame)) {
             lua_pop(L, 1);
             continue;
         }
-        lua_pushvalue(L, frame);
-        lua_rawget(L, slots.changed);
-        const bool marked = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
+        bool marked = false;
+        if (!unmarked) {
+            lua_pushvalue(L, frame);
+            lua_rawget(L, slots.changed);
+            marked = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+        }
         const std::uint32_t before = entry.index;
         bool looked = true;
-        if (marked || entry.index == FrameLayoutDag::kNoFrame || frames.read_mark(entry.index) == 0) {
+        if (marked || unread) {
             entry.index = read_listed_frame(L, frames, slots, frame, place + 1, functions, digests);
             if (marked) {
                 lua_pushvalue(L, frame);
                 lua_pushnil(L);
                 lua_rawset(L, slots.changed);
             }
-        } else if ((round + place + 1) % kVerifiedShare != 0) {
+        } else if (!verified) {
             looked = false;
         } else if (entry.shown == VisibleSyncMemo::Shown::False) {
             // Nothing of a hidden frame is drawn until it shows, and a
@@ -449,6 +457,9 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
     lua_pushliteral(L, "_parentFrame");
     const VisibleSyncSlots slots{changed, shown_key, id_key, lua_gettop(L)};
     const double tree_moves = frame_tree_moves(L);
+    // Read before any frame is: a mark made while this sync runs moves the
+    // count past the one the memo keeps.
+    const std::optional<double> marks = changed != 0 ? frame_mark_count(L, changed) : std::nullopt;
     const void* first_record = frames.size() > 0 ? &frames.record_at(0) : nullptr;
 
     // The memo answers while no frame moved in the tree, the marks are
@@ -463,13 +474,16 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
         lua_pushboolean(L, 1);
         ScriptDeadline deadline(world.vm());
         if (protected_call(L, 1, 1) && lua_istable(L, -1) && lua_topointer(L, -1) == memo.list &&
-            sync_from_memo(L, frames, memo, slots, lua_gettop(L), functions, digests, round)) {
+            sync_from_memo(L, frames, memo, slots, lua_gettop(L), functions, digests, round,
+                           marks && memo.mark_count == marks)) {
+            memo.mark_count = marks;
             return memo.shown_records;
         }
     }
     lua_settop(L, slots.parent_key);
 
     memo.valid = false;
+    memo.mark_count.reset();
     memo.entries.clear();
     memo.shown_records.clear();
     if (!push_global_function(L, kVisibleSyncSet)) return {};
@@ -543,6 +557,9 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
     memo.store = &frames;
     memo.first_record = frames.size() > 0 ? &frames.record_at(0) : nullptr;
     memo.tree_moves = tree_moves;
+    // The walk cleared the mark of every frame it listed, unless marks are
+    // kept.
+    memo.mark_count = changed != 0 && !world.change_marks_kept() ? marks : std::nullopt;
     return ids;
 }
 

@@ -113,6 +113,12 @@ void note_own_bridge_functions(lua_State* L);
 // own writes into a frame table must reach the next visible sync too.
 void mark_global_frame_changed(lua_State* L, const char* name);
 
+// How many marks were made on unmarked tables of the changed-frames table
+// at stack index `changed`, as the bootstrap counts them in its metatable;
+// none when the table keeps no count. The count grows by one at least
+// whenever a table without a mark gets one.
+std::optional<double> frame_mark_count(lua_State* L, int changed);
+
 // Digests of what read_frame_table reads of frame tables, so that a sync
 // that runs every drawn frame copies only the tables that changed since
 // its last copy. A digest covers every key the read looks at that shows
