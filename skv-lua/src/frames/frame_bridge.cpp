@@ -700,6 +700,34 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     if (auto addon = string_field(L, table, kAddon)) r.addon = std::move(*addon);
 }
 
+void refresh_lua_answers(FrameLayoutDag& store, std::uint32_t index, lua_State* L, int table,
+                         BridgeFunctions functions) {
+    if (!lua_checkstack(L, kReadStackSlots)) return;
+    table = absolute(L, table);
+    if (functions.snapshot != 0) functions.snapshot = absolute(L, functions.snapshot);
+    if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
+    const bool shown = store.record_at(index).shown;
+    std::optional<Placement> placement;
+    if (!functions.own_placement || may_have_placement(L, table)) {
+        placement = call_placement(L, table, functions.placement);
+    }
+    std::optional<WidgetState> widget;
+    if (shown && (!functions.own_snapshot || may_have_widget(L, table))) {
+        widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
+    }
+    // Asked for only after the calls: nothing is held across Lua code.
+    const FrameRecord& known = store.record_at(index);
+    if (placement == known.placement && (!shown || widget == known.widget)) return;
+    // Handing the record out for change drops its read mark, which still
+    // holds for the fields.
+    const std::uint64_t mark = store.read_mark(index);
+    FrameRecord* record = store.find(known.name);
+    if (record == nullptr) return;
+    record->placement = std::move(placement);
+    if (shown) record->widget = std::move(widget);
+    store.set_read_mark(index, mark);
+}
+
 void mark_global_frame_changed(lua_State* L, const char* name) {
     if (!lua_checkstack(L, 3)) return;
     const int top = lua_gettop(L);
@@ -741,6 +769,10 @@ std::optional<double> frame_mark_count(lua_State* L, int changed) {
 }
 
 namespace {
+
+bool own_bridge_functions(BridgeFunctions functions) {
+    return (functions.placement == 0 || functions.own_placement) && (functions.snapshot == 0 || functions.own_snapshot);
+}
 
 // Whether read_frame_table would call Lua code for the table (a placement
 // or widget snapshot that is not the bootstrap's own, or one of its own
@@ -918,10 +950,26 @@ FrameTableDigests::FrameTableDigests(lua_State* L) : L_(L) {
 }
 
 std::optional<std::uint64_t> FrameTableDigests::digest(int table, BridgeFunctions functions) {
+    if (keys_ == 0 || !lua_checkstack(L_, kReadStackSlots)) return std::nullopt;
+    table = absolute(L_, table);
+    if (frame_read_calls_lua(L_, table, functions)) return std::nullopt;
+    return fields_digest(table);
+}
+
+std::optional<std::uint64_t> FrameTableDigests::read_mark(int table, BridgeFunctions functions) {
+    if (keys_ == 0 || !lua_checkstack(L_, kReadStackSlots)) return std::nullopt;
+    table = absolute(L_, table);
+    const bool asks = frame_read_calls_lua(L_, table, functions);
+    if (asks && !own_bridge_functions(functions)) return std::nullopt;
+    const std::optional<std::uint64_t> digest = fields_digest(table);
+    if (!digest) return std::nullopt;
+    return (*digest & ~std::uint64_t{1}) | (asks ? 1 : 2);
+}
+
+std::optional<std::uint64_t> FrameTableDigests::fields_digest(int table) {
     lua_State* L = L_;
     if (keys_ == 0 || dag_id_slot_ == 0 || !lua_checkstack(L, kReadStackSlots)) return std::nullopt;
     table = absolute(L, table);
-    if (frame_read_calls_lua(L, table, functions)) return std::nullopt;
     Walk walk{*this};
     std::uint64_t sum = 0;
     // Each drawn key is looked up rather than every key of the table
@@ -948,10 +996,6 @@ std::optional<std::uint64_t> FrameTableDigests::digest(int table, BridgeFunction
 }
 
 namespace {
-
-bool own_bridge_functions(BridgeFunctions functions) {
-    return (functions.placement == 0 || functions.own_placement) && (functions.snapshot == 0 || functions.own_snapshot);
-}
 
 // Pushes the raw global when it is a table; answers its stack index, 0 when
 // it is not (nothing is pushed then).

@@ -108,6 +108,14 @@ BridgeFunctions push_bridge_functions(lua_State* L);
 // bootstrap ran, and for no other.
 void note_own_bridge_functions(lua_State* L);
 
+// Asks the bootstrap's own placement and snapshot functions again for the
+// frame table at `table`, whose record `index` is otherwise as the table
+// stands (its read mark says so), and changes the record only where an
+// answer differs, keeping its read mark. A hidden frame's widget is left
+// as it is, as a read of a hidden frame leaves it.
+void refresh_lua_answers(FrameLayoutDag& store, std::uint32_t index, lua_State* L, int table,
+                         BridgeFunctions functions);
+
 // Marks the frame table in the global `name` as changed, as the bootstrap
 // marks a table whenever it writes a field the read looks at: the host's
 // own writes into a frame table must reach the next visible sync too.
@@ -135,8 +143,19 @@ public:
     // nested tables are too deep or too large to digest.
     std::optional<std::uint64_t> digest(int table, BridgeFunctions functions);
 
+    // The read mark a sync leaves on the table's record: the digest of its
+    // fields, odd when the read calls the bootstrap's own functions for
+    // the table. Such a record follows its fields by marks and digests as
+    // any other, and the functions' answers, which depend on other tables
+    // too, are asked for again at each sync (refresh_lua_answers). None
+    // when a function is another's, or the table can't be digested.
+    std::optional<std::uint64_t> read_mark(int table, BridgeFunctions functions);
+    static bool asks_lua(std::uint64_t read_mark) { return (read_mark & 1) != 0; }
+
 private:
     struct Walk;
+
+    std::optional<std::uint64_t> fields_digest(int table);
 
     lua_State* L_;
     // Zero when the keys could not be pushed: then nothing is digested.
