@@ -926,11 +926,34 @@ struct FrameTableDigests::Walk {
     }
 };
 
+// The registry key of the table of key strings: every drawn frame's sync
+// digests, and making the strings anew hashed each one every time.
+constexpr char kDigestKeysKey = 0;
+
 FrameTableDigests::FrameTableDigests(lua_State* L) : L_(L) {
     static_assert(kAll.size() + 1 <= kSlots, "every drawn key needs a place for its text");
-    if (!lua_checkstack(L, 3)) return;
-    lua_createtable(L, static_cast<int>(kAll.size()) + 1, 0);
+    if (!lua_checkstack(L, 4)) return;
+    lua_pushlightuserdata(L, const_cast<char*>(&kDigestKeysKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
     const int keys = lua_gettop(L);
+    if (lua_istable(L, keys)) {
+        const int count = static_cast<int>(std::min<std::size_t>(lua_objlen(L, keys), kSlots));
+        for (int slot = 1; slot <= count; ++slot) {
+            lua_rawgeti(L, keys, slot);
+            if (lua_type(L, -1) != LUA_TSTRING) {
+                lua_pop(L, 1);
+                return;
+            }
+            if (slot > 1) drawn_keys_[slot - 1] = lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+        key_count_ = count;
+        dag_id_slot_ = 1;
+        keys_ = keys;
+        return;
+    }
+    lua_pop(L, 1);
+    lua_createtable(L, static_cast<int>(kAll.size()) + 1, 0);
     lua_pushstring(L, kDagId);
     lua_rawseti(L, keys, ++key_count_);
     dag_id_slot_ = key_count_;
@@ -946,6 +969,9 @@ FrameTableDigests::FrameTableDigests(lua_State* L) : L_(L) {
         }
     }
     add(kBackdropInfo);
+    lua_pushlightuserdata(L, const_cast<char*>(&kDigestKeysKey));
+    lua_pushvalue(L, keys);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     keys_ = keys;
 }
 

@@ -132,8 +132,8 @@ std::optional<double> frame_mark_count(lua_State* L, int changed);
 // its last copy. A digest covers every key the read looks at that shows
 // on the screen, nested tables by their contents and frame tables they
 // name by their ids, so any change a read would draw changes it. The scope pushes one table (the
-// key strings it compares by address) that the caller's stack reset
-// removes; no Lua code may run while it lives.
+// key strings it compares by address, kept in the registry for the life of
+// the state) that the caller's stack reset removes.
 class FrameTableDigests {
 public:
     explicit FrameTableDigests(lua_State* L);
