@@ -8,7 +8,19 @@
 -- table __SKV_FRAME_MODEL: the main chunk is close to Lua's local limit.
 do
   __SKV_FRAMES = {}
-  changedFrames = {}
+  -- A mark is counted when it is made on an unmarked table: the host,
+  -- which clears the marks of every frame it lists, learns from one number
+  -- that none of them was marked again, instead of asking each. Only a new
+  -- key reaches __newindex, and a marked table needs no count.
+  do
+    local rawset = rawset
+    local marks = { count = 0 }
+    marks.__newindex = function(set, frame, value)
+      rawset(set, frame, value)
+      if value ~= nil then marks.count = marks.count + 1 end
+    end
+    changedFrames = setmetatable({}, marks)
+  end
   __SKV_CHANGED_FRAMES = changedFrames
   __SKV_FRAMES_BY_ID = {}
   __SKV_OBJECT_OF = setmetatable({}, { __mode = "k" })

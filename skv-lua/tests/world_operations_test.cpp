@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -387,6 +388,103 @@ TEST_F(WorldOperations, VisibleSyncFindsUnmarkedWritesWithinAFewSyncs) {
     }
     EXPECT_EQ(std::as_const(frames).find("A")->width, 321.0f);
     EXPECT_LE(syncs, 8);
+}
+
+// The visible sync asks no listed frame for its mark while the bootstrap's
+// count of marks stands still, which holds only if every mark a listed
+// frame can carry moved the count since the last sync. Each case leaves A's
+// table marked in another way before its change; the change's width must
+// be in the record at the very next sync, whichever sync of the verified
+// share's cycle it is.
+TEST_F(WorldOperations, VisibleSyncReadsAMarkedListedFrameAtTheNextSync) {
+    ASSERT_EQ(run_lua(world, R"(
+H = CreateFrame('Frame', 'H', UIParent) H:Hide()
+A = CreateFrame('Frame', 'A', UIParent) A:SetSize(10, 10) A:SetPoint('CENTER')
+W = 10
+function NEXT_WIDTH() W = W + 1 return W end)"),
+              "nil");
+    FrameLayoutDag frames;
+    const auto width = [&] { return std::as_const(frames).find("A")->width; };
+    struct Case {
+        const char* name;
+        // Run before a sync that keeps the marks when `kept`.
+        const char* before;
+        bool kept;
+        // The change; `host_mark` marks A from the host after it.
+        const char* change;
+        bool host_mark;
+    };
+    const Case cases[] = {
+        {"a method's write", "", false, "A:SetWidth(NEXT_WIDTH())", false},
+        {"the host's mark after a raw write", "", false, "rawset(A, '_width', NEXT_WIDTH())", true},
+        {"a mark the last sync kept", "A:SetWidth(NEXT_WIDTH())", true, "A:SetWidth(NEXT_WIDTH())", false},
+        {"a mark made while A was not listed", "A:SetParent(H) A:SetWidth(NEXT_WIDTH())", false,
+         "A:SetParent(UIParent) A:SetWidth(NEXT_WIDTH())", false},
+    };
+    for (const Case& c : cases) {
+        for (int cycle = 0; cycle < 8; ++cycle) {
+            for (int idle = 0; idle <= cycle % 3; ++idle) sync_visible_frames(world, frames);
+            ASSERT_EQ(run_lua(world, c.before), "nil") << c.name;
+            world.set_change_marks_kept(c.kept);
+            sync_visible_frames(world, frames);
+            world.set_change_marks_kept(false);
+            ASSERT_EQ(run_lua(world, c.change), "nil") << c.name;
+            if (c.host_mark) mark_global_frame_changed(world.state(), "A");
+            sync_visible_frames(world, frames);
+            EXPECT_EQ(width(), std::stof(evaluate(world, "W"))) << c.name << " at cycle " << cycle;
+        }
+    }
+}
+
+// A frame whose read asks the bootstrap's functions (a bar's fill, a scroll
+// child, an edit box) keeps its read mark for its own fields, but the
+// answers depend on other tables or on fields no write marks: each change
+// below must be in the record at the very next sync, whichever sync of the
+// verified share's cycle it is, while the table read stays unmarked.
+TEST_F(WorldOperations, VisibleSyncAsksTheLuaAnswersOfUnmarkedFramesAtEverySync) {
+    ASSERT_EQ(run_lua(world, R"(
+Bar = CreateFrame('StatusBar', 'Bar', UIParent) Bar:SetSize(50, 10) Bar:SetPoint('TOP')
+Bar:SetStatusBarTexture('Interface\\Bar') Bar:SetMinMaxValues(0, 100) Bar:SetValue(0)
+Scroll = CreateFrame('ScrollFrame', 'Scroll', UIParent) Scroll:SetSize(40, 40) Scroll:SetPoint('LEFT')
+Child = CreateFrame('Frame', 'Child') Child:SetSize(40, 400) Scroll:SetScrollChild(Child)
+Edit = CreateFrame('EditBox', 'Edit', UIParent) Edit:SetSize(80, 20) Edit:SetPoint('BOTTOM') Edit:SetText('abcdefgh')
+N = 0
+function STEP() N = N + 1 return N end)"),
+              "nil");
+    const std::string fill_id = evaluate(world, "Bar:GetStatusBarTexture()._dagId");
+    FrameLayoutDag frames;
+    const auto record = [&](const std::string& id) -> const FrameRecord& { return *std::as_const(frames).find(id); };
+    struct Case {
+        const char* change;
+        // What the record shows after it, as Lua computes it.
+        const char* expected;
+        std::function<std::string()> seen;
+    };
+    const Case cases[] = {
+        {"Bar:SetValue(STEP())", "N",
+         [&] {
+             const auto* bar = std::get_if<BarPlacement>(&record(fill_id).placement.value());
+             return bar ? fmt::format("{}", std::lround(bar->fraction * 100)) : "none";
+         }},
+        {"Scroll:SetVerticalScroll(STEP())", "N",
+         [&] {
+             const auto* scroll = std::get_if<ScrollPlacement>(&record("Child").placement.value());
+             return scroll ? fmt::format("{}", scroll->b) : "none";
+         }},
+        {"rawset(Edit, '_cursor', STEP() % 8)", "N % 8",
+         [&] {
+             const auto* edit = std::get_if<EditBoxState>(&record("Edit").widget.value());
+             return edit ? fmt::format("{}", edit->cursor) : "none";
+         }},
+    };
+    for (int sync = 0; sync < 3; ++sync) sync_visible_frames(world, frames);
+    for (const Case& c : cases) {
+        for (int cycle = 0; cycle < 8; ++cycle) {
+            ASSERT_EQ(run_lua(world, c.change), "nil") << c.change;
+            sync_visible_frames(world, frames);
+            EXPECT_EQ(c.seen(), evaluate(world, c.expected)) << c.change << " at cycle " << cycle;
+        }
+    }
 }
 
 // What a record shows of the fields the changes below touch, widgets' state included.

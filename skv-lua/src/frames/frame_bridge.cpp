@@ -700,6 +700,34 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     if (auto addon = string_field(L, table, kAddon)) r.addon = std::move(*addon);
 }
 
+void refresh_lua_answers(FrameLayoutDag& store, std::uint32_t index, lua_State* L, int table,
+                         BridgeFunctions functions) {
+    if (!lua_checkstack(L, kReadStackSlots)) return;
+    table = absolute(L, table);
+    if (functions.snapshot != 0) functions.snapshot = absolute(L, functions.snapshot);
+    if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
+    const bool shown = store.record_at(index).shown;
+    std::optional<Placement> placement;
+    if (!functions.own_placement || may_have_placement(L, table)) {
+        placement = call_placement(L, table, functions.placement);
+    }
+    std::optional<WidgetState> widget;
+    if (shown && (!functions.own_snapshot || may_have_widget(L, table))) {
+        widget = call_for_record(L, functions.snapshot, table, [&](int w) { return read_widget(L, w); });
+    }
+    // Asked for only after the calls: nothing is held across Lua code.
+    const FrameRecord& known = store.record_at(index);
+    if (placement == known.placement && (!shown || widget == known.widget)) return;
+    // Handing the record out for change drops its read mark, which still
+    // holds for the fields.
+    const std::uint64_t mark = store.read_mark(index);
+    FrameRecord* record = store.find(known.name);
+    if (record == nullptr) return;
+    record->placement = std::move(placement);
+    if (shown) record->widget = std::move(widget);
+    store.set_read_mark(index, mark);
+}
+
 void mark_global_frame_changed(lua_State* L, const char* name) {
     if (!lua_checkstack(L, 3)) return;
     const int top = lua_gettop(L);
@@ -708,13 +736,43 @@ void mark_global_frame_changed(lua_State* L, const char* name) {
     lua_pushstring(L, name);
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_istable(L, -2) && lua_istable(L, -1)) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, -3);
+        const bool was_marked = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
         lua_pushboolean(L, 1);
         lua_rawset(L, -3);
+        // The raw write passes the count by: a new mark counts as the
+        // bootstrap's own writes do.
+        if (!was_marked && lua_getmetatable(L, -1)) {
+            lua_pushliteral(L, "count");
+            lua_rawget(L, -2);
+            if (lua_type(L, -1) == LUA_TNUMBER) {
+                const double count = lua_tonumber(L, -1);
+                lua_pushliteral(L, "count");
+                lua_pushnumber(L, count + 1);
+                lua_rawset(L, -4);
+            }
+        }
     }
     lua_settop(L, top);
 }
 
+std::optional<double> frame_mark_count(lua_State* L, int changed) {
+    if (!lua_checkstack(L, 2) || !lua_istable(L, changed) || !lua_getmetatable(L, changed)) return std::nullopt;
+    lua_pushliteral(L, "count");
+    lua_rawget(L, -2);
+    std::optional<double> count;
+    if (lua_type(L, -1) == LUA_TNUMBER) count = lua_tonumber(L, -1);
+    lua_pop(L, 2);
+    return count;
+}
+
 namespace {
+
+bool own_bridge_functions(BridgeFunctions functions) {
+    return (functions.placement == 0 || functions.own_placement) && (functions.snapshot == 0 || functions.own_snapshot);
+}
 
 // Whether read_frame_table would call Lua code for the table (a placement
 // or widget snapshot that is not the bootstrap's own, or one of its own
@@ -868,11 +926,34 @@ struct FrameTableDigests::Walk {
     }
 };
 
+// The registry key of the table of key strings: every drawn frame's sync
+// digests, and making the strings anew hashed each one every time.
+constexpr char kDigestKeysKey = 0;
+
 FrameTableDigests::FrameTableDigests(lua_State* L) : L_(L) {
     static_assert(kAll.size() + 1 <= kSlots, "every drawn key needs a place for its text");
-    if (!lua_checkstack(L, 3)) return;
-    lua_createtable(L, static_cast<int>(kAll.size()) + 1, 0);
+    if (!lua_checkstack(L, 4)) return;
+    lua_pushlightuserdata(L, const_cast<char*>(&kDigestKeysKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
     const int keys = lua_gettop(L);
+    if (lua_istable(L, keys)) {
+        const int count = static_cast<int>(std::min<std::size_t>(lua_objlen(L, keys), kSlots));
+        for (int slot = 1; slot <= count; ++slot) {
+            lua_rawgeti(L, keys, slot);
+            if (lua_type(L, -1) != LUA_TSTRING) {
+                lua_pop(L, 1);
+                return;
+            }
+            if (slot > 1) drawn_keys_[slot - 1] = lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+        key_count_ = count;
+        dag_id_slot_ = 1;
+        keys_ = keys;
+        return;
+    }
+    lua_pop(L, 1);
+    lua_createtable(L, static_cast<int>(kAll.size()) + 1, 0);
     lua_pushstring(L, kDagId);
     lua_rawseti(L, keys, ++key_count_);
     dag_id_slot_ = key_count_;
@@ -888,14 +969,33 @@ FrameTableDigests::FrameTableDigests(lua_State* L) : L_(L) {
         }
     }
     add(kBackdropInfo);
+    lua_pushlightuserdata(L, const_cast<char*>(&kDigestKeysKey));
+    lua_pushvalue(L, keys);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     keys_ = keys;
 }
 
 std::optional<std::uint64_t> FrameTableDigests::digest(int table, BridgeFunctions functions) {
+    if (keys_ == 0 || !lua_checkstack(L_, kReadStackSlots)) return std::nullopt;
+    table = absolute(L_, table);
+    if (frame_read_calls_lua(L_, table, functions)) return std::nullopt;
+    return fields_digest(table);
+}
+
+std::optional<std::uint64_t> FrameTableDigests::read_mark(int table, BridgeFunctions functions) {
+    if (keys_ == 0 || !lua_checkstack(L_, kReadStackSlots)) return std::nullopt;
+    table = absolute(L_, table);
+    const bool asks = frame_read_calls_lua(L_, table, functions);
+    if (asks && !own_bridge_functions(functions)) return std::nullopt;
+    const std::optional<std::uint64_t> digest = fields_digest(table);
+    if (!digest) return std::nullopt;
+    return (*digest & ~std::uint64_t{1}) | (asks ? 1 : 2);
+}
+
+std::optional<std::uint64_t> FrameTableDigests::fields_digest(int table) {
     lua_State* L = L_;
     if (keys_ == 0 || dag_id_slot_ == 0 || !lua_checkstack(L, kReadStackSlots)) return std::nullopt;
     table = absolute(L, table);
-    if (frame_read_calls_lua(L, table, functions)) return std::nullopt;
     Walk walk{*this};
     std::uint64_t sum = 0;
     // Each drawn key is looked up rather than every key of the table
@@ -922,10 +1022,6 @@ std::optional<std::uint64_t> FrameTableDigests::digest(int table, BridgeFunction
 }
 
 namespace {
-
-bool own_bridge_functions(BridgeFunctions functions) {
-    return (functions.placement == 0 || functions.own_placement) && (functions.snapshot == 0 || functions.own_snapshot);
-}
 
 // Pushes the raw global when it is a table; answers its stack index, 0 when
 // it is not (nothing is pushed then).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace skv::lua {
@@ -33,6 +34,11 @@ struct VisibleSyncMemo {
     const void* first_record = nullptr;
     // The bootstrap's count of moves within the frame tree at the walk.
     double tree_moves = -1;
+    // The bootstrap's count of marks when the last sync left no listed
+    // frame marked; none when it may have left marks (they were kept, or
+    // the count is unknown). While the count stays, no listed frame has a
+    // mark, and the sync asks none of them for one.
+    std::optional<double> mark_count;
     // By place in the list, from 0.
     std::vector<Entry> entries;
     // The answer: the records of the listed frames not hidden, in list order.

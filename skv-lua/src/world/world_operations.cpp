@@ -356,52 +356,73 @@ std::uint32_t read_listed_frame(lua_State* L, FrameLayoutDag& frames, const Visi
         index = frames.index_of_at(std::string_view(text, length), place);
     }
     lua_pop(L, 1);
-    if (index != FrameLayoutDag::kNoFrame) frames.set_read_mark(index, digests.digest(frame, functions).value_or(0));
+    if (index != FrameLayoutDag::kNoFrame) frames.set_read_mark(index, digests.read_mark(frame, functions).value_or(0));
     return index;
+}
+
+// Digests an unmarked frame table at its turn and reads it again when the
+// digest moved; otherwise asks its record's Lua answers again when it has
+// any.
+void verify_listed_frame(lua_State* L, FrameLayoutDag& frames, std::uint32_t index, int frame,
+                         BridgeFunctions functions, FrameTableDigests& digests) {
+    const std::uint64_t kept = frames.read_mark(index);
+    const std::optional<std::uint64_t> mark = digests.read_mark(frame, functions);
+    if (!mark || *mark != kept) {
+        read_frame_table(frames, L, frame, functions, true);
+        if (mark) frames.set_read_mark(index, *mark);
+    } else if (FrameTableDigests::asks_lua(kept)) {
+        refresh_lua_answers(frames, index, L, frame, functions);
+    }
 }
 
 // The sync of a drawn frame when no frame moved in the tree since the
 // memo's walk: the listed frames are taken from the kept list, and only
 // the marked ones, those whose record lost its read mark and this sync's
-// share of digests are read. Answers false when a frame read here showed,
-// hid or moved, or got a new record: the list or the answer may differ
-// now, and the caller walks again.
+// share of digests are read. With `unmarked` no listed frame has a mark,
+// and the others are not even looked at. Answers false when a frame read
+// here showed, hid or moved, or got a new record: the list or the answer
+// may differ now, and the caller walks again.
 bool sync_from_memo(lua_State* L, FrameLayoutDag& frames, VisibleSyncMemo& memo, const VisibleSyncSlots& slots,
-                    int list, BridgeFunctions functions, FrameTableDigests& digests, std::uint64_t round) {
+                    int list, BridgeFunctions functions, FrameTableDigests& digests, std::uint64_t round,
+                    bool unmarked) {
     bool moved = false;
     for (std::size_t place = 0; place < memo.entries.size(); ++place) {
         VisibleSyncMemo::Entry& entry = memo.entries[place];
+        const std::uint64_t mark = entry.index == FrameLayoutDag::kNoFrame ? 0 : frames.read_mark(entry.index);
+        const bool verified = (round + place + 1) % kVerifiedShare == 0;
+        const bool asks = FrameTableDigests::asks_lua(mark);
+        if (unmarked && mark != 0 && !verified && !asks) continue;
         lua_rawgeti(L, list, static_cast<int>(place + 1));
         const int frame = lua_gettop(L);
         if (!lua_istable(L, frame)) {
             lua_pop(L, 1);
             continue;
         }
-        lua_pushvalue(L, frame);
-        lua_rawget(L, slots.changed);
-        const bool marked = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
+        bool marked = false;
+        if (!unmarked) {
+            lua_pushvalue(L, frame);
+            lua_rawget(L, slots.changed);
+            marked = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+        }
         const std::uint32_t before = entry.index;
         bool looked = true;
-        if (marked || entry.index == FrameLayoutDag::kNoFrame || frames.read_mark(entry.index) == 0) {
+        if (marked || mark == 0) {
             entry.index = read_listed_frame(L, frames, slots, frame, place + 1, functions, digests);
             if (marked) {
                 lua_pushvalue(L, frame);
                 lua_pushnil(L);
                 lua_rawset(L, slots.changed);
             }
-        } else if ((round + place + 1) % kVerifiedShare != 0) {
-            looked = false;
-        } else if (entry.shown == VisibleSyncMemo::Shown::False) {
-            // Nothing of a hidden frame is drawn until it shows, and a
-            // write that shows it is looked for below: the walk it brings
-            // digests the frame at its turn.
+        } else if (verified && entry.shown != VisibleSyncMemo::Shown::False) {
+            verify_listed_frame(L, frames, entry.index, frame, functions, digests);
         } else {
-            const std::optional<std::uint64_t> digest = digests.digest(frame, functions);
-            if (!digest || frames.read_mark(entry.index) != *digest) {
-                read_frame_table(frames, L, frame, functions, true);
-                if (digest) frames.set_read_mark(entry.index, *digest);
-            }
+            // Only the Lua answers can have changed without a mark. Nothing
+            // of a hidden frame is drawn until it shows, and a write that
+            // shows it is looked for below: the walk it brings digests the
+            // frame at its turn.
+            looked = verified;
+            if (asks) refresh_lua_answers(frames, entry.index, L, frame, functions);
         }
         // A write, marked or not, may have shown, hidden or moved the frame.
         if (looked && (entry.index != before || entry.shown != visible_shown_state(L, slots, frame) ||
@@ -428,16 +449,19 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
     BridgeFunctions functions = push_bridge_functions(L);
     // Most frames are as they were at the last drawn frame. The bootstrap
     // marks a table whenever it writes a field the read looks at, so only
-    // marked tables, new ones, those whose record has no read mark and
-    // those whose read calls Lua code are copied. Every sync also digests
-    // its own share of the unmarked tables and copies those whose digest
-    // moved: a write that went unmarked
-    // still reaches the screen, a few drawn frames late, instead of never.
+    // marked tables, new ones and those whose record has no read mark are
+    // copied. Of a table whose read calls the bootstrap's own functions
+    // (a bar's fill, a line, an edit box) only the functions are asked
+    // again: their answers depend on other tables too. Every sync also
+    // digests its own share of the unmarked tables and copies those whose
+    // digest moved: a write that went unmarked still reaches the screen, a
+    // few drawn frames late, instead of never.
     FrameTableDigests digests(L);
     table_values::InternedKeys keys(L);
-    // A table whose read calls Lua code keeps no read mark, and what makes
-    // the bootstrap's own functions answer is in fields whose writes mark:
-    // only functions of another's make every table's read call Lua.
+    // A table whose read calls another's Lua code keeps no read mark, and
+    // what makes the bootstrap's own functions answer is in fields whose
+    // writes mark: only functions of another's make every table's read
+    // call Lua.
     const bool own_functions = (functions.placement == 0 || functions.own_placement) &&
                                (functions.snapshot == 0 || functions.own_snapshot);
     // Every visible table is read for these: a kept key spares each read
@@ -449,6 +473,9 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
     lua_pushliteral(L, "_parentFrame");
     const VisibleSyncSlots slots{changed, shown_key, id_key, lua_gettop(L)};
     const double tree_moves = frame_tree_moves(L);
+    // Read before any frame is: a mark made while this sync runs moves the
+    // count past the one the memo keeps.
+    const std::optional<double> marks = changed != 0 ? frame_mark_count(L, changed) : std::nullopt;
     const void* first_record = frames.size() > 0 ? &frames.record_at(0) : nullptr;
 
     // The memo answers while no frame moved in the tree, the marks are
@@ -463,13 +490,16 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
         lua_pushboolean(L, 1);
         ScriptDeadline deadline(world.vm());
         if (protected_call(L, 1, 1) && lua_istable(L, -1) && lua_topointer(L, -1) == memo.list &&
-            sync_from_memo(L, frames, memo, slots, lua_gettop(L), functions, digests, round)) {
+            sync_from_memo(L, frames, memo, slots, lua_gettop(L), functions, digests, round,
+                           marks && memo.mark_count == marks)) {
+            memo.mark_count = marks;
             return memo.shown_records;
         }
     }
     lua_settop(L, slots.parent_key);
 
     memo.valid = false;
+    memo.mark_count.reset();
     memo.entries.clear();
     memo.shown_records.clear();
     if (!push_global_function(L, kVisibleSyncSet)) return {};
@@ -516,7 +546,7 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
                 read_frame_table(frames, L, frame, functions, true);
                 if (index == FrameLayoutDag::kNoFrame && id) index = frames.index_of_at(*id, static_cast<std::size_t>(i));
                 if (index != FrameLayoutDag::kNoFrame) {
-                    frames.set_read_mark(index, digests.digest(frame, functions).value_or(0));
+                    frames.set_read_mark(index, digests.read_mark(frame, functions).value_or(0));
                 }
                 if (changed != 0 && !world.change_marks_kept()) {
                     lua_pushvalue(L, frame);
@@ -524,11 +554,9 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
                     lua_rawset(L, changed);
                 }
             } else if ((round + static_cast<std::uint64_t>(i)) % kVerifiedShare == 0) {
-                const std::optional<std::uint64_t> digest = digests.digest(frame, functions);
-                if (!digest || frames.read_mark(index) != *digest) {
-                    read_frame_table(frames, L, frame, functions, true);
-                    if (digest) frames.set_read_mark(index, *digest);
-                }
+                verify_listed_frame(L, frames, index, frame, functions, digests);
+            } else if (FrameTableDigests::asks_lua(frames.read_mark(index))) {
+                refresh_lua_answers(frames, index, L, frame, functions);
             }
             if (!hidden && index != FrameLayoutDag::kNoFrame) ids.push_back(index);
             entry.index = index;
@@ -543,6 +571,9 @@ std::vector<std::uint32_t> sync_visible_records(World& world, FrameLayoutDag& fr
     memo.store = &frames;
     memo.first_record = frames.size() > 0 ? &frames.record_at(0) : nullptr;
     memo.tree_moves = tree_moves;
+    // The walk cleared the mark of every frame it listed, unless marks are
+    // kept.
+    memo.mark_count = changed != 0 && !world.change_marks_kept() ? marks : std::nullopt;
     return ids;
 }
 

@@ -191,11 +191,13 @@ struct EditBoxState {
     // From, to; present only when from < to.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> highlight;
     Color highlight_color = {1.0f, 1.0f, 1.0f, 0.35f};
+    bool operator==(const EditBoxState&) const = default;
 };
 struct CheckButtonState {
     bool checked = false;
     std::optional<std::string> label;
     bool enabled = false;
+    bool operator==(const CheckButtonState&) const = default;
 };
 struct SliderState {
     float min = 0.0f;
@@ -205,17 +207,20 @@ struct SliderState {
     bool obey_step = false;
     std::optional<std::string> label;
     bool enabled = false;
+    bool operator==(const SliderState&) const = default;
 };
 struct ScrollBoxRow {
     std::string id;
     std::string text;
     bool click = false;
+    bool operator==(const ScrollBoxRow&) const = default;
 };
 struct ScrollBoxState {
     std::uint64_t total = 0;
     std::uint64_t first = 0;
     float pct = 0.0f;
     std::vector<ScrollBoxRow> rows;
+    bool operator==(const ScrollBoxState&) const = default;
 };
 using WidgetState = std::variant<EditBoxState, CheckButtonState, SliderState, ScrollBoxState>;
 

@@ -108,18 +108,32 @@ BridgeFunctions push_bridge_functions(lua_State* L);
 // bootstrap ran, and for no other.
 void note_own_bridge_functions(lua_State* L);
 
+// Asks the bootstrap's own placement and snapshot functions again for the
+// frame table at `table`, whose record `index` is otherwise as the table
+// stands (its read mark says so), and changes the record only where an
+// answer differs, keeping its read mark. A hidden frame's widget is left
+// as it is, as a read of a hidden frame leaves it.
+void refresh_lua_answers(FrameLayoutDag& store, std::uint32_t index, lua_State* L, int table,
+                         BridgeFunctions functions);
+
 // Marks the frame table in the global `name` as changed, as the bootstrap
 // marks a table whenever it writes a field the read looks at: the host's
 // own writes into a frame table must reach the next visible sync too.
 void mark_global_frame_changed(lua_State* L, const char* name);
+
+// How many marks were made on unmarked tables of the changed-frames table
+// at stack index `changed`, as the bootstrap counts them in its metatable;
+// none when the table keeps no count. The count grows by one at least
+// whenever a table without a mark gets one.
+std::optional<double> frame_mark_count(lua_State* L, int changed);
 
 // Digests of what read_frame_table reads of frame tables, so that a sync
 // that runs every drawn frame copies only the tables that changed since
 // its last copy. A digest covers every key the read looks at that shows
 // on the screen, nested tables by their contents and frame tables they
 // name by their ids, so any change a read would draw changes it. The scope pushes one table (the
-// key strings it compares by address) that the caller's stack reset
-// removes; no Lua code may run while it lives.
+// key strings it compares by address, kept in the registry for the life of
+// the state) that the caller's stack reset removes.
 class FrameTableDigests {
 public:
     explicit FrameTableDigests(lua_State* L);
@@ -129,8 +143,19 @@ public:
     // nested tables are too deep or too large to digest.
     std::optional<std::uint64_t> digest(int table, BridgeFunctions functions);
 
+    // The read mark a sync leaves on the table's record: the digest of its
+    // fields, odd when the read calls the bootstrap's own functions for
+    // the table. Such a record follows its fields by marks and digests as
+    // any other, and the functions' answers, which depend on other tables
+    // too, are asked for again at each sync (refresh_lua_answers). None
+    // when a function is another's, or the table can't be digested.
+    std::optional<std::uint64_t> read_mark(int table, BridgeFunctions functions);
+    static bool asks_lua(std::uint64_t read_mark) { return (read_mark & 1) != 0; }
+
 private:
     struct Walk;
+
+    std::optional<std::uint64_t> fields_digest(int table);
 
     lua_State* L_;
     // Zero when the keys could not be pushed: then nothing is digested.
