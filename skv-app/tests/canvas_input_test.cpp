@@ -70,6 +70,16 @@ protected:
         geometry_.transform = {0, 0, 1};
     }
 
+    // A fresh fixture for the next case of a table.
+    void start_again() {
+        TearDown();
+        store_ = {};
+        view_ = {};
+        input_ = {};
+        sink_ = {};
+        SetUp();
+    }
+
     FrameRecord& add_frame(const std::string& name, ScreenRect rect, float scale = 1.0f) {
         FrameRecord record = new_frame_record(name, FrameType::Button, "UIParent");
         record.mouse_enabled = true;
@@ -131,12 +141,7 @@ TEST_F(CanvasInputTest, HoverPressDragAndReleaseReachTheFrames) {
          {"clearfocus - - 0"}},
     };
     for (const Case& c : cases) {
-        TearDown();
-        store_ = {};
-        view_ = {};
-        input_ = {};
-        sink_ = {};
-        SetUp();
+        start_again();
         store_.find("A")->propagate_mouse_motion = c.a_propagates_motion;
         EXPECT_EQ(run(c.steps), c.calls) << c.name;
     }
@@ -190,12 +195,7 @@ TEST_F(CanvasInputTest, AStillPointerFindsTheHoverAgainWhenTheScreenChangesUnder
          }},
     };
     for (const Case& c : cases) {
-        TearDown();
-        store_ = {};
-        view_ = {};
-        input_ = {};
-        sink_ = {};
-        SetUp();
+        start_again();
         if (c.setup) c.setup();
         run({{{150, 150}}, {{150, 150}}});
         c.change(store_, view_);
