@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
 #include <tuple>
 #include <unordered_map>
 
@@ -28,12 +27,13 @@ struct DrawKey {
 
 namespace {
 
-// `names` gives the names in ascending byte order.
-template <typename Names>
-std::vector<const FrameRecord*> draw_list_of(const FrameLayoutDag& store, const Names& names) {
+// `entries` gives the names, through `name_of`, in ascending byte order.
+template <typename Entries, typename NameOf>
+std::vector<const FrameRecord*> draw_list_of(const FrameLayoutDag& store, const Entries& entries, NameOf name_of) {
     std::vector<std::pair<DrawKey, const FrameRecord*>> keyed;
     std::size_t position = 0;
-    for (const std::string& name : names) {
+    for (const auto& entry : entries) {
+        const std::string& name = name_of(entry);
         if (name == "UIParent") continue;
         const FrameRecord* record = store.find(name);
         if (record == nullptr) continue;
@@ -56,12 +56,12 @@ std::vector<const FrameRecord*> draw_list_of(const FrameLayoutDag& store, const 
 
 std::vector<const FrameRecord*> build_draw_list(const FrameLayoutDag& store,
                                                 const std::set<std::string, std::less<>>& names) {
-    return draw_list_of(store, names);
+    return draw_list_of(store, names, [](const std::string& name) -> const std::string& { return name; });
 }
 
 std::vector<const FrameRecord*> build_draw_list(const FrameLayoutDag& store,
                                                 const std::map<std::string, LayoutRect, std::less<>>& rects) {
-    return draw_list_of(store, std::views::keys(rects));
+    return draw_list_of(store, rects, [](const auto& entry) -> const std::string& { return entry.first; });
 }
 
 std::optional<std::map<std::string, LayoutRect, std::less<>>> apply_anim_transforms(const FrameLayoutDag& store,
