@@ -41,6 +41,15 @@ protected:
         for (const auto& [path, source] : files) run_addon_lua_file(world, *context, path, source);
         return finish_addon_load(world, std::move(*context));
     }
+
+    // Runs a reference copy of an older walk in Lua, with the stock debug
+    // library as REF_DEBUG; answers what the run answered.
+    std::string install_reference(const char* code) {
+        lua_State* L = world.state();
+        lua_getfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
+        lua_setglobal(L, "REF_DEBUG");
+        return testing::run_lua(world, code, "=SKV_TestRunner");
+    }
 };
 
 TEST_F(AddonFileNames, AnAddonFileSeesTheGameChunkNameAndTheProgramShowsTheShortLabel) {
@@ -247,10 +256,7 @@ end
 // program's own frames under and between addon code, string chunks, other
 // threads (suspended, dead, the running one), and every form of the counts.
 TEST_F(AddonFileNames, DebugstackAnswersAsTheWalkInLuaDid) {
-    lua_State* L = world.state();
-    lua_getfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
-    lua_setglobal(L, "REF_DEBUG");
-    ASSERT_EQ(testing::run_lua(world, kReferenceDebugstack, "=SKV_TestRunner"), "nil");
+    ASSERT_EQ(install_reference(kReferenceDebugstack), "nil");
     auto errors = load_addon("DS", {{"DS/Some/Rather/Deep/Folder/Holding/The/Long/Named/stack.lua", R"lua(
 DS_PAIRS = {}
 local ARGS = {
@@ -345,10 +351,7 @@ TRACE_PAIRS = {}
 // levels Lua shows, tail calls, C functions, the program's own frames, long
 // file names Lua cuts, string chunks, nested pcalls and another thread.
 TEST_F(AddonFileNames, ErrorTracebacksAnswerAsLuasTracebackDid) {
-    lua_State* L = world.state();
-    lua_getfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
-    lua_setglobal(L, "REF_DEBUG");
-    ASSERT_EQ(testing::run_lua(world, kReferenceCapture, "=SKV_TestRunner"), "nil");
+    ASSERT_EQ(install_reference(kReferenceCapture), "nil");
     const std::string long_file = "DS/Some/Rather/Deep/Folder/Holding/The/Long/Named/trace.lua";
     auto errors = load_addon("DS", {{"DS/short.lua", "function DS_SHORT(f, ...) return (f(...)) end"}, {long_file, R"lua(
 local function deep(n, tag)
@@ -430,10 +433,7 @@ end
 )lua";
 
 TEST_F(AddonFileNames, CallerLocationsAnswerAsTheWalkInLuaDid) {
-    lua_State* L = world.state();
-    lua_getfield(L, LUA_REGISTRYINDEX, kDebugLibraryKey);
-    lua_setglobal(L, "REF_DEBUG");
-    ASSERT_EQ(testing::run_lua(world, kReferenceCallerSite, "=SKV_TestRunner"), "nil");
+    ASSERT_EQ(install_reference(kReferenceCallerSite), "nil");
     auto errors = load_addon("CS", {{"CS/Some/Rather/Deep/Folder/Holding/The/Long/Named/site.lua", R"lua(
 local function both(tag, ...)
   PROBE(tag, ...)
