@@ -1,6 +1,8 @@
 # One static library per top-level folder, its sources picked up from src/,
 # its tests from tests/*_test.cpp (one test binary per library) and its
-# benchmarks from tests/*_bench.cpp.
+# benchmarks from tests/*_bench.cpp. A library built as more than one target
+# names each target's folders (SOURCE_DIRS, relative to the library, each one
+# also a private include folder of the target, searched in that order).
 set(SKV_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
 # The standard headers most library sources include, precompiled once per
@@ -13,12 +15,21 @@ set(SKV_LIBRARY_PCH <algorithm> <array> <chrono> <cstdint> <filesystem> <functio
     ${PROJECT_SOURCE_DIR}/skv-core/include/skv/core/result.h)
 
 function(skv_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;PCH" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;PCH;SOURCE_DIRS" ${ARGN})
+  if(NOT ARG_SOURCE_DIRS)
+    set(ARG_SOURCE_DIRS src)
+  endif()
+  set(sources "")
+  set(private_includes "")
+  foreach(dir IN LISTS ARG_SOURCE_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+    list(APPEND private_includes ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-                                       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+                                       PRIVATE ${private_includes})
     target_compile_options(${name} PRIVATE ${SKV_WARNINGS})
     target_compile_definitions(${name} PUBLIC _GLIBCXX_ASSERTIONS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
@@ -38,14 +49,19 @@ function(skv_library name)
   endif()
 endfunction()
 
+# INCLUDES names the library's private include folders the tests see
+# (relative to the library; src when none is named).
 function(skv_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PCH;INCLUDES" ${ARGN})
+  if(NOT ARG_INCLUDES)
+    set(ARG_INCLUDES src)
+  endif()
+  list(TRANSFORM ARG_INCLUDES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   if(SKV_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
     if(tests)
       add_executable(${name}_tests ${tests})
-      target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
-                                                      ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_include_directories(${name}_tests PRIVATE ${ARG_INCLUDES} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
       # The test sources' own code is compiled for a short build rather than
       # for speed: most of their time went to optimising it, while the
       # libraries they test keep the build type's optimisation.
@@ -67,7 +83,7 @@ function(skv_tests name)
     file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_bench.cpp)
     if(benches)
       add_executable(${name}_bench ${benches})
-      target_include_directories(${name}_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+      target_include_directories(${name}_bench PRIVATE ${ARG_INCLUDES})
       target_link_libraries(${name}_bench PRIVATE ${name} ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
       target_compile_definitions(${name}_bench PRIVATE SKV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     endif()

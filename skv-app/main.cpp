@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "skv/app/main/main_entry.h"
-#include "skv/app/main/process_start.h"
+#include "skv/app/headless/command_line.h"
+#include "platform/process_start.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

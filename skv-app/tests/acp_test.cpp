@@ -1,4 +1,4 @@
-#include "skv/app/acp/acp.h"
+#include "skv/app/agent/acp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/agent_context/agent_context.h"
+#include "skv/app/agent/agent_context.h"
 
 #include <gtest/gtest.h>
 

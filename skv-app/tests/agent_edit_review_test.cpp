@@ -2,12 +2,12 @@
 // first changed line that Open shows, and Undo with what it must never do
 // (overwrite later changes unasked, delete a file it couldn't read).
 
-#include "skv/app/agent_edits/agent_edit_review.h"
+#include "skv/app/agent/agent_edit_review.h"
 
 #include <gtest/gtest.h>
 
-#include "agent_panel/agent_edit_rows.h"
-#include "agent_panel/agent_message_panel.h"
+#include "side_tabs/agent_tab/agent_edit_rows.h"
+#include "side_tabs/agent_tab/agent_message_panel.h"
 #include "skv/app/agent/agent_prompts.h"
 #include "temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "skv/app/agent_edits/agent_file_rules.h"
+#include "skv/app/agent/agent_file_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/agent_guide/agent_guide.h"
+#include "skv/app/agent/agent_guide.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The agent notes: AGENTS.md created or appended once, CLAUDE.md pointed
 // at it with an include of its own line.
 
-#include "shell/agent_notes.h"
+#include "side_tabs/workspace_tab/agent_notes.h"
 
 #include <gtest/gtest.h>
 

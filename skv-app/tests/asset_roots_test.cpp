@@ -1,4 +1,4 @@
-#include "skv/app/canvas/asset_roots.h"
+#include "skv/app/paint/asset_roots.h"
 
 #include <gtest/gtest.h>
 

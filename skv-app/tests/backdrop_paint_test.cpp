@@ -1,4 +1,4 @@
-#include "skv/app/canvas/backdrop_paint.h"
+#include "skv/app/paint/backdrop_paint.h"
 
 #include <gtest/gtest.h>
 

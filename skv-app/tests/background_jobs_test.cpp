@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "../../skv-casc/tests/mini_client.h"
-#include "main/job_results.h"
+#include "frame_loop/job_results.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/common/background_job.h"
-#include "skv/app/main/frame_loop.h"
-#include "skv/app/package_tab/package_tab.h"
+#include "frame_loop/frame_loop.h"
+#include "skv/app/package/package_tab.h"
 #include "skv/casc/catalog_build.h"
 #include "test_support.h"
 

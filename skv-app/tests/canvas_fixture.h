@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "skv/app/canvas/recording_painter.h"
-#include "skv/app/canvas/region_paint.h"
-#include "skv/app/canvas/texture_library.h"
+#include "skv/app/paint/recording_painter.h"
+#include "skv/app/paint/region_paint.h"
+#include "skv/app/paint/texture_library.h"
 #include "skv/app/devlog/devlog.h"
 #include "temp_folder.h"
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "headless_gui.h"
-#include "main/window_panel_list.h"
+#include "frame_loop/window_panel_list.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"

@@ -1,4 +1,4 @@
-#include "skv/app/canvas/canvas_tooltip.h"
+#include "canvas/canvas_tooltip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "skv/app/canvas/canvas_view.h"
+#include "canvas/canvas_view.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include <limits>
 
-#include "skv/app/theme/theme.h"
+#include "theme/theme.h"
 #include "headless_gui.h"
 
 namespace skv {

@@ -2,14 +2,14 @@
 // and the cursor kept per file, Ctrl+S, the goto-line scroll, and the split
 // of the centre.
 
-#include "editor/code_view.h"
+#include "code_view/code_view.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include "headless_gui.h"
-#include "main/main_layout.h"
+#include "frame_loop/main_layout.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/model/app.h"

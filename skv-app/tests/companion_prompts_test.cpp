@@ -7,7 +7,7 @@
 
 #include "companion_prompts/companion_prompts_panel.h"
 #include "headless_gui.h"
-#include "settings_tab/settings_tab.h"
+#include "side_tabs/settings_tab/settings_tab.h"
 #include "skv/app/companion/companion_consent.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/companion_actions.h"

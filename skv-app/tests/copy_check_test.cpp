@@ -1,4 +1,4 @@
-#include "skv/app/agent_edits/copy_check.h"
+#include "skv/app/agent/copy_check.h"
 
 #include <gtest/gtest.h>
 

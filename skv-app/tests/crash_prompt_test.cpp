@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "main/frame_windows.h"
-#include "report/crash_prompt.h"
+#include "frame_loop/frame_windows.h"
+#include "problem_report_dialog/crash_prompt.h"
 #include "skv/app/model/app.h"
-#include "skv/app/report/crash_state.h"
+#include "skv/app/devlog/crash_state.h"
 #include "test_support.h"
 
 namespace skv {

@@ -1,4 +1,4 @@
-#include "skv/app/report/crash_state.h"
+#include "skv/app/devlog/crash_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "externals/curl_library.h"
+#include "platform/curl_library.h"
 
 #include <gtest/gtest.h>
 

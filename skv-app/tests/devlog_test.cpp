@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "skv/app/report/crash_state.h"
+#include "skv/app/devlog/crash_state.h"
 
 namespace skv {
 namespace {

@@ -1,7 +1,7 @@
 // The shell's dialog pieces: the update offer's size and detail line, and
 // the unsaved-edits prompt that leaves its choice empty without a click.
 
-#include "skv/app/shell/dialog_pieces.h"
+#include "shell/dialog_pieces.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "headless_gui.h"
-#include "shell/shell_paint.h"
+#include "theme/shell_paint.h"
 
 namespace skv::dock {
 namespace {

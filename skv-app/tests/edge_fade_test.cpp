@@ -1,4 +1,4 @@
-#include "skv/app/canvas/edge_fade.h"
+#include "skv/app/paint/edge_fade.h"
 
 #include <gtest/gtest.h>
 

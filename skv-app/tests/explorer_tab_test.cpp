@@ -1,7 +1,7 @@
 // The Explorer side tab: its tree rows, revealing the open file, the
 // outline of a Lua file, and the marks of unsaved files.
 
-#include "editor/explorer_tab.h"
+#include "side_tabs/explorer_tab/explorer_tab.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/externals/externals_cache.h"
+#include "skv/app/package/externals_cache.h"
 
 #include <gtest/gtest.h>
 

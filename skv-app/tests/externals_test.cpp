@@ -1,12 +1,12 @@
 #include "skv/app/settings/app_records.h"
-#include "skv/app/externals/externals.h"
+#include "skv/app/package/externals.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "http_test_server.h"
 #include "skv/app/package/package.h"
-#include "skv/app/package/zip_writer.h"
+#include "skv/app/common/zip_writer.h"
 #include "test_support.h"
 
 namespace skv {

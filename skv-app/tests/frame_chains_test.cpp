@@ -1,4 +1,4 @@
-#include "skv/app/canvas/frame_chains.h"
+#include "canvas/frame_chains.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "skv/app/canvas/frame_details_panel.h"
+#include "canvas/frame_details_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/main/frame_loop.h"
-#include "main/window_panel_list.h"
+#include "frame_loop/frame_loop.h"
+#include "frame_loop/window_panel_list.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // window: settings, watcher, load slices, the simulated clock, hotkeys and
 // the timing of the next frame.
 
-#include "skv/app/main/frame_loop.h"
+#include "frame_loop/frame_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,17 @@
 #include "canvas/game_screen.h"
 #include "canvas_fixture.h"
 #include "headless_gui.h"
-#include "main/frame_windows.h"
-#include "main/main_layout.h"
-#include "main/window_panel_list.h"
+#include "frame_loop/frame_windows.h"
+#include "frame_loop/main_layout.h"
+#include "frame_loop/window_panel_list.h"
 #include "dock/dock_panels.h"
-#include "skv/app/canvas/game_screen_panel.h"
-#include "common/window_keys.h"
+#include "canvas/game_screen_panel.h"
+#include "platform/window_keys.h"
 #include "platform/file_watcher.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/shell/workspace_dialog.h"
+#include "shell/workspace_dialog.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/world.h"

@@ -1,15 +1,15 @@
 // The floating windows' show conditions and what the frame does with their
 // answers.
 
-#include "main/frame_windows.h"
+#include "frame_loop/frame_windows.h"
 
 #include <gtest/gtest.h>
 
 #include "headless_gui.h"
-#include "skv/app/main/frame_loop.h"
+#include "frame_loop/frame_loop.h"
 #include "skv/app/model/app.h"
-#include "skv/app/panel/panel_registry.h"
-#include "skv/app/report/crash_state.h"
+#include "panel/panel_registry.h"
+#include "skv/app/devlog/crash_state.h"
 #include "test_support.h"
 
 namespace skv {

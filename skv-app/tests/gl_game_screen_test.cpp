@@ -1,4 +1,4 @@
-#include "main/gl_game_screen.h"
+#include "frame_loop/gl_game_screen.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "canvas/game_screen.h"
 #include "ci_skip.h"
 #include "platform/window_library.h"
-#include "skv/app/theme/themed_widgets.h"
+#include "theme/themed_widgets.h"
 #include "virtual_display.h"
 
 namespace skv {

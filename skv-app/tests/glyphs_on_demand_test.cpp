@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "skv/app/theme/theme.h"
+#include "theme/theme.h"
 
 namespace skv {
 namespace {

@@ -1,4 +1,4 @@
-#include "skv/app/canvas/imgui_painter.h"
+#include "canvas/imgui_painter.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main/key_taps.h"
+#include "frame_loop/key_taps.h"
 
 namespace skv {
 namespace {

@@ -1,7 +1,7 @@
 // Eliding a label from its front: what fits is kept whole, a character is
 // never cut, and nothing fits gives the ellipsis alone.
 
-#include "skv/app/theme/label_elide.h"
+#include "theme/label_elide.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The side panel's frame filter and the agent panel's frame suggestions.
 
-#include "canvas/list_filters.h"
+#include "side_tabs/frames_tab/list_filters.h"
 
 #include <gtest/gtest.h>
 

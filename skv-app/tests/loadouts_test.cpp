@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "headless_gui.h"
-#include "loadouts/loadout_editor.h"
+#include "side_tabs/workspace_tab/loadout_editor.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"

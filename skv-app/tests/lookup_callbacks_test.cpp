@@ -1,5 +1,5 @@
 #include "skv/app/loading/lookup_callbacks.h"
-#include "skv/app/canvas/edge_fade.h"
+#include "skv/app/paint/edge_fade.h"
 
 #include <gtest/gtest.h>
 

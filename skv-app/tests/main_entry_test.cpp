@@ -1,4 +1,5 @@
 #include "skv/app/main/main_entry.h"
+#include "skv/app/headless/command_line.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -7,7 +8,7 @@
 
 #include <filesystem>
 
-#include "skv/app/main/process_start.h"
+#include "platform/process_start.h"
 #include "test_support.h"
 
 namespace skv {

@@ -1,7 +1,7 @@
 // The main window's panels over headless toolkit frames: which exist, where
 // they stand, their fills, and the dock's height setting.
 
-#include "main/main_layout.h"
+#include "frame_loop/main_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "headless_gui.h"
 #include "window_panels_fixture.h"
 #include "skv/app/model/app.h"
-#include "skv/app/theme/palette.h"
+#include "skv/app/common/palette.h"
 
 namespace skv {
 namespace {

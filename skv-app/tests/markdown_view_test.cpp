@@ -1,11 +1,11 @@
 // Markdown read into display blocks, the styled runs laid out in lines, and
 // both drawn in headless frames.
 
-#include "dock/markdown_view.h"
+#include "theme/markdown_view.h"
 
 #include <gtest/gtest.h>
 
-#include "dock/styled_text.h"
+#include "theme/styled_text.h"
 #include "headless_gui.h"
 
 namespace skv::dock {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "skv/app/externals/externals.h"
+#include "skv/app/package/externals.h"
 #include "test_support.h"
 
 namespace skv {

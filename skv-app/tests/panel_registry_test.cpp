@@ -2,7 +2,7 @@
 // intents applied only after every panel drew, and events handed to every
 // panel once.
 
-#include "skv/app/panel/panel_registry.h"
+#include "panel/panel_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "headless_gui.h"
-#include "main/main_layout.h"
+#include "frame_loop/main_layout.h"
 #include "platform/folder_picker.h"
-#include "shell/workspace_tab.h"
+#include "side_tabs/workspace_tab/workspace_tab.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/shell/workspace_dialog.h"
+#include "shell/workspace_dialog.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"

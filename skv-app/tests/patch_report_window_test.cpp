@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "headless_gui.h"
-#include "main/window_panel_list.h"
+#include "frame_loop/window_panel_list.h"
 #include "patch_report_fixture.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/patch_report/patch_report_window.h"
+#include "patch_report_window/patch_report_window.h"
 #include "test_support.h"
 
 namespace skv {

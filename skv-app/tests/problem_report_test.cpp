@@ -8,10 +8,11 @@
 
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/provider_keys.h"
-#include "skv/app/externals/externals.h"
+#include "skv/app/package/externals.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/headless.h"
+#include "skv/app/headless/headless.h"
 #include "skv/app/main/main_entry.h"
+#include "skv/app/headless/command_line.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/png_encoder.h"
 #include "skv/app/report/problem_report.h"

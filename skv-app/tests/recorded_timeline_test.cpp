@@ -13,7 +13,7 @@
 
 #include "event_recorder_fixture.h"
 #include "headless_gui.h"
-#include "scenarios/scenarios_tab.h"
+#include "side_tabs/scenarios_tab/scenarios_tab.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <set>
 
-#include "skv/app/canvas/recording_painter.h"
-#include "skv/app/canvas/region_paint.h"
-#include "skv/app/canvas/texture_library.h"
+#include "skv/app/paint/recording_painter.h"
+#include "skv/app/paint/region_paint.h"
+#include "skv/app/paint/texture_library.h"
 #include "skv/app/devlog/devlog.h"
 #include "skv/frame_engine/draw_list.h"
 

@@ -1,4 +1,4 @@
-#include "skv/app/canvas/region_paint.h"
+#include "skv/app/paint/region_paint.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "headless_gui.h"
-#include "main/job_results.h"
-#include "package_tab/release_tab.h"
-#include "skv/app/main/frame_loop.h"
+#include "frame_loop/job_results.h"
+#include "side_tabs/release_tab/release_tab.h"
+#include "frame_loop/frame_loop.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/package_tab/package_tab.h"
+#include "skv/app/package/package_tab.h"
 #include "skv/core/json_text_reader.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"

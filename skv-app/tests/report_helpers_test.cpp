@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/app/common/byte_size.h"
 #include "platform/file_explorer.h"
-#include "skv/app/package/zip_writer.h"
+#include "skv/app/common/zip_writer.h"
 
 namespace skv {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "../../skv-casc/tests/mini_client.h"
 #include "headless_gui.h"
-#include "main/main_layout.h"
+#include "frame_loop/main_layout.h"
 #include "platform/folder_picker.h"
 #include "setup/setup_wizard.h"
 #include "skv/app/loading/loading.h"

@@ -8,19 +8,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "canvas/list_filters.h"
+#include "side_tabs/frames_tab/list_filters.h"
 #include "canvas/window_input.h"
 #include "headless_gui.h"
-#include "main/main_layout.h"
+#include "frame_loop/main_layout.h"
 #include "platform/folder_picker.h"
 #include "theme/button_looks.h"
-#include "shell/frame_tree_tab.h"
+#include "side_tabs/frames_tab/frame_tree_tab.h"
 #include "shell/hosted_pieces.h"
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "skv/app/report/png_encoder.h"
 #include "skv/app/report/test_run.h"
-#include "shell/workspace_tab.h"
+#include "side_tabs/workspace_tab/workspace_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/package/package_records.h"
@@ -29,7 +29,7 @@
 #include "skv/lua/world/world_operations.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"
-#include "skv/app/theme/icons.h"
+#include "theme/icons.h"
 
 namespace skv {
 namespace {

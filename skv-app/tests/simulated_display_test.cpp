@@ -12,10 +12,10 @@
 #include <algorithm>
 
 #include "headless_gui.h"
-#include "skv/app/canvas/canvas_view.h"
+#include "canvas/canvas_view.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/theme/palette.h"
+#include "skv/app/common/palette.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"

@@ -6,7 +6,7 @@
 #include <cfloat>
 
 #include "headless_gui.h"
-#include "report/tests_tab.h"
+#include "side_tabs/tests_tab/tests_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "skv/app/model/app.h"
-#include "skv/app/canvas/region_paint.h"
+#include "skv/app/paint/region_paint.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/frame_engine/frame_store.h"
 #include "test_support.h"

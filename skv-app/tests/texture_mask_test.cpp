@@ -1,4 +1,4 @@
-#include "skv/app/canvas/texture_mask.h"
+#include "skv/app/paint/texture_mask.h"
 
 #include <gtest/gtest.h>
 

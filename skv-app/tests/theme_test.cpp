@@ -1,4 +1,4 @@
-#include "skv/app/theme/theme.h"
+#include "theme/theme.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <set>
 
-#include "theme/woff.h"
+#include "paint/woff.h"
 
 namespace skv {
 namespace {

@@ -1,4 +1,4 @@
-#include "skv/app/theme/themed_widgets.h"
+#include "theme/themed_widgets.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

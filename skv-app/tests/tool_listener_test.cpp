@@ -2,7 +2,7 @@
 // relay as a real child process, and the frame loop answering agents'
 // requests on the UI thread over headless toolkit frames.
 
-#include "skv/app/tool_listener/agent_requests.h"
+#include "agent_requests/agent_requests.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,20 +16,20 @@
 #include "canvas/window_input.h"
 #include "ci_skip.h"
 #include "headless_gui.h"
-#include "main/window_panel_list.h"
+#include "frame_loop/window_panel_list.h"
 #include "platform/child_process.h"
 #include "platform/loopback_socket.h"
 #include "platform/piped_child.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/agent_prompts.h"
-#include "skv/app/agent_panel/agent_sending.h"
+#include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/app/agent_tools/json_rpc.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/main/frame_loop.h"
+#include "frame_loop/frame_loop.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/panel/panel_registry.h"
+#include "panel/panel_registry.h"
 #include "skv/app/tool_listener/mcp_listener.h"
 #include "skv/core/json_text_reader.h"
 #include "source_dir.h"

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "headless_gui.h"
-#include "main/window_panel_list.h"
+#include "frame_loop/window_panel_list.h"
 #include "skv/app/model/app.h"
-#include "skv/app/panel/panel.h"
+#include "panel/panel.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"
 

@@ -4,10 +4,10 @@
 // as the frame loop does.
 
 #include "headless_gui.h"
-#include "main/main_layout.h"
-#include "main/window_panel_list.h"
+#include "frame_loop/main_layout.h"
+#include "frame_loop/window_panel_list.h"
 #include "skv/app/model/app.h"
-#include "skv/app/panel/panel_registry.h"
+#include "panel/panel_registry.h"
 
 #include <cfloat>
 

@@ -11,7 +11,7 @@
 #include "skv/app/agent/agent.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
-#include "skv/app/main/window_startup.h"
+#include "frame_loop/window_startup.h"
 #include "test_support.h"
 
 namespace skv {

@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "ci_skip.h"
-#include "main/window_shell.h"
+#include "frame_loop/window_shell.h"
 #include "platform/child_process.h"
 #include "platform/piped_child.h"
 #include "source_dir.h"
-#include "skv/app/theme/theme.h"
+#include "theme/theme.h"
 #include "skv/core/unicode_text.h"
 #include "test_support.h"
 #include "virtual_display.h"

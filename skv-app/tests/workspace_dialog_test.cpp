@@ -1,12 +1,12 @@
 // Opening a workspace, the recent list, the dialog's defaults and footer,
 // and the creation of a new addon from the dialog.
 
-#include "skv/app/shell/workspace_dialog.h"
+#include "shell/workspace_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include "headless_gui.h"
-#include "main/window_panel_list.h"
+#include "frame_loop/window_panel_list.h"
 #include "shell/workspace_dialog_parts.h"
 #include "shell/workspace_menu.h"
 #include "skv/addon_loader/addon_discovery.h"

@@ -1,11 +1,11 @@
 // The workspace listing: its order, what it leaves out, when it is built
 // again, and the Explorer's remembered folders it prunes.
 
-#include "shell/workspace_file_index.h"
+#include "side_tabs/workspace_tab/workspace_file_index.h"
 
 #include <gtest/gtest.h>
 
-#include "main/window_panel_list.h"
+#include "frame_loop/window_panel_list.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "event_recorder_fixture.h"
-#include "main/frame_windows.h"
-#include "scenarios/scenarios_tab.h"
+#include "frame_loop/frame_windows.h"
+#include "side_tabs/scenarios_tab/scenarios_tab.h"
 #include "skv/app/model/fake_player_actions.h"
 #include "skv/app/model/saved_variables_actions.h"
 #include "skv/lua/world/world_operations.h"

@@ -1,9 +1,9 @@
-#include "skv/app/package/zip_writer.h"
+#include "skv/app/common/zip_writer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "skv/app/externals/externals.h"
+#include "skv/app/package/externals.h"
 #include "skv/app/report/png_encoder.h"
 
 namespace skv {

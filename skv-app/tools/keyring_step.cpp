@@ -15,7 +15,7 @@
 
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/provider_keys.h"
-#include "skv/app/main/window_startup.h"
+#include "frame_loop/window_startup.h"
 #include "skv/app/model/app.h"
 #include "skv/app/settings/secret_store.h"
 

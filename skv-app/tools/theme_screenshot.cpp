@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "skv/app/report/png_encoder.h"
-#include "skv/app/theme/theme.h"
-#include "skv/app/theme/themed_widgets.h"
+#include "theme/theme.h"
+#include "theme/themed_widgets.h"
 
 namespace {
 

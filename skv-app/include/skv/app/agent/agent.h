@@ -15,13 +15,13 @@
 #include <variant>
 #include <vector>
 
-#include "skv/app/acp/acp.h"
+#include "skv/app/agent/acp.h"
 #include "skv/app/agent/agent_chat.h"
 #include "skv/app/agent/agent_child.h"
 #include "skv/app/agent/agent_events.h"
-#include "skv/app/agent/agent_mode.h"
+#include "skv/app/settings/agent_prefs.h"
 #include "skv/app/agent/claude_stream.h"
-#include "skv/app/agent_edits/copy_check.h"
+#include "skv/app/agent/copy_check.h"
 #include "skv/app/settings/secret_store.h"
 
 namespace skv {

@@ -9,18 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "skv/app/settings/agent_prefs.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/json_fwd.h"
 
 namespace skv {
-
-// The model and effort picked for an agent; absent means the agent's default.
-struct ModelPick {
-    std::optional<std::string> model;
-    std::optional<std::string> effort;
-
-    bool operator==(const ModelPick&) const = default;
-};
 
 struct ToolCall {
     std::string id;

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "skv/app/agent/agent_chat.h"
+#include "skv/app/settings/agent_prefs_json.h"
 #include "skv/core/json_record.h"
 
 namespace skv {
@@ -17,15 +18,6 @@ struct JsonKind<TranscriptEntry> {
     static JsonResult<TranscriptEntry> read(JsonTextReader& reader);
     static JsonResult<TranscriptEntry> read(const JsonValue& value);
     static void write(JsonWriter& writer, const TranscriptEntry& entry);
-};
-
-template <>
-struct JsonFields<ModelPick> {
-    static constexpr std::string_view kName = "ModelPick";
-    static constexpr bool kOmitAbsent = true;
-    static auto fields() {
-        return std::tuple{json_defaulted("model", &ModelPick::model), json_defaulted("effort", &ModelPick::effort)};
-    }
 };
 
 template <>

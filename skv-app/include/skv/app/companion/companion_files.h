@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace skv {
+#include "skv/app/common/app_version.h"
 
-inline constexpr std::string_view kCompanionName = "SKV_Companion";
+namespace skv {
 
 struct CarriedCompanionFile {
     std::string_view name;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "skv/app/theme/palette.h"
+#include "skv/app/common/palette.h"
 
 namespace skv {
 

@@ -1,55 +1,14 @@
 #pragma once
-// The process entry: reads the command line by hand, checks every option it
-// knows, picks one mode and turns its outcome into the exit status.
+// The process entry: checks the command line, picks the window or one of the
+// headless modes and turns its outcome into the exit status.
 
-#include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "skv/app/settings/settings_enums.h"
 #include "skv/core/result.h"
 
 namespace skv {
-
-enum class OutOfDateChoice { Unset, Load, Skip };
-
-struct CliOptions {
-    std::optional<std::string> report_json;
-    std::optional<std::string> filter;
-    std::optional<std::string> bug_report;
-    std::optional<LoadoutChoice> loadout;
-    OutOfDateChoice out_of_date = OutOfDateChoice::Unset;
-    std::optional<std::string> client;
-    std::optional<std::string> workspace;
-    bool mcp = false;
-    bool run_tests = false;
-    bool headless_check = false;
-    bool package = false;
-    bool check = false;
-};
-
-enum class CliMode { Relay, Package, McpServer, TestRun, HeadlessCheck, Window };
-
-// The port after `--mcp-connect`: decimal digits with an optional leading
-// "+", 0 to 65535.
-std::optional<std::uint16_t> parse_relay_port(const std::string& text);
-
-// Step 5: the value options in their order, stopping at the first refusal.
-Result<CliOptions, std::string> read_cli_options(const std::vector<std::string>& args);
-
-// Steps 6 to 10: the mode the options ask for, or the conflict's message.
-Result<CliMode, std::string> choose_cli_mode(const CliOptions& options);
-
-// The options and modes, one per line, as --help prints them.
-std::string cli_usage_text();
-
-// Whether the run the arguments ask for loads a world with Blizzard's UI
-// on from an install that is there, by the settings as they stand at start:
-// a test run, a check, the tool server or the window. Packaging and the
-// relay never load one.
-bool run_loads_blizzard_ui(const std::vector<std::string>& args);
 
 // The whole entry over the argument list (program path first). Lines of
 // the modes go to `out`; the caller prints an error as "Error: <message>".

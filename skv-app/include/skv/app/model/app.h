@@ -44,6 +44,7 @@
 namespace skv {
 
 struct AddonRegistry;
+struct AssetRoots;
 struct AgentState;
 struct AppLoadState;
 struct PackageTabState;
@@ -294,8 +295,10 @@ struct App {
     // The Scenarios tab's one copy of the world in memory, as its JSON text.
     std::optional<std::string> world_snapshot;
     // The window's tool listener and the agents' requests it brought that
-    // wait for a later frame; none until an agent session opens it.
-    std::unique_ptr<ToolListenerState> tool_listener;
+    // wait for a later frame; none until an agent session opens it. Only
+    // the window's code that makes it knows its parts, so it comes with the
+    // function that ends it.
+    std::unique_ptr<ToolListenerState, void (*)(ToolListenerState*)> tool_listener{nullptr, nullptr};
     // The encounter recorded in the real game that the Combat sub-tab
     // replays, and the index of its next step; never saved.
     RecordingStatus recorded_timeline = empty_recording_status();
@@ -307,6 +310,10 @@ struct App {
 
 // A time-stamped dev-log line.
 void push_dev_log(App& app, DevLogCategory category, std::string text);
+
+// The App's addons, its case-insensitive listings and its mounted storage:
+// where the game screen and the world read interface files from.
+AssetRoots asset_roots_of(const App& app);
 
 // A system line in the game's chat frame; kept in the App's own chat lines
 // when the Lua world can't show it.

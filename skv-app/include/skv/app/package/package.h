@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "skv/app/externals/externals.h"
+#include "skv/app/package/externals.h"
 #include "skv/app/package/git_state.h"
 #include "skv/app/package/package_blocks.h"
 #include "skv/app/package/package_keywords.h"
 #include "skv/app/package/package_records.h"
-#include "skv/app/package/zip_writer.h"
+#include "skv/app/common/zip_writer.h"
 #include "skv/core/result.h"
 
 namespace skv {

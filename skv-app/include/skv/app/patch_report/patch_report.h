@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "skv/app/theme/theme.h"
+#include "skv/app/common/palette.h"
 #include "skv/core/result.h"
 #include "skv/lua/callbacks/api_docs.h"
 

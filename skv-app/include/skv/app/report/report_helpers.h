@@ -1,8 +1,8 @@
 #pragma once
-// Small helpers the problem report, the patch report, the dev log's views and
-// the packager share: Lua errors grouped by their first line, a captured
-// crash as Markdown, report ids and ZIP names, byte sizes for people, and
-// showing a written file in the file manager.
+// Small helpers the problem report, the patch report and the dev log's views
+// share: Lua errors grouped by their first line, a captured crash as
+// Markdown, report ids and ZIP names, and showing a written file in the file
+// manager.
 
 #include <cstdint>
 #include <filesystem>
@@ -48,8 +48,6 @@ std::string report_zip_file_name(std::uint64_t unix_seconds);
 // The files packed in order; the caller redacts them first.
 Result<std::string, std::string> write_report_zip(const std::vector<ReportFile>& files, std::uint64_t unix_seconds);
 
-// "1023 B", "1.5 KB", "1.0 MB" (one decimal, ties to even; no unit past MB).
-std::string format_byte_size(std::uint64_t bytes);
 
 // Opens the file manager on the file; never fails and never waits.
 void show_in_explorer(const std::filesystem::path& file);

@@ -13,8 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "skv/app/agent/agent_chat.h"
-#include "skv/app/agent/agent_mode.h"
+#include "skv/app/settings/agent_prefs.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/settings/settings_enums.h"
 #include "skv/core/client_target.h"

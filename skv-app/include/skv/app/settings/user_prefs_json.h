@@ -6,7 +6,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "skv/app/agent/agent_chat_json.h"
+#include "skv/app/settings/agent_prefs_json.h"
 #include "skv/app/settings/app_records_json.h"
 #include "skv/app/settings/settings_enums_json.h"
 #include "skv/app/settings/user_prefs.h"

@@ -1,0 +1,196 @@
+#include "skv/app/editor/editor_files.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include "skv/app/agent/agent_file_rules.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/core/files.h"
+#include "skv/core/unicode_text.h"
+
+namespace skv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Equal components, or, when both exist, the same file once links and
+// relative parts are resolved.
+bool names_same_file(const fs::path& a, const fs::path& b) {
+    if (paths_equal(a, b)) return true;
+    std::error_code error;
+    const fs::path canonical_a = fs::canonical(a, error);
+    if (error) return false;
+    const fs::path canonical_b = fs::canonical(b, error);
+    if (error) return false;
+    return paths_equal(canonical_a, canonical_b);
+}
+
+std::string refusal_of(const fs::path& path) {
+    return fmt::format("{} isn't a text file SKV can open (UTF-8, under 4 MB).", path.string());
+}
+
+// The path below the workspace folder, when it lies inside it.
+std::optional<fs::path> below_folder(const fs::path& path, const fs::path& folder) {
+    if (folder.empty()) return std::nullopt;
+    auto inside = path.begin();
+    for (const fs::path& part : folder) {
+        if (part.empty()) continue;
+        while (inside != path.end() && inside->empty()) ++inside;
+        if (inside == path.end() || *inside != part) return std::nullopt;
+        ++inside;
+    }
+    fs::path rest;
+    for (; inside != path.end(); ++inside) rest /= *inside;
+    return rest;
+}
+
+std::string tab_title(const fs::path& path, const std::string& workspace) {
+    const std::optional<fs::path> below = below_folder(path, fs::path(workspace));
+    const std::string title = unicode::utf8_lossy((below && !below->empty() ? *below : path).generic_string());
+    return unicode::replace_all(title, "\\", "/");
+}
+
+fs::path absolute_or_given(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    return error ? path : absolute.lexically_normal();
+}
+
+}  // namespace
+
+EditorTab* current_editor_tab(EditorState& state) {
+    if (!state.current_tab || *state.current_tab >= state.tabs.size()) return nullptr;
+    return &state.tabs[*state.current_tab];
+}
+
+const EditorTab* current_editor_tab(const EditorState& state) {
+    if (!state.current_tab || *state.current_tab >= state.tabs.size()) return nullptr;
+    return &state.tabs[*state.current_tab];
+}
+
+bool any_unsaved_tab(const EditorState& state) {
+    return std::any_of(state.tabs.begin(), state.tabs.end(), [](const EditorTab& tab) { return tab_is_unsaved(tab); });
+}
+
+Result<std::string, std::string> read_editor_file(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(path, error)) return unexpected(refusal_of(path));
+    auto bytes = read_file_at_most(path, kMaxEditorFileBytes);
+    if (!bytes || !unicode::is_valid_utf8(*bytes)) return unexpected(refusal_of(path));
+    return std::move(*bytes);
+}
+
+void open_file_in_editor(App& app, const fs::path& path) {
+    if (app.prefs.center_view == CenterView::GameUi) app.prefs.center_view = CenterView::Split;
+    EditorState& state = app.editor;
+    for (std::size_t i = 0; i < state.tabs.size(); ++i) {
+        if (paths_equal(state.tabs[i].path, path)) {
+            state.current_tab = i;
+            return;
+        }
+    }
+    auto text = read_editor_file(path);
+    if (!text) {
+        push_dev_log(app, kEngineLine, text.error());
+        return;
+    }
+    EditorTab tab;
+    tab.path = path;
+    tab.title = tab_title(path, app.workspace_path);
+    tab.saved_text = *text;
+    tab.text = std::move(*text);
+    tab.language = source_language_of(path);
+    state.tabs.push_back(std::move(tab));
+    state.current_tab = state.tabs.size() - 1;
+    state.cursor_line = 1;
+    state.cursor_column = 1;
+}
+
+std::optional<bool> show_file_line_in_code_view(App& app, const fs::path& path, std::optional<std::uint64_t> line) {
+    const fs::path absolute = absolute_or_given(path);
+    fs::path target = path;
+    std::error_code error;
+    const fs::path workspace = fs::absolute(fs::path(app.workspace_path), error);
+    std::optional<fs::path> below;
+    if (!error && !app.workspace_path.empty()) below = below_folder(absolute, workspace.lexically_normal());
+    if (below) {
+        target = fs::path(app.workspace_path) / *below;
+    } else {
+        std::string given = path.string();
+        if (given.starts_with("\\\\?\\")) given.erase(0, 4);
+        target = fs::path(given);
+    }
+    for (const EditorTab& tab : app.editor.tabs) {
+        if (names_same_file(tab.path, target)) {
+            target = tab.path;
+            break;
+        }
+    }
+    open_file_in_editor(app, target);
+    const EditorTab* current = current_editor_tab(app.editor);
+    if (current == nullptr || !paths_equal(current->path, target)) return std::nullopt;
+    if (line) app.editor.goto_line = line;
+    return tab_is_unsaved(*current);
+}
+
+bool save_current_tab(App& app) {
+    EditorTab* tab = current_editor_tab(app.editor);
+    if (tab == nullptr) return false;
+    // Through a temporary file and a rename, so a crash mid-save never
+    // leaves half a file.
+    auto written = replace_file_bytes(tab->path, tab->text);
+    if (!written) {
+        push_dev_log(app, kLuaErrorLine, fmt::format("Could not save {}: {}", tab->path.string(), written.error().message));
+        return false;
+    }
+    tab->saved_text = tab->text;
+    tab->changed_on_disk = false;
+    app.recent_own_saves.push_back({tab->path, std::chrono::steady_clock::now()});
+    const std::string title = tab->title;
+    push_dev_log(app, kWorkspaceLine, fmt::format("Saved {}.", title));
+    if (app.world && app.load) request_reload(app, fmt::format("Saved {} in the editor", title));
+    return true;
+}
+
+void request_close_tab(EditorState& state, std::size_t index) {
+    if (index >= state.tabs.size()) return;
+    if (tab_is_unsaved(state.tabs[index])) {
+        state.pending_close = index;
+        return;
+    }
+    close_tab(state, index);
+}
+
+void close_tab(EditorState& state, std::size_t index) {
+    if (index >= state.tabs.size()) return;
+    state.tabs.erase(state.tabs.begin() + static_cast<std::ptrdiff_t>(index));
+    if (state.tabs.empty() || !state.current_tab) {
+        state.current_tab.reset();
+    } else if (*state.current_tab > index) {
+        --*state.current_tab;
+    } else if (*state.current_tab == index) {
+        state.current_tab = std::min(index, state.tabs.size() - 1);
+    }
+    if (state.pending_close && *state.pending_close >= state.tabs.size()) state.pending_close.reset();
+}
+
+void check_file_changed_on_disk(EditorState& state, const fs::path& path) {
+    for (EditorTab& tab : state.tabs) {
+        if (!names_same_file(tab.path, path)) continue;
+        auto text = read_editor_file(tab.path);
+        if (!text || *text == tab.saved_text) continue;
+        if (tab_is_unsaved(tab)) {
+            tab.changed_on_disk = true;
+            continue;
+        }
+        tab.saved_text = *text;
+        tab.text = std::move(*text);
+    }
+}
+
+}  // namespace skv

@@ -1,0 +1,160 @@
+#include "skv/app/headless/headless.h"
+#include "common/cli_support.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+
+#include "skv/app/loading/loading.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/app/agent_tools/app_tool_host.h"
+#include "skv/app/agent_tools/mcp_server.h"
+#include "skv/app/settings/app_records.h"
+#include "skv/app/settings/record_files.h"
+#include "skv/app/report/problem_report.h"
+#include "skv/app/report/test_run.h"
+#include "skv/casc/install_discovery.h"
+#include "skv/frame_engine/anchor_layout.h"
+#include "skv/lua/world/world.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+HeadlessOptions headless_options(const CliOptions& options) {
+    return {options.workspace, options.loadout, options.out_of_date, options.client, FirstLoad::Run};
+}
+
+std::optional<fs::path> bug_report_path(const CliOptions& options) {
+    if (!options.bug_report) return std::nullopt;
+    return fs::path(*options.bug_report);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options,
+                                                       std::FILE* err) {
+    std::unique_ptr<App> app = new_app_state(data_dir, options.client, options.workspace, options.first_load);
+    if (app->found_at_start.settings_warning) print_line(err, *app->found_at_start.settings_warning);
+    if (options.loadout) {
+        if (options.loadout->kind == LoadoutChoice::Kind::Saved) {
+            const std::vector<SavedLoadout> saved = list_saved_loadouts(*app->load->loadouts_folder);
+            const bool found = std::any_of(saved.begin(), saved.end(), [&](const SavedLoadout& loadout) {
+                return loadout.name == options.loadout->saved_name;
+            });
+            if (!found) {
+                std::string names;
+                for (const SavedLoadout& loadout : saved) names += (names.empty() ? "" : ", ") + loadout.name;
+                return unexpected(fmt::format("--loadout: no saved loadout '{}' for {} (saved: {}; built in: "
+                                              "character, all, workspace)",
+                                              options.loadout->saved_name, client_display_name(app->client_target),
+                                              names.empty() ? "none" : names));
+            }
+        }
+        app->load->session_loadout = *options.loadout;
+        app->load->loadout_choice = *options.loadout;
+    }
+    if (options.out_of_date == OutOfDateChoice::Load) app->world->set_session_cvar_value("checkAddonVersion", "0");
+    if (options.out_of_date == OutOfDateChoice::Skip) app->world->set_session_cvar_value("checkAddonVersion", "1");
+    return app;
+}
+
+Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOptions& options, std::FILE* out,
+                                         std::FILE* err) {
+    // The run reloads at once, into a new state of its own; that load alone
+    // is reported, so the headless application's first load is skipped.
+    HeadlessOptions headless = headless_options(options);
+    headless.first_load = FirstLoad::Skip;
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless, err));
+    print_line(out, "Client: " + app->install.mount_status);
+    const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
+    SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
+
+    print_line(out, fmt::format("Loadout: {} ({} addon(s) loaded)", report.loadout, report.loaded_addons.size()));
+    for (const NotLoadingPair& pair : report.not_loading) {
+        print_line(out, fmt::format("  NOT LOADED: {} ({})", pair.addon, pair.reason));
+    }
+    for (const std::string& error : report.load_errors) print_line(out, "  LOAD ERROR: " + error);
+    for (const TestResult& test : report.tests) {
+        if (!test.message.value) {
+            print_line(out, "  PASS: " + test.name);
+        } else {
+            print_line(out, "  FAIL: " + test.name + " -> " + *test.message.value);
+        }
+    }
+    print_line(out, fmt::format("SKV CLI Addon Test Runner: {} passed, {} failed (VM Gen #{}, reload {:.2f}ms, {} "
+                                "unimplemented API call site(s), {} UI definition warning(s))",
+                                report.passed, report.failed, report.vm_generation, report.vm_reload_ms,
+                                report.unimplemented_api_warnings.size(), report.ui_definition_warnings.size()));
+    if (report.blizzard_ui_errors + report.blizzard_ui_warnings > 0) {
+        print_line(out, fmt::format("  Blizzard UI (from the install): {} error(s) and {} warning(s) in Blizzard's "
+                                    "own code, not counted against the addon",
+                                    report.blizzard_ui_errors, report.blizzard_ui_warnings));
+    }
+
+    if (options.report_json) {
+        const fs::path path(*options.report_json);
+        std::error_code ec;
+        if (path.has_parent_path()) {
+            fs::create_directories(path.parent_path(), ec);
+            if (ec) return unexpected(fmt::format("SKV couldn't create the folder of {}: {}", *options.report_json,
+                                                  ec.message()));
+        }
+        const std::string text = write_run_report_json(report);
+        auto written = write_file_atomically(path, text);
+        if (!written) return unexpected(written.error().text());
+        print_line(out, "Wrote JSON test report to " + *options.report_json);
+    }
+
+    // The run writes all it writes above; the process ends with the app.
+    app->world->vm().skip_close_on_destroy();
+    if (!report.load_errors.empty()) return unexpected(fmt::format("{} addon load error(s)", report.load_errors.size()));
+    if (report.failed > 0) return unexpected(fmt::format("{} addon test(s) failed", report.failed));
+    if (report.passed > 0) return {};
+    if (!options.filter) return unexpected(std::string("no addon tests were registered via C_SKV.RegisterTest"));
+    return unexpected(fmt::format("no addon test's name or file contains --filter '{}'", *options.filter));
+}
+
+Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, const CliOptions& options,
+                                                  std::FILE* out, std::FILE* err) {
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
+    print_line(out, "Client: " + app->install.mount_status);
+    auto laid_out = layout_all_frames(app->frames);
+    if (!laid_out) return unexpected(laid_out.error().text());
+    request_reload(*app, "Headless Verification Check");
+    SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
+    // The check reports load errors without failing on them; but a workspace
+    // with no addon it could read has nothing to check, and saying OK there
+    // would hide the very fault the check exists to find.
+    if (first_workspace_addon(*app) == nullptr) {
+        const std::string workspace = app->workspace_path.empty() ? std::string("(none)") : app->workspace_path;
+        const std::string why = app->addon_scan_error
+                                    ? *app->addon_scan_error
+                                    : std::string("neither it nor any folder in it holds a .toc file");
+        return unexpected(fmt::format("The workspace '{}' holds no addon SKV can read: {}", workspace, why));
+    }
+    for (const std::string& error : app->load->load_errors) print_line(out, "  LOAD ERROR: " + error);
+    print_line(out, fmt::format("SKV Headless Check OK: {} frames topologically sorted, {} addons loaded, VM Gen #{} "
+                                "({:.2f}ms)",
+                                laid_out->size(), count_enabled_addons(app->load->registry),
+                                app->world->vm_generation(), app->world->vm_reload_ms()));
+    return {};
+}
+
+Result<void, std::string> run_mcp_mode(const fs::path& data_dir, const CliOptions& options, std::FILE* err) {
+    std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
+    std::cerr << "SKV MCP server (" << app->install.mount_status << "): " << workspace_addon_name(*app) << std::endl;
+    // Clients reload on every save and wait for the answer.
+    set_up_reloads_ahead(*app);
+    std::unique_ptr<ToolHost> host = make_app_tool_host(*app);
+    std::unique_ptr<AgentGuide> guide = make_embedded_agent_guide();
+    std::ios::sync_with_stdio(false);
+    // The reader thread may outlive the server while it waits for a line, so
+    // the stream is shared and never deleted.
+    std::shared_ptr<std::istream> input(&std::cin, [](std::istream*) {});
+    return serve_mcp(*host, *guide, input, std::cout, std::cerr);
+}
+
+}  // namespace skv

@@ -1,0 +1,164 @@
+#pragma once
+// The game screen's repaint: the central view's canvas with the simulated
+// monitor on it, the frames laid out and painted on that monitor every
+// window frame, and the pointer handed to the frames' scripts. Only the
+// view and the state below outlive a repaint; everything else is worked out
+// again from the frame store and the Lua world each time.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas_input.h"
+#include "canvas/font_string.h"
+#include "canvas/imgui_painter.h"
+#include "skv/app/paint/painter.h"
+#include "skv/app/common/geometry.h"
+#include "skv/app/common/palette.h"
+#include "skv/core/display_settings.h"
+#include "skv/lua/frames/locked_font_measurer.h"
+
+namespace skv {
+
+class FrameLayoutDag;
+class TextureLibrary;
+struct DevLog;
+struct PanelContext;
+
+namespace lua {
+class World;
+}
+
+// A dot grid as paint_dot_grid paints it.
+struct DotGrid {
+    Rect rect;
+    Vec2 origin;
+    float spacing = 0.0f;
+    Rgba colour;
+};
+
+// What the game screen panel keeps beside its view.
+struct GameScreenState {
+    explicit GameScreenState(lua::RwStore<FontStore> fonts) : measurer(std::move(fonts)) {}
+
+    CanvasInputState input;
+    FontStringState text;
+    // Layout keeps its answers between repaints only while they come from
+    // the same measurer, so there is one for the life of the window.
+    lua::LockedFontMeasurer measurer;
+    // The layout shown before the view's last one, whose entries the next
+    // layout takes over.
+    LayoutResult spare_layout;
+    GlyphAtlas glyph_atlas;
+    // The toolbar's UI scale field's text while it is edited.
+    std::optional<std::string> ui_scale_edit;
+    // Set by the window: the draw callback that switches the renderer to
+    // premultiplied blending, and the upload of the glyph atlas (made once,
+    // its pixels replaced when its revision changes). Without them the
+    // canvas is drawn but no frame is painted.
+    DrawCallback premultiplied_blend = nullptr;
+    std::function<TextureHandle(const GlyphAtlas& atlas)> sync_glyph_atlas;
+    // Set by the window: adds to the list, under its current clip, a dot
+    // grid drawn from a picture the renderer keeps while the grid, the clip
+    // and the window's pixels stay the same. The grids' thousands of tiny
+    // quads cost a software renderer more than a tenth of an idle frame; a
+    // kept picture is one quad. Without it the grids are painted as quads.
+    std::function<void(ImDrawList& list, const DotGrid& grid)> add_kept_dot_grid;
+    // Seconds after which the screen wants another window frame without
+    // input; taken by the frame loop.
+    std::optional<double> repaint_after;
+};
+
+// The frame store lent out of the model for the painting of one repaint:
+// an empty store stands in the model meanwhile, and the store goes back home
+// on every way out of the scope, so nothing that paints can lose it.
+class FrameStoreLoan {
+public:
+    explicit FrameStoreLoan(FrameLayoutDag& home);
+    ~FrameStoreLoan();
+    FrameStoreLoan(const FrameStoreLoan&) = delete;
+    FrameStoreLoan& operator=(const FrameStoreLoan&) = delete;
+
+    const FrameLayoutDag& store() const { return store_; }
+
+private:
+    FrameLayoutDag& home_;
+    FrameLayoutDag store_;
+};
+
+// UIParent's size in UI units for the display: 768 / UI scale high (the
+// scale at least 0.01) and as wide as the display's aspect makes it, a
+// display side of 0 pixels counting as 1.
+struct UiSize {
+    float width = 0.0f;
+    float height = 0.0f;
+};
+UiSize ui_size_of(const DisplaySettings& display);
+
+// The names to lay out: the shown ids followed by every name of the store,
+// kept when the store holds the record and it is effectively shown, sorted
+// by their bytes without duplicates.
+std::vector<std::string> visible_layout_set(const FrameLayoutDag& store, const std::vector<std::string>& shown_ids);
+
+// Syncs the visible frames from the Lua world (none before the first load)
+// into the store and lays out the visible set, measuring text with the
+// measurer when there is one. The answer is built in `recycled` (see
+// layout_frames).
+LayoutResult layout_visible_frames(lua::World* world, FrameLayoutDag& store, TextMeasurer* measurer, float ui_width,
+                                   float ui_height, LayoutResult recycled = {});
+
+// The monitor's drop shadow on the canvas, painted only where the opaque
+// monitor drawn over it leaves it in sight.
+void paint_monitor_shadow(ImDrawList& list, const Rect& canvas, const Rect& screen_rect);
+
+// Points first..last of the circle divided into 96 steps; empty when
+// last < first.
+std::vector<Vec2> circle_points(Vec2 centre, float radius, int first, int last);
+
+// Text of the game screen painted through a Painter: glyph quads from the
+// atlas and inline images from the texture library.
+class GameTextPainter final : public TextPainter {
+public:
+    GameTextPainter(const Painter& painter, GlyphAtlas& atlas, TextureHandle atlas_texture, TextureLibrary* textures,
+                    DevLog& log, float pixels_per_point)
+        : painter_(painter),
+          atlas_(atlas),
+          atlas_texture_(atlas_texture),
+          textures_(textures),
+          log_(log),
+          pixels_per_point_(pixels_per_point) {}
+
+    void add_text(const TextGalley& galley, Vec2 position, std::optional<Rgba> override_color, float angle,
+                  std::optional<Rect> clip) override;
+    Result<void, std::string> add_image(std::string_view texture, Rect rect, Rect uv, Rgba tint) override;
+    void add_line(Vec2 from, Vec2 to, float width, Rgba color) override;
+
+private:
+    Painter painter_;
+    GlyphAtlas& atlas_;
+    TextureHandle atlas_texture_;
+    TextureLibrary* textures_;
+    DevLog& log_;
+    float pixels_per_point_;
+};
+
+// The model's two switches the screen reads, as this frame has them: the
+// toolbar flips them for the canvas below it at once, and the model by an
+// intent.
+struct ScreenToggles {
+    bool inspect_mode = false;
+    bool show_anchors = false;
+};
+
+// The game screen in the current toolkit window: the toolbar strip and its
+// rule, one repaint of the canvas below them, then the frame that an
+// inspect click picked is selected and a saved view handed to the
+// settings. The context must drive the world (have `live`).
+void game_screen(PanelContext& context, CanvasState& view, GameScreenState& screen);
+
+// One repaint of the canvas; the frame an inspect click picked, if any.
+std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view, GameScreenState& screen,
+                                       ScreenToggles toggles);
+
+}  // namespace skv

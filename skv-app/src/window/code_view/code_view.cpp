@@ -1,0 +1,856 @@
+#include "code_view/code_view.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "code_view/language_look.h"
+#include "theme/shell_paint.h"
+#include "skv/app/agent/acp.h"
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent/agent_file_rules.h"
+#include "skv/app/agent/agent_context.h"
+#include "skv/app/editor/editor_files.h"
+#include "skv/app/report/report_helpers.h"
+#include "skv/app/model/app.h"
+#include "shell/dialog_pieces.h"
+#include "theme/themed_widgets.h"
+#include "skv/core/unicode_text.h"
+#include "theme/button_looks.h"
+
+namespace skv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kHeaderHeight = 34.0f;
+constexpr float kBreadcrumbHeight = 24.0f;
+constexpr float kMarginLeft = 62.0f;
+constexpr float kMarginRight = 32.0f;
+constexpr float kMarginTop = 6.0f;
+constexpr float kMarginBottom = 120.0f;
+constexpr FontId kEditorFont{FontFamily::Monospace, 12.5f};
+constexpr FontId kLineNumberFont{FontFamily::Monospace, 11.5f};
+// Tabs show as far as the next multiple of this many columns.
+constexpr std::size_t kTabColumns = 4;
+
+constexpr const char* kCloseGlyph = "\xEE\x93\xB6";         // x
+constexpr const char* kSideBySideGlyph = "\xEE\x96\xA2";    // split vertical
+constexpr const char* kStackedGlyph = "\xEE\x95\x86";       // split horizontal
+constexpr const char* kCodeLeftGlyph = "\xEE\x82\xA0";      // arrow left
+constexpr const char* kCodeTopGlyph = "\xEE\x82\x98";       // arrow up
+constexpr const char* kSeparatorGlyph = "\xEE\x84\xBA";     // caret right
+constexpr const char* kEmptyGlyph = "\xEE\x86\xBC";         // code
+constexpr const char* kExplorerGlyph = "\xEE\x9C\x90";      // files
+constexpr const char* kUnsavedDotGlyph = "\xEE\x86\x8A";    // dot (fill font)
+
+using shell::font_of;
+using shell::paint_text;
+using shell::text_size;
+
+bool key_pressed(int key) { return ImGui::IsKeyPressed(key); }
+
+void consume_key_press(int key) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[key] = false;
+    io.KeysDownDuration[key] = -1.0f;
+}
+
+ButtonStyle header_button_style() {
+    ButtonStyle style = subtle_button_style();
+    style.icon_font = {FontFamily::Proportional, 15.0f};
+    style.height = 26;
+    style.padding = 0;
+    return style;
+}
+
+std::size_t char_length(std::string_view line, std::size_t at) {
+    const unicode::Utf8Sequence sequence = unicode::read_utf8_sequence(line, at);
+    return sequence.complete ? sequence.length : 1;
+}
+
+// The visible column (tabs widened) of the byte `offset` of a line.
+std::size_t visual_column(std::string_view line, std::size_t offset) {
+    std::size_t column = 0;
+    for (std::size_t at = 0; at < offset && at < line.size(); at += char_length(line, at)) {
+        column = line[at] == '\t' ? (column / kTabColumns + 1) * kTabColumns : column + 1;
+    }
+    return column;
+}
+
+// The byte offset in the line nearest to a visible column, or with
+// `under` the offset of the character drawn at that column.
+std::size_t offset_at_visual_column(std::string_view line, float column, bool under = false) {
+    std::size_t at = 0;
+    std::size_t current = 0;
+    while (at < line.size() && line[at] != '\r') {
+        const std::size_t next_column = line[at] == '\t' ? (current / kTabColumns + 1) * kTabColumns : current + 1;
+        const float edge = under ? static_cast<float>(next_column)
+                                 : (static_cast<float>(current) + static_cast<float>(next_column)) / 2.0f;
+        if (column < edge) break;
+        current = next_column;
+        at += char_length(line, at);
+    }
+    return at;
+}
+
+// The start offset of every line; one more entry than line feeds.
+std::vector<std::size_t> line_starts_of(std::string_view text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1))
+        starts.push_back(at + 1);
+    return starts;
+}
+
+std::size_t line_end_of(std::string_view text, const std::vector<std::size_t>& starts, std::size_t line) {
+    return line + 1 < starts.size() ? starts[line + 1] - 1 : text.size();
+}
+
+std::size_t line_of_offset(const std::vector<std::size_t>& starts, std::size_t offset) {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+}
+
+// Draws one line's text in its colours, tabs widened, carriage returns not
+// drawn.
+void paint_line(ImDrawList* painter, ImFont* font, ImVec2 origin, float char_width, std::string_view text,
+                std::size_t begin, std::size_t end, const std::vector<ColourRun>& runs) {
+    auto run = std::upper_bound(runs.begin(), runs.end(), begin,
+                                [](std::size_t offset, const ColourRun& r) { return offset < r.end; });
+    std::size_t column = 0;
+    std::size_t position = begin;
+    while (position < end) {
+        const Rgba colour = run != runs.end() ? run->colour : source_colours::kPlain;
+        const std::size_t piece_end = run != runs.end() ? std::min(end, run->end) : end;
+        std::size_t at = position;
+        while (at < piece_end) {
+            std::size_t stop = at;
+            while (stop < piece_end && text[stop] != '\t' && text[stop] != '\r') ++stop;
+            if (stop > at) {
+                const float x = origin.x + static_cast<float>(column) * char_width;
+                painter->AddText(font, kEditorFont.size, ImVec2(x, origin.y), colour.packed(), text.data() + at,
+                                 text.data() + stop);
+                column += char_count_before(text.substr(at, stop - at), stop - at);
+            }
+            if (stop < piece_end) {
+                column = text[stop] == '\t' ? (column / kTabColumns + 1) * kTabColumns : column + 1;
+                ++stop;
+            }
+            at = stop;
+        }
+        position = piece_end;
+        if (run != runs.end()) ++run;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the keys of this frame did to the focused editor's copy of the text.
+struct KeyOutcome {
+    bool text_changed = false;
+    bool caret_moved = false;
+};
+
+std::string line_break_at(std::string_view text, std::size_t caret) {
+    const std::size_t line_feed = text.find('\n', caret);
+    return line_feed != std::string_view::npos && line_feed > 0 && text[line_feed - 1] == '\r' ? "\r\n" : "\n";
+}
+
+KeyOutcome read_editor_keys(std::string& text, EditorMemory& memory, std::int64_t page_rows) {
+    ImGuiIO& io = ImGui::GetIO();
+    const bool command = io.KeyCtrl || io.KeySuper;
+    const bool shift = io.KeyShift;
+    KeyOutcome outcome;
+    const std::string before_text = text;
+    const TextCursor before_cursor = memory.cursor;
+    struct Motion {
+        int key;
+        CaretMotion plain;
+        CaretMotion with_command;
+    };
+    for (const Motion& motion : {Motion{GLFW_KEY_LEFT, CaretMotion::Left, CaretMotion::WordLeft},
+                                 Motion{GLFW_KEY_RIGHT, CaretMotion::Right, CaretMotion::WordRight},
+                                 Motion{GLFW_KEY_UP, CaretMotion::Up, CaretMotion::Up},
+                                 Motion{GLFW_KEY_DOWN, CaretMotion::Down, CaretMotion::Down},
+                                 Motion{GLFW_KEY_HOME, CaretMotion::LineStart, CaretMotion::TextStart},
+                                 Motion{GLFW_KEY_END, CaretMotion::LineEnd, CaretMotion::TextEnd}}) {
+        if (key_pressed(motion.key)) move_caret(text, memory, command ? motion.with_command : motion.plain, shift);
+    }
+    if (key_pressed(GLFW_KEY_PAGE_UP)) move_lines(text, memory, -page_rows, shift);
+    if (key_pressed(GLFW_KEY_PAGE_DOWN)) move_lines(text, memory, page_rows, shift);
+    if (key_pressed(GLFW_KEY_BACKSPACE)) delete_backward(text, memory);
+    if (key_pressed(GLFW_KEY_DELETE)) delete_forward(text, memory);
+    if (key_pressed(GLFW_KEY_ENTER) || key_pressed(GLFW_KEY_KP_ENTER)) insert_text(text, memory, line_break_at(text, memory.cursor.caret));
+    if (key_pressed(GLFW_KEY_TAB) && !command) insert_text(text, memory, "\t");
+    if (command) {
+        if (key_pressed(GLFW_KEY_A)) select_all(text, memory);
+        if ((key_pressed(GLFW_KEY_C) || key_pressed(GLFW_KEY_X)) && memory.cursor.has_selection()) {
+            ImGui::SetClipboardText(std::string(selected_text(text, memory.cursor)).c_str());
+            if (key_pressed(GLFW_KEY_X)) delete_backward(text, memory);
+        }
+        if (key_pressed(GLFW_KEY_V)) {
+            if (const char* pasted = ImGui::GetClipboardText(); pasted != nullptr && *pasted != '\0') {
+                insert_text(text, memory, unicode::utf8_lossy(pasted));
+            }
+        }
+        if (key_pressed(GLFW_KEY_Z)) shift ? redo_edit(text, memory) : undo_edit(text, memory);
+        if (key_pressed(GLFW_KEY_Y)) redo_edit(text, memory);
+    } else {
+        std::string typed;
+        for (ImWchar c : io.InputQueueCharacters) {
+            if (c < 0x20 || c == 0x7F) continue;
+            unicode::append_code_point(typed, static_cast<char32_t>(c));
+        }
+        // Each character is its own key, so typing merges into one undo step.
+        for (std::size_t at = 0; at < typed.size();) {
+            const std::size_t length = char_length(typed, at);
+            insert_text(text, memory, std::string_view(typed).substr(at, length));
+            at += length;
+        }
+    }
+    io.InputQueueCharacters.resize(0);
+    outcome.text_changed = text != before_text;
+    outcome.caret_moved = outcome.text_changed || memory.cursor != before_cursor;
+    return outcome;
+}
+
+}  // namespace
+
+CodeViewPanel::CodeViewPanel() { look_.place = PanelPlace::CodeView; }
+
+const std::vector<GutterMarker>& CodeViewPanel::markers_for(const App& app, const std::string& title) {
+    if (marker_cache_.revision != app.dev_log.revision || marker_cache_.title != title) {
+        marker_cache_ = {app.dev_log.revision, title,
+                         collect_gutter_markers(app.dev_log, workspace_folder_name(app.workspace_path), title)};
+    }
+    return marker_cache_.markers;
+}
+
+const CodeEditorFile* CodeViewPanel::file_state(const std::string& path) const {
+    auto found = files_.find(path);
+    return found == files_.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+// The header's layout buttons, right to left; answers the width they take.
+float draw_header_buttons(const UserPrefs& prefs, PanelIntents& intents, ImVec2 min, float width) {
+    const ButtonStyle style = header_button_style();
+    const bool split = prefs.center_view == CenterView::Split;
+    bool stacked = prefs.split_stacked;
+    float right = min.x + width - 6.0f;
+    const float top = min.y + (kHeaderHeight - 26.0f) / 2.0f;
+    auto button = [&](const char* id, const char* glyph, const char* tooltip) {
+        right -= 26.0f;
+        ImGui::SetCursorScreenPos(ImVec2(right, top));
+        ImGui::PushID(id);
+        const Response response = styled_button(glyph, "", style, 26.0f);
+        ImGui::PopID();
+        if (response.hovered) ImGui::SetTooltip("%s", tooltip);
+        return response.clicked;
+    };
+    if (button("close", kCloseGlyph, "Close the code view")) {
+        intents.edit_prefs([](UserPrefs& edited) { edited.center_view = CenterView::GameUi; });
+    }
+    if (split) {
+        if (button("orientation", stacked ? kStackedGlyph : kSideBySideGlyph, "Toggle split orientation")) {
+            stacked = !stacked;
+            intents.edit_prefs([stacked](UserPrefs& edited) { edited.split_stacked = stacked; });
+        }
+        const char* tooltip = !stacked ? (prefs.code_first ? "Move code to the right" : "Move code to the left")
+                                       : (prefs.code_first ? "Move code to the bottom" : "Move code to the top");
+        if (button("side", stacked ? kCodeTopGlyph : kCodeLeftGlyph, tooltip)) {
+            intents.edit_prefs([](UserPrefs& edited) { edited.code_first = !edited.code_first; });
+        }
+    }
+    return min.x + width - right;
+}
+
+// The strip of tabs: a click on a tab makes it current, one on its close
+// button asks to close it; both are applied after the strip is drawn.
+void draw_tab_strip(const EditorState& state, PanelIntents& intents, ImVec2 min, ImVec2 size) {
+    ImGui::SetCursorScreenPos(min);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+    ImGui::BeginChild("##skv_code_tabs", size, false,
+                      ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    std::optional<std::size_t> selected;
+    std::optional<std::size_t> closed;
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    for (std::size_t i = 0; i < state.tabs.size(); ++i) {
+        const EditorTab& tab = state.tabs[i];
+        const bool current = state.current_tab == i;
+        const bool unsaved = tab_is_unsaved(tab);
+        const LanguageLook look = language_look(tab.language);
+        const std::string name = unicode::utf8_lossy(tab.path.filename().string());
+        const FontId icon_font{FontFamily::Proportional, 13.0f};
+        const FontId name_font{FontFamily::Proportional, 12.0f};
+        const float icon_width = text_size(icon_font, look.glyph).x;
+        const float label_width = icon_width + 7.0f + text_size(name_font, name).x;
+        const float width = label_width + 44.0f;
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const ImVec2 end(at.x + width, at.y + kHeaderHeight);
+        ImGui::PushID(static_cast<int>(i));
+        const bool clicked = ImGui::InvisibleButton("##skv_tab", ImVec2(width, kHeaderHeight));
+        const bool tab_hovered = ImGui::IsItemHovered();
+        painter->AddRectFilled(at, end, (current ? palette::kDeepest : palette::kPanel).packed());
+        painter->AddLine(ImVec2(end.x - 0.5f, at.y), ImVec2(end.x - 0.5f, end.y), palette::kBorder.packed());
+        if (current) {
+            painter->AddRectFilled(at, ImVec2(end.x, at.y + 2.0f), palette::kAccent.packed());
+        } else {
+            painter->AddLine(ImVec2(at.x, end.y - 0.5f), ImVec2(end.x, end.y - 0.5f), palette::kBorder.packed());
+        }
+        const float middle = at.y + kHeaderHeight / 2.0f;
+        paint_text(painter, ImVec2(at.x + 12.0f, middle - icon_font.size / 2.0f), icon_font, look.colour, look.glyph);
+        paint_text(painter, ImVec2(at.x + 12.0f + icon_width + 7.0f, middle - name_font.size / 2.0f), name_font,
+                   current ? palette::kText : palette::kMutedText, name);
+        const ImVec2 close_centre(end.x - 16.0f, middle);
+        ImGui::SetCursorScreenPos(ImVec2(close_centre.x - 10.0f, close_centre.y - 10.0f));
+        ImGui::PushID("skv_tab_close");
+        const bool close_clicked = ImGui::InvisibleButton("##close", ImVec2(20.0f, 20.0f));
+        ImGui::PopID();
+        const bool close_hovered = ImGui::IsItemHovered();
+        if (close_hovered) {
+            painter->AddRectFilled(ImVec2(close_centre.x - 10.0f, close_centre.y - 10.0f),
+                                   ImVec2(close_centre.x + 10.0f, close_centre.y + 10.0f), palette::kBorder.packed(), 3.0f);
+            ImGui::SetTooltip(unsaved ? "Unsaved \xC2\xB7 close" : "Close");
+        } else if (tab_hovered) {
+            ImGui::SetTooltip("%s", tab.title.c_str());
+        }
+        const bool dot = unsaved && !close_hovered;
+        const FontId glyph_font = dot ? FontId{FontFamily::PhosphorFill, 8.0f} : FontId{FontFamily::Proportional, 12.0f};
+        const char* glyph = dot ? kUnsavedDotGlyph : kCloseGlyph;
+        const ImVec2 glyph_size = text_size(glyph_font, glyph);
+        paint_text(painter, ImVec2(close_centre.x - glyph_size.x / 2.0f, close_centre.y - glyph_size.y / 2.0f), glyph_font,
+                   palette::kMutedText, glyph);
+        ImGui::PopID();
+        ImGui::SetCursorScreenPos(ImVec2(end.x, at.y));
+        if (close_clicked) {
+            closed = i;
+        } else if (clicked) {
+            selected = i;
+        }
+    }
+    ImGui::Dummy(ImVec2(0, 0));
+    ImGui::EndChild();
+    ImGui::PopStyleVar(2);
+    if (selected) intents.command([index = *selected](App& app) {
+        if (index < app.editor.tabs.size()) app.editor.current_tab = index;
+    });
+    if (closed) intents.command([index = *closed](App& app) { request_close_tab(app.editor, index); });
+}
+
+void draw_breadcrumb(const EditorTab& tab, ImVec2 min, float width) {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const ImVec2 max(min.x + width, min.y + kBreadcrumbHeight);
+    painter->AddLine(ImVec2(min.x, max.y - 0.5f), ImVec2(max.x, max.y - 0.5f), palette::kFaint.packed());
+    const FontId segment_font{FontFamily::Proportional, 11.5f};
+    const FontId separator_font{FontFamily::Proportional, 10.0f};
+    const float middle = min.y + kBreadcrumbHeight / 2.0f;
+    const std::vector<std::string> segments = unicode::split(tab.title, '/');
+    float x = min.x + 14.0f;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (i > 0) {
+            x += 5.0f;
+            paint_text(painter, ImVec2(x, middle - separator_font.size / 2.0f), separator_font, palette::kFaintText,
+                       kSeparatorGlyph);
+            x += text_size(separator_font, kSeparatorGlyph).x + 5.0f;
+        }
+        const bool last = i + 1 == segments.size();
+        paint_text(painter, ImVec2(x, middle - segment_font.size / 2.0f), segment_font,
+                   last ? palette::kText : palette::kMutedText, segments[i]);
+        x += text_size(segment_font, segments[i]).x;
+    }
+    const FontId state_font{FontFamily::Proportional, 11.0f};
+    std::string_view notice;
+    Rgba colour = palette::kText;
+    if (tab.changed_on_disk) {
+        notice = "Changed on disk \xC2\xB7 Ctrl+S overwrites it";
+        colour = palette::kError;
+    } else if (tab_is_unsaved(tab)) {
+        notice = "Unsaved \xC2\xB7 Ctrl+S saves & hot reloads";
+        colour = palette::kWarning;
+    }
+    if (!notice.empty()) {
+        const float notice_width = text_size(state_font, notice).x;
+        paint_text(painter, ImVec2(max.x - 14.0f - notice_width, middle - state_font.size / 2.0f), state_font, colour,
+                   notice);
+    }
+}
+
+void draw_empty_state(PanelIntents& intents) {
+    const float available = ImGui::GetContentRegionAvail().y;
+    const float space = std::round(std::clamp(available * 0.3f, 12.0f, 200.0f) * 32.0f) / 32.0f;
+    const float width = ImGui::GetContentRegionAvail().x;
+    const float left = ImGui::GetCursorPosX();
+    ImGui::Dummy(ImVec2(0, space));
+    auto centred = [&](float item_width) { ImGui::SetCursorPosX(left + std::max(0.0f, (width - item_width) / 2.0f)); };
+    const FontId glyph_font{FontFamily::Proportional, 32.0f};
+    centred(text_size(glyph_font, kEmptyGlyph).x);
+    themed_label(glyph_font, palette::kStrongBorder, kEmptyGlyph);
+    const FontId label_font{FontFamily::Proportional, 12.5f};
+    centred(text_size(label_font, "No file open").x);
+    themed_label(label_font, palette::kMutedText, "No file open");
+    ImGui::Dummy(ImVec2(0, 4));
+    ButtonStyle style;
+    style.label_font = {FontFamily::Proportional, 12.0f};
+    style.icon_font = {FontFamily::Proportional, 14.0f};
+    style.fill = palette::kHovered;
+    style.hover_fill = palette::kHovered;
+    style.border = palette::kStrongBorder;
+    style.hover_border = palette::kStrongBorder;
+    style.text = palette::kText;
+    style.hover_text = palette::kText;
+    style.height = 28;
+    style.padding = 8;
+    style.corner_radius = 3;
+    centred(styled_button_width(text_size(style.icon_font, kExplorerGlyph).x + 5.0f +
+                                    text_size(style.label_font, "Open Explorer").x,
+                                style.padding, 0.0f));
+    if (styled_button(kExplorerGlyph, "Open Explorer", style, 0.0f).clicked) intents.show_side_tab(SidePanelTab::Explorer);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kEditingKeys[] = {GLFW_KEY_LEFT,  GLFW_KEY_RIGHT,     GLFW_KEY_UP,        GLFW_KEY_DOWN,
+                                GLFW_KEY_HOME,  GLFW_KEY_END,       GLFW_KEY_PAGE_UP,   GLFW_KEY_PAGE_DOWN,
+                                GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE, GLFW_KEY_ENTER,    GLFW_KEY_KP_ENTER,
+                                GLFW_KEY_TAB,   GLFW_KEY_A,         GLFW_KEY_C,         GLFW_KEY_X,
+                                GLFW_KEY_V,     GLFW_KEY_Z,         GLFW_KEY_Y};
+
+bool editor_input_waiting() {
+    if (ImGui::GetIO().InputQueueCharacters.Size > 0) return true;
+    return std::any_of(std::begin(kEditingKeys), std::end(kEditingKeys), [](int key) { return key_pressed(key); });
+}
+
+// The coding agent as the gutter's texts name it.
+std::string agent_name(const App& app) {
+    if (const AcpAgent* agent = find_acp_agent(app.prefs.coding_agent)) return std::string(agent->short_name);
+    return "Claude";
+}
+
+// The text that hands a marker's problem to the agent.
+std::string marker_prompt(const App& app, const GutterMarker& marker, const std::string& title) {
+    if (!marker.is_error) {
+        return fmt::format(
+            "SKV's dev log has this warning for {}:{}. If the addon's code there is wrong (a misspelled API, a missing "
+            "check, XML SKV doesn't read), fix it in the addon. If the addon is right and the warning is SKV's own gap "
+            "(an API it doesn't simulate yet), say so and don't edit. Then reload with SKV's reload tool and check the "
+            "dev log.\n\n```\n{}\n```",
+            title, marker.line, unicode::trim(marker.message));
+    }
+    for (const ErrorGroup& group : group_errors_by_message(app.dev_log)) {
+        if (group.first_line != marker.message) continue;
+        if (group.last_row < app.dev_log.entries.size()) {
+            return build_fix_error_prompt(app.dev_log.entries[group.last_row].text, group.occurrences);
+        }
+        break;
+    }
+    return build_fix_error_prompt(marker.message, 1);
+}
+
+// The unsaved-changes question of a waiting close; only its buttons end it.
+void draw_close_question(const EditorState& state, PanelIntents& intents) {
+    if (!state.pending_close) return;
+    const std::size_t index = *state.pending_close;
+    if (index >= state.tabs.size()) {
+        intents.command([](App& app) { app.editor.pending_close.reset(); });
+        return;
+    }
+    constexpr const char* kPopup = "##skv_unsaved_close";
+    if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+    if (!ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                                     ImGuiWindowFlags_NoMove)) {
+        return;
+    }
+    std::optional<UnsavedEditsChoice> choice;
+    show_unsaved_edits_prompt(state.tabs[index].title, choice);
+    if (choice) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+    if (!choice) return;
+    intents.command([choice = *choice, path = state.tabs[index].path](App& app) {
+        answer_tab_close_question(app, path, choice);
+    });
+}
+
+}  // namespace
+
+void CodeViewPanel::draw(PanelContext& context) {
+    const App& app = context.model;
+    const EditorState& state = app.editor;
+    PanelIntents& intents = context.intents;
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 available = ImGui::GetContentRegionAvail();
+    const float width = std::max(available.x, 1.0f);
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+
+    painter->AddRectFilled(origin, ImVec2(origin.x + width, origin.y + kHeaderHeight), palette::kPanel.packed());
+    painter->AddLine(ImVec2(origin.x, origin.y + kHeaderHeight - 0.5f),
+                     ImVec2(origin.x + width, origin.y + kHeaderHeight - 0.5f), palette::kBorder.packed());
+    const float buttons_width = draw_header_buttons(app.prefs, intents, origin, width);
+    draw_tab_strip(state, intents, origin, ImVec2(std::max(1.0f, width - buttons_width - 4.0f), kHeaderHeight));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kHeaderHeight));
+
+    const EditorTab* tab = current_editor_tab(state);
+    if (tab == nullptr) {
+        focused_ = false;
+        draw_empty_state(intents);
+        draw_close_question(state, intents);
+        return;
+    }
+
+    ImGuiIO& io = ImGui::GetIO();
+    if ((io.KeyCtrl || io.KeySuper) && key_pressed(GLFW_KEY_S)) {
+        consume_key_press(GLFW_KEY_S);
+        intents.command([](App& model) { save_current_tab(model); });
+    }
+
+    draw_breadcrumb(*tab, ImVec2(origin.x, origin.y + kHeaderHeight), width);
+
+    const std::string key = tab->path.string();
+    CodeEditorFile& file = files_[key];
+    if (!file.seen || file.last_text != tab->text) {
+        if (file.seen) forget_history_for_new_text(tab->text, file.memory);
+        file.last_text = tab->text;
+        file.seen = true;
+    }
+    file.memory.cursor.caret = std::min(file.memory.cursor.caret, file.last_text.size());
+    file.memory.cursor.anchor = std::min(file.memory.cursor.anchor, file.last_text.size());
+
+    ImFont* font = font_of(kEditorFont);
+    const float char_width = font->CalcTextSizeA(kEditorFont.size, FLT_MAX, 0.0f, "0").x;
+    const float row_height = std::round(kEditorFont.size * 1.25f);
+
+    std::optional<std::uint64_t> goto_line = state.goto_line;
+    if (goto_line) {
+        intents.command([](App& model) { model.editor.goto_line.reset(); });
+        const std::size_t start = line_start_offset(file.last_text, *goto_line);
+        file.memory.cursor = {start, start};
+        file.memory.wanted_column.reset();
+        close_typing(file.memory);
+        focused_ = true;
+    }
+
+    const ImVec2 body_min(origin.x, origin.y + kHeaderHeight + kBreadcrumbHeight);
+    const ImVec2 body_size(width, std::max(1.0f, origin.y + available.y - body_min.y));
+    ImGui::SetCursorScreenPos(body_min);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, palette::kDeepest.packed());
+
+    // Keys first, so the frame draws what they typed.
+    std::string& text = file.last_text;
+    bool text_changed = false;
+    bool caret_moved = false;
+    const std::vector<std::size_t> starts_before = line_starts_of(text);
+    const std::int64_t page_rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(body_size.y / row_height) - 1);
+    if (focused_ && editor_input_waiting()) {
+        const KeyOutcome outcome = read_editor_keys(text, file.memory, page_rows);
+        text_changed = outcome.text_changed;
+        caret_moved = outcome.caret_moved;
+    }
+    if (text_changed) {
+        intents.command([path = tab->path, edited = text](App& model) {
+            for (EditorTab& open : model.editor.tabs) {
+                if (open.path == path) open.text = edited;
+            }
+        });
+    }
+    if (!file.colours || file.colours->text != text) file.colours = highlight_source(text, tab->language);
+
+    const std::vector<std::size_t> starts = text_changed ? line_starts_of(text) : starts_before;
+    const std::size_t line_count = starts.size();
+    std::size_t widest = 0;
+    for (std::size_t line = 0; line < line_count; ++line) {
+        const std::string_view content(text.data() + starts[line], line_end_of(text, starts, line) - starts[line]);
+        widest = std::max(widest, visual_column(content, content.size()));
+    }
+    const float content_width = std::max(static_cast<float>(widest) * char_width + kMarginLeft + kMarginRight + 8.0f, body_size.x);
+    const float content_height = static_cast<float>(line_count) * row_height + kMarginTop + kMarginBottom;
+
+    ImGui::SetNextWindowContentSize(ImVec2(content_width, content_height));
+    ImGui::BeginChild(ImGui::GetID(key.c_str()), body_size, false, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    if (goto_line) {
+        const std::uint64_t rows_above = *goto_line > 4 ? *goto_line - 4 : 0;
+        ImGui::SetScrollY(static_cast<float>(rows_above) * row_height);
+    }
+    ImDrawList* body = ImGui::GetWindowDrawList();
+    const ImVec2 content_origin = ImGui::GetCursorScreenPos();
+    const float text_left = content_origin.x + kMarginLeft;
+    const float text_top = content_origin.y + kMarginTop;
+
+    ImGui::InvisibleButton("skv_code_editor", ImVec2(content_width, content_height));
+    const bool hovered = ImGui::IsItemHovered();
+    const std::vector<GutterMarker>& markers = markers_for(app, tab->title);
+    // The markers' squares, centred 10 into the gutter on their rows.
+    auto marker_centre = [&](const GutterMarker& marker) {
+        return ImVec2(content_origin.x + 10.0f, text_top + (static_cast<float>(marker.line) - 0.5f) * row_height);
+    };
+    auto marker_under = [&](ImVec2 pointer) -> const GutterMarker* {
+        for (const GutterMarker& marker : markers) {
+            if (marker.line == 0 || marker.line > line_count) continue;
+            const ImVec2 centre = marker_centre(marker);
+            if (std::fabs(pointer.x - centre.x) <= 7.0f && std::fabs(pointer.y - centre.y) <= 7.0f) return &marker;
+        }
+        return nullptr;
+    };
+    std::optional<GutterMarker> clicked_marker;
+    const GutterMarker* hovered_marker = hovered ? marker_under(io.MousePos) : nullptr;
+    // The caret's place nearest the pointer, or with `under` the character
+    // the pointer is over (which a word selection takes).
+    auto offset_at_pointer = [&](ImVec2 pointer, bool under = false) {
+        const float row = std::floor((pointer.y - text_top) / row_height);
+        const std::size_t line = static_cast<std::size_t>(std::clamp(row, 0.0f, static_cast<float>(line_count - 1)));
+        const std::string_view content(text.data() + starts[line], line_end_of(text, starts, line) - starts[line]);
+        const float column = std::max(0.0f, (pointer.x - text_left) / char_width);
+        return starts[line] + offset_at_visual_column(content, column, under);
+    };
+    if (ImGui::IsMouseClicked(0) && hovered_marker != nullptr) {
+        clicked_marker = *hovered_marker;
+    } else if (ImGui::IsMouseClicked(0)) {
+        focused_ = hovered;
+        if (hovered) {
+            // Clicks in quick succession on one spot count up: the second
+            // takes the word, the third the line, a fourth starts over.
+            const int clicks = ImGui::GetMouseClickedCount(0);
+            const SelectionUnit unit = clicks % 3 == 2   ? SelectionUnit::Word
+                                       : clicks % 3 == 0 ? SelectionUnit::Line
+                                                         : SelectionUnit::Character;
+            const std::size_t offset = offset_at_pointer(io.MousePos, unit != SelectionUnit::Character);
+            if (unit == SelectionUnit::Character && io.KeyShift) {
+                drag_origin_ = {file.memory.cursor.anchor, file.memory.cursor.anchor};
+            } else {
+                drag_origin_ = unit_range_at(text, offset, unit);
+            }
+            drag_unit_ = unit;
+            drag_selection(text, file.memory, drag_origin_, offset, unit);
+            close_typing(file.memory);
+            dragging_ = true;
+            caret_moved = true;
+        }
+    }
+    if (dragging_ && ImGui::IsMouseDown(0) && !ImGui::IsMouseClicked(0)) {
+        const TextCursor before = file.memory.cursor;
+        drag_selection(text, file.memory, drag_origin_,
+                       offset_at_pointer(io.MousePos, drag_unit_ != SelectionUnit::Character), drag_unit_);
+        caret_moved = caret_moved || file.memory.cursor != before;
+    }
+    if (!ImGui::IsMouseDown(0)) dragging_ = false;
+
+    const TextCursor cursor = file.memory.cursor;
+    const std::size_t caret_line = line_of_offset(starts, cursor.caret);
+    const float scroll_y = ImGui::GetScrollY();
+    const float view_height = ImGui::GetWindowHeight();
+    const std::size_t first_row =
+        static_cast<std::size_t>(std::max(0.0f, std::floor((scroll_y - kMarginTop) / row_height)));
+    const std::size_t last_row = std::min(line_count, first_row + static_cast<std::size_t>(view_height / row_height) + 2);
+    auto row_top = [&](std::size_t line) { return text_top + static_cast<float>(line) * row_height; };
+    auto x_of = [&](std::size_t line, std::size_t offset) {
+        const std::string_view content(text.data() + starts[line], line_end_of(text, starts, line) - starts[line]);
+        return text_left + static_cast<float>(visual_column(content, offset - starts[line])) * char_width;
+    };
+
+    for (const GutterMarker& marker : markers) {
+        if (!marker.is_error || marker.line == 0 || marker.line > line_count) continue;
+        const float top = row_top(static_cast<std::size_t>(marker.line - 1));
+        body->AddRectFilled(ImVec2(content_origin.x, top), ImVec2(content_origin.x + content_width, top + row_height),
+                            rgb(0xE5574F, 20).packed());
+    }
+    body->AddRectFilled(ImVec2(content_origin.x, row_top(caret_line)),
+                        ImVec2(content_origin.x + content_width, row_top(caret_line) + row_height),
+                        rgb(0xECE6DA, 11).packed());
+    for (std::size_t line = first_row; line < last_row; ++line) {
+        const std::size_t begin = starts[line];
+        const std::size_t end = line_end_of(text, starts, line);
+        if (cursor.has_selection() && cursor.begin() <= end && cursor.end() > begin) {
+            const float from = x_of(line, std::max(cursor.begin(), begin));
+            float to = x_of(line, std::min(cursor.end(), end));
+            if (cursor.end() > end) to += char_width;
+            body->AddRectFilled(ImVec2(from, row_top(line)), ImVec2(to, row_top(line) + row_height),
+                                palette::kSelection.packed());
+        }
+        const float text_y = row_top(line) + (row_height - kEditorFont.size) / 2.0f;
+        paint_line(body, font, ImVec2(text_left, text_y), char_width, text, begin, end, file.colours->runs);
+        const std::string number = std::to_string(line + 1);
+        const ImVec2 number_size = text_size(kLineNumberFont, number);
+        paint_text(body, ImVec2(content_origin.x + 44.0f - number_size.x, row_top(line) + (row_height - number_size.y) / 2.0f),
+                   kLineNumberFont, line == caret_line ? palette::kText : palette::kFaintText, number);
+    }
+    // The agent's added lines show only while the buffer is the file on disk.
+    const AgentEdit* agent_edit = nullptr;
+    if (app.agent && !tab_is_unsaved(*tab)) {
+        for (const AgentEdit& edit : app.agent->edits) {
+            if (paths_equal(edit.path, tab->path)) {
+                agent_edit = &edit;
+                break;
+            }
+        }
+    }
+    if (agent_edit != nullptr) {
+        const std::string original = agent_edit->original.value_or(std::string());
+        if (file.agent_original != original || file.agent_text != text) {
+            file.agent_lines = added_line_numbers(original, text);
+            file.agent_original = original;
+            file.agent_text = text;
+        }
+        for (std::uint64_t line : file.agent_lines) {
+            if (line == 0 || line > line_count) continue;
+            const float top = row_top(static_cast<std::size_t>(line - 1));
+            body->AddRectFilled(ImVec2(content_origin.x + 52.0f, top), ImVec2(content_origin.x + 55.0f, top + row_height),
+                                palette::kSuccess.packed());
+            const ImVec2 pointer = io.MousePos;
+            if (hovered && pointer.x >= content_origin.x + 50.0f && pointer.x <= content_origin.x + 57.0f &&
+                pointer.y >= top && pointer.y < top + row_height) {
+                ImGui::SetTooltip("%s", fmt::format("Changed by {}: the Agent panel lists the change", agent_name(app)).c_str());
+            }
+        }
+    }
+    const FontId marker_font{FontFamily::PhosphorFill, 11.0f};
+    for (const GutterMarker& marker : markers) {
+        if (marker.line == 0 || marker.line > line_count) continue;
+        const ImVec2 centre = marker_centre(marker);
+        const char* glyph = marker.is_error ? "\xEE\x93\xB8" : "\xEE\x93\xA0";
+        const ImVec2 glyph_size = text_size(marker_font, glyph);
+        paint_text(body, ImVec2(centre.x - glyph_size.x / 2.0f, centre.y - glyph_size.y / 2.0f), marker_font,
+                   marker.is_error ? palette::kError : palette::kWarning, glyph);
+        if (hovered_marker == &marker) {
+            ImGui::SetTooltip("%s", fmt::format("{}\n\nClick to send it to {} in the Agent panel, to fix", marker.message,
+                                                agent_name(app)).c_str());
+        }
+    }
+    if (focused_) {
+        const float caret_x = x_of(caret_line, cursor.caret);
+        body->AddLine(ImVec2(caret_x, row_top(caret_line)), ImVec2(caret_x, row_top(caret_line) + row_height),
+                      palette::kText.packed(), 1.5f);
+    }
+    if (caret_moved && !goto_line) {
+        const float caret_top = row_top(caret_line) - content_origin.y;
+        if (caret_top < scroll_y) ImGui::SetScrollY(caret_top);
+        if (caret_top + row_height > scroll_y + view_height - ImGui::GetStyle().ScrollbarSize) {
+            ImGui::SetScrollY(caret_top + row_height - view_height + ImGui::GetStyle().ScrollbarSize);
+        }
+        const float caret_x = x_of(caret_line, cursor.caret) - content_origin.x;
+        const float scroll_x = ImGui::GetScrollX();
+        const float view_width = ImGui::GetWindowWidth();
+        if (caret_x - kMarginLeft < scroll_x) ImGui::SetScrollX(std::max(0.0f, caret_x - kMarginLeft));
+        if (caret_x + kMarginRight > scroll_x + view_width) ImGui::SetScrollX(caret_x + kMarginRight - view_width);
+    }
+    ImGui::EndChild();
+
+    if (clicked_marker) {
+        intents.command([text = marker_prompt(app, *clicked_marker, tab->title)](App& model) {
+            model.prefs.activity = SidePanelTab::Agent;
+            model.prefs.side_panel_open = true;
+            model.agent_message_box.text = text;
+            model.agent_message_box.focus_requested = true;
+        });
+    }
+
+    const LineColumn position = line_column_of(text, cursor.caret);
+    std::optional<EditorSelection> selection;
+    if (cursor.has_selection()) {
+        selection = EditorSelection{tab->path, char_count_before(text, cursor.begin()), char_count_before(text, cursor.end())};
+    }
+    const bool selection_differs =
+        selection.has_value() != state.selection.has_value() ||
+        (selection && (selection->path != state.selection->path || selection->start != state.selection->start ||
+                       selection->end != state.selection->end));
+    if (position.line != state.cursor_line || position.column != state.cursor_column || selection_differs) {
+        intents.command([position, selection](App& model) {
+            model.editor.cursor_line = position.line;
+            model.editor.cursor_column = position.column;
+            model.editor.selection = selection;
+        });
+    }
+
+    draw_close_question(state, intents);
+}
+
+std::unique_ptr<Panel> make_code_view_panel(App&) { return std::make_unique<CodeViewPanel>(); }
+
+void answer_tab_close_question(App& app, const fs::path& path, UnsavedEditsChoice choice) {
+    EditorState& editor = app.editor;
+    editor.pending_close.reset();
+    auto tab = std::find_if(editor.tabs.begin(), editor.tabs.end(), [&](const EditorTab& t) { return t.path == path; });
+    if (tab == editor.tabs.end() || choice == UnsavedEditsChoice::Cancel) return;
+    const auto closing = static_cast<std::size_t>(tab - editor.tabs.begin());
+    if (choice == UnsavedEditsChoice::Save) {
+        editor.current_tab = closing;
+        // A failed write keeps the tab, so its edits are not lost.
+        if (!save_current_tab(app)) return;
+    }
+    close_tab(editor, closing);
+}
+
+void answer_window_close_question(App& app, UnsavedEditsChoice choice) {
+    EditorState& editor = app.editor;
+    editor.window_close_asked = false;
+    if (choice == UnsavedEditsChoice::Cancel) return;
+    if (choice == UnsavedEditsChoice::Save) {
+        const std::optional<std::size_t> current = editor.current_tab;
+        bool all_saved = true;
+        for (std::size_t i = 0; i < editor.tabs.size(); ++i) {
+            if (!tab_is_unsaved(editor.tabs[i])) continue;
+            editor.current_tab = i;
+            all_saved = save_current_tab(app) && all_saved;
+        }
+        editor.current_tab = current;
+        if (!all_saved) return;
+    }
+    editor.window_close_confirmed = true;
+}
+
+namespace {
+
+// The question before the window closes over unsaved tabs: Save writes them
+// all (a failed write keeps the window open), Don't save closes anyway.
+class WindowCloseQuestion final : public Panel {
+public:
+    WindowCloseQuestion() { look_.place = PanelPlace::Floating; }
+    const PanelLook& look() const override { return look_; }
+
+    void draw(PanelContext& context) override {
+        const EditorState& state = context.model.editor;
+        if (!state.window_close_asked) return;
+        std::size_t unsaved = 0;
+        std::string first_title;
+        for (const EditorTab& tab : state.tabs) {
+            if (!tab_is_unsaved(tab)) continue;
+            if (unsaved++ == 0) first_title = tab.title;
+        }
+        constexpr const char* kPopup = "##skv_unsaved_window_close";
+        if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+        if (!ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                                         ImGuiWindowFlags_NoMove)) {
+            return;
+        }
+        std::optional<UnsavedEditsChoice> choice;
+        show_unsaved_edits_prompt(unsaved == 1 ? first_title : fmt::format("{} files", unsaved), choice);
+        if (choice) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        if (!choice) return;
+        context.intents.command([choice = *choice](App& app) { answer_window_close_question(app, choice); });
+    }
+
+private:
+    PanelLook look_;
+};
+
+}  // namespace
+
+std::unique_ptr<Panel> make_window_close_question_panel(App&) { return std::make_unique<WindowCloseQuestion>(); }
+
+}  // namespace skv

@@ -1,0 +1,452 @@
+#include "dock/dock_panels.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "canvas/window_input.h"
+#include "dock/dock_glyphs.h"
+#include "skv/addon_loader/load_stage_label.h"
+#include "skv/app/agent/agent_context.h"
+#include "skv/app/editor/editor_files.h"
+#include "side_tabs/agent_tab/agent_sending.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/lua/frames/frame_bridge.h"
+#include "skv/lua/load/login_sequence.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_operations.h"
+#include "skv/lua/world/world_state_mirror.h"
+
+namespace skv::dock {
+
+namespace {
+
+PanelLook dock_tab_look(BottomTab tab, std::string_view title, std::string_view icon) {
+    PanelLook look;
+    look.place = PanelPlace::DockTab;
+    look.title = title;
+    look.icon = icon;
+    look.dock_tab = tab;
+    look.scrolls_itself = true;
+    return look;
+}
+
+// The world holds a captured crash once a debug chunk has failed in it.
+const lua::CapturedCrash* captured_crash(lua::World* world) {
+    if (world == nullptr) return nullptr;
+    const lua::CapturedCrash& crash = world->last_crash();
+    return crash.error_message || !crash.frames.empty() ? &crash : nullptr;
+}
+
+// A body in a scroll area with inner margins, for the tables.
+template <class Draw>
+void margined_scroll(const char* id, ImVec2 margin, Draw&& draw) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
+    if (ImGui::BeginChild(id, ImVec2(0, 0), false, ImGuiWindowFlags_AlwaysUseWindowPadding)) draw();
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+}
+
+class ConsolePanel final : public DockTabPanel {
+public:
+    ConsolePanel() : look_(dock_tab_look(BottomTab::DevLogConsole, "Console", glyphs_[0])) {}
+
+    const PanelLook& look() const override { return look_; }
+    std::optional<std::string> badge(const App& model) const override {
+        return std::to_string(model.dev_log.entries.size());
+    }
+    BadgeStyle badge_style(const App&) const override { return BadgeStyle::Neutral; }
+
+    void draw(PanelContext& context) override {
+        const App& model = context.model;
+        static const std::map<std::string, std::string> kNoOverrides;
+        const auto& overrides = model.load ? model.load->world_state.api_stub_overrides : kNoOverrides;
+        ConsoleRequests requests = console_view(state_, model.dev_log, model.prefs.dev_log_filter_mode,
+                                                model.prefs.show_blizzard_log, overrides);
+        if (requests.save_override && model.load) {
+            context.intents.command([save = std::move(*requests.save_override)](App& app) {
+                app.world_state().api_stub_overrides[save.api] = save.text;
+                if (app.world) lua::sync_world_state(*app.world, app.world_state());
+                push_dev_log(app, kWorkspaceLine, override_saved_line(save.api, save.text));
+            });
+        }
+        if (requests.command) {
+            context.intents.command([line = std::move(*requests.command)](App& app) mutable {
+                dispatch_slash_command(app, std::move(line));
+            });
+        }
+    }
+
+    void tool_clicked(DockTool tool, PanelContext& context) override {
+        if (tool == DockTool::ClearConsole) context.intents.command([](App& app) { clear_dev_log(app.dev_log); });
+        if (tool == DockTool::ExportLog) {
+            context.intents.command([](App& app) {
+                const DevLogExport exported = export_dev_log_file(app.dev_log, app.data_dir);
+                ImGui::SetClipboardText(exported.text.c_str());
+                push_dev_log(app, kWorkspaceLine, exported.log_line());
+            });
+        }
+    }
+
+    ConsoleState& state() { return state_; }
+
+private:
+    std::string glyphs_[1] = {glyph(0xEAE8)};
+    PanelLook look_;
+    ConsoleState state_;
+};
+
+class ErrorsPanel final : public DockTabPanel {
+public:
+    ErrorsPanel() : look_(dock_tab_look(BottomTab::StacktraceLocals, "Errors", icon_)) {}
+
+    const PanelLook& look() const override { return look_; }
+    std::optional<std::string> badge(const App& model) const override {
+        const std::uint64_t errors = dev_log_error_occurrences(model.dev_log);
+        if (errors == 0) return std::nullopt;
+        return std::to_string(errors);
+    }
+    BadgeStyle badge_style(const App& model) const override {
+        return dev_log_error_occurrences(model.dev_log) > 0 ? BadgeStyle::Red : BadgeStyle::None;
+    }
+
+    void draw(PanelContext& context) override {
+        const App& model = context.model;
+        const ErrorsRequests requests = errors_view(state_, model.dev_log, captured_crash(context.world),
+                                                    fix_agent_name(model.prefs.coding_agent));
+        if (requests.report) {
+            ReportSource source;
+            if (std::holds_alternative<ErrorsSelection::Crash>(state_.selection.value)) {
+                source.kind = ReportSource::Kind::CrashPicked;
+            } else if (const auto* group = std::get_if<ErrorsSelection::Group>(&state_.selection.value)) {
+                source = {ReportSource::Kind::ErrorPicked, group->key};
+            }
+            const bool picture = model.prefs.center_view != CenterView::Code &&
+                                 request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
+            context.intents.command([source, opening = current_report_opening(picture)](App& app) {
+                open_problem_report(app, source, opening);
+            });
+        }
+        if (!requests.fix) return;
+        const ErrorsSelection selected = state_.selection;
+        context.intents.command([selected](App& app) {
+            if (std::holds_alternative<ErrorsSelection::Crash>(selected.value)) {
+                if (!app.world) return;
+                const lua::CapturedCrash& crash = app.world->last_crash();
+                hand_text_to_agent(app, build_fix_crash_prompt(crash.error_message, crash.frames));
+                return;
+            }
+            const auto* group = std::get_if<ErrorsSelection::Group>(&selected.value);
+            if (group == nullptr) return;
+            for (const ErrorGroup& found : group_errors_by_message(app.dev_log)) {
+                // A group whose latest row has left the log gives no message.
+                if (found.first_line != group->key || found.last_row >= app.dev_log.entries.size()) continue;
+                hand_text_to_agent(app,
+                                   build_fix_error_prompt(app.dev_log.entries[found.last_row].text, found.occurrences));
+            }
+        });
+    }
+
+    void tool_clicked(DockTool tool, PanelContext& context) override {
+        if (tool != DockTool::SampleCrash) return;
+        state_.selection = {};
+        state_.crash_frame = 0;
+        context.intents.command([](App& app) {
+            if (!app.world) return;
+            // The error is the point: the world keeps its captured stack.
+            app.world->run_debug_chunk(kSampleCrashSource, std::string(kSampleCrashChunk));
+            pump_vm(app);
+            push_dev_log(app, kLuaErrorLine, std::string(kSampleCrashLine));
+        });
+    }
+
+    ErrorsState& state() { return state_; }
+
+private:
+    std::string icon_ = glyph(0xE5F4);
+    PanelLook look_;
+    ErrorsState state_;
+};
+
+class CommsPanel final : public DockTabPanel {
+public:
+    CommsPanel() : look_(dock_tab_look(BottomTab::Comms, "Comms", icon_)) {}
+
+    const PanelLook& look() const override { return look_; }
+    std::optional<std::string> badge(const App& model) const override {
+        return std::to_string(model.messages.comms_log.size());
+    }
+    BadgeStyle badge_style(const App&) const override { return BadgeStyle::Neutral; }
+
+    void draw(PanelContext& context) override {
+        const App& model = context.model;
+        std::vector<std::string> prefixes;
+        if (context.world != nullptr) prefixes = lua::list_addon_message_prefixes(*context.world);
+        std::string name = "Player";
+        std::string realm;
+        if (model.load) {
+            name = model.load->world_state.player.name;
+            realm = model.load->world_state.realm_name;
+        }
+        if (auto send = comms_view(state_, model.messages.comms_log, prefixes, name, realm)) {
+            context.intents.command([send = std::move(*send)](App& app) {
+                inject_addon_message(app, send.prefix, send.text, send.channel, send.sender, send.target);
+            });
+        }
+    }
+
+    void tool_clicked(DockTool tool, PanelContext& context) override {
+        if (tool != DockTool::ClearComms) return;
+        context.intents.command([](App& app) {
+            app.messages.comms_dropped_count += app.messages.comms_log.size();
+            app.messages.comms_log.clear();
+        });
+    }
+
+    CommsState& state() { return state_; }
+
+private:
+    std::string icon_ = glyph(0xE0F2);
+    PanelLook look_;
+    CommsState state_;
+};
+
+class ConflictsPanel final : public DockTabPanel {
+public:
+    ConflictsPanel() : look_(dock_tab_look(BottomTab::ConflictAuditor, "Conflicts", icon_)) {}
+
+    const PanelLook& look() const override { return look_; }
+    std::optional<std::string> badge(const App& model) const override {
+        const std::size_t count = findings(model.world.get()).size();
+        if (count == 0) return std::nullopt;
+        return std::to_string(count);
+    }
+    BadgeStyle badge_style(const App& model) const override {
+        return findings(model.world.get()).empty() ? BadgeStyle::None : BadgeStyle::Amber;
+    }
+
+    void draw(PanelContext& context) override {
+        margined_scroll("##skv_conflicts_area", ImVec2(12, 8), [&] { conflicts_view(findings(context.world)); });
+    }
+
+private:
+    static const std::vector<ConflictRecord>& findings(lua::World* world) {
+        static const std::vector<ConflictRecord> kNone;
+        return world != nullptr ? world->conflicts() : kNone;
+    }
+
+    std::string icon_ = glyph(0xE596);
+    PanelLook look_;
+};
+
+class ProfilerPanel final : public DockTabPanel {
+public:
+    ProfilerPanel() : look_(dock_tab_look(BottomTab::CpuEventProfiler, "Profiler", icon_)) {}
+
+    const PanelLook& look() const override { return look_; }
+    BadgeStyle badge_style(const App&) const override { return BadgeStyle::None; }
+
+    void draw(PanelContext& context) override {
+        std::vector<CpuProfileRow> rows;
+        if (context.world != nullptr) {
+            for (const auto& [name, sample] : context.world->cpu_samples().samples()) {
+                rows.push_back({name, sample.calls, sample.total_ms, sample.peak_ms, sample.mem_delta_kb});
+            }
+        }
+        margined_scroll("##skv_profiler_area", ImVec2(12, 4), [&] {
+            if (auto sort = profiler_view(rows, context.model.prefs.profiler_sort)) {
+                context.intents.edit_prefs([sort = *sort](UserPrefs& prefs) { prefs.profiler_sort = sort; });
+            }
+        });
+    }
+
+    void tool_clicked(DockTool tool, PanelContext& context) override {
+        if (tool == DockTool::ResetCpuUsage) {
+            context.intents.command([](App& app) {
+                if (!app.world) return;
+                app.world->reset_cpu_usage();
+                pump_vm(app);
+                push_dev_log(app, kEngineLine, "Reset all C_AddOnProfiler and GetEventCPUUsage telemetry counters.");
+            });
+        }
+        if (tool == DockTool::Benchmark) {
+            context.intents.command([](App& app) {
+                if (!app.world || !app.load) return;
+                for (int i = 0; i < 25; ++i) {
+                    lua::fire_game_event(*app.world, app.world_state(), "ENCOUNTER_START", {});
+                    lua::fire_game_event(*app.world, app.world_state(), "START_LOOT_ROLL", {});
+                }
+                lua::sync_frames_from_lua(*app.world, app.frames);
+                pump_vm(app);
+                push_dev_log(app, kEngineLine,
+                             "Executed 25\xC3\x97 ENCOUNTER_START + START_LOOT_ROLL benchmark burst in C Lua 5.1 VM.");
+            });
+        }
+    }
+
+private:
+    std::string icon_ = glyph(0xE628);
+    PanelLook look_;
+};
+
+// What the status bar tells of the self-update, by precedence.
+UpdateView update_view(const UpdateState& state) {
+    using Kind = UpdateView::Kind;
+    if (state.download) {
+        return {Kind::Downloading, state.download->manifest.version, state.download->downloaded_bytes->load(),
+                state.download->manifest.size};
+    }
+    if (state.handover) return {Kind::HandingOver, state.handover->version};
+    if (state.downloaded) return {Kind::Downloaded, state.downloaded->manifest.version};
+    if (state.available) return {Kind::Available, state.available->version};
+    return {};
+}
+
+class StatusBarPanel final : public Panel {
+public:
+    StatusBarPanel() { look_.place = PanelPlace::StatusBar; }
+
+    const PanelLook& look() const override { return look_; }
+
+    void draw(PanelContext& context) override {
+        const StatusClick clicked = status_bar_view(status_bar_items(inputs(context.model)));
+        PanelIntents& intents = context.intents;
+        switch (clicked) {
+            case StatusClick::None: break;
+            case StatusClick::ToggleWatch:
+                intents.edit_prefs([](UserPrefs& prefs) { prefs.auto_watch_workspace = !prefs.auto_watch_workspace; });
+                break;
+            case StatusClick::ShowErrors:
+            case StatusClick::ShowWarnings: {
+                const DevLogFilterMode mode =
+                    clicked == StatusClick::ShowErrors ? DevLogFilterMode::ErrorsOnly : DevLogFilterMode::WarningsOnly;
+                intents.edit_prefs([mode](UserPrefs& prefs) { prefs.dev_log_filter_mode = mode; });
+                intents.show_dock_tab(BottomTab::DevLogConsole);
+                break;
+            }
+            case StatusClick::ShowLoadout: intents.show_side_tab(SidePanelTab::Workspace); break;
+            case StatusClick::ShowUpdate:
+                intents.command([](App& app) { app.update.prompt_open = true; });
+                break;
+            case StatusClick::ShowCompanionSettings: intents.show_side_tab(SidePanelTab::Settings); break;
+        }
+    }
+
+private:
+    StatusBarInputs inputs(const App& model) const {
+        StatusBarInputs in;
+        in.watcher_running = model.workspace_watcher.has_value();
+        in.auto_watch_workspace = model.prefs.auto_watch_workspace;
+        std::optional<std::string_view> mount_status;
+        if (model.install.mount_job) mount_status = model.install.mount_status;
+        std::optional<LoadProgress> progress;
+        if (model.load && model.load->job) progress = load_progress(*model.load->job);
+        if (const auto label = loading_stage_label(mount_status, progress ? &*progress : nullptr)) {
+            in.load_stage = LoadStageView{label->title, label->detail, label->fraction};
+        }
+        in.install_status = model.install.mount_status;
+        in.error_occurrences = dev_log_error_occurrences(model.dev_log);
+        in.warning_occurrences = dev_log_warning_occurrences(model.dev_log);
+        in.vm_generation = model.world ? model.world->vm_generation() : 1;
+        // Test results belong to the Lua world they ran in; a later load
+        // makes them the earlier load's.
+        if (model.test_run) {
+            TestRunView tests{{}, model.test_run->generation};
+            for (const TestResult& result : model.test_run->results) tests.passed.push_back(result.passed);
+            in.tests = std::move(tests);
+        }
+        if (model.load) {
+            const LoadoutOutcome& outcome = model.load->loadout_outcome;
+            in.loadout = {outcome.label, false, outcome.addons.size(), outcome.not_loading.size()};
+            in.clock_speed = model.load->world_state.simulation_clock_speed;
+            in.in_combat = model.load->world_state.in_combat_lockdown;
+        }
+        in.update = update_view(model.update);
+        in.companion_permission = model.prefs.companion_permission;
+        in.companion_clients = model.companion.manager.clients;
+        in.frames = model.frames.size();
+        if (model.world) {
+            in.lua_memory_kb = model.world->vm_memory_kb();
+            in.last_reload_ms = model.world->vm_reload_ms();
+        }
+        if (const EditorTab* tab = current_editor_tab(model.editor);
+            tab != nullptr && model.prefs.center_view != CenterView::GameUi) {
+            in.code_position = CodePositionView{model.editor.cursor_line, model.editor.cursor_column,
+                                                indentation_label(tab->text), std::string(source_language_name(tab->language))};
+        }
+        in.frame_delta_seconds = ImGui::GetIO().DeltaTime;
+        return in;
+    }
+
+    PanelLook look_;
+};
+
+}  // namespace
+
+void show_bottom_dock(PanelContext& context, const PanelRegistry& panels) {
+    const App& model = context.model;
+    DockHeaderInputs header;
+    for (Panel* panel : panels.in_place(PanelPlace::DockTab)) {
+        const auto* tab = dynamic_cast<DockTabPanel*>(panel);
+        const PanelLook& look = panel->look();
+        if (tab == nullptr || !look.dock_tab) continue;
+        const std::optional<std::string> badge = panel->badge(model);
+        std::uint64_t count = 0;
+        if (badge) count = std::strtoull(badge->c_str(), nullptr, 10);
+        header.tabs.push_back({*look.dock_tab, std::string(look.title), std::string(look.icon), count,
+                               badge ? tab->badge_style(model) : BadgeStyle::None});
+    }
+    header.active = model.prefs.active_bottom_tab;
+    if (header.active == BottomTab::FrameInspector) header.active = BottomTab::DevLogConsole;
+    header.filter = model.prefs.dev_log_filter_mode;
+    header.show_blizzard_log = model.prefs.show_blizzard_log;
+    header.blizzard_rows = dev_log_blizzard_rows(model.dev_log);
+    std::string no_search;
+    int no_direction = 0;
+    auto* console = panels.find<ConsolePanel>();
+    auto* comms = panels.find<CommsPanel>();
+    const DockHeaderRequests requests = dock_header(header, console ? console->state().search : no_search,
+                                                    comms ? comms->state().direction : no_direction);
+    PanelIntents& intents = context.intents;
+    if (requests.tab) intents.show_dock_tab(*requests.tab);
+    if (requests.filter) {
+        intents.edit_prefs([mode = *requests.filter](UserPrefs& prefs) { prefs.dev_log_filter_mode = mode; });
+    }
+    if (requests.toggle_blizzard) {
+        intents.edit_prefs([](UserPrefs& prefs) { prefs.show_blizzard_log = !prefs.show_blizzard_log; });
+    }
+    auto* active = dynamic_cast<DockTabPanel*>(panels.dock_tab(header.active));
+    if (requests.tool == DockTool::HideDock) {
+        intents.edit_prefs([](UserPrefs& prefs) { prefs.bottom_dock_open = false; });
+    } else if (requests.tool && active != nullptr) {
+        active->tool_clicked(*requests.tool, context);
+    }
+    if (active == nullptr) return;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 6));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    if (ImGui::BeginChild("##skv_dock_body", ImVec2(0, 0), false)) {
+        ImGui::PopStyleVar();
+        active->draw(context);
+    } else {
+        ImGui::PopStyleVar();
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+}
+
+}  // namespace skv::dock
+
+namespace skv {
+
+std::unique_ptr<Panel> make_console_tab_panel(App&) { return std::make_unique<dock::ConsolePanel>(); }
+std::unique_ptr<Panel> make_errors_tab_panel(App&) { return std::make_unique<dock::ErrorsPanel>(); }
+std::unique_ptr<Panel> make_comms_tab_panel(App&) { return std::make_unique<dock::CommsPanel>(); }
+std::unique_ptr<Panel> make_conflicts_tab_panel(App&) { return std::make_unique<dock::ConflictsPanel>(); }
+std::unique_ptr<Panel> make_profiler_tab_panel(App&) { return std::make_unique<dock::ProfilerPanel>(); }
+std::unique_ptr<Panel> make_status_bar_panel(App&) { return std::make_unique<dock::StatusBarPanel>(); }
+
+}  // namespace skv

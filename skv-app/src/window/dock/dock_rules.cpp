@@ -1,0 +1,165 @@
+#include "dock/dock_rules.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "dock/dock_glyphs.h"
+#include "skv/app/agent/acp.h"
+#include "skv/app/devlog/dev_log_rows.h"
+#include "skv/app/settings/record_files.h"
+#include "skv/core/unicode_text.h"
+
+namespace skv::dock {
+
+std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings) {
+    const std::uint64_t errors = dev_log_error_occurrences(log);
+    return {
+        {BottomTab::DevLogConsole, "Console", glyph(0xEAE8), log.entries.size(), BadgeStyle::Neutral},
+        {BottomTab::StacktraceLocals, "Errors", glyph(0xE5F4), errors, errors > 0 ? BadgeStyle::Red : BadgeStyle::None},
+        {BottomTab::Comms, "Comms", glyph(0xE0F2), comms_records, BadgeStyle::Neutral},
+        {BottomTab::ConflictAuditor, "Conflicts", glyph(0xE596), conflict_findings,
+         conflict_findings > 0 ? BadgeStyle::Amber : BadgeStyle::None},
+        {BottomTab::CpuEventProfiler, "Profiler", glyph(0xE628), 0, BadgeStyle::None},
+    };
+}
+
+std::string console_search_key(std::string_view search) { return unicode::to_lower_full(unicode::trim(search)); }
+
+std::vector<std::size_t> console_rows(const DevLog& log, DevLogFilterMode mode, bool show_blizzard_log,
+                                      std::string_view search_key) {
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < log.entries.size(); ++i) {
+        if (dev_log_panel_row_visible(log.entries[i], mode, show_blizzard_log, search_key)) rows.push_back(i);
+    }
+    return rows;
+}
+
+RowRange visible_rows(float top, float bottom, std::size_t count) {
+    const auto clamp_row = [count](double row) {
+        if (!(row > 0)) return std::size_t{0};
+        return static_cast<std::size_t>(std::min(row, static_cast<double>(count)));
+    };
+    const std::size_t first = clamp_row(std::floor(top / kListRowHeight));
+    const std::size_t last = clamp_row(std::ceil(bottom / kListRowHeight) + 1);
+    return {std::min(first, last), last};
+}
+
+float console_list_height(float available, bool override_bar_open) {
+    const float height = available - 34 - (override_bar_open ? 32.0f : 0.0f);
+    return height > 20 ? height : 20;
+}
+
+std::string override_start_text(const std::map<std::string, std::string>& overrides, const std::string& api) {
+    const auto found = overrides.find(api);
+    return found != overrides.end() ? found->second : "true, 100";
+}
+
+std::string override_saved_line(std::string_view api, std::string_view text) {
+    return fmt::format("Configured custom mock return override for {}() -> '{}' in Engine World State.", api, text);
+}
+
+std::string DevLogExport::log_line() const {
+    if (error) return fmt::format("Copied Running Dev Log to clipboard; writing {} failed: {}", path.string(), *error);
+    return fmt::format("Exported Running Dev Log to {} and copied to clipboard.", path.string());
+}
+
+DevLogExport export_dev_log_file(const DevLog& log, const std::filesystem::path& data_dir) {
+    DevLogExport out{data_dir / "exports" / "dev_log.txt", export_dev_log_text(log), std::nullopt};
+    // A crash or a full disk part-way leaves the earlier export whole.
+    if (auto written = write_file_atomically(out.path, out.text); !written) out.error = written.error().text();
+    return out;
+}
+
+ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const std::vector<ErrorGroup>& groups,
+                                        bool world_holds_crash) {
+    if (const auto* group = std::get_if<ErrorsSelection::Group>(&current.value)) {
+        const bool present = std::any_of(groups.begin(), groups.end(),
+                                         [&](const ErrorGroup& g) { return g.first_line == group->key; });
+        if (present) return current;
+    }
+    if (world_holds_crash) return {ErrorsSelection::Crash{}};
+    if (!groups.empty()) return {ErrorsSelection::Group{groups.front().first_line}};
+    return {};
+}
+
+std::string error_group_subtitle(const ErrorGroup& group) {
+    if (group.occurrences < 2) return group.last_at;
+    return fmt::format("\xC3\x97{} \xC2\xB7 last {}", group.occurrences, group.last_at);
+}
+
+SplitLuaError split_stack_traceback(std::string_view text) {
+    constexpr std::string_view kHeader = "stack traceback:";
+    const std::size_t header = text.find(kHeader);
+    if (header == std::string_view::npos) return {std::string(text), std::nullopt};
+    SplitLuaError out{std::string(unicode::trim_end(text.substr(0, header))), std::vector<TracebackLine>()};
+    for (const std::string& raw : unicode::split(text.substr(header + kHeader.size()), '\n')) {
+        const std::string_view line = unicode::trim(raw);
+        if (line.empty()) continue;
+        const std::size_t in = line.find(": in ");
+        if (in == std::string_view::npos) {
+            out.traceback->push_back({std::string(), std::string(line)});
+        } else {
+            out.traceback->push_back({std::string(line.substr(in + 5)), std::string(line.substr(0, in))});
+        }
+    }
+    return out;
+}
+
+std::string fix_agent_name(std::string_view coding_agent) {
+    const AcpAgent* agent = find_acp_agent(coding_agent);
+    return agent != nullptr ? std::string(agent->short_name) : "Claude";
+}
+
+const std::string_view kSampleCrashSource = R"lua(local SampleDB = { announceChannel = "RAID", autoRoll = false }
+
+local function ProcessRollWinner(encounterID, rollID, winnerName)
+    local itemLink = nil
+    if SampleDB.autoRoll then return end
+    return itemLink.name
+end
+
+ProcessRollWinner(1, 4, "Player")
+)lua";
+
+std::vector<std::size_t> comms_rows(const std::vector<lua::AddonMessageRecord>& records, int direction_filter) {
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int direction = static_cast<int>(records[i].direction) + 1;
+        if (direction_filter == 0 || direction == direction_filter) rows.push_back(i);
+    }
+    return rows;
+}
+
+std::string settled_prefix(const std::string& selected, const std::vector<std::string>& registered) {
+    if (registered.empty()) return {};
+    if (std::find(registered.begin(), registered.end(), selected) != registered.end()) return selected;
+    return registered.front();
+}
+
+std::optional<CommsSend> comms_send_request(std::string_view sender, const std::string& prefix,
+                                            const std::string& channel, const std::string& message,
+                                            std::string_view player_name, std::string_view realm) {
+    const std::string_view trimmed = unicode::trim(sender);
+    if (trimmed.empty() || prefix.empty()) return std::nullopt;
+    const std::string chosen = channel.empty() ? "RAID" : channel;
+    std::string target;
+    if (chosen == "WHISPER") {
+        std::string realm_name;
+        for (std::size_t at = 0; at < realm.size();) {
+            const auto [length, c] = unicode::next_utf8(realm, at);
+            if (!(c && (*c == U'-' || unicode::is_white_space(*c)))) realm_name.append(realm.substr(at, length));
+            at += length;
+        }
+        target = std::string(player_name) + "-" + realm_name;
+    }
+    return CommsSend{prefix, message, chosen, std::string(trimmed), std::move(target)};
+}
+
+ProfilerSort profiler_header_clicked(ProfilerSort sort, ProfilerColumn clicked) {
+    if (clicked == sort.column) return {sort.column, !sort.descending};
+    return {clicked, clicked != ProfilerColumn::Handler};
+}
+
+}  // namespace skv::dock

@@ -1,0 +1,226 @@
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "dock/dock_glyphs.h"
+#include "theme/dock_paint.h"
+#include "dock/dock_views.h"
+#include "theme/styled_text.h"
+#include "theme/shell_paint.h"
+
+namespace skv::dock {
+
+namespace {
+
+constexpr FontId kIconFont{FontFamily::Proportional, 12};
+
+CardLook row_look(bool selected, ImVec2 margin, float rounding) {
+    CardLook look;
+    look.fill = selected ? scaled(palette::kAccent, 10) : palette::kTransparent;
+    look.outline = selected ? scaled(palette::kAccent, 45) : palette::kBorder;
+    look.rounding = rounding;
+    look.margin_min = margin;
+    look.margin_max = margin;
+    return look;
+}
+
+// A card of the list: the title with its icon, the subtitle under it.
+bool list_row(const char* id, std::string_view title, std::string_view subtitle, bool selected) {
+    const ImRect rect = card(row_look(selected, {8, 5}, 3), [&] {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 1));
+        show_styled_runs({{glyph(0xE4F8) + " ", kIconFont, palette::kError},
+                          {drawable_text(title), {FontFamily::Monospace, 11.5f}, palette::kError}});
+        themed_label({FontFamily::Monospace, 10.5f}, palette::kFaintText, subtitle);
+        ImGui::PopStyleVar();
+    });
+    return clicked_rect(id, rect.Min, rect.Max);
+}
+
+void message_row(std::string_view message) {
+    show_styled_runs({{glyph(0xE4F8) + " ", {FontFamily::Proportional, 13}, palette::kError},
+                      {drawable_text(message), {FontFamily::Monospace, 12}, palette::kError}});
+}
+
+void small_heading(std::string_view text) {
+    const TextJob job = styled_text_job(text, {FontFamily::SairaSemibold, 10.5f}, palette::kFaintText, 0.1f);
+    const Vec2 size = text_job_size(job);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    paint_text_job(ImGui::GetWindowDrawList(), {at.x, at.y}, job);
+    ImGui::Dummy(ImVec2(size.x, size.y));
+}
+
+void stack_traceback_view(std::string_view text) {
+    const SplitLuaError split = split_stack_traceback(text);
+    message_row(split.message);
+    if (!split.traceback) {
+        themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText, "No stack traceback was recorded.");
+        return;
+    }
+    shell::vertical_space(6);
+    small_heading("Stack traceback");
+    for (std::size_t n = 0; n < split.traceback->size(); ++n) {
+        const TracebackLine& line = (*split.traceback)[n];
+        show_styled_runs({{fmt::format("#{}", n), {FontFamily::Monospace, 11}, palette::kFaintText},
+                          {"  ", {FontFamily::Monospace, 11}, palette::kFaintText},
+                          {drawable_text(line.function), {FontFamily::Monospace, 12}, palette::kText},
+                          {"  ", {FontFamily::Monospace, 12}, palette::kText},
+                          {drawable_text(line.location), {FontFamily::Monospace, 11.5f}, palette::kFaintText}});
+    }
+}
+
+void variable_row(const lua::CapturedVariable& variable, bool upvalue) {
+    CardLook look;
+    look.fill = variable.is_nil ? scaled(palette::kError, 10) : palette::kTransparent;
+    look.rounding = 2;
+    look.margin_min = {6, 2};
+    look.margin_max = {6, 2};
+    card(look, [&] {
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const FontId kind_font{FontFamily::Monospace, 11.5f};
+        shell::paint_text(ImGui::GetWindowDrawList(), ImVec2(at.x, at.y + (16 - kind_font.size) / 2), kind_font,
+                          upvalue ? kUpvalueColour : kLocalColour, upvalue ? "upvalue" : "local");
+        ImGui::Dummy(ImVec2(58, 16));
+        ImGui::SameLine(0, 0);
+        ImGui::BeginGroup();
+        std::string kind = "  " + drawable_text(variable.type);
+        if (variable.is_nil) kind += "  \xE2\x86\x90 cause";
+        show_styled_runs({{drawable_text(variable.name) + " = ", {FontFamily::Monospace, 12}, palette::kText},
+                          {drawable_text(variable.value), {FontFamily::Monospace, 12},
+                           variable.is_nil ? palette::kError : kCodeText},
+                          {std::move(kind), {FontFamily::Monospace, 11}, palette::kFaintText}},
+                         0, 16);
+        ImGui::EndGroup();
+    });
+}
+
+void crash_detail(ErrorsState& state, const lua::CapturedCrash& crash) {
+    if (crash.error_message) message_row(*crash.error_message);
+    themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText,
+                 "Stack captured at crash \xC2\xB7 select a frame to see its locals");
+    shell::vertical_space(2);
+    for (std::size_t i = 0; i < crash.frames.size(); ++i) {
+        const lua::CapturedFrame& frame = crash.frames[i];
+        ImGui::PushID(static_cast<int>(i));
+        CardLook look = row_look(state.crash_frame == i, {10, 5}, 3);
+        if (state.crash_frame != i) look.fill = palette::kFaint;
+        const ImRect rect = card(look, [&] {
+            themed_label({FontFamily::Monospace, 11}, palette::kFaintText, fmt::format("#{}", frame.index));
+            ImGui::SameLine();
+            ImGui::BeginGroup();
+            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 1));
+            show_styled_runs({{drawable_text(frame.function_name), {FontFamily::Monospace, 12}, palette::kText},
+                              {"  ", {FontFamily::Monospace, 12}, palette::kText},
+                              {fmt::format("{}:{}", drawable_text(frame.source), frame.line),
+                               {FontFamily::Monospace, 12},
+                               palette::kFaintText}});
+            if (!frame.context.empty()) {
+                themed_label({FontFamily::Monospace, 11}, palette::kFaintText, drawable_text(frame.context), true);
+            }
+            ImGui::PopStyleVar();
+            ImGui::EndGroup();
+        });
+        if (clicked_rect("##skv_crash_frame", rect.Min, rect.Max)) state.crash_frame = i;
+        ImGui::PopID();
+    }
+    if (state.crash_frame >= crash.frames.size()) return;
+    const lua::CapturedFrame& frame = crash.frames[state.crash_frame];
+    shell::vertical_space(8);
+    small_heading(fmt::format("Locals & upvalues \xC2\xB7 frame #{}", frame.index));
+    if (frame.locals.empty() && frame.upvalues.empty()) {
+        themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText, "No locals in this frame.");
+        return;
+    }
+    int id = 0;
+    for (const auto* list : {&frame.locals, &frame.upvalues}) {
+        for (const lua::CapturedVariable& variable : *list) {
+            ImGui::PushID(id++);
+            variable_row(variable, list == &frame.upvalues);
+            ImGui::PopID();
+        }
+    }
+}
+
+}  // namespace
+
+ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::CapturedCrash* crash,
+                           std::string_view agent_name) {
+    ErrorsRequests requests;
+    const std::vector<ErrorGroup> groups = group_errors_by_message(log);
+    state.selection = settle_errors_selection(state.selection, groups, crash != nullptr);
+    if (std::holds_alternative<std::monostate>(state.selection.value)) {
+        card({palette::kTransparent, palette::kTransparent, 0, {12, 10}, {12, 10}}, [] {
+            themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText,
+                         "No script errors. Errors in addon code show here with their stack, and a captured crash "
+                         "with its locals.",
+                         true);
+        });
+        return requests;
+    }
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const ImVec2 available = ImGui::GetContentRegionAvail();
+    const float left = std::round(available.x * 0.4f);
+    const auto pick = [&](ErrorsSelection picked) {
+        state.selection = picked;
+        state.crash_frame = 0;
+        requests.picked = std::move(picked);
+    };
+
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 6));
+    if (ImGui::BeginChild("##skv_errors_list", ImVec2(left, available.y), false, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));
+        if (crash != nullptr) {
+            const bool selected = std::holds_alternative<ErrorsSelection::Crash>(state.selection.value);
+            if (list_row("##skv_crash_row", crash->error_message.value_or("Captured stack"),
+                         "Captured crash \xC2\xB7 stack and locals", selected)) {
+                pick({ErrorsSelection::Crash{}});
+            }
+        }
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            const ErrorsSelection mine{ErrorsSelection::Group{groups[i].first_line}};
+            if (list_row("##skv_group_row", groups[i].first_line, error_group_subtitle(groups[i]),
+                         state.selection == mine)) {
+                pick(mine);
+            }
+            ImGui::PopID();
+        }
+        ImGui::PopStyleVar();
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(start.x + left + 0.5f, start.y),
+                                        ImVec2(start.x + left + 0.5f, start.y + available.y), palette::kBorder.packed());
+    ImGui::SetCursorScreenPos(ImVec2(start.x + left + 1, start.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 8));
+    if (ImGui::BeginChild("##skv_errors_detail", ImVec2(std::max(available.x - left - 1, 1.0f), available.y), false,
+                          ImGuiWindowFlags_AlwaysUseWindowPadding)) {
+        const std::string agent(agent_name);
+        const Response fix = styled_button(glyph(0xE16C), "Fix with " + agent, secondary_look(12), 0);
+        if (fix.hovered) {
+            ImGui::SetTooltip("Sends this error to %s in the Agent panel, to find its cause in the addon and fix it",
+                              agent.c_str());
+        }
+        requests.fix = fix.clicked;
+        ImGui::SameLine();
+        const Response report = styled_button(glyph(0xE5F4), "Report this", secondary_look(12), 0);
+        if (report.hovered) ImGui::SetTooltip("Start a problem report with this error picked");
+        if (report.clicked) requests.report = state.selection;
+        shell::vertical_space(4);
+        if (const auto* group = std::get_if<ErrorsSelection::Group>(&state.selection.value)) {
+            const auto found = std::find_if(groups.begin(), groups.end(),
+                                            [&](const ErrorGroup& g) { return g.first_line == group->key; });
+            if (found != groups.end() && found->last_row < log.entries.size()) {
+                stack_traceback_view(log.entries[found->last_row].text);
+            }
+        } else if (crash != nullptr) {
+            crash_detail(state, *crash);
+        }
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+    return requests;
+}
+
+}  // namespace skv::dock

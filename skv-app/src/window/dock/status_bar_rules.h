@@ -1,0 +1,117 @@
+#pragma once
+// What the status bar shows, worked out from plain inputs: each item's icon,
+// text, colour, tooltip and click. The bar is drawn from these every frame
+// and keeps nothing between frames.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "skv/app/companion/companion_install.h"
+#include "skv/app/settings/app_records.h"
+#include "skv/app/common/palette.h"
+#include "skv/core/world_state.h"
+
+namespace skv::dock {
+
+// What a click on an item asks of its host.
+enum class StatusClick : std::uint8_t {
+    None,
+    ToggleWatch,
+    ShowErrors,
+    ShowWarnings,
+    ShowLoadout,
+    ShowUpdate,
+    ShowCompanionSettings,
+};
+
+struct StatusItem {
+    std::string icon;
+    std::string text;
+    Rgba colour;
+    std::string tooltip;
+    StatusClick click = StatusClick::None;
+    // A progress bar after the text, with its width.
+    std::optional<float> progress;
+    float progress_width = 0;
+    bool operator==(const StatusItem&) const = default;
+};
+
+struct LoadStageView {
+    std::string title;
+    std::string detail;
+    std::optional<float> fraction;
+};
+
+struct TestRunView {
+    std::vector<bool> passed;
+    std::uint64_t generation = 0;
+};
+
+struct LoadoutView {
+    std::string description;
+    bool modified = false;
+    std::size_t loaded_addons = 0;
+    std::size_t not_loading = 0;
+};
+
+// The self-update's state, by precedence.
+struct UpdateView {
+    enum class Kind : std::uint8_t { None, Downloading, HandingOver, Downloaded, Available };
+    Kind kind = Kind::None;
+    std::string version;
+    std::uint64_t received = 0;
+    std::uint64_t total = 0;
+};
+
+struct CodePositionView {
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    std::string indentation;
+    std::string language;
+};
+
+struct StatusBarInputs {
+    bool watcher_running = false;
+    bool auto_watch_workspace = true;
+    std::optional<LoadStageView> load_stage;
+    std::string install_status;
+    std::uint64_t error_occurrences = 0;
+    std::uint64_t warning_occurrences = 0;
+    std::optional<TestRunView> tests;
+    LoadoutView loadout;
+    UpdateView update;
+    std::optional<Permission> companion_permission;
+    std::vector<ClientCompanionState> companion_clients;
+    // None on the game screen alone or without a current tab.
+    std::optional<CodePositionView> code_position;
+    std::size_t frames = 0;
+    double lua_memory_kb = 0;
+    double frame_delta_seconds = 0;
+    std::uint64_t vm_generation = 1;
+    double last_reload_ms = 0;
+    SimulationClockSpeed clock_speed = SimulationClockSpeed::Normal;
+    bool in_combat = false;
+};
+
+struct StatusBarItems {
+    // Left to right.
+    std::vector<StatusItem> left;
+    // Right to left: the first stands at the bar's right edge.
+    std::vector<StatusItem> right;
+};
+
+StatusBarItems status_bar_items(const StatusBarInputs& in);
+
+// Whether the companion item lists the client.
+bool companion_client_needs_you(const ClientCompanionState& client, bool management_granted);
+
+// "Tabs" when a non-blank line begins with a tab, else "Spaces: n" with the
+// fewest leading spaces of the lines that begin with one, else empty.
+std::string indentation_label(std::string_view text);
+
+// 1 / max(delta, 0.001), no decimals.
+std::string frame_rate_text(double frame_delta_seconds);
+
+}  // namespace skv::dock

@@ -1,0 +1,294 @@
+#include "frame_loop/frame_loop.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string_view>
+
+#include "canvas/game_screen.h"
+#include "canvas/window_input.h"
+#include "frame_loop/frame_windows.h"
+#include "frame_loop/job_results.h"
+#include "frame_loop/main_layout.h"
+#include "frame_loop/window_panel_list.h"
+#include "canvas/game_screen_panel.h"
+#include "platform/window_keys.h"
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent/agent_file_rules.h"
+#include "skv/app/editor/editor_files.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/app/devlog/crash_state.h"
+#include "skv/app/model/update_host.h"
+#include "skv/app/update/update_handover.h"
+#include "platform/installer_process.h"
+#include "shell/workspace_dialog.h"
+#include "agent_requests/agent_requests.h"
+#include "skv/core/unicode_text.h"
+#include "skv/lua/world/simulation_tick.h"
+#include "skv/lua/world/world.h"
+
+namespace skv {
+
+namespace {
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+// A job that runs keeps the window drawing at this cadence.
+constexpr double kJobRepaintSeconds = 0.1;
+// Timed frames never come sooner than one frame interval plus this.
+constexpr double kFrameSlackSeconds = 0.033;
+// One slow frame advances a world that runs every tick by at most this.
+constexpr double kMaxTickSeconds = 1.0;
+constexpr float kZoomStep = 0.1f;
+// The top bar's combat pill pulses; it needs frames even when nothing else
+// changes.
+constexpr double kCombatPulseSeconds = 0.05;
+// The code view's own saves are forgotten once their age in whole seconds
+// passes this: the watcher reports a write well within it.
+constexpr std::chrono::seconds kOwnSaveMemory{2};
+
+constexpr std::string_view kActivityMounting = "mounting the install (on a background thread) and drawing a frame";
+constexpr std::string_view kActivityLoading = "loading addons";
+constexpr std::string_view kActivityDrawing = "drawing a frame";
+
+std::string changed_file_name(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (name.empty() || !unicode::is_valid_utf8(name)) return "file.lua";
+    return name;
+}
+
+// Drains the watcher, drops what the code view wrote itself and asks for
+// one hot reload however many files changed.
+void follow_workspace_watcher(App& app) {
+    if (!app.workspace_watcher) return;
+    std::vector<fs::path> changed;
+    for (;;) {
+        ChangedPathsReceiver::Take taken = app.workspace_watcher->receiver.try_take();
+        auto* path = std::get_if<fs::path>(&taken);
+        if (path == nullptr) break;
+        if (std::find(changed.begin(), changed.end(), *path) == changed.end()) changed.push_back(std::move(*path));
+    }
+
+    const SteadyClock::time_point now = SteadyClock::now();
+    std::erase_if(app.recent_own_saves, [now](const OwnSave& save) {
+        return std::chrono::duration_cast<std::chrono::seconds>(now - save.saved_at) > kOwnSaveMemory;
+    });
+    std::erase_if(changed, [&app](const fs::path& path) {
+        return std::any_of(app.recent_own_saves.begin(), app.recent_own_saves.end(),
+                           [&path](const OwnSave& save) { return paths_equal(save.path, path); });
+    });
+    // Open tabs follow the disk whether or not a change reloads.
+    for (const fs::path& path : changed) check_file_changed_on_disk(app.editor, path);
+    if (changed.empty() || !app.prefs.auto_watch_workspace) return;
+    request_reload(app, "Watcher detected save in " + changed_file_name(changed.front()));
+}
+
+// The agent's file tools refuse files with unsaved edits in the code view.
+void publish_unsaved_tabs(App& app) {
+    if (!app.agent) return;
+    std::vector<fs::path>& unsaved = app.agent->unsaved_files;
+    unsaved.clear();
+    for (const EditorTab& tab : app.editor.tabs) {
+        if (tab_is_unsaved(tab)) unsaved.push_back(tab.path);
+    }
+}
+
+// The updater's workers, its automatic hand-over and the installer's
+// watch; the updater never reaches into the App, so it gets what the
+// hand-over needs of it.
+void poll_updater(App& app, WindowShell& shell) {
+    UpdatePoll poll = poll_update(app.update, update_handover_host(app));
+    for (UpdateLogLine& line : poll.lines) push_dev_log(app, std::move(line.category), std::move(line.text));
+    if (poll.repaint_soon) shell.request_repaint_after(kJobRepaintSeconds);
+    if (poll.close_window) shell.request_close();
+}
+
+// The agents' requests against the last drawn frame's game screen.
+void serve_tool_listener(App& app, const PanelRegistry& panels, WindowShell& shell) {
+    AgentScreenView screen;
+    screen.toolkit = ImGui::GetCurrentContext();
+    screen.now = shell.input_time();
+    const float ppp = ImGui::GetIO().DisplayFramebufferScale.x;
+    if (std::isfinite(ppp) && ppp > 0.0f) screen.pixels_per_point = ppp;
+    const GameScreenPanel* game_screen = panels.find<GameScreenPanel>();
+    if (game_screen != nullptr && app.prefs.center_view != CenterView::Code && game_screen->view().visible_rect_valid) {
+        const Rect& rect = game_screen->view().visible_rect;
+        screen.game_screen_view_rect = CropRect{rect.min.x, rect.min.y, rect.max.x, rect.max.y};
+    }
+    const AgentRequestsFrame frame = serve_agent_requests(app, screen);
+    if (frame.repaint_now) shell.request_repaint();
+    if (frame.repaint_after) shell.request_repaint_after(*frame.repaint_after);
+}
+
+void record_crash_activity(const App& app) {
+    if (app.install.mount_job) {
+        set_crash_activity(kActivityMounting);
+    } else if (app.load->job) {
+        set_crash_activity(kActivityLoading);
+    } else {
+        set_crash_activity(kActivityDrawing);
+    }
+    set_crash_client(app.mounted_target);
+}
+
+// Steps the running load for at most one frame's budget (at least one
+// step); the world's clock stands still meanwhile.
+void step_running_load(App& app, WindowShell& shell) {
+    step_load_for_frame(app, kLoadFrameBudget);
+    // The frame that finishes the load is the first to draw its result, and
+    // what it draws before the game screen is a frame behind (the toolbar's
+    // zoom precedes the view's first fit): a finished load asks for one more
+    // frame like a running one.
+    shell.request_repaint();
+    app.last_frame_time = shell.input_time();
+}
+
+void advance_simulation(App& app, WindowShell& shell) {
+    const double now = shell.input_time();
+    double delta = 0.0;
+    if (app.last_frame_time && now - *app.last_frame_time > 0.0) delta = now - *app.last_frame_time;
+    app.last_frame_time = now;
+    // Without work on every tick the window sleeps until the next timer, so
+    // the world must catch up the whole gap.
+    if (app.scheduled_work.every_tick) delta = std::min(delta, kMaxTickSeconds);
+    lua::tick_simulation(*app.world, delta, app.world_state().simulation_clock_speed, false);
+    pump_vm(app);
+
+    if (app.messages.pending_addon_messages.empty()) return;
+    auto [due, waiting] =
+        deliver_due_addon_messages(std::move(app.messages.pending_addon_messages), app.world->simulated_time());
+    app.messages.pending_addon_messages = std::move(waiting);
+    for (const PendingAddonMessage& message : due) {
+        inject_addon_message(app, message.prefix, message.text, message.channel, message.sender, message.target);
+    }
+}
+
+bool key_pressed(int key) { return ImGui::IsKeyPressed(key); }
+
+// Takes a key press away from the widgets drawn after this point.
+void consume_key_press(int key) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[key] = false;
+    io.KeysDownDuration[key] = -1.0f;
+}
+
+void step_zoom(App& app, float step) {
+    app.prefs.ui_zoom_factor = std::clamp(app.prefs.ui_zoom_factor + step, kMinUiZoom, kMaxUiZoom);
+}
+
+void read_hotkeys(App& app) {
+    const ImGuiIO& io = ImGui::GetIO();
+    // The full reload is tested first so that one frame never also starts
+    // the hot reload.
+    if (io.KeyCtrl && io.KeyShift && key_pressed(window_keys::kR)) {
+        reload_ui(app);
+    } else if (io.KeyCtrl && !io.KeyShift && key_pressed(window_keys::kR)) {
+        request_reload(app, "Hotkey (Ctrl+R)");
+    }
+    if (key_pressed(window_keys::kF12)) app.frame_picker = !app.frame_picker;
+    if (zoom_in_hotkey_pressed(*ImGui::GetCurrentContext())) step_zoom(app, kZoomStep);
+    if (io.KeyCtrl && (key_pressed(window_keys::kMinus) || key_pressed(window_keys::kKeypadSubtract))) {
+        step_zoom(app, -kZoomStep);
+    }
+}
+
+void draw_window(App& app, const PanelRegistry& panels, PanelIntents& intents, WindowShell& shell) {
+    if (app.prefs.setup_complete && ImGui::GetIO().KeyCtrl && key_pressed(window_keys::kO)) {
+        consume_key_press(window_keys::kO);
+        // Opened at once, so the dialog shows in this same frame.
+        if (auto* dialog = panels.find<WorkspaceDialogPanel>()) dialog->open(app, WorkspaceDialogMode::OpenFolder);
+    }
+    layout_main_window(app, panels, intents);
+    if (app.prefs.setup_complete) show_frame_windows(app, panels, intents, shell);
+    if (app.saved_variables.close_write_error) show_close_write_error(app);
+}
+
+// Asks for the frame at which the world next has something to do: an idle
+// window sleeps until the next timer or due addon message. A world that
+// runs every tick gets its next frame one frame interval after this one
+// began, so ticking frames keep the display's rate and the time a frame
+// took is not added to the wait after it.
+void schedule_next_frame(App& app, WindowShell& shell, SteadyClock::time_point frame_began) {
+    if (app.prefs.setup_complete && app.world_state().in_combat_lockdown) {
+        shell.request_repaint_after(kCombatPulseSeconds);
+    }
+    app.scheduled_work = lua::run_scheduled_work(*app.world);
+    const SimulationClockSpeed speed = app.world_state().simulation_clock_speed;
+    if (speed == SimulationClockSpeed::Paused) return;
+    const double interval = shell.predicted_frame_interval();
+    if (app.scheduled_work.every_tick) {
+        const double spent = std::chrono::duration<double>(SteadyClock::now() - frame_began).count();
+        shell.request_repaint_after(std::max(0.0, interval - spent));
+        return;
+    }
+    std::optional<double> wait = app.scheduled_work.next_due;
+    if (auto message_wait = next_addon_message_wait(app.messages.pending_addon_messages, app.world->simulated_time())) {
+        wait = wait ? std::min(*wait, *message_wait) : *message_wait;
+    }
+    if (!wait) return;
+    const double game_seconds_per_second = speed == SimulationClockSpeed::Quarter ? 0.25 : 1.0;
+    const double real_wait = std::max(0.0, *wait / game_seconds_per_second);
+    if (!std::isfinite(real_wait)) return;
+    shell.request_repaint_after(interval + std::max(real_wait, kFrameSlackSeconds));
+}
+
+}  // namespace
+
+void update(App& app, PanelRegistry& panels, WindowShell& shell) {
+    const SteadyClock::time_point frame_began = SteadyClock::now();
+    shell.set_zoom_factor(app.prefs.ui_zoom_factor);
+    save_app_prefs(app);
+
+    follow_workspace_watcher(app);
+    publish_unsaved_tabs(app);
+    apply_package_job_results(app, shell);
+    poll_agent_jobs(app, shell);
+    poll_updater(app, shell);
+    serve_tool_listener(app, panels, shell);
+    record_crash_activity(app);
+    const bool mounting = app.install.mount_job.has_value();
+    if (poll_mount(app)) {
+        shell.request_repaint_after(kJobRepaintSeconds);
+    } else if (mounting) {
+        // The mount ended in this frame: its result (or its failure) is drawn
+        // on the next one even when no input comes.
+        shell.request_repaint();
+    }
+
+    if (app.load->job) {
+        step_running_load(app, shell);
+    } else {
+        advance_simulation(app, shell);
+    }
+
+    read_hotkeys(app);
+    // What happened between frames (a tool call, a worker's result) and in
+    // this frame's polling (a mount applied, a load finished) reaches every
+    // panel before any of them draws.
+    panels.deliver(app.events.take(), app);
+    PanelIntents intents;
+    draw_window(app, panels, intents, shell);
+    std::vector<PanelIntent> asked = intents.take();
+    // What a panel asked for shows in the next frame, which must not wait
+    // for more input.
+    if (std::any_of(asked.begin(), asked.end(),
+                    [](const PanelIntent& intent) { return !std::holds_alternative<PumpWorld>(intent); })) {
+        shell.request_repaint();
+    }
+    apply_panel_intents(app, std::move(asked));
+    // What happened in this frame reaches the panels before the next draws.
+    panels.deliver(app.events.take(), app);
+    GameScreenPanel* game_screen = panels.find<GameScreenPanel>();
+    if (GameScreenState* screen = game_screen ? game_screen->screen() : nullptr; screen && screen->repaint_after) {
+        shell.request_repaint_after(*screen->repaint_after);
+        screen->repaint_after.reset();
+    }
+    schedule_next_frame(app, shell, frame_began);
+}
+
+}  // namespace skv

@@ -1,0 +1,429 @@
+#include "frame_loop/window_shell.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "canvas/window_input.h"
+#include "frame_loop/gl_font_texture.h"
+#include "theme/glyphs_on_demand.h"
+#include "frame_loop/gl_game_screen.h"
+#include "frame_loop/key_taps.h"
+#include "frame_loop/window_panel_list.h"
+#include "platform/window_library.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
+#include "frame_loop/frame_loop.h"
+#include "frame_loop/window_startup.h"
+#include "skv/app/report/png_encoder.h"
+#include "theme/theme.h"
+#include "skv/core/fatal.h"
+
+namespace skv {
+
+namespace app_icon {
+// The generated source holds the icon file (file name, first and one past last byte).
+extern const std::pair<std::string_view, std::pair<const unsigned char*, const unsigned char*>> kEmbedded[];
+extern const std::size_t kEmbeddedCount;
+}  // namespace app_icon
+
+namespace {
+
+constexpr const char* kApplicationName = "Skarvel (SKV)";
+constexpr int kInitialWidth = 1680;
+constexpr int kInitialHeight = 980;
+constexpr int kIconSize = 256;
+// Frames drawn back to back without waiting: at the start, while the layout
+// and the font texture settle, and after input, so that hover and release
+// states the toolkit resolves a frame late are drawn.
+constexpr int kStartFrames = 3;
+constexpr int kFramesAfterInput = 2;
+// The frame the test switch saves, counted from the first frame with no
+// mount and no load running, so that it shows the loaded addons.
+constexpr int kSavedFrame = 3;
+constexpr double kNoRepaint = std::numeric_limits<double>::infinity();
+// The longest single wait for a timed repaint: GLFW counts the time-out in
+// nanoseconds, so a repaint asked for in the far future is waited for in
+// steps (each costing one frame) rather than overflowing that count.
+constexpr double kLongestWait = 3600;
+
+std::string& last_glfw_error() {
+    static std::string text;
+    return text;
+}
+
+void remember_glfw_error(int, const char* description) {
+    last_glfw_error() = description != nullptr ? description : "an unknown error";
+}
+
+std::string glfw_failure(std::string_view what) {
+    const std::string& reason = last_glfw_error();
+    return "GLFW error: " + (reason.empty() ? std::string(what) : reason);
+}
+
+struct WindowIcon {
+    std::vector<unsigned char> rgba;
+};
+
+WindowIcon load_window_icon() {
+    if (app_icon::kEmbeddedCount != 1) fatal("the app icon is a valid PNG");
+    const auto [begin, end] = app_icon::kEmbedded[0].second;
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(begin, static_cast<int>(end - begin), &width, &height, &channels, 4);
+    if (pixels == nullptr || width != kIconSize || height != kIconSize) {
+        if (pixels != nullptr) stbi_image_free(pixels);
+        fatal("the app icon is a valid PNG");
+    }
+    WindowIcon icon;
+    icon.rgba.assign(pixels, pixels + std::size_t{kIconSize} * kIconSize * 4);
+    stbi_image_free(pixels);
+    return icon;
+}
+
+class GlfwShell final : public WindowShell {
+public:
+    explicit GlfwShell(GLFWwindow* window) : window_(window) {
+        const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+        if (mode != nullptr && mode->refreshRate > 0) frame_interval_ = 1.0 / mode->refreshRate;
+    }
+
+    double input_time() const override { return frame_time_; }
+    double predicted_frame_interval() const override { return frame_interval_; }
+    void request_repaint() override { repaint_at_ = std::min(repaint_at_, glfwGetTime()); }
+    void request_repaint_after(double seconds) override {
+        if (std::isnan(seconds)) return;
+        repaint_at_ = std::min(repaint_at_, glfwGetTime() + std::max(0.0, seconds));
+    }
+    void set_zoom_factor(float factor) override {
+        if (std::isfinite(factor) && factor > 0) zoom_ = factor;
+    }
+    void request_close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
+    bool window_focused() const override { return glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0; }
+
+    // Sleeps until input arrives or the earliest requested repaint is due;
+    // draws at once while frames are owed.
+    void wait_for_next_frame() {
+        if (owed_frames_ > 0) {
+            --owed_frames_;
+            glfwPollEvents();
+        } else if (repaint_at_ == kNoRepaint) {
+            glfwWaitEvents();
+        } else {
+            const double wait = repaint_at_ - glfwGetTime();
+            if (wait > 0) {
+                glfwWaitEventsTimeout(std::min(wait, kLongestWait));
+            } else {
+                glfwPollEvents();
+            }
+        }
+    }
+
+    void begin_frame() {
+        frame_time_ = glfwGetTime();
+        repaint_at_ = kNoRepaint;
+    }
+
+    void input_arrived() { owed_frames_ = std::max(owed_frames_, kFramesAfterInput); }
+    void owe_frames(int frames) { owed_frames_ = std::max(owed_frames_, frames); }
+
+    // Key events pass through the tap keeper on their way to the toolkit's
+    // backend, whose key handler this takes over.
+    void keep_key_taps(GLFWkeyfun backend) { backend_key_ = backend; }
+    void on_key(const KeyEvent& event) {
+        input_arrived();
+        taps_.on_key(event, [this](const KeyEvent& e) { forward_key(e); });
+    }
+    void release_held_keys() {
+        if (taps_.start_frame([this](const KeyEvent& e) { forward_key(e); })) owe_frames(1);
+    }
+
+    // The zoom and the screen's own scale multiply: both are pixels per point.
+    void apply_zoom() const {
+        float scale_x = 1, scale_y = 1;
+        glfwGetWindowContentScale(window_, &scale_x, &scale_y);
+        scale_toolkit_view(ImGui::GetIO(), zoom_ * scale_x);
+    }
+
+private:
+    void forward_key(const KeyEvent& event) const {
+        if (backend_key_ != nullptr) backend_key_(window_, event.key, event.scancode, event.action, event.mods);
+    }
+
+    GLFWwindow* window_;
+    GLFWkeyfun backend_key_ = nullptr;
+    KeyTapKeeper taps_;
+    double frame_time_ = 0;
+    double frame_interval_ = 1.0 / 60.0;
+    double repaint_at_ = kNoRepaint;
+    float zoom_ = 1;
+    int owed_frames_ = 0;
+};
+
+GlfwShell& shell_of(GLFWwindow* window) { return *static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
+
+// Every kind of input wakes the loop; these note that it came, and the
+// toolkit's backend, installed after them, passes each event on to them.
+void watch_input(GLFWwindow* window) {
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { shell_of(w).input_arrived(); });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { shell_of(w).input_arrived(); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { shell_of(w).input_arrived(); });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { shell_of(w).input_arrived(); });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { shell_of(w).input_arrived(); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { shell_of(w).input_arrived(); });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { shell_of(w).input_arrived(); });
+    glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { shell_of(w).input_arrived(); });
+    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { shell_of(w).input_arrived(); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { shell_of(w).input_arrived(); });
+}
+
+std::optional<OpenGlStrings> opengl_strings() {
+    const auto text = [](GLenum name) -> std::optional<std::string> {
+        const auto* value = reinterpret_cast<const char*>(glGetString(name));
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+    };
+    auto vendor = text(GL_VENDOR);
+    auto renderer = text(GL_RENDERER);
+    auto version = text(GL_VERSION);
+    if (!vendor || !renderer || !version) return std::nullopt;
+    return OpenGlStrings{std::move(*vendor), std::move(*renderer), std::move(*version)};
+}
+
+// The back buffer of the frame just drawn, top row first.
+Result<CapturedImage, std::string> read_frame(int width, int height) {
+    CapturedImage image;
+    image.width = static_cast<std::uint32_t>(width);
+    image.height = static_cast<std::uint32_t>(height);
+    const std::size_t row = std::size_t{image.width} * 4;
+    std::vector<std::uint8_t> bottom_up(row * image.height);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        return unexpected("the frame couldn't be read back (OpenGL error " + std::to_string(error) + ")");
+    }
+    image.rgba.resize(bottom_up.size());
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row), row,
+                    image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row));
+    }
+    return image;
+}
+
+Result<void, std::string> save_frame(const std::string& file, int width, int height) {
+    const CapturedImage image = SKV_TRY(read_frame(width, height));
+    const auto png = encode_png(image, {0, 0, static_cast<float>(width), static_cast<float>(height)});
+    if (!png) return unexpected("the frame couldn't be encoded as PNG");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(png->bytes.data(), static_cast<std::streamsize>(png->bytes.size()));
+    if (!out.flush()) return unexpected("the frame couldn't be written to '" + file + "'");
+    return {};
+}
+
+// The frame's image for the screenshots asked for while it was built; the
+// next frame is drawn at once so that they arrive without waiting for input.
+void answer_screenshots(WindowScreenshots& screenshots, GlfwShell& shell, App& app, int width, int height) {
+    if (screenshots.wants_next_frame()) shell.owe_frames(1);
+    if (!screenshots.has_requests()) return;
+    auto image = read_frame(width, height);
+    if (image) {
+        screenshots.deliver(std::make_shared<const CapturedImage>(std::move(*image)));
+    } else {
+        screenshots.drop_requests();
+        push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
+                     "SKV couldn't take a screenshot of the window: " + image.error() + ".");
+    }
+    shell.owe_frames(1);
+}
+
+// The toolkit's state from creation to the window's end, torn down in the
+// reverse order.
+class Toolkit {
+public:
+    Toolkit() = default;
+    Toolkit(const Toolkit&) = delete;
+    Toolkit& operator=(const Toolkit&) = delete;
+    ~Toolkit() {
+        if (opengl_backend_) ImGui_ImplOpenGL3_Shutdown();
+        if (glfw_backend_) ImGui_ImplGlfw_Shutdown();
+        if (context_ != nullptr) ImGui::DestroyContext(context_);
+        fonts_.reset();
+        if (window_ != nullptr) glfwDestroyWindow(window_);
+        if (glfw_) glfwTerminate();
+    }
+
+    Result<GLFWwindow*, std::string> open_window() {
+        if (auto opened = platform::open_window_libraries(); !opened) {
+            return unexpected("The window's libraries couldn't be loaded: " + opened.error() + ".");
+        }
+        glfwSetErrorCallback(remember_glfw_error);
+        if (glfwInit() != GLFW_TRUE) return unexpected(glfw_failure("the window system couldn't be reached"));
+        glfw_ = true;
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+        glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, kApplicationName);
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, kApplicationName);
+        const std::string title(kWindowTitle);
+        window_ = glfwCreateWindow(kInitialWidth, kInitialHeight, title.c_str(), nullptr, nullptr);
+        if (window_ == nullptr) return unexpected(glfw_failure("the window couldn't be created"));
+        const WindowIcon icon = load_window_icon();
+        GLFWimage image{kIconSize, kIconSize, const_cast<unsigned char*>(icon.rgba.data())};
+        glfwSetWindowIcon(window_, 1, &image);
+        glfwMakeContextCurrent(window_);
+        glfwSwapInterval(1);
+        return window_;
+    }
+
+    // The GUI context with the theme's font atlas, which it outlives; the
+    // window's creator installs the rest of the theme on it.
+    ImGuiContext* create_context(std::unique_ptr<ImFontAtlas> fonts) {
+        fonts_ = std::move(fonts);
+        context_ = ImGui::CreateContext(fonts_.get());
+        ImGui::SetCurrentContext(context_);
+        // The window keeps nothing of its own between runs: the settings
+        // file holds what the panels remember.
+        ImGui::GetIO().IniFilename = nullptr;
+        return context_;
+    }
+
+    Result<void, std::string> start_backends() {
+        glfw_backend_ = ImGui_ImplGlfw_InitForOpenGL(window_, true);
+        if (!glfw_backend_) return unexpected(std::string("GLFW error: the toolkit's GLFW backend didn't start"));
+        opengl_backend_ = ImGui_ImplOpenGL3_Init("#version 330 core");
+        if (!opengl_backend_) return unexpected(std::string("GLFW error: the toolkit's OpenGL backend didn't start"));
+        return {};
+    }
+
+private:
+    bool glfw_ = false;
+    GLFWwindow* window_ = nullptr;
+    std::unique_ptr<ImFontAtlas> fonts_;
+    ImGuiContext* context_ = nullptr;
+    bool glfw_backend_ = false;
+    bool opengl_backend_ = false;
+};
+
+// The framebuffer's pixels along one axis from the toolkit's display size
+// in points and its pixels per point, which the backend took as the
+// quotient of the two sizes it read.
+int framebuffer_extent(float points, float pixels_per_point) {
+    return static_cast<int>(std::lround(points * pixels_per_point));
+}
+
+}  // namespace
+
+void scale_toolkit_view(ImGuiIO& io, float scale) {
+    if (!std::isfinite(scale) || scale <= 0 || scale == 1) return;
+    io.DisplaySize.x /= scale;
+    io.DisplaySize.y /= scale;
+    io.DisplayFramebufferScale.x *= scale;
+    io.DisplayFramebufferScale.y *= scale;
+    if (io.MousePos.x != -FLT_MAX && io.MousePos.y != -FLT_MAX) {
+        io.MousePos.x /= scale;
+        io.MousePos.y /= scale;
+    }
+}
+
+Result<void, std::string> run_window() {
+    std::optional<std::string> save_frame_to;
+    if (const char* path = std::getenv("SKV_SAVE_FRAME"); path != nullptr && *path != '\0') save_frame_to = path;
+
+    // Laying the fonts out takes about as long as the window system takes to
+    // open the window, and needs nothing of it.
+    std::future<WindowFonts> fonts_job = std::async(std::launch::async, build_window_fonts);
+    Toolkit toolkit;
+    GLFWwindow* window = SKV_TRY(toolkit.open_window());
+    GlfwShell shell(window);
+    glfwSetWindowUserPointer(window, &shell);
+    watch_input(window);
+
+    CreationContext creation;
+    WindowFonts fonts = fonts_job.get();
+    creation.gui = toolkit.create_context(std::move(fonts.atlas));
+    creation.opengl = opengl_strings();
+    std::unique_ptr<App> app = create_app(creation);
+    SKV_TRY(toolkit.start_backends());
+    const std::unique_ptr<GlFontTexture> font_texture = SKV_TRY(GlFontTexture::create(std::move(fonts.glyphs)));
+    shell.keep_key_taps(glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+        shell_of(w).on_key({key, scancode, action, mods});
+    }));
+    // Its events turn over inside ImGui::NewFrame, before `update` reads them.
+    WindowScreenshots screenshots(*creation.gui);
+    PanelRegistry panels = make_window_panels(*app);
+    install_gl_game_screen(*app, panels);
+
+    const Rgba clear = palette::kDeepest;
+    shell.owe_frames(kStartFrames);
+    int settled_frames = 0;
+    while (true) {
+        if (glfwWindowShouldClose(window)) {
+            // Unsaved tabs ask first; closing then writes the SavedVariables,
+            // as logging out does; a failed write keeps the window open once
+            // to say so.
+            EditorState& editor = app->editor;
+            if (!editor.window_close_confirmed && any_unsaved_tab(editor)) {
+                editor.window_close_asked = true;
+            } else if (write_saved_variables_for_close(*app)) {
+                break;
+            }
+            glfwSetWindowShouldClose(window, GLFW_FALSE);
+            // A new window of the toolkit takes a second frame to size itself.
+            shell.owe_frames(2);
+        }
+        shell.release_held_keys();
+        shell.wait_for_next_frame();
+        if (glfwWindowShouldClose(window)) continue;
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        // The backend has just asked the window system for the sizes; asking
+        // again is another round trip to the X server every frame.
+        const int width = framebuffer_extent(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplayFramebufferScale.x);
+        const int height = framebuffer_extent(ImGui::GetIO().DisplaySize.y, ImGui::GetIO().DisplayFramebufferScale.y);
+        shell.apply_zoom();
+        ImGui::NewFrame();
+        shell.begin_frame();
+        update(*app, panels, shell);
+        ImGui::Render();
+        if (app->editor.window_close_confirmed) glfwSetWindowShouldClose(window, GLFW_TRUE);
+        const bool settled = !app->install.mount_job && !app->load->job;
+        settled_frames = settled ? settled_frames + 1 : 0;
+        // An idle window would otherwise wait for input that never comes.
+        if (save_frame_to) shell.request_repaint();
+
+        glViewport(0, 0, width, height);
+        glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        font_texture->prepare(*ImGui::GetDrawData());
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        answer_screenshots(screenshots, shell, *app, width, height);
+        if (save_frame_to && settled_frames == kSavedFrame) {
+            SKV_TRY(save_frame(*save_frame_to, width, height));
+            glfwSetWindowShouldClose(window, GLFW_TRUE);
+        }
+        glfwSwapBuffers(window);
+    }
+    // The panels and the App go before the toolkit they were drawn with.
+    panels = PanelRegistry();
+    app.reset();
+    return {};
+}
+
+}  // namespace skv

@@ -1,0 +1,85 @@
+#pragma once
+// Switching the workspace: `open_workspace`, which every way of choosing a
+// folder ends in, the addon workspace dialog that checks a folder or
+// scaffolds a new addon, and the recent-workspaces list it keeps.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skv/app/model/app.h"
+#include "panel/panel.h"
+
+namespace skv {
+
+enum class WorkspaceDialogMode : std::uint8_t { OpenFolder, NewFromTemplate, Closed };
+
+enum class NewAddonTemplate : std::uint8_t { Blank, EventsAndSlashCommand, Ace3Addon };
+
+// The dialog's fields last as long as the program and are never saved, so
+// reopening the dialog shows what was entered last.
+struct WorkspaceDialog {
+    WorkspaceDialogMode mode = WorkspaceDialogMode::Closed;
+    std::string open_folder_path;
+    bool open_folder_watch = true;
+    bool open_folder_seed = false;
+    std::string new_addon_name;
+    std::string new_addon_location;
+    std::string new_addon_interface;
+    NewAddonTemplate new_addon_template = NewAddonTemplate::Blank;
+    bool new_addon_include_tests = true;
+    bool new_addon_add_pkgmeta = false;
+    // Why the last creation failed, shown in the footer until the next try.
+    std::string creation_error;
+    // Why the last Browse could show no picker, until a pick; shown beside
+    // the Browse buttons.
+    std::optional<std::string> folder_picker_error;
+};
+
+// Makes the folder the workspace: rescans, restarts the watcher, mounts
+// again when the install changed and requests a reload; seeding copies the
+// addon's SavedVariables from the client's WTF folder first. Never fails;
+// the folder need not exist. The OpenWorkspace intent runs it.
+void open_workspace(App& app, std::string_view path_text, bool watch, bool seed);
+
+// Opens the dialog on a tab and fills the new-addon defaults that are
+// still empty (location beside the workspace, the client's interface).
+void open_workspace_dialog(WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode);
+
+// Draws the dialog while it is open and asks for its answer: close, open
+// the folder, or create the new addon and open it.
+void workspace_dialog_step(WorkspaceDialog& dialog, const App& app, PanelIntents& intents);
+
+// The creation that the dialog's "Create & open" runs: writes the addon's
+// files and asks for it to become the workspace; false when it failed,
+// which the footer then shows.
+bool create_new_addon(WorkspaceDialog& dialog, const App& app, PanelIntents& intents);
+
+// Removes every entry equal to the path byte for byte.
+void remove_recent_workspace(std::vector<std::string>& recent, std::string_view path);
+
+// The workspace menu's content: the recent workspaces and the two ways to a
+// new one; asks for what was chosen.
+void show_workspace_menu(const App& app, PanelIntents& intents);
+
+// The addon workspace dialog as a floating panel. Any panel opens it with
+// the OpenWorkspaceDialog intent; the frame loop's Ctrl+O opens it at once.
+class WorkspaceDialogPanel final : public Panel {
+public:
+    WorkspaceDialogPanel();
+
+    const PanelLook& look() const override { return look_; }
+    void draw(PanelContext& context) override;
+    void on_event(const AppEvent& event, const App& model) override;
+
+    void open(const App& model, WorkspaceDialogMode mode) { open_workspace_dialog(dialog_, model, mode); }
+    WorkspaceDialog& dialog() { return dialog_; }
+
+private:
+    PanelLook look_;
+    WorkspaceDialog dialog_;
+};
+
+}  // namespace skv

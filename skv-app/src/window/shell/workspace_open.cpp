@@ -1,0 +1,129 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "shell/new_addon_files.h"
+#include "shell/workspace_check.h"
+#include "shell/workspace_dialog_parts.h"
+#include "skv/app/editor/editor_files.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/app/settings/data_folder.h"
+#include "shell/workspace_dialog.h"
+#include "skv/casc/client_install.h"
+#include "skv/core/unicode_text.h"
+
+namespace skv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kDefaultAddonName = "MyNewAddon";
+
+std::string client_interface_number(const App& app) {
+    auto install = resolve_client_install(fs::path(app.prefs.retail_install_path), app.client_target);
+    if (!install) return {};
+    return parse_dotted_version(install->version).value_or("");
+}
+
+std::string first_workspace_interface(const App& app) {
+    const AddonEntry* addon = first_workspace_addon(app);
+    return addon != nullptr ? addon->interface : std::string{};
+}
+
+}  // namespace
+
+std::optional<fs::path> picker_start_folder(const std::string& chosen) {
+    if (chosen.empty()) return std::nullopt;
+    const fs::path folder(chosen);
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return folder;
+    if (fs::is_directory(folder.parent_path(), ec)) return folder.parent_path();
+    return std::nullopt;
+}
+
+std::optional<fs::path> take_folder_pick(std::optional<std::string>& error, PanelIntents& intents,
+                                         platform::FolderPick pick) {
+    if (!pick) {
+        intents.log(DevLogCategory{DevLogCategory::Workspace{}}, pick.error());
+        error = std::move(pick.error());
+        intents.tell_panels(FolderPickAnswered{error});
+        return std::nullopt;
+    }
+    if (error) intents.tell_panels(FolderPickAnswered{});
+    error.reset();
+    return std::move(*pick);
+}
+
+void open_workspace(App& app, std::string_view path_text, bool watch, bool seed) {
+    const std::string_view trimmed = unicode::trim(path_text);
+    if (names_live_addons_folder(trimmed, existing_client_addons_dir(app.chosen_install_path, app.client_target))) {
+        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, live_addons_refusal(trimmed));
+        return;
+    }
+    app.chosen_workspace_path = std::string(trimmed);
+    app.prefs.auto_watch_workspace = watch;
+    rescan_directories(app);
+    if (seed) {
+        import_wtf_saved_variables(app);
+        request_reload(app, "Seeded SavedVariables from the client WTF folder");
+    }
+    push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
+                 fmt::format("Opened workspace {}.", app.workspace_path));
+}
+
+void open_workspace_dialog(WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode) {
+    dialog.mode = mode;
+    if (dialog.new_addon_location.empty()) {
+        dialog.new_addon_location = fs::path(app.workspace_path).parent_path().string();
+    }
+    if (!dialog.new_addon_interface.empty()) return;
+    dialog.new_addon_interface = client_interface_number(app);
+    if (dialog.new_addon_interface.empty()) dialog.new_addon_interface = first_workspace_interface(app);
+}
+
+void remove_recent_workspace(std::vector<std::string>& recent, std::string_view path) {
+    std::erase_if(recent, [&](const std::string& entry) { return entry == path; });
+}
+
+std::string new_addon_target_text(const WorkspaceDialog& dialog) {
+    const std::string_view name = unicode::trim(dialog.new_addon_name);
+    const fs::path folder = fs::path(std::string(unicode::trim(dialog.new_addon_location))) /
+                            std::string(name.empty() ? kDefaultAddonName : name);
+    return display_path(folder);
+}
+
+bool create_new_addon(WorkspaceDialog& dialog, const App& app, PanelIntents& intents) {
+    const std::string name(unicode::trim(dialog.new_addon_name));
+    const fs::path folder = fs::path(std::string(unicode::trim(dialog.new_addon_location))) /
+                            (name.empty() ? std::string(kDefaultAddonName) : name);
+    const std::string folder_text = display_path(folder);
+    std::string error;
+    if (names_live_addons_folder(folder_text, existing_client_addons_dir(app.chosen_install_path, app.client_target))) {
+        error = fmt::format("{} lies in the client's live AddOns folder, which SKV only ever reads", folder_text);
+    } else {
+        const std::vector<NewAddonFile> files =
+            build_new_addon_files(name, dialog.new_addon_template, unicode::trim(dialog.new_addon_interface),
+                                  dialog.new_addon_include_tests, dialog.new_addon_add_pkgmeta);
+        if (auto written = write_new_addon_files(folder, files); !written) {
+            error = written.error();
+        } else {
+            dialog.creation_error.clear();
+            intents.log(DevLogCategory{DevLogCategory::Workspace{}},
+                        fmt::format("Scaffolded {} ({}) \xC2\xB7 {} files in {}.", name,
+                                    new_addon_template_label(dialog.new_addon_template), files.size(), folder_text));
+            dialog.mode = WorkspaceDialogMode::Closed;
+            dialog.new_addon_name.clear();
+            intents.open_workspace(folder_text, true, false);
+            // After the workspace opens, so the tab's title is relative to it.
+            intents.command([core = folder / "Core.lua"](App& model) { open_file_in_editor(model, core); });
+            return true;
+        }
+    }
+    dialog.creation_error = fmt::format("Could not create {}: {}", name, error);
+    intents.log(DevLogCategory{DevLogCategory::LuaError{}}, dialog.creation_error);
+    return false;
+}
+
+}  // namespace skv

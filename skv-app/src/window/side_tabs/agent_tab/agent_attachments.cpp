@@ -1,0 +1,164 @@
+#include "side_tabs/agent_tab/agent_attachments.h"
+
+#include <system_error>
+
+#include "skv/addon_loader/addon_discovery.h"
+#include "skv/app/agent/agent_context.h"
+#include "skv/app/agent/agent_file_rules.h"
+#include "side_tabs/agent_tab/agent_sending.h"
+#include "skv/app/common/texture_ref.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/core/files.h"
+#include "skv/core/unicode_text.h"
+#include "skv/frame_engine/anchor_layout.h"
+#include "skv/lua/world/console_queries.h"
+
+namespace skv::agent_panel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFence = "```";
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+Result<std::string, std::string> file_mention(const App& app, const std::string& value) {
+    std::error_code ec;
+    const std::string_view workspace_text = unicode::trim(app.workspace_path);
+    const fs::path workspace = workspace_text.empty() ? fs::path() : fs::canonical(fs::path(workspace_text), ec);
+    if (workspace_text.empty() || ec) return unexpected(std::string("SKV has no workspace folder"));
+    const fs::path file = fs::canonical(workspace / value, ec);
+    if (ec) return unexpected("There's no file " + value + " in the workspace");
+    if (!path_is_inside(file, workspace)) return unexpected(value + " isn't inside the workspace folder");
+    if (!fs::is_regular_file(file, ec)) return unexpected(value + " isn't a file");
+    const std::string rel = file.lexically_relative(workspace).generic_string();
+    auto bytes = read_file_at_most(file, kMaxWholeFileBytes);
+    if (!bytes || !unicode::is_valid_utf8(*bytes)) return unexpected(rel + " isn't a text file");
+    const std::string language(code_fence_language(rel).value_or(""));
+    return "The file " + rel + ":\n" + std::string(kFence) + language + "\n" +
+           truncate_chars_with_note(*bytes, kAttachmentChars) + "\n" + std::string(kFence);
+}
+
+Result<std::string, std::string> frame_mention(const App& app, const LayoutResult* layout, const std::string& value) {
+    std::string name = value;
+    if (!app.frames.find(value)) {
+        name.clear();
+        for (const auto& [candidate, record] : app.frames.frames()) {
+            if (equal_ignoring_ascii_case(candidate, value)) {
+                name = candidate;
+                break;
+            }
+        }
+    }
+    auto found = name.empty() ? std::nullopt : frame_for_message(app, layout, name);
+    if (!found) return unexpected("SKV has no frame " + value);
+    return found->second;
+}
+
+Result<std::string, std::string> sv_mention(const App& app, lua::World* world, const std::string& value) {
+    const AddonEntry* addon = app.load ? first_workspace_addon(app) : nullptr;
+    std::optional<std::string> declared;
+    if (addon != nullptr) {
+        for (const auto* list : {&addon->saved_variables, &addon->saved_variables_per_character}) {
+            for (const std::string& name : *list) {
+                if (!declared && equal_ignoring_ascii_case(name, value)) declared = name;
+            }
+        }
+    }
+    if (!declared) return unexpected("The workspace addon doesn't declare a SavedVariable " + value);
+    if (world == nullptr) return unexpected("SKV couldn't read " + *declared + ": no addon is loaded");
+    auto read = lua::read_global_path(*world, *declared, {});
+    if (!read) return unexpected("SKV couldn't read " + *declared + ": " + read.error());
+    if (std::holds_alternative<lua::GlobalValueMissing>(*read))
+        return "The SavedVariable " + *declared + " is nil in the runtime now.";
+    const auto& value_found = std::get<lua::GlobalValueFound>(*read);
+    return "The SavedVariable " + *declared + " as the runtime holds it now (what a /reload would write):\n" +
+           std::string(kFence) + "lua\n" + truncate_chars_with_note(value_found.preview, kAttachmentChars) + "\n" +
+           std::string(kFence);
+}
+
+}  // namespace
+
+std::string context_item_identity(const ContextItem& item) {
+    std::string identity = std::to_string(static_cast<int>(item.kind)) + ":" + item.text;
+    if (item.lines) identity += ":" + std::to_string(item.lines->first) + "-" + std::to_string(item.lines->second);
+    return identity;
+}
+
+std::string context_item_label(const ContextItem& item) {
+    switch (item.kind) {
+    case ContextItem::Kind::File:
+        if (!item.lines) return item.text;
+        if (item.lines->first == item.lines->second) return item.text + ":" + std::to_string(item.lines->first);
+        return item.text + ":" + std::to_string(item.lines->first) + "-" + std::to_string(item.lines->second);
+    case ContextItem::Kind::Frame:
+    case ContextItem::Kind::Error: return item.text;
+    case ContextItem::Kind::Crash: return "Captured crash";
+    }
+    return item.text;
+}
+
+std::vector<ContextItem> collect_context_items(const App& app, const std::set<std::string>& used) {
+    std::vector<ContextItem> items;
+    if (app.prefs.inspector_open && app.frames.find(app.selected_frame))
+        items.push_back(ContextItem{ContextItem::Kind::Frame, app.selected_frame, std::nullopt});
+    std::erase_if(items, [&](const ContextItem& item) { return used.contains(context_item_identity(item)); });
+    return items;
+}
+
+std::optional<std::pair<std::string, std::string>> frame_for_message(const App& app, const LayoutResult* layout,
+                                                                     std::string_view name) {
+    const FrameRecord* record = app.frames.find(name);
+    if (record == nullptr) return std::nullopt;
+    std::optional<ScreenRect> solved;
+    if (layout != nullptr) {
+        if (auto found = layout->rects.find(name); found != layout->rects.end())
+            solved = ScreenRect{found->second.left, found->second.top, found->second.width, found->second.height};
+    }
+    std::optional<std::string> texture;
+    if (record->texture) texture = describe_texture_ref(*record->texture);
+    std::vector<std::string> children;
+    for (const FrameRecord* child : frame_children(app.frames, name)) children.push_back(child->name);
+    return std::make_pair(std::string(name),
+                          std::string(unicode::trim_end(describe_frame_for_agent(*record, solved, texture, children))));
+}
+
+GatheredAttachments gather_attachments(const App& app, lua::World* world, const LayoutResult* layout,
+                                       const std::string& message, const std::set<std::string>& used) {
+    GatheredAttachments gathered;
+    for (const ContextItem& item : collect_context_items(app, used)) {
+        if (item.kind != ContextItem::Kind::Frame) continue;
+        auto frame = frame_for_message(app, layout, item.text);
+        if (!frame) continue;
+        gathered.attachments.push_back(Attachment{context_item_label(item), std::move(frame->second)});
+        gathered.sent_items.push_back(context_item_identity(item));
+    }
+    for (const ContextMention& mention : parse_mentions(message)) {
+        Result<std::string, std::string> text = unexpected(std::string());
+        switch (mention.kind) {
+        case MentionKind::File: text = file_mention(app, mention.value); break;
+        case MentionKind::Frame: text = frame_mention(app, layout, mention.value); break;
+        case MentionKind::Sv: text = sv_mention(app, world, mention.value); break;
+        }
+        const std::string written = format_context_mention(mention);
+        if (!text) {
+            gathered.failures.push_back(written + ": " + text.error());
+            continue;
+        }
+        const bool repeated = std::any_of(gathered.attachments.begin(), gathered.attachments.end(),
+                                          [&](const Attachment& kept) { return kept.text == *text; });
+        if (!repeated) gathered.attachments.push_back(Attachment{written, std::move(*text)});
+    }
+    return gathered;
+}
+
+}  // namespace skv::agent_panel

@@ -1,0 +1,151 @@
+#include "side_tabs/scenarios_tab/scenario_widgets.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "theme/shell_paint.h"
+#include "skv/core/unicode_text.h"
+#include "theme/button_looks.h"
+
+namespace skv::scenarios {
+
+namespace {
+
+constexpr FontId kHeadingFont{FontFamily::Proportional, 11.5f};
+constexpr FontId kEventFont{FontFamily::Monospace, 10.5f};
+constexpr FontId kNoteFont{FontFamily::Proportional, 11.5f};
+constexpr FontId kRowLabelFont{FontFamily::Proportional, 12.5f};
+constexpr FontId kRowIconFont{FontFamily::Proportional, 14.0f};
+constexpr FontId kGridFont{FontFamily::Proportional, 12.0f};
+constexpr float kBoxMargin = 10.0f;
+
+ImU32 faded(Rgba colour, bool enabled) {
+    if (!enabled) colour.a = static_cast<std::uint8_t>(colour.a * 45 / 100);
+    return colour.packed();
+}
+
+ButtonStyle at_height(ButtonStyle style, float height) {
+    style.height = height;
+    return style;
+}
+
+}  // namespace
+
+void scenario_section_heading(std::string_view title, std::string_view event) {
+    themed_label(kHeadingFont, palette::kMutedText, title);
+    if (event.empty()) return;
+    ImGui::SameLine();
+    themed_label(kEventFont, palette::kFaintText, event);
+}
+
+void section_box(const std::function<void()>& body) {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const ImVec2 top_left = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    // The box is painted under its body once the body's height is known.
+    painter->ChannelsSplit(2);
+    painter->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos(ImVec2(top_left.x + kBoxMargin, top_left.y + kBoxMargin));
+    ImGui::BeginGroup();
+    ImGui::PushItemWidth(width - 2 * kBoxMargin);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2 * kBoxMargin);
+    body();
+    ImGui::PopTextWrapPos();
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    const float bottom = ImGui::GetItemRectMax().y + kBoxMargin;
+    painter->ChannelsSetCurrent(0);
+    const ImVec2 bottom_right(top_left.x + width, bottom);
+    painter->AddRectFilled(top_left, bottom_right, palette::kFaint.packed(), 5.0f);
+    painter->AddRect(top_left, bottom_right, palette::kBorder.packed(), 5.0f);
+    painter->ChannelsMerge();
+    ImGui::SetCursorScreenPos(top_left);
+    ImGui::Dummy(ImVec2(width, bottom - top_left.y));
+}
+
+void note(std::string_view text) { themed_label(kNoteFont, palette::kFaintText, text, true); }
+
+bool event_action_row(std::string_view icon, Rgba icon_colour, std::string_view label, std::string_view event,
+                      bool enabled, std::string_view hover) {
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    const std::string id = "##action|" + std::string(label);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(width, 32.0f)) && enabled;
+    const bool hovered = enabled && ImGui::IsItemHovered();
+    if (!hover.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", static_cast<int>(hover.size()), hover.data());
+    if (!ImGui::IsItemVisible()) return clicked;
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const ImVec2 end(at.x + width, at.y + 32.0f);
+    painter->AddRectFilled(at, end, (hovered ? palette::kHovered : palette::kFaint).packed(), 4.0f);
+    painter->AddRect(at, end, (hovered ? palette::kStrongBorder : palette::kBorder).packed(), 4.0f);
+    const ImVec2 icon_size = shell::text_size(kRowIconFont, icon);
+    painter->AddText(shell::font_of(kRowIconFont), kRowIconFont.size, ImVec2(at.x + 10, at.y + (32 - icon_size.y) / 2),
+                     faded(icon_colour, enabled), icon.data(), icon.data() + icon.size());
+    const ImVec2 event_size = shell::text_size(kEventFont, event);
+    const float event_x = end.x - 10 - event_size.x;
+    painter->AddText(shell::font_of(kEventFont), kEventFont.size, ImVec2(event_x, at.y + (32 - event_size.y) / 2),
+                     faded(palette::kFaintText, enabled), event.data(), event.data() + event.size());
+    const ImVec2 label_size = shell::text_size(kRowLabelFont, label);
+    const ImVec4 clip(at.x + 32, at.y, std::max(at.x + 32, event_x - 8), end.y);
+    painter->AddText(shell::font_of(kRowLabelFont), kRowLabelFont.size, ImVec2(at.x + 32, at.y + (32 - label_size.y) / 2),
+                     faded(palette::kText, enabled), label.data(), label.data() + label.size(), 0.0f, &clip);
+    return clicked;
+}
+
+ButtonStyle neutral_button_style(float height) { return at_height(secondary_button_style(), height); }
+
+ButtonStyle ghost_button_style(float height) { return at_height(quiet_button_style(), height); }
+
+ButtonStyle danger_button_style(float height) {
+    ButtonStyle style = at_height(secondary_button_style(), height);
+    style.fill = rgb(0xE5574F, 0x1F);
+    style.hover_fill = rgb(0xE5574F, 0x33);
+    style.border = rgb(0xE5574F, 0x8C);
+    style.hover_border = rgb(0xE5574F);
+    style.text = style.hover_text = rgb(0xF07A72);
+    return style;
+}
+
+bool scenario_button(std::string_view icon, std::string_view label, const ButtonStyle& style, bool enabled,
+                     std::string_view hover) {
+    ImGui::BeginDisabled(!enabled);
+    const Response response = styled_button(icon, label, style, 0.0f);
+    ImGui::EndDisabled();
+    if (!hover.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        ImGui::SetTooltip("%.*s", static_cast<int>(hover.size()), hover.data());
+    }
+    return response.clicked && enabled;
+}
+
+bool drag_u32(const char* id, std::uint32_t& value, std::uint32_t min, std::uint32_t max, const char* format) {
+    const bool changed = ImGui::DragScalar(id, ImGuiDataType_U32, &value, 0.25f, &min, &max, format,
+                                           ImGuiSliderFlags_AlwaysClamp);
+    return changed;
+}
+
+bool drag_u64(const char* id, std::uint64_t& value, std::uint64_t min, std::uint64_t max, const char* format) {
+    return ImGui::DragScalar(id, ImGuiDataType_U64, &value, 0.25f, &min, &max, format, ImGuiSliderFlags_AlwaysClamp);
+}
+
+void grid_label(std::string_view text) { themed_label(kGridFont, palette::kMutedText, text); }
+
+bool begin_label_grid(const char* id, float label_width) {
+    if (!ImGui::BeginTable(id, 2)) return false;
+    ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed, label_width);
+    ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
+    return true;
+}
+
+void grid_row(const char* label) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    grid_label(label);
+    ImGui::TableNextColumn();
+    ImGui::SetNextItemWidth(-1.0f);
+}
+
+std::string trimmed(std::string_view text) { return std::string(unicode::trim(text)); }
+
+}  // namespace skv::scenarios

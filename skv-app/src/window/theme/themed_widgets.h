@@ -1,0 +1,113 @@
+#pragma once
+// The window's own buttons, switches, segmented controls, text edits,
+// captions and panel headings. Each is an immediate-mode function: called
+// every frame with the current value, it paints with the theme's fonts and
+// palette and returns the toolkit's response; none keeps state of its own.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skv/app/common/geometry.h"
+#include "theme/theme.h"
+
+struct ImDrawList;
+
+namespace skv {
+
+struct Response {
+    bool clicked = false;
+    bool hovered = false;
+    bool changed = false;
+    Rect rect;
+};
+
+struct ButtonStyle {
+    FontId label_font;
+    FontId icon_font;
+    Rgba fill, hover_fill;
+    // Fully transparent: no visible border.
+    Rgba border = palette::kTransparent, hover_border = palette::kTransparent;
+    Rgba text, hover_text;
+    float height = 24;
+    float padding = 8;
+    int corner_radius = 3;
+};
+
+ButtonStyle primary_button_style();
+
+// One line of text in sections, each with its font, colour and extra
+// spacing between letters; it never wraps.
+struct TextSection {
+    std::string text;
+    FontId font;
+    Rgba colour;
+    float letter_spacing = 0;
+    float leading_space = 0;
+};
+
+struct TextJob {
+    std::vector<TextSection> sections;
+};
+
+// The icon in the icon font, then the label 5 points after it; both in `colour`.
+TextJob icon_label_job(std::string_view icon, FontId icon_font, std::string_view label, FontId label_font,
+                       Rgba colour);
+// The text upper-cased with extra spacing of font size times the factor between letters.
+TextJob styled_text_job(std::string_view text, FontId font, Rgba colour, float letter_spacing_factor);
+// The job's size in points; the height is that of its tallest section.
+Vec2 text_job_size(const TextJob& job);
+// Paints the job with its top left at `at`; a colour overrides the sections' own.
+void paint_text_job(ImDrawList* painter, Vec2 at, const TextJob& job, std::optional<Rgba> colour = std::nullopt);
+
+// The upper-cased text, by the Unicode rules.
+std::string to_upper_text(std::string_view text);
+
+Response styled_button(std::string_view icon, std::string_view label, const ButtonStyle& style, float min_width);
+// The button's width: the minimum (a NaN counts as none) or the content plus padding on both sides.
+float styled_button_width(float content_width, float padding, float min_width);
+
+// A text in the font at exactly its size and in the colour, wrapped at the
+// window's edge when asked.
+void themed_label(FontId font, Rgba colour, std::string_view text, bool wrap = false);
+
+Response section_label(std::string_view text);
+// A side panel's title row with an icon button at its right; true when the button was clicked.
+bool section_heading(std::string_view caption, std::string_view icon, std::string_view tooltip);
+Response styled_checkbox(bool& value, std::string_view label);
+Response checkbox_square(bool& value);
+
+struct Segment {
+    std::string label;
+    std::string icon;
+    std::string tooltip;
+};
+
+// Segments share the available width when each fits in an equal share;
+// otherwise each takes its natural width plus an equal part of what is left.
+std::vector<float> fill_segment_widths(const std::vector<float>& natural_widths, float available_width);
+
+Response segmented_control_fill(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
+                                FontId label_font, FontId icon_font);
+// Every segment gets `segment_width` as its minimum; 0 lets each take its natural width.
+Response segmented_control(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
+                           FontId label_font, FontId icon_font, float segment_width);
+
+Response themed_text_edit(std::string& text, std::string_view hint);
+
+// Dots 1.5 points wide on the grid through `origin` with `spacing`, inside
+// `rect` (edges included) and the painter's clip; nothing below spacing 4.
+// Returns how many dots it painted.
+std::size_t paint_dot_grid(ImDrawList* painter, Rect rect, Vec2 origin, float spacing, Rgba colour);
+
+// Glyphs of the Phosphor icon font used by the widgets.
+inline constexpr std::string_view kIconCheck = "\xEE\x86\x82";  // U+E182
+
+// A popup opened from its own button: a click closes it when it was open
+// and opens it when closed. Call the first right after the button, the
+// second after the popup's drawing, every frame.
+void toggle_popup_on_click(const char* id, bool clicked);
+void remember_popup_state(const char* id);
+
+}  // namespace skv
