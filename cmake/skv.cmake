@@ -50,18 +50,25 @@ function(skv_library name)
 endfunction()
 
 # INCLUDES names the library's private include folders the tests see
-# (relative to the library; src when none is named).
+# (relative to the library; src when none is named). A library built as more
+# than one target keeps each target's tests in a folder of their own
+# (TESTS_DIR, below tests/), which sees the helpers of tests/ too.
 function(skv_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PCH;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TESTS_DIR" "DEPS;PCH;INCLUDES" ${ARGN})
   if(NOT ARG_INCLUDES)
     set(ARG_INCLUDES src)
   endif()
   list(TRANSFORM ARG_INCLUDES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set(tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  if(ARG_TESTS_DIR)
+    set(tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TESTS_DIR})
+    list(APPEND ARG_INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
   if(SKV_BUILD_TESTS)
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+    file(GLOB tests CONFIGURE_DEPENDS ${tests_dir}/*_test.cpp)
     if(tests)
       add_executable(${name}_tests ${tests})
-      target_include_directories(${name}_tests PRIVATE ${ARG_INCLUDES} ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_include_directories(${name}_tests PRIVATE ${ARG_INCLUDES} ${tests_dir})
       # The test sources' own code is compiled for a short build rather than
       # for speed: most of their time went to optimising it, while the
       # libraries they test keep the build type's optimisation.
@@ -80,10 +87,10 @@ function(skv_tests name)
     endif()
   endif()
   if(SKV_BUILD_BENCHMARKS)
-    file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_bench.cpp)
+    file(GLOB benches CONFIGURE_DEPENDS ${tests_dir}/*_bench.cpp)
     if(benches)
       add_executable(${name}_bench ${benches})
-      target_include_directories(${name}_bench PRIVATE ${ARG_INCLUDES})
+      target_include_directories(${name}_bench PRIVATE ${ARG_INCLUDES} ${tests_dir})
       target_link_libraries(${name}_bench PRIVATE ${name} ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
       target_compile_definitions(${name}_bench PRIVATE SKV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     endif()

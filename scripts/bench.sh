@@ -25,7 +25,7 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKV_BUILD_BENCHMARKS=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target skv-app skv_app_window_bench >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target skv-app skv_app_services_bench >/dev/null
 app="$build/bin/skv-app"
 
 work=$(mktemp -d)
@@ -162,7 +162,7 @@ if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
   echo "(reload over the tool server with Blizzard's UI: $(mcp_reload_median "$data" "$work/Bench_one" 30) ms)"
 fi
 
-(cd "$root" && "$build/skv-app/skv_app_window_bench" --benchmark_filter='Reload|Load')
+(cd "$root" && "$build/skv-app/skv_app_services_bench" --benchmark_filter='Reload|Load')
 
 # Blizzard's UI on the reload road as an author meets it: the addon's file is
 # saved before each reload, so only the developer's files changed since the

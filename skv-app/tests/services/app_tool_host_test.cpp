@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "../../skv-casc/tests/mini_client.h"
+#include "../../../skv-casc/tests/mini_client.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/core/json_text_reader.h"

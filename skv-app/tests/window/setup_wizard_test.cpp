@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../../skv-casc/tests/mini_client.h"
+#include "../../../skv-casc/tests/mini_client.h"
 #include "headless_gui.h"
 #include "frame_loop/main_layout.h"
 #include "platform/folder_picker.h"

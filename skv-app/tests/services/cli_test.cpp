@@ -10,7 +10,6 @@
 
 #include "ci_skip.h"
 #include "platform/child_process.h"
-#include "skv/app/main/main_entry.h"
 #include "skv/app/headless/command_line.h"
 #include "source_dir.h"
 #include "test_support.h"

@@ -1,4 +1,3 @@
-#include "skv/app/main/main_entry.h"
 #include "skv/app/headless/command_line.h"
 
 #include <cstdlib>

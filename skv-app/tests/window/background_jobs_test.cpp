@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "../../skv-casc/tests/mini_client.h"
+#include "../../../skv-casc/tests/mini_client.h"
 #include "frame_loop/job_results.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/common/background_job.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 
-#include "../../skv-casc/tests/mini_client.h"
+#include "../../../skv-casc/tests/mini_client.h"
 #include "headless_gui.h"
 #include "platform/folder_picker.h"
 #include "canvas/simulated_display.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "../../skv-casc/tests/mini_client.h"
+#include "../../../skv-casc/tests/mini_client.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/lua/world/world.h"

@@ -11,7 +11,6 @@
 #include "skv/app/package/externals.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/headless/headless.h"
-#include "skv/app/main/main_entry.h"
 #include "skv/app/headless/command_line.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/png_encoder.h"
