@@ -7,6 +7,7 @@
 
 #include "fake_tool_host.h"
 #include "skv/app/agent_tools/json_rpc.h"
+#include "skv/app/agent/skv_tools.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/app/agent_tools/tool_results.h"
 #include "skv/core/json_text_reader.h"

@@ -1,3 +1,4 @@
+#include "skv/app/agent/skv_tools.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 
 #include <gtest/gtest.h>

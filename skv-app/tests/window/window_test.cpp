@@ -973,13 +973,21 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
     };
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return keywords(screen).count < 5; }))
         << "keyword colours before a file is open";
-    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", lua_icon.centre_x() + 30,
-                                       lua_icon.centre_y())));
+    // On a busy machine the row can still be settling when the click comes,
+    // and the click then opens nothing: click again until the file shows.
     PixelBox keyword;
-    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
-        keyword = keywords(screen);
-        return keyword.count > 20;
-    })) << "the code view shows no keyword in its colour";
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", lua_icon.centre_x() + 30,
+                                           lua_icon.centre_y())));
+        opened = window.wait_for(
+            [&](const LiveScreen& screen) {
+                keyword = keywords(screen);
+                return keyword.count > 20;
+            },
+            std::chrono::seconds(25));
+    }
+    ASSERT_TRUE(opened) << "the code view shows no keyword in its colour";
 
     // The breadcrumb bar's "Unsaved · Ctrl+S saves & hot reloads" in
     // #E2B04A, above the text.

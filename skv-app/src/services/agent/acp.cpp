@@ -4,7 +4,7 @@
 
 #include "agent/agent_json.h"
 #include "skv/app/common/app_version.h"
-#include "skv/app/agent_tools/tool_dispatch.h"
+#include "skv/app/agent/skv_tools.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/ascii_text.h"
 

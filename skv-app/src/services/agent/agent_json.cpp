@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "skv/app/agent_tools/json_rpc.h"
+#include "skv/app/common/json_line.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_writer.h"
 #include "skv/core/unicode_text.h"

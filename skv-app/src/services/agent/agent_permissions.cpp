@@ -10,7 +10,7 @@
 #include "skv/app/agent/agent_prompts.h"
 #include "skv/app/agent/agent_summaries.h"
 #include "skv/app/settings/record_files.h"
-#include "skv/app/agent_tools/tool_dispatch.h"
+#include "skv/app/agent/skv_tools.h"
 #include "skv/core/unicode_text.h"
 
 namespace fs = std::filesystem;

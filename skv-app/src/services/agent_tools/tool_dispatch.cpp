@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "skv/app/agent/skv_tools.h"
 #include "skv/app/agent_tools/mcp_tool_catalog.h"
 #include "skv/app/agent_tools/tool_args.h"
 #include "skv/app/agent_tools/tool_results.h"
@@ -15,12 +16,6 @@
 namespace skv {
 
 namespace {
-
-constexpr std::array<std::string_view, 23> kToolNames = {
-    "run_tests",     "reload",          "dev_log",    "run_lua",     "slash_command",        "fire_event",
-    "api_docs",      "frame_info",      "set_world",  "scenario",    "receive_chat",         "receive_addon_message",
-    "set_loadout",   "set_client_target", "blizzard_ui", "profiler", "conflicts",            "comms",
-    "saved_variables", "screenshot",    "headless_check", "open_file", "unsaved_files"};
 
 ToolOutcome run_handler(std::string_view name, ToolHost& host, const JsonValue& args, ToolProgress& progress) {
     if (name == "run_tests") return tools::run_tests(host, args, progress);
@@ -56,8 +51,6 @@ JsonArray string_array(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::span<const std::string_view> tool_names() { return kToolNames; }
-
 MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgress& progress) {
     const JsonValue* name_value = params.is_object() ? params.as_object().find("name") : nullptr;
     if (name_value == nullptr || !name_value->is_string()) {
@@ -66,7 +59,7 @@ MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgres
     const std::string& name = name_value->as_string();
     const JsonValue* args_value = params.as_object().find("arguments");
     const JsonValue args = args_value != nullptr ? *args_value : JsonValue(JsonObject{});
-    if (std::find(kToolNames.begin(), kToolNames.end(), name) == kToolNames.end()) {
+    if (std::find(tool_names().begin(), tool_names().end(), name) == tool_names().end()) {
         return unexpected(JsonRpcError{-32602, "Unknown tool: " + name});
     }
     ToolOutcome outcome = run_handler(name, host, args, progress);
@@ -79,16 +72,6 @@ MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgres
                      fmt::format("The agent cancelled {}{}; SKV sent no answer.", name, detail));
     }
     return call_tool_result(name, outcome);
-}
-
-bool tool_changes_state(std::string_view tool, const JsonValue& arguments) {
-    static constexpr std::array<std::string_view, 10> kChanging = {
-        "reload",      "run_lua",      "set_world",     "fire_event",        "set_loadout",
-        "blizzard_ui", "receive_chat", "slash_command", "set_client_target", "receive_addon_message"};
-    if (std::find(kChanging.begin(), kChanging.end(), tool) != kChanging.end()) return true;
-    if (tool != "scenario") return false;
-    const JsonValue* action = tool_arg(arguments, "action");
-    return !(action != nullptr && action->is_string() && action->as_string() == "list");
 }
 
 JsonObject reload_result_json(ToolHost& host, const JsonArray& rows, std::uint64_t next_mark) {

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "skv/app/common/app_version.h"
+#include "skv/app/devlog/devlog.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/fatal.h"
 
@@ -82,14 +83,6 @@ std::string shorten_chars(std::string text, std::size_t limit) {
         ++chars;
     }
     return text;
-}
-
-std::string_view first_line(std::string_view text) {
-    const auto newline = text.find('\n');
-    if (newline == std::string_view::npos) return text;
-    std::string_view line = text.substr(0, newline);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
 }
 
 void write_crash_for_message(std::string message) {
@@ -181,7 +174,7 @@ std::string crash_file_stamp(std::uint64_t unix_time) {
 std::string format_crash_file(const CrashInfo& info, const CrashStateSnapshot& state) {
     std::string backtrace = info.backtrace;
     while (!backtrace.empty() && std::isspace(static_cast<unsigned char>(backtrace.back()))) backtrace.pop_back();
-    std::string text = fmt::format("SKV panicked: {}\n\n", first_line(info.message));
+    std::string text = fmt::format("SKV panicked: {}\n\n", first_line_of(info.message));
     text += fmt::format("Message: {}\n", info.message);
     text += fmt::format("Location: {}\n", info.location.empty() ? "unknown" : info.location);
     text += fmt::format("Thread: {}\n", info.thread_name.empty() ? "unnamed" : info.thread_name);
@@ -257,7 +250,7 @@ std::optional<fs::path> latest_unhandled_crash_file(const fs::path& folder) {
 std::string crash_file_headline(const fs::path& path) {
     auto text = read_text_file(path);
     if (!text || text->empty()) return "SKV panicked";
-    return std::string(first_line(*text));
+    return std::string(first_line_of(*text));
 }
 
 Result<void, std::string> mark_crash_files_handled(const fs::path& folder) {

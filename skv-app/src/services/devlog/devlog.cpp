@@ -127,4 +127,10 @@ std::size_t dev_log_blizzard_rows(const DevLog& log) {
     return rows;
 }
 
+std::string_view first_line_of(std::string_view text) {
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
 }  // namespace skv

@@ -19,12 +19,6 @@ std::string lower_ascii_text(std::string_view text) {
     return lower;
 }
 
-std::string first_line(std::string_view text) {
-    std::string_view line = text.substr(0, text.find('\n'));
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    return std::string(line);
-}
-
 }  // namespace
 
 std::string workspace_folder_name(const std::filesystem::path& folder) {
@@ -49,7 +43,7 @@ std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_
             searched = warning->caller_source;
         } else if (std::holds_alternative<DevLogCategory::LuaError>(entry.category.value)) {
             // Only the error's own line: a traceback names every caller.
-            searched = first_line(entry.text);
+            searched = std::string(first_line_of(entry.text));
             is_error = true;
         } else if (std::holds_alternative<DevLogCategory::UiDefinitionWarning>(entry.category.value)) {
             searched = entry.text;
@@ -58,7 +52,7 @@ std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_
         }
         for (const ErrorLocation& location : find_error_locations(searched)) {
             if (!location_matches_tab(location.path, folder, title)) continue;
-            const std::string message = first_line(entry.text);
+            const std::string message(first_line_of(entry.text));
             auto same_line = std::find_if(markers.begin(), markers.end(),
                                           [&](const GutterMarker& marker) { return marker.line == location.line; });
             if (same_line == markers.end()) {

@@ -11,14 +11,11 @@
 #include "skv/app/agent_tools/mcp_progress.h"
 #include "skv/app/agent_tools/mcp_protocol.h"
 #include "skv/app/agent_tools/tool_host.h"
+#include "skv/app/common/json_line.h"
 #include "skv/core/json_value.h"
 
 namespace skv {
 
-// One message as one line of compact JSON (no line feed): members in byte
-// order, floats in their float form, text that is not valid UTF-8 repaired
-// with U+FFFD so that the line always is.
-std::string compact_json_text(const JsonValue& value);
 
 // The answer to write for the line, or nothing for a notification or a
 // client's response.

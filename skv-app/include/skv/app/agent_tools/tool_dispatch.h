@@ -19,13 +19,9 @@
 
 namespace skv {
 
-// The tool names in catalog order.
-std::span<const std::string_view> tool_names();
 
 MethodOutcome call_mcp_tool(ToolHost& host, const JsonValue& params, ToolProgress& progress);
 
-// Whether the tool changes the runtime's state (the Plan only mode's rule).
-bool tool_changes_state(std::string_view tool, const JsonValue& arguments);
 
 // The reload answer: load_errors, loaded_addons, lua_errors, mark, workspace_addon.
 JsonObject reload_result_json(ToolHost& host, const JsonArray& rows, std::uint64_t next_mark);

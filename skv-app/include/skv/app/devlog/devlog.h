@@ -65,4 +65,8 @@ std::uint64_t dev_log_warning_occurrences(const DevLog& log);
 bool is_blizzard_row(const DevLogEntry& entry);
 std::size_t dev_log_blizzard_rows(const DevLog& log);
 
+// A text's first line: up to the first line feed, a carriage return before
+// it dropped. What the log's groups and markers name an error by.
+std::string_view first_line_of(std::string_view text);
+
 }  // namespace skv
