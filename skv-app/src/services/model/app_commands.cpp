@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -555,6 +556,35 @@ void dispatch_slash_command(App& app, std::string line) {
     if (outcome.chat_notice) show_chat_notice_string(app, std::move(*outcome.chat_notice), kChatNoticeColor);
     lua::sync_frames_from_lua(*app.world, app.frames);
     pump_vm(app);
+}
+
+void set_chosen_workspace_path(App& app, std::string path) { app.chosen_workspace_path = std::move(path); }
+
+void choose_workspace_folder(App& app, std::string folder) {
+    app.chosen_workspace_path = std::move(folder);
+    if (app.world) rescan_directories(app);
+}
+
+void go_to_line_in_current_tab(App& app, std::uint64_t line) {
+    app.editor.goto_line = line;
+    if (app.prefs.center_view == CenterView::GameUi) app.prefs.center_view = CenterView::Split;
+}
+
+void open_workspace(App& app, std::string_view path_text, bool watch, bool seed) {
+    const std::string_view trimmed = unicode::trim(path_text);
+    if (names_live_addons_folder(trimmed, existing_client_addons_dir(app.chosen_install_path, app.client_target))) {
+        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, live_addons_refusal(trimmed));
+        return;
+    }
+    app.chosen_workspace_path = std::string(trimmed);
+    app.prefs.auto_watch_workspace = watch;
+    rescan_directories(app);
+    if (seed) {
+        import_wtf_saved_variables(app);
+        request_reload(app, "Seeded SavedVariables from the client WTF folder");
+    }
+    push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
+                 fmt::format("Opened workspace {}.", app.workspace_path));
 }
 
 }  // namespace skv

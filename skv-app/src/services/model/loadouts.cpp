@@ -13,6 +13,7 @@
 #include "skv/app/settings/app_records.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/world/world.h"
 
 namespace skv {
 
@@ -97,6 +98,10 @@ void stage_addon_change(App& app, const std::string& name, bool enabled) {
     } else {
         pending[name] = enabled;
     }
+}
+
+void stage_addon_changes(App& app, const std::vector<std::string>& names, bool enabled) {
+    for (const std::string& name : names) stage_addon_change(app, name, enabled);
 }
 
 std::size_t apply_addon_changes(App& app) {
@@ -198,6 +203,11 @@ void delete_active_loadout(App& app) {
     }
     refresh_loadouts(app);
     switch_loadout(app, LoadoutChoice::workspace());
+}
+
+void set_out_of_date_addons_loading(App& app, bool load) {
+    app.world->set_session_cvar_value("checkAddonVersion", load ? "0" : "1");
+    request_reload(app, load ? "Loading out of date addons" : "Skipping out of date addons");
 }
 
 }  // namespace skv

@@ -1,7 +1,7 @@
 #pragma once
-// Switching the workspace: `open_workspace`, which every way of choosing a
-// folder ends in, the addon workspace dialog that checks a folder or
-// scaffolds a new addon, and the recent-workspaces list it keeps.
+// Switching the workspace: the addon workspace dialog that checks a folder
+// or scaffolds a new addon and ends in the OpenWorkspace intent, and the
+// recent-workspaces list it keeps.
 
 #include <cstdint>
 #include <optional>
@@ -37,12 +37,6 @@ struct WorkspaceDialog {
     // the Browse buttons.
     std::optional<std::string> folder_picker_error;
 };
-
-// Makes the folder the workspace: rescans, restarts the watcher, mounts
-// again when the install changed and requests a reload; seeding copies the
-// addon's SavedVariables from the client's WTF folder first. Never fails;
-// the folder need not exist. The OpenWorkspace intent runs it.
-void open_workspace(App& app, std::string_view path_text, bool watch, bool seed);
 
 // Opens the dialog on a tab and fills the new-addon defaults that are
 // still empty (location beside the workspace, the client's interface).

@@ -56,23 +56,6 @@ std::optional<fs::path> take_folder_pick(std::optional<std::string>& error, Pane
     return std::move(*pick);
 }
 
-void open_workspace(App& app, std::string_view path_text, bool watch, bool seed) {
-    const std::string_view trimmed = unicode::trim(path_text);
-    if (names_live_addons_folder(trimmed, existing_client_addons_dir(app.chosen_install_path, app.client_target))) {
-        push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, live_addons_refusal(trimmed));
-        return;
-    }
-    app.chosen_workspace_path = std::string(trimmed);
-    app.prefs.auto_watch_workspace = watch;
-    rescan_directories(app);
-    if (seed) {
-        import_wtf_saved_variables(app);
-        request_reload(app, "Seeded SavedVariables from the client WTF folder");
-    }
-    push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
-                 fmt::format("Opened workspace {}.", app.workspace_path));
-}
-
 void open_workspace_dialog(WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode) {
     dialog.mode = mode;
     if (dialog.new_addon_location.empty()) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "skv/app/model/app.h"
 #include "skv/core/result.h"
@@ -112,5 +113,22 @@ void inject_addon_message(App& app, const std::string& prefix, const std::string
 Result<std::filesystem::path, std::string> write_scenario_profile_file(App& app, const std::string& name);
 void reset_world_state(App& app);
 void dispatch_slash_command(App& app, std::string line);
+
+// The folder typed in the workspace field: the next rescan opens it.
+void set_chosen_workspace_path(App& app, std::string path);
+
+// A folder picked in the folder browser: it becomes the chosen folder and,
+// when there is a world to load it into, the workspace at once.
+void choose_workspace_folder(App& app, std::string folder);
+
+// Asks the code view to show a line of its current tab, showing the code
+// view when only the game screen shows.
+void go_to_line_in_current_tab(App& app, std::uint64_t line);
+
+// Makes the folder the workspace: rescans, restarts the watcher, mounts
+// again when the install changed and requests a reload; seeding copies the
+// addon's SavedVariables from the client's WTF folder first. Never fails;
+// the folder need not exist. The OpenWorkspace intent runs it.
+void open_workspace(App& app, std::string_view path_text, bool watch, bool seed);
 
 }  // namespace skv

@@ -46,6 +46,10 @@ bool save_loadout(App& app, const std::string& name, const std::set<std::string>
 // already loads with leaves nothing staged.
 void stage_addon_change(App& app, const std::string& name, bool enabled);
 
+// Stages the same wanted state for each of the addons: the editor's Enable
+// all and Disable all over the addons its filter shows.
+void stage_addon_changes(App& app, const std::vector<std::string>& names, bool enabled);
+
 // Moves the staged changes onto the applied ones (they override what addons
 // changed this session) and reloads; answers how many there were.
 std::size_t apply_addon_changes(App& app);
@@ -75,5 +79,10 @@ void save_active_loadout(App& app);
 // Deletes the saved loadout in effect and switches to the workspace addon
 // alone, even when the file couldn't be deleted.
 void delete_active_loadout(App& app);
+
+// Whether out of date addons load, for this session only (the session's
+// checkAddonVersion CVar; a mount or a character pick reads the saved one
+// again), then a reload that says so.
+void set_out_of_date_addons_loading(App& app, bool load);
 
 }  // namespace skv

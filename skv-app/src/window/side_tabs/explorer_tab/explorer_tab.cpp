@@ -13,6 +13,7 @@
 #include "shell/side_panel.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/editor/editor_files.h"
+#include "skv/app/model/app_commands.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
 
@@ -388,10 +389,7 @@ public:
                                                      std::nullopt, std::string_view(line), selected, false);
                 ImGui::PopID();
                 if (row.clicked) {
-                    intents.command([line = entry.line](App& model) {
-                        model.editor.goto_line = line;
-                        if (model.prefs.center_view == CenterView::GameUi) model.prefs.center_view = CenterView::Split;
-                    });
+                    intents.command([line = entry.line](App& model) { go_to_line_in_current_tab(model, line); });
                 }
             }
             ImGui::PopID();

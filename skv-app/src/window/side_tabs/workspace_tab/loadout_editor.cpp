@@ -12,7 +12,6 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/loading/lookup_callbacks.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
 #include "skv/app/settings/app_records.h"
 #include "theme/theme.h"
 #include "theme/themed_widgets.h"
@@ -186,10 +185,7 @@ void out_of_date_option(const PanelContext& context, PanelIntents& intents) {
                                : "The client's checkAddonVersion CVar, for this session: a mount or a character pick "
                                  "reads the saved one again, and SKV never writes it to the WTF folder");
     if (response.changed) {
-        intents.command([load](App& model) {
-            model.world->set_session_cvar_value("checkAddonVersion", load ? "0" : "1");
-            request_reload(model, load ? "Loading out of date addons" : "Skipping out of date addons");
-        });
+        intents.command([load](App& model) { set_out_of_date_addons_loading(model, load); });
     }
 }
 
@@ -286,9 +282,7 @@ void loadout_editor(LoadoutEditorState& state, PanelContext& context) {
             if (addon_load_state(entry) == kLoadStateByLoadout && addon_matches_filter(filter, entry))
                 names.push_back(name);
         }
-        intents.command([names, enabled](App& model) {
-            for (const std::string& name : names) stage_addon_change(model, name, enabled);
-        });
+        intents.command([names, enabled](App& model) { stage_addon_changes(model, names, enabled); });
     };
     ButtonRow bulk_row;
     if (row_button(bulk_row, "", "Enable all", loadout_dark_look())) bulk(true);

@@ -175,7 +175,7 @@ void workspace_folder_row(WorkspaceTabState& state, const App& app, PanelIntents
     // The field edits a copy: the model's folder changes with the intent.
     std::string typed = app.chosen_workspace_path;
     if (themed_text_edit(typed, "Addon folder").changed) {
-        intents.command([typed](App& model) { model.chosen_workspace_path = typed; });
+        intents.command([typed](App& model) { set_chosen_workspace_path(model, typed); });
     }
     // Enter applies the typed folder, as Rescan does.
     if (app.world && ImGui::IsItemDeactivated() &&
@@ -231,10 +231,7 @@ void browse_for_workspace(const App& app, std::optional<std::string>& picker_err
         picker_error, intents,
         app.folder_picker->pick_folder("Select the addon folder you are developing (or a folder of addons)", start));
     if (!picked) return;
-    intents.command([folder = picked->string()](App& model) {
-        model.chosen_workspace_path = folder;
-        if (model.world) rescan_directories(model);
-    });
+    intents.command([folder = picked->string()](App& model) { choose_workspace_folder(model, folder); });
 }
 
 std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index) {
