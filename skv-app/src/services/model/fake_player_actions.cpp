@@ -94,6 +94,11 @@ void send_fake_player_whisper(App& app, const std::string& name, const std::stri
                             kWhisperColour);
 }
 
+void set_awaiting_reply_text(App& app, std::size_t index, const std::string& reply) {
+    auto& inbox = app.messages.fake_player_inbox;
+    if (index < inbox.size()) inbox[index].reply = reply;
+}
+
 void answer_awaiting_reply(App& app, std::size_t index, const std::optional<std::string>& reply) {
     auto& inbox = app.messages.fake_player_inbox;
     if (index >= inbox.size()) return;

@@ -7,8 +7,11 @@
 #include <string_view>
 #include <utility>
 
+#include "skv/app/companion/character_choice.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/app/model/loadouts.h"
 #include "skv/core/bag_contents.h"
 #include "skv/core/character_record.h"
 #include "skv/core/json_text_reader.h"
@@ -228,6 +231,19 @@ void receive_last_loot(App& app) {
                             fmt::format("[Loot]: You receive loot: [{}].", roll.item_name), kLootNoticeColour);
 }
 
+void edit_player(App& app, const UnitState& player, const std::string& realm, PlayerEdits edits) {
+    EngineWorldState& state = app.world_state();
+    state.player.name = player.name;
+    state.player.class_name = player.class_name;
+    state.player.level = player.level;
+    state.player.health_pct = player.health_pct;
+    state.player.power_pct = player.power_pct;
+    state.realm_name = realm;
+    if (edits.identity) sync(app);
+    if (edits.health) fire_event_and_log(app, "UNIT_HEALTH", {JsonValue("player")});
+    if (edits.power) fire_player_power_update(app);
+}
+
 void set_target(App& app, const std::string& name, std::uint32_t level) {
     app.world_state().target = UnitState{"target", name, "", level, 100, 100, {}};
     fire_event_and_log(app, "PLAYER_TARGET_CHANGED");
@@ -236,6 +252,12 @@ void set_target(App& app, const std::string& name, std::uint32_t level) {
 void clear_target(App& app) {
     app.world_state().target.reset();
     fire_event_and_log(app, "PLAYER_TARGET_CHANGED");
+}
+
+void set_target_health(App& app, std::uint8_t health_pct) {
+    if (!app.world_state().target) return;
+    app.world_state().target->health_pct = health_pct;
+    fire_event_and_log(app, "UNIT_HEALTH", {JsonValue("target")});
 }
 
 void apply_player_aura(App& app, AuraEntry aura) {
@@ -258,6 +280,11 @@ void fire_player_power_update(App& app) {
     JsonValue token = world_answer(app, "(select(2, UnitPowerType('player')))");
     fire_event_and_log(app, "UNIT_POWER_UPDATE",
                        {JsonValue("player"), JsonValue(token.is_string() ? token.as_string() : std::string())});
+}
+
+void set_network_latency(App& app, NetworkState network) {
+    app.world_state().network = network;
+    sync(app);
 }
 
 void set_money(App& app, std::uint64_t copper) {
@@ -289,6 +316,17 @@ void toggle_auction_house(App& app) {
     fire_event_and_log(app, house.open ? "AUCTION_HOUSE_SHOW" : "AUCTION_HOUSE_CLOSED");
 }
 
+void add_auction_result(App& app, AuctionBrowseResult result) {
+    app.world_state().auction_house.browse_results.push_back(std::move(result));
+}
+
+void remove_auction_result(App& app, std::size_t index) {
+    auto& results = app.world_state().auction_house.browse_results;
+    if (index < results.size()) results.erase(results.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void clear_auction_results(App& app) { app.world_state().auction_house.browse_results.clear(); }
+
 void apply_bag_sizes(App& app, const std::array<std::uint32_t, kBagCount>& sizes) {
     std::vector<std::uint8_t> changed;
     BagContents& bags = app.world_state().bags;
@@ -316,6 +354,14 @@ void empty_bags(App& app) {
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     bags.items.clear();
     if (!touched.empty()) fire_bag_updates(app, touched);
+}
+
+void pick_recorded_character(App& app, std::optional<std::string> key) {
+    if (key && key != app.prefs.character) set_loadout_choice(app, LoadoutChoice::character());
+    app.prefs.character = std::move(key);
+    apply_character_choice(app.world_state(), app.prefs.character, app.companion.recorded_characters, app.dev_log);
+    apply_wtf_data(app);
+    request_reload(app, "character picked");
 }
 
 void load_scenario_profile_into_world(App& app, const std::string& name) {

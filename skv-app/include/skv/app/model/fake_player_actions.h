@@ -39,6 +39,10 @@ void send_fake_player_addon_message(App& app, const std::string& name, const std
 // A whisper from the player, at once whatever its state.
 void send_fake_player_whisper(App& app, const std::string& name, const std::string& text);
 
+// Keeps the reply typed for the waiting message at the index until it is
+// sent; nothing when the entry is gone.
+void set_awaiting_reply_text(App& app, std::size_t index, const std::string& reply);
+
 // Answers the waiting message at the index: Echo sends its own text back,
 // a reply text sends that, none ignores it. The entry leaves the list.
 void answer_awaiting_reply(App& app, std::size_t index, const std::optional<std::string>& reply);

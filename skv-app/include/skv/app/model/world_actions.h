@@ -6,6 +6,7 @@
 // alike.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,14 +75,31 @@ void receive_last_loot(App& app);
 
 // ---- units and group -----------------------------------------------------------
 
+// What the Player section's editors changed: each part has its own
+// follow-up in the world.
+struct PlayerEdits {
+    bool identity = false;
+    bool health = false;
+    bool power = false;
+};
+// Writes the player's name, class, level, health and power and the realm
+// over the world's. A changed identity is pushed into the Lua world; a
+// changed health fires UNIT_HEALTH and a changed power UNIT_POWER_UPDATE.
+void edit_player(App& app, const UnitState& player, const std::string& realm, PlayerEdits edits);
+
 void set_target(App& app, const std::string& name, std::uint32_t level);
 void clear_target(App& app);
+// The target's health, with UNIT_HEALTH target; nothing without a target.
+void set_target_health(App& app, std::uint8_t health_pct);
 void apply_player_aura(App& app, AuraEntry aura);
 void clear_player_auras(App& app);
 void set_group_composition(App& app, GroupComposition group);
 // Power changed: the event carries the player's power token as the world
 // answers UnitPowerType now.
 void fire_player_power_update(App& app);
+// The latencies GetNetStats answers (home, then world), pushed into the
+// Lua world without an event: addons read them when they ask.
+void set_network_latency(App& app, NetworkState network);
 
 // ---- economy ---------------------------------------------------------------------
 
@@ -90,6 +108,12 @@ void set_money(App& app, std::uint64_t copper);
 void toggle_mailbox(App& app);
 void receive_mail(App& app, MailItem mail);
 void toggle_auction_house(App& app);
+// The browse results a query (C_AuctionHouse.SendBrowseQuery) is answered
+// from on the next frame; editing them fires nothing, the query's answer does.
+void add_auction_result(App& app, AuctionBrowseResult result);
+// Nothing when the index is past the list.
+void remove_auction_result(App& app, std::size_t index);
+void clear_auction_results(App& app);
 // Applies the sizes that differ and fires the bags changed.
 void apply_bag_sizes(App& app, const std::array<std::uint32_t, kBagCount>& sizes);
 void add_item_to_bag(App& app, std::uint8_t bag, std::uint32_t item_id, std::uint32_t count);
@@ -97,6 +121,11 @@ void remove_item_from_bag(App& app, std::uint8_t bag, std::uint32_t slot);
 void empty_bags(App& app);
 
 // ---- the whole world -----------------------------------------------------------
+
+// The recorded character by its "Name-Realm" key, or none for SKV's own
+// player: a newly picked character loads by its own addon list, its record
+// goes into the world with its WTF data, and a reload follows.
+void pick_recorded_character(App& app, std::optional<std::string> key);
 
 // Loads the named profile over the world, keeping the Edit Mode in effect
 // when the profile has none; the recorded character becomes the choice.

@@ -157,9 +157,7 @@ void awaiting_section(const App& app, PanelContext& context, const Db2GameCatalo
         ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 60, 80.0f));
         const Response field = themed_text_edit(reply, "Custom reply payload\u2026");
         if (field.changed) {
-            context.intents.command([i, reply](App& a) {
-                if (i < a.messages.fake_player_inbox.size()) a.messages.fake_player_inbox[i].reply = reply;
-            });
+            context.intents.command([i, reply](App& a) { set_awaiting_reply_text(a, i, reply); });
         }
         ImGui::SameLine();
         const bool send = styled_button("\xEE\x8E\x9A", "", secondary_button_style(), 0.0f).clicked;

@@ -137,11 +137,7 @@ void encounter_section(ScenarioInputs& inputs, PanelContext& context, const Engi
         std::uint8_t health = world.target->health_pct;
         if (ImGui::SliderScalar("##boss_health", ImGuiDataType_U8, &health, &kPercentMin, &kPercentMax, "%u",
                                 ImGuiSliderFlags_AlwaysClamp)) {
-            context.intents.command([health](App& app) {
-                if (!app.world_state().target) return;
-                app.world_state().target->health_pct = health;
-                fire_event_and_log(app, "UNIT_HEALTH", {JsonValue("target")});
-            });
+            context.intents.command([health](App& app) { set_target_health(app, health); });
         }
     });
     if (event_action_row("\xEE\x8F\x90", palette::kHyperlink, "Pull boss", "ENCOUNTER_START", !encounter.in_progress)) {

@@ -228,19 +228,15 @@ void auction_section(ScenarioInputs& inputs, PanelContext& context, const Engine
         });
     });
     if (remove) {
-        context.intents.command([index = *remove](App& app) {
-            auto& list = app.world_state().auction_house.browse_results;
-            if (index < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-        });
+        context.intents.command([index = *remove](App& app) { remove_auction_result(app, index); });
     }
     if (event_action_row("\xEE\x8F\x94", palette::kSuccess, "Add result", "", inputs.auction_item_id != 0)) {
         AuctionBrowseResult result{inputs.auction_item_id, inputs.auction_item_level, inputs.auction_min_price,
                                    inputs.auction_quantity, false};
-        context.intents.command(
-            [result](App& app) { app.world_state().auction_house.browse_results.push_back(result); });
+        context.intents.command([result](App& app) { add_auction_result(app, result); });
     }
     if (event_action_row("\xEE\xB1\x94", palette::kMutedText, "Clear results", "", !results.empty())) {
-        context.intents.command([](App& app) { app.world_state().auction_house.browse_results.clear(); });
+        context.intents.command(clear_auction_results);
     }
 }
 

@@ -11,15 +11,12 @@
 #include "side_tabs/scenarios_tab/scenario_widgets.h"
 #include "theme/shell_paint.h"
 #include "shell/side_panel.h"
-#include "skv/app/companion/character_choice.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/model/loadouts.h"
 #include "skv/app/model/world_actions.h"
 #include "skv/core/character_record.h"
 #include "skv/lua/world/world.h"
-#include "skv/lua/world/world_state_mirror.h"
 
 namespace skv::scenarios {
 
@@ -41,16 +38,6 @@ std::string character_key(const CharacterRecord& record) { return format_name_re
 std::string character_label(const CharacterRecord& record) {
     return fmt::format("{} \u2014 {} \u00B7 {} {}", record.name, record.realm, record.level,
                        record.class_name ? *record.class_name : record.class_file);
-}
-
-// A recorded character picked, or none: the load decides what it loads by
-// the character's own addon list, and a reload puts it in the world.
-void pick_character(App& app, std::optional<std::string> key) {
-    if (key && key != app.prefs.character) set_loadout_choice(app, LoadoutChoice::character());
-    app.prefs.character = std::move(key);
-    apply_character_choice(app.world_state(), app.prefs.character, app.companion.recorded_characters, app.dev_log);
-    apply_wtf_data(app);
-    request_reload(app, "character picked");
 }
 
 void character_section(PanelContext& context, const EngineWorldState& world) {
@@ -82,7 +69,7 @@ void character_section(PanelContext& context, const EngineWorldState& world) {
             note(fmt::format("No characters recorded: log in with {} on a character to record it.", kCompanion));
         }
         if (pick && *pick != app.prefs.character) {
-            context.intents.command([key = std::move(*pick)](App& a) { pick_character(a, key); });
+            context.intents.command([key = std::move(*pick)](App& a) { pick_recorded_character(a, key); });
         }
     });
 }
@@ -122,18 +109,8 @@ void player_section(PanelContext& context, const EngineWorldState& world) {
                                             &kPercentMax, "%u", ImGuiSliderFlags_AlwaysClamp);
     });
     if (!identity_changed && !health_changed && !power_changed) return;
-    context.intents.command([player, realm, identity_changed, health_changed, power_changed](App& app) {
-        EngineWorldState& state = app.world_state();
-        state.player.name = player.name;
-        state.player.class_name = player.class_name;
-        state.player.level = player.level;
-        state.player.health_pct = player.health_pct;
-        state.player.power_pct = player.power_pct;
-        state.realm_name = realm;
-        if (identity_changed) lua::sync_world_state(*app.world, state);
-        if (health_changed) fire_event_and_log(app, "UNIT_HEALTH", {JsonValue("player")});
-        if (power_changed) fire_player_power_update(app);
-    });
+    const PlayerEdits edits{identity_changed, health_changed, power_changed};
+    context.intents.command([player, realm, edits](App& app) { edit_player(app, player, realm, edits); });
 }
 
 void group_section(PanelContext& context, const EngineWorldState& world) {

@@ -12,7 +12,6 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/world_actions.h"
 #include "skv/lua/world/world.h"
-#include "skv/lua/world/world_state_mirror.h"
 
 namespace skv::scenarios {
 
@@ -97,10 +96,7 @@ void network_section(PanelContext& context, const EngineWorldState& world) {
         drag_u32("##latency_world", network.latency_world_ms, 0, 10000, "%u ms");
     });
     if (network == world.network) return;
-    context.intents.command([network](App& app) {
-        app.world_state().network = network;
-        lua::sync_world_state(*app.world, app.world_state());
-    });
+    context.intents.command([network](App& app) { set_network_latency(app, network); });
 }
 
 }  // namespace
