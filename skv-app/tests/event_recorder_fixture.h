@@ -37,9 +37,12 @@ protected:
     }
 
     // The events seen since the last call.
-    std::string seen() {
-        auto answer = lua::run_lua_text(app_->world->vm(), "local s = Seen; Seen = ''; return s", "=test", 1);
-        return answer && !answer->empty() && answer->front().is_string() ? answer->front().as_string() : "";
+    std::string seen() { return answer("(function() local s = Seen; Seen = ''; return s end)()"); }
+
+    // What the Lua world answers for the expression now, as text.
+    std::string answer(const std::string& expression) {
+        auto answers = lua::run_lua_text(app_->world->vm(), "return tostring(" + expression + ")", "=test", 1);
+        return answers && !answers->empty() && answers->front().is_string() ? answers->front().as_string() : "";
     }
 
     TempDir dir_;
