@@ -15,6 +15,7 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/core/display_settings.h"
+#include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
 
@@ -28,12 +29,6 @@ using test::write_file;
 bool logged(const App& app, std::string_view text) {
     return std::any_of(app.dev_log.entries.begin(), app.dev_log.entries.end(),
                        [&](const DevLogEntry& entry) { return entry.text == text; });
-}
-
-std::size_t count_logged(const App& app, std::string_view start) {
-    return static_cast<std::size_t>(
-        std::count_if(app.dev_log.entries.begin(), app.dev_log.entries.end(),
-                      [&](const DevLogEntry& entry) { return entry.text.rfind(start, 0) == 0; }));
 }
 
 // A loaded workspace addon with two SavedVariables.
@@ -97,7 +92,8 @@ TEST(SettingsActions, StartingCleanDropsOnlyTheWorkspaceAddonsVariablesAndReload
     app.load->saved_variables["DemoDB"] = "DemoDB = { n = 1 }";
     app.load->saved_variables["DemoChar"] = "DemoChar = { n = 2 }";
     app.load->saved_variables["OtherDB"] = "OtherDB = { n = 3 }";
-    const std::size_t loads = count_logged(app, "Loaded 1 enabled addon(s)");
+    // A global the reload's new Lua state won't have.
+    ASSERT_TRUE(lua::run_lua_text(app.world->vm(), "BeforeSetup = true", "=test"));
 
     finish_setup(app, false);
 
@@ -105,7 +101,9 @@ TEST(SettingsActions, StartingCleanDropsOnlyTheWorkspaceAddonsVariablesAndReload
     EXPECT_TRUE(logged(app, "Starting with empty SavedVariables."));
     EXPECT_FALSE(app.load->saved_variables.contains("DemoChar"));
     EXPECT_TRUE(app.load->saved_variables.contains("OtherDB"));
-    EXPECT_EQ(count_logged(app, "Loaded 1 enabled addon(s)"), loads + 1);
+    auto before = lua::run_lua_text(app.world->vm(), "return BeforeSetup == nil", "=test", 1);
+    ASSERT_TRUE(before) << before.error().text();
+    EXPECT_TRUE((*before)[0].as_bool());
 }
 
 TEST(SettingsActions, ADraggedUiScaleReachesOnlyTheWorld) {
