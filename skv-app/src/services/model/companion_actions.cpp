@@ -70,4 +70,22 @@ void fix_companion_clients(App& app, const std::vector<std::string>& keys) {
 
 void dismiss_companion_prompt(App& app) { app.companion.manager.prompt_dismissed = true; }
 
+void show_companion_notice(App& app, const std::string& text) {
+    push_dev_log(app, kEngineLine, text);
+    app.companion.manager.notice = text;
+}
+
+void ask_to_stop_managing_companion(App& app) { app.companion.manager.stop_question_open = true; }
+
+void cancel_stop_managing_companion(App& app) { app.companion.manager.stop_question_open = false; }
+
+void stop_companion_management(App& app, bool remove_copies) {
+    if (!remove_copies) {
+        answer_companion_consent(app, false);
+        return;
+    }
+    CompanionManagerContext context = companion_manager_context(app);
+    stop_managing_companion(app.companion.manager, context);
+}
+
 }  // namespace skv

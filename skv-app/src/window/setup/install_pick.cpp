@@ -7,7 +7,7 @@
 #include "platform/folder_picker.h"
 #include "shell/workspace_dialog_parts.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/settings_actions.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/casc/client_install.h"
 #include "skv/casc/install_discovery.h"
@@ -31,10 +31,7 @@ void browse_for_install(const App& app, std::optional<std::string>& picker_error
                                                 display_path(root), app.chosen_install_path));
         return;
     }
-    intents.command([root = display_path(root)](App& model) {
-        model.chosen_install_path = root;
-        if (model.world) rescan_directories(model);
-    });
+    intents.command([root = display_path(root)](App& model) { take_picked_install_folder(model, root); });
 }
 
 }  // namespace skv

@@ -15,11 +15,11 @@
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/companion/companion_consent.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/companion_actions.h"
 #include "skv/app/model/live_addons.h"
+#include "skv/app/model/settings_actions.h"
 #include "skv/app/settings/data_folder.h"
 #include "theme/icons.h"
 #include "skv/casc/client_install.h"
@@ -117,7 +117,7 @@ void show_client_step(WizardUi& ui) {
         std::optional<std::string> picker_error;
         browse_for_install(app, picker_error, intents);
     } else if (typed != app.chosen_install_path) {
-        intents.command([typed](App& model) { model.chosen_install_path = typed; });
+        intents.command([typed](App& model) { choose_install_path(model, typed); });
     }
 
     // Always the retail client, whatever the workspace's client target.
@@ -192,7 +192,7 @@ void show_workspace_step(WizardUi& ui) {
         std::optional<std::string> picker_error;
         shell::browse_for_workspace(app, picker_error, intents);
     } else if (typed != app.chosen_workspace_path) {
-        intents.command([typed](App& model) { model.chosen_workspace_path = typed; });
+        intents.command([typed](App& model) { choose_workspace_path(model, typed); });
     }
 
     const WorkspaceCheck check =
@@ -212,47 +212,10 @@ void show_workspace_step(WizardUi& ui) {
     if (back) {
         ui.state.step = 1;
     } else if (next) {
-        intents.command([](App& model) {
-            if (model.chosen_workspace_path != model.workspace_path) rescan_directories(model);
-        });
+        intents.command(rescan_for_chosen_workspace);
         ui.state.step = 3;
     }
 }
-
-namespace {
-
-// "Start clean": the workspace addon's variables leave the sandbox store
-// and its folder.
-void start_clean(App& app) {
-    const AddonEntry* addon = first_workspace_addon(app);
-    if (addon == nullptr) return;
-    std::vector<std::string> names = addon->saved_variables;
-    names.insert(names.end(), addon->saved_variables_per_character.begin(),
-                 addon->saved_variables_per_character.end());
-    AppLoadState& load = *app.load;
-    for (const std::string& name : names) load.saved_variables.erase(name);
-    auto written =
-        write_saved_variables_folder(load.saved_variables, app.data_dir / "SavedVariables", load.saved_variables_to_keep);
-    select_saved_variables_text(app);
-    if (!written) {
-        push_dev_log(app, kLuaErrorLine,
-                     fmt::format("The sandbox SavedVariables couldn't be written: {}", written.error()));
-        return;
-    }
-    push_dev_log(app, kWorkspaceLine, "Starting with empty SavedVariables.");
-}
-
-void finish_setup(App& app, bool seed_from_wtf) {
-    if (seed_from_wtf) {
-        import_wtf_saved_variables(app);
-    } else {
-        start_clean(app);
-    }
-    app.prefs.setup_complete = true;
-    if (app.world) request_reload(app, "First-run setup finished");
-}
-
-}  // namespace
 
 void show_seed_step(WizardUi& ui) {
     const App& app = ui.context.model;

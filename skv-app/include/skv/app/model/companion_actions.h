@@ -55,4 +55,16 @@ void fix_companion_clients(App& app, const std::vector<std::string>& keys);
 // is answered again.
 void dismiss_companion_prompt(App& app);
 
+// Logs the text and shows it as the Settings section's notice.
+void show_companion_notice(App& app, const std::string& text);
+
+// Stopping asks first whether to remove the copies or leave them.
+void ask_to_stop_managing_companion(App& app);
+void cancel_stop_managing_companion(App& app);
+
+// Stops managing the companion: removing every client's copy (kept in the
+// backups), or leaving the copies where they are by answering the consent
+// with no.
+void stop_companion_management(App& app, bool remove_copies);
+
 }  // namespace skv

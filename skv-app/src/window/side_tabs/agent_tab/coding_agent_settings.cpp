@@ -13,6 +13,7 @@
 #include "skv/app/agent/claude_launch.h"
 #include "skv/app/agent/provider_keys.h"
 #include "skv/app/model/app.h"
+#include "skv/app/model/settings_actions.h"
 #include "panel/panel.h"
 #include "skv/app/settings/user_prefs.h"
 #include "theme/themed_widgets.h"
@@ -76,12 +77,6 @@ std::string_view provider_key_label(KeyProvider provider) {
     return provider == KeyProvider::AmazonBedrock ? "Bedrock API key" : "API key";
 }
 
-ClaudeKeyProvider stored_provider(KeyProvider provider) {
-    if (provider == KeyProvider::AmazonBedrock) return ClaudeKeyProvider::Bedrock;
-    if (provider == KeyProvider::GoogleVertexAi) return ClaudeKeyProvider::Vertex;
-    return ClaudeKeyProvider::Anthropic;
-}
-
 void provider_part(PanelContext& context, const AgentState& agent, CodingAgentSettingsState& state) {
     KeyProvider provider = agent.key_provider;
     std::string bedrock_region = agent.bedrock_region;
@@ -135,28 +130,15 @@ void provider_part(PanelContext& context, const AgentState& agent, CodingAgentSe
     const bool changed = provider != agent.key_provider || bedrock_region != agent.bedrock_region ||
                          vertex_region != agent.vertex_region || vertex_project != agent.vertex_project;
     if (!save && !remove && !changed) return;
-    context.intents.command([=](App& app) {
-        AgentState& live = *app.agent;
-        const std::string label(provider_label(provider));
-        if (save) {
-            auto saved_key = save_provider_key(live, provider, typed);
-            push_dev_log(app, kEngineLine,
-                         saved_key ? "Saved the " + label + " key in the system keyring."
-                                   : "SKV couldn't save the " + label + " key: " + saved_key.error());
-        }
-        if (remove) {
-            auto removed = remove_provider_key(live, provider);
-            push_dev_log(app, kEngineLine,
-                         removed ? "Removed the " + label + " key from the system keyring."
-                                 : "SKV couldn't remove the " + label + " key: " + removed.error());
-        }
-        if (!changed) return;
-        apply_provider_settings(live, provider, bedrock_region, vertex_region, vertex_project);
-        app.prefs.claude_key_provider = claude_key_provider_text(stored_provider(provider));
-        app.prefs.bedrock_region = bedrock_region;
-        app.prefs.vertex_region = vertex_region;
-        app.prefs.vertex_project = vertex_project;
-    });
+    ClaudeKeyChange change{.provider = provider,
+                           .save_key = save,
+                           .typed_key = std::move(typed),
+                           .remove_key = remove,
+                           .settings_changed = changed,
+                           .bedrock_region = std::move(bedrock_region),
+                           .vertex_region = std::move(vertex_region),
+                           .vertex_project = std::move(vertex_project)};
+    context.intents.command([change = std::move(change)](App& app) { change_claude_key_settings(app, change); });
 }
 
 void agent_choice(PanelContext& context, const AgentState& agent) {
@@ -181,11 +163,7 @@ void agent_choice(PanelContext& context, const AgentState& agent) {
         ImGui::EndCombo();
     }
     if (!picked || *picked == effective_id) return;
-    context.intents.command([id = *picked](App& app) {
-        set_coding_agent(*app.agent, id);
-        app.prefs.coding_agent = id;
-        push_dev_log(app, kEngineLine, "The Agent panel runs " + agent_name(*app.agent) + " now.");
-    });
+    context.intents.command([id = *picked](App& app) { choose_coding_agent(app, id); });
 }
 
 void acp_status(const AgentState& agent, const AcpAgent& row, bool offer_open_panel, SettingsRequests& requests) {
@@ -250,14 +228,7 @@ void claude_status(PanelContext& context, const AgentState& agent, CodingAgentSe
     segmented_control_fill(segments, selected, {FontFamily::PlexSansMedium, 12}, {FontFamily::Proportional, 12});
     const bool use_api_key = selected == std::size_t{1};
     if (use_api_key != agent.use_api_key) {
-        context.intents.command([use_api_key](App& app) {
-            app.agent->use_api_key = use_api_key;
-            app.prefs.claude_connection =
-                claude_connection_text(use_api_key ? ClaudeConnection::ApiKey : ClaudeConnection::SignIn);
-            end_claude_session(*app.agent, use_api_key ? "Now using your API key." : "Now using your Claude login.");
-            push_dev_log(app, kEngineLine,
-                         use_api_key ? "Claude Code uses your API key now." : "Claude Code uses your Claude login now.");
-        });
+        context.intents.command([use_api_key](App& app) { set_claude_uses_api_key(app, use_api_key); });
     }
     ImGui::Dummy(ImVec2(0, 4));
     const auto tail = [&] {
@@ -312,25 +283,7 @@ void coding_agent_settings(PanelContext& context, CodingAgentSettingsState& stat
     ImGui::PopID();
 
     if (requests.check_again) context.intents.command([](App& model) { start_agent_probe(*model.agent); });
-    if (requests.open_terminal) {
-        context.intents.command([](App& model) {
-            AgentState& live = *model.agent;
-            const AcpAgent* row = find_acp_agent(live.agent_id);
-            std::string program = live.claude_status.path;
-            if (row) {
-                for (const InstalledAgent& entry : live.installed_agents)
-                    if (entry.id == row->id) program = entry.path;
-            }
-            auto opened = open_sign_in_terminal(program);
-            if (!opened) {
-                push_dev_log(model, kEngineLine,
-                             "Couldn't open " + (row ? std::string(row->display_name) : std::string("Claude Code")) +
-                                 "'s terminal: " + opened.error());
-                return;
-            }
-            live.recheck_on_focus = true;
-        });
-    }
+    if (requests.open_terminal) context.intents.command(open_agent_sign_in_terminal);
     if (requests.open_panel) context.intents.show_side_tab(SidePanelTab::Agent);
 }
 

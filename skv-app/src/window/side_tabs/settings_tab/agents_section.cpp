@@ -19,6 +19,7 @@
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent_tools/mcp_client_configs.h"
 #include "skv/app/model/app.h"
+#include "skv/app/model/settings_actions.h"
 #include "skv/app/settings/data_folder.h"
 #include "theme/icons.h"
 #include "skv/core/unicode_text.h"
@@ -136,7 +137,8 @@ void workspace_section(SettingsUi& ui) {
     section_start(ui, "Workspace");
     const App& app = ui.context.model;
     PanelIntents& intents = ui.context.intents;
-    if (folder_field(ui, &App::chosen_workspace_path, "Pick the addon folder you are developing", "Addon folder")) {
+    if (folder_field(ui, app.chosen_workspace_path, choose_workspace_path, "Pick the addon folder you are developing",
+                     "Addon folder")) {
         std::optional<std::string> picker_error;
         shell::browse_for_workspace(app, picker_error, intents);
     }

@@ -93,10 +93,7 @@ void save_copy(SettingsUi& ui) {
     std::string text = saved ? fmt::format("Saved {} {} to {}: copy that folder into a client's Interface/AddOns.",
                                            kCompanionName, kCompanionVersion, display_path(*saved))
                              : fmt::format("{} wasn't saved: {}", kCompanionName, saved.error());
-    ui.context.intents.command([text = std::move(text)](App& model) {
-        push_dev_log(model, kEngineLine, text);
-        model.companion.manager.notice = text;
-    });
+    ui.context.intents.command([text = std::move(text)](App& model) { show_companion_notice(model, text); });
 }
 
 void run(SettingsUi& ui, const CompanionAction& action) {
@@ -107,18 +104,11 @@ void run(SettingsUi& ui, const CompanionAction& action) {
             if constexpr (std::is_same_v<A, AllowAction>) {
                 intents.command([](App& model) { answer_companion_consent(model, true); });
             } else if constexpr (std::is_same_v<A, AskStopAction>) {
-                intents.command([](App& model) { model.companion.manager.stop_question_open = true; });
+                intents.command(ask_to_stop_managing_companion);
             } else if constexpr (std::is_same_v<A, StopAction>) {
-                intents.command([remove = chosen.remove](App& model) {
-                    if (remove) {
-                        CompanionManagerContext context = companion_manager_context(model);
-                        stop_managing_companion(model.companion.manager, context);
-                    } else {
-                        answer_companion_consent(model, false);
-                    }
-                });
+                intents.command([remove = chosen.remove](App& model) { stop_companion_management(model, remove); });
             } else if constexpr (std::is_same_v<A, CancelStopAction>) {
-                intents.command([](App& model) { model.companion.manager.stop_question_open = false; });
+                intents.command(cancel_stop_managing_companion);
             } else if constexpr (std::is_same_v<A, SaveCopyAction>) {
                 save_copy(ui);
             } else if constexpr (std::is_same_v<A, FixClientAction>) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "side_tabs/settings_tab/settings_tab.h"
+#include "skv/app/model/settings_actions.h"
 #include "skv/core/edit_mode.h"
 #include "skv/core/result.h"
 
@@ -17,9 +18,6 @@ namespace lua {
 class World;
 }
 
-// A stored layout's name; for the three presets the game's LAYOUT_STYLE_*
-// text when the world holds one; else "Layout {index}".
-std::string lookup_edit_mode_layout_name(const EditModeState& state, lua::World* world, std::int32_t index);
 // The name with " (preset)" or " (character)" after it; account layouts bare.
 std::string format_edit_mode_layout_label(const EditModeState& state, lua::World* world, std::int32_t index);
 // The current slot's layout: its entry when 2 or more, else 1.

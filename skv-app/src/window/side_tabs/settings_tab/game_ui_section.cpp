@@ -15,21 +15,15 @@
 #include "side_tabs/settings_tab/settings_sections.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
 #include "skv/core/edit_mode.h"
 #include "skv/core/edit_mode_share_string.h"
 #include "skv/core/unicode_text.h"
-#include "skv/lua/load/login_sequence.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
-#include "skv/lua/world/world_operations.h"
 
 namespace skv {
 
 namespace {
-
-constexpr std::string_view kPresetStyleGlobals[] = {"LAYOUT_STYLE_MODERN", "LAYOUT_STYLE_CLASSIC",
-                                                    "LAYOUT_STYLE_GAMEPAD"};
 
 std::int32_t layout_total(const EditModeState& state) {
     const std::int64_t total = std::int64_t{state.preset_layouts} + static_cast<std::int64_t>(state.account_layouts.size()) +
@@ -38,22 +32,6 @@ std::int32_t layout_total(const EditModeState& state) {
 }
 
 }  // namespace
-
-std::string lookup_edit_mode_layout_name(const EditModeState& state, lua::World* world, std::int32_t index) {
-    if (const EditModeLayout* layout = edit_mode_layout_at(state, index)) return layout->name;
-    if (index >= 1 && index <= 3 && world != nullptr) {
-        const std::string code = fmt::format("return {}", kPresetStyleGlobals[index - 1]);
-        auto value = lua::run_lua_text(world->vm(), code, "=SKV_Settings", 1);
-        if (value && !value->empty()) {
-            const JsonValue& name = value->front();
-            if (name.is_string()) return name.as_string();
-            if (name.kind() == JsonValue::Kind::Signed) return std::to_string(name.as_signed());
-            if (name.kind() == JsonValue::Kind::Unsigned) return std::to_string(name.as_unsigned());
-            if (name.is_number()) return fmt::format("{}", name.as_number());
-        }
-    }
-    return fmt::format("Layout {}", index);
-}
 
 std::string format_edit_mode_layout_label(const EditModeState& state, lua::World* world, std::int32_t index) {
     const std::string name = lookup_edit_mode_layout_name(state, world, index);
@@ -125,14 +103,6 @@ constexpr std::string_view kImportIcon = "\xEE\x88\x8C";    // U+E20C download-s
 
 float selector_width() { return std::clamp(std::floor(ImGui::GetContentRegionAvail().x), 80.0f, 200.0f); }
 
-// A chunk of the Edit Mode calls; its error goes to the dev log.
-bool run_edit_mode_chunk(App& model, const std::string& code) {
-    auto ran = lua::run_lua_text(model.world->vm(), code, "=SKV_Settings");
-    if (ran) return true;
-    push_dev_log(model, kLuaErrorLine, fmt::format("Edit Mode didn't take the change: {}", ran.error().text()));
-    return false;
-}
-
 void switches(SettingsUi& ui) {
     const App& app = ui.context.model;
     PanelIntents& intents = ui.context.intents;
@@ -153,10 +123,7 @@ void switches(SettingsUi& ui) {
                           "client). Off, it stays hidden; the Errors tab lists every error either way");
     }
     if (errors.changed) {
-        intents.command([error_frame](App& model) {
-            model.prefs.show_blizzard_error_frame = error_frame;
-            if (model.world) lua::set_script_errors_frame_shown(*model.world, error_frame);
-        });
+        intents.command([error_frame](App& model) { set_blizzard_error_frame_shown(model, error_frame); });
     }
 }
 
@@ -176,15 +143,7 @@ void active_layout_row(SettingsUi& ui, const EditModeState& state) {
         ImGui::EndCombo();
     }
     if (!chosen || *chosen == current) return;
-    ui.context.intents.command([index = *chosen](App& model) {
-        if (!model.world) return;
-        const bool taken = run_edit_mode_chunk(model, fmt::format("C_EditMode.SetActiveLayout({})", index));
-        pump_vm(model);
-        if (!taken) return;
-        push_dev_log(model, kEventLine,
-                     fmt::format("Edit Mode layout set to {}.",
-                                 lookup_edit_mode_layout_name(model.world_state().edit_mode, model.world.get(), index)));
-    });
+    ui.context.intents.command([index = *chosen](App& model) { set_active_edit_mode_layout(model, index); });
 }
 
 void copy_share_string(SettingsUi& ui, const EditModeState& state) {
@@ -244,16 +203,7 @@ void import_form(SettingsUi& ui, const EditModeState& state) {
     }
     form = EditModeImportForm{};
     ui.context.intents.command([changed = std::move(changed), imported = *imported](App& model) {
-        model.world_state().edit_mode = changed;
-        if (!model.world) return;
-        model.world->set_edit_mode_state(changed);
-        const bool taken =
-            run_edit_mode_chunk(model, fmt::format("C_EditMode.OnLayoutAdded({}, true, true)", imported.index));
-        pump_vm(model);
-        if (!taken) return;
-        push_dev_log(model, kEventLine,
-                     fmt::format("Imported Edit Mode layout {} ({}) and made it active.", imported.name,
-                                 imported.character ? "character" : "account"));
+        add_imported_edit_mode_layout(model, changed, imported.index, imported.name, imported.character);
     });
 }
 
@@ -272,15 +222,7 @@ void spec_row(SettingsUi& ui, const EditModeState& state) {
         ImGui::EndCombo();
     }
     if (!picked || *picked == state.spec) return;
-    ui.context.intents.command([slot = *picked](App& model) {
-        EditModeState& edit_mode = model.world_state().edit_mode;
-        edit_mode.spec = slot;
-        if (!model.world) return;
-        model.world->set_edit_mode_state(edit_mode);
-        lua::fire_game_event(*model.world, model.world_state(), "PLAYER_SPECIALIZATION_CHANGED", {JsonValue("player")});
-        pump_vm(model);
-        push_dev_log(model, kEventLine, "Fired PLAYER_SPECIALIZATION_CHANGED (\"player\").");
-    });
+    ui.context.intents.command([slot = *picked](App& model) { set_edit_mode_spec(model, slot); });
 }
 
 }  // namespace

@@ -39,10 +39,11 @@ Response checkbox(SettingsUi& ui, bool& value, std::string_view label);
 // prefs hold the new value from the next frame on).
 bool pref_checkbox(SettingsUi& ui, bool UserPrefs::*field, std::string_view label, const char* hover = nullptr);
 // The row that picks a folder: a browse button with its hover text, then a
-// field that edits the App's `chosen` path (nothing applies that until a
-// rescan, so a rescan never takes back what was typed). True when the
-// browse button was clicked.
-bool folder_field(SettingsUi& ui, std::string App::*chosen, const char* hover, const char* placeholder);
+// field that shows the App's `chosen` path and edits it by the `choose`
+// command (nothing applies that until a rescan, so a rescan never takes
+// back what was typed). True when the browse button was clicked.
+bool folder_field(SettingsUi& ui, const std::string& chosen, void (*choose)(App&, const std::string&),
+                  const char* hover, const char* placeholder);
 
 void companion_section(SettingsUi& ui);
 void game_ui_section(SettingsUi& ui);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "canvas/canvas_keys.h"
 #include "canvas/driven_world.h"
@@ -18,6 +17,7 @@
 #include "skv/app/common/app_version.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/settings_actions.h"
 #include "theme/icons.h"
 #include "skv/app/update/update_check.h"
 #include "skv/app/update/update_state.h"
@@ -29,8 +29,6 @@
 #include "theme/button_looks.h"
 
 namespace skv {
-
-namespace fs = std::filesystem;
 
 namespace settings_tab {
 
@@ -101,9 +99,7 @@ void game_screen_section(SettingsUi& ui) {
     ui.shown.control("UI scale", last_item_rect(), true);
     if (scale.dragged) {
         intents.command([live = DisplaySettings{metrics.physical_width, metrics.physical_height, *scale.dragged}](
-                            App& model) {
-            if (model.world) model.world->set_display_metrics(live);
-        });
+                            App& model) { show_display_in_world(model, live); });
     }
     if (scale.committed) {
         intents.command([committed = *scale.committed](App& model) {
@@ -119,7 +115,7 @@ void install_section(SettingsUi& ui, std::optional<std::string>& picker_error) {
     section_start(ui, "World of Warcraft install");
     const App& app = ui.context.model;
     PanelIntents& intents = ui.context.intents;
-    if (folder_field(ui, &App::chosen_install_path,
+    if (folder_field(ui, app.chosen_install_path, choose_install_path,
                      "Pick your World of Warcraft folder (or one of its client folders, such as _retail_)",
                      "World of Warcraft folder")) {
         browse_for_install(app, picker_error, intents);
@@ -186,19 +182,7 @@ void game_cache_section(SettingsUi& ui) {
     }
     if (recache) {
         ui.state.game_caches.reset();
-        intents.command([name = *recache](App& model) {
-            const bool still_mounted = model.install.storage && model.install.cache_target &&
-                                       model.install.cache_target->key.target == name;
-            if (!still_mounted) return;
-            rebuild_game_cache(model, name);
-            // Only a cache that is gone is read again from the install.
-            std::error_code ec;
-            if (fs::exists(model.data_dir / "game_cache" / name, ec) || ec) return;
-            push_dev_log(model, kEngineLine,
-                         fmt::format("Rebuilding the {} game data cache from the install.", client_display_name(name)));
-            model.install_path.clear();
-            rescan_directories(model);
-        });
+        intents.command([name = *recache](App& model) { recache_game_data(model, name); });
     }
     if (remove) {
         ui.state.game_caches.reset();
@@ -233,9 +217,7 @@ void updates_section(SettingsUi& ui) {
     record_segments(ui, channels, kSettingsBody, at);
     if (channel != before) {
         const UpdateChannel picked = *channel == 1 ? UpdateChannel::Preview : UpdateChannel::Stable;
-        intents.command([picked](App& model) {
-            if (change_update_channel(model.update, picked)) model.update.prompt_open = false;
-        });
+        intents.command([picked](App& model) { choose_update_channel(model, picked); });
     }
     ImGui::Dummy(ImVec2(0, 2));
     bool automatic = update.check_for_updates;
@@ -243,22 +225,15 @@ void updates_section(SettingsUi& ui) {
     if (box.hovered) {
         ImGui::SetTooltip("At startup, at most once a day. SKV never installs an update you didn't ask for");
     }
-    if (box.changed) intents.command([automatic](App& model) { model.update.check_for_updates = automatic; });
+    if (box.changed) intents.command([automatic](App& model) { set_update_checks_automatic(model, automatic); });
     const bool check = button(ui, kRescanIcon, "Check for updates", settings_secondary(24, 8), !update.check).clicked;
     bool show = false;
     if (update.available) {
         ImGui::SameLine();
         show = button(ui, kDownloadIcon, "Show update", primary_button_style()).clicked;
     }
-    if (check) {
-        intents.command([](App& model) {
-            if (!start_update_check(model.update, true, unix_time_now())) return;
-            push_dev_log(model, kEngineLine,
-                         fmt::format("Checking for SKV updates on the {} channel.",
-                                     model.update.update_channel == UpdateChannel::Preview ? "preview" : "stable"));
-        });
-    }
-    if (show) intents.command([](App& model) { model.update.prompt_open = true; });
+    if (check) intents.command(check_for_updates_now);
+    if (show) intents.command(open_update_prompt);
     if (update.check_status) coloured(ui, 11.5f, palette::kFaintText, *update.check_status);
     if (update.skipped_update) {
         hint(ui, fmt::format("Skipped {}: automatic checks don't offer it.", *update.skipped_update));
@@ -375,13 +350,14 @@ bool pref_checkbox(SettingsUi& ui, bool UserPrefs::*field, std::string_view labe
     return response.changed;
 }
 
-bool folder_field(SettingsUi& ui, std::string App::*chosen, const char* hover, const char* placeholder) {
+bool folder_field(SettingsUi& ui, const std::string& chosen, void (*choose)(App&, const std::string&),
+                  const char* hover, const char* placeholder) {
     const Response browse = button(ui, icons::kFolderOpen, "", settings_secondary(24, 6), true, 26);
     if (browse.hovered) ImGui::SetTooltip("%s", hover);
     ImGui::SameLine();
-    std::string typed = ui.context.model.*chosen;
+    std::string typed = chosen;
     if (themed_text_edit(typed, placeholder).changed) {
-        ui.context.intents.command([chosen, typed](App& model) { model.*chosen = typed; });
+        ui.context.intents.command([choose, typed](App& model) { choose(model, typed); });
     }
     return browse.clicked;
 }
