@@ -3,7 +3,9 @@
 // settings save, reloads and the SavedVariables around them, the rescan of
 // folders and client, mounting and applying an install, the client's
 // SavedVariables import, addon messages from other players, scenario
-// profiles and the slash commands typed into the game's chat box.
+// profiles, the window's commands on the simulation clock, the dock tabs'
+// tools and the problem report, and the slash commands typed into the
+// game's chat box.
 
 #include <chrono>
 #include <cstdint>
