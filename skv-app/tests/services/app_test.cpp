@@ -8,6 +8,7 @@
 #include "skv/app/loading/sandbox_saved_variables.h"
 
 #include <algorithm>
+#include <map>
 #include <regex>
 
 
@@ -488,6 +489,68 @@ TEST(AppCommands, AddonMessagesFromOtherPlayers) {
     run_lua(app, "C_ChatInfo.RegisterAddonMessagePrefix('DEMO')");
     inject_addon_message(app, "DEMO", "hello", "PARTY", "Other", "");
     EXPECT_TRUE(logged(app, "Fired CHAT_MSG_ADDON (DEMO, hello, PARTY, Other)."));
+}
+
+TEST(AppCommands, AnApiOverrideReachesTheRunningWorldAtOnce) {
+    Fixture fx;
+    App& app = *fx.app;
+    set_api_stub_override(app, "GetTime", "5");
+    set_api_stub_override(app, "GetTime", "true, 100");
+    EXPECT_EQ(app.world_state().api_stub_overrides, (std::map<std::string, std::string>{{"GetTime", "true, 100"}}));
+    run_lua(app, "assert(__SKV_WORLD_STATE.apiOverrides.GetTime == 'true, 100')");
+}
+
+TEST(AppCommands, ClearingTheCommsLogCountsItsRowsAsDropped) {
+    Fixture fx;
+    App& app = *fx.app;
+    app.world_state().fake_players.clear();
+    for (int i = 0; i < 3; ++i) app.world->stores().queues.addon_messages.push(sent("SAY"));
+    pump_vm(app);
+    ASSERT_EQ(app.messages.comms_log.size(), 3u);
+    app.messages.comms_dropped_count = 7;
+    clear_comms_log(app);
+    EXPECT_TRUE(app.messages.comms_log.empty());
+    EXPECT_EQ(app.messages.comms_dropped_count, 10u);
+}
+
+TEST(AppCommands, AFailingDebugChunkLeavesItsStackInTheWorld) {
+    Fixture fx;
+    App& app = *fx.app;
+    run_debug_chunk(app, "local function inner(t) return t.missing end\ninner(nil)\n", "Probe.lua");
+    const lua::CapturedCrash& crash = app.world->last_crash();
+    ASSERT_TRUE(crash.error_message.has_value());
+    EXPECT_NE(crash.error_message->find("Probe.lua"), std::string::npos) << *crash.error_message;
+    EXPECT_FALSE(crash.frames.empty());
+}
+
+TEST(AppCommands, ABenchmarkBurstFiresBothEventsAndCpuCountersReset) {
+    Fixture fx;
+    App& app = *fx.app;
+    run_lua(app, R"(
+        BurstSeen = {}
+        local f = CreateFrame("Frame")
+        f:RegisterEvent("ENCOUNTER_START")
+        f:RegisterEvent("START_LOOT_ROLL")
+        f:SetScript("OnEvent", function(_, event) BurstSeen[event] = (BurstSeen[event] or 0) + 1 end)
+    )");
+    fire_benchmark_burst(app);
+    run_lua(app, "assert(BurstSeen.ENCOUNTER_START == 25 and BurstSeen.START_LOOT_ROLL == 25)");
+    EXPECT_TRUE(logged(app, "Executed 25\xC3\x97 ENCOUNTER_START + START_LOOT_ROLL benchmark burst in C Lua 5.1 VM."));
+
+    reset_cpu_usage(app);
+    EXPECT_TRUE(app.world->cpu_samples().samples().empty());
+    EXPECT_EQ(log_texts(app).back(), "Reset all C_AddOnProfiler and GetEventCPUUsage telemetry counters.");
+}
+
+TEST(AppCommands, WorldCommandsDoNothingWithoutAWorld) {
+    Fixture fx;
+    App& app = *fx.app;
+    app.world.reset();
+    const std::size_t rows = app.dev_log.entries.size();
+    run_debug_chunk(app, "error('x')", "Probe.lua");
+    reset_cpu_usage(app);
+    fire_benchmark_burst(app);
+    EXPECT_EQ(app.dev_log.entries.size(), rows);
 }
 
 TEST(AppCommands, ScenarioProfilesAndTheRecordedCharacter) {

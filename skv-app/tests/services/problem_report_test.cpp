@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "skv/app/agent/agent.h"
@@ -250,6 +251,36 @@ TEST(ProblemReport, ScreenshotWaitOpensTheDialogWithThePictureOrAfterASecond) {
     EXPECT_FALSE(follow_report_screenshot(*app, nullptr, CropRect{0, 0, 2, 2}, asked + std::chrono::seconds(1)));
     EXPECT_TRUE(app->problem_report.open);
     EXPECT_FALSE(app->problem_report.options.include_screenshot);
+}
+
+TEST(ProblemReport, TheDialogsChoicesShapeTheFilesAndClosingKeepsTheReport) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    open_problem_report(*app, {}, ReportOpening{800, 600, 1, std::nullopt});
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const ReportFile& file : collect_report_files(*app, app->problem_report)) out.push_back(file.name);
+        return out;
+    };
+    const auto has = [](const std::vector<std::string>& list, std::string_view name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    ASSERT_TRUE(has(names(), "world_state.json"));
+
+    ReportOptions options = app->problem_report.options;
+    options.include_world_state = false;
+    options.description = "The bags stay empty.";
+    set_problem_report_options(*app, options);
+    set_problem_report_preview_file(*app, "errors.md");
+    EXPECT_FALSE(has(names(), "world_state.json"));
+    EXPECT_EQ(app->problem_report.options, options);
+    EXPECT_EQ(app->problem_report.preview_file, "errors.md");
+
+    const std::string report_id = app->problem_report.report_id;
+    close_problem_report(*app);
+    EXPECT_FALSE(app->problem_report.open);
+    EXPECT_EQ(app->problem_report.report_id, report_id);
+    EXPECT_EQ(app->problem_report.options, options);
 }
 
 TEST(ProblemReport, SaveWritesIntoExportsAndLogsIt) {

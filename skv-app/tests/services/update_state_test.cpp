@@ -8,6 +8,9 @@
 #include <fmt/format.h>
 
 #include "http_test_server.h"
+#include "skv/app/model/app_commands.h"
+#include "skv/app/model/update_host.h"
+#include "skv/app/update/update_prompts.h"
 #include "test_support.h"
 #include "update_test_support.h"
 
@@ -275,6 +278,24 @@ TEST(UpdateState, SkipsAndSmoothsTheSpeed) {
     }
     ASSERT_TRUE(state.download->speed);
     EXPECT_DOUBLE_EQ(*state.download->speed, 500 * 0.4 + 1000 * 0.6);
+}
+
+TEST(UpdateState, TheStatusBarShowsTheOfferedUpdatesDialogAndADialogButtonIsLogged) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    UpdateManifest offer;
+    offer.version = "0.16.0";
+    app->update.available = offer;
+    ASSERT_FALSE(update_dialog_content(app->update));
+    show_update_dialog(*app);
+    const std::optional<UpdateDialogContent> dialog = update_dialog_content(app->update);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->title, "SKV 0.16.0");
+
+    answer_update_dialog(*app, UpdateDialogAction::Skip);
+    EXPECT_EQ(app->update.skipped_update, "0.16.0");
+    EXPECT_FALSE(update_dialog_content(app->update));
+    EXPECT_EQ(app->dev_log.entries.back().text, "Skipped SKV 0.16.0: automatic checks won't offer it again.");
 }
 
 }  // namespace

@@ -289,8 +289,8 @@ TEST_F(Shell, ANarrowTopBarStillOffersHotReloadAndTheCombatPill) {
 }
 
 TEST_F(Shell, EachClockSpeedClickWritesItsOwnLine) {
-    shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
-    shell::set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
+    set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
+    set_clock_speed(*app_, SimulationClockSpeed::Quarter, "0.25x");
     EXPECT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Quarter);
     EXPECT_EQ(log_lines_starting("Simulation OnUpdate clock set to"),
               (std::vector<std::string>{"Simulation OnUpdate clock set to 0.25x.",
@@ -300,9 +300,9 @@ TEST_F(Shell, EachClockSpeedClickWritesItsOwnLine) {
 TEST_F(Shell, SingleFrameStepsPauseAndAdvanceTheClockBy16Ms) {
     ASSERT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Normal);
     const double before = app_->world->simulated_time();
-    shell::step_single_frame(*app_);
+    step_single_frame(*app_);
     EXPECT_NEAR(app_->world->simulated_time(), before + 0.0166, 1e-9);
-    shell::step_single_frame(*app_);
+    step_single_frame(*app_);
     EXPECT_NEAR(app_->world->simulated_time(), before + 0.0332, 1e-9);
     EXPECT_EQ(app_->world_state().simulation_clock_speed, SimulationClockSpeed::Paused);
 

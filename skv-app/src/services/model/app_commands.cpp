@@ -22,11 +22,13 @@
 #include "skv/casc/install_discovery.h"
 #include "skv/core/scenario_profiles.h"
 #include "skv/core/unicode_text.h"
+#include "skv/lua/load/login_sequence.h"
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
+#include "skv/lua/world/world_state_mirror.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/game_type.h"
 
@@ -50,6 +52,9 @@ MountRequest mount_request_of(const App& app) {
 }
 
 constexpr std::array<std::uint8_t, 4> kChatNoticeColor = {0x38, 0xBD, 0xF8, 0xFF};
+
+// One frame at 60 frames a second, as the top bar's single-frame step runs it.
+constexpr double kSingleFrameSeconds = 0.0166;
 
 
 bool metadata_readable(const std::string& path) {
@@ -537,6 +542,63 @@ void reset_world_state(App& app) {
     state.player_faction = defaults.player_faction;
     state.player_sex = defaults.player_sex;
 }
+
+void set_clock_speed(App& app, SimulationClockSpeed speed, std::string_view label) {
+    app.world_state().simulation_clock_speed = speed;
+    push_dev_log(app, kEngineLine, fmt::format("Simulation OnUpdate clock set to {}.", label));
+}
+
+void step_single_frame(App& app) {
+    app.world_state().simulation_clock_speed = SimulationClockSpeed::Paused;
+    const std::uint64_t fired =
+        lua::tick_simulation(*app.world, kSingleFrameSeconds, SimulationClockSpeed::Paused, true);
+    pump_vm(app);
+    push_dev_log(app, kEngineLine,
+                 fmt::format("Stepped single frame (elapsed = 0.0166s, GetTime = {:.2f}s): fired {} OnUpdate/C_Timer "
+                             "handler(s).",
+                             app.world->simulated_time(), fired));
+}
+
+void set_api_stub_override(App& app, const std::string& api, const std::string& text) {
+    app.world_state().api_stub_overrides[api] = text;
+    if (app.world) lua::sync_world_state(*app.world, app.world_state());
+}
+
+void run_debug_chunk(App& app, std::string_view source, const std::string& chunk_name) {
+    if (!app.world) return;
+    app.world->run_debug_chunk(source, chunk_name);
+    pump_vm(app);
+}
+
+void clear_comms_log(App& app) {
+    app.messages.comms_dropped_count += app.messages.comms_log.size();
+    app.messages.comms_log.clear();
+}
+
+void reset_cpu_usage(App& app) {
+    if (!app.world) return;
+    app.world->reset_cpu_usage();
+    pump_vm(app);
+    push_dev_log(app, kEngineLine, "Reset all C_AddOnProfiler and GetEventCPUUsage telemetry counters.");
+}
+
+void fire_benchmark_burst(App& app) {
+    if (!app.world || !app.load) return;
+    for (int i = 0; i < 25; ++i) {
+        lua::fire_game_event(*app.world, app.world_state(), "ENCOUNTER_START", {});
+        lua::fire_game_event(*app.world, app.world_state(), "START_LOOT_ROLL", {});
+    }
+    lua::sync_frames_from_lua(*app.world, app.frames);
+    pump_vm(app);
+    push_dev_log(app, kEngineLine,
+                 "Executed 25\xC3\x97 ENCOUNTER_START + START_LOOT_ROLL benchmark burst in C Lua 5.1 VM.");
+}
+
+void set_problem_report_options(App& app, ReportOptions options) { app.problem_report.options = std::move(options); }
+
+void set_problem_report_preview_file(App& app, std::string file) { app.problem_report.preview_file = std::move(file); }
+
+void close_problem_report(App& app) { app.problem_report.open = false; }
 
 void dispatch_slash_command(App& app, std::string line) {
     const std::string trimmed(unicode::trim(line));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_explorer.h"
 #include "platform/installer_process.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
@@ -42,6 +43,27 @@ void save_unsaved_tabs_for_update(App& app) {
         lines.emplace_back(DevLogCategory{DevLogCategory::Workspace{}}, fmt::format("Saved {}.", tab.title));
     }
     for (auto& [category, text] : lines) push_dev_log(app, std::move(category), std::move(text));
+}
+
+void show_update_dialog(App& app) { app.update.prompt_open = true; }
+
+void answer_update_notice(App& app, UpdateNoticeAction action) {
+    UpdateActionResult result = apply_update_notice_action(app.update, action, unix_time_now());
+    for (UpdateLogLine& line : result.lines) push_dev_log(app, std::move(line.category), std::move(line.text));
+    if (result.open_file) platform::show_file_in_file_manager(*result.open_file);
+}
+
+void answer_update_dialog(App& app, UpdateDialogAction action) {
+    for (UpdateLogLine& line : apply_update_dialog_action(app.update, action, app.data_dir / "updates")) {
+        push_dev_log(app, std::move(line.category), std::move(line.text));
+    }
+}
+
+void answer_save_before_update(App& app, SaveChoice choice) {
+    if (choice == SaveChoice::SaveAndInstall) save_unsaved_tabs_for_update(app);
+    for (UpdateLogLine& line : apply_save_choice(app.update, choice, update_handover_host(app))) {
+        push_dev_log(app, std::move(line.category), std::move(line.text));
+    }
 }
 
 }  // namespace skv

@@ -751,9 +751,8 @@ void CodeViewPanel::draw(PanelContext& context) {
     ImGui::EndChild();
 
     if (clicked_marker) {
+        intents.show_side_tab(SidePanelTab::Agent);
         intents.command([text = marker_prompt(app, *clicked_marker, tab->title)](App& model) {
-            model.prefs.activity = SidePanelTab::Agent;
-            model.prefs.side_panel_open = true;
             model.agent_message_box.text = text;
             model.agent_message_box.focus_requested = true;
         });

@@ -15,11 +15,9 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/lua/frames/frame_bridge.h"
-#include "skv/lua/load/login_sequence.h"
+#include "skv/app/model/update_host.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
-#include "skv/lua/world/world_state_mirror.h"
 
 namespace skv::dock {
 
@@ -40,6 +38,25 @@ const lua::CapturedCrash* captured_crash(lua::World* world) {
     if (world == nullptr) return nullptr;
     const lua::CapturedCrash& crash = world->last_crash();
     return crash.error_message || !crash.frames.empty() ? &crash : nullptr;
+}
+
+// What "Fix with" hands the agent for the selection: the captured crash, or
+// the group's latest message with its count. Nothing when the selection
+// names neither.
+std::optional<std::string> fix_prompt(const ErrorsSelection& selected, const App& model, lua::World* world) {
+    if (std::holds_alternative<ErrorsSelection::Crash>(selected.value)) {
+        if (world == nullptr) return std::nullopt;
+        const lua::CapturedCrash& crash = world->last_crash();
+        return build_fix_crash_prompt(crash.error_message, crash.frames);
+    }
+    const auto* group = std::get_if<ErrorsSelection::Group>(&selected.value);
+    if (group == nullptr) return std::nullopt;
+    for (const ErrorGroup& found : group_errors_by_message(model.dev_log)) {
+        // A group whose latest row has left the log gives no message.
+        if (found.first_line != group->key || found.last_row >= model.dev_log.entries.size()) continue;
+        return build_fix_error_prompt(model.dev_log.entries[found.last_row].text, found.occurrences);
+    }
+    return std::nullopt;
 }
 
 // A body in a scroll area with inner margins, for the tables.
@@ -68,11 +85,11 @@ public:
         ConsoleRequests requests = console_view(state_, model.dev_log, model.prefs.dev_log_filter_mode,
                                                 model.prefs.show_blizzard_log, overrides);
         if (requests.save_override && model.load) {
+            std::string saved_line = override_saved_line(requests.save_override->api, requests.save_override->text);
             context.intents.command([save = std::move(*requests.save_override)](App& app) {
-                app.world_state().api_stub_overrides[save.api] = save.text;
-                if (app.world) lua::sync_world_state(*app.world, app.world_state());
-                push_dev_log(app, kWorkspaceLine, override_saved_line(save.api, save.text));
+                set_api_stub_override(app, save.api, save.text);
             });
+            context.intents.log(kWorkspaceLine, std::move(saved_line));
         }
         if (requests.command) {
             context.intents.command([line = std::move(*requests.command)](App& app) mutable {
@@ -84,11 +101,11 @@ public:
     void tool_clicked(DockTool tool, PanelContext& context) override {
         if (tool == DockTool::ClearConsole) context.intents.command([](App& app) { clear_dev_log(app.dev_log); });
         if (tool == DockTool::ExportLog) {
-            context.intents.command([](App& app) {
-                const DevLogExport exported = export_dev_log_file(app.dev_log, app.data_dir);
-                ImGui::SetClipboardText(exported.text.c_str());
-                push_dev_log(app, kWorkspaceLine, exported.log_line());
-            });
+            // The clipboard is the toolkit's, so the export runs here as the
+            // tool is clicked; only its line waits for the model.
+            const DevLogExport exported = export_dev_log_file(context.model.dev_log, context.model.data_dir);
+            ImGui::SetClipboardText(exported.text.c_str());
+            context.intents.log(kWorkspaceLine, exported.log_line());
         }
     }
 
@@ -132,36 +149,20 @@ public:
             });
         }
         if (!requests.fix) return;
-        const ErrorsSelection selected = state_.selection;
-        context.intents.command([selected](App& app) {
-            if (std::holds_alternative<ErrorsSelection::Crash>(selected.value)) {
-                if (!app.world) return;
-                const lua::CapturedCrash& crash = app.world->last_crash();
-                hand_text_to_agent(app, build_fix_crash_prompt(crash.error_message, crash.frames));
-                return;
-            }
-            const auto* group = std::get_if<ErrorsSelection::Group>(&selected.value);
-            if (group == nullptr) return;
-            for (const ErrorGroup& found : group_errors_by_message(app.dev_log)) {
-                // A group whose latest row has left the log gives no message.
-                if (found.first_line != group->key || found.last_row >= app.dev_log.entries.size()) continue;
-                hand_text_to_agent(app,
-                                   build_fix_error_prompt(app.dev_log.entries[found.last_row].text, found.occurrences));
-            }
-        });
+        if (std::optional<std::string> prompt = fix_prompt(state_.selection, model, context.world)) {
+            context.intents.command([prompt = std::move(*prompt)](App& app) { hand_text_to_agent(app, prompt); });
+        }
     }
 
     void tool_clicked(DockTool tool, PanelContext& context) override {
         if (tool != DockTool::SampleCrash) return;
         state_.selection = {};
         state_.crash_frame = 0;
-        context.intents.command([](App& app) {
-            if (!app.world) return;
-            // The error is the point: the world keeps its captured stack.
-            app.world->run_debug_chunk(kSampleCrashSource, std::string(kSampleCrashChunk));
-            pump_vm(app);
-            push_dev_log(app, kLuaErrorLine, std::string(kSampleCrashLine));
-        });
+        if (context.world == nullptr) return;
+        // The error is the point: the world keeps its captured stack.
+        context.intents.command(
+            [](App& app) { run_debug_chunk(app, kSampleCrashSource, std::string(kSampleCrashChunk)); });
+        context.intents.log(kLuaErrorLine, std::string(kSampleCrashLine));
     }
 
     ErrorsState& state() { return state_; }
@@ -201,10 +202,7 @@ public:
 
     void tool_clicked(DockTool tool, PanelContext& context) override {
         if (tool != DockTool::ClearComms) return;
-        context.intents.command([](App& app) {
-            app.messages.comms_dropped_count += app.messages.comms_log.size();
-            app.messages.comms_log.clear();
-        });
+        context.intents.command(clear_comms_log);
     }
 
     CommsState& state() { return state_; }
@@ -266,25 +264,10 @@ public:
 
     void tool_clicked(DockTool tool, PanelContext& context) override {
         if (tool == DockTool::ResetCpuUsage) {
-            context.intents.command([](App& app) {
-                if (!app.world) return;
-                app.world->reset_cpu_usage();
-                pump_vm(app);
-                push_dev_log(app, kEngineLine, "Reset all C_AddOnProfiler and GetEventCPUUsage telemetry counters.");
-            });
+            context.intents.command(reset_cpu_usage);
         }
         if (tool == DockTool::Benchmark) {
-            context.intents.command([](App& app) {
-                if (!app.world || !app.load) return;
-                for (int i = 0; i < 25; ++i) {
-                    lua::fire_game_event(*app.world, app.world_state(), "ENCOUNTER_START", {});
-                    lua::fire_game_event(*app.world, app.world_state(), "START_LOOT_ROLL", {});
-                }
-                lua::sync_frames_from_lua(*app.world, app.frames);
-                pump_vm(app);
-                push_dev_log(app, kEngineLine,
-                             "Executed 25\xC3\x97 ENCOUNTER_START + START_LOOT_ROLL benchmark burst in C Lua 5.1 VM.");
-            });
+            context.intents.command(fire_benchmark_burst);
         }
     }
 
@@ -330,7 +313,7 @@ public:
             }
             case StatusClick::ShowLoadout: intents.show_side_tab(SidePanelTab::Workspace); break;
             case StatusClick::ShowUpdate:
-                intents.command([](App& app) { app.update.prompt_open = true; });
+                intents.command(show_update_dialog);
                 break;
             case StatusClick::ShowCompanionSettings: intents.show_side_tab(SidePanelTab::Settings); break;
         }

@@ -18,6 +18,7 @@
 #include "shell/hosted_pieces.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "panel/panel.h"
 #include "skv/app/report/problem_report.h"
 #include "theme/icons.h"
@@ -330,10 +331,10 @@ private:
     void write_back(const App& model, PanelIntents& intents) {
         const ProblemReport& report = model.problem_report;
         if (!(options_ == report.options)) {
-            intents.command([options = options_](App& app) { app.problem_report.options = options; });
+            intents.command([options = options_](App& app) { set_problem_report_options(app, options); });
         }
         if (preview_file_ != report.preview_file) {
-            intents.command([file = preview_file_](App& app) { app.problem_report.preview_file = file; });
+            intents.command([file = preview_file_](App& app) { set_problem_report_preview_file(app, file); });
         }
     }
 
@@ -351,7 +352,7 @@ private:
                 if (model.problem_report.last_save) show_in_explorer(model.problem_report.last_save->path);
                 break;
             case ReportDialogAction::Close:
-                intents.command([](App& app) { app.problem_report.open = false; });
+                intents.command(close_problem_report);
                 break;
         }
     }

@@ -27,7 +27,6 @@
 #include "skv/app/report/test_run.h"
 #include "shell/workspace_dialog.h"
 #include "skv/lua/load/login_sequence.h"
-#include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
 #include "theme/icons.h"
 #include "theme/button_looks.h"
@@ -36,7 +35,6 @@ namespace skv::shell {
 
 namespace {
 
-constexpr double kStepSeconds = 0.0166;
 constexpr float kBarButtonHeight = 28;
 constexpr float kLeftGap = 10;
 constexpr float kRightGap = 2;
@@ -357,22 +355,6 @@ float centre_group(const App& app, PanelIntents& intents, BarCursor cursor, bool
 }
 
 }  // namespace
-
-void set_clock_speed(App& app, SimulationClockSpeed speed, std::string_view label) {
-    app.world_state().simulation_clock_speed = speed;
-    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
-                 fmt::format("Simulation OnUpdate clock set to {}.", label));
-}
-
-void step_single_frame(App& app) {
-    app.world_state().simulation_clock_speed = SimulationClockSpeed::Paused;
-    const std::uint64_t fired = lua::tick_simulation(*app.world, kStepSeconds, SimulationClockSpeed::Paused, true);
-    pump_vm(app);
-    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
-                 fmt::format("Stepped single frame (elapsed = 0.0166s, GetTime = {:.2f}s): fired {} OnUpdate/C_Timer "
-                             "handler(s).",
-                             app.world->simulated_time(), fired));
-}
 
 Rgba combat_outline_colour(double t) {
     const double a = std::min(1.0, 0.35 + 0.3 * std::abs(std::sin(2 * std::numbers::pi * t / 1.6)));

@@ -19,15 +19,6 @@ struct App;
 
 namespace skv::shell {
 
-// The bar's actions on the model, which it asks for as commands.
-
-// Stores the speed and writes "Simulation OnUpdate clock set to <label>.".
-void set_clock_speed(App& app, SimulationClockSpeed speed, std::string_view label);
-
-// Pauses the clock, runs one forced tick of 0.0166 seconds and writes what
-// it fired.
-void step_single_frame(App& app);
-
 // The combat pill's action is the world panels' own.
 using skv::toggle_combat_lockdown;
 

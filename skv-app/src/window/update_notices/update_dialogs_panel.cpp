@@ -141,25 +141,9 @@ std::optional<UpdateDialogAction> update_dialog_body(const UpdateDialogContent& 
     return chosen;
 }
 
-void apply_save_choice_to(App& app, SaveChoice choice) {
-    // The unsaved tabs are written first; the hand-over goes on only when
-    // none is left unsaved, so nothing installs over unsaved work unless
-    // the developer said so.
-    if (choice == SaveChoice::SaveAndInstall) save_unsaved_tabs_for_update(app);
-    for (UpdateLogLine& line : apply_save_choice(app.update, choice, update_handover_host(app))) {
-        push_dev_log(app, std::move(line.category), std::move(line.text));
-    }
-}
-
 std::size_t unsaved_tab_count(const App& app) {
     return static_cast<std::size_t>(std::count_if(app.editor.tabs.begin(), app.editor.tabs.end(),
                                                   [](const EditorTab& tab) { return tab_is_unsaved(tab); }));
-}
-
-void apply_dialog_action(App& app, UpdateDialogAction action) {
-    for (UpdateLogLine& line : apply_update_dialog_action(app.update, action, app.data_dir / "updates")) {
-        push_dev_log(app, std::move(line.category), std::move(line.text));
-    }
 }
 
 class UpdateDialogsPanel final : public Panel {
@@ -187,7 +171,7 @@ public:
                 {"Don't save", std::nullopt, UpdateButtonStyle::Secondary, SaveChoice::DontSave, {}},
                 {"Cancel", std::nullopt, UpdateButtonStyle::Quiet, SaveChoice::Cancel, {}}};
             if (const auto choice = update_button_row(buttons, 26)) {
-                intents.command([choice = *choice](App& app) { apply_save_choice_to(app, choice); });
+                intents.command([choice = *choice](App& app) { answer_save_before_update(app, choice); });
             }
             end_modal(380);
         }
@@ -208,7 +192,7 @@ public:
         const std::optional<UpdateDialogContent> dialog = whats_new ? std::nullopt : update_dialog_content(state);
         if (begin_modal(kUpdateDialogId, dialog.has_value(), 540)) {
             if (const auto action = update_dialog_body(*dialog, offered_notes_, 540, intents)) {
-                intents.command([action = *action](App& app) { apply_dialog_action(app, action); });
+                intents.command([action = *action](App& app) { answer_update_dialog(app, action); });
             }
             end_modal(540);
         }

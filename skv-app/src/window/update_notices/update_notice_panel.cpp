@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "platform/file_explorer.h"
 #include "theme/shell_paint.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/update_host.h"
 #include "panel/panel.h"
 #include "update_notices/update_pieces.h"
 
@@ -22,12 +22,6 @@ constexpr float kCardPadding = 10;
 constexpr float kRightInset = 16;
 constexpr float kBottomInset = 40;
 
-void apply_notice_action(App& app, UpdateNoticeAction action) {
-    UpdateActionResult result = apply_update_notice_action(app.update, action, unix_time_now());
-    for (UpdateLogLine& line : result.lines) push_dev_log(app, std::move(line.category), std::move(line.text));
-    if (result.open_file) platform::show_file_in_file_manager(*result.open_file);
-}
-
 class UpdateNoticePanel final : public Panel {
 public:
     UpdateNoticePanel() { look_.place = PanelPlace::Floating; }
@@ -38,7 +32,7 @@ public:
         const std::optional<UpdateNoticeContent> notice = update_notice_content(context.model.update);
         if (!notice) return;
         if (const std::optional<UpdateNoticeAction> action = draw_card(*notice, context.area)) {
-            context.intents.command([action = *action](App& app) { apply_notice_action(app, action); });
+            context.intents.command([action = *action](App& app) { answer_update_notice(app, action); });
         }
     }
 
