@@ -3,6 +3,7 @@
 // scale is dragged, updates, Edit Mode, the coding agent and setup's finish.
 
 #include "skv/app/model/settings_actions.h"
+#include "skv/app/model/update_host.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST(SettingsActions, UpdateSettings) {
     EXPECT_EQ(app.update.update_channel, UpdateChannel::Preview);
     EXPECT_FALSE(app.update.prompt_open);
 
-    open_update_prompt(app);
+    show_update_dialog(app);
     EXPECT_TRUE(app.update.prompt_open);
 
     for (const bool automatic : {false, true}) {

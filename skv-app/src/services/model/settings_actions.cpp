@@ -123,8 +123,6 @@ void check_for_updates_now(App& app) {
                              app.update.update_channel == UpdateChannel::Preview ? "preview" : "stable"));
 }
 
-void open_update_prompt(App& app) { app.update.prompt_open = true; }
-
 void set_blizzard_error_frame_shown(App& app, bool shown) {
     app.prefs.show_blizzard_error_frame = shown;
     if (app.world) lua::set_script_errors_frame_shown(*app.world, shown);

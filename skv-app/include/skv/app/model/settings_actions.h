@@ -53,7 +53,6 @@ void choose_update_channel(App& app, UpdateChannel channel);
 void set_update_checks_automatic(App& app, bool automatic);
 // A check asked for by hand; logged when it starts.
 void check_for_updates_now(App& app);
-void open_update_prompt(App& app);
 
 // The setting, and the running world's error frame with it.
 void set_blizzard_error_frame_shown(App& app, bool shown);

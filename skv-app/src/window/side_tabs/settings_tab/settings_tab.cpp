@@ -18,6 +18,7 @@
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/settings_actions.h"
+#include "skv/app/model/update_host.h"
 #include "theme/icons.h"
 #include "skv/app/update/update_check.h"
 #include "skv/app/update/update_state.h"
@@ -233,7 +234,7 @@ void updates_section(SettingsUi& ui) {
         show = button(ui, kDownloadIcon, "Show update", primary_button_style()).clicked;
     }
     if (check) intents.command(check_for_updates_now);
-    if (show) intents.command(open_update_prompt);
+    if (show) intents.command(show_update_dialog);
     if (update.check_status) coloured(ui, 11.5f, palette::kFaintText, *update.check_status);
     if (update.skipped_update) {
         hint(ui, fmt::format("Skipped {}: automatic checks don't offer it.", *update.skipped_update));
