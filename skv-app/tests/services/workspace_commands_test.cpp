@@ -10,6 +10,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/settings_actions.h"
 #include "skv/app/model/loadouts.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
@@ -77,7 +78,7 @@ TEST_F(WorkspaceCommands, TheOutOfDateChoiceHoldsForTheSessionAndReloads) {
 }
 
 TEST_F(WorkspaceCommands, ATypedFolderWaitsForTheRescan) {
-    set_chosen_workspace_path(*app_, other().string());
+    choose_workspace_path(*app_, other().string());
     EXPECT_EQ(app_->chosen_workspace_path, other().string());
     EXPECT_EQ(app_->workspace_path, mine().string());
     EXPECT_TRUE(app_->load->registry.addons.contains("Mine"));

@@ -620,8 +620,6 @@ void dispatch_slash_command(App& app, std::string line) {
     pump_vm(app);
 }
 
-void set_chosen_workspace_path(App& app, std::string path) { app.chosen_workspace_path = std::move(path); }
-
 void choose_workspace_folder(App& app, std::string folder) {
     app.chosen_workspace_path = std::move(folder);
     if (app.world) rescan_directories(app);

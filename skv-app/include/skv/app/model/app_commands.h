@@ -155,9 +155,6 @@ void close_problem_report(App& app);
 
 void dispatch_slash_command(App& app, std::string line);
 
-// The folder typed in the workspace field: the next rescan opens it.
-void set_chosen_workspace_path(App& app, std::string path);
-
 // A folder picked in the folder browser: it becomes the chosen folder and,
 // when there is a world to load it into, the workspace at once.
 void choose_workspace_folder(App& app, std::string folder);

@@ -18,6 +18,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/settings_actions.h"
 #include "theme/themed_widgets.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
@@ -175,7 +176,7 @@ void workspace_folder_row(WorkspaceTabState& state, const App& app, PanelIntents
     // The field edits a copy: the model's folder changes with the intent.
     std::string typed = app.chosen_workspace_path;
     if (themed_text_edit(typed, "Addon folder").changed) {
-        intents.command([typed](App& model) { set_chosen_workspace_path(model, typed); });
+        intents.command([typed](App& model) { choose_workspace_path(model, typed); });
     }
     // Enter applies the typed folder, as Rescan does.
     if (app.world && ImGui::IsItemDeactivated() &&
