@@ -14,6 +14,8 @@
 
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/window_link.h"
+#include "skv/app/editor/editor_state.h"
 #include "skv/app/report/test_run.h"
 #include "skv/core/character_record.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -200,12 +202,29 @@ TEST(VmPump, AddonMessagesReachFakePlayersAndTheCommsLog) {
     EXPECT_EQ(app.messages.comms_dropped_count, before + 1003 - kCommsLogCap);
 }
 
+// A window as the services see it: only the frame picker is real.
+class PickerWindow final : public WindowLink {
+public:
+    bool picker = false;
+    EditorState editor;
+    EditorState& documents() override { return editor; }
+    void frames_replaced() override {}
+    bool toggle_frame_picker() override { return picker = !picker; }
+    void app_gone() override {}
+};
+
 TEST(AppCommands, SlashCommands) {
     Fixture fx;
     App& app = *fx.app;
+    // Without a window there is no picker to switch.
+    dispatch_slash_command(app, "/fstack");
+    EXPECT_TRUE(logged(app, "/fstack The Visual Frame Picker needs the window, and this run has none."));
+    PickerWindow window;
+    app.window = &window;
     dispatch_slash_command(app, "/fstack");
     dispatch_slash_command(app, "/fstack");
-    EXPECT_FALSE(app.frame_picker);
+    app.window = nullptr;
+    EXPECT_FALSE(window.picker);
     EXPECT_TRUE(logged(app, "/fstack Visual Frame Picker is now ON."));
     EXPECT_TRUE(logged(app, "/fstack Visual Frame Picker is now OFF."));
 
@@ -215,17 +234,6 @@ TEST(AppCommands, SlashCommands) {
     dispatch_slash_command(app, "/RL");
     EXPECT_EQ(app.world->vm_generation(), generation + 1);
     dispatch_slash_command(app, "   ");
-}
-
-TEST(AppCommands, SelectingAFrameShowsItInTheInspectorPanel) {
-    Fixture fx;
-    App& app = *fx.app;
-    app.prefs.inspector_open = false;
-    select_frame(app, "NoSuchFrame");
-    EXPECT_FALSE(app.prefs.inspector_open);
-    select_frame(app, "UIParent");
-    EXPECT_TRUE(app.prefs.inspector_open);
-    EXPECT_TRUE(logged(app, "Selected frame 'UIParent' in Frame Inspector."));
 }
 
 TEST(AppCommands, SavedVariablesSurviveAReload) {

@@ -25,15 +25,16 @@ TEST(EditorFiles, OpensUtf8FilesUpToFourMegabytesAndRefusesTheRest) {
     const fs::path folder = temp.path() / "folder";
     fs::create_directories(folder);
     App app;
+    EditorState editor;
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, fits);
-    ASSERT_EQ(app.editor.tabs.size(), 1u);
-    EXPECT_EQ(app.editor.tabs[0].title, "fits.lua");
+    open_file_in_editor(app, editor, fits);
+    ASSERT_EQ(editor.tabs.size(), 1u);
+    EXPECT_EQ(editor.tabs[0].title, "fits.lua");
     for (const fs::path& refused : {too_large, not_utf8, folder, temp.path() / "missing.lua"}) {
-        open_file_in_editor(app, refused);
+        open_file_in_editor(app, editor, refused);
         EXPECT_EQ(last_log_line(app), refused.string() + " isn't a text file SKV can open (UTF-8, under 4 MB).");
-        EXPECT_EQ(app.editor.tabs.size(), 1u);
-        EXPECT_EQ(app.editor.current_tab, 0u);
+        EXPECT_EQ(editor.tabs.size(), 1u);
+        EXPECT_EQ(editor.current_tab, 0u);
     }
 }
 
@@ -42,45 +43,48 @@ TEST(EditorFiles, OpeningShowsTheCodeViewAndReusesAnOpenTab) {
     const fs::path core = temp.write("Foo/Core.lua", "x = 1\n");
     const fs::path other = temp.write("Other.lua", "y = 2\n");
     App app;
+    EditorState editor;
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, temp.path() / "missing.lua");
+    open_file_in_editor(app, editor, temp.path() / "missing.lua");
     EXPECT_EQ(app.prefs.center_view, CenterView::Split);
     app.prefs.center_view = CenterView::Code;
-    open_file_in_editor(app, core);
-    open_file_in_editor(app, other);
+    open_file_in_editor(app, editor, core);
+    open_file_in_editor(app, editor, other);
     EXPECT_EQ(app.prefs.center_view, CenterView::Code);
-    app.editor.tabs[0].text = "x = 2\n";
+    editor.tabs[0].text = "x = 2\n";
     fs::remove(core);
-    open_file_in_editor(app, core);
-    ASSERT_EQ(app.editor.tabs.size(), 2u);
-    EXPECT_EQ(app.editor.current_tab, 0u);
-    EXPECT_EQ(app.editor.tabs[0].text, "x = 2\n");
-    EXPECT_EQ(app.editor.tabs[0].title, "Foo/Core.lua");
-    EXPECT_EQ(app.editor.tabs[0].language, SourceLanguage::Lua);
+    open_file_in_editor(app, editor, core);
+    ASSERT_EQ(editor.tabs.size(), 2u);
+    EXPECT_EQ(editor.current_tab, 0u);
+    EXPECT_EQ(editor.tabs[0].text, "x = 2\n");
+    EXPECT_EQ(editor.tabs[0].title, "Foo/Core.lua");
+    EXPECT_EQ(editor.tabs[0].language, SourceLanguage::Lua);
 }
 
 TEST(EditorFiles, TitleOfAFileOutsideTheWorkspaceIsItsWholePath) {
     TempFolder temp;
     const fs::path outside = temp.write("outside/a.xml", "<Ui/>");
     App app;
+    EditorState editor;
     app.workspace_path = (temp.path() / "workspace").string();
-    open_file_in_editor(app, outside);
-    ASSERT_EQ(app.editor.tabs.size(), 1u);
-    EXPECT_EQ(app.editor.tabs[0].title, outside.generic_string());
+    open_file_in_editor(app, editor, outside);
+    ASSERT_EQ(editor.tabs.size(), 1u);
+    EXPECT_EQ(editor.tabs[0].title, outside.generic_string());
 }
 
 TEST(EditorFiles, SaveWritesTheBufferByteForByteAndRemembersTheOwnWrite) {
     TempFolder temp;
     const fs::path core = temp.write("Core.lua", "a = 1\r\nb = 2\r\n");
     App app;
+    EditorState editor;
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, core);
-    app.editor.tabs[0].text = "a = 10\r\nb = 2\r\n";
-    app.editor.tabs[0].changed_on_disk = true;
-    ASSERT_TRUE(save_current_tab(app));
+    open_file_in_editor(app, editor, core);
+    editor.tabs[0].text = "a = 10\r\nb = 2\r\n";
+    editor.tabs[0].changed_on_disk = true;
+    ASSERT_TRUE(save_current_tab(app, editor));
     EXPECT_EQ(read_file(core), "a = 10\r\nb = 2\r\n");
-    EXPECT_FALSE(tab_is_unsaved(app.editor.tabs[0]));
-    EXPECT_FALSE(app.editor.tabs[0].changed_on_disk);
+    EXPECT_FALSE(tab_is_unsaved(editor.tabs[0]));
+    EXPECT_FALSE(editor.tabs[0].changed_on_disk);
     EXPECT_EQ(last_log_line(app), "Saved Core.lua.");
     ASSERT_EQ(app.recent_own_saves.size(), 1u);
     EXPECT_EQ(app.recent_own_saves[0].path, core);
@@ -90,13 +94,14 @@ TEST(EditorFiles, FailedSaveKeepsTheTabUnsavedAndLogsAnError) {
     TempFolder temp;
     const fs::path core = temp.write("Foo/Core.lua", "a = 1\n");
     App app;
-    open_file_in_editor(app, core);
-    app.editor.tabs[0].text = "a = 2\n";
+    EditorState editor;
+    open_file_in_editor(app, editor, core);
+    editor.tabs[0].text = "a = 2\n";
     // Replacing the file needs its folder; a file in its place refuses it.
     fs::remove_all(temp.path() / "Foo");
     temp.write("Foo", "not a folder");
-    EXPECT_FALSE(save_current_tab(app));
-    EXPECT_TRUE(tab_is_unsaved(app.editor.tabs[0]));
+    EXPECT_FALSE(save_current_tab(app, editor));
+    EXPECT_TRUE(tab_is_unsaved(editor.tabs[0]));
     EXPECT_TRUE(last_log_line(app).starts_with("Could not save " + core.string() + ": ")) << last_log_line(app);
     EXPECT_TRUE(std::holds_alternative<DevLogCategory::LuaError>(app.dev_log.entries.back().category.value));
     EXPECT_TRUE(app.recent_own_saves.empty());
@@ -140,45 +145,47 @@ TEST(EditorFiles, FollowsTheDiskOnlyForTabsWithoutUnsavedEdits) {
     const fs::path saved = temp.write("Saved.lua", "old");
     const fs::path edited = temp.write("Edited.lua", "old");
     App app;
-    open_file_in_editor(app, saved);
-    open_file_in_editor(app, edited);
-    app.editor.tabs[1].text = "mine";
+    EditorState editor;
+    open_file_in_editor(app, editor, saved);
+    open_file_in_editor(app, editor, edited);
+    editor.tabs[1].text = "mine";
     temp.write("Saved.lua", "new");
     temp.write("Edited.lua", "new");
-    check_file_changed_on_disk(app.editor, saved);
-    check_file_changed_on_disk(app.editor, temp.path() / "." / "Edited.lua");
-    EXPECT_EQ(app.editor.tabs[0].text, "new");
-    EXPECT_EQ(app.editor.tabs[0].saved_text, "new");
-    EXPECT_FALSE(app.editor.tabs[0].changed_on_disk);
-    EXPECT_EQ(app.editor.tabs[1].text, "mine");
-    EXPECT_EQ(app.editor.tabs[1].saved_text, "old");
-    EXPECT_TRUE(app.editor.tabs[1].changed_on_disk);
+    check_file_changed_on_disk(editor, saved);
+    check_file_changed_on_disk(editor, temp.path() / "." / "Edited.lua");
+    EXPECT_EQ(editor.tabs[0].text, "new");
+    EXPECT_EQ(editor.tabs[0].saved_text, "new");
+    EXPECT_FALSE(editor.tabs[0].changed_on_disk);
+    EXPECT_EQ(editor.tabs[1].text, "mine");
+    EXPECT_EQ(editor.tabs[1].saved_text, "old");
+    EXPECT_TRUE(editor.tabs[1].changed_on_disk);
 
     // The same text as saved changes nothing; a deleted file is not followed.
-    app.editor.tabs[1].changed_on_disk = false;
+    editor.tabs[1].changed_on_disk = false;
     temp.write("Edited.lua", "old");
-    check_file_changed_on_disk(app.editor, edited);
-    EXPECT_FALSE(app.editor.tabs[1].changed_on_disk);
+    check_file_changed_on_disk(editor, edited);
+    EXPECT_FALSE(editor.tabs[1].changed_on_disk);
     fs::remove(saved);
-    check_file_changed_on_disk(app.editor, saved);
-    EXPECT_EQ(app.editor.tabs[0].text, "new");
+    check_file_changed_on_disk(editor, saved);
+    EXPECT_EQ(editor.tabs[0].text, "new");
 }
 
 TEST(EditorFiles, ShowingALineOpensTheWorkspaceFileAndAsksForTheLine) {
     TempFolder temp;
     const fs::path frames = temp.write("UI/Frames.xml", "<Ui/>\n");
     App app;
+    EditorState editor;
     app.run_mode.windowed = true;
     app.workspace_path = temp.path().string();
-    EXPECT_EQ(show_file_line_in_code_view(app, frames, 3), false);
-    EXPECT_EQ(app.editor.goto_line, 3u);
-    app.editor.tabs[0].text = "<Ui/>\n\n";
-    app.editor.goto_line.reset();
-    EXPECT_EQ(show_file_line_in_code_view(app, temp.path() / "UI" / ".." / "UI" / "Frames.xml", std::nullopt), true);
-    EXPECT_EQ(app.editor.tabs.size(), 1u);
-    EXPECT_FALSE(app.editor.goto_line);
-    EXPECT_EQ(show_file_line_in_code_view(app, temp.path() / "missing.lua", 2), std::nullopt);
-    EXPECT_FALSE(app.editor.goto_line);
+    EXPECT_EQ(show_file_line_in_code_view(app, editor, frames, 3), false);
+    EXPECT_EQ(editor.goto_line, 3u);
+    editor.tabs[0].text = "<Ui/>\n\n";
+    editor.goto_line.reset();
+    EXPECT_EQ(show_file_line_in_code_view(app, editor, temp.path() / "UI" / ".." / "UI" / "Frames.xml", std::nullopt), true);
+    EXPECT_EQ(editor.tabs.size(), 1u);
+    EXPECT_FALSE(editor.goto_line);
+    EXPECT_EQ(show_file_line_in_code_view(app, editor, temp.path() / "missing.lua", 2), std::nullopt);
+    EXPECT_FALSE(editor.goto_line);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/editor/editor_state.h"
 #include "skv/app/model/settings_actions.h"
 #include "skv/app/model/loadouts.h"
 #include "skv/lua/world/world.h"
@@ -106,12 +107,13 @@ TEST_F(WorkspaceCommands, GoingToALineShowsTheCodeViewOnlyWhenItWasHidden) {
         {CenterView::Code, CenterView::Code},
     };
     std::uint64_t line = 1;
+    EditorState documents;
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.before));
         app_->prefs.center_view = c.before;
-        go_to_line_in_current_tab(*app_, ++line);
+        go_to_line_in_current_tab(*app_, documents, ++line);
         EXPECT_EQ(app_->prefs.center_view, c.after);
-        EXPECT_EQ(app_->editor.goto_line, line);
+        EXPECT_EQ(documents.goto_line, line);
     }
 }
 

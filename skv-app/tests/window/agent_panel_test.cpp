@@ -153,6 +153,9 @@ struct AgentApp : ::testing::Test {
     fs::path workspace = dir / "Addon";
     fs::path log = dir / "log";
     std::unique_ptr<App> app;
+    // What the window shows; the Agent tab's tests use their panels' own.
+    WindowState own_window;
+    WindowState* window = &own_window;
 
     AgentApp() {
         fs::create_directories(workspace);
@@ -165,6 +168,7 @@ struct AgentApp : ::testing::Test {
         app->prefs.side_panel_open = true;
         // No inspected frame goes with the messages unless a test asks.
         app->prefs.inspector_open = false;
+        own_window.attach(*app);
     }
 
     void use_claude(const std::string& body) {
@@ -193,23 +197,23 @@ struct AgentApp : ::testing::Test {
 
 TEST_F(AgentApp, HandedTextWaitsInTheBoxWhileTheAgentIsBusyOrNotReady) {
     app->prefs.activity = SidePanelTab::Workspace;
-    app->agent_message_box.text = "Look at this.  \n";
-    hand_text_to_agent(*app, "Fix the error.");
+    window->agent_message_box.text = "Look at this.  \n";
+    hand_text_to_agent(*app, *window, "Fix the error.");
     EXPECT_EQ(app->prefs.activity, SidePanelTab::Agent);
-    EXPECT_EQ(app->agent_message_box.text, "Look at this.\n\nFix the error.");
-    EXPECT_TRUE(app->agent_message_box.focus_requested);
+    EXPECT_EQ(window->agent_message_box.text, "Look at this.\n\nFix the error.");
+    EXPECT_TRUE(window->agent_message_box.focus_requested);
 
-    app->agent_message_box.text = " \n ";
-    hand_text_to_agent(*app, "Fix the error.");
-    EXPECT_EQ(app->agent_message_box.text, "Fix the error.");
+    window->agent_message_box.text = " \n ";
+    hand_text_to_agent(*app, *window, "Fix the error.");
+    EXPECT_EQ(window->agent_message_box.text, "Fix the error.");
     EXPECT_TRUE(app->agent->transcript.empty());
 }
 
 TEST_F(AgentApp, WithoutAWorkspaceFolderTheSendIsRefusedAndTheMessageKept) {
     use_claude("cat > LOG/received\n");
     fs::remove_all(workspace);
-    EXPECT_FALSE(send_agent_message(*app, "hello", {}));
-    EXPECT_EQ(app->agent_message_box.text, "hello");
+    EXPECT_FALSE(send_agent_message(*app, *window, "hello", {}));
+    EXPECT_EQ(window->agent_message_box.text, "hello");
     ASSERT_FALSE(app->agent->transcript.empty());
     EXPECT_EQ(app->agent->transcript.back().text,
               "Couldn't send: there's no workspace folder: choose the addon's folder first");
@@ -221,8 +225,8 @@ TEST_F(AgentApp, WithoutAWorkspaceFolderTheSendIsRefusedAndTheMessageKept) {
 
 TEST_F(AgentApp, HandedTextIsSentAtOnceWhenTheAgentIsReadyAndIdle) {
     use_claude("read -r msg; printf '%s\\n' \"$msg\" > LOG/message.tmp; mv LOG/message.tmp LOG/message; cat > /dev/null\n");
-    hand_text_to_agent(*app, "Fix the error.");
-    EXPECT_TRUE(app->agent_message_box.text.empty());
+    hand_text_to_agent(*app, *window, "Fix the error.");
+    EXPECT_TRUE(window->agent_message_box.text.empty());
     EXPECT_TRUE(app->agent->turn_running);
     poll_until([&] { return fs::exists(log / "message"); });
     EXPECT_EQ(test::read_file(log / "message"),
@@ -234,7 +238,7 @@ TEST_F(AgentApp, MentionsBecomeAttachmentsOrSayWhyNot) {
     const std::string message =
         "Look at @file:Addon.lua and @file:./Addon.lua @file:../log/outside.lua @file:Nope.lua @sv:addondb "
         "@sv:OtherDB @frame:\"No Such Frame\"";
-    const GatheredAttachments gathered = gather_attachments(*app, app->world.get(), nullptr, message, {});
+    const GatheredAttachments gathered = gather_attachments(*app, window->selected_frame, app->world.get(), nullptr, message, {});
     ASSERT_EQ(gathered.attachments.size(), 2u);
     EXPECT_EQ(gathered.attachments[0].label, "@file:Addon.lua");
     EXPECT_EQ(gathered.attachments[0].text, "The file Addon.lua:\n```lua\nprint('hi')\n\n```");
@@ -247,21 +251,21 @@ TEST_F(AgentApp, MentionsBecomeAttachmentsOrSayWhyNot) {
                                         "@frame:\"No Such Frame\": SKV has no frame No Such Frame"}));
 
     app->workspace_path.clear();
-    EXPECT_EQ(gather_attachments(*app, app->world.get(), nullptr, "@file:Addon.lua", {}).failures,
+    EXPECT_EQ(gather_attachments(*app, window->selected_frame, app->world.get(), nullptr, "@file:Addon.lua", {}).failures,
               (std::vector<std::string>{"@file:Addon.lua: SKV has no workspace folder"}));
 }
 
 TEST_F(AgentApp, TheInspectedFrameIsOfferedUntilSentOrLeftOut) {
     app->prefs.inspector_open = true;
-    app->selected_frame = "UIParent";
-    const std::vector<ContextItem> items = collect_context_items(*app, {});
+    window->selected_frame = "UIParent";
+    const std::vector<ContextItem> items = collect_context_items(*app, window->selected_frame, {});
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(context_item_label(items[0]), "UIParent");
-    const GatheredAttachments gathered = gather_attachments(*app, app->world.get(), nullptr, "hi", {});
+    const GatheredAttachments gathered = gather_attachments(*app, window->selected_frame, app->world.get(), nullptr, "hi", {});
     ASSERT_EQ(gathered.attachments.size(), 1u);
     EXPECT_EQ(gathered.attachments[0].label, "UIParent");
     EXPECT_EQ(gathered.sent_items, (std::vector<std::string>{context_item_identity(items[0])}));
-    EXPECT_TRUE(collect_context_items(*app, {context_item_identity(items[0])}).empty());
+    EXPECT_TRUE(collect_context_items(*app, window->selected_frame, {context_item_identity(items[0])}).empty());
 
     const std::pair<ContextItem, std::string> labels[] = {
         {{ContextItem::Kind::File, "Core.lua", std::nullopt}, "Core.lua"},
@@ -278,13 +282,13 @@ TEST_F(AgentApp, TheSettingsSectionOfAHeadlessRunOnlySaysSoAndTheWindowsStartsAP
     CodingAgentSettingsState settings;
     const auto draw = [&] {
         PanelIntents intents;
-        PanelContext context{*app, nullptr, intents, {}, nullptr, nullptr};
+        PanelContext context{*app, *window, nullptr, intents, {}, nullptr, nullptr};
         test::HeadlessGui::begin_frame();
         ImGui::Begin("settings");
         coding_agent_settings(context, settings, true);
         ImGui::End();
         test::HeadlessGui::end_frame();
-        apply_panel_intents(*app, intents.take());
+        apply_panel_intents(*app, *window, intents.take());
     };
     draw();
     EXPECT_FALSE(app->agent->probe_results);
@@ -313,6 +317,7 @@ protected:
         ImGuiIO& io = ImGui::GetIO();
         io.KeyMap[ImGuiKey_Enter] = kEnter;
         panels.emplace(*app);
+        window = &panels->window();
     }
 
     void frame() {
@@ -344,20 +349,20 @@ protected:
 
 TEST_F(AgentTab, TypingAndEnterSendTheMessageAndTheReplyArrivesWithItsUsage) {
     use_claude(kReplyingClaude);
-    app->agent_message_box.focus_requested = true;
+    window->agent_message_box.focus_requested = true;
     frame();
     frame();
-    EXPECT_FALSE(app->agent_message_box.focus_requested);
+    EXPECT_FALSE(window->agent_message_box.focus_requested);
     type("hi");
-    EXPECT_EQ(app->agent_message_box.text, "hi");
+    EXPECT_EQ(window->agent_message_box.text, "hi");
     press_enter(true);
-    EXPECT_EQ(app->agent_message_box.text, "hi\n");
+    EXPECT_EQ(window->agent_message_box.text, "hi\n");
     // A change from outside replaces what the focused box holds.
-    app->agent_message_box.text = "hi";
+    window->agent_message_box.text = "hi";
     frame();
     press_enter(false);
     ASSERT_TRUE(app->agent->turn_running);
-    EXPECT_TRUE(app->agent_message_box.text.empty());
+    EXPECT_TRUE(window->agent_message_box.text.empty());
     poll_until([&] { return fs::exists(log / "message"); });
     EXPECT_EQ(test::read_file(log / "message"), "{\"message\":{\"content\":\"hi\",\"role\":\"user\"},\"type\":\"user\"}\n");
     // The first session opened the window's tool listener for the agent.
@@ -367,7 +372,7 @@ TEST_F(AgentTab, TypingAndEnterSendTheMessageAndTheReplyArrivesWithItsUsage) {
     // Enter during the turn types nothing and sends nothing.
     type("more");
     press_enter(false);
-    EXPECT_EQ(app->agent_message_box.text, "more");
+    EXPECT_EQ(window->agent_message_box.text, "more");
     EXPECT_EQ(app->agent->transcript.size(), 1u);
 
     poll_until([&] { return app->agent->transcript.size() >= 2; });

@@ -55,13 +55,13 @@ bool logged(const App& app, DevLogCategory::Kind kind, std::string_view text) {
 using FetchList = std::vector<FetchOutcome>;
 
 // Frames until the fetch job is taken; false when it never is.
-bool frames_until_fetch_taken(App& app, RecordingShell& shell) {
+bool frames_until_fetch_taken(App& app, PackageTabState& tab, RecordingShell& shell) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (app.package->fetch_job && std::chrono::steady_clock::now() < deadline) {
-        apply_package_job_results(app, shell);
+    while (tab.fetch_job && std::chrono::steady_clock::now() < deadline) {
+        apply_package_job_results(app, tab, shell);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return !app.package->fetch_job;
+    return !tab.fetch_job;
 }
 
 FetchedExternal fetched_external(std::string path, std::string source) {
@@ -77,25 +77,26 @@ TEST(ExternalsFetchResults, AFetchThatDiesIsReportedAndTheNextOneIsTaken) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt, FirstLoad::Skip);
     RecordingShell shell;
+    PackageTabState tab;
 
     // While the thread works, the frame only asks to look again soon.
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
-    app->package->fetch_job = ExternalsFetchJob{start_background_job<FetchList>([released]() -> FetchList {
+    tab.fetch_job = ExternalsFetchJob{start_background_job<FetchList>([released]() -> FetchList {
         released.wait();
         throw std::runtime_error("the fetch died");
     }), {"Libs/A"}};
-    apply_package_job_results(*app, shell);
-    EXPECT_TRUE(app->package->fetch_job);
+    apply_package_job_results(*app, tab, shell);
+    EXPECT_TRUE(tab.fetch_job);
     EXPECT_EQ(shell.repaint_after, 0.2);
 
     release->set_value();
-    ASSERT_TRUE(frames_until_fetch_taken(*app, shell));
+    ASSERT_TRUE(frames_until_fetch_taken(*app, tab, shell));
     EXPECT_EQ(workspace_lines(*app).back(), "SKV's fetch stopped unexpectedly");
-    EXPECT_EQ(app->package->error_line, "SKV's fetch stopped unexpectedly");
+    EXPECT_EQ(tab.error_line, "SKV's fetch stopped unexpectedly");
 
     // The next fetch: its externals are logged, and one failure stops the package.
-    app->package->fetch_job = ExternalsFetchJob{start_background_job<FetchList>([] {
+    tab.fetch_job = ExternalsFetchJob{start_background_job<FetchList>([] {
         FetchList list;
         list.push_back(fetched_external("Libs/A", "cache"));
         list.push_back(unexpected(std::string("Libs/B: the server said no")));
@@ -103,15 +104,15 @@ TEST(ExternalsFetchResults, AFetchThatDiesIsReportedAndTheNextOneIsTaken) {
         list.push_back(unexpected(std::string("Libs/D: no such tag")));
         return list;
     }), {"Libs/A", "Libs/B", "Libs/C", "Libs/D"}};
-    ASSERT_TRUE(frames_until_fetch_taken(*app, shell));
+    ASSERT_TRUE(frames_until_fetch_taken(*app, tab, shell));
     const std::vector<std::string> lines = workspace_lines(*app);
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
               (std::vector<std::string>{"External Libs/A 1.2 (from SKV's cache, https://example.com/lib.git)",
                                         "External Libs/C 1.2 (fetched, https://example.com/lib.git)",
                                         "Libs/B: the server said no", "Libs/D: no such tag"}));
-    EXPECT_EQ(app->package->error_line, "Libs/B: the server said no\nLibs/D: no such tag");
-    EXPECT_TRUE(app->package->fetched_externals.empty());
+    EXPECT_EQ(tab.error_line, "Libs/B: the server said no\nLibs/D: no such tag");
+    EXPECT_TRUE(tab.fetched_externals.empty());
 }
 
 TEST(ExternalsFetchResults, AFetchWithoutErrorsPackagesTheWorkspaceAddon) {
@@ -120,14 +121,15 @@ TEST(ExternalsFetchResults, AFetchWithoutErrorsPackagesTheWorkspaceAddon) {
     test::write_file(dir / "ws" / "Demo" / "Demo.lua", "Demo = {}\n");
     std::unique_ptr<App> app =
         new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string(), FirstLoad::Skip);
-    app->package->version_text = "1.0";
+    PackageTabState tab;
+    tab.version_text = "1.0";
     RecordingShell shell;
-    app->package->fetch_job = ExternalsFetchJob{start_background_job<FetchList>([] { return FetchList{}; }), {}};
-    ASSERT_TRUE(frames_until_fetch_taken(*app, shell));
-    EXPECT_EQ(app->package->error_line, std::nullopt);
-    ASSERT_TRUE(app->package->result);
-    EXPECT_TRUE(fs::exists(app->package->result->zip.path));
-    EXPECT_EQ(fs::path(app->package->result->zip.path).parent_path(), dir / "data" / "exports");
+    tab.fetch_job = ExternalsFetchJob{start_background_job<FetchList>([] { return FetchList{}; }), {}};
+    ASSERT_TRUE(frames_until_fetch_taken(*app, tab, shell));
+    EXPECT_EQ(tab.error_line, std::nullopt);
+    ASSERT_TRUE(tab.result);
+    EXPECT_TRUE(fs::exists(tab.result->zip.path));
+    EXPECT_EQ(fs::path(tab.result->zip.path).parent_path(), dir / "data" / "exports");
     EXPECT_EQ(workspace_lines(*app).back().rfind("Packaged Demo 1.0 (", 0), 0u) << workspace_lines(*app).back();
 }
 

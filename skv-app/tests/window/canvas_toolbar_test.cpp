@@ -191,7 +191,7 @@ TEST_F(CanvasToolbarWorld, AddonSettingsAppearOnlyOnceACategoryRegisters) {
     open_addon_settings(*model, "My \"Addon");
     model.apply();
     EXPECT_TRUE(logged("Invoked Settings.OpenToCategory(\"My \\\"Addon\").", DevLogCategory::Kind::Event));
-    EXPECT_TRUE(app_->addon_settings_open);
+    EXPECT_TRUE(model.window().addon_settings_open);
 
     // A call that failed is not reported as invoked.
     lua("Settings.OpenToCategory = function() error('no panel', 0) end");
@@ -262,7 +262,7 @@ TEST_F(CanvasToolbarWorld, ClicksAlongTheRowFlipTheTogglesAndKeepTheToolkitBalan
     EXPECT_GT(inspect_flips, 0);
     EXPECT_GT(anchor_flips, 0);
     // The model's switch follows the toolbar's once its intent is applied.
-    EXPECT_EQ(app_->frame_picker, inspect);
+    EXPECT_EQ(model.window().frame_picker, inspect);
 }
 
 TEST_F(CanvasToolbarWorld, TheMoreButtonClosesItsOpenMenuAndOpensItAgain) {

@@ -32,7 +32,7 @@ constexpr float kRowHeight = 16.0f;
 
 class CodeViewDriver {
 public:
-    explicit CodeViewDriver(App& app) : app_(app) {}
+    CodeViewDriver(App& app, WindowState& window) : app_(app), window_(window) {}
 
     // One frame of the code view over a 900 by 600 area at the origin, with
     // what the input functions queued; then what it asked for is applied.
@@ -45,7 +45,7 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::Begin("code", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::PopStyleVar();
-        test::ModelContext context(app_);
+        test::ModelContext context(app_, window_);
         panel_.draw(*context);
         ImGui::End();
         HeadlessGui::end_frame();
@@ -98,6 +98,7 @@ public:
 
 private:
     App& app_;
+    WindowState& window_;
     CodeViewPanel panel_;
 };
 
@@ -107,35 +108,37 @@ TEST(CodeView, TypingUndoAndCursorStayWithEachFile) {
     const fs::path other = temp.write("Other.lua", "x\n");
     HeadlessGui gui;
     App app;
+    WindowState window;
+    window.attach(app);
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, core);
-    open_file_in_editor(app, other);
-    app.editor.current_tab = 0;
-    CodeViewDriver view(app);
+    open_file_in_editor(app, window.editor, core);
+    open_file_in_editor(app, window.editor, other);
+    window.editor.current_tab = 0;
+    CodeViewDriver view(app, window);
     view.frame();
     view.click(4, 1);
-    EXPECT_EQ(app.editor.cursor_line, 2u);
-    EXPECT_EQ(app.editor.cursor_column, 5u);
+    EXPECT_EQ(window.editor.cursor_line, 2u);
+    EXPECT_EQ(window.editor.cursor_column, 5u);
     view.type("\xC3\xA9");
-    EXPECT_EQ(app.editor.tabs[0].text, "local a = 1\r\nloca\xC3\xA9l b = 2\r\n");
-    EXPECT_EQ(app.editor.cursor_column, 6u) << "columns count characters, not bytes";
+    EXPECT_EQ(window.editor.tabs[0].text, "local a = 1\r\nloca\xC3\xA9l b = 2\r\n");
+    EXPECT_EQ(window.editor.cursor_column, 6u) << "columns count characters, not bytes";
     view.press(GLFW_KEY_Z, true);
-    EXPECT_FALSE(tab_is_unsaved(app.editor.tabs[0]));
+    EXPECT_FALSE(tab_is_unsaved(window.editor.tabs[0]));
 
     view.type("X");
-    app.editor.current_tab = 1;
+    window.editor.current_tab = 1;
     view.frame();
     view.click(1, 0);
     view.type("y");
-    EXPECT_EQ(app.editor.tabs[1].text, "xy\n");
-    app.editor.current_tab = 0;
+    EXPECT_EQ(window.editor.tabs[1].text, "xy\n");
+    window.editor.current_tab = 0;
     view.frame();
     view.frame();
-    EXPECT_EQ(app.editor.cursor_line, 2u);
-    EXPECT_EQ(app.editor.cursor_column, 6u);
+    EXPECT_EQ(window.editor.cursor_line, 2u);
+    EXPECT_EQ(window.editor.cursor_column, 6u);
     view.press(GLFW_KEY_Z, true);
-    EXPECT_EQ(app.editor.tabs[0].text, "local a = 1\r\nlocal b = 2\r\n");
-    EXPECT_EQ(app.editor.tabs[1].text, "xy\n") << "undo belongs to the file it was typed in";
+    EXPECT_EQ(window.editor.tabs[0].text, "local a = 1\r\nlocal b = 2\r\n");
+    EXPECT_EQ(window.editor.tabs[1].text, "xy\n") << "undo belongs to the file it was typed in";
 }
 
 TEST(CodeView, CtrlSSavesWithoutTypingAndTabInsertsATab) {
@@ -143,9 +146,11 @@ TEST(CodeView, CtrlSSavesWithoutTypingAndTabInsertsATab) {
     const fs::path core = temp.write("Core.lua", "a\r\nb\r\n");
     HeadlessGui gui;
     App app;
+    WindowState window;
+    window.attach(app);
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, core);
-    CodeViewDriver view(app);
+    open_file_in_editor(app, window.editor, core);
+    CodeViewDriver view(app, window);
     view.frame();
     view.click(0, 1);
     view.press(GLFW_KEY_TAB);
@@ -155,7 +160,7 @@ TEST(CodeView, CtrlSSavesWithoutTypingAndTabInsertsATab) {
         io.AddInputCharacter('s');
     });
     EXPECT_EQ(read_file(core), "a\r\n\tb\r\n");
-    EXPECT_FALSE(tab_is_unsaved(app.editor.tabs[0]));
+    EXPECT_FALSE(tab_is_unsaved(window.editor.tabs[0]));
     EXPECT_EQ(app.dev_log.entries.back().text, "Saved Core.lua.");
 }
 
@@ -166,25 +171,27 @@ TEST(CodeView, GotoLineScrollsTheLineToTheFourthRow) {
     const fs::path long_file = temp.write("Long.lua", text);
     HeadlessGui gui;
     App app;
-    open_file_in_editor(app, long_file);
-    CodeViewDriver view(app);
+    WindowState window;
+    window.attach(app);
+    open_file_in_editor(app, window.editor, long_file);
+    CodeViewDriver view(app, window);
     struct Case {
         std::uint64_t line;
         float rows;
     };
     for (const Case& c : {Case{1, 0}, Case{4, 0}, Case{10, 6}, Case{3, 0}}) {
-        app.editor.goto_line = c.line;
+        window.editor.goto_line = c.line;
         view.frame();
         view.frame();
-        EXPECT_FALSE(app.editor.goto_line);
+        EXPECT_FALSE(window.editor.goto_line);
         const ImGuiWindow* body = nullptr;
         for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
             if (std::string_view(window->Name).starts_with("code/") && window->ScrollMax.y > 0) body = window;
         }
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->Scroll.y, c.rows * kRowHeight) << c.line;
-        EXPECT_EQ(app.editor.cursor_line, c.line);
-        EXPECT_EQ(app.editor.cursor_column, 1u);
+        EXPECT_EQ(window.editor.cursor_line, c.line);
+        EXPECT_EQ(window.editor.cursor_column, 1u);
         EXPECT_TRUE(view.panel().editor_focused());
     }
 }
@@ -194,8 +201,10 @@ TEST(CodeView, MouseSelectsByDragShiftClickWordAndLine) {
     const fs::path core = temp.write("Core.lua", "local alpha = beta(1)\nreturn alpha\n");
     HeadlessGui gui;
     App app;
-    open_file_in_editor(app, core);
-    CodeViewDriver view(app);
+    WindowState window;
+    window.attach(app);
+    open_file_in_editor(app, window.editor, core);
+    CodeViewDriver view(app, window);
     view.frame();
     struct Case {
         const char* gesture;
@@ -222,17 +231,17 @@ TEST(CodeView, MouseSelectsByDragShiftClickWordAndLine) {
     for (const Case& c : cases) {
         view.pause();
         c.act();
-        ASSERT_TRUE(app.editor.selection.has_value()) << c.gesture;
-        EXPECT_EQ(app.editor.selection->start, c.start) << c.gesture;
-        EXPECT_EQ(app.editor.selection->end, c.end) << c.gesture;
-        EXPECT_EQ(app.editor.tabs[0].text, "local alpha = beta(1)\nreturn alpha\n") << c.gesture;
+        ASSERT_TRUE(window.editor.selection.has_value()) << c.gesture;
+        EXPECT_EQ(window.editor.selection->start, c.start) << c.gesture;
+        EXPECT_EQ(window.editor.selection->end, c.end) << c.gesture;
+        EXPECT_EQ(window.editor.tabs[0].text, "local alpha = beta(1)\nreturn alpha\n") << c.gesture;
     }
     // Typing replaces the selected word.
     view.pause();
     view.click(8, 0);
     view.click(8, 0);
     view.type("omega");
-    EXPECT_EQ(app.editor.tabs[0].text, "local omega = beta(1)\nreturn alpha\n");
+    EXPECT_EQ(window.editor.tabs[0].text, "local omega = beta(1)\nreturn alpha\n");
 }
 
 TEST(CodeView, CloseQuestionsKeepTabsWhoseSaveFailed) {
@@ -240,17 +249,19 @@ TEST(CodeView, CloseQuestionsKeepTabsWhoseSaveFailed) {
     const fs::path kept = temp.write("Foo/Core.lua", "a = 1\n");
     const fs::path other = temp.write("Other.lua", "b = 1\n");
     App app;
-    open_file_in_editor(app, kept);
-    open_file_in_editor(app, other);
-    for (EditorTab& tab : app.editor.tabs) tab.text += "-- edited\n";
+    WindowState window;
+    window.attach(app);
+    open_file_in_editor(app, window.editor, kept);
+    open_file_in_editor(app, window.editor, other);
+    for (EditorTab& tab : window.editor.tabs) tab.text += "-- edited\n";
     // Replacing the file needs its folder; a file in its place refuses it.
     fs::remove_all(temp.path() / "Foo");
     temp.write("Foo", "not a folder");
 
-    app.editor.window_close_asked = true;
-    answer_window_close_question(app, UnsavedEditsChoice::Save);
-    EXPECT_FALSE(app.editor.window_close_confirmed) << "a tab could not be written";
-    EXPECT_FALSE(tab_is_unsaved(app.editor.tabs[1]));
+    window.editor.window_close_asked = true;
+    answer_window_close_question(app, window.editor, UnsavedEditsChoice::Save);
+    EXPECT_FALSE(window.editor.window_close_confirmed) << "a tab could not be written";
+    EXPECT_FALSE(tab_is_unsaved(window.editor.tabs[1]));
     EXPECT_TRUE(std::any_of(app.dev_log.entries.begin(), app.dev_log.entries.end(), [&](const DevLogEntry& entry) {
         return entry.text.starts_with("Could not save " + kept.string() + ": ");
     }));
@@ -261,16 +272,16 @@ TEST(CodeView, CloseQuestionsKeepTabsWhoseSaveFailed) {
     };
     for (const Case& c : {Case{UnsavedEditsChoice::Cancel, 2}, Case{UnsavedEditsChoice::Save, 2},
                           Case{UnsavedEditsChoice::DontSave, 1}}) {
-        app.editor.pending_close = 0;
-        answer_tab_close_question(app, kept, c.choice);
-        EXPECT_FALSE(app.editor.pending_close);
-        EXPECT_EQ(app.editor.tabs.size(), c.tabs_left) << static_cast<int>(c.choice);
+        window.editor.pending_close = 0;
+        answer_tab_close_question(app, window.editor, kept, c.choice);
+        EXPECT_FALSE(window.editor.pending_close);
+        EXPECT_EQ(window.editor.tabs.size(), c.tabs_left) << static_cast<int>(c.choice);
         if (c.tabs_left == 2) {
-            EXPECT_TRUE(tab_is_unsaved(app.editor.tabs[0])) << static_cast<int>(c.choice);
+            EXPECT_TRUE(tab_is_unsaved(window.editor.tabs[0])) << static_cast<int>(c.choice);
         }
     }
-    answer_window_close_question(app, UnsavedEditsChoice::Save);
-    EXPECT_TRUE(app.editor.window_close_confirmed);
+    answer_window_close_question(app, window.editor, UnsavedEditsChoice::Save);
+    EXPECT_TRUE(window.editor.window_close_confirmed);
 }
 
 // Whether the last frame drew anything in the colour.
@@ -289,15 +300,17 @@ TEST(CodeView, AgentAddedLinesShowOnlyWhileTheTabIsSaved) {
     const fs::path core = temp.write("Core.lua", "a\nadded\nb\n");
     HeadlessGui gui;
     App app;
+    WindowState window;
+    window.attach(app);
     app.agent->edits.push_back({core, std::string("a\nb\n")});
-    open_file_in_editor(app, core);
-    CodeViewDriver view(app);
+    open_file_in_editor(app, window.editor, core);
+    CodeViewDriver view(app, window);
     view.frame();
     EXPECT_TRUE(drew_colour(palette::kSuccess));
     view.click(0, 0);
     view.type("x");
     view.frame();
-    EXPECT_TRUE(tab_is_unsaved(app.editor.tabs[0]));
+    EXPECT_TRUE(tab_is_unsaved(window.editor.tabs[0]));
     EXPECT_FALSE(drew_colour(palette::kSuccess));
 }
 

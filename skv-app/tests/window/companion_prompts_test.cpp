@@ -160,7 +160,7 @@ public:
         // The floating panels, over the layout as the frame loop draws them.
         PanelIntents intents;
         for (Panel* panel : panels_->registry().in_place(PanelPlace::Floating)) {
-            PanelContext context{*app_, app_->world.get(), intents, {{0, 0}, {1600, 1000}}};
+            PanelContext context{*app_, panels_->window(), app_->world.get(), intents, {{0, 0}, {1600, 1000}}};
             panel->draw(context);
         }
         HeadlessGui::end_frame();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panel/window_state.h"
 #include "frame_loop/frame_windows.h"
 #include "problem_report_dialog/crash_prompt.h"
 #include "skv/app/model/app.h"
@@ -31,11 +32,12 @@ TEST(CrashPrompt, AnswersOpenTheReportOrTheAgentAndMarkEveryCrashFile) {
         }
         const fs::path last = dir / "crash" / "20250103-120000.txt";
         App app;
+        WindowState window;
         app.data_dir = dir.path();
         app.found_at_start.last_crash = latest_unhandled_crash_file(dir / "crash");
         ASSERT_EQ(app.found_at_start.last_crash, last);
         EXPECT_EQ(crash_file_headline(last), "SKV panicked: 20250103-120000.txt");
-        apply_crash_dialog_answer(app, answer);
+        apply_crash_dialog_answer(app, window, answer);
         EXPECT_FALSE(latest_unhandled_crash_file(dir / "crash"));
         if (answer == CrashDialogAnswer::Report) {
             EXPECT_TRUE(app.problem_report.open);
@@ -46,8 +48,8 @@ TEST(CrashPrompt, AnswersOpenTheReportOrTheAgentAndMarkEveryCrashFile) {
         } else {
             EXPECT_EQ(app.prefs.activity, SidePanelTab::Agent);
             EXPECT_TRUE(app.prefs.side_panel_open);
-            EXPECT_NE(app.agent_message_box.text.find("```\nSKV panicked: 20250103-120000.txt\n```"), std::string::npos)
-                << app.agent_message_box.text;
+            EXPECT_NE(window.agent_message_box.text.find("```\nSKV panicked: 20250103-120000.txt\n```"), std::string::npos)
+                << window.agent_message_box.text;
         }
     }
 }

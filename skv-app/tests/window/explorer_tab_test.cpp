@@ -108,8 +108,9 @@ TEST(ExplorerTab, OpeningADeepFileExpandsTheFoldersAboveAndClickingAFolderCollap
     temp.write("Core.lua", "x = 1\n");
     HeadlessGui gui;
     App app;
+    WindowState window;
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, deep);
+    open_file_in_editor(app, window.editor, deep);
     std::unique_ptr<Panel> explorer = make_explorer_tab_panel(app);
     auto frame = [&](ImVec2 pointer, bool down) {
         ImGuiIO& io = ImGui::GetIO();
@@ -119,7 +120,7 @@ TEST(ExplorerTab, OpeningADeepFileExpandsTheFoldersAboveAndClickingAFolderCollap
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(300, 600));
         ImGui::Begin("explorer", nullptr, ImGuiWindowFlags_NoDecoration);
-        test::ModelContext context(app);
+        test::ModelContext context(app, window);
         explorer->draw(*context);
         ImGui::End();
         HeadlessGui::end_frame();

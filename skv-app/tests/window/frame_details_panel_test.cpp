@@ -17,7 +17,7 @@ struct Pointer {
 
 // One headless frame of the inspector in a 300 × 900 window at the
 // origin; answers the text it wrote.
-std::string draw_inspector(App& app, const LayoutResult& layout, Pointer pointer = {}) {
+std::string draw_inspector(App& app, WindowState& window, const LayoutResult& layout, Pointer pointer = {}) {
     test::HeadlessGui::begin_frame();
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = pointer.position;
@@ -26,7 +26,7 @@ std::string draw_inspector(App& app, const LayoutResult& layout, Pointer pointer
     ImGui::SetNextWindowSize({300.0f, 900.0f});
     ImGui::Begin("inspector", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
     ImGui::LogToBuffer();
-    test::ModelContext model(app);
+    test::ModelContext model(app, window);
     show_frame_inspector(*model, layout);
     std::string text = GImGui->LogBuffer.c_str();
     ImGui::LogFinish();
@@ -45,10 +45,11 @@ FrameRecord& add_frame(App& app) {
 TEST(FrameInspector, SolvedRectOrNotOnScreen) {
     test::HeadlessGui gui;
     App app;
+    WindowState window;
     add_frame(app);
-    app.selected_frame = "MyFrame";
+    window.selected_frame = "MyFrame";
     LayoutResult layout;
-    EXPECT_NE(draw_inspector(app, layout).find("Not on screen."), std::string::npos);
+    EXPECT_NE(draw_inspector(app, window, layout).find("Not on screen."), std::string::npos);
 
     LayoutRect rect;
     rect.left = 10.5f;
@@ -56,36 +57,37 @@ TEST(FrameInspector, SolvedRectOrNotOnScreen) {
     rect.width = 101.5f;
     rect.height = 50.0f;
     layout.rects["MyFrame"] = rect;
-    const std::string text = draw_inspector(app, layout);
+    const std::string text = draw_inspector(app, window, layout);
     EXPECT_EQ(text.find("Not on screen."), std::string::npos);
     EXPECT_NE(text.find("10, 20   102 × 50"), std::string::npos) << text;
 
     // A rectangle just left of or above UIParent shows 0, not -0.
     layout.rects["MyFrame"].left = -0.4f;
     layout.rects["MyFrame"].top = -0.2f;
-    EXPECT_NE(draw_inspector(app, layout).find("\n0, 0   102 × 50"), std::string::npos);
+    EXPECT_NE(draw_inspector(app, window, layout).find("\n0, 0   102 × 50"), std::string::npos);
 
-    app.selected_frame = "Gone";
-    EXPECT_NE(draw_inspector(app, layout).find("Select a frame in the frame tree"), std::string::npos);
+    window.selected_frame = "Gone";
+    EXPECT_NE(draw_inspector(app, window, layout).find("Select a frame in the frame tree"), std::string::npos);
 }
 
 TEST(FrameInspector, RegionShowsItsFramesLevelAndTheSizeItsAnchorsGiveIt) {
     test::HeadlessGui gui;
     App app;
+    WindowState window;
     add_frame(app).level = 5;
     FrameRecord texture = new_frame_record("MyFrameBorder", FrameType::Texture, "MyFrame");
     texture.level = 6;
     texture.anchors.push_back({AnchorPoint::TopLeft, "MyFrame", AnchorPoint::TopLeft, 0, 0});
     texture.anchors.push_back({AnchorPoint::BottomRight, "MyFrame", AnchorPoint::BottomRight, 0, 0});
     app.frames.upsert(std::move(texture));
-    app.selected_frame = "MyFrameBorder";
+    window.selected_frame = "MyFrameBorder";
     LayoutResult layout;
     LayoutRect rect;
     rect.width = 240.0f;
     rect.height = 80.0f;
     rect.scale = 2.0f;
     layout.rects["MyFrameBorder"] = rect;
-    const std::string text = draw_inspector(app, layout);
+    const std::string text = draw_inspector(app, window, layout);
     EXPECT_NE(text.find("Lvl 5"), std::string::npos) << text;
     EXPECT_NE(text.find("W 120"), std::string::npos) << text;
     EXPECT_NE(text.find("H 40"), std::string::npos) << text;
@@ -102,52 +104,54 @@ TEST(FrameInspector, ScaleStaysWithinItsBounds) {
 TEST(FrameInspector, AskButtonAppendsTheFrameToTheAgentMessageBox) {
     test::HeadlessGui gui;
     App app;
+    WindowState window;
     add_frame(app);
-    app.selected_frame = "MyFrame";
+    window.selected_frame = "MyFrame";
     app.prefs.side_panel_open = false;
     // White space alone is replaced.
-    app.agent_message_box.text = "  \n";
+    window.agent_message_box.text = "  \n";
     const LayoutResult layout;
     std::optional<ImVec2> button;
     for (float y = 2.0f; y < 300.0f && !button; y += 4.0f) {
         const ImVec2 at = {40.0f, y};
-        draw_inspector(app, layout, {at, false});
-        draw_inspector(app, layout, {at, true});
-        draw_inspector(app, layout, {at, false});
-        if (app.agent_message_box.text != "  \n") button = at;
+        draw_inspector(app, window, layout, {at, false});
+        draw_inspector(app, window, layout, {at, true});
+        draw_inspector(app, window, layout, {at, false});
+        if (window.agent_message_box.text != "  \n") button = at;
     }
     ASSERT_TRUE(button);
-    const std::string description = app.agent_message_box.text;
+    const std::string description = window.agent_message_box.text;
     EXPECT_TRUE(description.starts_with("About the frame MyFrame")) << description;
-    EXPECT_TRUE(app.agent_message_box.focus_requested);
+    EXPECT_TRUE(window.agent_message_box.focus_requested);
     EXPECT_TRUE(app.prefs.side_panel_open);
     EXPECT_EQ(app.prefs.activity, SidePanelTab::Agent);
 
-    draw_inspector(app, layout, {*button, true});
-    draw_inspector(app, layout, {*button, false});
+    draw_inspector(app, window, layout, {*button, true});
+    draw_inspector(app, window, layout, {*button, false});
     const std::string kept(unicode::trim_end(description));
-    EXPECT_EQ(app.agent_message_box.text, kept + "\n\n" + description);
+    EXPECT_EQ(window.agent_message_box.text, kept + "\n\n" + description);
 }
 
 TEST(FrameInspector, ClickingAChildInspectsItFromTheNextFrame) {
     test::HeadlessGui gui;
     App app;
+    WindowState window;
     add_frame(app).strata = FrameStrata::FullscreenDialog;
     FrameRecord child = new_frame_record("MyFrame.Texture1", FrameType::Texture, "MyFrame");
     child.strata = FrameStrata::FullscreenDialog;
     app.frames.upsert(std::move(child));
-    app.selected_frame = "MyFrame";
+    window.selected_frame = "MyFrame";
     const LayoutResult layout;
     // A stratum the list does not offer is still shown by name.
-    EXPECT_NE(draw_inspector(app, layout).find("FULLSCREEN_DIALOG"), std::string::npos);
-    for (float y = 2.0f; y < 900.0f && app.selected_frame == "MyFrame"; y += 4.0f) {
-        draw_inspector(app, layout, {{20.0f, y}, false});
-        draw_inspector(app, layout, {{20.0f, y}, true});
+    EXPECT_NE(draw_inspector(app, window, layout).find("FULLSCREEN_DIALOG"), std::string::npos);
+    for (float y = 2.0f; y < 900.0f && window.selected_frame == "MyFrame"; y += 4.0f) {
+        draw_inspector(app, window, layout, {{20.0f, y}, false});
+        draw_inspector(app, window, layout, {{20.0f, y}, true});
     }
-    EXPECT_EQ(app.selected_frame, "MyFrame.Texture1");
+    EXPECT_EQ(window.selected_frame, "MyFrame.Texture1");
     ASSERT_FALSE(app.dev_log.entries.empty());
     EXPECT_EQ(app.dev_log.entries.back().text, "Selected frame 'MyFrame.Texture1' in Frame Inspector.");
-    const std::string text = draw_inspector(app, layout);
+    const std::string text = draw_inspector(app, window, layout);
     EXPECT_EQ(text.rfind("MyFrame.Texture1", 0), 0u) << text;
 }
 

@@ -156,7 +156,7 @@ TEST_F(FrameLoop, UnfinishedSetupStillReadsReloadAndPickerKeysButNotCtrlO) {
     frame({true, false, {window_keys::kR, window_keys::kF12, window_keys::kO}});
     ASSERT_TRUE(app_->load->job);
     EXPECT_EQ(app_->load->job->reason, "Hotkey (Ctrl+R)");
-    EXPECT_TRUE(app_->frame_picker);
+    EXPECT_TRUE(panels_.window().frame_picker);
     const WorkspaceDialog& dialog = panels_.find<WorkspaceDialogPanel>()->dialog();
     EXPECT_EQ(dialog.mode, WorkspaceDialogMode::Closed);
     EXPECT_NE(HeadlessGui::drawn_window(kSetupWizardPanel), nullptr);
@@ -164,7 +164,7 @@ TEST_F(FrameLoop, UnfinishedSetupStillReadsReloadAndPickerKeysButNotCtrlO) {
 
     app_->prefs.setup_complete = true;
     frame({false, false, {window_keys::kF12}});
-    EXPECT_FALSE(app_->frame_picker);
+    EXPECT_FALSE(panels_.window().frame_picker);
     frame({true, false, {window_keys::kO}});
     EXPECT_EQ(dialog.mode, WorkspaceDialogMode::OpenFolder);
     // Taken by the frame: nothing drawn after it sees the press.
@@ -199,7 +199,7 @@ TEST_F(FrameLoop, HotkeysStillWorkWhileTheGameScreenHoldsTheKeys) {
     EXPECT_TRUE(io.WantCaptureKeyboard);
     EXPECT_FLOAT_EQ(app_->prefs.ui_zoom_factor, 1.1f);
     frame({false, false, {window_keys::kF12}});
-    EXPECT_TRUE(app_->frame_picker);
+    EXPECT_TRUE(panels_.window().frame_picker);
     frame({true, false, {window_keys::kR}});
     ASSERT_TRUE(app_->load->job);
     EXPECT_EQ(app_->load->job->reason, "Hotkey (Ctrl+R)");
@@ -214,12 +214,12 @@ TEST_F(FrameLoop, WithInspectOnAClickOnTheScreenSelectsTheFrameUnderIt) {
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = {(screen.min.x + screen.max.x) / 2.0f, (screen.min.y + screen.max.y) / 2.0f};
     frame({false, false, {window_keys::kF12}});
-    ASSERT_TRUE(app_->frame_picker);
+    ASSERT_TRUE(panels_.window().frame_picker);
     for (bool down : {true, false}) {
         io.MouseDown[0] = down;
         frame();
     }
-    EXPECT_EQ(app_->selected_frame, "PickedPanel");
+    EXPECT_EQ(panels_.window().selected_frame, "PickedPanel");
     EXPECT_TRUE(app_->prefs.inspector_open);
 }
 
@@ -313,9 +313,9 @@ TEST_F(FrameLoop, SampleCrashLeavesACapturedStackAndSaysSo) {
     auto* errors = dynamic_cast<dock::DockTabPanel*>(panels_.dock_tab(BottomTab::StacktraceLocals));
     ASSERT_NE(errors, nullptr);
     PanelIntents intents;
-    PanelContext context{*app_, app_->world.get(), intents, {}};
+    PanelContext context{*app_, panels_.window(), app_->world.get(), intents, {}};
     errors->tool_clicked(dock::DockTool::SampleCrash, context);
-    apply_panel_intents(*app_, intents.take());
+    apply_panel_intents(*app_, panels_.window(), intents.take());
     frame();
 
     EXPECT_EQ(app_->dev_log.entries.back().text,
@@ -366,14 +366,14 @@ TEST_F(FrameLoop, GameScreenNotesWhetherAnyFrameFadesAtItsEdges) {
 }
 
 TEST_F(FrameLoop, FloatingWindowsWaitForTheFinishedSetup) {
-    app_->addon_settings_open = true;
+    panels_.window().addon_settings_open = true;
     app_->prefs.setup_complete = false;
     frame();
     EXPECT_EQ(HeadlessGui::drawn_window(kAddonSettingsTitle), nullptr);
     app_->prefs.setup_complete = true;
     frame();
     EXPECT_NE(HeadlessGui::drawn_window(kAddonSettingsTitle), nullptr);
-    EXPECT_TRUE(app_->addon_settings_open);
+    EXPECT_TRUE(panels_.window().addon_settings_open);
 }
 
 TEST_F(FrameLoop, LootRollWindowStandsUntilAChoiceIsRolledInTheWorld) {
@@ -625,7 +625,7 @@ TEST_F(FrameLoop, EventsReachEveryPanelOnceInTheFrameTheyHappen) {
     EXPECT_EQ(std::get<WorldReloaded>(probe->events[0]).vm_generation, app_->world->vm_generation());
 
     // Between frames (as a tool call does), then within one.
-    select_frame(*app_, "UIParent");
+    select_frame(*app_, panels_.window(), "UIParent");
     frame();
     frame();
     ASSERT_EQ(probe->events.size(), 2u);

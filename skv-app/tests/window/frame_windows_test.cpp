@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panel/window_state.h"
 #include "headless_gui.h"
 #include "frame_loop/frame_loop.h"
 #include "skv/app/model/app.h"
@@ -39,9 +40,10 @@ TEST(FrameWindows, AnyCrashDialogAnswerMarksTheCrashHandled) {
         const fs::path crash = dir / "crash" / "20250101-120000.txt";
         write_file(crash, "SKV panicked at 'boom'\n");
         App app;
+        WindowState window;
         app.data_dir = dir.path();
         app.found_at_start.last_crash = crash;
-        apply_crash_dialog_answer(app, answer);
+        apply_crash_dialog_answer(app, window, answer);
         EXPECT_FALSE(app.found_at_start.last_crash);
         EXPECT_FALSE(crash_file_unhandled(crash));
         EXPECT_FALSE(latest_unhandled_crash_file(dir / "crash"));
@@ -52,9 +54,10 @@ TEST(FrameWindows, CrashThatCannotBeMarkedIsStillForgottenAndSaysWhy) {
     TempDir dir;
     write_file(dir / "crash", "a file where the folder should be");
     App app;
+    WindowState window;
     app.data_dir = dir.path();
     app.found_at_start.last_crash = dir / "crash" / "20250101-120000.txt";
-    apply_crash_dialog_answer(app, CrashDialogAnswer::Dismiss);
+    apply_crash_dialog_answer(app, window, CrashDialogAnswer::Dismiss);
     EXPECT_FALSE(app.found_at_start.last_crash);
     ASSERT_EQ(app.dev_log.entries.size(), 1u);
     EXPECT_EQ(app.dev_log.entries.front().text.rfind("SKV couldn't mark the crash files in '", 0), 0u);

@@ -99,6 +99,7 @@ TEST(PanelRegistry, AnAddedTabIsShownFromItsButtonAndItsIntentsWaitForTheEndOfTh
     test::TempDir dir;
     HeadlessGui gui{{1280.0f, 1000.0f}};
     auto app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    WindowState window;
     app->prefs.setup_complete = true;
     app->prefs.side_panel_open = false;
     app->prefs.ui_zoom_factor = 1.0f;
@@ -125,7 +126,7 @@ TEST(PanelRegistry, AnAddedTabIsShownFromItsButtonAndItsIntentsWaitForTheEndOfTh
     frame(button, false);
     EXPECT_EQ(probe->draws, 0);
     ASSERT_EQ(intents.pending().size(), 1u);
-    apply_panel_intents(*app, intents.take());
+    apply_panel_intents(*app, window, intents.take());
     EXPECT_TRUE(app->prefs.side_panel_open);
     EXPECT_EQ(app->prefs.activity, SidePanelTab::Scenarios);
 
@@ -133,13 +134,14 @@ TEST(PanelRegistry, AnAddedTabIsShownFromItsButtonAndItsIntentsWaitForTheEndOfTh
     EXPECT_EQ(probe->draws, 1);
     EXPECT_EQ(probe->zoom_while_drawing, std::vector<float>{1.0f});
     EXPECT_EQ(app->prefs.ui_zoom_factor, 1.0f);
-    apply_panel_intents(*app, intents.take());
+    apply_panel_intents(*app, window, intents.take());
     EXPECT_EQ(app->prefs.ui_zoom_factor, 1.5f);
 }
 
 TEST(PanelIntentsApplied, NavigationChangesTheSettingsTheBarsRead) {
     test::TempDir dir;
     auto app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    WindowState window;
     app->prefs.bottom_dock_open = false;
     PanelIntents intents;
     intents.show_side_tab(SidePanelTab::Tests);
@@ -147,15 +149,15 @@ TEST(PanelIntentsApplied, NavigationChangesTheSettingsTheBarsRead) {
     intents.select_frame("UIParent");
     intents.select_frame("NoSuchFrame");
     intents.log(kEngineLine, "from a panel");
-    intents.command([](App& model) { model.selected_frame += "!"; });
-    apply_panel_intents(*app, intents.take());
+    intents.window_command([](App&, WindowState& shown) { shown.selected_frame += "!"; });
+    apply_panel_intents(*app, window, intents.take());
     EXPECT_TRUE(intents.empty());
     EXPECT_EQ(app->prefs.activity, SidePanelTab::Tests);
     EXPECT_TRUE(app->prefs.side_panel_open);
     EXPECT_EQ(app->prefs.active_bottom_tab, BottomTab::Comms);
     EXPECT_TRUE(app->prefs.bottom_dock_open);
     // The unknown frame changed nothing; the command ran after the selection.
-    EXPECT_EQ(app->selected_frame, "UIParent!");
+    EXPECT_EQ(window.selected_frame, "UIParent!");
     EXPECT_TRUE(app->prefs.inspector_open);
     ASSERT_FALSE(app->dev_log.entries.empty());
     EXPECT_EQ(app->dev_log.entries.back().text, "from a panel");
@@ -205,6 +207,7 @@ TEST(PanelIntentsApplied, WorkspaceIntentsReachTheDialogPanelAndTheModel) {
 TEST(PanelIntentsApplied, AFolderPickerThatCannotRunIsNewsForTheTabAndTheDialog) {
     test::TempDir dir;
     auto app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    WindowState window;
     auto picker = std::make_shared<platform::QueuedFolderPicker>();
     picker->unavailable = "No folder picker can run: zenity isn't installed.";
     app->folder_picker = picker;

@@ -115,7 +115,7 @@ public:
     void open(App& app, PatchReportPanel& panel) {
         app_ = &app;
         panel_ = &panel;
-        app.patch_report_open = true;
+        window_.patch_report_open = true;
     }
 
     void frame(ImVec2 pointer = {-FLT_MAX, -FLT_MAX}, bool pressed = false) {
@@ -124,10 +124,10 @@ public:
         io.MouseDown[0] = pressed;
         test::HeadlessGui::begin_frame();
         PanelIntents intents;
-        PanelContext context{*app_, nullptr, intents, {{0, 0}, {1280, 900}}};
+        PanelContext context{*app_, window_, nullptr, intents, {{0, 0}, {1280, 900}}};
         panel_->draw(context);
         test::HeadlessGui::end_frame();
-        apply_panel_intents(*app_, intents.take());
+        apply_panel_intents(*app_, window_, intents.take());
     }
 
     // Moves onto the control, presses and lets go; false when there is none.
@@ -150,6 +150,7 @@ public:
     test::HeadlessGui gui_{{1280, 900}};
     App* app_ = nullptr;
     PatchReportPanel* panel_ = nullptr;
+    WindowState window_;
 };
 
 TEST_F(PatchReportWindowFrames, RunNeedsTwoDifferentClients) {

@@ -80,10 +80,13 @@ public:
     }
 
     App& app() {
-        if (!app_) app_ = new_app_state(dir_ / "data", std::nullopt, addon_.string(), FirstLoad::Skip);
+        if (!app_) {
+            app_ = new_app_state(dir_ / "data", std::nullopt, addon_.string(), FirstLoad::Skip);
+            window_.attach(*app_);
+        }
         return *app_;
     }
-    PackageTabState& tab() { return *app().package; }
+    PackageTabState& tab() { return window_.package; }
 
     // One frame of the tab in a window of its own; answers the text it wrote.
     std::string draw() {
@@ -92,7 +95,7 @@ public:
         ImGui::SetNextWindowSize({320.0f, 3000.0f});
         ImGui::Begin("release", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
         ImGui::LogToBuffer();
-        test::ModelContext model(app());
+        test::ModelContext model(app(), window_);
         panel_.draw(*model);
         std::string text = GImGui->LogBuffer.c_str();
         ImGui::LogFinish();
@@ -103,9 +106,9 @@ public:
     }
 
     void package(std::string version = "1.0") {
-        follow_workspace_addon(app(), addon_);
+        follow_workspace_addon(app(), tab(), addon_);
         tab().version_text = std::move(version);
-        start_package(app());
+        start_package(app(), tab());
     }
 
     test::TempDir dir_;
@@ -113,6 +116,7 @@ public:
     test::HeadlessGui gui_;
     ReleasePanel panel_;
     std::unique_ptr<App> app_;
+    WindowState window_;
 };
 
 TEST_F(ReleaseTab, WithoutAWorkspaceAddonOnlyTheNoteShows) {
@@ -140,31 +144,31 @@ TEST_F(ReleaseTab, GitAndThePkgmetaAreReadOncePerAddonFolder) {
     tab().release_type = ReleaseType::Release;
     draw();
     EXPECT_TRUE(std::holds_alternative<PkgmetaMissing>(tab().pkgmeta));
-    refresh_package_inputs(app(), addon_);
+    refresh_package_inputs(app(), tab(), addon_);
     EXPECT_TRUE(std::holds_alternative<Pkgmeta>(tab().pkgmeta));
     EXPECT_EQ(tab().release_type, ReleaseType::Beta);
 
     // An untagged commit: its describe text, and alpha.
     test::commit_all(addon_, "second");
-    refresh_package_inputs(app(), addon_);
+    refresh_package_inputs(app(), tab(), addon_);
     EXPECT_EQ(tab().version_text.rfind("1.2.0-beta1-1-g", 0), 0u) << tab().version_text;
     EXPECT_EQ(tab().release_type, ReleaseType::Alpha);
 }
 
 TEST_F(ReleaseTab, WithoutGitTheTypedInputsSurviveAndASwitchKeepsOnlyTheLoadout) {
-    follow_workspace_addon(app(), addon_);
+    follow_workspace_addon(app(), tab(), addon_);
     tab().version_text = "0.9";
     tab().changelog_text = "- fixed it";
     tab().release_type = ReleaseType::Release;
     tab().check_loadout = "all";
-    refresh_package_inputs(app(), addon_);
+    refresh_package_inputs(app(), tab(), addon_);
     EXPECT_EQ(tab().version_text, "0.9");
     EXPECT_EQ(tab().release_type, ReleaseType::Release);
     EXPECT_FALSE(tab().git_state.has_value());
 
     const fs::path other = dir_ / "ws2" / "Other";
     fs::create_directories(other);
-    follow_workspace_addon(app(), other);
+    follow_workspace_addon(app(), tab(), other);
     EXPECT_EQ(tab().addon_folder, other);
     EXPECT_EQ(tab().version_text, "");
     EXPECT_EQ(tab().changelog_text, "");
@@ -189,7 +193,7 @@ TEST_F(ReleaseTab, PkgmetaStatusAndTheScaffoldNeverOverAFileThatIsThere) {
     for (const Case& c : cases) {
         fs::remove_all(pkgmeta);
         c.setup();
-        refresh_package_inputs(app(), addon_);
+        refresh_package_inputs(app(), tab(), addon_);
         EXPECT_EQ(tab().pkgmeta.index(), c.status) << c.shown;
         EXPECT_NE(draw().find(c.shown), std::string::npos) << c.shown;
     }
@@ -197,11 +201,11 @@ TEST_F(ReleaseTab, PkgmetaStatusAndTheScaffoldNeverOverAFileThatIsThere) {
     // The scaffold where there is none; a folder of that name stays and the
     // write's error shows.
     fs::remove_all(pkgmeta);
-    write_pkgmeta_scaffold(app(), addon_, "Demo");
+    write_pkgmeta_scaffold(app(), tab(), addon_, "Demo");
     EXPECT_EQ(test::read_file(pkgmeta), "package-as: Demo\n\nignore:\n  - skv_tests\n");
     EXPECT_TRUE(std::holds_alternative<Pkgmeta>(tab().pkgmeta));
     write_file(pkgmeta, "package-as: Mine\n");
-    write_pkgmeta_scaffold(app(), addon_, "Demo");
+    write_pkgmeta_scaffold(app(), tab(), addon_, "Demo");
     EXPECT_EQ(test::read_file(pkgmeta), "package-as: Mine\n");
     EXPECT_EQ(tab().error_line, "SKV couldn't write .pkgmeta: File exists");
 }
@@ -233,12 +237,12 @@ TEST_F(ReleaseTab, FetchesTheMissingExternalsThenOffersToCopyThemIn) {
     EXPECT_NE(draw().find("Fetching Libs/A, Libs/B\xE2\x80\xA6"), std::string::npos);
 
     QuietShell shell;
-    ASSERT_TRUE(keep_polling([&] { apply_package_job_results(app(), shell); }, [&] { return !tab().fetch_job; }));
+    ASSERT_TRUE(keep_polling([&] { apply_package_job_results(app(), tab(), shell); }, [&] { return !tab().fetch_job; }));
     ASSERT_TRUE(tab().result.has_value()) << tab().error_line.value_or("");
     std::size_t externals = 0;
     for (const std::string& line : workspace_lines(app())) externals += line.starts_with("External Libs/") ? 1 : 0;
     EXPECT_EQ(externals, 2u);
-    EXPECT_EQ(externals_missing_in_workspace(app(), addon_), (std::vector<std::string>{"Libs/A", "Libs/B"}));
+    EXPECT_EQ(externals_missing_in_workspace(tab(), addon_), (std::vector<std::string>{"Libs/A", "Libs/B"}));
     EXPECT_NE(draw().find("The workspace has no copy of Libs/A, Libs/B, so SKV's own loads and tests don't have them."),
               std::string::npos);
 
@@ -247,15 +251,15 @@ TEST_F(ReleaseTab, FetchesTheMissingExternalsThenOffersToCopyThemIn) {
     FetchedExternal escaping = tab().fetched_externals.front();
     escaping.path = "../Escaped";
     tab().fetched_externals.push_back(escaping);
-    EXPECT_EQ(externals_missing_in_workspace(app(), addon_).size(), 2u);
-    copy_fetched_into_workspace(app(), addon_, "Demo");
+    EXPECT_EQ(externals_missing_in_workspace(tab(), addon_).size(), 2u);
+    copy_fetched_into_workspace(app(), tab(), addon_, "Demo");
     EXPECT_EQ(tab().error_line, std::nullopt);
     EXPECT_TRUE(fs::exists(addon_ / "Libs" / "A" / "Lib.lua"));
     EXPECT_TRUE(fs::exists(addon_ / "Libs" / "B" / "Lib.lua"));
     EXPECT_FALSE(fs::exists(addon_.parent_path() / "Escaped"));
     EXPECT_TRUE(has_line_starting(app(), "Didn't copy ../Escaped into Demo's folder"));
     EXPECT_EQ(workspace_lines(app()).back(), "Copied Libs/A, Libs/B into Demo's folder");
-    EXPECT_TRUE(externals_missing_in_workspace(app(), addon_).empty());
+    EXPECT_TRUE(externals_missing_in_workspace(tab(), addon_).empty());
     EXPECT_EQ(draw().find("The workspace has no copy"), std::string::npos);
 }
 
@@ -279,14 +283,14 @@ TEST_F(ReleaseTab, AFailedPackageKeepsTheResultAndASuccessfulOneDropsTheCheck) {
     tab().check_error_line = "an earlier error";
 
     tab().version_text = "";
-    start_package(app());
+    start_package(app(), tab());
     EXPECT_EQ(tab().result->zip.path, first_zip);
     ASSERT_TRUE(tab().error_line.has_value());
     EXPECT_EQ(workspace_lines(app()).back(), "Didn't package Demo: " + *tab().error_line);
     EXPECT_TRUE(tab().check_job.has_value());
 
     tab().version_text = "1.1";
-    start_package(app());
+    start_package(app(), tab());
     EXPECT_NE(tab().result->zip.path, first_zip);
     EXPECT_EQ(tab().error_line, std::nullopt);
     EXPECT_FALSE(tab().check_job.has_value());
@@ -344,7 +348,7 @@ public:
     }
 
     bool poll_until(const std::function<bool(const PackageCheckJob&)>& done) {
-        return keep_polling([&] { poll_package_check(app()); },
+        return keep_polling([&] { poll_package_check(app(), tab()); },
                             [&] { return tab().check_job && done(*tab().check_job); });
     }
 };
@@ -352,7 +356,7 @@ public:
 TEST_F(ReleaseTabCheckRun, StopWhileTheSecondOfThreeClientsRuns) {
     package();
     ASSERT_TRUE(tab().result.has_value()) << tab().error_line.value_or("");
-    start_package_check(app());
+    start_package_check(app(), tab());
     ASSERT_EQ(tab().check_error_line, std::nullopt);
     ASSERT_TRUE(tab().check_job.has_value());
     ASSERT_EQ(tab().check_job->plan.targets.size(), 3u);
@@ -396,7 +400,7 @@ TEST_F(ReleaseTabCheckRun, StopWhileTheSecondOfThreeClientsRuns) {
 
 TEST_F(ReleaseTabCheckRun, ADroppedCheckEndsItsChildBeforeTheNextOneStages) {
     package();
-    start_package_check(app());
+    start_package_check(app(), tab());
     ASSERT_TRUE(poll_until([](const PackageCheckJob& job) { return job.current_client == "PTR"; }));
     ASSERT_TRUE(keep_polling([] {}, [&] { return fs::exists(dir_ / "pid-ptr"); }));
 
@@ -404,9 +408,9 @@ TEST_F(ReleaseTabCheckRun, ADroppedCheckEndsItsChildBeforeTheNextOneStages) {
     // check; the next check stages only once the dropped one's child is gone.
     fs::rename(dir_ / "pid-ptr", dir_ / "dropped-pid");
     tab().version_text = "1.1";
-    run_package_job(app(), {});
+    run_package_job(app(), tab(), {});
     ASSERT_FALSE(tab().check_job.has_value());
-    start_package_check(app());
+    start_package_check(app(), tab());
     EXPECT_TRUE(process_gone(dir_ / "dropped-pid"));
     ASSERT_EQ(tab().check_error_line, std::nullopt);
     ASSERT_TRUE(tab().check_job.has_value());
@@ -417,7 +421,7 @@ TEST_F(ReleaseTabCheckRun, APlanWithNoClientChecksNothingAndDropsTheEarlierCheck
     write_file(addon_ / "Demo.toc", "## Interface: 20000\nDemo.lua\n");
     package();
     tab().check_job = finished_check({});
-    start_package_check(app());
+    start_package_check(app(), tab());
     EXPECT_EQ(tab().check_error_line, "No installed client is one this package is for, so nothing was checked.");
     EXPECT_FALSE(tab().check_job.has_value());
     EXPECT_NE(draw().find("No installed client is one this package is for, so nothing was checked."),

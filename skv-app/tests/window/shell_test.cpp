@@ -644,21 +644,21 @@ TEST_F(Shell, FrameTreeRowsAreRebuiltOnlyForANewWorldOrFrameCount) {
 
 TEST_F(Shell, FrameTreeRowClickSelectsItsFrame) {
     app_->prefs.activity = SidePanelTab::Frames;
-    app_->selected_frame.clear();
+    panels_->window().selected_frame.clear();
     FrameTreeState& tree = frame_tree();
     tree.filter = "uiparent";
     const auto shown =
         shell::filtered_frame_tree_rows(app_->frames, shell::cached_frame_tree_rows(tree, *app_), tree.filter);
     ASSERT_FALSE(shown.empty());
     frame();
-    for (float y = 80; y < 300 && app_->selected_frame.empty(); y += 4) click({150.0f, y});
-    EXPECT_EQ(app_->selected_frame, shown.front().name);
+    for (float y = 80; y < 300 && panels_->window().selected_frame.empty(); y += 4) click({150.0f, y});
+    EXPECT_EQ(panels_->window().selected_frame, shown.front().name);
 }
 
 TEST_F(Shell, FrameTreeMenuPutsTheFramesDescriptionInTheAgentsMessageBox) {
     app_->prefs.activity = SidePanelTab::Frames;
     frame_tree().filter = "uiparent";
-    app_->agent_message_box.text = "Why is this hidden?  ";
+    panels_->window().agent_message_box.text = "Why is this hidden?  ";
     frame();
     ImGuiIO& io = ImGui::GetIO();
     const auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
@@ -673,9 +673,9 @@ TEST_F(Shell, FrameTreeMenuPutsTheFramesDescriptionInTheAgentsMessageBox) {
     const ImGuiWindow& menu = *ImGui::GetCurrentContext()->OpenPopupStack[0].Window;
     click({menu.Pos.x + 30, menu.DC.CursorStartPos.y + 6});
     EXPECT_EQ(app_->prefs.activity, SidePanelTab::Agent);
-    EXPECT_TRUE(app_->agent_message_box.focus_requested);
-    EXPECT_TRUE(app_->agent_message_box.text.starts_with("Why is this hidden?\n\n")) << app_->agent_message_box.text;
-    EXPECT_GT(app_->agent_message_box.text.size(), std::string_view("Why is this hidden?\n\n").size());
+    EXPECT_TRUE(panels_->window().agent_message_box.focus_requested);
+    EXPECT_TRUE(panels_->window().agent_message_box.text.starts_with("Why is this hidden?\n\n")) << panels_->window().agent_message_box.text;
+    EXPECT_GT(panels_->window().agent_message_box.text.size(), std::string_view("Why is this hidden?\n\n").size());
 }
 
 TEST_F(Shell, FrameTreeMenuNamesTheChosenAgent) {

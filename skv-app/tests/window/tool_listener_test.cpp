@@ -366,7 +366,7 @@ protected:
         app_->run_mode.loads_stepped_by_caller = true;
         app_->prefs.setup_complete = true;
         panels_ = make_window_panels(*app_);
-        auto address = open_tool_listener(*app_);
+        auto address = open_tool_listener(*app_, panels_.window());
         ASSERT_TRUE(address) << address.error();
         address_ = *address;
         finish_load();
@@ -702,10 +702,10 @@ TEST_F(AgentRequests, OpenFileShowsAWorkspaceFileInTheCodeView) {
         EXPECT_EQ(is_tool_error(answer), c.refused) << c.arguments;
         EXPECT_NE(result_text(answer).find(c.answer_holds), std::string::npos) << result_text(answer);
     }
-    const EditorTab* shown = current_editor_tab(app_->editor);
+    const EditorTab* shown = current_editor_tab(panels_.window().editor);
     ASSERT_TRUE(shown != nullptr);
     EXPECT_EQ(shown->path.filename(), "Frames.xml");
-    EXPECT_EQ(app_->editor.tabs.size(), 1u);
+    EXPECT_EQ(panels_.window().editor.tabs.size(), 1u);
 }
 
 // A fake Claude Code that takes the message and ends when it reads a second line.
@@ -721,7 +721,7 @@ void use_fake_claude(App& app, const fs::path& script) {
 
 TEST_F(AgentRequests, TheListenerEndsWithTheSessionAndTheNextSessionOpensItsOwn) {
     use_fake_claude(*app_, dir_ / "claude");
-    ASSERT_TRUE(send_agent_message(*app_, "go", {}));
+    ASSERT_TRUE(send_agent_message(*app_, panels_.window(), "go", {}));
     const fs::path token_file = dir_ / "data" / "agent" / "skv-mcp-config.json";
     EXPECT_NE(test::read_file(token_file).find(address_.token), std::string::npos);
     auto client = connect();
@@ -736,11 +736,11 @@ TEST_F(AgentRequests, TheListenerEndsWithTheSessionAndTheNextSessionOpensItsOwn)
     // The agent exits: its live connection is shut down, the port no longer
     // listens, and the token goes from disk.
     ASSERT_TRUE(app_->agent->session->child.process->write_stdin("end\n").has_value());
-    for (int i = 0; i < 200 && app_->tool_listener->listener; ++i) {
+    for (int i = 0; i < 200 && panels_.window().tool_listener->listener; ++i) {
         std::this_thread::sleep_for(20ms);
         frame();
     }
-    EXPECT_FALSE(app_->tool_listener->listener);
+    EXPECT_FALSE(panels_.window().tool_listener->listener);
     EXPECT_FALSE(app_->agent->listener);
     EXPECT_TRUE(client->closed_by_peer());
     EXPECT_FALSE(platform::connect_loopback(address_.port));
@@ -749,7 +749,7 @@ TEST_F(AgentRequests, TheListenerEndsWithTheSessionAndTheNextSessionOpensItsOwn)
     // The next message starts a session with a listener of its own. The
     // held call, allowed now, runs; its answer was for a connection of the
     // old listener and reaches no connection of the new one.
-    ASSERT_TRUE(send_agent_message(*app_, "again", {}));
+    ASSERT_TRUE(send_agent_message(*app_, panels_.window(), "again", {}));
     ASSERT_TRUE(app_->agent->listener);
     const ToolListenerAddress next = *app_->agent->listener;
     EXPECT_NE(next.token, address_.token);
@@ -766,7 +766,7 @@ TEST_F(AgentRequests, TheListenerEndsWithTheSessionAndTheNextSessionOpensItsOwn)
     // Starting a new chat ends the session too.
     start_new_chat(*app_->agent);
     frame();
-    EXPECT_FALSE(app_->tool_listener->listener);
+    EXPECT_FALSE(panels_.window().tool_listener->listener);
     EXPECT_TRUE(newcomer.closed_by_peer());
     EXPECT_FALSE(fs::exists(token_file));
 }

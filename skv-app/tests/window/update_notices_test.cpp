@@ -38,7 +38,10 @@ public:
     explicit UpdatePanels(App& app)
         : app_(app), gui_(kDisplay), notice_(make_update_notice_panel(app)), dialogs_(make_update_dialogs_panel(app)) {
         ImGui::GetIO().KeyMap[ImGuiKey_Escape] = kEscapeKey;
+        window_.attach(app);
     }
+
+    WindowState& window() { return window_; }
 
     void frame(ImVec2 mouse = {-1, -1}, bool down = false, bool escape = false) {
         ImGuiIO& io = ImGui::GetIO();
@@ -47,11 +50,11 @@ public:
         io.KeysDown[kEscapeKey] = escape;
         test::HeadlessGui::begin_frame();
         PanelIntents intents;
-        PanelContext context{app_, nullptr, intents, {{0, 0}, kDisplay}};
+        PanelContext context{app_, window_, nullptr, intents, {{0, 0}, kDisplay}};
         notice_->draw(context);
         dialogs_->draw(context);
         test::HeadlessGui::end_frame();
-        apply_panel_intents(app_, intents.take());
+        apply_panel_intents(app_, window_, intents.take());
     }
 
     // A press and a release at one point, then a frame that draws what the
@@ -67,6 +70,7 @@ public:
 
 private:
     App& app_;
+    WindowState window_;
     test::HeadlessGui gui_;
     std::unique_ptr<Panel> notice_;
     std::unique_ptr<Panel> dialogs_;
@@ -172,11 +176,12 @@ TEST(UpdateDialogs, SaveBeforeUpdateWritesTheTabsAndStaysWhileOneCannotBeSaved) 
     test::write_file(dir / "Core.lua", "old");
     App app;
     app.data_dir = dir.path();
-    app.editor.tabs.push_back({dir / "Core.lua", "Core.lua", "new", "old"});
-    app.editor.tabs.push_back({dir / "missing" / "Gone.lua", "missing/Gone.lua", "x", ""});
-    app.editor.tabs.push_back({dir / "Same.lua", "Same.lua", "same", "same"});
-    app.update.install_needs_confirmation = true;
     UpdatePanels panels(app);
+    std::vector<EditorTab>& tabs = panels.window().editor.tabs;
+    tabs.push_back({dir / "Core.lua", "Core.lua", "new", "old"});
+    tabs.push_back({dir / "missing" / "Gone.lua", "missing/Gone.lua", "x", ""});
+    tabs.push_back({dir / "Same.lua", "Same.lua", "same", "same"});
+    app.update.install_needs_confirmation = true;
     panels.frame();
     panels.frame();
     const ImGuiWindow* prompt = ImGui::FindWindowByName("##skv_save_before_update");
@@ -186,7 +191,7 @@ TEST(UpdateDialogs, SaveBeforeUpdateWritesTheTabsAndStaysWhileOneCannotBeSaved) 
 
     panels.click({prompt->Pos.x + 20 + 30, prompt->Pos.y + prompt->Size.y - 18 - 13});
     EXPECT_EQ(test::read_file(dir / "Core.lua"), "new");
-    EXPECT_EQ(app.editor.tabs[0].saved_text, "new");
+    EXPECT_EQ(tabs[0].saved_text, "new");
     ASSERT_GE(app.dev_log.entries.size(), 2u);
     EXPECT_EQ(app.dev_log.entries[0].text, "Saved Core.lua.");
     EXPECT_EQ(app.dev_log.entries[1].text.rfind("Could not save " + (dir / "missing" / "Gone.lua").string() + ": ", 0), 0u);

@@ -41,11 +41,12 @@ public:
     // Applies what was asked for, then hands the events that caused to the
     // panels.
     void apply(PanelIntents& intents) {
-        apply_panel_intents(app_, intents.take());
+        apply_panel_intents(app_, panels_.window(), intents.take());
         panels_.deliver(app_.events.take(), app_);
     }
 
     PanelRegistry& registry() { return panels_; }
+    WindowState& window() { return panels_.window(); }
 
 private:
     App& app_;
@@ -58,14 +59,30 @@ private:
 class ModelContext {
 public:
     explicit ModelContext(App& app, const LayoutResult* shown_layout = nullptr)
-        : app_(app), live_(app), context_{app, app.world.get(), intents_, {}, &live_, shown_layout} {}
+        : ModelContext(app, std::make_unique<WindowState>(), nullptr, shown_layout) {}
+    // Over a window state that outlives the context, as the window's does
+    // from frame to frame.
+    ModelContext(App& app, WindowState& window, const LayoutResult* shown_layout = nullptr)
+        : ModelContext(app, nullptr, &window, shown_layout) {}
 
     PanelContext& operator*() { return context_; }
     PanelIntents& intents() { return intents_; }
-    void apply() { apply_panel_intents(app_, intents_.take()); }
+    WindowState& window() { return window_; }
+    void apply() { apply_panel_intents(app_, window_, intents_.take()); }
 
 private:
+    ModelContext(App& app, std::unique_ptr<WindowState> own, WindowState* given, const LayoutResult* shown_layout)
+        : app_(app),
+          own_window_(std::move(own)),
+          window_(given != nullptr ? *given : *own_window_),
+          live_(app),
+          context_{app, window_, app.world.get(), intents_, {}, &live_, shown_layout} {
+        window_.attach(app);
+    }
+
     App& app_;
+    std::unique_ptr<WindowState> own_window_;
+    WindowState& window_;
     ModelLiveWorld live_;
     PanelIntents intents_;
     PanelContext context_;

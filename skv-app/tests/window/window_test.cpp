@@ -724,9 +724,15 @@ TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
     };
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return card_height(screen) < 30; }))
         << "a card shows before anything was packaged";
-    ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1", button.centre_x(), button.centre_y())));
-    EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return card_height(screen) > 80; }))
-        << test::read_file(dir / "app.log");
+    // A click that lands while the window still settles is lost; another
+    // one then packages the same zip again.
+    bool card_shown = false;
+    for (int attempt = 0; attempt < 3 && !card_shown; ++attempt) {
+        ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1", button.centre_x(), button.centre_y())));
+        card_shown = window.wait_for([&](const LiveScreen& screen) { return card_height(screen) > 80; },
+                                     std::chrono::seconds(20));
+    }
+    EXPECT_TRUE(card_shown) << test::read_file(dir / "app.log");
     EXPECT_TRUE(fs::exists(dir / "data" / "exports" / "Demo-1.0.0.zip"));
 }
 

@@ -41,10 +41,11 @@ protected:
     }
 
     // Carries out what the dialog asked for, as the frame loop does.
-    void apply(PanelIntents& intents) { apply_panel_intents(*app_, intents.take()); }
+    void apply(PanelIntents& intents) { apply_panel_intents(*app_, window_, intents.take()); }
 
     TempDir dir_;
     std::unique_ptr<App> app_;
+    WindowState window_;
 };
 
 TEST_F(WorkspaceDialogTest, OpeningTrimsLogsAndKeepsEightRecents) {
@@ -197,8 +198,8 @@ TEST_F(WorkspaceDialogTest, CreatingRaidNotesScaffoldsItAndOpensIt) {
     EXPECT_EQ(dialog.new_addon_location, projects.string());
     EXPECT_EQ(read_file(projects / "RaidNotes" / ".pkgmeta"), "package-as: RaidNotes\n\nignore:\n  - skv_tests\n");
     EXPECT_TRUE(app.addons().addons.contains("RaidNotes"));
-    ASSERT_EQ(app.editor.tabs.size(), 1u);
-    EXPECT_EQ(app.editor.tabs[0].title, "Core.lua");
+    ASSERT_EQ(window_.editor.tabs.size(), 1u);
+    EXPECT_EQ(window_.editor.tabs[0].title, "Core.lua");
 }
 
 TEST_F(WorkspaceDialogTest, AFailedCreationShowsItsErrorAndARetryWorks) {

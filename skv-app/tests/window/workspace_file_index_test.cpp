@@ -68,10 +68,11 @@ TEST(WorkspaceFileIndex, RebuildsOnAReloadAndPrunesGoneExpandedFolders) {
     auto app = new_app_state(dir / "data", std::nullopt, folder);
     app->prefs.explorer_expanded[folder] = {"libs", "gone"};
     std::optional<WorkspaceFileIndex> index;
+    WindowState window;
     const auto refresh = [&] {
         PanelIntents intents;
         refresh_workspace_file_index(index, *app, intents);
-        apply_panel_intents(*app, intents.take());
+        apply_panel_intents(*app, window, intents.take());
     };
     refresh();
     ASSERT_TRUE(index);

@@ -6,6 +6,7 @@
 #include "skv/app/agent/agent_guide.h"
 #include "skv/app/agent_tools/api_docs_tool.h"
 #include "skv/app/editor/editor_files.h"
+#include "skv/app/model/window_link.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/settings/app_records.h"
@@ -295,16 +296,16 @@ public:
     // The code view belongs to the window; a headless server has none.
     std::vector<UnsavedTabView> editor_tabs() const override {
         std::vector<UnsavedTabView> tabs;
-        if (!app_.run_mode.windowed) return tabs;
-        for (const EditorTab& tab : app_.editor.tabs) {
+        if (!app_.run_mode.windowed || app_.window == nullptr) return tabs;
+        for (const EditorTab& tab : app_.window->documents().tabs) {
             tabs.push_back({tab.title, tab.text, tab.saved_text, tab.changed_on_disk});
         }
         return tabs;
     }
     std::optional<bool> show_file_line_in_code_view(const std::filesystem::path& file,
                                                     std::optional<std::uint64_t> line) override {
-        if (!app_.run_mode.windowed) return std::nullopt;
-        return skv::show_file_line_in_code_view(app_, file, line);
+        if (!app_.run_mode.windowed || app_.window == nullptr) return std::nullopt;
+        return skv::show_file_line_in_code_view(app_, app_.window->documents(), file, line);
     }
 
 private:

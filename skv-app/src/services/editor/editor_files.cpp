@@ -77,6 +77,11 @@ bool any_unsaved_tab(const EditorState& state) {
     return std::any_of(state.tabs.begin(), state.tabs.end(), [](const EditorTab& tab) { return tab_is_unsaved(tab); });
 }
 
+std::size_t unsaved_tab_count(const EditorState& state) {
+    return static_cast<std::size_t>(
+        std::count_if(state.tabs.begin(), state.tabs.end(), [](const EditorTab& tab) { return tab_is_unsaved(tab); }));
+}
+
 Result<std::string, std::string> read_editor_file(const fs::path& path) {
     std::error_code error;
     if (fs::is_directory(path, error)) return unexpected(refusal_of(path));
@@ -85,9 +90,8 @@ Result<std::string, std::string> read_editor_file(const fs::path& path) {
     return std::move(*bytes);
 }
 
-void open_file_in_editor(App& app, const fs::path& path) {
+void open_file_in_editor(App& app, EditorState& state, const fs::path& path) {
     if (app.prefs.center_view == CenterView::GameUi) app.prefs.center_view = CenterView::Split;
-    EditorState& state = app.editor;
     for (std::size_t i = 0; i < state.tabs.size(); ++i) {
         if (paths_equal(state.tabs[i].path, path)) {
             state.current_tab = i;
@@ -111,7 +115,8 @@ void open_file_in_editor(App& app, const fs::path& path) {
     state.cursor_column = 1;
 }
 
-std::optional<bool> show_file_line_in_code_view(App& app, const fs::path& path, std::optional<std::uint64_t> line) {
+std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, const fs::path& path,
+                                                std::optional<std::uint64_t> line) {
     const fs::path absolute = absolute_or_given(path);
     fs::path target = path;
     std::error_code error;
@@ -125,21 +130,21 @@ std::optional<bool> show_file_line_in_code_view(App& app, const fs::path& path, 
         if (given.starts_with("\\\\?\\")) given.erase(0, 4);
         target = fs::path(given);
     }
-    for (const EditorTab& tab : app.editor.tabs) {
+    for (const EditorTab& tab : state.tabs) {
         if (names_same_file(tab.path, target)) {
             target = tab.path;
             break;
         }
     }
-    open_file_in_editor(app, target);
-    const EditorTab* current = current_editor_tab(app.editor);
+    open_file_in_editor(app, state, target);
+    const EditorTab* current = current_editor_tab(state);
     if (current == nullptr || !paths_equal(current->path, target)) return std::nullopt;
-    if (line) app.editor.goto_line = line;
+    if (line) state.goto_line = line;
     return tab_is_unsaved(*current);
 }
 
-bool save_current_tab(App& app) {
-    EditorTab* tab = current_editor_tab(app.editor);
+bool save_current_tab(App& app, EditorState& state) {
+    EditorTab* tab = current_editor_tab(state);
     if (tab == nullptr) return false;
     // Through a temporary file and a rename, so a crash mid-save never
     // leaves half a file.

@@ -7,7 +7,7 @@
 #include "skv/app/paint/asset_roots.h"
 #include "skv/app/paint/texture_library.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/package/package_tab.h"
+#include "skv/app/model/window_link.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/name_rules.h"
 #include "skv/frame_engine/text_markup.h"
@@ -17,8 +17,11 @@
 
 namespace skv {
 
-App::App() : agent(std::make_unique<AgentState>(new_agent_state(kClaudeAgentId))), package(std::make_unique<PackageTabState>()) {}
-App::~App() = default;
+App::App() : agent(std::make_unique<AgentState>(new_agent_state(kClaudeAgentId))) {}
+
+App::~App() {
+    if (window != nullptr) window->app_gone();
+}
 
 AssetRoots asset_roots_of(const App& app) {
     AssetRoots roots;
@@ -121,14 +124,6 @@ void push_dev_log(App& app, DevLogCategory category, std::string text) {
 void show_chat_notice_string(App& app, std::string text, std::array<std::uint8_t, 4> color) {
     const bool shown = lua::post_chat_notice(*app.world, text, color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f);
     if (!shown) push_chat_line(app, std::move(text), color);
-}
-
-void select_frame(App& app, const std::string& name) {
-    if (std::as_const(app.frames).find(name) == nullptr) return;
-    app.selected_frame = name;
-    app.prefs.inspector_open = true;
-    app.events.record(FrameSelected{name});
-    push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}}, "Selected frame '" + name + "' in Frame Inspector.");
 }
 
 void drain_load_log(App& app) {

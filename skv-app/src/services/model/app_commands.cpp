@@ -16,6 +16,8 @@
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/model/live_addons.h"
 #include "skv/app/model/loadouts.h"
+#include "skv/app/model/window_link.h"
+#include "skv/app/editor/editor_state.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/casc_file_source.h"
 #include "skv/core/client_target.h"
@@ -608,9 +610,12 @@ void dispatch_slash_command(App& app, std::string line) {
         return;
     }
     if (trimmed == "/fstack") {
-        app.frame_picker = !app.frame_picker;
-        push_dev_log(app, kEngineLine,
-                     fmt::format("/fstack Visual Frame Picker is now {}.", app.frame_picker ? "ON" : "OFF"));
+        if (app.window == nullptr) {
+            push_dev_log(app, kEngineLine, "/fstack The Visual Frame Picker needs the window, and this run has none.");
+            return;
+        }
+        const bool on = app.window->toggle_frame_picker();
+        push_dev_log(app, kEngineLine, fmt::format("/fstack Visual Frame Picker is now {}.", on ? "ON" : "OFF"));
         return;
     }
     lua::ChatLineOutcome outcome = lua::submit_chat_line(*app.world, trimmed, app.world_state());
@@ -625,8 +630,8 @@ void choose_workspace_folder(App& app, std::string folder) {
     if (app.world) rescan_directories(app);
 }
 
-void go_to_line_in_current_tab(App& app, std::uint64_t line) {
-    app.editor.goto_line = line;
+void go_to_line_in_current_tab(App& app, EditorState& documents, std::uint64_t line) {
+    documents.goto_line = line;
     if (app.prefs.center_view == CenterView::GameUi) app.prefs.center_view = CenterView::Split;
 }
 

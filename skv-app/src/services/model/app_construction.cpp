@@ -7,6 +7,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/loadouts.h"
+#include "skv/app/model/window_link.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
@@ -46,11 +47,11 @@ void install_load_hooks(App& app) {
     LoadHooks& hooks = app.load->hooks;
     hooks.replace_frame_store = [self](bool blizzard_ui) {
         self->frames = blizzard_ui ? reset_standard_ui_frames() : bootstrap_standard_ui();
-        self->selected_frame = "UIParent";
+        if (self->window) self->window->frames_replaced();
     };
     hooks.adopt_frame_store = [self](FrameLayoutDag& frames) {
         std::swap(self->frames, frames);
-        self->selected_frame = "UIParent";
+        if (self->window) self->window->frames_replaced();
     };
     hooks.read_frames = lua::frame_list_reader([self]() -> FrameLayoutDag& { return self->frames; });
     hooks.sync_frames = [self](lua::World& world) { lua::sync_frames_from_lua(world, self->frames); };

@@ -11,6 +11,8 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/window_link.h"
+#include "skv/app/editor/editor_state.h"
 #include "skv/core/files.h"
 
 namespace skv {
@@ -20,16 +22,16 @@ HandoverHost update_handover_host(App& app) {
     host.data_folder = app.data_dir;
     host.program_path = platform::running_program_path();
     host.load_running = app.load && app.load->job.has_value();
-    host.unsaved_tabs = static_cast<std::size_t>(
-        std::count_if(app.editor.tabs.begin(), app.editor.tabs.end(), [](const EditorTab& tab) { return tab_is_unsaved(tab); }));
+    if (app.window != nullptr) host.unsaved_tabs = unsaved_tab_count(app.window->documents());
     host.write_saved_variables = [&app] { return write_saved_variables(app); };
     host.save_settings = [&app] { save_app_prefs(app); };
     return host;
 }
 
 void save_unsaved_tabs_for_update(App& app) {
+    if (app.window == nullptr) return;
     std::vector<std::pair<DevLogCategory, std::string>> lines;
-    for (EditorTab& tab : app.editor.tabs) {
+    for (EditorTab& tab : app.window->documents().tabs) {
         if (!tab_is_unsaved(tab)) continue;
         auto written = replace_file_bytes(tab.path, tab.text);
         if (!written) {

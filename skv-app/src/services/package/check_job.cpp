@@ -82,8 +82,7 @@ std::optional<fs::path> check_install_root(const App& app) {
 
 bool check_is_running(const PackageTabState& tab) { return tab.check_job && !tab.check_job->summary; }
 
-void start_package_check(App& app) {
-    PackageTabState& tab = *app.package;
+void start_package_check(App& app, PackageTabState& tab) {
     if (!tab.result || check_is_running(tab)) return;
     const AddonEntry* addon = first_workspace_addon(app);
     if (addon == nullptr) return;
@@ -161,8 +160,8 @@ bool poll_check_job(PackageCheckJob& job) {
     return false;
 }
 
-void poll_package_check(App& app) {
-    std::optional<PackageCheckJob>& job = app.package->check_job;
+void poll_package_check(App& app, PackageTabState& tab) {
+    std::optional<PackageCheckJob>& job = tab.check_job;
     if (!job || !poll_check_job(*job)) return;
     push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}}, check_finished_line(*job));
 }

@@ -57,8 +57,7 @@ bool has_entry(const fs::path& path) {
 
 }  // namespace
 
-void follow_workspace_addon(App& app, const fs::path& addon_folder) {
-    PackageTabState& tab = *app.package;
+void follow_workspace_addon(App& app, PackageTabState& tab, const fs::path& addon_folder) {
     if (addon_folder.compare(tab.addon_folder) == 0 && !tab.addon_folder.empty()) return;
     std::string loadout = std::move(tab.check_loadout);
     StageFolderGuard stage_folder = std::move(tab.stage_folder);
@@ -69,11 +68,10 @@ void follow_workspace_addon(App& app, const fs::path& addon_folder) {
     tab.check_loadout = std::move(loadout);
     tab.stage_folder = std::move(stage_folder);
     tab.check_program = std::move(check_program);
-    refresh_package_inputs(app, addon_folder);
+    refresh_package_inputs(app, tab, addon_folder);
 }
 
-void refresh_package_inputs(App& app, const fs::path& addon_folder) {
-    PackageTabState& tab = *app.package;
+void refresh_package_inputs(App& app, PackageTabState& tab, const fs::path& addon_folder) {
     std::optional<GitState> git = read_git_state(addon_folder);
     if (git) {
         if (git->tag) {
@@ -94,19 +92,18 @@ fs::path package_out_dir(const App& app, const fs::path& addon_folder) {
     return app.data_dir / "exports";
 }
 
-void write_pkgmeta_scaffold(App& app, const fs::path& addon_folder, const std::string& addon) {
+void write_pkgmeta_scaffold(App& app, PackageTabState& tab, const fs::path& addon_folder, const std::string& addon) {
     auto written = create_new_file(addon_folder / ".pkgmeta", fmt::format(kPkgmetaScaffold, addon));
     if (!written) {
-        app.package->error_line = "SKV couldn't write .pkgmeta: " + written.error();
+        tab.error_line = "SKV couldn't write .pkgmeta: " + written.error();
         return;
     }
-    refresh_package_inputs(app, addon_folder);
+    refresh_package_inputs(app, tab, addon_folder);
 }
 
-void start_package(App& app) {
+void start_package(App& app, PackageTabState& tab) {
     const AddonEntry* addon = first_workspace_addon(app);
     if (addon == nullptr) return;
-    PackageTabState& tab = *app.package;
     if (tab.fetch_job || check_is_running(tab)) return;
     // A .pkgmeta that can't be read or is refused fetches nothing: the
     // packager then reports it in its own words.
@@ -116,7 +113,7 @@ void start_package(App& app) {
     }
     if (missing.empty()) {
         tab.fetched_externals.clear();
-        run_package_job(app, {});
+        run_package_job(app, tab, {});
         return;
     }
     std::vector<std::string> paths;
@@ -133,10 +130,9 @@ void start_package(App& app) {
         std::move(paths)};
 }
 
-void run_package_job(App& app, std::vector<FetchedExternal> fetched) {
+void run_package_job(App& app, PackageTabState& tab, std::vector<FetchedExternal> fetched) {
     const AddonEntry* addon = first_workspace_addon(app);
     if (addon == nullptr) return;
-    PackageTabState& tab = *app.package;
     const fs::path folder = addon->folder;
     const std::string name = addon->name;
     PackageOptions options;
@@ -163,17 +159,16 @@ void run_package_job(App& app, std::vector<FetchedExternal> fetched) {
     tab.result = std::move(*packaged);
 }
 
-std::vector<std::string> externals_missing_in_workspace(const App& app, const fs::path& addon_folder) {
+std::vector<std::string> externals_missing_in_workspace(const PackageTabState& tab, const fs::path& addon_folder) {
     std::vector<std::string> paths;
-    for (const FetchedExternal& external : app.package->fetched_externals) {
+    for (const FetchedExternal& external : tab.fetched_externals) {
         if (!is_contained_relative_path(external.path)) continue;
         if (!has_entry(addon_folder / external.path)) paths.push_back(external.path);
     }
     return paths;
 }
 
-void copy_fetched_into_workspace(App& app, const fs::path& addon_folder, const std::string& addon) {
-    PackageTabState& tab = *app.package;
+void copy_fetched_into_workspace(App& app, PackageTabState& tab, const fs::path& addon_folder, const std::string& addon) {
     std::vector<FetchedExternal> copied;
     for (const FetchedExternal& external : tab.fetched_externals) {
         if (is_contained_relative_path(external.path)) {
@@ -193,7 +188,7 @@ void copy_fetched_into_workspace(App& app, const fs::path& addon_folder, const s
         push_dev_log(app, kPackageTabLine,
                      fmt::format("Copied {} into {}'s folder", fmt::join(*written, ", "), addon));
     }
-    refresh_package_inputs(app, addon_folder);
+    refresh_package_inputs(app, tab, addon_folder);
 }
 
 }  // namespace skv

@@ -14,6 +14,7 @@
 #include "skv/app/agent_tools/tool_results.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/core/json_text_reader.h"
@@ -293,12 +294,12 @@ void serve_screenshot_calls(App& app, ToolListenerState& state, const AgentScree
 
 }  // namespace
 
-Result<ToolListenerAddress, std::string> open_tool_listener(App& app) {
-    if (!app.tool_listener) {
-        app.tool_listener = {new ToolListenerState(), [](ToolListenerState* state) { delete state; }};
+Result<ToolListenerAddress, std::string> open_tool_listener(App& app, WindowState& window) {
+    if (!window.tool_listener) {
+        window.tool_listener = {new ToolListenerState(), [](ToolListenerState* state) { delete state; }};
     }
-    ToolListenerState& state = *app.tool_listener;
-    if (!app.agent->listener) close_tool_listener(app);
+    ToolListenerState& state = *window.tool_listener;
+    if (!app.agent->listener) close_tool_listener(app, window);
     if (!state.listener) {
         std::unique_ptr<McpListener> listener = SKV_TRY(start_mcp_listener({}, state.next_connection_id));
         state.listener = std::move(listener);
@@ -309,22 +310,22 @@ Result<ToolListenerAddress, std::string> open_tool_listener(App& app) {
     return address;
 }
 
-void close_tool_listener(App& app) {
-    if (app.tool_listener && app.tool_listener->listener) {
-        ToolListenerState& state = *app.tool_listener;
+void close_tool_listener(App& app, WindowState& window) {
+    if (window.tool_listener && window.tool_listener->listener) {
+        ToolListenerState& state = *window.tool_listener;
         state.next_connection_id = state.listener->next_connection_id();
         state.listener.reset();
     }
     app.agent->listener.reset();
 }
 
-AgentRequestsFrame serve_agent_requests(App& app, const AgentScreenView& screen) {
+AgentRequestsFrame serve_agent_requests(App& app, WindowState& window, const AgentScreenView& screen) {
     AgentRequestsFrame frame;
-    if (!app.tool_listener) return frame;
-    ToolListenerState& state = *app.tool_listener;
+    if (!window.tool_listener) return frame;
+    ToolListenerState& state = *window.tool_listener;
     // The agent runtime forgets the address when its session ends; nobody
     // is meant to reach the tools after that.
-    if (state.listener && !app.agent->listener) close_tool_listener(app);
+    if (state.listener && !app.agent->listener) close_tool_listener(app, window);
     // While the install mounts the lines wait in the listener.
     if (!app.install.mount_job) {
         if (state.listener) queue_new_requests(app, state);

@@ -28,6 +28,7 @@ struct ImGuiContext;
 namespace skv {
 
 struct App;
+class WindowState;
 
 // A screenshot call set aside until the window gives a picture.
 struct PendingScreenshotCall {
@@ -69,11 +70,11 @@ struct ToolListenerState {
 // is the agent state's too, for the sessions that start agents against it.
 // A listener whose session has ended is closed first: the next session gets
 // a port and a token of its own.
-Result<ToolListenerAddress, std::string> open_tool_listener(App& app);
+Result<ToolListenerAddress, std::string> open_tool_listener(App& app, WindowState& window);
 // Ends the listener: every connection is shut down both ways, and lines
 // still unread go with it. The request queue and the calls waiting for a
 // load or a picture stay; their answers find no connection.
-void close_tool_listener(App& app);
+void close_tool_listener(App& app, WindowState& window);
 
 // What one frame of the request service asks of the window.
 struct AgentRequestsFrame {
@@ -97,7 +98,7 @@ struct AgentScreenView {
 // opened it has ended (the agent state then has no listener address), takes
 // the listener's lines (not while the install mounts), gates, queues and
 // serves them, then answers the screenshot calls.
-AgentRequestsFrame serve_agent_requests(App& app, const AgentScreenView& screen);
+AgentRequestsFrame serve_agent_requests(App& app, WindowState& window, const AgentScreenView& screen);
 
 // The caption of a picture of the game screen.
 std::string screenshot_caption(std::uint32_t width, std::uint32_t height, std::uint32_t physical_width,

@@ -13,6 +13,7 @@
 #include "theme/dialog_frames.h"
 #include "canvas/canvas_view.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "panel/panel.h"
 #include "theme/label_elide.h"
 #include "skv/app/common/palette.h"
@@ -283,7 +284,7 @@ void open_addon_settings(PanelContext& context, const std::string& category) {
     LiveWorld& live = *context.live;
     const std::string call = "Settings.OpenToCategory(" + lua::quote_lua_string(category) + ")";
     auto opened = lua::call_global(context.world->vm(), "Settings.OpenToCategory", {JsonValue(category)});
-    context.intents.command([](App& app) { app.addon_settings_open = !app.addon_settings_open; });
+    context.intents.window_command([](App&, WindowState& window) { window.addon_settings_open = !window.addon_settings_open; });
     if (opened) {
         live.log(kEventLine, "Invoked " + call + ".");
     } else {
@@ -420,7 +421,7 @@ void draw_canvas_toolbar(PanelContext& context, CanvasToolbarState& state) {
     tooltip_on_hover(inspect, "/fstack: hover a frame to see what's under the cursor, click it to inspect it (F12)");
     if (inspect.clicked) {
         const bool picking = state.inspect_mode = !state.inspect_mode;
-        context.intents.command([picking](App& app) { app.frame_picker = picking; });
+        context.intents.window_command([picking](App&, WindowState& window) { window.frame_picker = picking; });
     }
     const ButtonStyle anchors_style = toggle_style(state.show_anchors);
     same_line_or_wrap(button_width(kIconAnchors, "Anchors", anchors_style));

@@ -16,6 +16,7 @@
 #include "skv/app/agent/agent_context.h"
 #include "skv/app/common/texture_ref.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "panel/panel.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
@@ -278,11 +279,8 @@ void send_frame_to_agent(PanelContext& context, const std::string& frame_id, con
     std::string description =
         describe_frame_for_agent(*record, solved_rect_of(last_layout, frame_id), texture, children);
     context.intents.show_side_tab(SidePanelTab::Agent);
-    context.intents.command([description = std::move(description)](App& app) {
-        AgentMessageBox& box = app.agent_message_box;
-        const std::string kept(unicode::trim_end(box.text));
-        box.text = kept.empty() ? description : kept + "\n\n" + description;
-        box.focus_requested = true;
+    context.intents.window_command([description = std::move(description)](App&, WindowState& window) {
+        window.agent_message_box.add(description);
     });
 }
 
@@ -299,7 +297,7 @@ void show_frame_inspector(PanelContext& context, const LayoutResult& last_layout
         ImGui::EndChild();
         return;
     }
-    const FrameRecord* found = app.frames.find(app.selected_frame);
+    const FrameRecord* found = app.frames.find(context.window.selected_frame);
     if (!found) {
         ImGui::PushTextWrapPos(0.0f);
         text_in(proportional(11.5f), kQuiet,

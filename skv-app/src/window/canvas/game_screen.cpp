@@ -680,7 +680,7 @@ std::optional<std::string> draw_frames(PanelContext& context, CanvasState& view,
 }
 
 void game_screen(PanelContext& context, CanvasState& view, GameScreenState& screen) {
-    ScreenToggles toggles{context.model.frame_picker, context.model.prefs.show_setpoint_anchors};
+    ScreenToggles toggles{context.window.frame_picker, context.model.prefs.show_setpoint_anchors};
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
     repaint::draw_toolbar_strip(context, view, screen, toggles);
     const std::optional<std::string> picked = draw_frames(context, view, screen, toggles);

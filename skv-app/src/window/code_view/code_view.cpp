@@ -21,6 +21,7 @@
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/report/report_helpers.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "shell/dialog_pieces.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
@@ -344,10 +345,10 @@ void draw_tab_strip(const EditorState& state, PanelIntents& intents, ImVec2 min,
     ImGui::Dummy(ImVec2(0, 0));
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
-    if (selected) intents.command([index = *selected](App& app) {
-        if (index < app.editor.tabs.size()) app.editor.current_tab = index;
+    if (selected) intents.window_command([index = *selected](App&, WindowState& window) {
+        if (index < window.editor.tabs.size()) window.editor.current_tab = index;
     });
-    if (closed) intents.command([index = *closed](App& app) { request_close_tab(app.editor, index); });
+    if (closed) intents.window_command([index = *closed](App&, WindowState& window) { request_close_tab(window.editor, index); });
 }
 
 void draw_breadcrumb(const EditorTab& tab, ImVec2 min, float width) {
@@ -466,7 +467,7 @@ void draw_close_question(const EditorState& state, PanelIntents& intents) {
     if (!state.pending_close) return;
     const std::size_t index = *state.pending_close;
     if (index >= state.tabs.size()) {
-        intents.command([](App& app) { app.editor.pending_close.reset(); });
+        intents.window_command([](App&, WindowState& window) { window.editor.pending_close.reset(); });
         return;
     }
     constexpr const char* kPopup = "##skv_unsaved_close";
@@ -480,8 +481,8 @@ void draw_close_question(const EditorState& state, PanelIntents& intents) {
     if (choice) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     if (!choice) return;
-    intents.command([choice = *choice, path = state.tabs[index].path](App& app) {
-        answer_tab_close_question(app, path, choice);
+    intents.window_command([choice = *choice, path = state.tabs[index].path](App& app, WindowState& window) {
+        answer_tab_close_question(app, window.editor, path, choice);
     });
 }
 
@@ -489,7 +490,7 @@ void draw_close_question(const EditorState& state, PanelIntents& intents) {
 
 void CodeViewPanel::draw(PanelContext& context) {
     const App& app = context.model;
-    const EditorState& state = app.editor;
+    const EditorState& state = context.window.editor;
     PanelIntents& intents = context.intents;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 available = ImGui::GetContentRegionAvail();
@@ -514,7 +515,7 @@ void CodeViewPanel::draw(PanelContext& context) {
     ImGuiIO& io = ImGui::GetIO();
     if ((io.KeyCtrl || io.KeySuper) && key_pressed(GLFW_KEY_S)) {
         consume_key_press(GLFW_KEY_S);
-        intents.command([](App& model) { save_current_tab(model); });
+        intents.window_command([](App& model, WindowState& window) { save_current_tab(model, window.editor); });
     }
 
     draw_breadcrumb(*tab, ImVec2(origin.x, origin.y + kHeaderHeight), width);
@@ -535,7 +536,7 @@ void CodeViewPanel::draw(PanelContext& context) {
 
     std::optional<std::uint64_t> goto_line = state.goto_line;
     if (goto_line) {
-        intents.command([](App& model) { model.editor.goto_line.reset(); });
+        intents.window_command([](App&, WindowState& window) { window.editor.goto_line.reset(); });
         const std::size_t start = line_start_offset(file.last_text, *goto_line);
         file.memory.cursor = {start, start};
         file.memory.wanted_column.reset();
@@ -561,8 +562,8 @@ void CodeViewPanel::draw(PanelContext& context) {
         caret_moved = outcome.caret_moved;
     }
     if (text_changed) {
-        intents.command([path = tab->path, edited = text](App& model) {
-            for (EditorTab& open : model.editor.tabs) {
+        intents.window_command([path = tab->path, edited = text](App&, WindowState& window) {
+            for (EditorTab& open : window.editor.tabs) {
                 if (open.path == path) open.text = edited;
             }
         });
@@ -752,9 +753,8 @@ void CodeViewPanel::draw(PanelContext& context) {
 
     if (clicked_marker) {
         intents.show_side_tab(SidePanelTab::Agent);
-        intents.command([text = marker_prompt(app, *clicked_marker, tab->title)](App& model) {
-            model.agent_message_box.text = text;
-            model.agent_message_box.focus_requested = true;
+        intents.window_command([text = marker_prompt(app, *clicked_marker, tab->title)](App&, WindowState& window) {
+            window.agent_message_box.replace(text);
         });
     }
 
@@ -768,10 +768,10 @@ void CodeViewPanel::draw(PanelContext& context) {
         (selection && (selection->path != state.selection->path || selection->start != state.selection->start ||
                        selection->end != state.selection->end));
     if (position.line != state.cursor_line || position.column != state.cursor_column || selection_differs) {
-        intents.command([position, selection](App& model) {
-            model.editor.cursor_line = position.line;
-            model.editor.cursor_column = position.column;
-            model.editor.selection = selection;
+        intents.window_command([position, selection](App&, WindowState& window) {
+            window.editor.cursor_line = position.line;
+            window.editor.cursor_column = position.column;
+            window.editor.selection = selection;
         });
     }
 
@@ -780,8 +780,7 @@ void CodeViewPanel::draw(PanelContext& context) {
 
 std::unique_ptr<Panel> make_code_view_panel(App&) { return std::make_unique<CodeViewPanel>(); }
 
-void answer_tab_close_question(App& app, const fs::path& path, UnsavedEditsChoice choice) {
-    EditorState& editor = app.editor;
+void answer_tab_close_question(App& app, EditorState& editor, const fs::path& path, UnsavedEditsChoice choice) {
     editor.pending_close.reset();
     auto tab = std::find_if(editor.tabs.begin(), editor.tabs.end(), [&](const EditorTab& t) { return t.path == path; });
     if (tab == editor.tabs.end() || choice == UnsavedEditsChoice::Cancel) return;
@@ -789,13 +788,12 @@ void answer_tab_close_question(App& app, const fs::path& path, UnsavedEditsChoic
     if (choice == UnsavedEditsChoice::Save) {
         editor.current_tab = closing;
         // A failed write keeps the tab, so its edits are not lost.
-        if (!save_current_tab(app)) return;
+        if (!save_current_tab(app, editor)) return;
     }
     close_tab(editor, closing);
 }
 
-void answer_window_close_question(App& app, UnsavedEditsChoice choice) {
-    EditorState& editor = app.editor;
+void answer_window_close_question(App& app, EditorState& editor, UnsavedEditsChoice choice) {
     editor.window_close_asked = false;
     if (choice == UnsavedEditsChoice::Cancel) return;
     if (choice == UnsavedEditsChoice::Save) {
@@ -804,7 +802,7 @@ void answer_window_close_question(App& app, UnsavedEditsChoice choice) {
         for (std::size_t i = 0; i < editor.tabs.size(); ++i) {
             if (!tab_is_unsaved(editor.tabs[i])) continue;
             editor.current_tab = i;
-            all_saved = save_current_tab(app) && all_saved;
+            all_saved = save_current_tab(app, editor) && all_saved;
         }
         editor.current_tab = current;
         if (!all_saved) return;
@@ -822,7 +820,7 @@ public:
     const PanelLook& look() const override { return look_; }
 
     void draw(PanelContext& context) override {
-        const EditorState& state = context.model.editor;
+        const EditorState& state = context.window.editor;
         if (!state.window_close_asked) return;
         std::size_t unsaved = 0;
         std::string first_title;
@@ -841,7 +839,9 @@ public:
         if (choice) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         if (!choice) return;
-        context.intents.command([choice = *choice](App& app) { answer_window_close_question(app, choice); });
+        context.intents.window_command([choice = *choice](App& app, WindowState& window) {
+            answer_window_close_question(app, window.editor, choice);
+        });
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "skv/app/editor/editor_state.h"
 #include "skv/app/editor/gutter_markers.h"
 #include "skv/app/editor/source_highlight.h"
 #include "skv/app/editor/text_editing.h"
@@ -73,9 +74,10 @@ private:
 // The unsaved-changes question of a tab's close, answered: Save writes and
 // closes (a failed write keeps the tab open and unsaved), Don't save
 // closes, Cancel keeps it.
-void answer_tab_close_question(App& app, const std::filesystem::path& path, UnsavedEditsChoice choice);
+void answer_tab_close_question(App& app, EditorState& editor, const std::filesystem::path& path,
+                               UnsavedEditsChoice choice);
 // The question before the window closes over unsaved tabs, answered: Save
 // writes them all and lets the window close only when every write worked.
-void answer_window_close_question(App& app, UnsavedEditsChoice choice);
+void answer_window_close_question(App& app, EditorState& editor, UnsavedEditsChoice choice);
 
 }  // namespace skv

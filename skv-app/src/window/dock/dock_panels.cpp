@@ -14,6 +14,7 @@
 #include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/update_host.h"
 #include "skv/lua/world/world.h"
@@ -150,7 +151,9 @@ public:
         }
         if (!requests.fix) return;
         if (std::optional<std::string> prompt = fix_prompt(state_.selection, model, context.world)) {
-            context.intents.command([prompt = std::move(*prompt)](App& app) { hand_text_to_agent(app, prompt); });
+            context.intents.window_command([prompt = std::move(*prompt)](App& app, WindowState& window) {
+                hand_text_to_agent(app, window, prompt);
+            });
         }
     }
 
@@ -296,7 +299,7 @@ public:
     const PanelLook& look() const override { return look_; }
 
     void draw(PanelContext& context) override {
-        const StatusClick clicked = status_bar_view(status_bar_items(inputs(context.model)));
+        const StatusClick clicked = status_bar_view(status_bar_items(inputs(context.model, context.window.editor)));
         PanelIntents& intents = context.intents;
         switch (clicked) {
             case StatusClick::None: break;
@@ -320,7 +323,7 @@ public:
     }
 
 private:
-    StatusBarInputs inputs(const App& model) const {
+    StatusBarInputs inputs(const App& model, const EditorState& editor) const {
         StatusBarInputs in;
         in.watcher_running = model.workspace_watcher.has_value();
         in.auto_watch_workspace = model.prefs.auto_watch_workspace;
@@ -356,9 +359,9 @@ private:
             in.lua_memory_kb = model.world->vm_memory_kb();
             in.last_reload_ms = model.world->vm_reload_ms();
         }
-        if (const EditorTab* tab = current_editor_tab(model.editor);
+        if (const EditorTab* tab = current_editor_tab(editor);
             tab != nullptr && model.prefs.center_view != CenterView::GameUi) {
-            in.code_position = CodePositionView{model.editor.cursor_line, model.editor.cursor_column,
+            in.code_position = CodePositionView{editor.cursor_line, editor.cursor_column,
                                                 indentation_label(tab->text), std::string(source_language_name(tab->language))};
         }
         in.frame_delta_seconds = ImGui::GetIO().DeltaTime;

@@ -20,6 +20,7 @@
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/devlog/crash_state.h"
 #include "skv/app/model/update_host.h"
@@ -64,7 +65,7 @@ std::string changed_file_name(const fs::path& path) {
 
 // Drains the watcher, drops what the code view wrote itself and asks for
 // one hot reload however many files changed.
-void follow_workspace_watcher(App& app) {
+void follow_workspace_watcher(App& app, EditorState& documents) {
     if (!app.workspace_watcher) return;
     std::vector<fs::path> changed;
     for (;;) {
@@ -83,17 +84,17 @@ void follow_workspace_watcher(App& app) {
                            [&path](const OwnSave& save) { return paths_equal(save.path, path); });
     });
     // Open tabs follow the disk whether or not a change reloads.
-    for (const fs::path& path : changed) check_file_changed_on_disk(app.editor, path);
+    for (const fs::path& path : changed) check_file_changed_on_disk(documents, path);
     if (changed.empty() || !app.prefs.auto_watch_workspace) return;
     request_reload(app, "Watcher detected save in " + changed_file_name(changed.front()));
 }
 
 // The agent's file tools refuse files with unsaved edits in the code view.
-void publish_unsaved_tabs(App& app) {
+void publish_unsaved_tabs(App& app, const EditorState& documents) {
     if (!app.agent) return;
     std::vector<fs::path>& unsaved = app.agent->unsaved_files;
     unsaved.clear();
-    for (const EditorTab& tab : app.editor.tabs) {
+    for (const EditorTab& tab : documents.tabs) {
         if (tab_is_unsaved(tab)) unsaved.push_back(tab.path);
     }
 }
@@ -110,6 +111,7 @@ void poll_updater(App& app, WindowShell& shell) {
 
 // The agents' requests against the last drawn frame's game screen.
 void serve_tool_listener(App& app, const PanelRegistry& panels, WindowShell& shell) {
+    WindowState& window = panels.window();
     AgentScreenView screen;
     screen.toolkit = ImGui::GetCurrentContext();
     screen.now = shell.input_time();
@@ -120,7 +122,7 @@ void serve_tool_listener(App& app, const PanelRegistry& panels, WindowShell& she
         const Rect& rect = game_screen->view().visible_rect;
         screen.game_screen_view_rect = CropRect{rect.min.x, rect.min.y, rect.max.x, rect.max.y};
     }
-    const AgentRequestsFrame frame = serve_agent_requests(app, screen);
+    const AgentRequestsFrame frame = serve_agent_requests(app, window, screen);
     if (frame.repaint_now) shell.request_repaint();
     if (frame.repaint_after) shell.request_repaint_after(*frame.repaint_after);
 }
@@ -181,7 +183,7 @@ void step_zoom(App& app, float step) {
     app.prefs.ui_zoom_factor = std::clamp(app.prefs.ui_zoom_factor + step, kMinUiZoom, kMaxUiZoom);
 }
 
-void read_hotkeys(App& app) {
+void read_hotkeys(App& app, WindowState& window) {
     const ImGuiIO& io = ImGui::GetIO();
     // The full reload is tested first so that one frame never also starts
     // the hot reload.
@@ -190,7 +192,7 @@ void read_hotkeys(App& app) {
     } else if (io.KeyCtrl && !io.KeyShift && key_pressed(window_keys::kR)) {
         request_reload(app, "Hotkey (Ctrl+R)");
     }
-    if (key_pressed(window_keys::kF12)) app.frame_picker = !app.frame_picker;
+    if (key_pressed(window_keys::kF12)) window.toggle_frame_picker();
     if (zoom_in_hotkey_pressed(*ImGui::GetCurrentContext())) step_zoom(app, kZoomStep);
     if (io.KeyCtrl && (key_pressed(window_keys::kMinus) || key_pressed(window_keys::kKeypadSubtract))) {
         step_zoom(app, -kZoomStep);
@@ -244,9 +246,10 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
     shell.set_zoom_factor(app.prefs.ui_zoom_factor);
     save_app_prefs(app);
 
-    follow_workspace_watcher(app);
-    publish_unsaved_tabs(app);
-    apply_package_job_results(app, shell);
+    WindowState& window = panels.window();
+    follow_workspace_watcher(app, window.editor);
+    publish_unsaved_tabs(app, window.editor);
+    apply_package_job_results(app, window.package, shell);
     poll_agent_jobs(app, shell);
     poll_updater(app, shell);
     serve_tool_listener(app, panels, shell);
@@ -266,7 +269,7 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
         advance_simulation(app, shell);
     }
 
-    read_hotkeys(app);
+    read_hotkeys(app, window);
     // What happened between frames (a tool call, a worker's result) and in
     // this frame's polling (a mount applied, a load finished) reaches every
     // panel before any of them draws.
@@ -280,7 +283,7 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
                     [](const PanelIntent& intent) { return !std::holds_alternative<PumpWorld>(intent); })) {
         shell.request_repaint();
     }
-    apply_panel_intents(app, std::move(asked));
+    apply_panel_intents(app, window, std::move(asked));
     // What happened in this frame reaches the panels before the next draws.
     panels.deliver(app.events.take(), app);
     GameScreenPanel* game_screen = panels.find<GameScreenPanel>();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "frame_loop/frame_loop.h"
 #include "canvas/window_input.h"
 #include "dock/dock_rules.h"
@@ -33,14 +34,14 @@ void show_loot_roll(App& app) {
     if (choice) apply_loot_roll_choice(app, *choice);
 }
 
-void show_addon_settings(App& app) {
+void show_addon_settings(App& app, WindowState& window) {
     const lua::SettingsCategoryList categories = lua::list_settings_categories(*app.world);
     pump_vm(app);
     bool open = true;
     ImGui::Begin(kAddonSettingsTitle, &open, ImGuiWindowFlags_NoSavedSettings);
     addon_settings_body(app, categories);
     ImGui::End();
-    app.addon_settings_open = open;
+    window.addon_settings_open = open;
 }
 
 }  // namespace
@@ -116,7 +117,7 @@ bool crash_dialog_shows(const App& app) {
            !app.problem_report.screenshot_requested_at.has_value();
 }
 
-void apply_crash_dialog_answer(App& app, CrashDialogAnswer answer) {
+void apply_crash_dialog_answer(App& app, WindowState& window, CrashDialogAnswer answer) {
     const std::filesystem::path folder = app.data_dir / "crash";
     if (auto marked = mark_crash_files_handled(folder); !marked) {
         push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
@@ -133,8 +134,7 @@ void apply_crash_dialog_answer(App& app, CrashDialogAnswer answer) {
         const std::string text = read_text_file(crash_file).value_or(std::string());
         app.prefs.activity = SidePanelTab::Agent;
         app.prefs.side_panel_open = true;
-        app.agent_message_box.text = crash_fix_message(redact_report_text(text, collect_redactions(app)));
-        app.agent_message_box.focus_requested = true;
+        window.agent_message_box.replace(crash_fix_message(redact_report_text(text, collect_redactions(app))));
     }
 }
 
@@ -170,21 +170,24 @@ void show_close_write_error(const App& app) {
 }
 
 void show_frame_windows(App& app, const PanelRegistry& panels, PanelIntents& intents, WindowShell& shell) {
+    WindowState& window = panels.window();
     follow_problem_report_screenshot(app, panels, shell);
     if (app.loot_rolls.active_loot_roll) show_loot_roll(app);
-    if (app.addon_settings_open) show_addon_settings(app);
+    if (window.addon_settings_open) show_addon_settings(app, window);
     if (crash_dialog_shows(app)) {
-        if (auto answer = crash_dialog(app, *app.found_at_start.last_crash)) apply_crash_dialog_answer(app, *answer);
+        if (auto answer = crash_dialog(app, *app.found_at_start.last_crash)) {
+            apply_crash_dialog_answer(app, window, *answer);
+        }
     }
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     for (Panel* panel : panels.in_place(PanelPlace::Floating)) {
-        PanelContext context{app, app.world.get(), intents, {{0.0f, 0.0f}, {display.x, display.y}}};
+        PanelContext context{app, window, app.world.get(), intents, {{0.0f, 0.0f}, {display.x, display.y}}};
         panel->draw(context);
     }
     // The patch report's worker answers between frames: an idle window
     // looks again soon so its result shows without input.
     if (const PatchReportPanel* report = panels.find<PatchReportPanel>();
-        report && report->running() && app.patch_report_open) {
+        report && report->running() && window.patch_report_open) {
         shell.request_repaint_after(0.1);
     }
 }

@@ -18,6 +18,7 @@ struct LootRollChoice;
 class PanelIntents;
 class PanelRegistry;
 class WindowShell;
+class WindowState;
 
 namespace lua {
 struct SettingsCategoryList;
@@ -51,7 +52,7 @@ bool crash_dialog_shows(const App& app);
 // marked handled and the App forgets the crash. Report opens a problem
 // report around the crash file; AskAgent hands the crash file, redacted, to
 // the coding agent in the Agent panel.
-void apply_crash_dialog_answer(App& app, CrashDialogAnswer answer);
+void apply_crash_dialog_answer(App& app, WindowState& window, CrashDialogAnswer answer);
 
 // The crash dialog: shows the crash file's headline and answers once the
 // user picks.

@@ -17,8 +17,7 @@ constexpr double kAgentCadence = 0.1;
 
 }  // namespace
 
-void apply_package_job_results(App& app, WindowShell& shell) {
-    PackageTabState& tab = *app.package;
+void apply_package_job_results(App& app, PackageTabState& tab, WindowShell& shell) {
     // The Release tab takes the check's rows as they come; without input
     // the frame still comes back for them.
     if (check_is_running(tab)) shell.request_repaint_after(kFetchCadence);
@@ -59,7 +58,7 @@ void apply_package_job_results(App& app, WindowShell& shell) {
         return;
     }
     tab.fetched_externals = fetched;
-    run_package_job(app, std::move(fetched));
+    run_package_job(app, tab, std::move(fetched));
 }
 
 void poll_agent_jobs(App& app, WindowShell& shell) {

@@ -6,10 +6,11 @@
 namespace skv {
 
 struct App;
+struct PackageTabState;
 class WindowShell;
 
 // The packaging and externals jobs' results.
-void apply_package_job_results(App& app, WindowShell& shell);
+void apply_package_job_results(App& app, PackageTabState& tab, WindowShell& shell);
 
 // The agent runtime's workers (agent detection, running sessions).
 void poll_agent_jobs(App& app, WindowShell& shell);

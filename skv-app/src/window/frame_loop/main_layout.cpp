@@ -40,11 +40,12 @@ bool any_pointer_button_down() {
 
 // The contents of a place that holds one panel; an empty place shows only
 // its fill.
-PanelContents contents_of(App& app, Panel* panel, PanelIntents& intents, const LayoutResult* shown_layout) {
-    return [&app, panel, &intents, shown_layout](const PanelRect& area) {
+PanelContents contents_of(App& app, const WindowState& window, Panel* panel, PanelIntents& intents,
+                          const LayoutResult* shown_layout) {
+    return [&app, &window, panel, &intents, shown_layout](const PanelRect& area) {
         if (panel == nullptr) return;
         ModelLiveWorld live(app);
-        PanelContext context{app, app.world.get(), intents, area, &live, shown_layout};
+        PanelContext context{app, window, app.world.get(), intents, area, &live, shown_layout};
         panel->draw(context);
     };
 }
@@ -64,8 +65,8 @@ void draw_in_pane(const char* id, const PanelRect& pane, const PanelContents& co
 // settings choose.
 PanelContents center_view(App& app, const PanelRegistry& panels, PanelIntents& intents, const LayoutResult* shown) {
     return [&app, &panels, &intents, shown](const PanelRect& area) {
-        const PanelContents game = contents_of(app, panels.only_in(PanelPlace::Center), intents, shown);
-        const PanelContents code = contents_of(app, panels.only_in(PanelPlace::CodeView), intents, shown);
+        const PanelContents game = contents_of(app, panels.window(), panels.only_in(PanelPlace::Center), intents, shown);
+        const PanelContents code = contents_of(app, panels.window(), panels.only_in(PanelPlace::CodeView), intents, shown);
         switch (app.prefs.center_view) {
         case CenterView::GameUi: game(area); return;
         case CenterView::Code: code(area); return;
@@ -106,12 +107,12 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
     PanelLayout layout({{0.0f, 0.0f}, display});
     if (!prefs.setup_complete) {
         layout.add_central_panel(kSetupWizardPanel, {kCentralFill},
-                                 contents_of(app, panels.only_in(PanelPlace::Wizard), intents, shown));
+                                 contents_of(app, panels.window(), panels.only_in(PanelPlace::Wizard), intents, shown));
         return;
     }
 
-    layout.add_side_panel(kTopBar, contents_of(app, panels.only_in(PanelPlace::TopBar), intents, shown));
-    layout.add_side_panel(kStatusBar, contents_of(app, panels.only_in(PanelPlace::StatusBar), intents, shown));
+    layout.add_side_panel(kTopBar, contents_of(app, panels.window(), panels.only_in(PanelPlace::TopBar), intents, shown));
+    layout.add_side_panel(kStatusBar, contents_of(app, panels.window(), panels.only_in(PanelPlace::StatusBar), intents, shown));
     if (prefs.bottom_dock_open) {
         // The frame inspector left the dock for a window of its own, so a
         // stored choice of it shows the dev log instead.
@@ -122,7 +123,7 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
                                 : kMinDockHeight;
         const PanelRect rect = layout.add_side_panel(dock, [&](const PanelRect& area) {
             ModelLiveWorld live(app);
-            PanelContext context{app, app.world.get(), intents, area, &live, shown};
+            PanelContext context{app, panels.window(), app.world.get(), intents, area, &live, shown};
             dock::show_bottom_dock(context, panels);
         });
         // A drag in progress keeps the stored height; it is taken once the
@@ -135,7 +136,7 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
     layout.add_side_panel(kActivityBar, [&](const PanelRect& area) { shell::activity_bar(app, panels, intents, area); });
     if (prefs.side_panel_open) layout.add_side_panel(kSidePanelStrip, [&](const PanelRect& area) { shell::side_panel(app, app.world.get(), panels, intents, area); });
     if (prefs.inspector_open)
-        layout.add_side_panel(kInspector, contents_of(app, panels.only_in(PanelPlace::Inspector), intents, shown));
+        layout.add_side_panel(kInspector, contents_of(app, panels.window(), panels.only_in(PanelPlace::Inspector), intents, shown));
     layout.add_central_panel(kCentralPanel, {kCentralFill}, center_view(app, panels, intents, shown));
 }
 

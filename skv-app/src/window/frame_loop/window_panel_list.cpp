@@ -48,6 +48,7 @@ SKV_WINDOW_PANELS(SKV_DECLARE_PANEL)
 
 PanelRegistry make_window_panels(App& app) {
     PanelRegistry panels;
+    panels.window().attach(app);
 #define SKV_ADD_PANEL(name) panels.add(make_##name##_panel(app));
     SKV_WINDOW_PANELS(SKV_ADD_PANEL)
 #undef SKV_ADD_PANEL
@@ -59,9 +60,9 @@ namespace {
 template <class>
 inline constexpr bool kUnhandledIntent = false;
 
-void apply(App& app, PanelIntent& intent) {
+void apply(App& app, WindowState& window, PanelIntent& intent) {
     std::visit(
-        [&app](auto& request) {
+        [&app, &window](auto& request) {
             using Request = std::decay_t<decltype(request)>;
             if constexpr (std::is_same_v<Request, ShowSideTab>) {
                 app.prefs.activity = request.tab;
@@ -72,12 +73,12 @@ void apply(App& app, PanelIntent& intent) {
                 app.prefs.active_bottom_tab = request.tab;
                 app.prefs.bottom_dock_open = true;
             } else if constexpr (std::is_same_v<Request, SelectFrame>) {
-                select_frame(app, request.name);
+                select_frame(app, window, request.name);
             } else if constexpr (std::is_same_v<Request, OpenWorkspaceDialog>) {
                 // The dialog's panel learns of it before the next frame draws.
                 app.events.record(WorkspaceDialogAsked{request.mode, std::move(request.folder)});
             } else if constexpr (std::is_same_v<Request, OpenPatchReport>) {
-                app.patch_report_open = true;
+                window.patch_report_open = true;
             } else if constexpr (std::is_same_v<Request, RequestReload>) {
                 if (app.world) request_reload(app, std::move(request.reason));
             } else if constexpr (std::is_same_v<Request, LogLine>) {
@@ -86,6 +87,8 @@ void apply(App& app, PanelIntent& intent) {
                 if (request.edit) request.edit(app.prefs);
             } else if constexpr (std::is_same_v<Request, ModelCommand>) {
                 if (request.run) request.run(app);
+            } else if constexpr (std::is_same_v<Request, WindowCommand>) {
+                if (request.run) request.run(app, window);
             } else if constexpr (std::is_same_v<Request, OpenWorkspace>) {
                 open_workspace(app, request.path, request.watch, request.seed);
             } else if constexpr (std::is_same_v<Request, TellPanels>) {
@@ -103,8 +106,8 @@ void apply(App& app, PanelIntent& intent) {
 
 }  // namespace
 
-void apply_panel_intents(App& app, std::vector<PanelIntent> intents) {
-    for (PanelIntent& intent : intents) apply(app, intent);
+void apply_panel_intents(App& app, WindowState& window, std::vector<PanelIntent> intents) {
+    for (PanelIntent& intent : intents) apply(app, window, intent);
 }
 
 }  // namespace skv

@@ -13,6 +13,6 @@ namespace skv {
 PanelRegistry make_window_panels(App& app);
 
 // Applies the intents in the order they were recorded.
-void apply_panel_intents(App& app, std::vector<PanelIntent> intents);
+void apply_panel_intents(App& app, WindowState& window, std::vector<PanelIntent> intents);
 
 }  // namespace skv

@@ -27,6 +27,7 @@
 #include "platform/window_library.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
 #include "frame_loop/frame_loop.h"
 #include "frame_loop/window_startup.h"
@@ -378,7 +379,7 @@ Result<void, std::string> run_window() {
             // Unsaved tabs ask first; closing then writes the SavedVariables,
             // as logging out does; a failed write keeps the window open once
             // to say so.
-            EditorState& editor = app->editor;
+            EditorState& editor = panels.window().editor;
             if (!editor.window_close_confirmed && any_unsaved_tab(editor)) {
                 editor.window_close_asked = true;
             } else if (write_saved_variables_for_close(*app)) {
@@ -402,7 +403,7 @@ Result<void, std::string> run_window() {
         shell.begin_frame();
         update(*app, panels, shell);
         ImGui::Render();
-        if (app->editor.window_close_confirmed) glfwSetWindowShouldClose(window, GLFW_TRUE);
+        if (panels.window().editor.window_close_confirmed) glfwSetWindowShouldClose(window, GLFW_TRUE);
         const bool settled = !app->install.mount_job && !app->load->job;
         settled_frames = settled ? settled_frames + 1 : 0;
         // An idle window would otherwise wait for input that never comes.

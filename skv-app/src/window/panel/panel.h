@@ -21,6 +21,7 @@
 namespace skv {
 
 struct App;
+class WindowState;
 struct EngineWorldState;
 class FrameLayoutDag;
 struct LayoutResult;
@@ -93,6 +94,8 @@ public:
 // changed, and the area it draws in.
 struct PanelContext {
     const App& model;
+    // What is open on the window's screen.
+    const WindowState& window;
     lua::World* world = nullptr;
     PanelIntents& intents;
     PanelRect area;

@@ -20,6 +20,7 @@ namespace skv {
 
 struct App;
 struct UserPrefs;
+class WindowState;
 
 // Navigation.
 struct ShowSideTab {
@@ -66,6 +67,11 @@ struct EditPrefs {
 struct ModelCommand {
     std::function<void(App&)> run;
 };
+// A change of what the window shows (its open windows, the code view's
+// tabs, the Package tab's jobs), with the model beside it.
+struct WindowCommand {
+    std::function<void(App&, WindowState&)> run;
+};
 
 // What a panel's own call into the world queued (printed lines, errors)
 // reaches the model. Asked every frame by panels that read the world while
@@ -78,7 +84,8 @@ struct Redraw {};
 
 using PanelIntent =
     std::variant<ShowSideTab, CloseSidePanel, ShowDockTab, SelectFrame, OpenWorkspaceDialog, OpenPatchReport,
-                 RequestReload, LogLine, EditPrefs, ModelCommand, OpenWorkspace, TellPanels, PumpWorld, Redraw>;
+                 RequestReload, LogLine, EditPrefs, ModelCommand, WindowCommand, OpenWorkspace, TellPanels, PumpWorld,
+                 Redraw>;
 
 class PanelIntents {
 public:
@@ -96,6 +103,7 @@ public:
     void log(DevLogCategory category, std::string text) { add(LogLine{std::move(category), std::move(text)}); }
     void edit_prefs(std::function<void(UserPrefs&)> edit) { add(EditPrefs{std::move(edit)}); }
     void command(std::function<void(App&)> run) { add(ModelCommand{std::move(run)}); }
+    void window_command(std::function<void(App&, WindowState&)> run) { add(WindowCommand{std::move(run)}); }
     void open_workspace(std::string path, bool watch, bool seed) { add(OpenWorkspace{std::move(path), watch, seed}); }
     void tell_panels(AppEvent event) { add(TellPanels{std::move(event)}); }
     void pump_world() { add(PumpWorld{}); }

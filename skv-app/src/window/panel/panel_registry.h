@@ -9,6 +9,7 @@
 
 #include "skv/app/model/app_events.h"
 #include "panel/panel.h"
+#include "panel/window_state.h"
 
 namespace skv {
 
@@ -38,11 +39,17 @@ public:
         return nullptr;
     }
 
+    // What is open on the window's screen, for as long as the panels live.
+    WindowState& window() const { return *window_; }
+
     // Hands each event to every panel, in order.
     void deliver(const std::vector<AppEvent>& events, const App& model) const;
 
 private:
     std::vector<std::unique_ptr<Panel>> panels_;
+    // Apart from the registry, so that it stays where the App's link to it
+    // points when the registry moves.
+    std::unique_ptr<WindowState> window_ = std::make_unique<WindowState>();
 };
 
 }  // namespace skv

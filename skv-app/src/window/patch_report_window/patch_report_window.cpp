@@ -9,6 +9,7 @@
 #include "common/cli_support.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/patch_report/patch_report_writers.h"
 #include "skv/app/report/report_helpers.h"
@@ -258,7 +259,7 @@ void PatchReportPanel::draw(PanelContext& context) {
     poll();
     shown_.clear();
     const App& model = context.model;
-    if (!model.patch_report_open) return;
+    if (!context.window.patch_report_open) return;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowSize(ImVec2(std::clamp(display.x - 64, 240.0f, 620.0f), 520), ImGuiCond_FirstUseEver);
     bool open = true;
@@ -307,7 +308,7 @@ void PatchReportPanel::draw(PanelContext& context) {
         if (export_markdown || export_json) export_report(model.data_dir, export_json);
     }
     ImGui::End();
-    if (!open) context.intents.command([](App& app) { app.patch_report_open = false; });
+    if (!open) context.intents.window_command([](App&, WindowState& window) { window.patch_report_open = false; });
 }
 
 std::unique_ptr<Panel> make_patch_report_window_panel(App&) { return std::make_unique<PatchReportPanel>(); }

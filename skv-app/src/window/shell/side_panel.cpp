@@ -129,7 +129,7 @@ void side_panel(const App& app, lua::World* world, const PanelRegistry& panels, 
     if (section_heading(title, kCloseIcon, "Close the side panel")) intents.close_side_panel();
     if (panel == nullptr) return;
 
-    PanelContext context{app, world, intents, area, nullptr, shown_layout_of(panels)};
+    PanelContext context{app, panels.window(), world, intents, area, nullptr, shown_layout_of(panels)};
     if (panel->look().scrolls_itself) {
         panel->draw(context);
         return;

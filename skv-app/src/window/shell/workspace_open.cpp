@@ -6,6 +6,7 @@
 #include "shell/workspace_check.h"
 #include "shell/workspace_dialog_parts.h"
 #include "skv/app/editor/editor_files.h"
+#include "panel/window_state.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/settings/data_folder.h"
@@ -100,7 +101,9 @@ bool create_new_addon(WorkspaceDialog& dialog, const App& app, PanelIntents& int
             dialog.new_addon_name.clear();
             intents.open_workspace(folder_text, true, false);
             // After the workspace opens, so the tab's title is relative to it.
-            intents.command([core = folder / "Core.lua"](App& model) { open_file_in_editor(model, core); });
+            intents.window_command([core = folder / "Core.lua"](App& model, WindowState& window) {
+                open_file_in_editor(model, window.editor, core);
+            });
             return true;
         }
     }

@@ -15,6 +15,7 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/update_host.h"
 #include "panel/panel.h"
+#include "panel/window_state.h"
 #include "theme/dialog_frames.h"
 #include "update_notices/update_pieces.h"
 
@@ -141,11 +142,6 @@ std::optional<UpdateDialogAction> update_dialog_body(const UpdateDialogContent& 
     return chosen;
 }
 
-std::size_t unsaved_tab_count(const App& app) {
-    return static_cast<std::size_t>(std::count_if(app.editor.tabs.begin(), app.editor.tabs.end(),
-                                                  [](const EditorTab& tab) { return tab_is_unsaved(tab); }));
-}
-
 class UpdateDialogsPanel final : public Panel {
 public:
     UpdateDialogsPanel() { look_.place = PanelPlace::Floating; }
@@ -163,7 +159,7 @@ public:
             themed_label({FontFamily::PlexSansSemibold, 13}, palette::kText, kSaveBeforeUpdateTitle);
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 380);
             themed_label({FontFamily::Proportional, 12}, palette::kMutedText,
-                         unsaved_files_line(unsaved_tab_count(context.model)), true);
+                         unsaved_files_line(unsaved_tab_count(context.window.editor)), true);
             ImGui::PopTextWrapPos();
             shell::vertical_space(8);
             const std::vector<UpdateButton<SaveChoice>> buttons = {

@@ -24,17 +24,17 @@ Result<std::string, std::string> read_editor_file(const std::filesystem::path& p
 // Makes the file the current tab, opening it when no tab holds it; a file
 // that cannot be opened is logged. Shows the code view when only the game
 // screen shows.
-void open_file_in_editor(App& app, const std::filesystem::path& path);
+void open_file_in_editor(App& app, EditorState& state, const std::filesystem::path& path);
 
 // Opens a file and, with a line, asks the code view to show that line.
 // Answers whether the current tab now shows the file, and if so whether it
 // holds unsaved edits.
-std::optional<bool> show_file_line_in_code_view(App& app, const std::filesystem::path& path,
+std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, const std::filesystem::path& path,
                                                 std::optional<std::uint64_t> line);
 
 // Writes the current tab's buffer to its file, byte for byte, and asks for
 // one hot reload. Answers whether it was written.
-bool save_current_tab(App& app);
+bool save_current_tab(App& app, EditorState& state);
 
 // Closes the tab, or asks the unsaved-changes question first.
 void request_close_tab(EditorState& state, std::size_t index);

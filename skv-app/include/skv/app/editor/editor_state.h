@@ -55,8 +55,9 @@ struct EditorState {
     bool window_close_confirmed = false;
 };
 
-// Whether any tab holds unsaved edits.
+// Whether any tab holds unsaved edits, and how many do.
 bool any_unsaved_tab(const EditorState& state);
+std::size_t unsaved_tab_count(const EditorState& state);
 
 // The current tab, when the index names one.
 EditorTab* current_editor_tab(EditorState& state);

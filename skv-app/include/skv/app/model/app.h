@@ -19,7 +19,6 @@
 #include "skv/app/companion/companion_import.h"
 #include "skv/app/companion/companion_install.h"
 #include "skv/app/devlog/devlog.h"
-#include "skv/app/editor/editor_state.h"
 #include "skv/app/model/app_events.h"
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/model/addon_message_queue.h"
@@ -47,8 +46,7 @@ struct AddonRegistry;
 struct AssetRoots;
 struct AgentState;
 struct AppLoadState;
-struct PackageTabState;
-struct ToolListenerState;
+class WindowLink;
 class CachedInstallFiles;
 struct CascStorage;
 struct EngineWorldState;
@@ -79,12 +77,6 @@ struct FakePlayerInboxEntry {
     std::string reply;
 };
 
-// The agent panel's message box as others fill it: its text, and a request
-// that its next drawing focus it with the cursor at the end.
-struct AgentMessageBox {
-    std::string text;
-    bool focus_requested = false;
-};
 
 // A file the code view wrote itself, and when: the watcher's report of that
 // write is not a change from outside.
@@ -249,13 +241,6 @@ struct App {
     // install; none until the window gives it a way to upload them.
     std::unique_ptr<TextureLibrary> textures;
 
-    // The frame inspector (shown while `prefs.inspector_open`) and the
-    // visual frame picker.
-    std::string selected_frame = "UIParent";
-    bool frame_picker = false;
-    // The AddOn Settings window, the stand-in for the game's settings panel.
-    bool addon_settings_open = false;
-
     // The code view's own recent writes, which the code view adds as it
     // saves and the frame loop prunes.
     std::vector<OwnSave> recent_own_saves;
@@ -266,18 +251,13 @@ struct App {
     // below).
     ProblemReport problem_report;
 
-    // The side tabs' state: the last test run in the window (none before the
-    // first run) and whether the patch impact report window is shown. None of
-    // it is saved.
+    // The last test run in the window (none before the first run); never
+    // saved.
     std::optional<TestRunState> test_run;
-    bool patch_report_open = false;
 
     // The agent panel's state, with its workers and the secret store of
     // the providers' keys.
     std::unique_ptr<AgentState> agent;
-    AgentMessageBox agent_message_box;
-    // The Package tab's state and its externals fetch.
-    std::unique_ptr<PackageTabState> package;
 
     StartFindings found_at_start;
     // The self-updater: its settings, checks, download and hand-over.
@@ -290,15 +270,10 @@ struct App {
     std::optional<double> last_frame_time;
     RunMode run_mode;
 
-    // The code view's open files.
-    EditorState editor;
     // The Scenarios tab's one copy of the world in memory, as its JSON text.
     std::optional<std::string> world_snapshot;
-    // The window's tool listener and the agents' requests it brought that
-    // wait for a later frame; none until an agent session opens it. Only
-    // the window's code that makes it knows its parts, so it comes with the
-    // function that ends it.
-    std::unique_ptr<ToolListenerState, void (*)(ToolListenerState*)> tool_listener{nullptr, nullptr};
+    // The window showing this App, while one does; none in a headless run.
+    WindowLink* window = nullptr;
     // The encounter recorded in the real game that the Combat sub-tab
     // replays, and the index of its next step; never saved.
     RecordingStatus recorded_timeline = empty_recording_status();
@@ -319,9 +294,6 @@ AssetRoots asset_roots_of(const App& app);
 // when the Lua world can't show it.
 void show_chat_notice_string(App& app, std::string text, std::array<std::uint8_t, 4> color);
 
-// Shows the frame in the inspector; a name the frame store lacks changes
-// nothing.
-void select_frame(App& app, const std::string& name);
 
 // Moves what the Lua world queued (diagnostics, printed lines, Edit Mode
 // changes, requests raised from Lua, addon messages) and what the load

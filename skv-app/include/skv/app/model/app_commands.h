@@ -21,6 +21,7 @@
 namespace skv {
 
 struct AddonEntry;
+struct EditorState;
 enum class LoadPoll : std::uint8_t;
 
 // Whether the headless application runs its first load before it returns.
@@ -161,7 +162,7 @@ void choose_workspace_folder(App& app, std::string folder);
 
 // Asks the code view to show a line of its current tab, showing the code
 // view when only the game screen shows.
-void go_to_line_in_current_tab(App& app, std::uint64_t line);
+void go_to_line_in_current_tab(App& app, EditorState& documents, std::uint64_t line);
 
 // Makes the folder the workspace: rescans, restarts the watcher, mounts
 // again when the install changed and requests a reload; seeding copies the

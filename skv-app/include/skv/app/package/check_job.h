@@ -94,7 +94,7 @@ struct PackageCheckJob {
 // starts the worker, replacing the earlier job. A failure before any child
 // runs (staging, no client to check, no program path, an earlier worker
 // still stopping) goes to the tab's check error line and starts nothing.
-void start_package_check(App& app);
+void start_package_check(App& app, PackageTabState& tab);
 
 // Takes every message waiting on the channel; true when the check's end was
 // taken in this call, which builds the summary and writes the check record.
@@ -103,7 +103,7 @@ bool poll_check_job(PackageCheckJob& job);
 // The Release tab's poll, once a frame while it shows a job: takes what the
 // worker sent and logs the check's end, once, in the frame that takes it.
 // While another tab shows, the messages wait in the channel.
-void poll_package_check(App& app);
+void poll_package_check(App& app, PackageTabState& tab);
 
 // A check runs from the Check button until its end is taken.
 bool check_is_running(const PackageTabState& tab);

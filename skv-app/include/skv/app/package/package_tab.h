@@ -74,12 +74,12 @@ struct PackageTabState {
 // Called by the tab each frame: when the folder isn't the one the state was
 // read for, drops the state (its jobs with it) but the loadout choice, and
 // reads git and the `.pkgmeta` for the new folder.
-void follow_workspace_addon(App& app, const std::filesystem::path& addon_folder);
+void follow_workspace_addon(App& app, PackageTabState& tab, const std::filesystem::path& addon_folder);
 
 // Reads git and the `.pkgmeta` into the state. A tagged commit gives the
 // version and the release type its tag implies; an untagged one its describe
 // text and alpha; without git the typed version and the chosen type stay.
-void refresh_package_inputs(App& app, const std::filesystem::path& addon_folder);
+void refresh_package_inputs(App& app, PackageTabState& tab, const std::filesystem::path& addon_folder);
 
 // The folder the addon's zips go to: its entry in the settings, else
 // `exports` in the data folder.
@@ -88,23 +88,26 @@ std::filesystem::path package_out_dir(const App& app, const std::filesystem::pat
 // The Add a .pkgmeta button: writes the scaffold (package-as the addon,
 // ignoring skv_tests) only where no file of that name exists, then reads
 // the inputs again.
-void write_pkgmeta_scaffold(App& app, const std::filesystem::path& addon_folder, const std::string& addon);
+void write_pkgmeta_scaffold(App& app, PackageTabState& tab, const std::filesystem::path& addon_folder,
+                           const std::string& addon);
 
 // The Package button: fetches the externals the addon's folder lacks on a
 // worker (the frame loop then packages with them), or packages at once.
-void start_package(App& app);
+void start_package(App& app, PackageTabState& tab);
 
 // Packages the workspace addon on this thread with the fetched externals
 // and logs the outcome; without a workspace addon it does nothing.
-void run_package_job(App& app, std::vector<FetchedExternal> fetched);
+void run_package_job(App& app, PackageTabState& tab, std::vector<FetchedExternal> fetched);
 
 // The fetched externals the addon's folder has no copy of, in fetch order;
 // only paths that stay inside the folder, the ones the copy may write.
-std::vector<std::string> externals_missing_in_workspace(const App& app, const std::filesystem::path& addon_folder);
+std::vector<std::string> externals_missing_in_workspace(const PackageTabState& tab,
+                                                       const std::filesystem::path& addon_folder);
 
 // The copy offer's button: copies those externals into the addon's folder,
 // never over an existing entry; a path that would leave the folder is
 // refused with a dev-log line.
-void copy_fetched_into_workspace(App& app, const std::filesystem::path& addon_folder, const std::string& addon);
+void copy_fetched_into_workspace(App& app, PackageTabState& tab, const std::filesystem::path& addon_folder,
+                                 const std::string& addon);
 
 }  // namespace skv

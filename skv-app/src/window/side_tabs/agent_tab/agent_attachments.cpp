@@ -107,10 +107,11 @@ std::string context_item_label(const ContextItem& item) {
     return item.text;
 }
 
-std::vector<ContextItem> collect_context_items(const App& app, const std::set<std::string>& used) {
+std::vector<ContextItem> collect_context_items(const App& app, const std::string& selected_frame,
+                                               const std::set<std::string>& used) {
     std::vector<ContextItem> items;
-    if (app.prefs.inspector_open && app.frames.find(app.selected_frame))
-        items.push_back(ContextItem{ContextItem::Kind::Frame, app.selected_frame, std::nullopt});
+    if (app.prefs.inspector_open && app.frames.find(selected_frame))
+        items.push_back(ContextItem{ContextItem::Kind::Frame, selected_frame, std::nullopt});
     std::erase_if(items, [&](const ContextItem& item) { return used.contains(context_item_identity(item)); });
     return items;
 }
@@ -132,10 +133,11 @@ std::optional<std::pair<std::string, std::string>> frame_for_message(const App& 
                           std::string(unicode::trim_end(describe_frame_for_agent(*record, solved, texture, children))));
 }
 
-GatheredAttachments gather_attachments(const App& app, lua::World* world, const LayoutResult* layout,
-                                       const std::string& message, const std::set<std::string>& used) {
+GatheredAttachments gather_attachments(const App& app, const std::string& selected_frame, lua::World* world,
+                                       const LayoutResult* layout, const std::string& message,
+                                       const std::set<std::string>& used) {
     GatheredAttachments gathered;
-    for (const ContextItem& item : collect_context_items(app, used)) {
+    for (const ContextItem& item : collect_context_items(app, selected_frame, used)) {
         if (item.kind != ContextItem::Kind::Frame) continue;
         auto frame = frame_for_message(app, layout, item.text);
         if (!frame) continue;

@@ -38,7 +38,8 @@ std::string context_item_identity(const ContextItem& item);
 std::string context_item_label(const ContextItem& item);
 
 // The items for the next message, less those sent or left out already.
-std::vector<ContextItem> collect_context_items(const App& app, const std::set<std::string>& used);
+std::vector<ContextItem> collect_context_items(const App& app, const std::string& selected_frame,
+                                               const std::set<std::string>& used);
 
 // The frame's name and its description for the agent; none when the frame
 // store has no frame of exactly that name.
@@ -52,7 +53,8 @@ struct GatheredAttachments {
     // The identities of the items that gave an attachment.
     std::vector<std::string> sent_items;
 };
-GatheredAttachments gather_attachments(const App& app, lua::World* world, const LayoutResult* layout,
-                                       const std::string& message, const std::set<std::string>& used);
+GatheredAttachments gather_attachments(const App& app, const std::string& selected_frame, lua::World* world,
+                                       const LayoutResult* layout, const std::string& message,
+                                       const std::set<std::string>& used);
 
 }  // namespace skv::agent_panel

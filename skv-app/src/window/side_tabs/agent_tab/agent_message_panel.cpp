@@ -16,6 +16,7 @@
 #include "skv/app/agent/agent_file_rules.h"
 #include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
@@ -209,8 +210,9 @@ std::string_view item_icon(ContextItem::Kind kind) {
 }
 
 // A chip per item; a click leaves the item out of the next message.
-void context_chips(MessagePanelState& box, const App& app, std::string_view short_name) {
-    const std::vector<ContextItem> items = collect_context_items(app, *box.used_items);
+void context_chips(MessagePanelState& box, const App& app, const std::string& selected_frame,
+                   std::string_view short_name) {
+    const std::vector<ContextItem> items = collect_context_items(app, selected_frame, *box.used_items);
     if (items.empty()) return;
     const ButtonStyle style = chip_style();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));
@@ -454,17 +456,17 @@ std::string_view mode_explanation(AgentMode mode) {
     return "";
 }
 
-MessagePanelRequests agent_chat_view(MessagePanelState& box, const App& app, bool turn_running,
-                                     std::string_view short_name) {
+MessagePanelRequests agent_chat_view(MessagePanelState& box, const App& app, const WindowState& window,
+                                     bool turn_running, std::string_view short_name) {
     MessagePanelRequests requests;
     if (!app.agent->edits.empty()) {
         std::optional<EditAction> action =
             edits_under_review(*app.agent, box.expanded_edit, box.asking_undo, box.diffs, short_name);
         requests.edit_action = review_edit_action(box, *app.agent, std::move(action));
     }
-    context_chips(box, app, short_name);
-    const bool focus = app.agent_message_box.focus_requested;
-    follow_app_text(box, app.agent_message_box.text, focus);
+    context_chips(box, app, window.selected_frame, short_name);
+    const bool focus = window.agent_message_box.focus_requested;
+    follow_app_text(box, window.agent_message_box.text, focus);
     requests.focus_taken = focus;
 
     const Completion completion = mention_completion(box, app);

@@ -20,6 +20,7 @@
 
 namespace skv {
 struct App;
+class WindowState;
 }
 
 namespace skv::agent_panel {
@@ -102,7 +103,7 @@ std::optional<EditAction> review_edit_action(MessagePanelState& box, const Agent
 std::string_view mode_label(AgentMode mode);
 std::string_view mode_explanation(AgentMode mode);
 
-MessagePanelRequests agent_chat_view(MessagePanelState& box, const App& app, bool turn_running,
-                                     std::string_view short_name);
+MessagePanelRequests agent_chat_view(MessagePanelState& box, const App& app, const WindowState& window,
+                                     bool turn_running, std::string_view short_name);
 
 }  // namespace skv::agent_panel

@@ -5,6 +5,7 @@
 #include "platform/installer_process.h"
 #include "skv/app/model/app.h"
 #include "agent_requests/agent_requests.h"
+#include "panel/window_state.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -30,36 +31,34 @@ std::string tools_program() {
 
 }  // namespace
 
-bool send_agent_message(App& app, const std::string& message, const std::vector<Attachment>& attachments) {
+bool send_agent_message(App& app, WindowState& window, const std::string& message,
+                        const std::vector<Attachment>& attachments) {
     AgentState& agent = *app.agent;
     // The window's tools reach the agent through the listener, which opens
     // with the first session; without it the agent still chats.
     if (!agent.listener) {
-        if (auto opened = open_tool_listener(app); !opened) {
+        if (auto opened = open_tool_listener(app, window); !opened) {
             push_dev_log(app, kEngineLine, "The agent won't reach SKV's tools: " + opened.error());
         }
     }
     const ToolListenerAddress listener = agent.listener.value_or(ToolListenerAddress{});
     auto sent = start_agent_session(agent, message, attachments, session_workspace(app), tools_program(), listener);
     if (sent) return true;
-    app.agent_message_box.text = message;
+    window.agent_message_box.text = message;
     agent.transcript.push_back(TranscriptEntry::notice("Couldn't send: " + sent.error()));
     push_dev_log(app, kEngineLine, "Couldn't start " + agent_name(agent) + ": " + sent.error());
     return false;
 }
 
-void hand_text_to_agent(App& app, std::string text) {
+void hand_text_to_agent(App& app, WindowState& window, std::string text) {
     app.prefs.activity = SidePanelTab::Agent;
     app.prefs.side_panel_open = true;
     AgentState& agent = *app.agent;
     if (coding_agent_ready(agent) && !agent.turn_running) {
-        send_agent_message(app, text, {});
+        send_agent_message(app, window, text, {});
         return;
     }
-    AgentMessageBox& box = app.agent_message_box;
-    const std::string_view kept = unicode::trim_end(box.text);
-    box.text = kept.empty() ? std::move(text) : std::string(kept) + "\n\n" + text;
-    box.focus_requested = true;
+    window.agent_message_box.add(std::move(text));
 }
 
 std::string format_context_mention(const ContextMention& mention) {

@@ -22,6 +22,7 @@
 #include "skv/app/agent/agent_edit_review.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "panel/panel.h"
 #include "skv/app/settings/user_prefs.h"
 #include "theme/icons.h"
@@ -73,7 +74,7 @@ void undo_logged(App& app, std::size_t index, const std::string& short_name) {
     if (!undone) push_dev_log(app, kEngineLine, "Couldn't undo " + short_name + "'s change: " + undone.error());
 }
 
-void carry_out_edit(App& app, const EditAction& action, const AgentTabRequests& requests) {
+void carry_out_edit(App& app, WindowState& window, const EditAction& action, const AgentTabRequests& requests) {
     std::vector<AgentEdit>& edits = app.agent->edits;
     switch (action.kind) {
     case EditAction::Kind::Keep:
@@ -94,7 +95,7 @@ void carry_out_edit(App& app, const EditAction& action, const AgentTabRequests& 
         }
         break;
     case EditAction::Kind::Open:
-        show_file_line_in_code_view(app, action.path, requests.open_line);
+        show_file_line_in_code_view(app, window.editor, action.path, requests.open_line);
         break;
     case EditAction::Kind::ToggleDiff:
     case EditAction::Kind::UndoAnyway:
@@ -102,11 +103,11 @@ void carry_out_edit(App& app, const EditAction& action, const AgentTabRequests& 
     }
 }
 
-void carry_out(App& app, const AgentTabRequests& requests) {
+void carry_out(App& app, WindowState& window, const AgentTabRequests& requests) {
     AgentState& agent = *app.agent;
     const MessagePanelRequests& panel = requests.panel;
-    if (panel.text) app.agent_message_box.text = *panel.text;
-    if (panel.focus_taken) app.agent_message_box.focus_requested = false;
+    if (panel.text) window.agent_message_box.text = *panel.text;
+    if (panel.focus_taken) window.agent_message_box.focus_requested = false;
     if (panel.mode) {
         agent.mode = *panel.mode;
         // An edit allowed under the old mode must not go through under the new one.
@@ -119,7 +120,7 @@ void carry_out(App& app, const AgentTabRequests& requests) {
         if (panel.effort) set_agent_effort(agent, *panel.effort);
         app.prefs.agent_models = agent.model_picks;
     }
-    if (panel.edit_action) carry_out_edit(app, *panel.edit_action, requests);
+    if (panel.edit_action) carry_out_edit(app, window, *panel.edit_action, requests);
     for (const PromptAnswer& answer : requests.answers) {
         for (std::string& line : answer_permission_prompt(agent, answer.number, answer.choice))
             push_dev_log(app, kEngineLine, std::move(line));
@@ -135,11 +136,11 @@ void carry_out(App& app, const AgentTabRequests& requests) {
         start_new_chat(agent);
         requests.used_items->clear();
     }
-    if (panel.send && !unicode::trim(app.agent_message_box.text).empty()) {
-        const std::string message = std::exchange(app.agent_message_box.text, std::string());
+    if (panel.send && !unicode::trim(window.agent_message_box.text).empty()) {
+        const std::string message = std::exchange(window.agent_message_box.text, std::string());
         for (const std::string& failure : requests.gathered.failures)
             agent.transcript.push_back(TranscriptEntry::notice("Not sent with the message: " + failure));
-        if (send_agent_message(app, message, requests.gathered.attachments))
+        if (send_agent_message(app, window, message, requests.gathered.attachments))
             requests.used_items->insert(requests.gathered.sent_items.begin(), requests.gathered.sent_items.end());
     }
 }
@@ -185,7 +186,7 @@ public:
         ImGui::Separator();
         ImGui::PushStyleColor(ImGuiCol_ChildBg, palette::kPanel.packed());
         margined_area("##skv_agent_message_panel", 0, ImVec2(12, 8), [&] {
-            requests.panel = agent_panel::agent_chat_view(box_, app, running, short_name);
+            requests.panel = agent_panel::agent_chat_view(box_, app, context.window, running, short_name);
             bottom_height_ = std::max(20.0f, std::ceil(ImGui::GetCursorPosY() + 8));
         }, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
         ImGui::PopStyleColor();
@@ -194,9 +195,9 @@ public:
         requests.used_items = box_.used_items;
         const MessagePanelRequests& panel = requests.panel;
         if (panel.send && !running) {
-            const std::string message = panel.text.value_or(app.agent_message_box.text);
+            const std::string message = panel.text.value_or(context.window.agent_message_box.text);
             if (!unicode::trim(message).empty())
-                requests.gathered = agent_panel::gather_attachments(app, context.world, context.shown_layout, message,
+                requests.gathered = agent_panel::gather_attachments(app, context.window.selected_frame, context.world, context.shown_layout, message,
                                                                     *box_.used_items);
         }
         if (panel.edit_action && panel.edit_action->kind == EditAction::Kind::Open) {
@@ -208,7 +209,9 @@ public:
         }
         if (panel.model || panel.effort || panel.edit_action || panel.text || panel.focus_taken || panel.mode || panel.toggle_chat_list || panel.stop || panel.new_chat ||
             panel.send || !requests.answers.empty() || requests.chat) {
-            context.intents.command([requests = std::move(requests)](App& model) { carry_out(model, requests); });
+            context.intents.window_command([requests = std::move(requests)](App& model, WindowState& window) {
+                carry_out(model, window, requests);
+            });
         }
     }
 

@@ -13,6 +13,7 @@
 #include "shell/side_panel.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/editor/editor_files.h"
+#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
@@ -271,7 +272,7 @@ public:
             return;
         }
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
-        const EditorState& editor = app.editor;
+        const EditorState& editor = context.window.editor;
         std::optional<fs::path> to_open;
         std::optional<std::size_t> to_close;
 
@@ -389,15 +390,23 @@ public:
                                                      std::nullopt, std::string_view(line), selected, false);
                 ImGui::PopID();
                 if (row.clicked) {
-                    intents.command([line = entry.line](App& model) { go_to_line_in_current_tab(model, line); });
+                    intents.window_command([line = entry.line](App& model, WindowState& window) {
+                        go_to_line_in_current_tab(model, window.editor, line);
+                    });
                 }
             }
             ImGui::PopID();
         }
         ImGui::PopStyleVar();
 
-        if (to_open) intents.command([path = *to_open](App& model) { open_file_in_editor(model, path); });
-        if (to_close) intents.command([index = *to_close](App& model) { request_close_tab(model.editor, index); });
+        if (to_open) {
+            intents.window_command([path = *to_open](App& model, WindowState& window) {
+                open_file_in_editor(model, window.editor, path);
+            });
+        }
+        if (to_close) {
+            intents.window_command([index = *to_close](App&, WindowState& window) { request_close_tab(window.editor, index); });
+        }
     }
 
 private:

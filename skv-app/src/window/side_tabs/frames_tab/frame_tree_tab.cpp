@@ -14,6 +14,7 @@
 #include "skv/app/agent/acp.h"
 #include "canvas/frame_details_panel.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/frame_engine/frame_store.h"
@@ -37,7 +38,7 @@ struct RowActions {
     std::optional<std::string> to_agent;
 };
 
-void frame_tree_row(const App& app, const FrameRecord& frame, std::size_t depth, const std::string& agent_text,
+void frame_tree_row(const std::string& selected_frame, const FrameRecord& frame, std::size_t depth, const std::string& agent_text,
                     RowActions& actions) {
     ImGui::PushID(frame.name.c_str());
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -48,7 +49,7 @@ void frame_tree_row(const App& app, const FrameRecord& frame, std::size_t depth,
     const float centre_y = (min.y + max.y) / 2;
 
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    const bool selected = frame.name == app.selected_frame;
+    const bool selected = frame.name == selected_frame;
     if (selected) {
         painter->AddRectFilled(min, max, kSelectedFill.packed());
     } else if (hovered) {
@@ -181,7 +182,7 @@ void frame_tree_tab(FrameTreeState& state, PanelContext& context) {
                     ImGui::Dummy(ImVec2(1, kRowHeight));
                     continue;
                 }
-                frame_tree_row(app, *frame, row.depth, agent_text, actions);
+                frame_tree_row(context.window.selected_frame, *frame, row.depth, agent_text, actions);
             }
         }
     }

@@ -18,6 +18,7 @@
 #include "shell/workspace_dialog_parts.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app.h"
+#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/package/package_tab.h"
 #include "skv/app/report/report_helpers.h"
@@ -230,8 +231,8 @@ void pkgmeta_lines(const PackageTabState& tab, const AddonEntry& addon, PanelInt
         const Response add = styled_button(icons::kPlus, "Add a .pkgmeta", secondary_button_style(), 0);
         hover_text(add, "Writes the scaffold's .pkgmeta: package-as the folder's name, ignoring skv_tests");
         if (add.clicked) {
-            intents.command([folder = addon.folder, name = addon.name](App& app) {
-                write_pkgmeta_scaffold(app, folder, name);
+            intents.window_command([folder = addon.folder, name = addon.name](App& app, WindowState& window) {
+                write_pkgmeta_scaffold(app, window.package, folder, name);
             });
         }
     }
@@ -246,8 +247,8 @@ std::optional<std::size_t> loadout_segment(std::string_view loadout) {
 void check_button_row(const PackageTabState& tab, PanelIntents& intents) {
     if (check_is_running(tab)) {
         if (styled_button(kStopIcon, "Stop", secondary_button_style(), 0).clicked) {
-            intents.command([](App& app) {
-                if (app.package->check_job) app.package->check_job->stop.raise();
+            intents.window_command([](App&, WindowState& window) {
+                if (window.package.check_job) window.package.check_job->stop.raise();
             });
         }
         return;
@@ -257,7 +258,7 @@ void check_button_row(const PackageTabState& tab, PanelIntents& intents) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
         ImGui::SetTooltip("%s", enabled ? "Each client runs in a SKV process of its own" : "Package the addon first");
     }
-    if (check.clicked) intents.command(start_package_check);
+    if (check.clicked) intents.window_command([](App& app, WindowState& window) { start_package_check(app, window.package); });
 }
 
 void check_rows(const PackageCheckJob& job) {
@@ -312,8 +313,8 @@ void ReleasePanel::on_event(const AppEvent& event, const App&) {
 void ReleasePanel::draw(PanelContext& context) {
     const App& app = context.model;
     PanelIntents& intents = context.intents;
-    const PackageTabState& tab = *app.package;
-    if (tab.check_job) intents.command(poll_package_check);
+    const PackageTabState& tab = context.window.package;
+    if (tab.check_job) intents.window_command([](App& app, WindowState& window) { poll_package_check(app, window.package); });
 
     vertical_space(6);
     const AddonEntry* addon = app.load ? first_workspace_addon(app) : nullptr;
@@ -324,7 +325,9 @@ void ReleasePanel::draw(PanelContext& context) {
     const fs::path folder = addon->folder;
     if (tab.addon_folder.empty() || folder.compare(tab.addon_folder) != 0) {
         // What the tab shows belongs to another addon until this is applied.
-        intents.command([folder](App& model) { follow_workspace_addon(model, folder); });
+        intents.window_command([folder](App& model, WindowState& window) {
+            follow_workspace_addon(model, window.package, folder);
+        });
         return;
     }
 
@@ -336,12 +339,14 @@ void ReleasePanel::draw(PanelContext& context) {
     field_label("Version");
     version_edit_ = tab.version_text;
     if (themed_text_edit(version_edit_, "1.0.0").changed) {
-        intents.command([text = version_edit_](App& model) { model.package->version_text = text; });
+        intents.window_command([text = version_edit_](App&, WindowState& window) { window.package.version_text = text; });
     }
     note_line(git_note(tab.git_state));
     const Response again = styled_button(icons::kArrowClockwise, "Read again", quiet_look(22), 0);
     hover_text(again, "Reads git and the .pkgmeta again");
-    if (again.clicked) intents.command([folder](App& model) { refresh_package_inputs(model, folder); });
+    if (again.clicked) intents.window_command([folder](App& model, WindowState& window) {
+            refresh_package_inputs(model, window.package, folder);
+        });
 
     vertical_space(6);
     field_label("Release type");
@@ -350,7 +355,7 @@ void ReleasePanel::draw(PanelContext& context) {
                                kSegmentIconFont)
             .changed &&
         type) {
-        intents.command([chosen = static_cast<ReleaseType>(*type)](App& model) { model.package->release_type = chosen; });
+        intents.window_command([chosen = static_cast<ReleaseType>(*type)](App&, WindowState& window) { window.package.release_type = chosen; });
     }
     note_line("An alpha keeps its @alpha@ blocks; @debug@ blocks are always left out.");
 
@@ -363,7 +368,7 @@ void ReleasePanel::draw(PanelContext& context) {
         changelog_edit_ = tab.changelog_text;
         const std::string_view hint = tab.git_state ? "Markdown. Empty: the commits since the last tag." : "Markdown";
         if (multiline_edit(changelog_edit_, hint, kChangelogRows)) {
-            intents.command([text = changelog_edit_](App& model) { model.package->changelog_text = text; });
+            intents.window_command([text = changelog_edit_](App&, WindowState& window) { window.package.changelog_text = text; });
         }
     }
 
@@ -404,7 +409,7 @@ void ReleasePanel::draw(PanelContext& context) {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
         ImGui::SetTooltip("Builds the zip from the addon's files on disk, fetching the externals its folder doesn't have");
     }
-    if (package.clicked) intents.command(start_package);
+    if (package.clicked) intents.window_command([](App& app, WindowState& window) { start_package(app, window.package); });
     if (tab.fetch_job) {
         themed_label({FontFamily::Proportional, 13.0f}, palette::kMutedText, icons::kCircleNotch);
         ImGui::SameLine();
@@ -416,7 +421,7 @@ void ReleasePanel::draw(PanelContext& context) {
         result_card(*tab.result);
     }
 
-    const std::vector<std::string> missing = externals_missing_in_workspace(app, folder);
+    const std::vector<std::string> missing = externals_missing_in_workspace(tab, folder);
     if (!missing.empty()) {
         vertical_space(4);
         note_line(fmt::format("The workspace has no copy of {}, so SKV's own loads and tests don't have them.",
@@ -424,7 +429,9 @@ void ReleasePanel::draw(PanelContext& context) {
         const Response copy = styled_button(kCopyIcon, "Copy them into the workspace", secondary_button_style(), 0);
         hover_text(copy, "Writes only those folders, never over a file that's there");
         if (copy.clicked) {
-            intents.command([folder, name = addon->name](App& model) { copy_fetched_into_workspace(model, folder, name); });
+            intents.window_command([folder, name = addon->name](App& model, WindowState& window) {
+                copy_fetched_into_workspace(model, window.package, folder, name);
+            });
         }
     }
 
@@ -442,7 +449,9 @@ void ReleasePanel::draw(PanelContext& context) {
     };
     if (segmented_control_fill(loadouts, loadout, kSegmentFont, kSegmentIconFont).changed && loadout) {
         static constexpr std::string_view kLoadouts[] = {"workspace", "all", "character"};
-        intents.command([chosen = std::string(kLoadouts[*loadout])](App& model) { model.package->check_loadout = chosen; });
+        intents.window_command([chosen = std::string(kLoadouts[*loadout])](App&, WindowState& window) {
+            window.package.check_loadout = chosen;
+        });
     }
 
     vertical_space(6);
