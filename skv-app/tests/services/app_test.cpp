@@ -8,6 +8,7 @@
 #include "skv/app/loading/sandbox_saved_variables.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <regex>
 
@@ -264,6 +265,50 @@ TEST(AppCommands, AHotReloadKeepsTheSavedVariablesInMemory) {
     ASSERT_TRUE(demo) << demo.error().text();
     EXPECT_EQ((*demo)[0].as_number(), 7);
     EXPECT_FALSE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoDB.lua"));
+}
+
+// A reload reads the workspace addon's .toc again, as a fresh start would:
+// a file newly listed there runs, and a variable newly declared there is
+// saved, with no rescan in between.
+TEST(AppCommands, AReloadReadsTheEditedTocAgain) {
+    const std::string kNewFile = "## Interface: 110200\n## SavedVariables: DemoDB, DemoExtra\nCore.lua\nExtra.lua\n";
+    const std::string kNewVariable =
+        "## Interface: 110200\n## SavedVariables: DemoDB, DemoExtra, DemoNewDB\nCore.lua\n";
+    const auto extra_file_ran = [](App& app) {
+        auto ran = lua::run_lua_text(app.world->vm(), "return DemoExtraRan == true", "=test", 1);
+        return ran && (*ran)[0].as_bool();
+    };
+    const auto new_variable_saved = [](App& app) {
+        run_lua(app, "DemoNewDB = { n = 5 }");
+        flush_saved_variables(app);
+        return fs::exists(app.data_dir / "SavedVariables" / "DemoNewDB.lua");
+    };
+    struct Case {
+        const char* name;
+        std::string toc;
+        bool slash_reload;
+        std::function<bool(App&)> took_effect;
+    };
+    const Case cases[] = {
+        {"a newly listed file, hot reload", kNewFile, false, extra_file_ran},
+        {"a newly listed file, /reload", kNewFile, true, extra_file_ran},
+        {"a new SavedVariables name, hot reload", kNewVariable, false, new_variable_saved},
+        {"a new SavedVariables name, /reload", kNewVariable, true, new_variable_saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        App& app = *fx.app;
+        const fs::path addon = fx.dir / "ws" / "Demo";
+        write_file(addon / "Extra.lua", "DemoExtraRan = true\n");
+        write_file(addon / "Demo.toc", c.toc);
+        if (c.slash_reload) {
+            dispatch_slash_command(app, "/reload");
+        } else {
+            request_reload(app, "Watcher detected save in Demo.toc");
+        }
+        EXPECT_TRUE(c.took_effect(app)) << ::testing::PrintToString(log_texts(app));
+    }
 }
 
 // Closing the window writes the SavedVariables; a write that fails is

@@ -274,6 +274,32 @@ void take_from_old_state(AppLoadState& app) {
     }
 }
 
+// Reads the workspace addons' .toc files again, as a fresh start would: a
+// save may have listed another file or declared other SavedVariables, and
+// the few .toc files of a workspace cost little next to the load. Their
+// folders aren't scanned again; an addon added or removed waits for a
+// rescan.
+void reread_workspace_tocs(AppLoadState& app) {
+    const GameType game = app.registry.game;
+    for (auto& [name, entry] : app.registry.addons) {
+        if (!is_workspace_origin(entry.origin)) continue;
+        const std::string folder = unicode::utf8_lossy(entry.folder.string());
+        Result<AddonToc, AddonLoaderError> toc = unexpected(AddonLoaderError::no_toc(folder));
+        if (std::optional<std::filesystem::path> toc_path = find_flavour_toc(entry.folder, game)) {
+            toc = read_addon_toc(*toc_path, game);
+        }
+        if (toc && toc->name != name) toc = unexpected(AddonLoaderError::no_toc(folder));
+        if (!toc) {
+            log_line(app, {DevLogCategory::Workspace{}},
+                     fmt::format("{}'s .toc couldn't be read again ({}); this load keeps what it read before. Rescan "
+                                 "to pick up a moved or renamed addon.",
+                                 name, toc.error().text()));
+            continue;
+        }
+        static_cast<AddonToc&>(entry) = std::move(*toc);
+    }
+}
+
 // Registers the install's Blizzard UI set afresh; answers whether Blizzard's UI loads.
 bool register_blizzard_set(AppLoadState& app, GameType game) {
     std::erase_if(app.registry.addons, [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
@@ -589,6 +615,9 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
     world.set_change_marks_kept(false);
     if (job.kind != LoadKind::FirstLoad) {
         take_from_old_state(app);
+        // After the old state's SavedVariables are taken: what carries over
+        // from it follows the declarations it ran with.
+        reread_workspace_tocs(app);
         const bool blizzard_ui = register_blizzard_set(app, game);
         if (ahead && ahead->thread.joinable()) ahead->thread.join();
         if (ahead && ahead_inputs_hold(app, *ahead, blizzard_ui, game)) {
