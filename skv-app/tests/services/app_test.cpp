@@ -311,6 +311,47 @@ TEST(AppCommands, AReloadReadsTheEditedTocAgain) {
     }
 }
 
+// A saved file that doesn't compile is an error of the reload, with the
+// compiler's file and line, never a hot reload that went well.
+TEST(AppCommands, AHotReloadWithAFileThatDoesNotCompileSaysSoAndClaimsNoSuccess) {
+    Fixture fx;
+    App& app = *fx.app;
+    const fs::path core = fx.dir / "ws" / "Demo" / "Core.lua";
+    const auto success_claims = [&app] {
+        std::vector<std::string> claims;
+        for (const auto& entry : app.dev_log.entries) {
+            if (entry.category.kind() == DevLogCategory::Kind::HotReload) claims.push_back(entry.text);
+        }
+        for (const ChatLine& line : app.messages.chat_lines) {
+            if (line.text.starts_with("[SKV]: Hot-reloaded ")) claims.push_back(line.text);
+        }
+        return claims;
+    };
+    write_file(core, "DemoDB = (DemoDB or { n = 0 }\nfunction DemoAdd(a, b) return a + b end\n");
+    app.dev_log.entries.clear();
+    app.messages.chat_lines.clear();
+    request_reload(app, "Saved Core.lua in the editor");
+
+    EXPECT_TRUE(success_claims().empty()) << ::testing::PrintToString(success_claims());
+    std::vector<std::string> errors;
+    for (const auto& entry : app.dev_log.entries) {
+        if (entry.category.kind() == DevLogCategory::Kind::LuaError) errors.push_back(entry.text);
+    }
+    const auto names_the_line = [](const std::string& text) {
+        return text.find("Demo/Core.lua:2:") != std::string::npos;
+    };
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& text) {
+        return names_the_line(text) && text.starts_with("Saved Core.lua in the editor -> ");
+    })) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(std::any_of(app.messages.chat_lines.begin(), app.messages.chat_lines.end(),
+                            [&](const ChatLine& line) { return names_the_line(line.text); }));
+
+    // Once the file compiles again, the reload is a success again.
+    write_file(core, "DemoDB = DemoDB or { n = 0 }\n");
+    request_reload(app, "Saved Core.lua in the editor");
+    EXPECT_EQ(success_claims().size(), 2u) << ::testing::PrintToString(success_claims());
+}
+
 // Closing the window writes the SavedVariables; a write that fails is
 // logged and keeps the window open once, saying so, and the next close
 // closes.
