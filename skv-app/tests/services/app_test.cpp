@@ -8,6 +8,7 @@
 #include "skv/app/loading/sandbox_saved_variables.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <regex>
 
@@ -272,6 +273,91 @@ TEST(AppCommands, AHotReloadKeepsTheSavedVariablesInMemory) {
     ASSERT_TRUE(demo) << demo.error().text();
     EXPECT_EQ((*demo)[0].as_number(), 7);
     EXPECT_FALSE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoDB.lua"));
+}
+
+// A reload reads the workspace addon's .toc again, as a fresh start would:
+// a file newly listed there runs, and a variable newly declared there is
+// saved, with no rescan in between.
+TEST(AppCommands, AReloadReadsTheEditedTocAgain) {
+    const std::string kNewFile = "## Interface: 110200\n## SavedVariables: DemoDB, DemoExtra\nCore.lua\nExtra.lua\n";
+    const std::string kNewVariable =
+        "## Interface: 110200\n## SavedVariables: DemoDB, DemoExtra, DemoNewDB\nCore.lua\n";
+    const auto extra_file_ran = [](App& app) {
+        auto ran = lua::run_lua_text(app.world->vm(), "return DemoExtraRan == true", "=test", 1);
+        return ran && (*ran)[0].as_bool();
+    };
+    const auto new_variable_saved = [](App& app) {
+        run_lua(app, "DemoNewDB = { n = 5 }");
+        flush_saved_variables(app);
+        return fs::exists(app.data_dir / "SavedVariables" / "DemoNewDB.lua");
+    };
+    struct Case {
+        const char* name;
+        std::string toc;
+        bool slash_reload;
+        std::function<bool(App&)> took_effect;
+    };
+    const Case cases[] = {
+        {"a newly listed file, hot reload", kNewFile, false, extra_file_ran},
+        {"a newly listed file, /reload", kNewFile, true, extra_file_ran},
+        {"a new SavedVariables name, hot reload", kNewVariable, false, new_variable_saved},
+        {"a new SavedVariables name, /reload", kNewVariable, true, new_variable_saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx;
+        App& app = *fx.app;
+        const fs::path addon = fx.dir / "ws" / "Demo";
+        write_file(addon / "Extra.lua", "DemoExtraRan = true\n");
+        write_file(addon / "Demo.toc", c.toc);
+        if (c.slash_reload) {
+            dispatch_slash_command(app, "/reload");
+        } else {
+            request_reload(app, "Watcher detected save in Demo.toc");
+        }
+        EXPECT_TRUE(c.took_effect(app)) << ::testing::PrintToString(log_texts(app));
+    }
+}
+
+// A saved file that doesn't compile is an error of the reload, with the
+// compiler's file and line, never a hot reload that went well.
+TEST(AppCommands, AHotReloadWithAFileThatDoesNotCompileSaysSoAndClaimsNoSuccess) {
+    Fixture fx;
+    App& app = *fx.app;
+    const fs::path core = fx.dir / "ws" / "Demo" / "Core.lua";
+    const auto success_claims = [&app] {
+        std::vector<std::string> claims;
+        for (const auto& entry : app.dev_log.entries) {
+            if (entry.category.kind() == DevLogCategory::Kind::HotReload) claims.push_back(entry.text);
+        }
+        for (const ChatLine& line : app.messages.chat_lines) {
+            if (line.text.starts_with("[SKV]: Hot-reloaded ")) claims.push_back(line.text);
+        }
+        return claims;
+    };
+    write_file(core, "DemoDB = (DemoDB or { n = 0 }\nfunction DemoAdd(a, b) return a + b end\n");
+    app.dev_log.entries.clear();
+    app.messages.chat_lines.clear();
+    request_reload(app, "Saved Core.lua in the editor");
+
+    EXPECT_TRUE(success_claims().empty()) << ::testing::PrintToString(success_claims());
+    std::vector<std::string> errors;
+    for (const auto& entry : app.dev_log.entries) {
+        if (entry.category.kind() == DevLogCategory::Kind::LuaError) errors.push_back(entry.text);
+    }
+    const auto names_the_line = [](const std::string& text) {
+        return text.find("Demo/Core.lua:2:") != std::string::npos;
+    };
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& text) {
+        return names_the_line(text) && text.starts_with("Saved Core.lua in the editor -> ");
+    })) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(std::any_of(app.messages.chat_lines.begin(), app.messages.chat_lines.end(),
+                            [&](const ChatLine& line) { return names_the_line(line.text); }));
+
+    // Once the file compiles again, the reload is a success again.
+    write_file(core, "DemoDB = DemoDB or { n = 0 }\n");
+    request_reload(app, "Saved Core.lua in the editor");
+    EXPECT_EQ(success_claims().size(), 2u) << ::testing::PrintToString(success_claims());
 }
 
 // Closing the window writes the SavedVariables; a write that fails is

@@ -130,7 +130,9 @@ void run_addon_lua_file(World& world, AddonLoadContext& context, const std::stri
         set_loading_addon(L, &context.addon_name);
         auto compiled = run_named_chunk(L, world.chunk_cache(), addon_chunk_name(path), source);
         if (!compiled) {
-            context.errors.push_back("Syntax error in " + path + ": " + short_file_labels(compiled.error().text()));
+            std::string message = short_file_labels(compiled.error().text());
+            context.errors.push_back("Syntax error in " + path + ": " + message);
+            context.compile_errors.push_back(std::move(message));
         } else {
             lua_pushlstring(L, context.addon_name.data(), context.addon_name.size());
             lua_rawgeti(L, LUA_REGISTRYINDEX, context.namespace_ref);

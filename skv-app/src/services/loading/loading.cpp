@@ -274,6 +274,32 @@ void take_from_old_state(AppLoadState& app) {
     }
 }
 
+// Reads the workspace addons' .toc files again, as a fresh start would: a
+// save may have listed another file or declared other SavedVariables, and
+// the few .toc files of a workspace cost little next to the load. Their
+// folders aren't scanned again; an addon added or removed waits for a
+// rescan.
+void reread_workspace_tocs(AppLoadState& app) {
+    const GameType game = app.registry.game;
+    for (auto& [name, entry] : app.registry.addons) {
+        if (!is_workspace_origin(entry.origin)) continue;
+        const std::string folder = unicode::utf8_lossy(entry.folder.string());
+        Result<AddonToc, AddonLoaderError> toc = unexpected(AddonLoaderError::no_toc(folder));
+        if (std::optional<std::filesystem::path> toc_path = find_flavour_toc(entry.folder, game)) {
+            toc = read_addon_toc(*toc_path, game);
+        }
+        if (toc && toc->name != name) toc = unexpected(AddonLoaderError::no_toc(folder));
+        if (!toc) {
+            log_line(app, {DevLogCategory::Workspace{}},
+                     fmt::format("{}'s .toc couldn't be read again ({}); this load keeps what it read before. Rescan "
+                                 "to pick up a moved or renamed addon.",
+                                 name, toc.error().text()));
+            continue;
+        }
+        static_cast<AddonToc&>(entry) = std::move(*toc);
+    }
+}
+
 // Registers the install's Blizzard UI set afresh; answers whether Blizzard's UI loads.
 bool register_blizzard_set(AppLoadState& app, GameType game) {
     std::erase_if(app.registry.addons, [](const auto& item) { return item.second.origin == AddonOrigin::Blizzard; });
@@ -589,6 +615,9 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
     world.set_change_marks_kept(false);
     if (job.kind != LoadKind::FirstLoad) {
         take_from_old_state(app);
+        // After the old state's SavedVariables are taken: what carries over
+        // from it follows the declarations it ran with.
+        reread_workspace_tocs(app);
         const bool blizzard_ui = register_blizzard_set(app, game);
         if (ahead && ahead->thread.joinable()) ahead->thread.join();
         if (ahead && ahead_inputs_hold(app, *ahead, blizzard_ui, game)) {
@@ -630,6 +659,11 @@ LoadPoll run_addons_unit(AppLoadState& app, LoadJob& job, Clock::time_point call
             return LoadPoll::More;
         }
         std::string name = cursor.plan->addon;
+        if (is_workspace_origin(origin_of(app, name))) {
+            std::vector<std::string>& compile_errors = cursor.handle.compile_errors;
+            job.compile_errors.insert(job.compile_errors.end(), std::make_move_iterator(compile_errors.begin()),
+                                      std::make_move_iterator(compile_errors.end()));
+        }
         auto errors = lua::finish_addon_load(app.world, std::move(cursor.handle), app.hooks.read_frames);
         nanoseconds spent = since(call_start);
         nanoseconds total = cursor.spent + spent;
@@ -710,6 +744,22 @@ void save_files_cache(AppLoadState& app) {
                          static_cast<double>(*written) / 1048576.0, seconds));
 }
 
+// The files that didn't compile never ran, so whatever they make is missing
+// from the rebuilt state: the developer hears that the reload failed, with
+// the compiler's file and line, where a good one hears it went well.
+void report_failed_hot_reload(AppLoadState& app, const LoadJob& job) {
+    log_line(app, {DevLogCategory::LuaError{}},
+             fmt::format("{} -> Hot reload failed: {}. The other files ran in a rebuilt Lua 5.1 VM & Frame DAG "
+                         "({:.2f}ms); Engine World State preserved.",
+                         job.reason, fmt::join(job.compile_errors, "; "), job.vm_rebuild_ms));
+    if (!app.hooks.chat_notice) return;
+    std::string notice = "[SKV]: Hot reload failed: " + job.compile_errors.front();
+    if (job.compile_errors.size() > 1) {
+        notice += fmt::format(" (and {} more file(s); see the dev log)", job.compile_errors.size() - 1);
+    }
+    app.hooks.chat_notice(notice + ".");
+}
+
 void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     const bool read_changes = job.frames_read_ahead && app.hooks.sync_changed_frames &&
                               app.hooks.sync_changed_frames(app.world, *job.frames_read_ahead);
@@ -724,6 +774,10 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     if (app.next_vm_ahead) prepare_next_reload(app);
     switch (job.kind) {
     case LoadKind::HotReload:
+        if (!job.compile_errors.empty()) {
+            report_failed_hot_reload(app, job);
+            break;
+        }
         log_line(app, {DevLogCategory::HotReload{}},
                  fmt::format("{} -> Rebuilt Lua 5.1 VM & Frame DAG in {:.2f}ms. Engine World State preserved!",
                              job.reason, job.vm_rebuild_ms));

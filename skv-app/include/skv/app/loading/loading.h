@@ -68,6 +68,9 @@ struct LoadJob {
     std::string reason;
     std::vector<std::string> addon_order;
     std::vector<std::string> skipped;
+    // The compiler's message for each file of a workspace addon that didn't
+    // compile: a hot reload with one is no success.
+    std::vector<std::string> compile_errors;
     std::optional<SlowestAddonTime> slowest;
     std::chrono::steady_clock::time_point started;
     LoadDurations durations;

@@ -28,6 +28,10 @@ struct AddonLoadContext {
     double memory_kb = 0;
     std::string addon_name;
     std::vector<std::string> errors;
+    // The compiler's message ("path:line: ...") for each file that didn't
+    // compile: none of its code ran, which a reload must not pass off as
+    // having loaded the addon.
+    std::vector<std::string> compile_errors;
     std::chrono::nanoseconds elapsed{0};
     // Registry reference of the namespace table every file receives, in the
     // Lua state of `generation`.
