@@ -76,9 +76,9 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
             set_crash_activity("running --headless-check");
             return run_headless_check_mode(data_folder, options, out, err);
         case CliMode::Window:
-            // The window takes its workspace and client from the settings;
-            // the options were checked above only so a bad one still stops here.
-            return run_window();
+            // The window takes its client from the settings, and its
+            // workspace too unless the command line names one.
+            return run_window(options.workspace);
         case CliMode::Relay:
             break;
     }

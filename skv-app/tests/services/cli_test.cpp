@@ -421,12 +421,23 @@ TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAd
         {"Garbled", "I/O error while reading addon files: '" + (dir / "Garbled" / "Garbled.toc").string() +
                         "' isn't valid UTF-8 text (byte offset 13)"},
     };
+    // The test run says the same rather than report that no test registered.
     for (const Case& c : cases) {
-        outcome = run_skv({"--headless-check", "--workspace", c.folder}, dir / "data", dir.path());
-        EXPECT_EQ(outcome.exit_code, 1) << c.folder;
-        EXPECT_EQ(outcome.out.find("SKV Headless Check OK"), std::string::npos) << outcome.out;
-        EXPECT_EQ(outcome.err, "Error: The workspace '" + fs::canonical(dir / c.folder).string() +
-                                   "' holds no addon SKV can read: " + c.why + "\n");
+        for (const char* mode : {"--headless-check", "--run-tests"}) {
+            outcome = run_skv({mode, "--workspace", c.folder}, dir / "data", dir.path());
+            EXPECT_EQ(outcome.exit_code, 1) << mode << " " << c.folder;
+            EXPECT_EQ(outcome.out.find("SKV Headless Check OK"), std::string::npos) << outcome.out;
+            EXPECT_EQ(outcome.err, "Error: The workspace '" + fs::canonical(dir / c.folder).string() +
+                                       "' holds no addon SKV can read: " + c.why + "\n")
+                << mode;
+        }
+    }
+    // Without a workspace at all, both name what is missing.
+    for (const char* mode : {"--headless-check", "--run-tests"}) {
+        outcome = run_skv({mode}, dir / "fresh-data", dir.path());
+        EXPECT_EQ(outcome.exit_code, 1) << mode;
+        EXPECT_EQ(outcome.err, "Error: No workspace addon: pass --workspace <addon folder>, or pick a workspace in SKV\n")
+            << mode;
     }
 }
 

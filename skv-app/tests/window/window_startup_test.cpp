@@ -84,6 +84,18 @@ TEST_F(WindowStartup, FinishesTheUpdateReportsTheCrashAndWritesThePlugin) {
     EXPECT_GT(ImGui::GetIO().Fonts->Fonts.Size, 1);
 }
 
+TEST_F(WindowStartup, AWorkspaceFromTheCommandLineReplacesTheSettingsOne) {
+    const fs::path kept = dir / "Kept";
+    const fs::path given = dir / "Given";
+    test::write_file(kept / "Kept.toc", "## Interface: 110200\n");
+    test::write_file(given / "Given.toc", "## Interface: 110200\n");
+    test::write_file(data / "user_prefs.json",
+                     "{\"setup_complete\": true, \"active_workspace_path\": \"" + kept.string() + "\"}");
+    EXPECT_EQ(create_app_in(context, data)->workspace_path, kept.string());
+    context.workspace = given.string();
+    EXPECT_EQ(create_app_in(context, data)->workspace_path, given.string());
+}
+
 TEST_F(WindowStartup, StartsWhateverFailsAndLogsOnlyWhatHappened) {
     // A file where the plug-in's folder goes, an update that did install,
     // no crash folder and no OpenGL.

@@ -32,6 +32,19 @@ std::optional<fs::path> bug_report_path(const CliOptions& options) {
     return fs::path(*options.bug_report);
 }
 
+// Why a headless run has no workspace addon to work on, when it has none:
+// tests or a check of nothing would otherwise report a result that hides
+// the missing addon.
+std::optional<std::string> missing_workspace_addon(const App& app) {
+    if (first_workspace_addon(app) != nullptr) return std::nullopt;
+    if (app.workspace_path.empty()) {
+        return std::string("No workspace addon: pass --workspace <addon folder>, or pick a workspace in SKV");
+    }
+    const std::string why =
+        app.addon_scan_error ? *app.addon_scan_error : std::string("neither it nor any folder in it holds a .toc file");
+    return fmt::format("The workspace '{}' holds no addon SKV can read: {}", app.workspace_path, why);
+}
+
 }  // namespace
 
 Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options,
@@ -68,6 +81,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     HeadlessOptions headless = headless_options(options);
     headless.first_load = FirstLoad::Skip;
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless, err));
+    if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
     print_line(out, "Client: " + app->install.mount_status);
     const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
     SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
@@ -128,13 +142,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     // The check reports load errors without failing on them; but a workspace
     // with no addon it could read has nothing to check, and saying OK there
     // would hide the very fault the check exists to find.
-    if (first_workspace_addon(*app) == nullptr) {
-        const std::string workspace = app->workspace_path.empty() ? std::string("(none)") : app->workspace_path;
-        const std::string why = app->addon_scan_error
-                                    ? *app->addon_scan_error
-                                    : std::string("neither it nor any folder in it holds a .toc file");
-        return unexpected(fmt::format("The workspace '{}' holds no addon SKV can read: {}", workspace, why));
-    }
+    if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
     for (const std::string& error : app->load->load_errors) print_line(out, "  LOAD ERROR: " + error);
     print_line(out, fmt::format("SKV Headless Check OK: {} frames topologically sorted, {} addons loaded, VM Gen #{} "
                                 "({:.2f}ms)",

@@ -239,8 +239,8 @@ std::unique_ptr<App> new_app_state(const fs::path& data_dir, const std::optional
                      first_load == FirstLoad::Run ? Construction::HeadlessWithLoad : Construction::HeadlessWithoutLoad);
 }
 
-std::unique_ptr<App> new_app_state_windowed(const fs::path& data_dir) {
-    return build_app(data_dir, std::nullopt, std::nullopt, Construction::Window);
+std::unique_ptr<App> new_app_state_windowed(const fs::path& data_dir, const std::optional<std::string>& workspace) {
+    return build_app(data_dir, std::nullopt, workspace, Construction::Window);
 }
 
 }  // namespace skv

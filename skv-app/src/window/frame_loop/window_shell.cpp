@@ -343,7 +343,7 @@ void scale_toolkit_view(ImGuiIO& io, float scale) {
     }
 }
 
-Result<void, std::string> run_window() {
+Result<void, std::string> run_window(const std::optional<std::string>& workspace) {
     std::optional<std::string> save_frame_to;
     if (const char* path = std::getenv("SKV_SAVE_FRAME"); path != nullptr && *path != '\0') save_frame_to = path;
 
@@ -360,6 +360,7 @@ Result<void, std::string> run_window() {
     WindowFonts fonts = fonts_job.get();
     creation.gui = toolkit.create_context(std::move(fonts.atlas));
     creation.opengl = opengl_strings();
+    creation.workspace = workspace;
     std::unique_ptr<App> app = create_app(creation);
     SKV_TRY(toolkit.start_backends());
     const std::unique_ptr<GlFontTexture> font_texture = SKV_TRY(GlFontTexture::create(std::move(fonts.glyphs)));

@@ -4,6 +4,7 @@
 // window's creator, then runs one `update` per frame, sleeping until input
 // arrives or the earliest repaint that a frame asked for is due.
 
+#include <optional>
 #include <string>
 
 #include "skv/core/result.h"
@@ -19,7 +20,7 @@ inline constexpr std::string_view kWindowTitle = "Skarvel (SKV) \u2014 WoW Addon
 //
 // SKV_SAVE_FRAME=<file.png> is for the window's tests: the third frame is
 // saved as a PNG of what the GPU drew, and the window then closes.
-Result<void, std::string> run_window();
+Result<void, std::string> run_window(const std::optional<std::string>& workspace = std::nullopt);
 
 // The window's size and pointer as the toolkit's backend read them, in
 // logical points of `scale` pixels each (the zoom times the screen's own

@@ -32,7 +32,7 @@ std::unique_ptr<App> create_app(const CreationContext& context) { return create_
 
 std::unique_ptr<App> create_app_in(const CreationContext& context, const fs::path& data_dir) {
     if (context.gui != nullptr) setup_theme(context.gui);
-    std::unique_ptr<App> app = new_app_state_windowed(data_dir);
+    std::unique_ptr<App> app = new_app_state_windowed(data_dir, context.workspace);
     App& a = *app;
     a.run_mode.loads_stepped_by_caller = true;
     // Every save reloads: after each load a worker sets up the next state,

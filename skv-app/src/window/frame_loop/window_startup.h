@@ -30,6 +30,8 @@ struct CreationContext {
     ImGuiContext* gui = nullptr;
     // Absent when the renderer has no OpenGL context.
     std::optional<OpenGlStrings> opengl;
+    // The workspace the command line named, in place of the settings' one.
+    std::optional<std::string> workspace;
 };
 
 // Other processes see by this name that the window's program runs.

@@ -40,7 +40,9 @@ std::unique_ptr<App> new_app_state(const std::filesystem::path& data_dir, const 
 
 // The window's application: the same steps, but the install is mounted on a
 // worker thread, and the mounted install's arrival requests the first load.
-std::unique_ptr<App> new_app_state_windowed(const std::filesystem::path& data_dir);
+// A workspace given (the command line's) replaces the one the settings keep.
+std::unique_ptr<App> new_app_state_windowed(const std::filesystem::path& data_dir,
+                                            const std::optional<std::string>& workspace = std::nullopt);
 
 // Writes `user_prefs.json` when the App's settings differ from the copy on
 // disk; a failed write is logged once and retried at the next save.
