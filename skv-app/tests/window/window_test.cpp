@@ -19,6 +19,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -535,6 +536,57 @@ TEST(Window, WithInspectOnAClickOnTheTextureSelectsIt) {
     ASSERT_TRUE(window.run("xdotool click 1"));
     EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return texture_line(screen) > 100; }))
         << "the inspector doesn't show the texture";
+}
+
+// An addon that fills the game screen with one colour and keeps one
+// SavedVariable, set as it loads.
+fs::path write_fill_addon(const fs::path& dir) {
+    const fs::path addon = dir / "ws" / "Fill";
+    test::write_file(addon / "Fill.toc", "## Interface: 110200\n## Title: Fill\n## SavedVariables: FillDB\nFill.lua\n");
+    test::write_file(addon / "Fill.lua", R"lua(
+FillDB = { closed = "by a signal" }
+local fill = CreateFrame("Frame", "FillScreen", UIParent)
+fill:SetAllPoints(UIParent)
+local colour = fill:CreateTexture(nil, "BACKGROUND")
+colour:SetAllPoints(fill)
+colour:SetColorTexture(1, 0, 1, 1)
+)lua");
+    test::write_file(dir / "data" / "user_prefs.json",
+                     "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, "
+                     "\"version\": 1}, \"active_workspace_path\": \"" +
+                         addon.string() + "\"}");
+    return addon;
+}
+
+constexpr Rgba kMagenta{255, 0, 255, 255};
+constexpr Rgba kCyan{0, 255, 255, 255};
+
+// Whether the game screen shows the fill addon's colour over a large area.
+bool filled_with(const LiveScreen& screen, Rgba colour) {
+    return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) { return near(c, colour, 8); })
+               .count > 10'000;
+}
+
+// An idle window sleeps until something wakes it. A save from the
+// developer's own editor (here an append to the addon's Lua file, with no
+// input at all) reloads the addon, and the game screen shows the change.
+TEST(Window, AnOutsideSaveReloadsTheIdleWindowWithoutInput) {
+    SKV_REQUIRE_TOOLS("Xvfb");
+    test::TempDir dir;
+    const fs::path addon = write_fill_addon(dir.path());
+    DrivenWindow window(dir.path(), dir / "data");
+    ASSERT_TRUE(window.error().empty()) << window.error();
+    ASSERT_TRUE(window.wait_for([](const LiveScreen& screen) { return filled_with(screen, kMagenta); }))
+        << test::read_file(dir / "app.log");
+    // What the start still does (the agent probe, the update check) ends
+    // meanwhile, and the window sleeps for input.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+
+    std::ofstream(addon / "Fill.lua", std::ios::app) << "colour:SetColorTexture(0, 1, 1, 1)\n";
+    EXPECT_TRUE(window.wait_for([](const LiveScreen& screen) { return filled_with(screen, kCyan); },
+                                std::chrono::seconds(30)))
+        << "the save wasn't reloaded\n"
+        << test::read_file(dir / "app.log");
 }
 
 // The window's place on the virtual screen, as xdotool reports it.

@@ -7,6 +7,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "frame_loop/key_taps.h"
 #include "frame_loop/window_panel_list.h"
 #include "platform/window_library.h"
+#include "skv/app/common/ui_wake.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
@@ -115,8 +117,9 @@ public:
     void request_close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
     bool window_focused() const override { return glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0; }
 
-    // Sleeps until input arrives or the earliest requested repaint is due;
-    // draws at once while frames are owed.
+    // Sleeps until input arrives, another thread hands something over or
+    // the earliest requested repaint is due; draws at once while frames are
+    // owed.
     void wait_for_next_frame() {
         if (owed_frames_ > 0) {
             --owed_frames_;
@@ -131,6 +134,15 @@ public:
                 glfwPollEvents();
             }
         }
+        // Cleared after the wait and before the frame looks at what was
+        // handed over: a hand-over after this posts again.
+        wake_posted_ = false;
+    }
+
+    // From any thread: one empty event ends the wait, however many
+    // hand-overs come before the frame looks.
+    void wake_from_other_thread() {
+        if (!wake_posted_.exchange(true)) glfwPostEmptyEvent();
     }
 
     void begin_frame() {
@@ -172,6 +184,7 @@ private:
     double repaint_at_ = kNoRepaint;
     float zoom_ = 1;
     int owed_frames_ = 0;
+    std::atomic<bool> wake_posted_{false};
 };
 
 GlfwShell& shell_of(GLFWwindow* window) { return *static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
@@ -354,6 +367,8 @@ Result<void, std::string> run_window() {
     GlfwShell shell(window);
     glfwSetWindowUserPointer(window, &shell);
     watch_input(window);
+    // Gone before the window is: no wake reaches the window system after it.
+    const InstalledUiWake wake([&shell] { shell.wake_from_other_thread(); });
 
     CreationContext creation;
     WindowFonts fonts = fonts_job.get();

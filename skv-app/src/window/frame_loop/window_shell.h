@@ -2,7 +2,8 @@
 // The real window around the App: GLFW with an OpenGL 3.3 context and the
 // toolkit's GLFW and OpenGL backends. It opens the window, hands it to the
 // window's creator, then runs one `update` per frame, sleeping until input
-// arrives or the earliest repaint that a frame asked for is due.
+// arrives, another thread hands something over (see skv/app/common/ui_wake.h)
+// or the earliest repaint that a frame asked for is due.
 
 #include <string>
 
