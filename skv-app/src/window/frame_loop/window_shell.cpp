@@ -25,6 +25,7 @@
 #include "frame_loop/gl_game_screen.h"
 #include "frame_loop/key_taps.h"
 #include "frame_loop/window_panel_list.h"
+#include "platform/close_signals.h"
 #include "platform/window_library.h"
 #include "skv/app/common/ui_wake.h"
 #include "skv/app/loading/loading.h"
@@ -369,12 +370,20 @@ Result<void, std::string> run_window() {
     watch_input(window);
     // Gone before the window is: no wake reaches the window system after it.
     const InstalledUiWake wake([&shell] { shell.wake_from_other_thread(); });
+    // A signal, like the close button, closes the window at its next frame;
+    // the watch goes after the App, once the close has written everything.
+    auto close_signals = platform::watch_close_signals([] { wake_ui(); });
 
     CreationContext creation;
     WindowFonts fonts = fonts_job.get();
     creation.gui = toolkit.create_context(std::move(fonts.atlas));
     creation.opengl = opengl_strings();
     std::unique_ptr<App> app = create_app(creation);
+    if (!close_signals) {
+        push_dev_log(*app, DevLogCategory{DevLogCategory::Engine{}},
+                     "SKV couldn't watch for requests to close from outside the window (" + close_signals.error() +
+                         "): a signal ends it without writing the SavedVariables.");
+    }
     SKV_TRY(toolkit.start_backends());
     const std::unique_ptr<GlFontTexture> font_texture = SKV_TRY(GlFontTexture::create(std::move(fonts.glyphs)));
     shell.keep_key_taps(glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
@@ -388,7 +397,13 @@ Result<void, std::string> run_window() {
     const Rgba clear = palette::kDeepest;
     shell.owe_frames(kStartFrames);
     int settled_frames = 0;
+    const auto asked_from_outside = [&close_signals] { return close_signals && (*close_signals)->close_asked(); };
+    Result<void, std::string> outcome;
     while (true) {
+        if (asked_from_outside()) {
+            outcome = close_window_from_outside(*app);
+            break;
+        }
         if (glfwWindowShouldClose(window)) {
             // Unsaved tabs ask first; closing then writes the SavedVariables,
             // as logging out does; a failed write keeps the window open once
@@ -405,7 +420,7 @@ Result<void, std::string> run_window() {
         }
         shell.release_held_keys();
         shell.wait_for_next_frame();
-        if (glfwWindowShouldClose(window)) continue;
+        if (glfwWindowShouldClose(window) || asked_from_outside()) continue;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         // The backend has just asked the window system for the sizes; asking
@@ -438,7 +453,7 @@ Result<void, std::string> run_window() {
     // The panels and the App go before the toolkit they were drawn with.
     panels = PanelRegistry();
     app.reset();
-    return {};
+    return outcome;
 }
 
 }  // namespace skv

@@ -15,8 +15,11 @@ namespace skv {
 
 inline constexpr std::string_view kWindowTitle = "Skarvel (SKV) \u2014 WoW Addon Runtime & Diagnostic Sandbox";
 
-// Opens the window and runs it until it closes. The error is the toolkit's
-// failure, as "GLFW error: " and its message.
+// Opens the window and runs it until it closes: by its close button or by a
+// request from outside (platform/close_signals.h), which closes it the same
+// way without asking about unsaved tabs. The error is the toolkit's failure,
+// as "GLFW error: " and its message, or why an outside close couldn't write
+// the SavedVariables.
 //
 // SKV_SAVE_FRAME=<file.png> is for the window's tests: the third frame is
 // saved as a PNG of what the GPU drew, and the window then closes.
