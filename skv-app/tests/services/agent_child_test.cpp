@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/piped_child.h"
+#include "ui_wake_looks.h"
 
 namespace skv {
 namespace {
@@ -36,6 +37,25 @@ TEST(AgentChild, SplitsLinesAndReportsTheExitAfterThem) {
     EXPECT_EQ(drain.exit->exit_code, 3);
     EXPECT_EQ(drain.exit->error_output, "err\n");
     EXPECT_FALSE(drain_agent_lines(*child).exit.has_value());
+}
+
+// The window sleeps until woken: the agent's output wakes it once its lines
+// are there to take, so a reply streams in without input.
+TEST(AgentChild, OutputWakesTheWindowOnceItsLinesCanBeTaken) {
+    auto child = spawn_agent_child(shell("read -r go; echo one; echo two; read -r end"));
+    ASSERT_TRUE(child.has_value()) << child.error();
+    std::vector<std::string> lines;
+    {
+        test::UiWakeLooks looks([&] {
+            AgentDrain drain = drain_agent_lines(*child);
+            lines.insert(lines.end(), drain.lines.begin(), drain.lines.end());
+            return lines.size() == 2;
+        });
+        ASSERT_TRUE(write_agent_line(*child, "go"));
+        EXPECT_TRUE(looks.wait_until_found());
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+    stop_agent_child(*child);
 }
 
 TEST(AgentChild, OutputThatIsNotUtf8KeepsTheReaderGoing) {

@@ -13,6 +13,7 @@
 #include <regex>
 
 
+#include "skv/app/editor/editor_files.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/window_link.h"
@@ -382,6 +383,34 @@ TEST(AppCommands, ClosingWritesTheSavedVariablesAndAFailedWriteIsShownOnce) {
         return text.starts_with("The SavedVariables weren't all written: ");
     })) << ::testing::PrintToString(texts);
     EXPECT_TRUE(write_saved_variables_for_close(app));
+}
+
+// A close from outside the window (a signal) has no one to answer the
+// question about unsaved tabs: it writes the SavedVariables and closes,
+// leaving the tab's file as it is on disk; a failed write closes all the
+// same, saying why.
+TEST(AppCommands, ClosingFromOutsideWritesTheSavedVariablesWithoutAskingAboutUnsavedTabs) {
+    Fixture fx;
+    App& app = *fx.app;
+    run_lua(app, "DemoDB.n = 5");
+    const fs::path core = fx.dir / "ws" / "Demo" / "Core.lua";
+    const std::string on_disk = test::read_file(core);
+    open_file_in_editor(app, core);
+    ASSERT_FALSE(app.editor.tabs.empty());
+    app.editor.tabs.back().text += "-- typed, never saved\n";
+    ASSERT_TRUE(any_unsaved_tab(app.editor));
+
+    EXPECT_TRUE(close_window_from_outside(app));
+    EXPECT_FALSE(app.editor.window_close_asked);
+    EXPECT_NE(test::read_file(fx.dir / "data" / "SavedVariables" / "DemoDB.lua").find("[\"n\"] = 5"),
+              std::string::npos);
+    EXPECT_EQ(test::read_file(core), on_disk);
+
+    fs::remove_all(fx.dir / "data" / "SavedVariables");
+    write_file(fx.dir / "data" / "SavedVariables", "a file where the folder goes");
+    const auto failed = close_window_from_outside(app);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().starts_with("The SavedVariables couldn't be written to ")) << failed.error();
 }
 
 // A SavedVariables file that didn't load is never lost: the load says so in

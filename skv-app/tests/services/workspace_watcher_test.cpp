@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
 
 #include "platform/file_watcher.h"
 #include "test_support.h"
+#include "ui_wake_looks.h"
 
 namespace skv {
 namespace {
@@ -87,6 +89,24 @@ TEST(WorkspaceWatcher, SendsSavedAndRenamedSourceFilesBelowTheFolder) {
     fs::remove(dir / "ws" / "sub" / "Core.lua");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(drain(watcher->receiver).empty());
+}
+
+// The window sleeps until woken: a save it isn't woken for waits for the
+// pointer to move. The wake comes once the path is there to take.
+TEST(WorkspaceWatcher, ASaveWakesTheWindowWithItsPathToTake) {
+    TempDir dir;
+    fs::create_directories(dir / "ws");
+    auto watcher = start_workspace_watcher(dir / "ws");
+    ASSERT_TRUE(watcher.has_value()) << watcher.error();
+    const fs::path saved = dir / "ws" / "Core.lua";
+    {
+        test::UiWakeLooks looks([&] {
+            const std::vector<fs::path> taken = drain(watcher->receiver);
+            return std::find(taken.begin(), taken.end(), saved) != taken.end();
+        });
+        write_file(saved, "x = 1\n");
+        EXPECT_TRUE(looks.wait_until_found());
+    }
 }
 
 TEST(WorkspaceWatcher, AMissingFolderGivesNoWatcher) {

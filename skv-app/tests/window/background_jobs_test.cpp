@@ -17,6 +17,7 @@
 #include "skv/app/package/package_tab.h"
 #include "skv/casc/catalog_build.h"
 #include "test_support.h"
+#include "ui_wake_looks.h"
 
 namespace skv {
 namespace {
@@ -213,6 +214,28 @@ TEST(BackgroundMount, AMountReplacedOrLeftBehindWhileItRunsFinishesOnItsOwn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(token.use_count(), 1);
+}
+
+// The window sleeps until woken: a job's result, or its end without one,
+// wakes it once the channel shows it, so it is drawn without waiting for
+// input.
+TEST(BackgroundJobs, AJobWakesTheWindowOnceItsOutcomeIsThere) {
+    struct Case {
+        bool throws;
+        ChannelState seen;
+    };
+    for (const Case c : {Case{false, ChannelState::Value}, Case{true, ChannelState::Closed}}) {
+        std::promise<void> go;
+        std::shared_future<void> going = go.get_future().share();
+        ChannelReceiver<int> receiver = start_background_job<int>([going, throws = c.throws] {
+            going.wait();
+            if (throws) throw std::runtime_error("no result");
+            return 7;
+        });
+        test::UiWakeLooks looks([&] { return receiver.try_recv().state == c.seen; });
+        go.set_value();
+        EXPECT_TRUE(looks.wait_until_found()) << "throws: " << c.throws;
+    }
 }
 
 }  // namespace

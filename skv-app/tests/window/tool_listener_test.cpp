@@ -34,6 +34,7 @@
 #include "skv/core/json_text_reader.h"
 #include "source_dir.h"
 #include "test_support.h"
+#include "ui_wake_looks.h"
 
 namespace skv {
 namespace {
@@ -190,6 +191,25 @@ TEST(ToolListener, AnswersAnOverlongLineWithAnErrorAndReadsOn) {
     EXPECT_EQ(client.line(), "{\"error\":{\"code\":-32600,\"message\":\"Invalid request: a message line holds at most 16 "
                              "bytes\"},\"id\":null,\"jsonrpc\":\"2.0\"}");
     EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, "{\"id\":2}"}}));
+}
+
+// An idle window sleeps until woken: a tool call wakes it once the listener
+// holds the line, so the call is answered without waiting for input.
+TEST(ToolListener, ARequestWakesTheWindowOnceItCanBeTaken) {
+    auto listener = start_mcp_listener();
+    ASSERT_TRUE(listener);
+    McpListener& tools = **listener;
+    LineClient client(tools.port());
+    std::vector<McpRequest> taken;
+    {
+        test::UiWakeLooks looks([&] {
+            for (McpRequest& request : tools.take_requests()) taken.push_back(std::move(request));
+            return !taken.empty();
+        });
+        client.send(tools.token() + "\n{\"a\":1}\n");
+        EXPECT_TRUE(looks.wait_until_found());
+    }
+    EXPECT_EQ(taken, (std::vector<McpRequest>{{1, "{\"a\":1}"}}));
 }
 
 TEST(ToolListener, DroppingItShutsEveryConnectionDown) {

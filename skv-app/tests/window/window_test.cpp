@@ -10,6 +10,7 @@
 #include <stb_image.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -535,6 +537,111 @@ TEST(Window, WithInspectOnAClickOnTheTextureSelectsIt) {
     ASSERT_TRUE(window.run("xdotool click 1"));
     EXPECT_TRUE(window.wait_for([&](const LiveScreen& screen) { return texture_line(screen) > 100; }))
         << "the inspector doesn't show the texture";
+}
+
+// An addon that fills the game screen with one colour and keeps one
+// SavedVariable, set as it loads.
+fs::path write_fill_addon(const fs::path& dir) {
+    const fs::path addon = dir / "ws" / "Fill";
+    test::write_file(addon / "Fill.toc", "## Interface: 110200\n## Title: Fill\n## SavedVariables: FillDB\nFill.lua\n");
+    test::write_file(addon / "Fill.lua", R"lua(
+FillDB = { closed = "by a signal" }
+local fill = CreateFrame("Frame", "FillScreen", UIParent)
+fill:SetAllPoints(UIParent)
+local colour = fill:CreateTexture(nil, "BACKGROUND")
+colour:SetAllPoints(fill)
+colour:SetColorTexture(1, 0, 1, 1)
+)lua");
+    test::write_file(dir / "data" / "user_prefs.json",
+                     "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, "
+                     "\"version\": 1}, \"active_workspace_path\": \"" +
+                         addon.string() + "\"}");
+    return addon;
+}
+
+constexpr Rgba kMagenta{255, 0, 255, 255};
+constexpr Rgba kCyan{0, 255, 255, 255};
+
+// Whether the game screen shows the fill addon's colour over a large area.
+bool filled_with(const LiveScreen& screen, Rgba colour) {
+    return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) { return near(c, colour, 8); })
+               .count > 10'000;
+}
+
+// An idle window sleeps until something wakes it. A save from the
+// developer's own editor (here an append to the addon's Lua file, with no
+// input at all) reloads the addon, and the game screen shows the change.
+TEST(Window, AnOutsideSaveReloadsTheIdleWindowWithoutInput) {
+    SKV_REQUIRE_TOOLS("Xvfb");
+    test::TempDir dir;
+    const fs::path addon = write_fill_addon(dir.path());
+    DrivenWindow window(dir.path(), dir / "data");
+    ASSERT_TRUE(window.error().empty()) << window.error();
+    ASSERT_TRUE(window.wait_for([](const LiveScreen& screen) { return filled_with(screen, kMagenta); }))
+        << test::read_file(dir / "app.log");
+    // What the start still does (the agent probe, the update check) ends
+    // meanwhile, and the window sleeps for input.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+
+    std::ofstream(addon / "Fill.lua", std::ios::app) << "colour:SetColorTexture(0, 1, 1, 1)\n";
+    EXPECT_TRUE(window.wait_for([](const LiveScreen& screen) { return filled_with(screen, kCyan); },
+                                std::chrono::seconds(30)))
+        << "the save wasn't reloaded\n"
+        << test::read_file(dir / "app.log");
+}
+
+// A signal (a logout, a shutdown, `kill`) closes the window as its close
+// button does: the SavedVariables the addon set as it loaded are written,
+// and the program ends well.
+TEST(Window, ATermSignalClosesTheWindowAndWritesTheSavedVariables) {
+    SKV_REQUIRE_TOOLS("Xvfb");
+    test::TempDir dir;
+    write_fill_addon(dir.path());
+    const test::VirtualDisplay display("1920x1080x24", dir / "fb");
+    ASSERT_TRUE(display.error().empty()) << display.error();
+    platform::PipedChildStart start;
+    // The shell hands its process to the app, so the signal reaches the app.
+    start.program = "sh";
+    start.args = {"-c", "exec \"$SKV_APP\" > \"$APP_LOG\" 2>&1"};
+    for (auto& [name, value] : platform::current_environment()) {
+        if (name != "DISPLAY" && name != "SKV_SANDBOX_DIR") start.env.emplace_back(name, value);
+    }
+    start.env.emplace_back("DISPLAY", display.name());
+    start.env.emplace_back("SKV_SANDBOX_DIR", (dir / "data").string());
+    start.env.emplace_back("SKV_APP", test::built_program("skv-app").string());
+    start.env.emplace_back("APP_LOG", (dir / "app.log").string());
+    start.folder = dir.path().string();
+    start.stdin_from_null = true;
+    start.stdout_to_null = true;
+    start.stderr_to_null = true;
+    auto child = platform::start_piped_child(start);
+    ASSERT_TRUE(child) << child.error();
+
+    // The addon has loaded once its fill is on the screen.
+    LiveScreen screen;
+    bool loaded = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !loaded && std::chrono::steady_clock::now() < until;) {
+        loaded = screen.read(dir / "fb" / "Xvfb_screen0") && filled_with(screen, kMagenta);
+        if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(loaded) << test::read_file(dir / "app.log");
+    ASSERT_FALSE(fs::exists(dir / "data" / "SavedVariables" / "FillDB.lua"));
+
+    ASSERT_EQ(kill((*child)->pid(), SIGTERM), 0);
+    int code = 0;
+    std::string error;
+    platform::PipedChild::State state = platform::PipedChild::State::Running;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         state == platform::PipedChild::State::Running && std::chrono::steady_clock::now() < until;) {
+        state = (*child)->poll_exit(code, error);
+        if (state == platform::PipedChild::State::Running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(state, platform::PipedChild::State::Exited) << error;
+    EXPECT_EQ(code, 0) << test::read_file(dir / "app.log");
+    const fs::path saved = dir / "data" / "SavedVariables" / "FillDB.lua";
+    ASSERT_TRUE(fs::exists(saved)) << test::read_file(dir / "app.log");
+    EXPECT_NE(test::read_file(saved).find("by a signal"), std::string::npos) << test::read_file(saved);
 }
 
 // The window's place on the virtual screen, as xdotool reports it.

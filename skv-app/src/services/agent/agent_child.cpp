@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/piped_child.h"
+#include "skv/app/common/ui_wake.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -74,6 +75,8 @@ void read_agent_output(int fd, std::shared_ptr<AgentLineChannel> channel, std::s
             else
                 deliver(std::string_view(pending).substr(start, nl - start));
         }
+        // One wake for the lines of one read.
+        if (start > 0) wake_ui();
         pending.erase(0, start);
         if (pending.size() > max_line_bytes) {
             pending.clear();
@@ -82,8 +85,11 @@ void read_agent_output(int fd, std::shared_ptr<AgentLineChannel> channel, std::s
     }
     if (!pending.empty() && !dropping && !receiver_gone) deliver(pending);
     ::close(fd);
-    std::lock_guard lock(channel->mutex);
-    channel->sender_done = true;
+    {
+        std::lock_guard lock(channel->mutex);
+        channel->sender_done = true;
+    }
+    wake_ui();
 }
 
 void read_agent_errors(int fd, std::shared_ptr<AgentErrorTail> tail) {

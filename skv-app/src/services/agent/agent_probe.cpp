@@ -12,6 +12,7 @@
 #include "agent/agent_json.h"
 #include "platform/piped_child.h"
 #include "skv/app/agent/claude_launch.h"
+#include "skv/app/common/ui_wake.h"
 #include "skv/core/unicode_text.h"
 
 namespace fs = std::filesystem;
@@ -235,11 +236,15 @@ void start_agent_probe(AgentState& state) {
             channel->report = std::move(report);
             channel->report_done = true;
         }
+        wake_ui();
         std::vector<ClaudeModel> models;
         if (found) models = probe_claude_models(program);
-        std::lock_guard lock(channel->mutex);
-        if (found) channel->models = std::move(models);
-        channel->models_done = true;
+        {
+            std::lock_guard lock(channel->mutex);
+            if (found) channel->models = std::move(models);
+            channel->models_done = true;
+        }
+        wake_ui();
     });
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "skv/app/common/ui_wake.h"
 #include "skv/casc/game_file_cache.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
@@ -94,12 +95,14 @@ void build_copy_index(const std::shared_ptr<CopyIndexChannel>& channel,
         const std::vector<std::pair<std::string, std::string>> entries = files->list_cached_game_files();
         channel->index = index_interface_lines(entries);
         channel->state.store(CopyIndexChannel::Sent, std::memory_order_release);
+        wake_ui();
         return;
     } catch (...) {
         // Out of memory while copying or indexing: the build ends without a
         // result and the next poll starts another.
     }
     channel->state.store(CopyIndexChannel::SenderGone, std::memory_order_release);
+    wake_ui();
 }
 
 }  // namespace

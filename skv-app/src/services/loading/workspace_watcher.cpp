@@ -1,6 +1,7 @@
 #include "skv/app/loading/workspace_watcher.h"
 
 #include "platform/file_watcher.h"
+#include "skv/app/common/ui_wake.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
@@ -18,9 +19,12 @@ ChangedPathsSender::~ChangedPathsSender() {
 }
 
 void ChangedPathsSender::send(fs::path path) {
-    std::lock_guard lock(channel_->queue_mutex);
-    if (!channel_->receiver_alive) return;
-    channel_->queue.push_back(std::move(path));
+    {
+        std::lock_guard lock(channel_->queue_mutex);
+        if (!channel_->receiver_alive) return;
+        channel_->queue.push_back(std::move(path));
+    }
+    wake_ui();
 }
 
 ChangedPathsReceiver::ChangedPathsReceiver(std::shared_ptr<ChangedPathsChannel> channel)

@@ -153,6 +153,17 @@ bool write_saved_variables_for_close(App& app) {
     return false;
 }
 
+Result<void, std::string> close_window_from_outside(App& app) {
+    app.editor.window_close_asked = false;
+    app.editor.window_close_confirmed = true;
+    auto written = write_saved_variables(app);
+    if (!written) {
+        return unexpected(fmt::format("The SavedVariables couldn't be written to '{}' as the window closed: {}",
+                                      app.load->saved_variables_folder.string(), written.error()));
+    }
+    return {};
+}
+
 void reload_ui(App& app) {
     // A failed write is told apart from writing no file: the load's notice
     // must not say the values reached the disk.

@@ -11,6 +11,7 @@
 #include "platform/installer_process.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app.h"
+#include "skv/app/common/ui_wake.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/package/package_tab.h"
 
@@ -55,17 +56,21 @@ struct CheckWorkerInputs {
 // the clients left get a "stopped" row without a child. A send whose
 // receiver is gone is ignored.
 void check_worker(CheckWorkerInputs inputs) {
+    const auto hand_over = [&inputs](CheckMessage message) {
+        inputs.sender.send(std::move(message));
+        wake_ui();
+    };
     for (const CheckTarget& target : inputs.targets) {
         if (inputs.stop->load()) {
-            inputs.sender.send(CheckRowDone{new_client_check_result(target, "stopped")});
+            hand_over(CheckRowDone{new_client_check_result(target, "stopped")});
             continue;
         }
-        inputs.sender.send(CheckStarting{target.label});
+        hand_over(CheckStarting{target.label});
         ClientCheckResult row = run_client_check(inputs.executable, inputs.staged_folder, target, inputs.loadout,
                                                  check_report_path(inputs.zip, target.key), inputs.stop.get());
-        inputs.sender.send(CheckRowDone{std::move(row)});
+        hand_over(CheckRowDone{std::move(row)});
     }
-    inputs.sender.send(CheckDone{});
+    hand_over(CheckDone{});
 }
 
 // The install folder of the current mount when it is a folder, else the

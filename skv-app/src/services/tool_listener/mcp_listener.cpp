@@ -15,6 +15,7 @@
 #include "platform/loopback_socket.h"
 #include "skv/app/agent_tools/json_rpc.h"
 #include "skv/app/agent_tools/mcp_protocol.h"
+#include "skv/app/common/ui_wake.h"
 #include "skv/core/fatal.h"
 #include "skv/core/unicode_text.h"
 
@@ -84,8 +85,11 @@ struct McpListener::Shared {
     }
 
     void deliver(std::uint64_t connection, std::string line) {
-        std::lock_guard lock(requests_mutex);
-        requests.push_back({connection, std::move(line)});
+        {
+            std::lock_guard lock(requests_mutex);
+            requests.push_back({connection, std::move(line)});
+        }
+        wake_ui();
     }
 
     void accept_connections() {

@@ -7,6 +7,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -24,7 +25,9 @@
 #include "frame_loop/gl_game_screen.h"
 #include "frame_loop/key_taps.h"
 #include "frame_loop/window_panel_list.h"
+#include "platform/close_signals.h"
 #include "platform/window_library.h"
+#include "skv/app/common/ui_wake.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "panel/window_state.h"
@@ -116,8 +119,9 @@ public:
     void request_close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
     bool window_focused() const override { return glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0; }
 
-    // Sleeps until input arrives or the earliest requested repaint is due;
-    // draws at once while frames are owed.
+    // Sleeps until input arrives, another thread hands something over or
+    // the earliest requested repaint is due; draws at once while frames are
+    // owed.
     void wait_for_next_frame() {
         if (owed_frames_ > 0) {
             --owed_frames_;
@@ -132,6 +136,15 @@ public:
                 glfwPollEvents();
             }
         }
+        // Cleared after the wait and before the frame looks at what was
+        // handed over: a hand-over after this posts again.
+        wake_posted_ = false;
+    }
+
+    // From any thread: one empty event ends the wait, however many
+    // hand-overs come before the frame looks.
+    void wake_from_other_thread() {
+        if (!wake_posted_.exchange(true)) glfwPostEmptyEvent();
     }
 
     void begin_frame() {
@@ -173,6 +186,7 @@ private:
     double repaint_at_ = kNoRepaint;
     float zoom_ = 1;
     int owed_frames_ = 0;
+    std::atomic<bool> wake_posted_{false};
 };
 
 GlfwShell& shell_of(GLFWwindow* window) { return *static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
@@ -355,6 +369,11 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
     GlfwShell shell(window);
     glfwSetWindowUserPointer(window, &shell);
     watch_input(window);
+    // Gone before the window is: no wake reaches the window system after it.
+    const InstalledUiWake wake([&shell] { shell.wake_from_other_thread(); });
+    // A signal, like the close button, closes the window at its next frame;
+    // the watch goes after the App, once the close has written everything.
+    auto close_signals = platform::watch_close_signals([] { wake_ui(); });
 
     CreationContext creation;
     WindowFonts fonts = fonts_job.get();
@@ -362,6 +381,11 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
     creation.opengl = opengl_strings();
     creation.workspace = workspace;
     std::unique_ptr<App> app = create_app(creation);
+    if (!close_signals) {
+        push_dev_log(*app, DevLogCategory{DevLogCategory::Engine{}},
+                     "SKV couldn't watch for requests to close from outside the window (" + close_signals.error() +
+                         "): a signal ends it without writing the SavedVariables.");
+    }
     SKV_TRY(toolkit.start_backends());
     const std::unique_ptr<GlFontTexture> font_texture = SKV_TRY(GlFontTexture::create(std::move(fonts.glyphs)));
     shell.keep_key_taps(glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
@@ -375,7 +399,13 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
     const Rgba clear = palette::kDeepest;
     shell.owe_frames(kStartFrames);
     int settled_frames = 0;
+    const auto asked_from_outside = [&close_signals] { return close_signals && (*close_signals)->close_asked(); };
+    Result<void, std::string> outcome;
     while (true) {
+        if (asked_from_outside()) {
+            outcome = close_window_from_outside(*app);
+            break;
+        }
         if (glfwWindowShouldClose(window)) {
             // Unsaved tabs ask first; closing then writes the SavedVariables,
             // as logging out does; a failed write keeps the window open once
@@ -392,7 +422,7 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
         }
         shell.release_held_keys();
         shell.wait_for_next_frame();
-        if (glfwWindowShouldClose(window)) continue;
+        if (glfwWindowShouldClose(window) || asked_from_outside()) continue;
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         // The backend has just asked the window system for the sizes; asking
@@ -425,7 +455,7 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
     // The panels and the App go before the toolkit they were drawn with.
     panels = PanelRegistry();
     app.reset();
-    return {};
+    return outcome;
 }
 
 }  // namespace skv

@@ -2,7 +2,8 @@
 // The real window around the App: GLFW with an OpenGL 3.3 context and the
 // toolkit's GLFW and OpenGL backends. It opens the window, hands it to the
 // window's creator, then runs one `update` per frame, sleeping until input
-// arrives or the earliest repaint that a frame asked for is due.
+// arrives, another thread hands something over (see skv/app/common/ui_wake.h)
+// or the earliest repaint that a frame asked for is due.
 
 #include <optional>
 #include <string>
@@ -15,8 +16,11 @@ namespace skv {
 
 inline constexpr std::string_view kWindowTitle = "Skarvel (SKV) \u2014 WoW Addon Runtime & Diagnostic Sandbox";
 
-// Opens the window and runs it until it closes. The error is the toolkit's
-// failure, as "GLFW error: " and its message.
+// Opens the window and runs it until it closes: by its close button or by a
+// request from outside (platform/close_signals.h), which closes it the same
+// way without asking about unsaved tabs. The error is the toolkit's failure,
+// as "GLFW error: " and its message, or why an outside close couldn't write
+// the SavedVariables.
 //
 // SKV_SAVE_FRAME=<file.png> is for the window's tests: the third frame is
 // saved as a PNG of what the GPU drew, and the window then closes.

@@ -10,6 +10,7 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app.h"
 #include "panel/window_state.h"
+#include "skv/app/common/ui_wake.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/patch_report/patch_report_writers.h"
 #include "skv/app/report/report_helpers.h"
@@ -232,6 +233,8 @@ void PatchReportPanel::start_run(const std::string& install_path, std::optional<
             } catch (...) {
                 // The dropped sender tells the window the run stopped.
             }
+            { [[maybe_unused]] const ChannelSender<PatchReportOutcome> gone = std::move(sender); }
+            wake_ui();
         }).detach();
     } catch (const std::system_error&) {
         // The thread never started: its sender went with it, and the

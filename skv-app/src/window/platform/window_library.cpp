@@ -109,6 +109,7 @@ SKV_WINDOW_FUNCTION(Glfw, GLFWwindowcontentscalefun, glfwSetWindowContentScaleCa
 SKV_WINDOW_FUNCTION(Glfw, void, glfwPollEvents, (void), ())
 SKV_WINDOW_FUNCTION(Glfw, void, glfwWaitEvents, (void), ())
 SKV_WINDOW_FUNCTION(Glfw, void, glfwWaitEventsTimeout, (double timeout), (timeout))
+SKV_WINDOW_FUNCTION(Glfw, void, glfwPostEmptyEvent, (void), ())
 SKV_WINDOW_FUNCTION(Glfw, int, glfwGetInputMode, (GLFWwindow * window, int mode), (window, mode))
 SKV_WINDOW_FUNCTION(Glfw, void, glfwSetInputMode, (GLFWwindow * window, int mode, int value), (window, mode, value))
 SKV_WINDOW_FUNCTION(Glfw, int, glfwGetMouseButton, (GLFWwindow * window, int button), (window, button))

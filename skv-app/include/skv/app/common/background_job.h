@@ -1,9 +1,10 @@
 #pragma once
 // The window's background jobs: a thread per job that sends one result over
-// a channel and ends, and a frame that looks once without waiting. The
-// thread owns its inputs (moved or reference-counted into it) and never
-// touches the App, so closing the window or replacing a job while its thread
-// still works frees nothing the thread uses: its late send just fails.
+// a channel, wakes the window and ends, and a frame that looks once without
+// waiting. The thread owns its inputs (moved or reference-counted into it)
+// and never touches the App, so closing the window or replacing a job while
+// its thread still works frees nothing the thread uses: its late send just
+// fails.
 
 #include <exception>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "skv/addon_loader/channel.h"
+#include "skv/app/common/ui_wake.h"
 #include "skv/core/fatal.h"
 
 namespace skv {
@@ -28,6 +30,10 @@ ChannelReceiver<T> start_background_job(Work work) {
                 sender.send(work());
             } catch (...) {
             }
+            // The sender goes before the wake, so that a job that threw is
+            // seen to have ended by the frame that the wake brings.
+            { [[maybe_unused]] const ChannelSender<T> gone = std::move(sender); }
+            wake_ui();
         }).detach();
     } catch (const std::system_error& error) {
         fatal(std::string("SKV couldn't start a worker thread: ") + error.what());

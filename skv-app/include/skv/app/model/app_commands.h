@@ -74,6 +74,13 @@ void select_saved_variables_text(App& app);
 // tries again and then closes whatever comes of it.
 bool write_saved_variables_for_close(App& app);
 
+// Closing the window on a request from outside it (a signal, the console's
+// close) writes the SavedVariables as the close button does, but no one is
+// there to answer its questions: edits in unsaved tabs stay unsaved, as
+// "Don't save" leaves them, and the window ends whatever comes of the
+// write. The error says why the SavedVariables weren't written.
+Result<void, std::string> close_window_from_outside(App& app);
+
 // Takes the addons' values and writes every SavedVariables file; the number
 // written, or why the write failed (also logged).
 Result<std::uint64_t, std::string> write_saved_variables(App& app);
