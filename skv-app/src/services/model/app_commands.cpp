@@ -154,8 +154,6 @@ bool write_saved_variables_for_close(App& app) {
 }
 
 Result<void, std::string> close_window_from_outside(App& app) {
-    app.editor.window_close_asked = false;
-    app.editor.window_close_confirmed = true;
     auto written = write_saved_variables(app);
     if (!written) {
         return unexpected(fmt::format("The SavedVariables couldn't be written to '{}' as the window closed: {}",
