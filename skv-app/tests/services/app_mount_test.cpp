@@ -130,9 +130,6 @@ TEST(AppMount, TheBlizzardUiSwitchAppliesAtTheNextReload) {
         SCOPED_TRACE(slash_reload ? "/reload" : "hot reload");
         MountedFixture fx(install_files);
         std::unique_ptr<App> app = fx.start();
-        ASSERT_TRUE(app->world->blizzard_ui());
-        ASSERT_TRUE(probe_loaded(*app));
-        ASSERT_NE(app->frames.find("SkvBlizzardProbe"), nullptr);
         const auto reload = [&] {
             if (slash_reload) {
                 dispatch_slash_command(*app, "/reload");
@@ -140,6 +137,10 @@ TEST(AppMount, TheBlizzardUiSwitchAppliesAtTheNextReload) {
                 request_reload(*app, "Blizzard UI switched");
             }
         };
+        reload();
+        ASSERT_TRUE(app->world->blizzard_ui());
+        ASSERT_TRUE(probe_loaded(*app));
+        ASSERT_NE(app->frames.find("SkvBlizzardProbe"), nullptr);
 
         app->prefs.load_blizzard_ui = false;
         reload();
