@@ -290,10 +290,34 @@ do
   })
 end
 
+-- RunScript(text): compiles the text and runs it; a compile error or an
+-- error of the script goes to the error handler, never to the caller.
+--
 -- A slash command typed into the chat: the SlashCmdList handler with an alias
 -- SLASH_<key><n> equal to the command in any letter case runs under the
 -- current error handler. Answers the handler's key, or nil when none matches.
+-- The client runs /run and /script itself, so they work whatever Blizzard's
+-- chat code defined (with its UI off, or with its strings missing, it defines
+-- no alias for them); a handler with that alias still runs first. For these
+-- the answer is the key and true.
 do
+  -- The client's own commands keep the client's compiler and RunScript when
+  -- an addon replaces the globals.
+  local compile = loadstring
+  local function runScript(text)
+    __SKV_SafeDispatchFor(nil, function()
+      local chunk, err = compile(text)
+      if not chunk then error(err, 0) end
+      chunk()
+    end)
+  end
+  function RunScript(text)
+    if type(text) ~= "string" then error("Usage: RunScript(\"script\")", 2) end
+    runScript(text)
+  end
+
+  local clientCommands = { ["/run"] = "SCRIPT", ["/script"] = "SCRIPT" }
+
   function __SKV_DispatchSlashCommand(command, arguments)
     for k, fn in pairs(SlashCmdList) do
       local i = 1
@@ -307,6 +331,9 @@ do
         i = i + 1
       end
     end
-    return nil
+    local key = clientCommands[command]
+    if key == nil then return nil end
+    runScript(arguments)
+    return key, true
   end
 end

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "../../../skv-casc/tests/mini_client.h"
+#include "skv/addon_loader/blizzard_ui_set.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
+#include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
 
@@ -50,8 +54,10 @@ struct MountedFixture {
     fs::path data;
     fs::path install;
 
-    MountedFixture() : data(dir / "data") {
+    // More files of the install, by their path in its storage.
+    explicit MountedFixture(const std::map<std::string, std::string>& install_files = {}) : data(dir / "data") {
         test::MiniClientOptions options;
+        options.extra_files = install_files;
         const std::string docs = "Interface\\AddOns\\Blizzard_APIDocumentationGenerated\\";
         options.extra_files[docs + "Blizzard_APIDocumentationGenerated.toc"] = "ShopDocumentation.lua\n";
         options.extra_files[docs + "ShopDocumentation.lua"] = kShopDocumentation;
@@ -104,6 +110,50 @@ TEST(AppMount, AMissingClientIsNamed) {
     std::unique_ptr<App> app = fx.start(std::string("ptr"));
     EXPECT_EQ(app->install.mount_status, "PTR isn't installed");
     EXPECT_FALSE(app->install.storage);
+}
+
+// The "Load Blizzard's UI" switch applies at the next reload, a hot one or
+// /reload, either way it is flipped, with no restart: Blizzard's code and its
+// frames leave and come back.
+TEST(AppMount, TheBlizzardUiSwitchAppliesAtTheNextReload) {
+    const std::string core = blizzard_core_addons(GameType::Mainline).front();
+    const std::string folder = "Interface\\AddOns\\" + core + "\\";
+    const std::map<std::string, std::string> install_files{
+        {folder + core + ".toc", "Probe.lua\n"},
+        {folder + "Probe.lua", "CreateFrame('Frame', 'SkvBlizzardProbe')\n"},
+    };
+    const auto probe_loaded = [](App& app) {
+        auto ran = lua::run_lua_text(app.world->vm(), "return SkvBlizzardProbe ~= nil", "=test", 1);
+        return ran && (*ran)[0].as_bool();
+    };
+    for (const bool slash_reload : {false, true}) {
+        SCOPED_TRACE(slash_reload ? "/reload" : "hot reload");
+        MountedFixture fx(install_files);
+        std::unique_ptr<App> app = fx.start();
+        const auto reload = [&] {
+            if (slash_reload) {
+                dispatch_slash_command(*app, "/reload");
+            } else {
+                request_reload(*app, "Blizzard UI switched");
+            }
+        };
+        reload();
+        ASSERT_TRUE(app->world->blizzard_ui());
+        ASSERT_TRUE(probe_loaded(*app));
+        ASSERT_NE(app->frames.find("SkvBlizzardProbe"), nullptr);
+
+        app->prefs.load_blizzard_ui = false;
+        reload();
+        EXPECT_FALSE(app->world->blizzard_ui());
+        EXPECT_FALSE(probe_loaded(*app));
+        EXPECT_EQ(app->frames.find("SkvBlizzardProbe"), nullptr);
+
+        app->prefs.load_blizzard_ui = true;
+        reload();
+        EXPECT_TRUE(app->world->blizzard_ui());
+        EXPECT_TRUE(probe_loaded(*app));
+        EXPECT_NE(app->frames.find("SkvBlizzardProbe"), nullptr);
+    }
 }
 
 // The companion's recording of a 2560×1440 display at UI scale 0.64 in the

@@ -238,6 +238,50 @@ TEST(AppCommands, SlashCommands) {
     dispatch_slash_command(app, "   ");
 }
 
+// The console runs /run and /script as the client does, with no chat code
+// of Blizzard's to define them: the chunk's print reaches the chat, and its
+// error, at compile or at run time, is a script error.
+TEST(AppCommands, TheConsoleRunsScriptsWithoutBlizzardsChatCode) {
+    struct Case {
+        const char* line;
+        const char* chat;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"/run print(1)", "1", nullptr},
+        {"/script print(1)", "1", nullptr},
+        {"/RUN print('a', 2)", "a 2", nullptr},
+        {"/run error('boom')", nullptr, "boom"},
+        {"/script print(", nullptr, "[string \"print(\"]:1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Fixture fx;
+        App& app = *fx.app;
+        ASSERT_FALSE(app.world->blizzard_ui());
+        app.messages.chat_lines.clear();
+        app.dev_log.entries.clear();
+        dispatch_slash_command(app, c.line);
+        std::vector<std::string> chat;
+        for (const ChatLine& line : app.messages.chat_lines) chat.push_back(line.text);
+        std::vector<std::string> errors;
+        for (const auto& entry : app.dev_log.entries) {
+            if (entry.category.kind() == DevLogCategory::Kind::LuaError) errors.push_back(entry.text);
+        }
+        const auto unknown = [](const std::string& text) { return text.find("Unknown slash command") != std::string::npos; };
+        EXPECT_FALSE(std::any_of(chat.begin(), chat.end(), unknown)) << ::testing::PrintToString(chat);
+        if (c.chat != nullptr) {
+            EXPECT_NE(std::find(chat.begin(), chat.end(), c.chat), chat.end()) << ::testing::PrintToString(chat);
+            EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+        }
+        if (c.error != nullptr) {
+            EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& text) {
+                return text.find(c.error) != std::string::npos;
+            })) << ::testing::PrintToString(errors);
+        }
+    }
+}
+
 TEST(AppCommands, SavedVariablesSurviveAReload) {
     Fixture fx;
     App& app = *fx.app;

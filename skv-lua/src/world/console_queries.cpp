@@ -224,11 +224,16 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
         std::string command = unicode::to_lower_full(std::string_view(line).substr(0, split - line.begin()));
         std::string arguments(unicode::trim(std::string_view(line).substr(split - line.begin())));
         auto dispatched = call_global(world.vm(), bootstrap_global::kDispatchSlashCommand,
-                                      {JsonValue(command), JsonValue(arguments)}, 1);
+                                      {JsonValue(command), JsonValue(arguments)}, 2);
         // A world whose SlashCmdList is gone knows no command, as one without
         // a matching alias.
         std::optional<std::string> key;
         if (dispatched && dispatched->front().is_string()) key = dispatched->front().as_string();
+        const bool client_command = key && dispatched->back().is_bool() && dispatched->back().as_bool();
+        if (client_command) {
+            return {"Ran the client's " + command + "(" + quote_lua_string(arguments) + ") in Lua 5.1 VM",
+                    DevLogCategory{DevLogCategory::Event{}}, std::nullopt};
+        }
         if (key) {
             return {"Dispatched SlashCmdList[" + quote_lua_string(*key) + "](" + quote_lua_string(arguments) +
                         ") in Lua 5.1 VM",

@@ -147,10 +147,7 @@ public:
                   static_cast<std::uint8_t>(colour_rgba >> 8), static_cast<std::uint8_t>(colour_rgba)}});
         }
     }
-    void set_load_blizzard_ui(bool on) override {
-        app_.prefs.load_blizzard_ui = on;
-        app_.load->load_blizzard_ui = on;
-    }
+    void set_load_blizzard_ui(bool on) override { app_.prefs.load_blizzard_ui = on; }
     bool blizzard_ui_loaded() const override { return app_.world->blizzard_ui(); }
 
     Result<std::vector<FiredEvent>, std::string> apply_world_change(const WorldChangeSource& source) override {

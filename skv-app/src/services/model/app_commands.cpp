@@ -96,6 +96,13 @@ void note_load_end(App& app, bool was_running, LoadPoll poll) {
     }
 }
 
+// A load takes the settings as they are when it starts: a switch flipped
+// since the last load applies to this one, not to the next start.
+void take_settings_for_load(App& app) {
+    app.load->load_blizzard_ui = app.prefs.load_blizzard_ui;
+    prepare_loadout_for_load(app);
+}
+
 }  // namespace
 
 LoadPoll step_load(App& app, bool run_to_completion) {
@@ -120,7 +127,7 @@ void set_up_reloads_ahead(App& app) {
 }
 
 void request_reload(App& app, std::string reason) {
-    prepare_loadout_for_load(app);
+    take_settings_for_load(app);
     app.load->job = make_hot_reload_job(std::move(reason));
     if (app.run_mode.loads_stepped_by_caller) return;
     while (step_load(app, true) != LoadPoll::Done) {
@@ -166,7 +173,7 @@ void reload_ui(App& app) {
     // A failed write is told apart from writing no file: the load's notice
     // must not say the values reached the disk.
     auto written = write_saved_variables(app);
-    prepare_loadout_for_load(app);
+    take_settings_for_load(app);
     app.load->job = make_full_reload_job(written ? std::optional<std::uint64_t>(*written) : std::nullopt);
     if (app.run_mode.loads_stepped_by_caller) return;
     while (step_load(app, true) != LoadPoll::Done) {
