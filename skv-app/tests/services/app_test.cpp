@@ -16,6 +16,7 @@
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/saved_variables_actions.h"
 #include "skv/app/model/window_link.h"
 #include "skv/app/editor/editor_state.h"
 #include "skv/app/report/test_run.h"
@@ -318,6 +319,57 @@ TEST(AppCommands, AHotReloadKeepsTheSavedVariablesInMemory) {
     ASSERT_TRUE(demo) << demo.error().text();
     EXPECT_EQ((*demo)[0].as_number(), 7);
     EXPECT_FALSE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoDB.lua"));
+}
+
+// What the developer applies is what the addon loads with, as the game
+// loads the file at login: the hot reload doesn't carry the running value
+// over it, nor does a /reload after it write the running value over it.
+TEST(AppCommands, AnAppliedSavedVariableIsWhatTheReloadsLoad) {
+    Fixture fx;
+    App& app = *fx.app;
+    const auto demo_n = [&app] {
+        auto n = lua::run_lua_text(app.world->vm(), "return DemoDB.n", "=test", 1);
+        return n && !n->empty() && (*n)[0].is_number() ? (*n)[0].as_number() : -1.0;
+    };
+    run_lua(app, "DemoDB.n = 7");
+    apply_and_hydrate_saved_variable(app, "DemoDB", "{ n = 42 }");
+    EXPECT_EQ(demo_n(), 42);
+    reload_ui(app);
+    EXPECT_EQ(demo_n(), 42);
+    EXPECT_NE(test::read_file(fx.dir / "data" / "SavedVariables" / "DemoDB.lua").find("42"), std::string::npos);
+
+    // From then on the addon's own changes carry over again.
+    run_lua(app, "DemoDB.n = 43");
+    request_reload(app, "Simulated save");
+    EXPECT_EQ(demo_n(), 43);
+}
+
+// A wipe leaves the workspace addon with no saved values on the reload, as
+// on a fresh install, and keeps the other addons' variables and files.
+TEST(AppCommands, WipedSavedVariablesAreGoneOnTheReload) {
+    Fixture fx;
+    App& app = *fx.app;
+    const fs::path folder = fx.dir / "data" / "SavedVariables";
+    app.load->saved_variables["OtherAddonDB"] = "{ kept = true }";
+    run_lua(app, "DemoDB.n = 5 DemoExtra = { x = 1 }");
+    flush_saved_variables(app);
+    ASSERT_TRUE(fs::exists(folder / "DemoDB.lua"));
+    ASSERT_TRUE(fs::exists(folder / "DemoExtra.lua"));
+
+    wipe_workspace_saved_variables(app);
+    const auto fresh = [&app] {
+        auto values = lua::run_lua_text(app.world->vm(), "return DemoDB.n, DemoExtra == nil, OtherAddonDB.kept == true",
+                                        "=test", 3);
+        return values && values->size() == 3 && (*values)[0].is_number() && (*values)[0].as_number() == 0 &&
+               (*values)[1].as_bool() && (*values)[2].as_bool();
+    };
+    EXPECT_TRUE(fresh());
+    EXPECT_FALSE(fs::exists(folder / "DemoExtra.lua"));
+    EXPECT_TRUE(fs::exists(folder / "OtherAddonDB.lua"));
+    reload_ui(app);
+    EXPECT_TRUE(fresh());
+    EXPECT_FALSE(fs::exists(folder / "DemoExtra.lua"));
+    EXPECT_TRUE(fs::exists(folder / "OtherAddonDB.lua"));
 }
 
 // A reload reads the workspace addon's .toc again, as a fresh start would:

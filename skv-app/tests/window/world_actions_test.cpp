@@ -321,14 +321,16 @@ TEST(WorldActionRules, ChildTablePaths) {
 
 TEST_F(WorldActions, WipeKeepsOtherFilesAndApplyLogsAFailedWrite) {
     const fs::path folder = app_->load->saved_variables_folder;
-    test::write_file(folder / "Old.lua", "{}\n");
+    app_->load->saved_variables["OtherAddonDB"] = "{}";
+    test::write_file(folder / "OtherAddonDB.lua", "{}\n");
     test::write_file(folder / "notes.txt", "keep me");
-    wipe_sandbox_saved_variables(*app_);
-    EXPECT_FALSE(fs::exists(folder / "Old.lua"));
+    wipe_workspace_saved_variables(*app_);
+    EXPECT_TRUE(fs::exists(folder / "OtherAddonDB.lua"));
     EXPECT_TRUE(fs::exists(folder / "notes.txt"));
     EXPECT_EQ(app_->saved_variables.saved_variables_text, "{}");
     EXPECT_TRUE(std::any_of(app_->dev_log.entries.begin(), app_->dev_log.entries.end(), [&](const auto& entry) {
-        return entry.text == "Wiped all Sandbox SavedVariables in " + folder.string() + " -> Testing fresh install state.";
+        return entry.text == "Wiped the workspace SavedVariables (none declared) in " + folder.string() +
+                                 " -> Testing fresh install state.";
     }));
 
     // A file where the folder should be: the write fails and says so.
@@ -347,7 +349,7 @@ TEST_F(WorldActions, WipeThatCannotWriteLogsAnErrorAndStillReloads) {
     fs::remove_all(folder);
     test::write_file(folder, "not a folder");
     const std::size_t mark = app_->dev_log.entries.size();
-    wipe_sandbox_saved_variables(*app_);
+    wipe_workspace_saved_variables(*app_);
     EXPECT_TRUE(app_->load->saved_variables.empty());
     const auto& entries = app_->dev_log.entries;
     EXPECT_TRUE(std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(mark), entries.end(), [&](const auto& entry) {

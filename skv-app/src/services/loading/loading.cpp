@@ -263,8 +263,10 @@ void warn_about_interface_fields(AppLoadState& app) {
 void take_from_old_state(AppLoadState& app) {
     // The new state starts from what the addons hold now, not from what
     // was last written to disk: the game keeps them in memory across a
-    // reload until it writes them.
+    // reload until it writes them. What the developer replaced is loaded
+    // from the store by this state and carries over as usual after it.
     capture_saved_variables(app);
+    app.saved_variables_replaced.clear();
     for (const auto& [name, enabled] : lua::take_addon_enable_changes(app.world)) {
         log_line(app, {DevLogCategory::Workspace{}},
                  fmt::format("An addon {} {} this session: from this reload on until SKV restarts, never saved "
@@ -918,6 +920,7 @@ void capture_saved_variables(AppLoadState& app) {
         names.insert(entry.saved_variables_per_character.begin(), entry.saved_variables_per_character.end());
     }
     for (const std::string& name : names) {
+        if (app.saved_variables_replaced.contains(name)) continue;
         if (std::optional<std::string> text = lua::saved_variable_source(app.world, name)) {
             app.saved_variables[name] = std::move(*text);
         }

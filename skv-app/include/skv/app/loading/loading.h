@@ -188,6 +188,11 @@ struct AppLoadState {
     // Variables whose file in the folder didn't load (unreadable, or failing
     // to compile or run): kept aside before the folder is next written.
     std::set<std::string> saved_variables_to_keep;
+    // Variables the developer gave a value (or none) outside the running
+    // addons: the next new Lua state loads them from the store, as the game
+    // loads them from disk at login, rather than carrying over what the old
+    // state still holds.
+    std::set<std::string> saved_variables_replaced;
     std::shared_ptr<PlanCache> plan_cache = std::make_shared<PlanCache>();
     std::shared_ptr<CaseInsensitivePaths> path_cache = std::make_shared<CaseInsensitivePaths>();
 
@@ -249,7 +254,8 @@ void run_load_to_completion(AppLoadState& app);
 
 // Takes the values the addons hold now into the SavedVariables store, as
 // writing them to disk reads them, without writing anything: every name in
-// the store and every name an enabled addon declares that the world holds.
+// the store and every name an enabled addon declares that the world holds,
+// except the replaced ones, whose stored value stands.
 void capture_saved_variables(AppLoadState& app);
 
 // The workspace addon: the first workspace addon in name order that the load

@@ -1,14 +1,13 @@
-// The SavedVariables side tab: the workspace addon's first saved variable
-// as the sandbox holds it, written back and hot reloaded, flushed, imported
-// from the client or wiped; and a table explorer over the running world.
+#include "side_tabs/saved_variables_tab/saved_tab.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <imgui.h>
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "theme/shell_paint.h"
 #include "shell/side_panel.h"
@@ -20,6 +19,7 @@
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/world.h"
 #include "theme/button_looks.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 
@@ -28,19 +28,21 @@ namespace {
 constexpr std::array<const char*, 4> kExplorerRoots = {"_G", "C_SKV", "LibStub.libs", "UIParent"};
 constexpr FontId kSavedRowFont{FontFamily::Proportional, 11.0f};
 
-struct SavedTabState {
-    std::optional<std::string> editor_text;
-    // The App's text when the editor last took it.
-    std::string taken_text;
-    std::optional<std::string> path;
-};
+// A button whose label and place the tab's shown items keep.
+bool shown_button(ShownItems& shown, std::string_view icon, std::string_view label, const ButtonStyle& look,
+                  bool enabled = true) {
+    ImGui::BeginDisabled(!enabled);
+    const Response response = styled_button(icon, label, look, 0.0f);
+    ImGui::EndDisabled();
+    shown.control(std::string(label), response.rect, enabled);
+    return response.clicked;
+}
 
 void labelled_hover(const char* text) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
 }
 
-void saved_variable_editor(SavedTabState& state, PanelContext& context, const std::string& name) {
-    const App& app = context.model;
+void saved_variable_editor(SavedTabState& state, ShownItems& shown, PanelContext& context, const std::string& name) {
     shell::vertical_space(12);
     section_label(name);
     shell::vertical_space(4);
@@ -61,16 +63,15 @@ void saved_variable_editor(SavedTabState& state, PanelContext& context, const st
                               },
                               &text);
     ImGui::PopStyleColor();
-    if (styled_button("\xEE\x86\x82", "Apply & hydrate", secondary_button_style(), 0.0f).clicked) {
+    if (shown_button(shown, "\xEE\x86\x82", "Apply & hydrate", secondary_button_style())) {
         context.intents.command([name, text](App& a) { apply_and_hydrate_saved_variable(a, name, text); });
     }
     labelled_hover("Writes the sandbox copy and hot reloads with it in _G");
     ImGui::SameLine();
-    if (styled_button("\xEE\x89\x88", "Flush to disk", secondary_button_style(), 0.0f).clicked) {
+    if (shown_button(shown, "\xEE\x89\x88", "Flush to disk", secondary_button_style())) {
         context.intents.command(reload_ui);
     }
     labelled_hover("Full /reload: the running addon's values are written to disk");
-    (void)app;
 }
 
 void explorer(SavedTabState& state, PanelContext& context) {
@@ -112,7 +113,53 @@ void explorer(SavedTabState& state, PanelContext& context) {
     }
 }
 
-void saved_tab(SavedTabState& state, PanelContext& context) {
+// The question before Wipe all, naming what goes; only its buttons end it.
+void wipe_question(SavedTabState& state, ShownItems& shown, PanelContext& context,
+                   const std::vector<std::string>& names) {
+    constexpr const char* kPopup = "##skv_wipe_saved_variables";
+    if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+    if (!ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                                     ImGuiWindowFlags_NoMove)) {
+        return;
+    }
+    const std::string title = "Wipe the workspace SavedVariables?";
+    const std::string detail = fmt::format(
+        "Deletes {} and {} in {}, then reloads as on a fresh install. Blizzard's and other addons' SavedVariables "
+        "stay.",
+        fmt::join(names, ", "), names.size() == 1 ? "its file" : "their files",
+        context.model.load->saved_variables_folder.string());
+    ImGui::BeginGroup();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 340.0f);
+    ImGui::Dummy(ImVec2(340.0f, 0));
+    themed_label({FontFamily::PlexSansSemibold, 13.0f}, palette::kText, title.c_str());
+    themed_label({FontFamily::Proportional, 12.5f}, palette::kMutedText, detail.c_str(), true);
+    shown.text(title);
+    shown.text(detail);
+    ImGui::Dummy(ImVec2(0, 8));
+    ButtonStyle wipe = secondary_button_style();
+    wipe.fill = palette::kError;
+    wipe.hover_fill = palette::kError;
+    wipe.text = wipe.hover_text = palette::kText;
+    wipe.height = 26;
+    const bool wiped = shown_button(shown, "", "Wipe", wipe);
+    ImGui::SameLine();
+    ButtonStyle cancel = secondary_button_style();
+    cancel.fill = cancel.hover_fill = palette::kTransparent;
+    cancel.text = palette::kMutedText;
+    cancel.hover_text = palette::kText;
+    cancel.height = 26;
+    const bool cancelled = shown_button(shown, "", "Cancel", cancel);
+    ImGui::PopTextWrapPos();
+    ImGui::EndGroup();
+    if (wiped || cancelled) {
+        state.wipe_asked = false;
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+    if (wiped) context.intents.command(wipe_workspace_saved_variables);
+}
+
+void saved_tab(SavedTabState& state, ShownItems& shown, PanelContext& context) {
     const App& app = context.model;
     if (!app.load) return;
     if (!state.editor_text || state.taken_text != app.saved_variables.saved_variables_text) {
@@ -122,41 +169,40 @@ void saved_tab(SavedTabState& state, PanelContext& context) {
     if (!state.path) state.path = app.saved_variables.saved_variables_root;
     const AddonEntry* addon = first_workspace_addon(app);
     if (addon != nullptr && !addon->saved_variables.empty()) {
-        saved_variable_editor(state, context, addon->saved_variables.front());
+        saved_variable_editor(state, shown, context, addon->saved_variables.front());
     } else {
         shell::vertical_space(6);
         themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText,
                      "The workspace addon declares no ## SavedVariables.");
     }
     shell::vertical_space(4);
-    if (styled_button("\xEE\x88\x8C", "Import WTF", secondary_button_style(), 0.0f).clicked) {
+    if (shown_button(shown, "\xEE\x88\x8C", "Import WTF", secondary_button_style())) {
         context.intents.command(import_wtf_saved_variables);
     }
     labelled_hover("Imports the workspace addon's file from the client's WTF/Account/*/SavedVariables");
     ImGui::SameLine();
+    // Only the workspace addons' variables are this tab's: Blizzard's and
+    // other addons' files are no test of a fresh install of the addon.
+    const std::vector<std::string> names = workspace_saved_variable_names(app);
     ButtonStyle wipe = secondary_button_style();
     wipe.text = wipe.hover_text = palette::kError;
-    if (styled_button("\xEE\x92\xA6", "Wipe all", wipe, 0.0f).clicked) context.intents.command(wipe_sandbox_saved_variables);
-    labelled_hover("Deletes every sandbox SavedVariables file and hot reloads, like a fresh install");
+    if (shown_button(shown, "\xEE\x92\xA6", "Wipe all", wipe, !names.empty())) state.wipe_asked = true;
+    labelled_hover("Deletes the workspace addons' SavedVariables and hot reloads, like a fresh install");
+    if (state.wipe_asked && !names.empty()) wipe_question(state, shown, context, names);
     explorer(state, context);
 }
 
-class SavedPanel final : public Panel {
-public:
-    SavedPanel()
-        : look_(shell::side_tab_look(SidePanelTab::Saved, "SavedVariables", "SavedVariables", "\xEE\x87\x9E")) {
-    }  // database
-
-    const PanelLook& look() const override { return look_; }
-    void draw(PanelContext& context) override { saved_tab(state_, context); }
-
-private:
-    PanelLook look_;
-    SavedTabState state_;
-};
-
 }  // namespace
 
-std::unique_ptr<Panel> make_saved_tab_panel(App&) { return std::make_unique<SavedPanel>(); }
+SavedTabPanel::SavedTabPanel()
+    : look_(shell::side_tab_look(SidePanelTab::Saved, "SavedVariables", "SavedVariables", "\xEE\x87\x9E")) {
+}  // database
+
+void SavedTabPanel::draw(PanelContext& context) {
+    shown_.clear();
+    saved_tab(state_, shown_, context);
+}
+
+std::unique_ptr<Panel> make_saved_tab_panel(App&) { return std::make_unique<SavedTabPanel>(); }
 
 }  // namespace skv
