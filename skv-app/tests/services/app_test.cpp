@@ -18,6 +18,7 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/saved_variables_actions.h"
 #include "skv/app/model/window_link.h"
+#include "skv/app/settings/data_folder.h"
 #include "skv/app/editor/editor_state.h"
 #include "skv/app/report/test_run.h"
 #include "skv/core/character_record.h"
@@ -342,6 +343,25 @@ TEST(AppCommands, AnAppliedSavedVariableIsWhatTheReloadsLoad) {
     run_lua(app, "DemoDB.n = 43");
     request_reload(app, "Simulated save");
     EXPECT_EQ(demo_n(), 43);
+}
+
+// Values imported from the game's WTF folder are what the next reload loads.
+TEST(AppCommands, ImportedSavedVariablesAreWhatTheReloadLoads) {
+    Fixture fx;
+    App& app = *fx.app;
+    const fs::path install = fx.dir / "World of Warcraft";
+    write_file(install / "_retail_" / "WTF" / "Account" / "ACC" / "SavedVariables" / "Demo.lua", "DemoDB = { n = 99 }\n");
+    app.chosen_install_path = install.string();
+    run_lua(app, "DemoDB.n = 7");
+    import_wtf_saved_variables(app);
+    ASSERT_TRUE(logged(app, "Imported 1 SavedVariables table(s) from " +
+                                display_path(install / "_retail_" / "WTF" / "Account" / "ACC" / "SavedVariables" /
+                                             "Demo.lua") +
+                                " into Sandbox."));
+    reload_ui(app);
+    auto n = lua::run_lua_text(app.world->vm(), "return DemoDB.n", "=test", 1);
+    ASSERT_TRUE(n && !n->empty() && (*n)[0].is_number());
+    EXPECT_EQ((*n)[0].as_number(), 99);
 }
 
 // A wipe leaves the workspace addon with no saved values on the reload, as

@@ -503,8 +503,15 @@ void import_wtf_saved_variables(App& app) {
     const fs::path client_folder = client_dir(install_root_of(fs::path(app.chosen_install_path)), app.client_target);
     const std::optional<fs::path> file = find_saved_variables_file(client_folder, addon);
     if (file) {
+        const auto before = app.load->saved_variables;
         auto count = read_saved_variables_file(*file, app.load->saved_variables);
         if (count) {
+            // What the file gave is what the next reload loads, not the
+            // running addon's values.
+            for (const auto& [name, value] : app.load->saved_variables) {
+                const auto old = before.find(name);
+                if (old == before.end() || old->second != value) app.load->saved_variables_replaced.insert(name);
+            }
             select_saved_variables_text(app);
             push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
                          fmt::format("Imported {} SavedVariables table(s) from {} into Sandbox.", *count,
