@@ -1,12 +1,14 @@
 // The bottom dock's badges over headless toolkit frames, each against the
 // rows its panel lists: the Errors tab over an addon that raises at every
-// frame.
+// frame, the Comms tab under each of its direction filters.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
+#include "dock/dock_glyphs.h"
+#include "dock/dock_rules.h"
 #include "headless_gui.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -14,6 +16,8 @@
 #include "skv/lua/world/world.h"
 #include "temp_folder.h"
 #include "test_support.h"
+#include "theme/dock_paint.h"
+#include "theme/shell_paint.h"
 #include "window_panels_fixture.h"
 
 namespace skv {
@@ -71,6 +75,45 @@ protected:
 
     std::optional<std::string> badge(BottomTab tab) { return panels_->registry().dock_tab(tab)->badge(*app_); }
 
+    // A press and release of the left button at `at`.
+    void click(ImVec2 at) {
+        panels_->frame(at);
+        panels_->frame(at, true);
+        panels_->frame(at);
+    }
+
+    // The centre of the Comms tab's direction button of that label, laid
+    // out from the dock strip's right edge as the strip lays it out: the
+    // hide and clear tools, a divider, then Dropped, Received, Sent, All.
+    ImVec2 direction_button(std::string_view label) {
+        const ImGuiWindow* dock = HeadlessGui::drawn_window(kBottomDockPanel);
+        EXPECT_NE(dock, nullptr);
+        if (dock == nullptr) return {};
+        const float right = dock->ContentRegionRect.Max.x;
+        const float top = dock->DC.CursorStartPos.y;
+        // Text is measured in a frame.
+        HeadlessGui::begin_frame();
+        const auto width = [](std::string_view icon, std::string_view text, const ButtonStyle& look) {
+            float content = 0;
+            if (!icon.empty()) content += shell::text_size(look.icon_font, icon).x;
+            if (!text.empty()) content += shell::text_size(look.label_font, text).x;
+            return styled_button_width(content, look.padding, 0);
+        };
+        float x = right - 8;
+        x -= width(dock::glyph(0xE136), "", dock::icon_tool_style()) + 4;
+        x -= width(dock::glyph(0xE3DE), "", dock::icon_tool_style()) + 4;
+        x -= 1 + 4;
+        ImVec2 centre;
+        for (std::string_view each : {"Dropped", "Received", "Sent", "All"}) {
+            const float w = width("", each, dock::filter_button_style(false));
+            if (each == label) centre = ImVec2(x - w / 2, top + 17);
+            x -= w + 4;
+        }
+        panels_->layout();
+        HeadlessGui::end_frame();
+        return centre;
+    }
+
     test::TempDir dir_;
     HeadlessGui gui_{{1280.0f, 1000.0f}};
     std::unique_ptr<App> app_;
@@ -97,6 +140,45 @@ TEST_F(DockBadges, ErrorsBadgeCountsTheRowsTheErrorsListShows) {
     // Two rows of the one row's height.
     EXPECT_FLOAT_EQ(items_height(*list), 2 * one_row);
     EXPECT_EQ(badge(BottomTab::StacktraceLocals), "2");
+}
+
+// The Comms badge counts the rows the list shows under the direction
+// filter picked in the strip; with none, the list says there is no traffic
+// and the badge says 0.
+TEST_F(DockBadges, CommsBadgeCountsTheRowsItsFilterLists) {
+    using Direction = lua::AddonMessageDirection;
+    for (int i = 0; i < 6; ++i) {
+        lua::AddonMessageRecord record;
+        record.time = "10:00:00";
+        record.direction = i < 4 ? Direction::Sent : Direction::Dropped;
+        record.prefix = "LOUD";
+        record.text = "message " + std::to_string(i);
+        record.chat_type = "RAID";
+        record.sender = "Player";
+        app_->messages.comms_log.push_back(record);
+    }
+    app_->prefs.active_bottom_tab = BottomTab::Comms;
+    draw();
+    struct Case {
+        const char* filter;
+        int rows;
+    };
+    const Case cases[] = {{"Received", 0}, {"Dropped", 2}, {"Sent", 4}, {"All", 6}};
+    for (const Case& c : cases) {
+        click(direction_button(c.filter));
+        draw();
+        EXPECT_EQ(badge(BottomTab::Comms), std::to_string(c.rows)) << c.filter;
+        const ImGuiWindow* list = drawn_child("##skv_comms_list");
+        const ImGuiWindow* empty = drawn_child("##skv_comms_empty");
+        if (c.rows == 0) {
+            EXPECT_EQ(list, nullptr) << c.filter;
+            EXPECT_NE(empty, nullptr) << c.filter;
+            continue;
+        }
+        ASSERT_NE(list, nullptr) << c.filter;
+        EXPECT_EQ(empty, nullptr) << c.filter;
+        EXPECT_FLOAT_EQ(items_height(*list), static_cast<float>(c.rows) * dock::kListRowHeight) << c.filter;
+    }
 }
 
 }  // namespace

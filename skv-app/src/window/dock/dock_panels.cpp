@@ -181,8 +181,9 @@ public:
     CommsPanel() : look_(dock_tab_look(BottomTab::Comms, "Comms", icon_)) {}
 
     const PanelLook& look() const override { return look_; }
+    // The rows the list shows under its direction filter.
     std::optional<std::string> badge(const App& model) const override {
-        return std::to_string(model.messages.comms_log.size());
+        return std::to_string(comms_row_count(model.messages.comms_log, state_.direction));
     }
     BadgeStyle badge_style(const App&) const override { return BadgeStyle::Neutral; }
 

@@ -123,13 +123,26 @@ end
 ProcessRollWinner(1, 4, "Player")
 )lua";
 
+namespace {
+
+bool comms_row_listed(const lua::AddonMessageRecord& record, int direction_filter) {
+    return direction_filter == 0 || static_cast<int>(record.direction) + 1 == direction_filter;
+}
+
+}  // namespace
+
 std::vector<std::size_t> comms_rows(const std::vector<lua::AddonMessageRecord>& records, int direction_filter) {
     std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const int direction = static_cast<int>(records[i].direction) + 1;
-        if (direction_filter == 0 || direction == direction_filter) rows.push_back(i);
+        if (comms_row_listed(records[i], direction_filter)) rows.push_back(i);
     }
     return rows;
+}
+
+std::size_t comms_row_count(const std::vector<lua::AddonMessageRecord>& records, int direction_filter) {
+    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [&](const auto& record) {
+        return comms_row_listed(record, direction_filter);
+    }));
 }
 
 std::string settled_prefix(const std::string& selected, const std::vector<std::string>& registered) {

@@ -137,6 +137,8 @@ inline constexpr std::string_view kSampleCrashLine =
 
 // 0 All, 1 Sent, 2 Received, 3 Dropped.
 std::vector<std::size_t> comms_rows(const std::vector<lua::AddonMessageRecord>& records, int direction_filter);
+// How many rows comms_rows gives, without listing them.
+std::size_t comms_row_count(const std::vector<lua::AddonMessageRecord>& records, int direction_filter);
 
 // The prefix the form keeps: the selected one while registered, else the
 // first registered, else none.
