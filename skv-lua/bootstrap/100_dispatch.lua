@@ -73,16 +73,35 @@ do
   -- dev log once, whoever installed the handler: Blizzard's script-errors
   -- window and an addon's error collector replace the handler, and addons
   -- hand their own errors to geterrorhandler()(msg).
+  -- The logged texts of the latest errors, by message. An OnUpdate that
+  -- raises at every frame raises the same message from the same place each
+  -- time; Lua keeps one copy of each text, so telling the repeat is a table
+  -- look-up and two comparisons, and its logged text is made once. At most
+  -- kRecentErrorTexts messages are remembered.
+  local kRecentErrorTexts = 64
+  local recentErrorTexts, recentErrorCount = {}, 0
   local function recordError(msg, level)
     local traceback = lastErrorTraceback or (errorTraceback(level))
     local origin = lastErrorOrigin
-    local blizzard = type(origin) == "string" and (origin:find("^@?Blizzard_") or origin:find("^@?middleclass/"))
     lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil
+    local message = tostring(msg)
+    local recent = recentErrorTexts[message]
+    if recent and recent.traceback == traceback and recent.origin == origin then
+      __host_lua_error(recent.text)
+      return
+    end
+    local blizzard = type(origin) == "string" and (origin:find("^@?Blizzard_") or origin:find("^@?middleclass/"))
     -- The traceback names its files whole: they are the names the message may cut.
     local files = {}
     for name in string.gmatch(traceback, "\n\t([^\n:]+):%d+:") do files[#files + 1] = name end
-    local text = (blizzard and "[Blizzard UI] " or "") .. __SKV_WholeFileNames(tostring(msg), files) .. traceback
-    __host_lua_error(__SKV_ShortFileLabels(text))
+    local text = __SKV_ShortFileLabels((blizzard and "[Blizzard UI] " or "") ..
+      __SKV_WholeFileNames(message, files) .. traceback)
+    if not recent then
+      if recentErrorCount >= kRecentErrorTexts then recentErrorTexts, recentErrorCount = {}, 0 end
+      recentErrorCount = recentErrorCount + 1
+    end
+    recentErrorTexts[message] = { traceback = traceback, origin = origin, text = text }
+    __host_lua_error(text)
   end
   -- The error whose handler is running: it is in the dev log already, and a
   -- handler that passes it on to an earlier one adds nothing.

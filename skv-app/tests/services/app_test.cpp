@@ -24,6 +24,7 @@
 #include "skv/core/character_record.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
 #include "temp_folder.h"
 #include "test_support.h"
@@ -133,6 +134,60 @@ TEST(VmPump, MovesQueuedOutputIntoTheApp) {
     pump_vm(app);
     ASSERT_EQ(app.dev_log.entries.size(), rows + 1);
     EXPECT_EQ(app.dev_log.repeats.back().count, 1u);
+}
+
+// An OnUpdate that raises at every frame is one Errors row whose count is
+// the number of frames; past its first occurrences the dev log takes no
+// row for it and keeps its revision, which the views rebuild from. So does
+// an error that reaches its line through a new path at every frame.
+TEST(VmPump, AnErrorAtEveryFrameIsOneCountedRowAndTheLogStandsStill) {
+    struct Case {
+        const char* name;
+        const char* handler;
+        // What the newest occurrence's traceback names.
+        const char* newest;
+    };
+    const Case cases[] = {
+        {"the same error", "function() local r = fail() return r end", "Err/Core.lua:4:"},
+        {"a new path at each frame",
+         "function() paths = paths + 1; return assert(loadstring('return (...)() + 0', 'path ' .. paths))(fail) end",
+         "[string \"path 300\"]"},
+    };
+    constexpr std::uint64_t kFrames = 300;
+    constexpr std::uint64_t kWarmUp = 10;
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir / "ws" / "Err" / "Err.toc", "## Interface: 110200\nCore.lua\n");
+        write_file(dir / "ws" / "Err" / "Core.lua",
+                   std::string("paths = 0\n"
+                               "local function fail() local t = nil; return t.x end\n"
+                               "_G.fail = fail\n"
+                               "CreateFrame('Frame', 'EveryFrame', UIParent):SetScript('OnUpdate', ") +
+                       c.handler + ")\n");
+        std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Err").string());
+        const auto tick = [&] {
+            lua::tick_simulation(*app->world, 1.0 / 60.0, SimulationClockSpeed::Normal, false);
+            pump_vm(*app);
+        };
+        for (std::uint64_t i = 0; i < kWarmUp; ++i) tick();
+        const std::size_t rows = app->dev_log.entries.size();
+        const std::uint64_t revision = app->dev_log.revision;
+        for (std::uint64_t i = kWarmUp; i < kFrames; ++i) tick();
+
+        ASSERT_EQ(app->dev_log.errors.rows.size(), 1u) << c.name;
+        const ErrorRow& error = app->dev_log.errors.rows[0];
+        EXPECT_NE(error.first_line.find("Core.lua:2: attempt to index local 't' (a nil value)"), std::string::npos)
+            << c.name << ": " << error.first_line;
+        EXPECT_EQ(error.occurrences, kFrames) << c.name;
+        EXPECT_NE(error.text.find(c.newest), std::string::npos) << c.name << ": " << error.text;
+        EXPECT_EQ(app->dev_log.entries.size(), rows) << c.name;
+        EXPECT_EQ(app->dev_log.revision, revision) << c.name;
+        std::uint64_t lines = 0;
+        for (const DevLogEntry& entry : app->dev_log.entries) {
+            if (entry.category.kind() == DevLogCategory::Kind::LuaError) ++lines;
+        }
+        EXPECT_LE(lines, kDevLogLinesPerError) << c.name;
+    }
 }
 
 TEST(VmPump, TargetRequests) {
@@ -572,6 +627,34 @@ C_SKV.RegisterTest("adds", function() assert(DemoAdd(1, 2) == 3) end)
 C_SKV.RegisterTest("fails", function() error("expected 5") end)
 C_SKV.RegisterTest("foo.bar", function() end)
 )";
+
+// The warning count is the command line's: the distinct stub call sites
+// and UI definition warnings of the addons, Blizzard's left out. A reload
+// warns again and adds none.
+TEST(TestRun, TheWarningCountIsTheCommandLinesAndAReloadAddsNone) {
+    TempDir dir;
+    write_file(dir / "ws" / "Warn" / "Warn.toc", "## Interface: 110200\nCore.lua\nMissing.lua\n");
+    write_file(dir / "ws" / "Warn" / "Core.lua", "UnitClassification('target')\n");
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Warn").string());
+    // What an install's own UI warns at each load.
+    const auto blizzard_warns = [&] {
+        push_dev_log_entry(app->dev_log, {"t", "stub", {DevLogCategory::UnimplementedApiWarning{
+                                                           "GetFoo", "Blizzard_UIParent/Foo.lua:3", "nil"}}});
+        push_dev_log_entry(app->dev_log, {"t", "Blizzard_UIParent/Foo.xml:4: unknown attribute",
+                                          {DevLogCategory::UiDefinitionWarning{"Blizzard_UIParent/Foo.xml:4"}}});
+    };
+    blizzard_warns();
+    const RunReport report = run_ci_tests(*app, std::nullopt, TestProgress{});
+    blizzard_warns();
+    const std::uint64_t counted = report.unimplemented_api_warnings.size() + report.ui_definition_warnings.size();
+    ASSERT_EQ(counted, 2u) << ::testing::PrintToString(log_texts(*app));
+    EXPECT_EQ(dev_log_addon_warnings(app->dev_log), counted);
+    for (int reload = 0; reload < 3; ++reload) {
+        request_reload(*app, "Reload " + std::to_string(reload));
+        blizzard_warns();
+        EXPECT_EQ(dev_log_addon_warnings(app->dev_log), counted) << "after reload " << reload;
+    }
+}
 
 TEST(TestRun, CiRunReloadsAndReports) {
     Fixture fx(kTests);

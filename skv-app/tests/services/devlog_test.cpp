@@ -23,8 +23,10 @@ TEST(DevLog, MergesRepeatedLuaErrorsIntoOneRow) {
     push_dev_log_entry(log, entry("10:00:01.000", "boom", lua_error()));
     push_dev_log_entry(log, entry("10:00:02.000", "boom", lua_error()));
     ASSERT_EQ(log.entries.size(), 1u);
-    EXPECT_EQ(log.revision, 3u);
-    EXPECT_EQ(dev_log_error_occurrences(log), 3u);
+    // A merged repeat changes no row: views built from the rows stand.
+    EXPECT_EQ(log.revision, 1u);
+    ASSERT_EQ(log.errors.rows.size(), 1u);
+    EXPECT_EQ(log.errors.rows[0].occurrences, 3u);
     EXPECT_EQ(export_dev_log_text(log), "[10:00:00.000] boom (x3, last at 10:00:02.000)");
 }
 
@@ -36,7 +38,8 @@ TEST(DevLog, RepairsTextThatIsntUtf8) {
     push_dev_log_entry(log, entry("t2", "caf\xE9", lua_error()));
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].text, "caf\xEF\xBF\xBD");
-    EXPECT_EQ(dev_log_error_occurrences(log), 2u);
+    ASSERT_EQ(log.errors.rows.size(), 1u);
+    EXPECT_EQ(log.errors.rows[0].occurrences, 2u);
 }
 
 TEST(DevLog, MergesApiWarningsByApiAndCallerOnly) {
@@ -53,7 +56,8 @@ TEST(DevLog, MergesApiWarningsByApiAndCallerOnly) {
     const auto& first = std::get<DevLogCategory::UnimplementedApiWarning>(log.entries[0].category.value);
     EXPECT_EQ(first.default_return, "nil");
     EXPECT_EQ(log.repeats[0].count, 1u);
-    EXPECT_EQ(dev_log_warning_occurrences(log), 3u);
+    // Two call sites, however often each called.
+    EXPECT_EQ(dev_log_addon_warnings(log), 2u);
 }
 
 TEST(DevLog, CapDropsTheOldestFiveHundredAtOnce) {

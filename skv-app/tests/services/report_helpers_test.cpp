@@ -9,39 +9,6 @@
 namespace skv {
 namespace {
 
-DevLogEntry row(std::string time, std::string text, DevLogCategory category = {DevLogCategory::LuaError{}}) {
-    return {std::move(time), std::move(text), std::move(category)};
-}
-
-TEST(ReportHelpers, GroupsLuaErrorsByFirstLineNewestFirst) {
-    DevLog log;
-    EXPECT_TRUE(group_errors_by_message(log).empty());
-    log.entries = {
-        row("10:00:00.000", "engine line", {DevLogCategory::Engine{}}),
-        row("10:00:01.000", "Old.lua:1: boom"),
-        row("10:00:02.000", "x"),
-        row("10:00:03.000", "Core.lua:5: attempt to index nil\r\nstack one"),
-        row("10:00:04.000", "core.lua:5: attempt to index nil"),
-        row("10:00:05.000", ""),
-        row("10:00:06.000", "x", {DevLogCategory::CSkvLog{}}),
-        row("10:00:07.000", "x"),
-        row("10:00:08.000", "x"),
-        row("10:00:09.000", "Core.lua:5: attempt to index nil\nstack two"),
-    };
-    log.repeats.assign(log.entries.size(), DevLogRepeat{});
-    log.repeats[3] = {2, std::string("10:00:03.500")};
-    log.repeats[9] = {1, std::nullopt};
-
-    EXPECT_EQ(group_errors_by_message(log),
-              (std::vector<ErrorGroup>{
-                  {"Core.lua:5: attempt to index nil", "10:00:09.000", 5, 9},
-                  {"x", "10:00:08.000", 3, 8},
-                  {"", "10:00:05.000", 1, 5},
-                  {"core.lua:5: attempt to index nil", "10:00:04.000", 1, 4},
-                  {"Old.lua:1: boom", "10:00:01.000", 1, 1},
-              }));
-}
-
 TEST(ReportHelpers, CapturedCrashMarkdown) {
     lua::CapturedFrame inner;
     inner.index = 0;

@@ -23,12 +23,13 @@ DevLogCategory stub(std::string api, std::string caller) {
 
 TEST(StatusBar, CountsAndTestTexts) {
     DevLog log;
-    for (int i = 0; i < 4; ++i) push_dev_log_entry(log, line(kLuaErrorLine, "[Blizzard UI] boom"));
+    for (int i = 0; i < 4; ++i) push_dev_log_entry(log, line(kLuaErrorLine, "[Blizzard UI] boom " + std::to_string(i)));
+    push_dev_log_entry(log, line(kLuaErrorLine, "[Blizzard UI] boom 0"));
     push_dev_log_entry(log, line({DevLogCategory::UiDefinitionWarning{"a.xml:3"}}, "ui"));
     push_dev_log_entry(log, line(stub("GetFoo", "a.lua:1"), "stub"));
     push_dev_log_entry(log, line(stub("GetFoo", "a.lua:1"), "stub again"));
-    EXPECT_EQ(dev_log_error_occurrences(log), 4u);
-    EXPECT_EQ(dev_log_warning_occurrences(log), 3u);
+    EXPECT_EQ(log.errors.rows.size(), 4u);
+    EXPECT_EQ(dev_log_addon_warnings(log), 2u);
 
     struct Case {
         const char* name;
@@ -47,7 +48,7 @@ TEST(StatusBar, CountsAndTestTexts) {
     };
     for (const Case& c : cases) {
         StatusBarInputs in;
-        in.error_occurrences = dev_log_error_occurrences(log);
+        in.errors = log.errors.rows.size();
         in.tests = c.tests;
         in.vm_generation = c.vm_generation;
         const StatusBarItems items = status_bar_items(in);
@@ -141,7 +142,7 @@ TEST(StatusBar, LoadoutUpdateAndCodePosition) {
     EXPECT_EQ(indentation_label("x\ny"), "");
 }
 
-TEST(DockTabs, BadgesCountOccurrencesAndShowZeroOnTheConsole) {
+TEST(DockTabs, BadgesCountDistinctErrorsAndShowZeroOnTheConsole) {
     DevLog empty;
     const std::vector<DockTab> none = dock_tabs(empty, 0, 0);
     ASSERT_EQ(none.size(), 5u);
@@ -155,7 +156,7 @@ TEST(DockTabs, BadgesCountOccurrencesAndShowZeroOnTheConsole) {
     push_dev_log_entry(log, line(kLuaErrorLine, "y"));
     const std::vector<DockTab> some = dock_tabs(log, 7, 2);
     EXPECT_EQ(some[0].count, 2u);
-    EXPECT_EQ(some[1].count, 4u);
+    EXPECT_EQ(some[1].count, 2u);
     EXPECT_EQ(some[1].badge, BadgeStyle::Red);
     EXPECT_EQ(some[2].count, 7u);
     EXPECT_EQ(some[3].badge, BadgeStyle::Amber);
@@ -187,7 +188,7 @@ TEST(Console, SearchLowerCasesWithFullUnicodeRulesOnTheSearchOnly) {
     EXPECT_EQ(log.entries[2].text, "\xC4\xB0STANBUL");
 }
 
-TEST(Console, BlizzardRowsHideFromTheListButNotFromTheCounts) {
+TEST(Console, BlizzardRowsHideFromTheListAndFromTheWarningCount) {
     DevLog log;
     push_dev_log_entry(log, line(stub("GetFoo", "Blizzard_UI/a.lua:1"), "blizzard stub"));
     push_dev_log_entry(log, line(stub("GetBar", "Mine/a.lua:1"), "my stub"));
@@ -195,7 +196,7 @@ TEST(Console, BlizzardRowsHideFromTheListButNotFromTheCounts) {
     push_dev_log_entry(log, line(kLuaErrorLine, "e"));
     EXPECT_EQ(console_rows(log, DevLogFilterMode::WarningsOnly, false, ""), (std::vector<std::size_t>{1}));
     EXPECT_EQ(console_rows(log, DevLogFilterMode::ErrorsOnly, false, ""), (std::vector<std::size_t>{2}));
-    EXPECT_EQ(dev_log_warning_occurrences(log), 2u);
+    EXPECT_EQ(dev_log_addon_warnings(log), 1u);
 }
 
 TEST(Console, VisibleRangeListHeightAndOverrideText) {
@@ -235,7 +236,15 @@ TEST(DevLogExport, WritesThroughATemporaryFileOrReportsTheFailure) {
 }
 
 TEST(ErrorsView, SelectionSettlesInItsOrder) {
-    const std::vector<ErrorGroup> groups = {{"b", "10:00", 1, 1}, {"a", "09:00", 3, 0}};
+    ErrorRow b;
+    b.first_line = "b";
+    b.last_at = "10:00";
+    b.occurrences = 1;
+    ErrorRow a;
+    a.first_line = "a";
+    a.last_at = "09:00";
+    a.occurrences = 3;
+    const std::vector<const ErrorRow*> errors = {&b, &a};
     using S = ErrorsSelection;
     struct Case {
         S current;
@@ -248,10 +257,10 @@ TEST(ErrorsView, SelectionSettlesInItsOrder) {
         {{S::Crash{}}, false, {S::Group{"b"}}},
         {{}, false, {S::Group{"b"}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(settle_errors_selection(c.current, groups, c.crash), c.settled);
+    for (const Case& c : cases) EXPECT_EQ(settle_errors_selection(c.current, errors, c.crash), c.settled);
     EXPECT_EQ(settle_errors_selection({}, {}, false), S{});
-    EXPECT_EQ(error_group_subtitle(groups[0]), "10:00");
-    EXPECT_EQ(error_group_subtitle(groups[1]), "\xC3\x97" "3 \xC2\xB7 last 09:00");
+    EXPECT_EQ(error_row_subtitle(b), "10:00");
+    EXPECT_EQ(error_row_subtitle(a), "\xC3\x97" "3 \xC2\xB7 last 09:00");
 }
 
 TEST(ErrorsView, SplitsTheTracebackIntoNumberedLines) {

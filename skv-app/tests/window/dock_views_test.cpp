@@ -190,7 +190,7 @@ TEST_F(DockFrames, ProfilerHeaderClickSortsByTheColumn) {
 
 TEST_F(DockFrames, StatusBarErrorCounterClickAsksForTheErrors) {
     StatusBarInputs in;
-    in.error_occurrences = 4;
+    in.errors = 4;
     const StatusBarItems items = status_bar_items(in);
     StatusClick clicked = StatusClick::None;
     const auto bar = [&] {

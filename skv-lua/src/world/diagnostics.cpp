@@ -35,7 +35,10 @@ HostBody log_function(QueueStore<VmLogRecord> queue, DevLogCategory::Value categ
     return [queue, category, prefix](lua_State* L) mutable -> HostResult {
         auto args = strings<1>(L);
         if (!args) return unexpected(args.error());
-        queue.push(VmLogRecord{format_utc_time_of_day(), prefix + (*args)[0], DevLogCategory{category}});
+        // Without a prefix the text moves on as it came: a Lua error raised at
+        // every frame comes through here at every frame.
+        std::string text = prefix.empty() ? std::move((*args)[0]) : prefix + (*args)[0];
+        queue.push(VmLogRecord{format_utc_time_of_day(), std::move(text), DevLogCategory{category}});
         return 0;
     };
 }

@@ -10,50 +10,91 @@ namespace skv {
 
 namespace {
 
-std::optional<std::string> merge_key(const DevLogEntry& entry) {
+using unicode::starts_with;
+
+std::string api_merge_key(const DevLogCategory::UnimplementedApiWarning& api) {
+    // Length-prefixed so that no pair of texts can run into another pair.
+    return fmt::format("{}:{}{}", api.api_name.size(), api.api_name, api.caller_source);
+}
+
+// What tells a warning apart from the others, as the command line tells
+// them: a stub by its API and caller, a UI warning by its place and text.
+// Nothing for other lines and Blizzard's.
+std::optional<std::string> addon_warning_key(const DevLogEntry& entry) {
+    if (is_blizzard_row(entry)) return std::nullopt;
     if (const auto* api = std::get_if<DevLogCategory::UnimplementedApiWarning>(&entry.category.value)) {
-        // Length-prefixed so that no pair of texts can run into another pair.
-        return fmt::format("A{}:{}{}", api->api_name.size(), api->api_name, api->caller_source);
+        return "A" + api_merge_key(*api);
     }
-    if (entry.category.kind() == DevLogCategory::Kind::LuaError) return "E" + entry.text;
+    if (const auto* ui = std::get_if<DevLogCategory::UiDefinitionWarning>(&entry.category.value)) {
+        return fmt::format("U{}:{}{}", ui->source_location.size(), ui->source_location, entry.text);
+    }
     return std::nullopt;
 }
 
-using unicode::starts_with;
+// Counts one more repeat on the row at `position`.
+void count_dev_log_repeat(DevLog& log, std::size_t position, std::string&& time) {
+    DevLogRepeat& repeat = log.repeats[position];
+    ++repeat.count;
+    repeat.last_at = std::move(time);
+}
+
+void forget_dropped_merges(auto& merges) {
+    for (auto it = merges.begin(); it != merges.end();) {
+        if (it->second < kDevLogDropBatch) {
+            it = merges.erase(it);
+        } else {
+            it->second -= kDevLogDropBatch;
+            ++it;
+        }
+    }
+}
+
+void drop_oldest_rows(DevLog& log) {
+    for (std::size_t i = 0; i < kDevLogDropBatch; ++i) {
+        const std::optional<std::string> key = addon_warning_key(log.entries[i]);
+        if (!key) continue;
+        const auto found = log.addon_warnings.find(*key);
+        if (found != log.addon_warnings.end() && --found->second == 0) log.addon_warnings.erase(found);
+    }
+    log.entries.erase(log.entries.begin(), log.entries.begin() + kDevLogDropBatch);
+    log.repeats.erase(log.repeats.begin(), log.repeats.begin() + kDevLogDropBatch);
+    log.dropped += kDevLogDropBatch;
+    forget_dropped_merges(log.error_merges);
+    forget_dropped_merges(log.api_merges);
+}
 
 }  // namespace
 
 void push_dev_log_entry(DevLog& log, DevLogEntry entry) {
-    ++log.revision;
     // Addon code sees bytes and may print or raise ones that aren't UTF-8;
     // the log is text for the screen, the exports and the reports.
     if (!unicode::is_valid_utf8(entry.text)) entry.text = unicode::utf8_lossy(entry.text);
-    std::optional<std::string> key = merge_key(entry);
-    if (key && !log.merge_index.empty()) {
-        if (auto found = log.merge_index.find(*key); found != log.merge_index.end()) {
-            DevLogRepeat& repeat = log.repeats[found->second];
-            ++repeat.count;
-            repeat.last_at = std::move(entry.time);
+    if (entry.category.kind() == DevLogCategory::Kind::LuaError) {
+        // An error raised at every frame comes here at every frame: past its
+        // first rows it is a count in its Errors row and in the row that
+        // holds it, and nothing more is made for it.
+        ErrorRow& error = record_error(log.errors, entry.time, entry.text);
+        if (auto found = log.error_merges.find(std::string_view(entry.text)); found != log.error_merges.end()) {
+            count_dev_log_repeat(log, found->second, std::move(entry.time));
             return;
         }
+        if (error.dev_log_lines >= kDevLogLinesPerError) return;
+        ++error.dev_log_lines;
+        log.error_merges.emplace(entry.text, log.entries.size());
+    } else if (const auto* api = std::get_if<DevLogCategory::UnimplementedApiWarning>(&entry.category.value)) {
+        std::string key = api_merge_key(*api);
+        if (auto found = log.api_merges.find(key); found != log.api_merges.end()) {
+            count_dev_log_repeat(log, found->second, std::move(entry.time));
+            return;
+        }
+        log.api_merges.emplace(std::move(key), log.entries.size());
     }
-    if (key) log.merge_index.emplace(std::move(*key), log.entries.size());
+    ++log.revision;
+    if (std::optional<std::string> key = addon_warning_key(entry)) ++log.addon_warnings[std::move(*key)];
     remember_log_line_for_crash(entry.time, entry.text);
     log.entries.push_back(std::move(entry));
     log.repeats.emplace_back();
-    if (log.entries.size() > kDevLogCap) {
-        log.entries.erase(log.entries.begin(), log.entries.begin() + kDevLogDropBatch);
-        log.repeats.erase(log.repeats.begin(), log.repeats.begin() + kDevLogDropBatch);
-        log.dropped += kDevLogDropBatch;
-        for (auto it = log.merge_index.begin(); it != log.merge_index.end();) {
-            if (it->second < kDevLogDropBatch) {
-                it = log.merge_index.erase(it);
-            } else {
-                it->second -= kDevLogDropBatch;
-                ++it;
-            }
-        }
-    }
+    if (log.entries.size() > kDevLogCap) drop_oldest_rows(log);
 }
 
 void push_dev_log(DevLog& log, DevLogCategory category, std::string text) {
@@ -63,12 +104,20 @@ void push_dev_log(DevLog& log, DevLogCategory category, std::string text) {
 void clear_dev_log(DevLog& log) {
     log.entries.clear();
     log.repeats.clear();
-    log.merge_index.clear();
+    log.error_merges.clear();
+    log.api_merges.clear();
+    clear_error_rows(log.errors);
+    log.addon_warnings.clear();
     log.dropped = 0;
     ++log.revision;
 }
 
-void forget_dev_log_merges(DevLog& log) { log.merge_index.clear(); }
+void forget_dev_log_merges(DevLog& log) {
+    log.error_merges.clear();
+    log.api_merges.clear();
+    // The readers after a mark see an error that goes on happening.
+    for (ErrorRow& error : log.errors.rows) error.dev_log_lines = 0;
+}
 
 std::string export_dev_log_text(const DevLog& log) {
     std::vector<std::string> lines;
@@ -89,25 +138,7 @@ std::string export_dev_log_text(const DevLog& log) {
     return fmt::format("{}", fmt::join(lines, "\n"));
 }
 
-std::uint64_t dev_log_error_occurrences(const DevLog& log) {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < log.entries.size(); ++i) {
-        if (log.entries[i].category.kind() == DevLogCategory::Kind::LuaError) total += log.repeats[i].count + 1;
-    }
-    return total;
-}
-
-std::uint64_t dev_log_warning_occurrences(const DevLog& log) {
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < log.entries.size(); ++i) {
-        const DevLogCategory::Kind kind = log.entries[i].category.kind();
-        if (kind == DevLogCategory::Kind::UnimplementedApiWarning ||
-            kind == DevLogCategory::Kind::UiDefinitionWarning) {
-            total += log.repeats[i].count + 1;
-        }
-    }
-    return total;
-}
+std::uint64_t dev_log_addon_warnings(const DevLog& log) { return log.addon_warnings.size(); }
 
 bool is_blizzard_row(const DevLogEntry& entry) {
     const auto& value = entry.category.value;
@@ -120,6 +151,8 @@ bool is_blizzard_row(const DevLogEntry& entry) {
     }
     return false;
 }
+
+bool is_blizzard_error(const ErrorRow& error) { return starts_with(error.text, "[Blizzard UI] "); }
 
 std::size_t dev_log_blizzard_rows(const DevLog& log) {
     std::size_t rows = 0;

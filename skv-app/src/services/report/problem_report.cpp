@@ -60,13 +60,11 @@ std::string errors_markdown(const App& app, const ReportOptions& options) {
             body += format_captured_crash_markdown(crash.error_message, crash.frames);
         }
     }
-    for (const ErrorGroup& group : group_errors_by_message(app.dev_log)) {
-        if (!options.picked_errors.contains(group.first_line)) continue;
-        if (group.last_row >= app.dev_log.entries.size()) continue;
-        const DevLogEntry& newest = app.dev_log.entries[group.last_row];
-        body += fmt::format("\n## {}{}\n\nHappened {} time(s), last at {}.\n\n```\n{}\n```\n", group.first_line,
-                            is_blizzard_row(newest) ? " (Blizzard UI)" : "", group.occurrences, group.last_at,
-                            newest.text);
+    for (const ErrorRow* error : error_rows_newest_first(app.dev_log.errors)) {
+        if (!options.picked_errors.contains(error->first_line)) continue;
+        body += fmt::format("\n## {}{}\n\nHappened {} time(s), last at {}.\n\n```\n{}\n```\n", error->first_line,
+                            is_blizzard_error(*error) ? " (Blizzard UI)" : "", error->occurrences, error->last_at,
+                            error->text);
     }
     if (body.empty()) return body;
     return "# Errors\n" + body;
@@ -509,10 +507,9 @@ std::string build_report_summary_text(const App& app, std::uint64_t unix_seconds
 
 Result<void, std::string> write_bug_report_zip(const std::optional<fs::path>& path, const App& app, std::FILE* out) {
     if (!path) return {};
-    const std::vector<ErrorGroup> groups = group_errors_by_message(app.dev_log);
     const std::string report_id = new_report_id();
     ReportOptions options;
-    for (const ErrorGroup& group : groups) options.picked_errors.insert(group.first_line);
+    for (const ErrorRow& error : app.dev_log.errors.rows) options.picked_errors.insert(error.first_line);
     options.include_captured_crash = true;
     options.include_blizzard_rows = true;
     options.include_screenshot = false;

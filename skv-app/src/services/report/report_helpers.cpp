@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <unordered_map>
 
 #include "platform/file_explorer.h"
 #include "skv/app/settings/app_records.h"
@@ -17,47 +16,12 @@ namespace skv {
 
 namespace {
 
-std::string error_key(const std::string& text) {
-    const std::size_t feed = text.find('\n');
-    if (feed == std::string::npos) return text;
-    std::string key = text.substr(0, feed);
-    if (!key.empty() && key.back() == '\r') key.pop_back();
-    return key;
-}
-
 void append_variable(std::string& out, std::string_view kind, const lua::CapturedVariable& variable) {
     out += fmt::format("- {} `{}` = `{}` ({}){}\n", kind, variable.name, variable.value, variable.type,
                        variable.is_nil ? "  <- cause" : "");
 }
 
 }  // namespace
-
-std::vector<ErrorGroup> group_errors_by_message(const DevLog& log) {
-    std::vector<ErrorGroup> groups;
-    // The views ask for the groups every frame, so a group is found by its
-    // key in one look-up rather than by a walk over the groups.
-    std::unordered_map<std::string, std::size_t> group_of;
-    for (std::size_t row = 0; row < log.entries.size(); ++row) {
-        const DevLogEntry& entry = log.entries[row];
-        if (entry.category.kind() != DevLogCategory::Kind::LuaError) continue;
-        const DevLogRepeat repeat = row < log.repeats.size() ? log.repeats[row] : DevLogRepeat{};
-        std::string key = error_key(entry.text);
-        const std::uint64_t occurrences = repeat.count + 1;
-        const std::string& latest = repeat.last_at ? *repeat.last_at : entry.time;
-        auto [found, added] = group_of.try_emplace(key, groups.size());
-        if (added) {
-            groups.push_back({std::move(key), latest, occurrences, row});
-            continue;
-        }
-        ErrorGroup& group = groups[found->second];
-        group.occurrences += occurrences;
-        group.last_at = latest;
-        group.last_row = row;
-    }
-    std::sort(groups.begin(), groups.end(),
-              [](const ErrorGroup& a, const ErrorGroup& b) { return a.last_row > b.last_row; });
-    return groups;
-}
 
 std::string format_captured_crash_markdown(const std::optional<std::string>& message,
                                            const std::vector<lua::CapturedFrame>& frames) {

@@ -452,12 +452,8 @@ std::string marker_prompt(const App& app, const GutterMarker& marker, const std:
             "dev log.\n\n```\n{}\n```",
             title, marker.line, unicode::trim(marker.message));
     }
-    for (const ErrorGroup& group : group_errors_by_message(app.dev_log)) {
-        if (group.first_line != marker.message) continue;
-        if (group.last_row < app.dev_log.entries.size()) {
-            return build_fix_error_prompt(app.dev_log.entries[group.last_row].text, group.occurrences);
-        }
-        break;
+    if (const ErrorRow* error = find_error_row(app.dev_log.errors, marker.message)) {
+        return build_fix_error_prompt(error->text, error->occurrences);
     }
     return build_fix_error_prompt(marker.message, 1);
 }

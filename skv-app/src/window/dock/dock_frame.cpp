@@ -143,7 +143,7 @@ DockHeaderRequests dock_header(const DockHeaderInputs& in, std::string& search, 
             const std::string blizzard = fmt::format("Blizzard UI {}", in.blizzard_rows);
             if (tool(layout, "", blizzard, filter_button_style(in.show_blizzard_log),
                      "Show the stub warnings, UI warnings, and errors from Blizzard's own UI code (the Errors tab and "
-                     "the counts always include them)")) {
+                     "its count always include them; the warning count, like the command line's, leaves them out)")) {
                 requests.toggle_blizzard = true;
             }
             layout.divider();

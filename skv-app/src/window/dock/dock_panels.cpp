@@ -52,12 +52,9 @@ std::optional<std::string> fix_prompt(const ErrorsSelection& selected, const App
     }
     const auto* group = std::get_if<ErrorsSelection::Group>(&selected.value);
     if (group == nullptr) return std::nullopt;
-    for (const ErrorGroup& found : group_errors_by_message(model.dev_log)) {
-        // A group whose latest row has left the log gives no message.
-        if (found.first_line != group->key || found.last_row >= model.dev_log.entries.size()) continue;
-        return build_fix_error_prompt(model.dev_log.entries[found.last_row].text, found.occurrences);
-    }
-    return std::nullopt;
+    const ErrorRow* error = find_error_row(model.dev_log.errors, group->key);
+    if (error == nullptr) return std::nullopt;
+    return build_fix_error_prompt(error->text, error->occurrences);
 }
 
 // A body in a scroll area with inner margins, for the tables.
@@ -123,13 +120,15 @@ public:
     ErrorsPanel() : look_(dock_tab_look(BottomTab::StacktraceLocals, "Errors", icon_)) {}
 
     const PanelLook& look() const override { return look_; }
+    // The rows the list shows: the captured crash and each distinct error,
+    // however often it came.
     std::optional<std::string> badge(const App& model) const override {
-        const std::uint64_t errors = dev_log_error_occurrences(model.dev_log);
-        if (errors == 0) return std::nullopt;
-        return std::to_string(errors);
+        const std::size_t rows = listed_rows(model);
+        if (rows == 0) return std::nullopt;
+        return std::to_string(rows);
     }
     BadgeStyle badge_style(const App& model) const override {
-        return dev_log_error_occurrences(model.dev_log) > 0 ? BadgeStyle::Red : BadgeStyle::None;
+        return listed_rows(model) > 0 ? BadgeStyle::Red : BadgeStyle::None;
     }
 
     void draw(PanelContext& context) override {
@@ -171,6 +170,10 @@ public:
     ErrorsState& state() { return state_; }
 
 private:
+    static std::size_t listed_rows(const App& model) {
+        return model.dev_log.errors.rows.size() + (captured_crash(model.world.get()) != nullptr ? 1 : 0);
+    }
+
     std::string icon_ = glyph(0xE5F4);
     PanelLook look_;
     ErrorsState state_;
@@ -181,8 +184,9 @@ public:
     CommsPanel() : look_(dock_tab_look(BottomTab::Comms, "Comms", icon_)) {}
 
     const PanelLook& look() const override { return look_; }
+    // The rows the list shows under its direction filter.
     std::optional<std::string> badge(const App& model) const override {
-        return std::to_string(model.messages.comms_log.size());
+        return std::to_string(comms_row_count(model.messages.comms_log, state_.direction));
     }
     BadgeStyle badge_style(const App&) const override { return BadgeStyle::Neutral; }
 
@@ -335,8 +339,8 @@ private:
             in.load_stage = LoadStageView{label->title, label->detail, label->fraction};
         }
         in.install_status = model.install.mount_status;
-        in.error_occurrences = dev_log_error_occurrences(model.dev_log);
-        in.warning_occurrences = dev_log_warning_occurrences(model.dev_log);
+        in.errors = model.dev_log.errors.rows.size();
+        in.warnings = dev_log_addon_warnings(model.dev_log);
         in.vm_generation = model.world ? model.world->vm_generation() : 1;
         // Test results belong to the Lua world they ran in; a later load
         // makes them the earlier load's.

@@ -14,7 +14,7 @@
 namespace skv::dock {
 
 std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings) {
-    const std::uint64_t errors = dev_log_error_occurrences(log);
+    const std::uint64_t errors = log.errors.rows.size();
     return {
         {BottomTab::DevLogConsole, "Console", glyph(0xEAE8), log.entries.size(), BadgeStyle::Neutral},
         {BottomTab::StacktraceLocals, "Errors", glyph(0xE5F4), errors, errors > 0 ? BadgeStyle::Red : BadgeStyle::None},
@@ -72,21 +72,21 @@ DevLogExport export_dev_log_file(const DevLog& log, const std::filesystem::path&
     return out;
 }
 
-ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const std::vector<ErrorGroup>& groups,
+ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const std::vector<const ErrorRow*>& errors,
                                         bool world_holds_crash) {
     if (const auto* group = std::get_if<ErrorsSelection::Group>(&current.value)) {
-        const bool present = std::any_of(groups.begin(), groups.end(),
-                                         [&](const ErrorGroup& g) { return g.first_line == group->key; });
+        const bool present = std::any_of(errors.begin(), errors.end(),
+                                         [&](const ErrorRow* error) { return error->first_line == group->key; });
         if (present) return current;
     }
     if (world_holds_crash) return {ErrorsSelection::Crash{}};
-    if (!groups.empty()) return {ErrorsSelection::Group{groups.front().first_line}};
+    if (!errors.empty()) return {ErrorsSelection::Group{errors.front()->first_line}};
     return {};
 }
 
-std::string error_group_subtitle(const ErrorGroup& group) {
-    if (group.occurrences < 2) return group.last_at;
-    return fmt::format("\xC3\x97{} \xC2\xB7 last {}", group.occurrences, group.last_at);
+std::string error_row_subtitle(const ErrorRow& error) {
+    if (error.occurrences < 2) return error.last_at;
+    return fmt::format("\xC3\x97{} \xC2\xB7 last {}", error.occurrences, error.last_at);
 }
 
 SplitLuaError split_stack_traceback(std::string_view text) {
@@ -123,13 +123,26 @@ end
 ProcessRollWinner(1, 4, "Player")
 )lua";
 
+namespace {
+
+bool comms_row_listed(const lua::AddonMessageRecord& record, int direction_filter) {
+    return direction_filter == 0 || static_cast<int>(record.direction) + 1 == direction_filter;
+}
+
+}  // namespace
+
 std::vector<std::size_t> comms_rows(const std::vector<lua::AddonMessageRecord>& records, int direction_filter) {
     std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const int direction = static_cast<int>(records[i].direction) + 1;
-        if (direction_filter == 0 || direction == direction_filter) rows.push_back(i);
+        if (comms_row_listed(records[i], direction_filter)) rows.push_back(i);
     }
     return rows;
+}
+
+std::size_t comms_row_count(const std::vector<lua::AddonMessageRecord>& records, int direction_filter) {
+    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [&](const auto& record) {
+        return comms_row_listed(record, direction_filter);
+    }));
 }
 
 std::string settled_prefix(const std::string& selected, const std::vector<std::string>& registered) {

@@ -35,7 +35,8 @@ struct DockTab {
     bool operator==(const DockTab&) const = default;
 };
 
-// The five tabs in order, each with its count and badge.
+// The five tabs in order, each with its count and badge: the Errors tab
+// counts its distinct errors, not their occurrences.
 std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings);
 
 // ---- the console --------------------------------------------------------------
@@ -98,13 +99,13 @@ struct ErrorsSelection {
     bool operator==(const ErrorsSelection&) const = default;
 };
 
-// Keeps a group still present, then the crash while there is one, then
-// picks the crash, then the first group, then nothing.
-ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const std::vector<ErrorGroup>& groups,
+// Keeps an error still listed, then the crash while there is one, then
+// picks the crash, then the first error listed, then nothing.
+ErrorsSelection settle_errors_selection(const ErrorsSelection& current, const std::vector<const ErrorRow*>& errors,
                                         bool world_holds_crash);
 
 // The list row's subtitle: the time, or "×n · last <time>".
-std::string error_group_subtitle(const ErrorGroup& group);
+std::string error_row_subtitle(const ErrorRow& error);
 
 struct TracebackLine {
     std::string function;
@@ -136,6 +137,8 @@ inline constexpr std::string_view kSampleCrashLine =
 
 // 0 All, 1 Sent, 2 Received, 3 Dropped.
 std::vector<std::size_t> comms_rows(const std::vector<lua::AddonMessageRecord>& records, int direction_filter);
+// How many rows comms_rows gives, without listing them.
+std::size_t comms_row_count(const std::vector<lua::AddonMessageRecord>& records, int direction_filter);
 
 // The prefix the form keeps: the selected one while registered, else the
 // first registered, else none.

@@ -147,8 +147,8 @@ void crash_detail(ErrorsState& state, const lua::CapturedCrash& crash) {
 ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::CapturedCrash* crash,
                            std::string_view agent_name) {
     ErrorsRequests requests;
-    const std::vector<ErrorGroup> groups = group_errors_by_message(log);
-    state.selection = settle_errors_selection(state.selection, groups, crash != nullptr);
+    const std::vector<const ErrorRow*> errors = error_rows_newest_first(log.errors);
+    state.selection = settle_errors_selection(state.selection, errors, crash != nullptr);
     if (std::holds_alternative<std::monostate>(state.selection.value)) {
         card({palette::kTransparent, palette::kTransparent, 0, {12, 10}, {12, 10}}, [] {
             themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText,
@@ -177,10 +177,10 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
                 pick({ErrorsSelection::Crash{}});
             }
         }
-        for (std::size_t i = 0; i < groups.size(); ++i) {
+        for (std::size_t i = 0; i < errors.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            const ErrorsSelection mine{ErrorsSelection::Group{groups[i].first_line}};
-            if (list_row("##skv_group_row", groups[i].first_line, error_group_subtitle(groups[i]),
+            const ErrorsSelection mine{ErrorsSelection::Group{errors[i]->first_line}};
+            if (list_row("##skv_group_row", errors[i]->first_line, error_row_subtitle(*errors[i]),
                          state.selection == mine)) {
                 pick(mine);
             }
@@ -209,11 +209,7 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
         if (report.clicked) requests.report = state.selection;
         shell::vertical_space(4);
         if (const auto* group = std::get_if<ErrorsSelection::Group>(&state.selection.value)) {
-            const auto found = std::find_if(groups.begin(), groups.end(),
-                                            [&](const ErrorGroup& g) { return g.first_line == group->key; });
-            if (found != groups.end() && found->last_row < log.entries.size()) {
-                stack_traceback_view(log.entries[found->last_row].text);
-            }
+            if (const ErrorRow* error = find_error_row(log.errors, group->key)) stack_traceback_view(error->text);
         } else if (crash != nullptr) {
             crash_detail(state, *crash);
         }

@@ -135,11 +135,11 @@ StatusBarItems status_bar_items(const StatusBarInputs& in) {
     } else {
         left.push_back(item(0, in.install_status, kMuted));
     }
-    left.push_back(item(0xE4F8, fmt::format("{}", in.error_occurrences), in.error_occurrences > 0 ? kErrorColour : kFaint,
-                        "Lua errors in the console", StatusClick::ShowErrors));
-    left.push_back(item(0xE4E0, fmt::format("{}", in.warning_occurrences),
-                        in.warning_occurrences > 0 ? kWarningColour : kFaint,
-                        "Unimplemented API and UI definition warnings", StatusClick::ShowWarnings));
+    left.push_back(item(0xE4F8, fmt::format("{}", in.errors), in.errors > 0 ? kErrorColour : kFaint,
+                        "Distinct Lua errors (click to show them in the console)", StatusClick::ShowErrors));
+    left.push_back(item(0xE4E0, fmt::format("{}", in.warnings), in.warnings > 0 ? kWarningColour : kFaint,
+                        "Unimplemented API and UI definition warnings of the addons (Blizzard's own left out)",
+                        StatusClick::ShowWarnings));
     for (auto shown : {tests_item(in), loadout_item(in.loadout), update_item(in.update), companion_item(in)}) {
         if (shown) left.push_back(std::move(*shown));
     }

@@ -77,8 +77,11 @@ struct StatusBarInputs {
     bool auto_watch_workspace = true;
     std::optional<LoadStageView> load_stage;
     std::string install_status;
-    std::uint64_t error_occurrences = 0;
-    std::uint64_t warning_occurrences = 0;
+    // The distinct errors the Errors tab lists.
+    std::uint64_t errors = 0;
+    // The addons' distinct warnings, Blizzard's left out, as the command
+    // line counts them.
+    std::uint64_t warnings = 0;
     std::optional<TestRunView> tests;
     LoadoutView loadout;
     UpdateView update;

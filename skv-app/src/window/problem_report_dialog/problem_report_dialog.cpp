@@ -211,25 +211,25 @@ private:
         ImGui::Dummy(ImVec2(0, 8));
         heading("What to include");
         include_row("Summary (report.md): versions, settings, addons, counts", nullptr, size_of(files, "report.md"));
-        const std::vector<ErrorGroup> groups = group_errors_by_message(model.dev_log);
-        if (!groups.empty()) {
+        const std::vector<const ErrorRow*> errors = error_rows_newest_first(model.dev_log.errors);
+        if (!errors.empty()) {
             themed_label(kSmallFont, palette::kMutedText,
                          fmt::format("Errors to include in full ({} picked)", options_.picked_errors.size()));
-            ImGui::BeginChild("##skv_report_errors", ImVec2(0, std::min(110.0f, 24.0f * static_cast<float>(groups.size()) + 4)));
-            for (const ErrorGroup& group : groups) {
-                ImGui::PushID(group.first_line.c_str());
-                bool picked = options_.picked_errors.contains(group.first_line);
+            ImGui::BeginChild("##skv_report_errors", ImVec2(0, std::min(110.0f, 24.0f * static_cast<float>(errors.size()) + 4)));
+            for (const ErrorRow* error : errors) {
+                ImGui::PushID(error->first_line.c_str());
+                bool picked = options_.picked_errors.contains(error->first_line);
                 if (checkbox_square(picked).clicked) {
                     if (picked) {
-                        options_.picked_errors.insert(group.first_line);
+                        options_.picked_errors.insert(error->first_line);
                     } else {
-                        options_.picked_errors.erase(group.first_line);
+                        options_.picked_errors.erase(error->first_line);
                     }
                 }
                 ImGui::SameLine(0, 6);
                 themed_label(kSizeFont, palette::kMutedText,
-                             group.occurrences > 1 ? fmt::format("{} (\xC3\x97{})", group.first_line, group.occurrences)
-                                                   : group.first_line);
+                             error->occurrences > 1 ? fmt::format("{} (\xC3\x97{})", error->first_line, error->occurrences)
+                                                    : error->first_line);
                 ImGui::PopID();
             }
             ImGui::EndChild();

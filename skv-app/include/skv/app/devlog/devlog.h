@@ -2,7 +2,10 @@
 // The dev log: the running program's in-memory record of what the host and
 // the emulated client report. Repeats of the same Lua error, or of the same
 // stubbed API called from the same place, merge into one row with a count;
-// at most 5,000 rows are kept.
+// at most 5,000 rows are kept. Beside the rows it keeps the Errors tab's
+// record (one row per distinct error) and a tally of the addons' warnings,
+// both kept up to date as lines come, so that neither is counted again at
+// every frame.
 
 #include <cstdint>
 #include <optional>
@@ -11,12 +14,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "skv/app/devlog/error_rows.h"
 #include "skv/core/dev_log_category.h"
 
 namespace skv {
 
 inline constexpr std::size_t kDevLogCap = 5000;
 inline constexpr std::size_t kDevLogDropBatch = 500;
+// The rows a Lua error may start until the merges are next forgotten: a
+// repeat of a row's text merges into it, but a traceback that varies, or a
+// row the cap dropped, would start one at every occurrence. Past them the
+// occurrences are counted in `errors` alone.
+inline constexpr std::uint32_t kDevLogLinesPerError = 3;
 
 struct DevLogEntry {
     std::string time;
@@ -34,10 +43,20 @@ struct DevLog {
     std::vector<DevLogEntry> entries;
     // Parallel to `entries`.
     std::vector<DevLogRepeat> repeats;
-    // Merge key -> position of the row holding it. The key's first byte
-    // tells its kind apart, so an error text never equals an API key.
-    std::unordered_map<std::string, std::size_t> merge_index;
+    // Merge keys -> position of the row holding them: a Lua error's whole
+    // text, and a stubbed API's name with its caller.
+    std::unordered_map<std::string, std::size_t, ErrorTextHash, std::equal_to<>> error_merges;
+    std::unordered_map<std::string, std::size_t> api_merges;
+    // Every Lua error pushed, one row per distinct error; merges forgotten
+    // and rows dropped from `entries` leave it whole.
+    ErrorRows errors;
+    // The distinct warnings of the addons other than Blizzard's among the
+    // kept rows, as the command line tells them apart -> how many kept rows
+    // hold each.
+    std::unordered_map<std::string, std::uint32_t> addon_warnings;
     std::uint64_t dropped = 0;
+    // Changes when rows come, go or are cleared; a repeat merged into a row
+    // leaves it, so that a view built from the rows is not rebuilt for it.
     std::uint64_t revision = 0;
 };
 
@@ -52,7 +71,10 @@ void push_dev_log_entry(DevLog& log, DevLogEntry entry);
 // Stamps the current UTC time of day.
 void push_dev_log(DevLog& log, DevLogCategory category, std::string text);
 
+// Clears the rows, the Errors tab's record and the warnings with them.
 void clear_dev_log(DevLog& log);
+// The next occurrence of a line that a row holds starts a row of its own,
+// for readers that take the rows after a mark.
 void forget_dev_log_merges(DevLog& log);
 std::string export_dev_log_text(const DevLog& log);
 
@@ -60,9 +82,12 @@ std::string export_dev_log_text(const DevLog& log);
 // caused note it first.
 inline std::uint64_t dev_log_mark(const DevLog& log) { return log.dropped + log.entries.size(); }
 
-std::uint64_t dev_log_error_occurrences(const DevLog& log);
-std::uint64_t dev_log_warning_occurrences(const DevLog& log);
+// The distinct unimplemented-API call sites and UI definition warnings of
+// the addons other than Blizzard's, as the command line counts them; a
+// reload that warns again adds none.
+std::uint64_t dev_log_addon_warnings(const DevLog& log);
 bool is_blizzard_row(const DevLogEntry& entry);
+bool is_blizzard_error(const ErrorRow& error);
 std::size_t dev_log_blizzard_rows(const DevLog& log);
 
 // A text's first line: up to the first line feed, a carriage return before

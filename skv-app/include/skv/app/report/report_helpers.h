@@ -1,8 +1,7 @@
 #pragma once
 // Small helpers the problem report, the patch report and the dev log's views
-// share: Lua errors grouped by their first line, a captured crash as
-// Markdown, report ids and ZIP names, and showing a written file in the file
-// manager.
+// share: a captured crash as Markdown, report ids and ZIP names, and showing
+// a written file in the file manager.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,22 +15,10 @@
 
 namespace skv {
 
-struct ErrorGroup {
-    std::string first_line;  // up to the first line feed, a carriage return before it dropped
-    std::string last_at;     // time of day of the newest occurrence
-    std::uint64_t occurrences = 0;
-    std::uint64_t last_row = 0;  // position of the newest row among the kept rows
-    bool operator==(const ErrorGroup&) const = default;
-};
-
 struct ReportFile {
     std::string name;
     std::string bytes;
 };
-
-// The dev log's Lua errors, one group per distinct first line (case
-// matters), the group with the newest row first.
-std::vector<ErrorGroup> group_errors_by_message(const DevLog& log);
 
 // The crash section of errors.md: the message, then every frame with its
 // locals and upvalues, the cause marked.

@@ -1,0 +1,64 @@
+#pragma once
+// The Errors tab's record of Lua errors: one row per distinct error, told
+// apart by its first line (the message, as a developer tells errors apart),
+// with how often it came, when first and last, and the newest occurrence's
+// whole text. An error raised at every frame stays one row whose count
+// climbs: a repeat costs one look-up and a few stores, and nothing kept
+// grows with it. At most 1,000 rows are kept; past that the row seen least
+// recently goes, and is counted.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace skv {
+
+inline constexpr std::size_t kErrorRowsCap = 1000;
+
+struct ErrorRow {
+    // Up to the first line feed, a carriage return before it dropped.
+    std::string first_line;
+    std::string text;
+    std::string first_at;
+    std::string last_at;
+    std::uint64_t occurrences = 0;
+    // The record's clock at the newest occurrence: what orders the rows.
+    std::uint64_t last_seen = 0;
+    // The dev-log lines this error started since the log last forgot its
+    // merges; the log stops starting lines for it after the first few.
+    std::uint32_t dev_log_lines = 0;
+};
+
+// Finds a text's row by a view of it, so that a look-up copies nothing.
+struct ErrorTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+struct ErrorRows {
+    // In no order: a dropped row's place goes to the last row.
+    std::vector<ErrorRow> rows;
+    // First line -> place in `rows`.
+    std::unordered_map<std::string, std::size_t, ErrorTextHash, std::equal_to<>> places;
+    // Counts occurrences, for `last_seen`.
+    std::uint64_t clock = 0;
+    // Rows the cap dropped.
+    std::uint64_t dropped = 0;
+};
+
+// Counts one occurrence of the error with that whole text at that time of
+// day; answers its row, which stays where it is until the next record.
+ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_view text);
+
+// The row of that first line, or null.
+const ErrorRow* find_error_row(const ErrorRows& errors, std::string_view first_line);
+
+// Every row, the one that came most recently first.
+std::vector<const ErrorRow*> error_rows_newest_first(const ErrorRows& errors);
+
+void clear_error_rows(ErrorRows& errors);
+
+}  // namespace skv
