@@ -195,6 +195,12 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
                 ImGui::PopID();
             }
         }
+        if (log.errors.dropped > 0) {
+            themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText,
+                         fmt::format("{} older errors were dropped; the list keeps the {} seen last.",
+                                     log.errors.dropped, kErrorRowsCap),
+                         true);
+        }
         ImGui::PopStyleVar();
     }
     ImGui::EndChild();
