@@ -1,9 +1,11 @@
 // The dock's views in headless frames, driven through the toolkit's input:
 // a stub row's Override button, the console's input line, the Errors
-// selection and its requests, the profiler's header and the status bar.
+// selection and its requests, the Errors list drawn in view, the profiler's
+// header and the status bar.
 
 #include "dock/dock_views.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -165,6 +167,42 @@ TEST_F(DockFrames, ErrorsViewSelectsTheCrashAndReportsIt) {
     DevLog empty;
     frame(ImVec2(-1, -1), false, [&] { requests = errors_view(state, empty, nullptr, "Claude"); });
     EXPECT_EQ(state.selection, ErrorsSelection{});
+}
+
+// However many distinct errors there are, the list draws the rows in view
+// and keeps the room of all of them to scroll through.
+TEST_F(DockFrames, ErrorsListDrawsOnlyTheRowsInView) {
+    struct Drawn {
+        int vertices = 0;
+        float height = 0;
+    };
+    const auto draw_list_of = [&](int errors) {
+        DevLog log;
+        for (int i = 0; i < errors; ++i) {
+            push_dev_log_entry(log, entry(kLuaErrorLine, fmt::format("a.lua:1: problem {:03}\nstack traceback:", i)));
+        }
+        ErrorsState state;
+        frame(ImVec2(-1, -1), false, [&] { errors_view(state, log, nullptr, "Claude"); });
+        frame(ImVec2(-1, -1), false, [&] { errors_view(state, log, nullptr, "Claude"); });
+        Drawn drawn;
+        for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+            if (!window->Active || std::string_view(window->Name).find("##skv_errors_list") == std::string_view::npos) {
+                continue;
+            }
+            drawn.vertices = window->DrawList->VtxBuffer.Size;
+            drawn.height = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y;
+        }
+        return drawn;
+    };
+    const Drawn one = draw_list_of(1);
+    const Drawn some = draw_list_of(40);
+    const Drawn many = draw_list_of(400);
+    ASSERT_GT(one.height, 0.0f);
+    EXPECT_GT(some.vertices, one.vertices);
+    // The rows in view differ only in their digits.
+    EXPECT_NEAR(many.vertices, some.vertices, some.vertices / 100);
+    // Each row more takes one row's room.
+    EXPECT_FLOAT_EQ((many.height - some.height) / 360, one.height);
 }
 
 TEST_F(DockFrames, ProfilerHeaderClickSortsByTheColumn) {

@@ -170,21 +170,36 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 6));
     if (ImGui::BeginChild("##skv_errors_list", ImVec2(left, available.y), false, ImGuiWindowFlags_AlwaysUseWindowPadding)) {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));
-        if (crash != nullptr) {
-            const bool selected = std::holds_alternative<ErrorsSelection::Crash>(state.selection.value);
-            if (list_row("##skv_crash_row", crash->error_message.value_or("Captured stack"),
-                         "Captured crash \xC2\xB7 stack and locals", selected)) {
-                pick({ErrorsSelection::Crash{}});
+        // Blizzard's UI raises hundreds of distinct errors on an install
+        // without its strings: only the rows in view are drawn. They are all
+        // one height, which the clipper takes from the first.
+        const std::size_t first_error = crash != nullptr ? 1 : 0;
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(first_error + errors.size()));
+        while (clipper.Step()) {
+            for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+                if (static_cast<std::size_t>(row) < first_error) {
+                    const bool selected = std::holds_alternative<ErrorsSelection::Crash>(state.selection.value);
+                    if (list_row("##skv_crash_row", crash->error_message.value_or("Captured stack"),
+                                 "Captured crash \xC2\xB7 stack and locals", selected)) {
+                        pick({ErrorsSelection::Crash{}});
+                    }
+                    continue;
+                }
+                const ErrorRow& error = *errors[static_cast<std::size_t>(row) - first_error];
+                ImGui::PushID(row);
+                const ErrorsSelection mine{ErrorsSelection::Group{error.first_line}};
+                if (list_row("##skv_group_row", error.first_line, error_row_subtitle(error), state.selection == mine)) {
+                    pick(mine);
+                }
+                ImGui::PopID();
             }
         }
-        for (std::size_t i = 0; i < errors.size(); ++i) {
-            ImGui::PushID(static_cast<int>(i));
-            const ErrorsSelection mine{ErrorsSelection::Group{errors[i]->first_line}};
-            if (list_row("##skv_group_row", errors[i]->first_line, error_row_subtitle(*errors[i]),
-                         state.selection == mine)) {
-                pick(mine);
-            }
-            ImGui::PopID();
+        if (log.errors.dropped > 0) {
+            themed_label({FontFamily::Proportional, 11.5f}, palette::kFaintText,
+                         fmt::format("{} older errors were dropped; the list keeps the {} seen last.",
+                                     log.errors.dropped, kErrorRowsCap),
+                         true);
         }
         ImGui::PopStyleVar();
     }
