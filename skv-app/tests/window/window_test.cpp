@@ -1202,15 +1202,7 @@ TEST(Window, AnAgentsToolCallsReachTheWindowThroughItsListener) {
     }
 
     test::TempDir dir;
-    const fs::path addon = dir / "ws" / "Fill";
-    test::write_file(addon / "Fill.toc", "## Interface: 110200\n## Title: Fill\nFill.lua\n");
-    test::write_file(addon / "Fill.lua", R"lua(
-local fill = CreateFrame("Frame", "FillScreen", UIParent)
-fill:SetAllPoints(UIParent)
-local colour = fill:CreateTexture(nil, "BACKGROUND")
-colour:SetAllPoints(fill)
-colour:SetColorTexture(1, 0, 1, 1)
-)lua");
+    const fs::path addon = write_fill_addon(dir.path());
     // The Agent tab shown, and the two state-changing tools allowed for
     // the workspace, as a user who allowed them before would have them.
     test::write_file(
