@@ -17,11 +17,9 @@ using testing::read_file;
 
 std::string last_log_line(const App& app) { return app.dev_log.entries.empty() ? "" : app.dev_log.entries.back().text; }
 
-TEST(EditorFiles, OpensUtf8FilesUpToFourMegabytesAndRefusesTheRest) {
+TEST(EditorFiles, OpensUtf8FilesUpToFourMegabytesAndRefusesWhatCantBeRead) {
     TempFolder temp;
     const fs::path fits = temp.write("fits.lua", std::string(kMaxEditorFileBytes, 'a'));
-    const fs::path too_large = temp.write("large.lua", std::string(kMaxEditorFileBytes + 1, 'a'));
-    const fs::path not_utf8 = temp.write("bad.lua", "a\xFF");
     const fs::path folder = temp.path() / "folder";
     fs::create_directories(folder);
     App app;
@@ -30,11 +28,55 @@ TEST(EditorFiles, OpensUtf8FilesUpToFourMegabytesAndRefusesTheRest) {
     open_file_in_editor(app, editor, fits);
     ASSERT_EQ(editor.tabs.size(), 1u);
     EXPECT_EQ(editor.tabs[0].title, "fits.lua");
-    for (const fs::path& refused : {too_large, not_utf8, folder, temp.path() / "missing.lua"}) {
+    EXPECT_FALSE(editor.tabs[0].read_only_reason);
+    for (const fs::path& refused : {folder, temp.path() / "missing.lua"}) {
         open_file_in_editor(app, editor, refused);
         EXPECT_EQ(last_log_line(app), refused.string() + " isn't a text file SKV can open (UTF-8, under 4 MB).");
         EXPECT_EQ(editor.tabs.size(), 1u);
         EXPECT_EQ(editor.current_tab, 0u);
+    }
+}
+
+// Files the game loads that the code view won't edit open read-only, in
+// their own current tab, with the text the game reads (byte-order marks
+// dropped, bytes that aren't UTF-8 shown as U+FFFD), and are never written.
+TEST(EditorFiles, OpensWhatTheGameLoadsButCantBeEditedReadOnly) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        std::string reason;
+    };
+    const std::string large(kMaxEditorFileBytes + 1, 'a');
+    const Case cases[] = {
+        {"Locale.lua", "L = {}\nL[\"Caf\xE9\"] = true -- one Latin-1 byte\nreturn L\n",
+         "L = {}\nL[\"Caf\xEF\xBF\xBD\"] = true -- one Latin-1 byte\nreturn L\n",
+         "Locale.lua isn't UTF-8 text (line 2 holds a byte that isn't): it shows read-only, as the game loads it, "
+         "with \xEF\xBF\xBD in place of such bytes."},
+        {"Marked.lua", "\xEF\xBB\xBFx = '\xFF'\n", "x = '\xEF\xBF\xBD'\n",
+         "Marked.lua isn't UTF-8 text (line 1 holds a byte that isn't): it shows read-only, as the game loads it, "
+         "with \xEF\xBF\xBD in place of such bytes."},
+        {"Large.lua", large, large,
+         "Large.lua is larger than 4 MB, more than the code view edits: it shows read-only, as the game loads it."},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        const fs::path other = temp.write("Other.lua", "y = 2\n");
+        const fs::path file = temp.write(c.name, c.bytes);
+        App app;
+        EditorState editor;
+        app.workspace_path = temp.path().string();
+        open_file_in_editor(app, editor, other);
+        open_file_in_editor(app, editor, file);
+        ASSERT_EQ(editor.tabs.size(), 2u) << c.name;
+        EXPECT_EQ(editor.current_tab, 1u) << c.name;
+        const EditorTab& tab = editor.tabs[1];
+        EXPECT_EQ(tab.text, c.text) << c.name;
+        EXPECT_FALSE(tab_is_unsaved(tab)) << c.name;
+        EXPECT_EQ(tab.read_only_reason.value_or(""), c.reason) << c.name;
+        EXPECT_FALSE(save_current_tab(app, editor)) << c.name;
+        EXPECT_EQ(last_log_line(app), std::string("Could not save ") + c.name + ": it is open read-only.");
+        EXPECT_EQ(read_file(file), c.bytes) << c.name;
     }
 }
 

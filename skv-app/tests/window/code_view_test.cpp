@@ -8,11 +8,14 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "headless_gui.h"
 #include "frame_loop/main_layout.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/model/app.h"
+#include "skv/core/unicode_text.h"
 #include "temp_folder.h"
 #include "window_panels_fixture.h"
 
@@ -39,6 +42,7 @@ public:
     void frame(const std::function<void(ImGuiIO&)>& input = {}) {
         ImGuiIO& io = ImGui::GetIO();
         if (input) input(io);
+        window_.key_strokes = std::exchange(strokes_, {});
         HeadlessGui::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(900, 600));
@@ -50,6 +54,7 @@ public:
         ImGui::End();
         HeadlessGui::end_frame();
         context.apply();
+        window_.key_strokes.clear();
         for (int key : {GLFW_KEY_S, GLFW_KEY_Z, GLFW_KEY_LEFT, GLFW_KEY_TAB}) io.KeysDown[key] = false;
         io.KeyCtrl = false;
         io.KeyShift = false;
@@ -82,14 +87,23 @@ public:
         });
         frame();
     }
+    // Strokes that arrive before the next frame, as the window hands them
+    // over.
+    void queue_key(int key, int mods = 0) { strokes_.push_back({key, mods, 0}); }
+    void queue_text(std::string_view text, int mods = 0) {
+        for (std::size_t at = 0; at < text.size();) {
+            const unicode::Utf8Sequence sequence = unicode::read_utf8_sequence(text, at);
+            strokes_.push_back({0, mods, sequence.bits});
+            at += sequence.length;
+        }
+    }
     void type(std::string_view text) {
-        frame([&](ImGuiIO& io) { io.AddInputCharactersUTF8(std::string(text).c_str()); });
+        queue_text(text);
+        frame();
     }
     void press(int key, bool ctrl = false) {
-        frame([&](ImGuiIO& io) {
-            io.KeysDown[key] = true;
-            io.KeyCtrl = ctrl;
-        });
+        queue_key(key, ctrl ? GLFW_MOD_CONTROL : 0);
+        frame();
         frame();
     }
 
@@ -100,6 +114,7 @@ private:
     App& app_;
     WindowState& window_;
     CodeViewPanel panel_;
+    KeyStrokes strokes_;
 };
 
 TEST(CodeView, TypingUndoAndCursorStayWithEachFile) {
@@ -154,14 +169,97 @@ TEST(CodeView, CtrlSSavesWithoutTypingAndTabInsertsATab) {
     view.frame();
     view.click(0, 1);
     view.press(GLFW_KEY_TAB);
+    view.queue_key(GLFW_KEY_S, GLFW_MOD_CONTROL);
+    view.queue_text("s", GLFW_MOD_CONTROL);
     view.frame([](ImGuiIO& io) {
         io.KeysDown[GLFW_KEY_S] = true;
         io.KeyCtrl = true;
-        io.AddInputCharacter('s');
     });
     EXPECT_EQ(read_file(core), "a\r\n\tb\r\n");
     EXPECT_FALSE(tab_is_unsaved(window.editor.tabs[0]));
     EXPECT_EQ(app.dev_log.entries.back().text, "Saved Core.lua.");
+}
+
+// Strokes that all arrive between two frames, as quick typing or a tool's
+// keys do: each counts, in its order, with the modifiers it came with
+// (Shift is let go long before the frame looks).
+TEST(CodeView, EveryStrokeBetweenTwoFramesCountsInItsOrder) {
+    struct Case {
+        const char* name;
+        std::vector<KeyStroke> strokes;
+        const char* text;
+        std::size_t anchor, caret;
+    };
+    const KeyStroke backspace{GLFW_KEY_BACKSPACE, 0, 0};
+    const KeyStroke shift_right{GLFW_KEY_RIGHT, GLFW_MOD_SHIFT, 0};
+    const KeyStroke right{GLFW_KEY_RIGHT, 0, 0};
+    const Case cases[] = {
+        {"ten BackSpaces", std::vector<KeyStroke>(10, backspace), "abcdefghij\n", 0, 0},
+        {"Shift+Right twice", {shift_right, shift_right}, "0123456789abcdefghij\n", 10, 12},
+        {"Right, then Shift+Right", {right, shift_right}, "0123456789abcdefghij\n", 11, 12},
+        {"a typed letter, BackSpace, another letter", {{0, 0, U'x'}, backspace, {0, 0, U'y'}},
+         "0123456789yabcdefghij\n", 11, 11},
+        {"Ctrl+Z after typing", {{0, 0, U'x'}, {GLFW_KEY_Z, GLFW_MOD_CONTROL, 0}}, "0123456789abcdefghij\n", 10, 10},
+    };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        const fs::path core = temp.write("Core.lua", "0123456789abcdefghij\n");
+        HeadlessGui gui;
+        App app;
+        WindowState window;
+        window.attach(app);
+        app.workspace_path = temp.path().string();
+        open_file_in_editor(app, window.editor, core);
+        CodeViewDriver view(app, window);
+        view.frame();
+        view.click(10, 0);
+        for (const KeyStroke& stroke : c.strokes) {
+            if (stroke.key != 0) view.queue_key(stroke.key, stroke.mods);
+            if (stroke.key == 0) view.queue_text(std::string(1, static_cast<char>(stroke.character)));
+        }
+        view.frame();
+        EXPECT_EQ(window.editor.tabs[0].text, c.text) << c.name;
+        const CodeEditorFile* file = view.panel().file_state(core.string());
+        ASSERT_NE(file, nullptr) << c.name;
+        EXPECT_EQ(file->memory.cursor.anchor, c.anchor) << c.name;
+        EXPECT_EQ(file->memory.cursor.caret, c.caret) << c.name;
+    }
+}
+
+// A file the game loads but the code view won't edit shows read-only:
+// keys move and select, none changes the text, and Ctrl+S writes nothing.
+TEST(CodeView, ReadOnlyTabMovesAndSelectsButNeverEdits) {
+    TempFolder temp;
+    const fs::path locale = temp.write("Locale.lua", "L[\"Caf\xE9\"] = 1\n");
+    HeadlessGui gui;
+    App app;
+    WindowState window;
+    window.attach(app);
+    app.workspace_path = temp.path().string();
+    open_file_in_editor(app, window.editor, locale);
+    ASSERT_EQ(window.editor.tabs.size(), 1u);
+    ASSERT_TRUE(window.editor.tabs[0].read_only_reason);
+    const std::string shown = window.editor.tabs[0].text;
+    CodeViewDriver view(app, window);
+    view.frame();
+    // The body starts a strip lower, under the reason.
+    view.click(2, 1.5f);
+    for (int key : {GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE, GLFW_KEY_ENTER, GLFW_KEY_TAB}) view.queue_key(key);
+    view.queue_text("x");
+    view.queue_key(GLFW_KEY_RIGHT, GLFW_MOD_SHIFT);
+    view.queue_key(GLFW_KEY_X, GLFW_MOD_CONTROL);
+    view.queue_key(GLFW_KEY_V, GLFW_MOD_CONTROL);
+    view.frame();
+    EXPECT_EQ(window.editor.tabs[0].text, shown);
+    const CodeEditorFile* file = view.panel().file_state(locale.string());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->memory.cursor.anchor, 2u);
+    EXPECT_EQ(file->memory.cursor.caret, 3u);
+    view.frame([](ImGuiIO& io) {
+        io.KeysDown[GLFW_KEY_S] = true;
+        io.KeyCtrl = true;
+    });
+    EXPECT_EQ(read_file(locale), "L[\"Caf\xE9\"] = 1\n");
 }
 
 TEST(CodeView, GotoLineScrollsTheLineToTheFourthRow) {

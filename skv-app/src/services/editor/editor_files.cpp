@@ -9,6 +9,7 @@
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/addon_loader/file_source.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 
@@ -32,6 +33,47 @@ bool names_same_file(const fs::path& a, const fs::path& b) {
 
 std::string refusal_of(const fs::path& path) {
     return fmt::format("{} isn't a text file SKV can open (UTF-8, under 4 MB).", path.string());
+}
+
+// The 1-based line of the first byte that isn't part of well-formed UTF-8;
+// none when the text is UTF-8.
+std::optional<std::size_t> first_line_not_utf8(std::string_view text) {
+    std::size_t line = 1;
+    for (std::size_t at = 0; at < text.size();) {
+        const unicode::Utf8Sequence sequence = unicode::read_utf8_sequence(text, at);
+        if (!sequence.well_formed()) return line;
+        if (text[at] == '\n') ++line;
+        at += sequence.length;
+    }
+    return std::nullopt;
+}
+
+struct TabText {
+    std::string text;
+    std::optional<std::string> read_only_reason;
+};
+
+// The file's text for a tab. A file the code view won't edit but the game
+// loads (any bytes, well over 4 MB) is read as the addon loader reads it,
+// and its text decoded as the game shows text, for a read-only tab.
+Result<TabText, std::string> read_tab_text(const fs::path& path, const std::string& title) {
+    if (auto text = read_editor_file(path)) return TabText{std::move(*text), std::nullopt};
+    std::error_code error;
+    if (fs::is_directory(path, error)) return unexpected(refusal_of(path));
+    std::optional<std::string> loaded = CaseInsensitivePaths().read_text(path);
+    if (!loaded) return unexpected(refusal_of(path));
+    const std::uintmax_t size = fs::file_size(path, error);
+    std::string reason;
+    if (!error && size > kMaxEditorFileBytes) {
+        reason = fmt::format("{} is larger than 4 MB, more than the code view edits: it shows read-only, as the game "
+                             "loads it.",
+                             title);
+    } else {
+        reason = fmt::format("{} isn't UTF-8 text (line {} holds a byte that isn't): it shows read-only, as the game "
+                             "loads it, with \xEF\xBF\xBD in place of such bytes.",
+                             title, first_line_not_utf8(*loaded).value_or(1));
+    }
+    return TabText{unicode::utf8_lossy(*loaded), std::move(reason)};
 }
 
 // The path below the workspace folder, when it lies inside it.
@@ -98,16 +140,19 @@ void open_file_in_editor(App& app, EditorState& state, const fs::path& path) {
             return;
         }
     }
-    auto text = read_editor_file(path);
+    const std::string title = tab_title(path, app.workspace_path);
+    auto text = read_tab_text(path, title);
     if (!text) {
         push_dev_log(app, kEngineLine, text.error());
         return;
     }
+    if (text->read_only_reason) push_dev_log(app, kEngineLine, *text->read_only_reason);
     EditorTab tab;
     tab.path = path;
-    tab.title = tab_title(path, app.workspace_path);
-    tab.saved_text = *text;
-    tab.text = std::move(*text);
+    tab.title = title;
+    tab.saved_text = text->text;
+    tab.text = std::move(text->text);
+    tab.read_only_reason = std::move(text->read_only_reason);
     tab.language = source_language_of(path);
     state.tabs.push_back(std::move(tab));
     state.current_tab = state.tabs.size() - 1;
@@ -146,6 +191,11 @@ std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, co
 bool save_current_tab(App& app, EditorState& state) {
     EditorTab* tab = current_editor_tab(state);
     if (tab == nullptr) return false;
+    // Its buffer is the game's reading of the file, not the file's bytes.
+    if (tab->read_only_reason) {
+        push_dev_log(app, kLuaErrorLine, fmt::format("Could not save {}: it is open read-only.", tab->title));
+        return false;
+    }
     // Through a temporary file and a rename, so a crash mid-save never
     // leaves half a file.
     auto written = replace_file_bytes(tab->path, tab->text);
@@ -187,14 +237,15 @@ void close_tab(EditorState& state, std::size_t index) {
 void check_file_changed_on_disk(EditorState& state, const fs::path& path) {
     for (EditorTab& tab : state.tabs) {
         if (!names_same_file(tab.path, path)) continue;
-        auto text = read_editor_file(tab.path);
-        if (!text || *text == tab.saved_text) continue;
+        auto text = read_tab_text(tab.path, tab.title);
+        if (!text || (text->text == tab.saved_text && text->read_only_reason == tab.read_only_reason)) continue;
         if (tab_is_unsaved(tab)) {
             tab.changed_on_disk = true;
             continue;
         }
-        tab.saved_text = *text;
-        tab.text = std::move(*text);
+        tab.saved_text = text->text;
+        tab.text = std::move(text->text);
+        tab.read_only_reason = std::move(text->read_only_reason);
     }
 }
 

@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 
 constexpr float kHeaderHeight = 34.0f;
 constexpr float kBreadcrumbHeight = 24.0f;
+constexpr float kReadOnlyStripHeight = 24.0f;
 constexpr float kMarginLeft = 62.0f;
 constexpr float kMarginRight = 32.0f;
 constexpr float kMarginTop = 6.0f;
@@ -167,59 +168,91 @@ std::string line_break_at(std::string_view text, std::size_t caret) {
     return line_feed != std::string_view::npos && line_feed > 0 && text[line_feed - 1] == '\r' ? "\r\n" : "\n";
 }
 
-KeyOutcome read_editor_keys(std::string& text, EditorMemory& memory, std::int64_t page_rows) {
-    ImGuiIO& io = ImGui::GetIO();
-    const bool command = io.KeyCtrl || io.KeySuper;
-    const bool shift = io.KeyShift;
+// Whether the key changes the text (Ctrl+X only cuts a text that may be
+// edited, and copies otherwise).
+bool key_edits_text(int key, bool command) {
+    switch (key) {
+    case GLFW_KEY_BACKSPACE:
+    case GLFW_KEY_DELETE:
+    case GLFW_KEY_ENTER:
+    case GLFW_KEY_KP_ENTER:
+    case GLFW_KEY_TAB: return true;
+    case GLFW_KEY_V:
+    case GLFW_KEY_Z:
+    case GLFW_KEY_Y: return command;
+    default: return false;
+    }
+}
+
+// One key press on the focused editor's copy of the text, with the
+// modifiers it came with; a read-only text takes only the keys that move,
+// select and copy.
+void apply_editor_key(std::string& text, EditorMemory& memory, std::int64_t page_rows, bool read_only, int key,
+                      int mods) {
+    const bool command = (mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0;
+    const bool shift = (mods & GLFW_MOD_SHIFT) != 0;
+    if (read_only && key_edits_text(key, command)) return;
+    switch (key) {
+    case GLFW_KEY_LEFT: move_caret(text, memory, command ? CaretMotion::WordLeft : CaretMotion::Left, shift); return;
+    case GLFW_KEY_RIGHT: move_caret(text, memory, command ? CaretMotion::WordRight : CaretMotion::Right, shift); return;
+    case GLFW_KEY_UP: move_caret(text, memory, CaretMotion::Up, shift); return;
+    case GLFW_KEY_DOWN: move_caret(text, memory, CaretMotion::Down, shift); return;
+    case GLFW_KEY_HOME: move_caret(text, memory, command ? CaretMotion::TextStart : CaretMotion::LineStart, shift); return;
+    case GLFW_KEY_END: move_caret(text, memory, command ? CaretMotion::TextEnd : CaretMotion::LineEnd, shift); return;
+    case GLFW_KEY_PAGE_UP: move_lines(text, memory, -page_rows, shift); return;
+    case GLFW_KEY_PAGE_DOWN: move_lines(text, memory, page_rows, shift); return;
+    case GLFW_KEY_BACKSPACE: delete_backward(text, memory); return;
+    case GLFW_KEY_DELETE: delete_forward(text, memory); return;
+    case GLFW_KEY_ENTER:
+    case GLFW_KEY_KP_ENTER: insert_text(text, memory, line_break_at(text, memory.cursor.caret)); return;
+    case GLFW_KEY_TAB:
+        if (!command) insert_text(text, memory, "\t");
+        return;
+    default: break;
+    }
+    if (!command) return;
+    switch (key) {
+    case GLFW_KEY_A: select_all(text, memory); return;
+    case GLFW_KEY_C:
+    case GLFW_KEY_X:
+        if (!memory.cursor.has_selection()) return;
+        ImGui::SetClipboardText(std::string(selected_text(text, memory.cursor)).c_str());
+        if (key == GLFW_KEY_X && !read_only) delete_backward(text, memory);
+        return;
+    case GLFW_KEY_V:
+        if (const char* pasted = ImGui::GetClipboardText(); pasted != nullptr && *pasted != '\0') {
+            insert_text(text, memory, unicode::utf8_lossy(pasted));
+        }
+        return;
+    case GLFW_KEY_Z: shift ? redo_edit(text, memory) : undo_edit(text, memory); return;
+    case GLFW_KEY_Y: redo_edit(text, memory); return;
+    default: return;
+    }
+}
+
+// Every key and character of the frame in the order they came, so that
+// quick strokes between two frames all count.
+KeyOutcome read_editor_keys(const KeyStrokes& strokes, std::string& text, EditorMemory& memory, std::int64_t page_rows,
+                            bool read_only) {
     KeyOutcome outcome;
     const std::string before_text = text;
     const TextCursor before_cursor = memory.cursor;
-    struct Motion {
-        int key;
-        CaretMotion plain;
-        CaretMotion with_command;
-    };
-    for (const Motion& motion : {Motion{GLFW_KEY_LEFT, CaretMotion::Left, CaretMotion::WordLeft},
-                                 Motion{GLFW_KEY_RIGHT, CaretMotion::Right, CaretMotion::WordRight},
-                                 Motion{GLFW_KEY_UP, CaretMotion::Up, CaretMotion::Up},
-                                 Motion{GLFW_KEY_DOWN, CaretMotion::Down, CaretMotion::Down},
-                                 Motion{GLFW_KEY_HOME, CaretMotion::LineStart, CaretMotion::TextStart},
-                                 Motion{GLFW_KEY_END, CaretMotion::LineEnd, CaretMotion::TextEnd}}) {
-        if (key_pressed(motion.key)) move_caret(text, memory, command ? motion.with_command : motion.plain, shift);
-    }
-    if (key_pressed(GLFW_KEY_PAGE_UP)) move_lines(text, memory, -page_rows, shift);
-    if (key_pressed(GLFW_KEY_PAGE_DOWN)) move_lines(text, memory, page_rows, shift);
-    if (key_pressed(GLFW_KEY_BACKSPACE)) delete_backward(text, memory);
-    if (key_pressed(GLFW_KEY_DELETE)) delete_forward(text, memory);
-    if (key_pressed(GLFW_KEY_ENTER) || key_pressed(GLFW_KEY_KP_ENTER)) insert_text(text, memory, line_break_at(text, memory.cursor.caret));
-    if (key_pressed(GLFW_KEY_TAB) && !command) insert_text(text, memory, "\t");
-    if (command) {
-        if (key_pressed(GLFW_KEY_A)) select_all(text, memory);
-        if ((key_pressed(GLFW_KEY_C) || key_pressed(GLFW_KEY_X)) && memory.cursor.has_selection()) {
-            ImGui::SetClipboardText(std::string(selected_text(text, memory.cursor)).c_str());
-            if (key_pressed(GLFW_KEY_X)) delete_backward(text, memory);
+    for (const KeyStroke& stroke : strokes) {
+        if (stroke.key != 0) {
+            apply_editor_key(text, memory, page_rows, read_only, stroke.key, stroke.mods);
+            continue;
         }
-        if (key_pressed(GLFW_KEY_V)) {
-            if (const char* pasted = ImGui::GetClipboardText(); pasted != nullptr && *pasted != '\0') {
-                insert_text(text, memory, unicode::utf8_lossy(pasted));
-            }
-        }
-        if (key_pressed(GLFW_KEY_Z)) shift ? redo_edit(text, memory) : undo_edit(text, memory);
-        if (key_pressed(GLFW_KEY_Y)) redo_edit(text, memory);
-    } else {
-        std::string typed;
-        for (ImWchar c : io.InputQueueCharacters) {
-            if (c < 0x20 || c == 0x7F) continue;
-            unicode::append_code_point(typed, static_cast<char32_t>(c));
-        }
+        if (read_only) continue;
+        // A character typed with Ctrl or Cmd is a shortcut, not text.
+        if ((stroke.mods & (GLFW_MOD_CONTROL | GLFW_MOD_SUPER)) != 0) continue;
+        if (stroke.character < 0x20 || stroke.character == 0x7F) continue;
         // Each character is its own key, so typing merges into one undo step.
-        for (std::size_t at = 0; at < typed.size();) {
-            const std::size_t length = char_length(typed, at);
-            insert_text(text, memory, std::string_view(typed).substr(at, length));
-            at += length;
-        }
+        std::string typed;
+        unicode::append_code_point(typed, stroke.character);
+        insert_text(text, memory, typed);
     }
-    io.InputQueueCharacters.resize(0);
+    // The characters were this editor's; no other field types them.
+    ImGui::GetIO().InputQueueCharacters.resize(0);
     outcome.text_changed = text != before_text;
     outcome.caret_moved = outcome.text_changed || memory.cursor != before_cursor;
     return outcome;
@@ -381,12 +414,34 @@ void draw_breadcrumb(const EditorTab& tab, ImVec2 min, float width) {
     } else if (tab_is_unsaved(tab)) {
         notice = "Unsaved \xC2\xB7 Ctrl+S saves & hot reloads";
         colour = palette::kWarning;
+    } else if (tab.read_only_reason) {
+        notice = "Read-only";
+        colour = palette::kMutedText;
     }
     if (!notice.empty()) {
         const float notice_width = text_size(state_font, notice).x;
         paint_text(painter, ImVec2(max.x - 14.0f - notice_width, middle - state_font.size / 2.0f), state_font, colour,
                    notice);
     }
+}
+
+// The strip under the breadcrumb of a tab the code view shows but won't
+// edit, with the reason; answers its height.
+float draw_read_only_strip(const std::string& reason, ImVec2 min, float width) {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    const ImVec2 max(min.x + width, min.y + kReadOnlyStripHeight);
+    painter->AddRectFilled(min, max, rgb(0xE0A34A, 28).packed());
+    painter->AddLine(ImVec2(min.x, max.y - 0.5f), ImVec2(max.x, max.y - 0.5f), palette::kFaint.packed());
+    const FontId font{FontFamily::Proportional, 11.5f};
+    const std::string line = "Read-only \xC2\xB7 " + reason;
+    painter->PushClipRect(min, max, true);
+    paint_text(painter, ImVec2(min.x + 14.0f, min.y + (kReadOnlyStripHeight - font.size) / 2.0f), font,
+               palette::kWarning, line);
+    painter->PopClipRect();
+    if (ImGui::IsMouseHoveringRect(min, max) && text_size(font, line).x + 28.0f > width) {
+        ImGui::SetTooltip("%s", line.c_str());
+    }
+    return kReadOnlyStripHeight;
 }
 
 void draw_empty_state(PanelIntents& intents) {
@@ -424,17 +479,6 @@ void draw_empty_state(PanelIntents& intents) {
 }  // namespace
 
 namespace {
-
-constexpr int kEditingKeys[] = {GLFW_KEY_LEFT,  GLFW_KEY_RIGHT,     GLFW_KEY_UP,        GLFW_KEY_DOWN,
-                                GLFW_KEY_HOME,  GLFW_KEY_END,       GLFW_KEY_PAGE_UP,   GLFW_KEY_PAGE_DOWN,
-                                GLFW_KEY_BACKSPACE, GLFW_KEY_DELETE, GLFW_KEY_ENTER,    GLFW_KEY_KP_ENTER,
-                                GLFW_KEY_TAB,   GLFW_KEY_A,         GLFW_KEY_C,         GLFW_KEY_X,
-                                GLFW_KEY_V,     GLFW_KEY_Z,         GLFW_KEY_Y};
-
-bool editor_input_waiting() {
-    if (ImGui::GetIO().InputQueueCharacters.Size > 0) return true;
-    return std::any_of(std::begin(kEditingKeys), std::end(kEditingKeys), [](int key) { return key_pressed(key); });
-}
 
 // The coding agent as the gutter's texts name it.
 std::string agent_name(const App& app) {
@@ -540,7 +584,9 @@ void CodeViewPanel::draw(PanelContext& context) {
         focused_ = true;
     }
 
-    const ImVec2 body_min(origin.x, origin.y + kHeaderHeight + kBreadcrumbHeight);
+    float body_top = origin.y + kHeaderHeight + kBreadcrumbHeight;
+    if (tab->read_only_reason) body_top += draw_read_only_strip(*tab->read_only_reason, ImVec2(origin.x, body_top), width);
+    const ImVec2 body_min(origin.x, body_top);
     const ImVec2 body_size(width, std::max(1.0f, origin.y + available.y - body_min.y));
     ImGui::SetCursorScreenPos(body_min);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -552,8 +598,9 @@ void CodeViewPanel::draw(PanelContext& context) {
     bool caret_moved = false;
     const std::vector<std::size_t> starts_before = line_starts_of(text);
     const std::int64_t page_rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(body_size.y / row_height) - 1);
-    if (focused_ && editor_input_waiting()) {
-        const KeyOutcome outcome = read_editor_keys(text, file.memory, page_rows);
+    if (focused_ && !context.window.key_strokes.empty()) {
+        const KeyOutcome outcome = read_editor_keys(context.window.key_strokes, text, file.memory, page_rows,
+                                                    tab->read_only_reason.has_value());
         text_changed = outcome.text_changed;
         caret_moved = outcome.caret_moved;
     }

@@ -160,8 +160,17 @@ public:
     void keep_key_taps(GLFWkeyfun backend) { backend_key_ = backend; }
     void on_key(const KeyEvent& event) {
         input_arrived();
+        mods_ = event.mods;
+        if (event.action == GLFW_PRESS || event.action == GLFW_REPEAT) strokes_.push_back({event.key, event.mods, 0});
         taps_.on_key(event, [this](const KeyEvent& e) { forward_key(e); });
     }
+    // A character comes after the press that typed it, so it takes that
+    // press's modifiers.
+    void on_character(unsigned int character) {
+        input_arrived();
+        strokes_.push_back({0, mods_, static_cast<char32_t>(character)});
+    }
+    KeyStrokes take_key_strokes() { return std::exchange(strokes_, {}); }
     void release_held_keys() {
         if (taps_.start_frame([this](const KeyEvent& e) { forward_key(e); })) owe_frames(1);
     }
@@ -181,6 +190,8 @@ private:
     GLFWwindow* window_;
     GLFWkeyfun backend_key_ = nullptr;
     KeyTapKeeper taps_;
+    KeyStrokes strokes_;
+    int mods_ = 0;
     double frame_time_ = 0;
     double frame_interval_ = 1.0 / 60.0;
     double repaint_at_ = kNoRepaint;
@@ -195,7 +206,7 @@ GlfwShell& shell_of(GLFWwindow* window) { return *static_cast<GlfwShell*>(glfwGe
 // toolkit's backend, installed after them, passes each event on to them.
 void watch_input(GLFWwindow* window) {
     glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { shell_of(w).input_arrived(); });
-    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { shell_of(w).input_arrived(); });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int character) { shell_of(w).on_character(character); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { shell_of(w).input_arrived(); });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { shell_of(w).input_arrived(); });
     glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { shell_of(w).input_arrived(); });
@@ -432,6 +443,7 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
         shell.apply_zoom();
         ImGui::NewFrame();
         shell.begin_frame();
+        panels.window().key_strokes = shell.take_key_strokes();
         update(*app, panels, shell);
         ImGui::Render();
         if (panels.window().editor.window_close_confirmed) glfwSetWindowShouldClose(window, GLFW_TRUE);

@@ -12,6 +12,7 @@
 #include "skv/app/editor/editor_state.h"
 #include "skv/app/model/window_link.h"
 #include "skv/app/package/package_tab.h"
+#include "panel/key_strokes.h"
 
 namespace skv {
 
@@ -50,6 +51,8 @@ public:
     bool patch_report_open = false;
 
     AgentMessageBox agent_message_box;
+    // This frame's key presses and typed characters, in their order.
+    KeyStrokes key_strokes;
     // The code view's open files.
     EditorState editor;
     // The Package tab's inputs, its externals fetch and its check.

@@ -21,9 +21,11 @@ inline constexpr std::uintmax_t kMaxEditorFileBytes = std::uintmax_t{4} << 20;
 // The file's text, or why it isn't one the code view opens.
 Result<std::string, std::string> read_editor_file(const std::filesystem::path& path);
 
-// Makes the file the current tab, opening it when no tab holds it; a file
-// that cannot be opened is logged. Shows the code view when only the game
-// screen shows.
+// Makes the file the current tab, opening it when no tab holds it. A file
+// the game loads but the code view doesn't edit (not UTF-8, or too large)
+// opens read-only, decoded as the game shows its text; a file that can't be
+// read at all is logged. Shows the code view when only the game screen
+// shows.
 void open_file_in_editor(App& app, EditorState& state, const std::filesystem::path& path);
 
 // Opens a file and, with a line, asks the code view to show that line.
@@ -33,7 +35,8 @@ std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, co
                                                 std::optional<std::uint64_t> line);
 
 // Writes the current tab's buffer to its file, byte for byte, and asks for
-// one hot reload. Answers whether it was written.
+// one hot reload; a read-only tab is never written. Answers whether it was
+// written.
 bool save_current_tab(App& app, EditorState& state);
 
 // Closes the tab, or asks the unsaved-changes question first.

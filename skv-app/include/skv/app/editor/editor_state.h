@@ -25,6 +25,10 @@ struct EditorTab {
     // The file changed on disk while the tab held unsaved edits.
     bool changed_on_disk = false;
     SourceLanguage language = SourceLanguage::Plain;
+    // Why the code view shows the file without letting it be edited (it
+    // isn't UTF-8 or is too large to edit, yet the game loads it); none for
+    // a file it edits.
+    std::optional<std::string> read_only_reason;
 };
 
 // A tab is unsaved while its buffer differs from the file's text, byte for
