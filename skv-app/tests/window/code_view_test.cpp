@@ -15,6 +15,7 @@
 #include "skv/app/agent/agent.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/model/app.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/core/unicode_text.h"
 #include "temp_folder.h"
 #include "window_panels_fixture.h"
@@ -260,6 +261,48 @@ TEST(CodeView, ReadOnlyTabMovesAndSelectsButNeverEdits) {
         io.KeyCtrl = true;
     });
     EXPECT_EQ(read_file(locale), "L[\"Caf\xE9\"] = 1\n");
+}
+
+// A gutter marker moves with its line as lines are typed above it, and a
+// reload after the error is fixed takes it away.
+TEST(CodeView, GutterMarkersFollowEditsAndLeaveWithAFixedError) {
+    TempFolder temp;
+    const fs::path core = temp.write("ws/Demo/Core.lua", "local a = 1\nerror('boom')\n");
+    temp.write("ws/Demo/Demo.toc", "## Interface: 110200\nCore.lua\n");
+    HeadlessGui gui;
+    const std::unique_ptr<App> app = new_app_state(temp.path() / "data", std::nullopt, (temp.path() / "ws" / "Demo").string());
+    WindowState window;
+    window.attach(*app);
+    open_file_in_editor(*app, window.editor, core);
+    CodeViewDriver view(*app, window);
+    view.frame();
+    // Whether the gutter holds a marker on the line: a click on one hands
+    // its error to the agent's message box.
+    const auto marked = [&](float line) {
+        window.agent_message_box.text.clear();
+        view.frame([&](ImGuiIO& io) {
+            io.MousePos = ImVec2(10.0f, kTextTop + (line - 0.5f) * kRowHeight);
+            io.MouseDown[0] = true;
+        });
+        view.frame();
+        view.pause();
+        return !window.agent_message_box.text.empty();
+    };
+    ASSERT_TRUE(marked(2));
+
+    view.click(0, 0);
+    view.queue_text("-- a note");
+    view.queue_key(GLFW_KEY_ENTER);
+    view.frame();
+    ASSERT_EQ(window.editor.tabs[0].text, "-- a note\nlocal a = 1\nerror('boom')\n");
+    EXPECT_TRUE(marked(3));
+    EXPECT_FALSE(marked(2));
+
+    temp.write("ws/Demo/Core.lua", "local a = 1\n");
+    request_reload(*app, "Saved Core.lua in the editor");
+    view.frame();
+    EXPECT_FALSE(marked(3));
+    EXPECT_FALSE(marked(2));
 }
 
 TEST(CodeView, GotoLineScrollsTheLineToTheFourthRow) {

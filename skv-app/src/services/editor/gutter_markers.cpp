@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "skv/app/agent/copy_check.h"
 #include "skv/app/editor/source_highlight.h"
@@ -34,14 +35,17 @@ bool location_matches_tab(std::string_view location, std::string_view folder, st
     return (lower_ascii_text(folder) + "/" + lower_title).ends_with(path) || lower_title.ends_with(path);
 }
 
-std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_view folder, std::string_view title) {
+std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_view folder, std::string_view title,
+                                                 std::uint64_t errors_from) {
     std::vector<GutterMarker> markers;
-    for (const DevLogEntry& entry : log.entries) {
+    for (std::size_t row = 0; row < log.entries.size(); ++row) {
+        const DevLogEntry& entry = log.entries[row];
         std::string searched;
         bool is_error = false;
         if (const auto* warning = std::get_if<DevLogCategory::UnimplementedApiWarning>(&entry.category.value)) {
             searched = warning->caller_source;
         } else if (std::holds_alternative<DevLogCategory::LuaError>(entry.category.value)) {
+            if (log.dropped + row < errors_from) continue;
             // Only the error's own line: a traceback names every caller.
             searched = std::string(first_line_of(entry.text));
             is_error = true;
@@ -64,6 +68,80 @@ std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_
         }
     }
     return markers;
+}
+
+std::uint64_t mark_errors_of_new_run(DevLog& log) {
+    // Only the errors': a warning that each reload gives again stays one row.
+    log.error_merges.clear();
+    for (ErrorRow& error : log.errors.rows) error.dev_log_lines = 0;
+    return dev_log_mark(log);
+}
+
+std::vector<GutterMarker> follow_line_edits(const std::vector<GutterMarker>& markers, std::string_view run_text,
+                                            std::string_view edited_text) {
+    if (markers.empty() || run_text == edited_text) return markers;
+    const std::vector<std::string_view> old_lines = unicode::split_lines(run_text);
+    const std::vector<std::string_view> new_lines = unicode::split_lines(edited_text);
+    // Lines of a few thousand on each side stay cheap to compare in full.
+    constexpr std::size_t kFollowCellLimit = std::size_t{16} << 20;
+    const std::size_t n_old = old_lines.size();
+    const std::size_t n_new = new_lines.size();
+    std::size_t prefix = 0;
+    while (prefix < n_old && prefix < n_new && old_lines[prefix] == new_lines[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < n_old - prefix && suffix < n_new - prefix &&
+           old_lines[n_old - 1 - suffix] == new_lines[n_new - 1 - suffix])
+        ++suffix;
+    // Where each old line stands in the new text, 0-based; none for a line
+    // that is gone.
+    std::vector<std::optional<std::size_t>> moved(n_old);
+    for (std::size_t i = 0; i < prefix; ++i) moved[i] = i;
+    for (std::size_t k = 0; k < suffix; ++k) moved[n_old - 1 - k] = n_new - 1 - k;
+    const std::size_t n = n_old - prefix - suffix;
+    const std::size_t m = n_new - prefix - suffix;
+    // The matched pairs of the middle, as (old, new) offsets from the
+    // prefix, closed by the suffix's first pair.
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    const bool compared = (n + 1) * (m + 1) <= kFollowCellLimit;
+    if (n > 0 && m > 0 && compared) {
+        std::vector<std::uint32_t> table((n + 1) * (m + 1), 0);
+        auto cell = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return table[i * (m + 1) + j]; };
+        for (std::size_t i = n; i-- > 0;)
+            for (std::size_t j = m; j-- > 0;)
+                cell(i, j) = old_lines[prefix + i] == new_lines[prefix + j] ? cell(i + 1, j + 1) + 1
+                                                                             : std::max(cell(i + 1, j), cell(i, j + 1));
+        for (std::size_t i = 0, j = 0; i < n && j < m;) {
+            if (old_lines[prefix + i] == new_lines[prefix + j]) {
+                pairs.emplace_back(i, j);
+                ++i;
+                ++j;
+            } else if (cell(i + 1, j) >= cell(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+    }
+    pairs.emplace_back(n, m);
+    // Between two matched pairs, an old line with a new line at the same
+    // distance from the pair before was changed in place; the rest are gone.
+    std::size_t from_old = 0, from_new = 0;
+    for (const auto& [to_old, to_new] : pairs) {
+        for (std::size_t i = from_old; i < to_old && compared; ++i) {
+            if (i - from_old < to_new - from_new) moved[prefix + i] = prefix + from_new + (i - from_old);
+        }
+        if (to_old < n) moved[prefix + to_old] = prefix + to_new;
+        from_old = to_old + 1;
+        from_new = to_new + 1;
+    }
+    std::vector<GutterMarker> followed;
+    for (const GutterMarker& marker : markers) {
+        if (marker.line == 0 || marker.line > n_old || !moved[marker.line - 1]) continue;
+        GutterMarker moved_marker = marker;
+        moved_marker.line = *moved[marker.line - 1] + 1;
+        followed.push_back(std::move(moved_marker));
+    }
+    return followed;
 }
 
 std::vector<std::uint64_t> added_line_numbers(std::string_view old_text, std::string_view new_text) {

@@ -18,6 +18,7 @@
 #include "skv/app/model/loadouts.h"
 #include "skv/app/model/window_link.h"
 #include "skv/app/editor/editor_state.h"
+#include "skv/app/editor/gutter_markers.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/casc_file_source.h"
 #include "skv/core/client_target.h"
@@ -89,6 +90,14 @@ void save_app_prefs(App& app) {
 
 namespace {
 
+// A load that starts runs the addons' code again: the errors of the code
+// before it are told apart from those that still happen.
+void note_load_start(App& app) {
+    if (!app.load->job || app.load->job->stage != LoadStage::NewRuntime) return;
+    const std::uint64_t mark = mark_errors_of_new_run(app.dev_log);
+    if (app.window != nullptr) app.window->documents().errors_from = mark;
+}
+
 // The end of a load is news for the panels that show the world.
 void note_load_end(App& app, bool was_running, LoadPoll poll) {
     if (was_running && poll == LoadPoll::Done && !app.load->job && app.world) {
@@ -106,6 +115,7 @@ void take_settings_for_load(App& app) {
 }  // namespace
 
 LoadPoll step_load(App& app, bool run_to_completion) {
+    note_load_start(app);
     const bool was_running = app.load->job.has_value();
     const LoadPoll poll = load_addons(*app.load, run_to_completion);
     drain_load_log(app);
@@ -114,6 +124,7 @@ LoadPoll step_load(App& app, bool run_to_completion) {
 }
 
 LoadPoll step_load_for_frame(App& app, std::chrono::nanoseconds budget) {
+    note_load_start(app);
     const bool was_running = app.load->job.has_value();
     const LoadPoll poll = step_load_within(*app.load, budget);
     drain_load_log(app);

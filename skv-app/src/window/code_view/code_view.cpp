@@ -262,12 +262,27 @@ KeyOutcome read_editor_keys(const KeyStrokes& strokes, std::string& text, Editor
 
 CodeViewPanel::CodeViewPanel() { look_.place = PanelPlace::CodeView; }
 
-const std::vector<GutterMarker>& CodeViewPanel::markers_for(const App& app, const std::string& title) {
-    if (marker_cache_.revision != app.dev_log.revision || marker_cache_.title != title) {
-        marker_cache_ = {app.dev_log.revision, title,
-                         collect_gutter_markers(app.dev_log, workspace_folder_name(app.workspace_path), title)};
+const std::vector<GutterMarker>& CodeViewPanel::markers_for(const App& app, const EditorState& state,
+                                                            const EditorTab& tab, const std::string& text) {
+    MarkerCache& cache = marker_cache_;
+    if (cache.revision != app.dev_log.revision || cache.run_mark != state.errors_from || cache.title != tab.title) {
+        cache = {app.dev_log.revision,
+                 state.errors_from,
+                 tab.title,
+                 collect_gutter_markers(app.dev_log, workspace_folder_name(app.workspace_path), tab.title,
+                                        state.errors_from),
+                 {},
+                 {},
+                 {}};
+        cache.followed = follow_line_edits(cache.markers, tab.saved_text, text);
+        cache.run_text = tab.saved_text;
+        cache.edited_text = text;
+    } else if (cache.run_text != tab.saved_text || cache.edited_text != text) {
+        cache.followed = follow_line_edits(cache.markers, tab.saved_text, text);
+        cache.run_text = tab.saved_text;
+        cache.edited_text = text;
     }
-    return marker_cache_.markers;
+    return cache.followed;
 }
 
 const CodeEditorFile* CodeViewPanel::file_state(const std::string& path) const {
@@ -638,7 +653,7 @@ void CodeViewPanel::draw(PanelContext& context) {
 
     ImGui::InvisibleButton("skv_code_editor", ImVec2(content_width, content_height));
     const bool hovered = ImGui::IsItemHovered();
-    const std::vector<GutterMarker>& markers = markers_for(app, tab->title);
+    const std::vector<GutterMarker>& markers = markers_for(app, state, *tab, text);
     // The markers' squares, centred 10 into the gutter on their rows.
     auto marker_centre = [&](const GutterMarker& marker) {
         return ImVec2(content_origin.x + 10.0f, text_top + (static_cast<float>(marker.line) - 0.5f) * row_height);

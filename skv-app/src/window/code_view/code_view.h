@@ -59,16 +59,23 @@ private:
     bool dragging_ = false;
     TextCursor drag_origin_;
     SelectionUnit drag_unit_ = SelectionUnit::Character;
-    // The gutter's markers, worked out again when the dev log or the tab
-    // changes.
+    // The gutter's markers, worked out again when the dev log, the addons'
+    // latest run or the tab changes, and moved with the tab's edits.
     struct MarkerCache {
         std::uint64_t revision = 0;
+        std::uint64_t run_mark = 0;
         std::optional<std::string> title;
         std::vector<GutterMarker> markers;
+        // The texts the followed markers were moved between: the file as
+        // the game ran it and the buffer.
+        std::string run_text;
+        std::string edited_text;
+        std::vector<GutterMarker> followed;
     };
     MarkerCache marker_cache_;
 
-    const std::vector<GutterMarker>& markers_for(const App& app, const std::string& title);
+    const std::vector<GutterMarker>& markers_for(const App& app, const EditorState& state, const EditorTab& tab,
+                                                 const std::string& text);
 };
 
 // The unsaved-changes question of a tab's close, answered: Save writes and

@@ -57,6 +57,10 @@ struct EditorState {
     // `window_close_confirmed`.
     bool window_close_asked = false;
     bool window_close_confirmed = false;
+    // The dev log's mark when the addons' code last began to run again (a
+    // load or a reload): the gutter marks the lines of the errors logged
+    // since, so a fixed error leaves its line at the reload.
+    std::uint64_t errors_from = 0;
 };
 
 // Whether any tab holds unsaved edits, and how many do.

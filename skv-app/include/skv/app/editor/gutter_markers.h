@@ -30,8 +30,25 @@ std::string workspace_folder_name(const std::filesystem::path& folder);
 bool location_matches_tab(std::string_view location, std::string_view folder, std::string_view title);
 
 // One marker per line in the order the lines first appear in the log; an
-// error wins over warnings and the latest error gives the message.
-std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_view folder, std::string_view title);
+// error wins over warnings and the latest error gives the message. Only the
+// Lua errors of the rows from `errors_from` (a dev-log mark) on count: an
+// error of code that has run again since didn't happen to the code there
+// is now.
+std::vector<GutterMarker> collect_gutter_markers(const DevLog& log, std::string_view folder, std::string_view title,
+                                                 std::uint64_t errors_from = 0);
+
+// The addons' code begins to run again (a load or a reload): the next
+// occurrence of an error that a row holds starts a row of its own, so that
+// the rows from the answered mark on are the errors of the code as it is
+// now.
+std::uint64_t mark_errors_of_new_run(DevLog& log);
+
+// The markers of the text the game ran, each moved to where its line
+// stands in the edited text. A line changed in place keeps its marker; a
+// deleted line's marker goes. Past a size the line diff would cost too much
+// for, the markers in the changed middle go.
+std::vector<GutterMarker> follow_line_edits(const std::vector<GutterMarker>& markers, std::string_view run_text,
+                                            std::string_view edited_text);
 
 // The 1-based lines of `new_text` that a line diff against `old_text` counts
 // as added. Past a size the diff would cost too much for, every line
