@@ -8,7 +8,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "headless_gui.h"
 #include "theme/shell_paint.h"
@@ -167,6 +170,57 @@ TEST_F(DockFrames, ErrorsViewSelectsTheCrashAndReportsIt) {
     DevLog empty;
     frame(ImVec2(-1, -1), false, [&] { requests = errors_view(state, empty, nullptr, "Claude"); });
     EXPECT_EQ(state.selection, ErrorsSelection{});
+}
+
+// An error's stack shows the addon's frames, with the host's own folded
+// away, and a click on an addon frame asks for its file and line.
+TEST_F(DockFrames, ErrorStackFoldsTheHostsFramesAndOpensAnAddonFrame) {
+    DevLog log;
+    push_dev_log_entry(log, entry(kLuaErrorLine,
+                                  "Demo/Core.lua:5: boom\nstack traceback:\n\t[C]: in function 'error'\n"
+                                  "\tDemo/Core.lua:5: in function <Demo/Core.lua:3>\n"
+                                  "\t[string \"SKV_Bootstrap.lua\"]:900: in function 'SKV_FireEvent'\n"
+                                  "\t[string \"SKV_Bootstrap.lua\"]:120: in function <[string \"SKV_Bootstrap.lua\"]:118>\n"
+                                  "\tDemo/Core.lua:9: in main chunk\n\t[C]: ?"));
+    ErrorsState state;
+    std::vector<ErrorLocation> opened;
+    const auto view = [&] {
+        const ErrorsRequests requests = errors_view(state, log, nullptr, "Claude");
+        if (requests.open_location) opened.push_back(*requests.open_location);
+    };
+    frame(ImVec2(-1, -1), false, view);
+    for (float y = 2; y < 400; y += 5) click(ImVec2(560, y), view);
+    std::vector<ErrorLocation> distinct;
+    for (const ErrorLocation& location : opened) {
+        if (std::find(distinct.begin(), distinct.end(), location) == distinct.end()) distinct.push_back(location);
+    }
+    EXPECT_EQ(distinct, (std::vector<ErrorLocation>{{"Demo/Core.lua", 5}, {"Demo/Core.lua", 9}}));
+}
+
+TEST(ErrorsView, TellsTheHostsFramesApart) {
+    struct Case {
+        const char* location;
+        bool host;
+    };
+    for (const Case& c : {Case{"[C]: ?", true}, Case{"[C]: in function 'error'", true}, Case{"(tail call): ?", true},
+                          Case{"[string \"SKV_Bootstrap.lua\"]:900", true}, Case{"SKV_TestRunner.lua:12", true},
+                          Case{"Demo/Core.lua:5", false}, Case{"Interface/AddOns/Demo/UI.xml:3", false},
+                          Case{"[string \"Demo/Core.lua\"]:2", false}}) {
+        EXPECT_EQ(is_host_traceback_line({"", c.location}), c.host) << c.location;
+    }
+}
+
+TEST(ErrorsView, LocationsNameFilesBelowTheWorkspace) {
+    struct Case {
+        const char* location;
+        const char* below;
+    };
+    const std::filesystem::path workspace = "/work/Demo";
+    for (const Case& c : {Case{"Demo/Core.lua", "Core.lua"}, Case{"Interface/AddOns/Demo/UI/Frame.lua", "UI/Frame.lua"},
+                          Case{"interface/addons/demo/Core.lua", "Core.lua"}, Case{".../AddOns/Demo/Core.lua", "Core.lua"},
+                          Case{"Libs/LibStub.lua", "Libs/LibStub.lua"}}) {
+        EXPECT_EQ(workspace_file_of_location(c.location, workspace), workspace / c.below) << c.location;
+    }
 }
 
 // However many distinct errors there are, the list draws the rows in view

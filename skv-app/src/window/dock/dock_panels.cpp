@@ -19,6 +19,7 @@
 #include "skv/app/model/update_host.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv::dock {
 
@@ -146,6 +147,13 @@ public:
                                  request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
             context.intents.command([source, opening = current_report_opening(picture)](App& app) {
                 open_problem_report(app, source, opening);
+            });
+        }
+        if (requests.open_location) {
+            context.intents.window_command([location = *requests.open_location](App& app, WindowState& window) {
+                const std::filesystem::path file =
+                    workspace_file_of_location(location.path, path_from_utf8(app.workspace_path));
+                show_file_line_in_code_view(app, window.editor, file, location.line);
             });
         }
         if (!requests.fix) return;

@@ -6,6 +6,7 @@
 // sending an addon message, changing a setting).
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "dock/dock_rules.h"
 #include "dock/status_bar_rules.h"
 #include "skv/app/agent_tools/tool_host.h"
+#include "skv/app/editor/source_highlight.h"
 #include "skv/core/dev_log_category.h"
 #include "skv/lua/vm/debug_chunk.h"
 #include "skv/lua/world/diagnostics.h"
@@ -58,6 +60,8 @@ ConsoleRequests console_view(ConsoleState& state, const DevLog& log, DevLogFilte
 struct ErrorsState {
     ErrorsSelection selection;
     std::size_t crash_frame = 0;
+    // The selected error's host frames are unfolded.
+    bool host_frames_shown = false;
 };
 
 struct ErrorsRequests {
@@ -66,7 +70,19 @@ struct ErrorsRequests {
     bool fix = false;
     // The error "Report this" picks: a group's first line or the crash.
     std::optional<ErrorsSelection> report;
+    // A file and line of a stack that the developer clicked, to show in the
+    // code view.
+    std::optional<ErrorLocation> open_location;
 };
+
+// Whether a stack traceback line is the host's own (the bootstrap's Lua, a
+// C function, a tail call) rather than a line of addon code.
+bool is_host_traceback_line(const TracebackLine& line);
+
+// The file of the workspace that an error's location names: the part after
+// "Interface/AddOns/" and after the workspace folder's own name, below the
+// workspace folder.
+std::filesystem::path workspace_file_of_location(std::string_view location, const std::filesystem::path& workspace);
 
 // `crash` is the world's captured crash, or null when it holds none.
 ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::CapturedCrash* crash,

@@ -9,6 +9,8 @@
 #include "dock/dock_views.h"
 #include "theme/styled_text.h"
 #include "theme/shell_paint.h"
+#include "skv/app/editor/gutter_markers.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv::dock {
 
@@ -51,7 +53,36 @@ void small_heading(std::string_view text) {
     ImGui::Dummy(ImVec2(size.x, size.y));
 }
 
-void stack_traceback_view(std::string_view text) {
+// One frame of a traceback; a frame whose location names a Lua file opens
+// the code view at it when clicked.
+void traceback_frame_row(std::size_t n, const TracebackLine& line, ErrorsRequests& requests) {
+    const std::vector<ErrorLocation> locations = find_error_locations(line.location);
+    CardLook look;
+    look.fill = palette::kTransparent;
+    look.outline = palette::kTransparent;
+    look.margin_min = {2, 1};
+    look.margin_max = {2, 1};
+    const ImRect rect = card(look, [&] {
+        show_styled_runs({{fmt::format("#{}", n), {FontFamily::Monospace, 11}, palette::kFaintText},
+                          {"  ", {FontFamily::Monospace, 11}, palette::kFaintText},
+                          {drawable_text(line.function), {FontFamily::Monospace, 12}, palette::kText},
+                          {"  ", {FontFamily::Monospace, 12}, palette::kText},
+                          {drawable_text(line.location), {FontFamily::Monospace, 11.5f},
+                           locations.empty() ? palette::kFaintText : palette::kAccent}});
+    });
+    if (locations.empty()) return;
+    ImGui::PushID(static_cast<int>(n));
+    if (clicked_rect("##skv_traceback_frame", rect.Min, rect.Max)) requests.open_location = locations.front();
+    ImGui::PopID();
+    if (ImGui::IsMouseHoveringRect(rect.Min, rect.Max)) {
+        ImGui::SetTooltip("Open %s:%llu in the code view", locations.front().path.c_str(),
+                          static_cast<unsigned long long>(locations.front().line));
+    }
+}
+
+// The addon's frames first, in their order; the host's own frames fold
+// away behind one row, as they say nothing about the addon's code.
+void stack_traceback_view(ErrorsState& state, std::string_view text, ErrorsRequests& requests) {
     const SplitLuaError split = split_stack_traceback(text);
     message_row(split.message);
     if (!split.traceback) {
@@ -60,14 +91,30 @@ void stack_traceback_view(std::string_view text) {
     }
     shell::vertical_space(6);
     small_heading("Stack traceback");
+    std::vector<std::size_t> host_frames;
     for (std::size_t n = 0; n < split.traceback->size(); ++n) {
         const TracebackLine& line = (*split.traceback)[n];
-        show_styled_runs({{fmt::format("#{}", n), {FontFamily::Monospace, 11}, palette::kFaintText},
-                          {"  ", {FontFamily::Monospace, 11}, palette::kFaintText},
-                          {drawable_text(line.function), {FontFamily::Monospace, 12}, palette::kText},
-                          {"  ", {FontFamily::Monospace, 12}, palette::kText},
-                          {drawable_text(line.location), {FontFamily::Monospace, 11.5f}, palette::kFaintText}});
+        if (is_host_traceback_line(line)) {
+            host_frames.push_back(n);
+        } else {
+            traceback_frame_row(n, line, requests);
+        }
     }
+    if (host_frames.empty()) return;
+    const std::string fold = fmt::format("{} {} frame{} of SKV's own", state.host_frames_shown ? "Hide" : "Show",
+                                         host_frames.size(), host_frames.size() == 1 ? "" : "s");
+    const Response toggle = styled_button("", fold, secondary_look(11), 0);
+    if (toggle.clicked) state.host_frames_shown = !state.host_frames_shown;
+    if (!state.host_frames_shown) return;
+    for (std::size_t n : host_frames) traceback_frame_row(n, (*split.traceback)[n], requests);
+}
+
+std::string lower_ascii_of(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
 }
 
 void variable_row(const lua::CapturedVariable& variable, bool upvalue) {
@@ -144,6 +191,33 @@ void crash_detail(ErrorsState& state, const lua::CapturedCrash& crash) {
 
 }  // namespace
 
+bool is_host_traceback_line(const TracebackLine& line) {
+    const std::string_view location = line.location;
+    if (location.empty() || location.starts_with("[C]") || location.starts_with("(tail call)") ||
+        location.starts_with("(...")) {
+        return true;
+    }
+    // The host's chunks are named "SKV_…", as "[string \"SKV_Bootstrap.lua\"]" or bare.
+    const std::string_view chunk = location.starts_with("[string \"") ? location.substr(9) : location;
+    return chunk.starts_with("SKV_") || chunk.starts_with("@SKV_");
+}
+
+std::filesystem::path workspace_file_of_location(std::string_view location, const std::filesystem::path& workspace) {
+    std::string path(location);
+    constexpr std::string_view kAddOns = "interface/addons/";
+    if (lower_ascii_of(path).starts_with(kAddOns)) path.erase(0, kAddOns.size());
+    const std::string folder = lower_ascii_of(workspace_folder_name(workspace));
+    if (!folder.empty()) {
+        const std::string lower = lower_ascii_of(path);
+        if (lower.starts_with(folder + "/")) {
+            path.erase(0, folder.size() + 1);
+        } else if (const std::size_t inside = lower.find("/" + folder + "/"); inside != std::string::npos) {
+            path.erase(0, inside + folder.size() + 2);
+        }
+    }
+    return workspace / path_from_utf8(path);
+}
+
 ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::CapturedCrash* crash,
                            std::string_view agent_name) {
     ErrorsRequests requests;
@@ -164,6 +238,7 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
     const auto pick = [&](ErrorsSelection picked) {
         state.selection = picked;
         state.crash_frame = 0;
+        state.host_frames_shown = false;
         requests.picked = std::move(picked);
     };
 
@@ -224,7 +299,9 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
         if (report.clicked) requests.report = state.selection;
         shell::vertical_space(4);
         if (const auto* group = std::get_if<ErrorsSelection::Group>(&state.selection.value)) {
-            if (const ErrorRow* error = find_error_row(log.errors, group->key)) stack_traceback_view(error->text);
+            if (const ErrorRow* error = find_error_row(log.errors, group->key)) {
+                stack_traceback_view(state, error->text, requests);
+            }
         } else if (crash != nullptr) {
             crash_detail(state, *crash);
         }

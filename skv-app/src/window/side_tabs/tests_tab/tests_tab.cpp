@@ -13,6 +13,11 @@
 #include <string>
 
 #include "dock/dock_rules.h"
+#include "dock/dock_views.h"
+#include "panel/window_state.h"
+#include "skv/app/editor/editor_files.h"
+#include "skv/app/editor/source_highlight.h"
+#include "skv/core/utf8_path.h"
 #include "shell/hosted_pieces.h"
 #include "shell/side_panel.h"
 #include "skv/app/model/app.h"
@@ -59,8 +64,47 @@ void same_line_label(FontId font, Rgba colour, std::string_view text) {
     themed_label(font, colour, text);
 }
 
-// A result in a frame of its own, filled faint red when it failed.
-void result_row(const TestResult& result) {
+// The addon files and lines a failed test's error and traceback name, each
+// once, in their order; the host's own chunks are left out.
+std::vector<ErrorLocation> failure_locations(const TestResult& result) {
+    std::vector<ErrorLocation> locations;
+    for (const std::optional<std::string>* text : {&result.message.value, &result.traceback}) {
+        if (!*text) continue;
+        for (ErrorLocation& location : find_error_locations(**text)) {
+            if (dock::is_host_traceback_line({"", location.path})) continue;
+            if (std::find(locations.begin(), locations.end(), location) != locations.end()) continue;
+            locations.push_back(std::move(location));
+        }
+    }
+    return locations;
+}
+
+// Links under a failed test that open the code view at each file and line.
+std::optional<ErrorLocation> location_links(const TestResult& result) {
+    std::optional<ErrorLocation> clicked;
+    const std::vector<ErrorLocation> locations = failure_locations(result);
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+        const ErrorLocation& location = locations[i];
+        ImGui::PushID(static_cast<int>(i));
+        if (i > 0) ImGui::SameLine(0, 8);
+        ButtonStyle look = tool_button_style();
+        look.label_font = {FontFamily::Monospace, 11.5f};
+        look.text = palette::kAccent;
+        look.hover_text = palette::kAccent;
+        look.height = 20;
+        look.padding = 4;
+        const Response link = styled_button("", fmt::format("{}:{}", location.path, location.line), look, 0);
+        if (link.hovered) ImGui::SetTooltip("Open it in the code view");
+        if (link.clicked) clicked = location;
+        ImGui::PopID();
+    }
+    return clicked;
+}
+
+// A result in a frame of its own, filled faint red when it failed; answers
+// the file and line the developer clicked under it.
+std::optional<ErrorLocation> result_row(const TestResult& result) {
+    std::optional<ErrorLocation> clicked;
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->ChannelsSplit(2);
     painter->ChannelsSetCurrent(1);
@@ -72,6 +116,7 @@ void result_row(const TestResult& result) {
                  result.passed ? icons::kCheckCircle : icons::kXCircle);
     ImGui::SameLine(0, 8);
     shell::test_result_details(result);
+    if (!result.passed) clicked = location_links(result);
     ImGui::Unindent(6);
     ImGui::Dummy(ImVec2(0, 4));
     ImGui::EndGroup();
@@ -81,6 +126,7 @@ void result_row(const TestResult& result) {
         painter->AddRectFilled(top_left, ImVec2(right, ImGui::GetItemRectMax().y), kFailedRowFill.packed(), 3);
     }
     painter->ChannelsMerge();
+    return clicked;
 }
 
 class TestsTab final : public Panel {
@@ -124,7 +170,13 @@ public:
         ImGui::Dummy(ImVec2(0, 4));
         for (const TestResult& result : tests.results) {
             ImGui::PushID(result.name.c_str());
-            result_row(result);
+            if (std::optional<ErrorLocation> clicked = result_row(result)) {
+                context.intents.window_command([location = std::move(*clicked)](App& app, WindowState& window) {
+                    const std::filesystem::path file =
+                        dock::workspace_file_of_location(location.path, path_from_utf8(app.workspace_path));
+                    show_file_line_in_code_view(app, window.editor, file, location.line);
+                });
+            }
             ImGui::PopID();
         }
     }
