@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "headless_gui.h"
+#include "panel/window_state.h"
 #include "side_tabs/tests_tab/tests_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
@@ -145,7 +146,7 @@ public:
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({320, 700});
         ImGui::Begin("tests", nullptr, ImGuiWindowFlags_NoDecoration);
-        test::ModelContext context(*app_);
+        test::ModelContext context(*app_, window_);
         tab_->draw(*context);
         ImGui::End();
         HeadlessGui::end_frame();
@@ -162,6 +163,7 @@ public:
     HeadlessGui gui_;
     std::unique_ptr<App> app_;
     std::unique_ptr<Panel> tab_;
+    WindowState window_;
 };
 
 // The Run tests button sits first, 6 points under the window's top padding.
@@ -181,6 +183,17 @@ TEST_F(TestsTabFrames, RunTestsRunsAtOnceOrWhenTheRunningLoadEnds) {
     for (int i = 0; i < 1000 && step_load(*app_, true) != LoadPoll::Done; ++i) {}
     ASSERT_TRUE(app_->test_run);
     EXPECT_EQ(app_->test_run->results.size(), 3u);
+}
+
+// A failed test names the file and line it failed at; a click on it opens
+// the code view there.
+TEST_F(TestsTabFrames, AFailedTestsFileAndLineOpenTheCodeView) {
+    click(kRunTests);
+    ASSERT_TRUE(app_->test_run);
+    for (float y = kRunTests.y + 30; y < 600 && window_.editor.tabs.empty(); y += 4) click({60, y});
+    ASSERT_EQ(window_.editor.tabs.size(), 1u);
+    EXPECT_EQ(window_.editor.tabs[0].path, dir_ / "ws" / "Demo" / "Core.lua");
+    EXPECT_EQ(window_.editor.goto_line, std::optional<std::uint64_t>(4));
 }
 
 TEST_F(TestsTabFrames, ReRunFailedIsDisabledWithNothingToRerun) {

@@ -79,14 +79,14 @@ std::vector<ErrorLocation> failure_locations(const TestResult& result) {
     return locations;
 }
 
-// Links under a failed test that open the code view at each file and line.
+// Links under a failed test, one a line, that open the code view at each
+// file and line.
 std::optional<ErrorLocation> location_links(const TestResult& result) {
     std::optional<ErrorLocation> clicked;
     const std::vector<ErrorLocation> locations = failure_locations(result);
     for (std::size_t i = 0; i < locations.size(); ++i) {
         const ErrorLocation& location = locations[i];
         ImGui::PushID(static_cast<int>(i));
-        if (i > 0) ImGui::SameLine(0, 8);
         ButtonStyle look = tool_button_style();
         look.label_font = {FontFamily::Monospace, 11.5f};
         look.text = palette::kAccent;
