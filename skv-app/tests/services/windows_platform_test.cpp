@@ -103,7 +103,6 @@ TEST(WindowsPlatform, ChildGetsEachArgumentWhole) {
 
 TEST(WindowsPlatform, WatcherSeesAFileCreatedBelowTheFolder) {
     test::TempDir dir;
-    fs::create_directories(dir / "sub");
     std::mutex mutex;
     std::condition_variable seen;
     bool found = false;
@@ -118,6 +117,9 @@ TEST(WindowsPlatform, WatcherSeesAFileCreatedBelowTheFolder) {
         }
     });
     ASSERT_TRUE(watch) << watch.error();
+    // The folder comes after the watch: Wine's watch covers only folders
+    // made while it runs, where Windows' covers the whole tree.
+    fs::create_directories(dir / "sub");
     test::write_file(dir / "sub" / "Addon.lua", "print(1)");
     std::unique_lock lock(mutex);
     EXPECT_TRUE(seen.wait_for(lock, std::chrono::seconds(30), [&] { return found; }));
