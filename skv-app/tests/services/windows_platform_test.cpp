@@ -143,6 +143,31 @@ TEST(WindowsPlatform, ListenerShutDownWakesABlockedAccept) {
     accepting.join();
 }
 
+TEST(WindowsPlatform, StreamShutDownWakesAReadOnItsDuplicate) {
+    auto listener = LoopbackListener::open();
+    ASSERT_TRUE(listener) << listener.error();
+    auto client = connect_loopback(listener->port());
+    ASSERT_TRUE(client) << client.error();
+    auto server = listener->accept();
+    ASSERT_TRUE(server) << server.error();
+    auto reader = server->duplicate();
+    ASSERT_TRUE(reader) << reader.error();
+
+    std::thread reading([&] {
+        char buffer[16];
+        // Ends with the stream's end or an error; either way it returns.
+        auto got = reader->read_some(buffer, sizeof buffer);
+        if (got) {
+            EXPECT_EQ(*got, 0u);
+        }
+    });
+    // The read is under way (or about to be) when the stream shuts down;
+    // either way it must come back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server->shut_down();
+    reading.join();
+}
+
 TEST(WindowsPlatform, SystemRandomFillsTheBuffer) {
     unsigned char bytes[64] = {};
     ASSERT_TRUE(fill_system_random(bytes, sizeof bytes));
