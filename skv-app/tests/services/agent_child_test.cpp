@@ -145,5 +145,17 @@ TEST(AgentChild, SearchPathFoldersLeaveOutEmptyEntries) {
     EXPECT_EQ(platform::search_path_folders(":/a::/b c:"), (Folders{"/a", "/b c"}));
 }
 
+TEST(AgentChild, WindowsSearchPathsSplitAtSemicolonsAndProgramsCarryExtensions) {
+    using Folders = std::vector<std::string_view>;
+    using platform::PathRules;
+    // A drive letter's colon stays inside its folder.
+    EXPECT_EQ(platform::search_path_folders("C:\\Windows;;C:\\Program Files\\nodejs\\;", PathRules::Windows),
+              (Folders{"C:\\Windows", "C:\\Program Files\\nodejs\\"}));
+    EXPECT_EQ(platform::search_path_folders("C:\\Windows", PathRules::Windows), Folders{"C:\\Windows"});
+    EXPECT_EQ(platform::executable_file_names("claude", PathRules::Windows),
+              (std::vector<std::string>{"claude.exe", "claude.cmd"}));
+    EXPECT_EQ(platform::executable_file_names("claude", PathRules::Posix), std::vector<std::string>{"claude"});
+}
+
 }  // namespace
 }  // namespace skv

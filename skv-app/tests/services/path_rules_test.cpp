@@ -42,5 +42,41 @@ TEST(PathRules, AbsolutePathsAndLastComponentsByEachSystemsRules) {
     }
 }
 
+TEST(PathRules, SamePathTextByEachSystemsRules) {
+    struct Case {
+        const char* a;
+        const char* b;
+        PathRules rules;
+        bool same;
+    };
+    const Case cases[] = {
+        {"C:\\Dev\\MyAddon", "C:/Dev/MyAddon", PathRules::Windows, true},
+        {"c:\\Dev\\MyAddon", "C:\\Dev\\MyAddon\\", PathRules::Windows, true},
+        {"C:\\Dev\\\\.\\MyAddon", "C:\\Dev\\MyAddon", PathRules::Windows, true},
+        {"\\\\?\\c:\\Dev", "\\\\?\\C:\\Dev", PathRules::Windows, true},
+        {"\\\\server\\share", "//server/share/", PathRules::Windows, true},
+        {"\\\\server\\share\\a", "\\\\server\\share\\a", PathRules::Windows, true},
+        // Names other than the drive letter are compared exactly.
+        {"C:\\Dev\\MyAddon.lua", "C:\\Dev\\myaddon.lua", PathRules::Windows, false},
+        {"C:\\Dev", "D:\\Dev", PathRules::Windows, false},
+        // A drive's current folder, the current drive's root and a relative
+        // path are three different places.
+        {"C:Dev", "C:\\Dev", PathRules::Windows, false},
+        {"\\Dev", "Dev", PathRules::Windows, false},
+        {"C:Dev", "Dev", PathRules::Windows, false},
+        {"Dev\\MyAddon", "Dev/MyAddon", PathRules::Windows, true},
+        {"/home/me/MyAddon", "/home/me//./MyAddon/", PathRules::Posix, true},
+        {"/home/me", "home/me", PathRules::Posix, false},
+        {"/home/Me", "/home/me", PathRules::Posix, false},
+        // A backslash is part of a name on POSIX.
+        {"a\\b", "a/b", PathRules::Posix, false},
+        {"", ".", PathRules::Posix, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(same_path_text(c.a, c.b, c.rules), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(same_path_text(c.b, c.a, c.rules), c.same) << c.b << " | " << c.a;
+    }
+}
+
 }  // namespace
 }  // namespace skv::platform

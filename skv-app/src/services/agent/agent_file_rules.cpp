@@ -5,7 +5,9 @@
 
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/agent_prompts.h"
+#include "platform/path_rules.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -61,13 +63,10 @@ bool path_is_inside(const fs::path& path, const fs::path& folder) {
 }
 
 bool paths_equal(const fs::path& a, const fs::path& b) {
-    auto components = [](const fs::path& p) {
-        std::vector<fs::path> out;
-        for (const fs::path& part : p.lexically_normal())
-            if (!part.empty()) out.push_back(part);
-        return out;
-    };
-    return components(a) == components(b);
+    // The system's own rules: on Windows either slash separates and a drive
+    // letter's case doesn't count.
+    return platform::same_path_text(utf8_of_path(a.lexically_normal()), utf8_of_path(b.lexically_normal()),
+                                    platform::kNativePathRules);
 }
 
 Result<fs::path, std::string> check_agent_file_access(const fs::path& folder, std::string_view tool_name,

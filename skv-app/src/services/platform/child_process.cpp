@@ -1,5 +1,96 @@
 #include "platform/child_process.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <thread>
+
+#include "platform/piped_child.h"
+#include "platform/process_launch.h"
+
+namespace skv::platform {
+
+namespace {
+
+// Reads the pipe to its end.
+void drain_child_pipe(HANDLE pipe, std::string& sink) {
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+}
+
+}  // namespace
+
+ChildOutcome run_child(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::optional<std::string>& working_folder,
+                       const std::vector<std::pair<std::string, std::string>>& environment) {
+    ChildOutcome outcome;
+    auto out_pipe = make_child_pipe(false);
+    if (!out_pipe) {
+        outcome.start_error = out_pipe.error();
+        return outcome;
+    }
+    auto err_pipe = make_child_pipe(false);
+    if (!err_pipe) {
+        close_windows_handle(out_pipe->child_end);
+        close_windows_handle(out_pipe->own_end);
+        outcome.start_error = err_pipe.error();
+        return outcome;
+    }
+    void* null_input = open_inheritable_null_device(false);
+
+    WindowsProcessStart start;
+    start.arguments.push_back(program);
+    start.arguments.insert(start.arguments.end(), arguments.begin(), arguments.end());
+    if (!environment.empty()) {
+        auto merged = current_environment();
+        merged.insert(merged.end(), environment.begin(), environment.end());
+        start.environment = environment_entries(merged);
+    }
+    start.folder = working_folder;
+    start.input = null_input;
+    start.output = out_pipe->child_end;
+    start.error = err_pipe->child_end;
+    start.flags = CREATE_NO_WINDOW;
+    unsigned long failure_code = 0;
+    auto process = start_windows_process(start, &failure_code);
+    // The child holds its own copies now; ours would keep the pipes open.
+    close_windows_handle(null_input);
+    close_windows_handle(out_pipe->child_end);
+    close_windows_handle(err_pipe->child_end);
+    if (!process) {
+        close_windows_handle(out_pipe->own_end);
+        close_windows_handle(err_pipe->own_end);
+        const bool missing = failure_code == ERROR_FILE_NOT_FOUND || failure_code == ERROR_PATH_NOT_FOUND;
+        outcome.start = missing ? ChildOutcome::Start::NotFound : ChildOutcome::Start::Failed;
+        outcome.start_error = process.error();
+        return outcome;
+    }
+    outcome.start = ChildOutcome::Start::Started;
+
+    // Both streams are drained together so that a child filling one pipe
+    // never waits on us while we wait on the other.
+    std::thread err_reader([&] { drain_child_pipe(err_pipe->own_end, outcome.err); });
+    drain_child_pipe(out_pipe->own_end, outcome.out);
+    err_reader.join();
+    close_windows_handle(out_pipe->own_end);
+    close_windows_handle(err_pipe->own_end);
+    WaitForSingleObject(process->handle(), INFINITE);
+    DWORD code = 0;
+    outcome.exit_code = GetExitCodeProcess(process->handle(), &code) ? static_cast<int>(code) : -1;
+    return outcome;
+}
+
+}  // namespace skv::platform
+
+#else
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -132,3 +223,5 @@ ChildOutcome run_child(const std::string& program, const std::vector<std::string
 }
 
 }  // namespace skv::platform
+
+#endif

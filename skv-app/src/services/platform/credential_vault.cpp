@@ -1,5 +1,89 @@
 #include "platform/credential_vault.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <wincred.h>
+
+#include <vector>
+
+#include "skv/core/utf8_path.h"
+
+namespace skv::platform {
+
+namespace {
+
+std::string credential_failure(std::string_view what, DWORD code) {
+    return "Credential Manager couldn't " + std::string(what) + " (error " + std::to_string(code) + ")";
+}
+
+// Generic credentials of the Credential Manager, kept on this machine for
+// this user. The blob holds the secret's bytes as they are.
+class CredentialManagerVault final : public CredentialVault {
+public:
+    Result<std::optional<std::string>, std::string> read(const std::string& target) override {
+        const std::wstring name = wide_of_utf8(target);
+        PCREDENTIALW found = nullptr;
+        if (!CredReadW(name.c_str(), CRED_TYPE_GENERIC, 0, &found)) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_NOT_FOUND) return std::optional<std::string>();
+            return unexpected(credential_failure("read it", code));
+        }
+        std::string blob;
+        if (found->CredentialBlob != nullptr && found->CredentialBlobSize > 0) {
+            blob.assign(reinterpret_cast<const char*>(found->CredentialBlob), found->CredentialBlobSize);
+        }
+        CredFree(found);
+        return std::optional<std::string>(std::move(blob));
+    }
+
+    Result<void, std::string> write(const std::string& target, std::string_view blob) override {
+        std::wstring name = wide_of_utf8(target);
+        std::wstring user = L"Skarvel";
+        // The system takes the bytes from a buffer of our own, cleared as
+        // soon as the call returns.
+        std::vector<unsigned char> bytes(blob.begin(), blob.end());
+        CREDENTIALW credential{};
+        credential.Flags = 0;
+        credential.Type = CRED_TYPE_GENERIC;
+        credential.TargetName = name.data();
+        credential.CredentialBlobSize = static_cast<DWORD>(bytes.size());
+        credential.CredentialBlob = bytes.empty() ? nullptr : bytes.data();
+        credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+        credential.UserName = user.data();
+        const BOOL written = CredWriteW(&credential, 0);
+        const DWORD code = GetLastError();
+        SecureZeroMemory(bytes.data(), bytes.size());
+        if (!written) return unexpected(credential_failure("save it", code));
+        return {};
+    }
+
+    Result<void, std::string> remove(const std::string& target) override {
+        const std::wstring name = wide_of_utf8(target);
+        if (!CredDeleteW(name.c_str(), CRED_TYPE_GENERIC, 0)) {
+            const DWORD code = GetLastError();
+            if (code != ERROR_NOT_FOUND) return unexpected(credential_failure("remove it", code));
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+// The Credential Manager is always there; each call asks it afresh.
+Result<std::shared_ptr<CredentialVault>, std::string> open_system_keyring() {
+    return std::shared_ptr<CredentialVault>(std::make_shared<CredentialManagerVault>());
+}
+
+}  // namespace skv::platform
+
+#else
+
 #include <libsecret/secret.h>
 
 #include <chrono>
@@ -207,3 +291,5 @@ Result<std::shared_ptr<CredentialVault>, std::string> open_system_keyring() {
 }
 
 }  // namespace skv::platform
+
+#endif

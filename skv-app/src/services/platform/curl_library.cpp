@@ -19,9 +19,15 @@ bool find_function(const platform::SharedLibrary& library, const char* name, Fun
 Result<CurlLibrary, std::string> load_curl_library(const std::string& file_name) {
     auto library = platform::open_shared_library(file_name);
     if (!library) {
+#ifdef _WIN32
+        return unexpected(fmt::format("SKV couldn't load the web library {} ({}); it belongs beside skv-app.exe, "
+                                      "as the release ships it, to make web requests.",
+                                      file_name, library.error()));
+#else
         return unexpected(fmt::format("SKV couldn't load the web library {} ({}); install libcurl (Debian's package "
                                       "libcurl4) to make web requests.",
                                       file_name, library.error()));
+#endif
     }
     CurlLibrary curl;
     std::string missing;

@@ -13,7 +13,13 @@
 
 namespace skv {
 
+#ifdef _WIN32
+// The name curl's own Windows builds give the library, found beside the
+// program.
+inline constexpr const char* kCurlLibraryFile = "libcurl-x64.dll";
+#else
 inline constexpr const char* kCurlLibraryFile = "libcurl.so.4";
+#endif
 
 struct CurlLibrary {
     CURLcode (*global_init)(long flags) = nullptr;

@@ -1,5 +1,41 @@
 #include "platform/file_explorer.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+#include "skv/core/utf8_path.h"
+
+namespace skv::platform {
+
+void show_file_in_file_manager(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    if (ec || absolute.empty()) return;
+    absolute.make_preferred();
+    // The shell hands the parameters over as they are: the explorer reads
+    // its own command line and takes no C runtime quoting.
+    const std::wstring parameters = wide_of_utf8(explorer_select_argument(utf8_of_path(absolute)));
+    ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+void open_in_browser(std::string_view url) {
+    if (!url.starts_with("https://")) return;
+    // The shell opens an address with the user's default browser.
+    const std::wstring address = wide_of_utf8(url);
+    ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace skv::platform
+
+#else
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -36,6 +72,12 @@ void open_in_browser(std::string_view url) {
     if (!url.starts_with("https://")) return;
     start_opener(std::string(url));
 }
+
+}  // namespace skv::platform
+
+#endif
+
+namespace skv::platform {
 
 std::string explorer_select_argument(std::string_view path) {
     std::string argument = "/select,\"";

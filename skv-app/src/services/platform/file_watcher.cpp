@@ -1,5 +1,150 @@
 #include "platform/file_watcher.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <thread>
+
+#include "platform/process_launch.h"
+
+namespace skv::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kChangeFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE |
+                                FILE_NOTIFY_CHANGE_CREATION;
+
+// The system reports every folder below the watched one itself, folders
+// created later included, so one watch covers the tree.
+class DirectoryChangeWatch final : public RecursiveWatch {
+public:
+    DirectoryChangeWatch(fs::path folder, HANDLE folder_handle, FileChangeHandler handler)
+        : folder_(std::move(folder)), folder_handle_(folder_handle), handler_(std::move(handler)) {}
+
+    ~DirectoryChangeWatch() override {
+        if (stop_ != nullptr) SetEvent(stop_);
+        if (thread_.joinable()) thread_.join();
+        for (HANDLE* handle : {&folder_handle_, &stop_, &done_, &started_}) close_windows_handle(*handle);
+    }
+
+    // Starts the thread and returns once its first read is asked for, so
+    // that a change made right after the watch began is seen.
+    Result<void, std::string> start() {
+        stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        started_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (stop_ == nullptr || done_ == nullptr || started_ == nullptr) {
+            return unexpected(windows_error_text(GetLastError()));
+        }
+        thread_ = std::thread([this] { run(); });
+        WaitForSingleObject(started_, INFINITE);
+        if (!start_error_.empty()) return unexpected(start_error_);
+        return {};
+    }
+
+private:
+    // The reads are asked for on this thread: the system cancels the
+    // reads a thread asked for when the thread ends.
+    void run() {
+        bool first = true;
+        for (;;) {
+            OVERLAPPED overlapped{};
+            overlapped.hEvent = done_;
+            ResetEvent(done_);
+            const BOOL asked = ReadDirectoryChangesW(folder_handle_, buffer_, sizeof buffer_, TRUE, kChangeFilter,
+                                                     nullptr, &overlapped, nullptr);
+            if (first) {
+                if (!asked) start_error_ = windows_error_text(GetLastError());
+                first = false;
+                SetEvent(started_);
+                if (!asked) return;
+            } else if (!asked) {
+                handler_(unexpected("the folder can't be watched any longer (" +
+                                    windows_error_text(GetLastError()) + ")"));
+                return;
+            }
+            const HANDLE waited[2] = {done_, stop_};
+            if (WaitForMultipleObjects(2, waited, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                CancelIoEx(folder_handle_, &overlapped);
+                DWORD ignored = 0;
+                GetOverlappedResult(folder_handle_, &overlapped, &ignored, TRUE);
+                return;
+            }
+            DWORD length = 0;
+            if (!GetOverlappedResult(folder_handle_, &overlapped, &length, FALSE)) {
+                handler_(unexpected("the folder can't be watched any longer (" +
+                                    windows_error_text(GetLastError()) + ")"));
+                return;
+            }
+            // Nothing in the buffer: more changes came than it could hold.
+            if (length == 0) {
+                handler_(unexpected(std::string("the file-change queue overflowed")));
+                continue;
+            }
+            pass_changes_on(length);
+        }
+    }
+
+    void pass_changes_on(DWORD length) {
+        for (DWORD offset = 0; offset < length;) {
+            const auto* entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer_ + offset);
+            const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            FileChange change;
+            switch (entry->Action) {
+                case FILE_ACTION_ADDED: change.kind = FileChange::Kind::Create; break;
+                case FILE_ACTION_REMOVED: change.kind = FileChange::Kind::Remove; break;
+                case FILE_ACTION_MODIFIED:
+                case FILE_ACTION_RENAMED_OLD_NAME:
+                case FILE_ACTION_RENAMED_NEW_NAME: change.kind = FileChange::Kind::Modify; break;
+                default: change.kind = FileChange::Kind::Other; break;
+            }
+            change.paths.push_back(folder_ / fs::path(name));
+            handler_(change);
+            if (entry->NextEntryOffset == 0) break;
+            offset += entry->NextEntryOffset;
+        }
+    }
+
+    fs::path folder_;
+    HANDLE folder_handle_;
+    FileChangeHandler handler_;
+    HANDLE stop_ = nullptr;
+    HANDLE done_ = nullptr;
+    HANDLE started_ = nullptr;
+    std::string start_error_;
+    // The system writes DWORD-aligned records; 64 KB is the most a network
+    // folder takes.
+    alignas(DWORD) unsigned char buffer_[65536];
+    std::thread thread_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<RecursiveWatch>, std::string> watch_folder_recursively(const fs::path& folder,
+                                                                               FileChangeHandler handler) {
+    const HANDLE folder_handle =
+        CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (folder_handle == INVALID_HANDLE_VALUE) return unexpected(windows_error_text(GetLastError()));
+    auto watch = std::make_unique<DirectoryChangeWatch>(folder, folder_handle, std::move(handler));
+    SKV_TRY(watch->start());
+    return std::unique_ptr<RecursiveWatch>(std::move(watch));
+}
+
+}  // namespace skv::platform
+
+#else
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -128,3 +273,5 @@ Result<std::unique_ptr<RecursiveWatch>, std::string> watch_folder_recursively(co
 }
 
 }  // namespace skv::platform
+
+#endif

@@ -22,8 +22,9 @@ public:
     virtual FolderPick pick_folder(std::string_view title, const std::optional<std::filesystem::path>& start) = 0;
 };
 
-// Here the picker is zenity's folder selection; without zenity, or when it
-// can't show its dialog, the answer is the reason.
+// On Windows the picker is the system's folder dialog; here it is zenity's
+// folder selection. Without zenity, or when the dialog can't be shown, the
+// answer is the reason.
 class SystemFolderPicker final : public FolderPicker {
 public:
     FolderPick pick_folder(std::string_view title, const std::optional<std::filesystem::path>& start) override;

@@ -1,7 +1,8 @@
 #pragma once
 // Starting a downloaded installer: the file is made runnable by its owner
 // (a download arrives without that right) and started with an argument
-// vector, never through a shell. The installer outlives Skarvel: dropping
+// vector, never through a shell. On Windows an installer that asks for an
+// administrator's rights is started through the shell's elevation prompt. The installer outlives Skarvel: dropping
 // the handle neither stops nor waits for it.
 
 #include <filesystem>
@@ -16,6 +17,12 @@ namespace skv::platform {
 class InstallerProcess {
 public:
     explicit InstallerProcess(int pid) : pid_(pid) {}
+#ifdef _WIN32
+    // `process` is the process's handle, which the object closes (the
+    // installer itself runs on).
+    InstallerProcess(int pid, void* process) : pid_(pid), process_(process) {}
+    ~InstallerProcess();
+#endif
     InstallerProcess(const InstallerProcess&) = delete;
     InstallerProcess& operator=(const InstallerProcess&) = delete;
 
@@ -31,6 +38,9 @@ private:
     int pid_;
     bool reaped_ = false;
     int exit_code_ = 0;
+#ifdef _WIN32
+    void* process_ = nullptr;
+#endif
 };
 
 // The error is the system's text.

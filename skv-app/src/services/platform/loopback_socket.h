@@ -5,6 +5,7 @@
 // that give up at a deadline, and a shutdown that wakes a thread blocked in
 // a read or an accept.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +24,15 @@ struct SocketReadError {
     std::string text;
 };
 
+// A socket's handle: a descriptor here, a SOCKET on Windows (which is wider
+// than an int); -1 for none.
+using SocketHandle = std::intptr_t;
+
 // One handle of a connection; closed when the object goes.
 class LoopbackStream {
 public:
     LoopbackStream() = default;
-    explicit LoopbackStream(int handle) : handle_(handle) {}
+    explicit LoopbackStream(SocketHandle handle) : handle_(handle) {}
     ~LoopbackStream();
     LoopbackStream(LoopbackStream&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
     LoopbackStream& operator=(LoopbackStream&& other) noexcept;
@@ -50,7 +55,7 @@ public:
     void close();
 
 private:
-    int handle_ = -1;
+    SocketHandle handle_ = -1;
 };
 
 Result<LoopbackStream, std::string> connect_loopback(std::uint16_t port);
@@ -61,7 +66,8 @@ public:
     static Result<LoopbackListener, std::string> open();
     LoopbackListener() = default;
     ~LoopbackListener();
-    LoopbackListener(LoopbackListener&& other) noexcept : handle_(other.handle_), port_(other.port_) {
+    LoopbackListener(LoopbackListener&& other) noexcept
+        : handle_(other.handle_), port_(other.port_), shut_(other.shut_.load()) {
         other.handle_ = -1;
     }
     LoopbackListener& operator=(LoopbackListener&& other) noexcept;
@@ -75,8 +81,11 @@ public:
     void shut_down();
 
 private:
-    int handle_ = -1;
+    SocketHandle handle_ = -1;
     std::uint16_t port_ = 0;
+    // Set by `shut_down`; Windows wakes a blocked accept by connecting to
+    // the listener, and the accept that takes that connection fails.
+    std::atomic<bool> shut_{false};
 };
 
 }  // namespace skv::platform

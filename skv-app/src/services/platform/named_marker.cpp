@@ -1,5 +1,52 @@
 #include "platform/named_marker.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "platform/process_launch.h"
+#include "skv/core/utf8_path.h"
+
+namespace skv::platform {
+
+namespace {
+
+// A backslash would name a namespace ("Global\x"); the marker lives in the
+// session's own.
+bool usable_mutex_name(std::string_view name) {
+    return !name.empty() && name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+Result<void, std::string> NamedMarker::create(std::string_view name) {
+    if (!usable_mutex_name(name)) return unexpected("'" + std::string(name) + "' can't name a marker");
+    // Not owned: the mutex says "runs" and guards nothing. The handle stays
+    // open on purpose, and the system closes it when the process ends.
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, wide_of_utf8(name).c_str());
+    if (mutex == nullptr) {
+        return unexpected("couldn't create the mutex '" + std::string(name) + "': " + windows_error_text(GetLastError()));
+    }
+    return {};
+}
+
+bool NamedMarker::exists(std::string_view name) {
+    if (!usable_mutex_name(name)) return false;
+    const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, wide_of_utf8(name).c_str());
+    if (mutex == nullptr) return false;
+    CloseHandle(mutex);
+    return true;
+}
+
+}  // namespace skv::platform
+
+#else
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -67,3 +114,5 @@ bool NamedMarker::exists(std::string_view name) {
 }
 
 }  // namespace skv::platform
+
+#endif

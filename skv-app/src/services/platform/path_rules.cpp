@@ -1,5 +1,7 @@
 #include "platform/path_rules.h"
 
+#include <vector>
+
 namespace skv::platform {
 
 namespace {
@@ -38,7 +40,57 @@ std::size_t windows_root_length(std::string_view text) {
     return 0;
 }
 
+// The path's root in one spelling: separators as backslashes and a drive
+// letter in upper case on Windows; "/" or nothing on POSIX. A Windows path
+// may also start at the current drive's root ("\x") or at a drive's current
+// folder ("C:x").
+std::string comparable_root(std::string_view text, PathRules rules, std::size_t& length) {
+    if (rules == PathRules::Posix) {
+        length = !text.empty() && text.front() == '/' ? 1 : 0;
+        return std::string(text.substr(0, length));
+    }
+    length = windows_root_length(text);
+    if (length == 0 && starts_with_drive(text)) length = 2;
+    if (length == 0 && !text.empty() && is_separator(text.front(), rules)) length = 1;
+    std::string root(text.substr(0, length));
+    for (char& c : root) {
+        if (c == '/') c = '\\';
+    }
+    // The drive letter, after a "\\?\" prefix or at the start.
+    const std::size_t drive = root.starts_with("\\\\?\\") ? 4 : 0;
+    if (starts_with_drive(std::string_view(root).substr(drive)) && root[drive] >= 'a' && root[drive] <= 'z') {
+        root[drive] = static_cast<char>(root[drive] - 'a' + 'A');
+    }
+    // A share's root is the same with or without its closing separator.
+    if (root.starts_with("\\\\") && !starts_with_drive(std::string_view(root).substr(drive)) && root.size() > 4 &&
+        root.back() == '\\') {
+        root.pop_back();
+    }
+    return root;
+}
+
+// The names after the root, without empty and "." components.
+std::vector<std::string_view> path_names(std::string_view text, PathRules rules) {
+    std::vector<std::string_view> names;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && !is_separator(text[end], rules)) ++end;
+        const std::string_view name = text.substr(at, end - at);
+        if (!name.empty() && name != ".") names.push_back(name);
+        at = end + 1;
+    }
+    return names;
+}
+
 }  // namespace
+
+bool same_path_text(std::string_view a, std::string_view b, PathRules rules) {
+    std::size_t root_a = 0;
+    std::size_t root_b = 0;
+    if (comparable_root(a, rules, root_a) != comparable_root(b, rules, root_b)) return false;
+    return path_names(a.substr(root_a), rules) == path_names(b.substr(root_b), rules);
+}
 
 bool is_absolute_path_text(std::string_view text, PathRules rules) {
     if (rules == PathRules::Posix) return !text.empty() && text.front() == '/';

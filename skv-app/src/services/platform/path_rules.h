@@ -25,4 +25,11 @@ bool is_absolute_path_text(std::string_view text, PathRules rules);
 // "C:\", "\\server\share", "\\?\C:\").
 std::string last_path_component(std::string_view text, PathRules rules);
 
+// Whether two paths are equal component by component, without the disk:
+// repeated separators and "." components don't count. Windows takes either
+// slash as a separator and a drive letter in either case ("c:" is "C:");
+// other names are compared exactly, since whether "A.lua" and "a.lua" are
+// one file is the folder's to say.
+bool same_path_text(std::string_view a, std::string_view b, PathRules rules);
+
 }  // namespace skv::platform

@@ -1,5 +1,190 @@
 #include "platform/piped_child.h"
 
+#include <algorithm>
+#include <tuple>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdint>
+
+#include "platform/process_launch.h"
+#include "skv/core/utf8_path.h"
+
+namespace skv::platform {
+
+namespace {
+
+void close_crt_fd(int& fd) {
+    if (fd >= 0) _close(fd);
+    fd = -1;
+}
+
+// The C runtime's descriptor on the handle, which then owns it; -1 (and the
+// handle closed) when none can be made.
+int crt_fd_of_handle(void*& handle, int flags) {
+    if (handle == nullptr) return -1;
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) close_windows_handle(handle);
+    handle = nullptr;
+    return fd;
+}
+
+}  // namespace
+
+PipedChild::~PipedChild() {
+    close_crt_fd(stdin_fd_);
+    close_crt_fd(stdout_fd_);
+    close_crt_fd(stderr_fd_);
+    if (!reaped_) {
+        kill();
+        wait();
+    }
+    close_windows_handle(process_);
+}
+
+int PipedChild::take_stdout_fd() {
+    const int fd = stdout_fd_;
+    stdout_fd_ = -1;
+    return fd;
+}
+
+int PipedChild::take_stderr_fd() {
+    const int fd = stderr_fd_;
+    stderr_fd_ = -1;
+    return fd;
+}
+
+Result<void, PipeWriteError> PipedChild::write_stdin(std::string_view bytes) {
+    if (stdin_fd_ < 0) return unexpected(PipeWriteError{true, "the agent's input is closed"});
+    const HANDLE pipe = reinterpret_cast<HANDLE>(_get_osfhandle(stdin_fd_));
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!WriteFile(pipe, bytes.data(), chunk, &written, nullptr)) {
+            const DWORD code = GetLastError();
+            // The reader has gone: the pipe is broken, or being closed.
+            const bool broken = code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA;
+            return unexpected(PipeWriteError{broken, windows_error_text(code)});
+        }
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+void PipedChild::close_stdin() { close_crt_fd(stdin_fd_); }
+
+PipedChild::State PipedChild::poll_exit(int& exit_code, std::string& error) {
+    if (!reaped_) {
+        const DWORD waited = WaitForSingleObject(process_, 0);
+        if (waited == WAIT_TIMEOUT) return State::Running;
+        DWORD code = 0;
+        if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process_, &code)) {
+            error = windows_error_text(GetLastError());
+            return State::Failed;
+        }
+        reaped_ = true;
+        exit_code_ = static_cast<int>(code);
+    }
+    exit_code = exit_code_;
+    return State::Exited;
+}
+
+void PipedChild::kill() {
+    // The exit code a killed child shows; Windows has no signals to tell.
+    if (!reaped_) TerminateProcess(process_, 1);
+}
+
+void PipedChild::wait() {
+    if (reaped_) return;
+    DWORD code = 0;
+    if (WaitForSingleObject(process_, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process_, &code)) {
+        reaped_ = true;
+        exit_code_ = static_cast<int>(code);
+    }
+}
+
+Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedChildStart& start) {
+    WindowsPipe in_pipe, out_pipe, err_pipe;
+    const auto close_all = [&] {
+        for (WindowsPipe* pipe : {&in_pipe, &out_pipe, &err_pipe}) {
+            close_windows_handle(pipe->child_end);
+            close_windows_handle(pipe->own_end);
+        }
+    };
+    const auto open_stream = [&](WindowsPipe& pipe, bool from_null, bool child_reads) -> Result<void, std::string> {
+        if (from_null) {
+            pipe.child_end = open_inheritable_null_device(!child_reads);
+            if (pipe.child_end == nullptr) return unexpected(windows_error_text(GetLastError()));
+            return {};
+        }
+        auto made = make_child_pipe(child_reads);
+        if (!made) return unexpected(made.error());
+        pipe = *made;
+        return {};
+    };
+    for (auto [pipe, from_null, child_reads] : {std::tuple{&in_pipe, start.stdin_from_null, true},
+                                                std::tuple{&out_pipe, start.stdout_to_null, false},
+                                                std::tuple{&err_pipe, start.stderr_to_null, false}}) {
+        if (auto opened = open_stream(*pipe, from_null, child_reads); !opened) {
+            close_all();
+            return unexpected(opened.error());
+        }
+    }
+
+    WindowsProcessStart launch;
+    launch.arguments.push_back(start.program);
+    launch.arguments.insert(launch.arguments.end(), start.args.begin(), start.args.end());
+    launch.environment = environment_entries(start.env);
+    launch.folder = start.folder;
+    launch.input = in_pipe.child_end;
+    launch.output = out_pipe.child_end;
+    launch.error = err_pipe.child_end;
+    // A console program started from the window would otherwise open a
+    // console window of its own.
+    launch.flags = CREATE_NO_WINDOW;
+    auto process = start_windows_process(launch);
+    for (WindowsPipe* pipe : {&in_pipe, &out_pipe, &err_pipe}) close_windows_handle(pipe->child_end);
+    if (!process) {
+        close_all();
+        return unexpected(process.error());
+    }
+    const int pid = static_cast<int>(process->id());
+    const int stdin_fd = crt_fd_of_handle(in_pipe.own_end, _O_WRONLY);
+    const int stdout_fd = crt_fd_of_handle(out_pipe.own_end, _O_RDONLY);
+    const int stderr_fd = crt_fd_of_handle(err_pipe.own_end, _O_RDONLY);
+    return std::make_unique<PipedChild>(pid, process->release(), stdin_fd, stdout_fd, stderr_fd);
+}
+
+std::vector<std::pair<std::string, std::string>> current_environment() {
+    std::vector<std::pair<std::string, std::string>> env;
+    wchar_t* block = GetEnvironmentStringsW();
+    if (block == nullptr) return env;
+    for (const wchar_t* entry = block; *entry != L'\0';) {
+        const std::wstring_view text(entry);
+        entry += text.size() + 1;
+        // Names that begin with '=' are the system's own (each drive's
+        // current folder), never a variable.
+        const std::size_t eq = text.find(L'=');
+        if (eq == std::wstring_view::npos || eq == 0) continue;
+        env.emplace_back(utf8_of_wide(text.substr(0, eq)), utf8_of_wide(text.substr(eq + 1)));
+    }
+    FreeEnvironmentStringsW(block);
+    return env;
+}
+
+}  // namespace skv::platform
+
+#else
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -182,6 +367,23 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
     return std::make_unique<PipedChild>(pid, stdin_fd, stdout_fd, stderr_fd);
 }
 
+std::vector<std::pair<std::string, std::string>> current_environment() {
+    std::vector<std::pair<std::string, std::string>> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string_view::npos || eq == 0) continue;
+        env.emplace_back(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
+    }
+    return env;
+}
+
+}  // namespace skv::platform
+
+#endif
+
+namespace skv::platform {
+
 std::vector<std::string> environment_entries(const std::vector<std::pair<std::string, std::string>>& env) {
     std::vector<std::string> entries;
     for (const auto& [name, value] : env) {
@@ -192,31 +394,21 @@ std::vector<std::string> environment_entries(const std::vector<std::pair<std::st
     return entries;
 }
 
-std::vector<std::string> executable_file_names(std::string_view name) {
-    // Programs carry no extension here; Windows would try ".exe" and ".cmd".
-    return {std::string(name)};
+std::vector<std::string> executable_file_names(std::string_view name, PathRules rules) {
+    if (rules == PathRules::Posix) return {std::string(name)};
+    return {std::string(name) + ".exe", std::string(name) + ".cmd"};
 }
 
-std::vector<std::string_view> search_path_folders(std::string_view path_text) {
+std::vector<std::string_view> search_path_folders(std::string_view path_text, PathRules rules) {
+    const char separator = rules == PathRules::Windows ? ';' : ':';
     std::vector<std::string_view> folders;
     for (std::size_t start = 0; start < path_text.size();) {
-        std::size_t end = path_text.find(':', start);
+        std::size_t end = path_text.find(separator, start);
         if (end == std::string_view::npos) end = path_text.size();
         if (end > start) folders.push_back(path_text.substr(start, end - start));
         start = end + 1;
     }
     return folders;
-}
-
-std::vector<std::pair<std::string, std::string>> current_environment() {
-    std::vector<std::pair<std::string, std::string>> env;
-    for (char** e = environ; e && *e; ++e) {
-        const std::string_view entry(*e);
-        const std::size_t eq = entry.find('=');
-        if (eq == std::string_view::npos || eq == 0) continue;
-        env.emplace_back(std::string(entry.substr(0, eq)), std::string(entry.substr(eq + 1)));
-    }
-    return env;
 }
 
 }  // namespace skv::platform

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path_rules.h"
 #include "skv/core/result.h"
 
 namespace skv::platform {
@@ -35,6 +36,13 @@ class PipedChild {
 public:
     PipedChild(int pid, int stdin_fd, int stdout_fd, int stderr_fd)
         : pid_(pid), stdin_fd_(stdin_fd), stdout_fd_(stdout_fd), stderr_fd_(stderr_fd) {}
+#ifdef _WIN32
+    // The streams are the C runtime's descriptors on the pipes, so that
+    // readers use read() as they do elsewhere; `process` is the process's
+    // handle, which the object closes.
+    PipedChild(int pid, void* process, int stdin_fd, int stdout_fd, int stderr_fd)
+        : pid_(pid), stdin_fd_(stdin_fd), stdout_fd_(stdout_fd), stderr_fd_(stderr_fd), process_(process) {}
+#endif
     PipedChild(const PipedChild&) = delete;
     PipedChild& operator=(const PipedChild&) = delete;
     // Kills and reaps a child that still runs, and closes every pipe.
@@ -66,17 +74,22 @@ private:
     int stderr_fd_;
     bool reaped_ = false;
     int exit_code_ = -1;
+#ifdef _WIN32
+    void* process_ = nullptr;
+#endif
 };
 
 // Starts the child; the error is the system's text.
 Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedChildStart& start);
 
-// The file names under which a program called `name` is installed here.
-std::vector<std::string> executable_file_names(std::string_view name);
+// The file names under which a program called `name` is installed: the name
+// itself on POSIX; on Windows the name with ".exe", then with ".cmd".
+std::vector<std::string> executable_file_names(std::string_view name, PathRules rules = kNativePathRules);
 
 // The folders of a search path such as PATH's value, in order; empty entries
-// are left out.
-std::vector<std::string_view> search_path_folders(std::string_view path_text);
+// are left out. POSIX separates them with ':', Windows with ';' (where ':'
+// belongs to a drive letter).
+std::vector<std::string_view> search_path_folders(std::string_view path_text, PathRules rules = kNativePathRules);
 
 // "NAME=value" entries for a child's environment; a later pair replaces an
 // earlier one of the same name.

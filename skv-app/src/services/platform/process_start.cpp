@@ -1,12 +1,17 @@
 #include "platform/process_start.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string>
 
 namespace skv {
 
+// Only glibc's allocator takes the setting; elsewhere (Windows, whose
+// large pages need a privilege users don't hold) both calls do nothing.
+#ifdef __GLIBC__
 namespace {
 
 constexpr const char* kTunables = "GLIBC_TUNABLES";
@@ -23,6 +28,7 @@ void put_back_tunables(const char* carried) {
 }
 
 }  // namespace
+#endif
 
 bool finish_huge_page_restart() {
 #ifdef __GLIBC__

@@ -1,5 +1,61 @@
 #include "platform/running_executable.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <string>
+#include <system_error>
+
+namespace skv::platform {
+
+namespace {
+
+// The full path of a process's image; empty when the process can't be asked
+// (one of another user's, or the system's).
+std::filesystem::path process_image(DWORD id) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) return {};
+    std::wstring name(32768, L'\0');
+    DWORD length = static_cast<DWORD>(name.size());
+    const BOOL found = QueryFullProcessImageNameW(process, 0, name.data(), &length);
+    CloseHandle(process);
+    if (!found) return {};
+    name.resize(length);
+    return std::filesystem::path(name);
+}
+
+}  // namespace
+
+bool executable_is_running(const std::filesystem::path& executable) {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    // The snapshot's file names are cheap to compare first; only processes
+    // whose image has the executable's file name are asked for their path.
+    const std::wstring file_name = executable.filename().wstring();
+    bool running = false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !running; more = Process32NextW(snapshot, &entry)) {
+        if (CompareStringOrdinal(entry.szExeFile, -1, file_name.c_str(), -1, TRUE) != CSTR_EQUAL) continue;
+        const std::filesystem::path image = process_image(entry.th32ProcessID);
+        std::error_code ec;
+        running = !image.empty() && std::filesystem::equivalent(image, executable, ec) && !ec;
+    }
+    CloseHandle(snapshot);
+    return running;
+}
+
+}  // namespace skv::platform
+
+#else
+
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -40,3 +96,5 @@ bool executable_is_running(const std::filesystem::path& executable) {
 }
 
 }  // namespace skv::platform
+
+#endif

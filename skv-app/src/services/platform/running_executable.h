@@ -1,7 +1,8 @@
 #pragma once
-// Whether a program file is running now. Windows answers through a sharing
-// violation when the file is opened; here the process table answers, and
-// the file itself is never opened, least of all for writing.
+// Whether a program file is running now. The process table answers (on
+// Windows each process's image path, here also the arguments of a process
+// run under a compatibility layer); the file itself is never opened, least
+// of all for writing.
 
 #include <filesystem>
 

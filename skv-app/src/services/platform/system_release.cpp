@@ -1,11 +1,57 @@
 #include "platform/system_release.h"
 
-#include <sys/utsname.h>
-
 #include <cstdlib>
 #include <string_view>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "skv/core/utf8_path.h"
+#else
+#include <sys/utsname.h>
+#endif
+
 namespace skv::platform {
+
+#ifdef _WIN32
+
+namespace {
+
+// ntdll's RtlGetVersion tells the release as it is; GetVersionEx answers
+// what the program's manifest claims to support.
+using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+
+}  // namespace
+
+std::string operating_system_text() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) return "windows (x86_64)";
+    const auto get_version =
+        reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (get_version == nullptr || get_version(&version) != 0) return "windows (x86_64)";
+    return "Windows " + std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) + "." +
+           std::to_string(version.dwBuildNumber) + " (x86_64)";
+}
+
+std::optional<std::string> home_folder_text() {
+    const wchar_t* profile = _wgetenv(L"USERPROFILE");
+    if (profile == nullptr) return std::nullopt;
+    std::string text = utf8_of_wide(profile);
+    while (text.size() > 1 && (text.back() == '\\' || text.back() == '/')) text.pop_back();
+    // A drive's root ("C:") is no folder of the user's.
+    if (text.size() < 3) return std::nullopt;
+    return text;
+}
+
+#else
 
 std::string operating_system_text() {
     utsname names{};
@@ -21,5 +67,7 @@ std::optional<std::string> home_folder_text() {
     if (text.size() < 2) return std::nullopt;
     return std::string(text);
 }
+
+#endif
 
 }  // namespace skv::platform

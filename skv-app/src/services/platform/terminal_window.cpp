@@ -1,5 +1,38 @@
 #include "platform/terminal_window.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "platform/piped_child.h"
+#include "platform/process_launch.h"
+
+namespace skv::platform {
+
+Result<void, std::string> start_in_terminal_window(const std::string& program,
+                                                   const std::vector<std::pair<std::string, std::string>>& env,
+                                                   const std::string& folder) {
+    WindowsProcessStart start;
+    start.arguments.push_back(program);
+    start.environment = environment_entries(env);
+    if (!folder.empty()) start.folder = folder;
+    // A console of its own, which closes when the program ends; the
+    // process handle goes at once, since nobody waits for it.
+    start.flags = CREATE_NEW_CONSOLE;
+    auto started = start_windows_process(start);
+    if (!started) return unexpected(program + ": " + started.error());
+    return {};
+}
+
+}  // namespace skv::platform
+
+#else
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -126,3 +159,5 @@ Result<void, std::string> start_in_terminal_window(const std::string& program,
 }
 
 }  // namespace skv::platform
+
+#endif

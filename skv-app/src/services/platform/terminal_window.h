@@ -1,7 +1,8 @@
 #pragma once
 // A program started in a terminal window of its own, for what the user must
 // type into it (a sign-in). Skarvel neither waits for it nor keeps a handle.
-// Here the window is a terminal emulator found on the environment's PATH.
+// On Windows the window is a console of the program's own; here it is a
+// terminal emulator found on the environment's PATH.
 
 #include <string>
 #include <utility>
@@ -11,7 +12,7 @@
 
 namespace skv::platform {
 
-// The terminal programs tried, in order; each takes "-e program".
+// The terminal programs tried here, in order; each takes "-e program".
 inline constexpr const char* kTerminalPrograms[] = {"x-terminal-emulator", "xterm", "konsole"};
 
 // Starts `program` without arguments in a new terminal window, with exactly

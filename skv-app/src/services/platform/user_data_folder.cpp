@@ -2,9 +2,21 @@
 
 #include <cstdlib>
 
+
 namespace skv::platform {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+
+std::optional<fs::path> user_data_root() {
+    // Read as UTF-16: the narrow environment holds only the code page's
+    // characters, and a user's name often has others.
+    if (const wchar_t* appdata = _wgetenv(L"APPDATA"); appdata != nullptr) return fs::path(appdata);
+    return std::nullopt;
+}
+
+#else
 
 std::optional<fs::path> user_data_root() {
     if (const char* appdata = std::getenv("APPDATA"); appdata != nullptr) return fs::path(appdata);
@@ -17,5 +29,7 @@ std::optional<fs::path> user_data_root() {
     }
     return std::nullopt;
 }
+
+#endif
 
 }  // namespace skv::platform

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "platform/loopback_socket.h"
+#include "platform/system_random.h"
 #include "skv/app/agent_tools/json_rpc.h"
 #include "skv/app/agent_tools/mcp_protocol.h"
 #include "skv/app/common/ui_wake.h"
@@ -27,9 +28,10 @@ constexpr std::size_t kTokenBytes = 24;
 constexpr std::size_t kConnectionReadBuffer = 8 * 1024;
 
 std::string make_listener_token() {
-    if (sodium_init() < 0) fatal("SKV couldn't start its random number generator for the tool listener's token.");
     unsigned char bytes[kTokenBytes];
-    randombytes_buf(bytes, sizeof bytes);
+    if (!platform::fill_system_random(bytes, sizeof bytes)) {
+        fatal("SKV couldn't read the system's random number generator for the tool listener's token.");
+    }
     constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
     std::string text(sodium_base64_ENCODED_LEN(kTokenBytes, kVariant), '\0');
     sodium_bin2base64(text.data(), text.size(), bytes, sizeof bytes, kVariant);

@@ -1,5 +1,19 @@
 #include "platform/window_library.h"
 
+#ifdef _WIN32
+
+namespace skv::platform {
+
+// OpenGL is the system's own (opengl32.dll) and GLFW is built into the
+// program, so both are there before the window asks: a headless run never
+// makes a window or a context, and mapping opengl32.dll costs nothing like
+// the dozen X11 libraries it stands for here.
+Result<void, std::string> open_window_libraries() { return {}; }
+
+}  // namespace skv::platform
+
+#else
+
 #include <GLFW/glfw3.h>
 
 #include <fmt/format.h>
@@ -170,3 +184,5 @@ SKV_WINDOW_FUNCTION(OpenGl, void, glTexSubImage2D,
                      GLenum format, GLenum type, const GLvoid* pixels),
                     (target, level, xoffset, yoffset, width, height, format, type, pixels))
 SKV_WINDOW_FUNCTION(OpenGl, void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+
+#endif

@@ -3,7 +3,8 @@
 // needs them rather than when the program starts: the headless modes (test
 // runs, the tool server, checks) never map them, nor the X11 libraries they
 // bring, and each run of those modes starts that much sooner. Windows has
-// them in the system; here the dynamic loader finds them by name.
+// OpenGL in the system and GLFW built into the program, both linked; here
+// the dynamic loader finds them by name.
 
 #include <string>
 

@@ -1,9 +1,10 @@
 #pragma once
 // The system's registry query tool, which install discovery runs to learn
-// where the game is installed. Only Windows has one; elsewhere the built-in
-// tool answers as a tool that cannot be started, so discovery finds nothing
-// and the application keeps its default install path. The application may
-// hand discovery a tool of its own instead.
+// where the game is installed. Only Windows has a registry: there the
+// built-in tool reads the value itself and answers as `reg query` prints it,
+// in UTF-8; elsewhere it answers as a tool that cannot be started, so
+// discovery finds nothing and the application keeps its default install
+// path. The application may hand discovery a tool of its own instead.
 
 #include <optional>
 #include <string>

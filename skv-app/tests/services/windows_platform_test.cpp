@@ -1,0 +1,182 @@
+// The Windows halves of the platform layer against the system itself; the
+// POSIX halves have tests of their own beside the services that use them.
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/child_process.h"
+#include "platform/credential_vault.h"
+#include "platform/file_watcher.h"
+#include "platform/loopback_socket.h"
+#include "platform/named_marker.h"
+#include "platform/private_file.h"
+#include "platform/system_random.h"
+#include "platform/user_data_folder.h"
+#include "skv/core/utf8_path.h"
+#include "test_support.h"
+
+namespace skv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowsPlatform, NamedMutexIsSeenOnceCreated) {
+    const std::string name = "SKV.Test.Marker." + std::to_string(GetCurrentProcessId());
+    EXPECT_FALSE(NamedMarker::exists(name));
+    ASSERT_TRUE(NamedMarker::create(name));
+    EXPECT_TRUE(NamedMarker::exists(name));
+    // A second holder is no error.
+    EXPECT_TRUE(NamedMarker::create(name));
+    EXPECT_FALSE(NamedMarker::create("SKV\\Test"));
+}
+
+TEST(WindowsPlatform, CredentialManagerKeepsBytesUnderTheTarget) {
+    auto vault = open_system_keyring();
+    ASSERT_TRUE(vault) << vault.error();
+    const std::string target = "Skarvel/test-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE((*vault)->remove(target));
+    auto nothing = (*vault)->read(target);
+    ASSERT_TRUE(nothing) << nothing.error();
+    EXPECT_FALSE(nothing->has_value());
+
+    const std::string secret = "sk-\xC3\x9C-key";
+    ASSERT_TRUE((*vault)->write(target, secret));
+    ASSERT_TRUE((*vault)->write(target, secret + "2"));
+    auto found = (*vault)->read(target);
+    ASSERT_TRUE(found) << found.error();
+    ASSERT_TRUE(found->has_value());
+    EXPECT_EQ(**found, secret + "2");
+
+    ASSERT_TRUE((*vault)->remove(target));
+    EXPECT_TRUE((*vault)->remove(target));
+    auto gone = (*vault)->read(target);
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(gone->has_value());
+}
+
+TEST(WindowsPlatform, PrivateFileReplacesTheTarget) {
+    test::TempDir dir;
+    const fs::path target = dir / "keys \xC3\x9C.json";
+    ASSERT_TRUE(write_private_file(target, "first"));
+    ASSERT_TRUE(write_private_file(target, "second"));
+    EXPECT_EQ(test::read_file(target), "second");
+    EXPECT_FALSE(fs::exists(dir / "keys \xC3\x9C.json.tmp"));
+}
+
+TEST(WindowsPlatform, DataFolderIsReadAsUtf16) {
+    const wchar_t* before = _wgetenv(L"APPDATA");
+    const std::wstring kept = before != nullptr ? before : L"";
+    ASSERT_EQ(_wputenv_s(L"APPDATA", L"C:\\Users\\J\u00FCrgen\\AppData\\Roaming"), 0);
+    const auto root = user_data_root();
+    _wputenv_s(L"APPDATA", kept.c_str());
+    ASSERT_TRUE(root.has_value());
+    EXPECT_EQ(utf8_of_path(*root), "C:\\Users\\J\xC3\xBCrgen\\AppData\\Roaming");
+}
+
+TEST(WindowsPlatform, ChildGetsEachArgumentWhole) {
+    // cmd.exe reads its own command line, so a program of the C runtime
+    // echoes the arguments back: the test binary lists its gtest flags.
+    wchar_t program[32768];
+    ASSERT_GT(GetModuleFileNameW(nullptr, program, 32768), 0u);
+    const ChildOutcome outcome =
+        run_child(utf8_of_wide(program), {"--gtest_list_tests", "--gtest_filter=WindowsPlatform.Child*"}, std::nullopt);
+    ASSERT_EQ(outcome.start, ChildOutcome::Start::Started) << outcome.start_error;
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_NE(outcome.out.find("ChildGetsEachArgumentWhole"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("NamedMutex"), std::string::npos) << outcome.out;
+
+    const ChildOutcome missing = run_child("skv-no-such-program-here", {}, std::nullopt);
+    EXPECT_EQ(missing.start, ChildOutcome::Start::NotFound);
+}
+
+TEST(WindowsPlatform, WatcherSeesAFileCreatedBelowTheFolder) {
+    test::TempDir dir;
+    std::mutex mutex;
+    std::condition_variable seen;
+    bool found = false;
+    auto watch = watch_folder_recursively(dir.path(), [&](const Result<FileChange, std::string>& change) {
+        if (!change) return;
+        for (const fs::path& path : change->paths) {
+            if (path.filename() == "Addon.lua") {
+                std::lock_guard lock(mutex);
+                found = true;
+                seen.notify_all();
+            }
+        }
+    });
+    ASSERT_TRUE(watch) << watch.error();
+    // The folder comes after the watch: Wine's watch covers only folders
+    // made while it runs, where Windows' covers the whole tree.
+    fs::create_directories(dir / "sub");
+    test::write_file(dir / "sub" / "Addon.lua", "print(1)");
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(seen.wait_for(lock, std::chrono::seconds(30), [&] { return found; }));
+}
+
+TEST(WindowsPlatform, ListenerShutDownWakesABlockedAccept) {
+    auto listener = LoopbackListener::open();
+    ASSERT_TRUE(listener) << listener.error();
+    auto client = connect_loopback(listener->port());
+    ASSERT_TRUE(client) << client.error();
+    auto server = listener->accept();
+    ASSERT_TRUE(server) << server.error();
+    ASSERT_TRUE(client->write_all("ping\n"));
+    char buffer[16];
+    auto got = server->read_some(buffer, sizeof buffer, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::string(buffer, *got), "ping\n");
+
+    std::thread accepting([&] { EXPECT_FALSE(listener->accept()); });
+    listener->shut_down();
+    accepting.join();
+}
+
+TEST(WindowsPlatform, StreamShutDownWakesAReadOnItsDuplicate) {
+    auto listener = LoopbackListener::open();
+    ASSERT_TRUE(listener) << listener.error();
+    auto client = connect_loopback(listener->port());
+    ASSERT_TRUE(client) << client.error();
+    auto server = listener->accept();
+    ASSERT_TRUE(server) << server.error();
+    auto reader = server->duplicate();
+    ASSERT_TRUE(reader) << reader.error();
+
+    std::thread reading([&] {
+        char buffer[16];
+        // Ends with the stream's end or an error; either way it returns.
+        auto got = reader->read_some(buffer, sizeof buffer);
+        if (got) {
+            EXPECT_EQ(*got, 0u);
+        }
+    });
+    // The read is under way (or about to be) when the stream shuts down;
+    // either way it must come back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server->shut_down();
+    reading.join();
+}
+
+TEST(WindowsPlatform, SystemRandomFillsTheBuffer) {
+    unsigned char bytes[64] = {};
+    ASSERT_TRUE(fill_system_random(bytes, sizeof bytes));
+    int zeros = 0;
+    for (unsigned char byte : bytes) zeros += byte == 0 ? 1 : 0;
+    EXPECT_LT(zeros, 16);
+}
+
+}  // namespace
+}  // namespace skv::platform
+
+#endif
