@@ -190,7 +190,10 @@ void coding_agents_section(SettingsUi& ui) {
     PanelIntents& intents = ui.context.intents;
     strong(ui, 12.5f, "The Agent panel");
     ImGui::SameLine();
+    // Two "How it works" buttons: each its own id.
+    ImGui::PushID("agent_panel_page");
     if (button(ui, "", "How it works", settings_secondary(20, 6)).clicked) platform::open_in_browser(kAgentPanelPage);
+    ImGui::PopID();
     coding_agent_settings(ui.context, ui.state.coding_agent, true);
     approvals(ui);
     ImGui::Dummy(ImVec2(0, 4));
@@ -203,9 +206,11 @@ void coding_agents_section(SettingsUi& ui) {
     this_window(ui, pending_copy);
     skills_folder(ui, pending_copy);
     ImGui::Dummy(ImVec2(0, 2));
+    ImGui::PushID("coding_agents_page");
     if (button(ui, icons::kFileText, "How it works", settings_secondary(24, 8)).clicked) {
         platform::open_in_browser(kCodingAgentsPage);
     }
+    ImGui::PopID();
     if (pending_copy) {
         ImGui::SetClipboardText(pending_copy->second.c_str());
         intents.log(kEventLine, fmt::format("Copied {}.", pending_copy->first));
