@@ -8,7 +8,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dest="$1"
 mkdir -p "$dest"
 cp "$root/skv-app/tests/mcp_e2e/package.json" "$root/skv-app/tests/mcp_e2e/package-lock.json" \
-   "$root/skv-app/tests/mcp_e2e/mcp_e2e.mjs" "$root/skv-app/tests/mcp_e2e/window_e2e.mjs" "$dest/"
+   "$root/skv-app/tests/mcp_e2e/mcp_e2e.mjs" "$root/skv-app/tests/mcp_e2e/window_e2e.mjs" \
+   "$root/skv-app/tests/mcp_e2e/wire_progress.mjs" "$dest/"
 if [ ! -d "$dest/node_modules/@modelcontextprotocol/sdk" ]; then
   (cd "$dest" && npm ci --no-audit --no-fund --loglevel=error)
 fi

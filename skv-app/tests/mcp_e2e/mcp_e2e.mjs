@@ -16,6 +16,8 @@ import { fileURLToPath } from "node:url";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 
+import { watchTheWire } from "./wire_progress.mjs";
+
 const here = dirname(fileURLToPath(import.meta.url));
 const program = process.argv[2] ?? process.env.SKV_MCP_PROGRAM;
 const workspace = process.argv[3] ?? process.env.SKV_MCP_WORKSPACE;
@@ -35,6 +37,7 @@ const transport = new StdioClientTransport({
   stderr: "inherit",
 });
 const client = new Client({ name: "skv-mcp-e2e", version: "1.0.0" });
+const callToolWithProgress = watchTheWire(transport);
 
 check("initialize names the server", async () => {
   const server = client.getServerVersion();
@@ -59,12 +62,11 @@ check("tools/list matches the golden catalog", async () => {
 });
 
 check("run_tests reports rising progress, then answers", async () => {
-  const progress = [];
-  const result = await client.callTool({ name: "run_tests", arguments: {} }, undefined, {
-    onprogress: (p) => progress.push(p),
-    timeout: 600_000,
-    resetTimeoutOnProgress: true,
-  });
+  const { result, progress } = await callToolWithProgress(
+    client,
+    { name: "run_tests", arguments: {} },
+    { timeout: 600_000, resetTimeoutOnProgress: true },
+  );
   assert.ok(progress.length > 0, "no progress notification arrived");
   for (let i = 1; i < progress.length; i++) {
     assert.ok(progress[i].progress > progress[i - 1].progress, "progress went back or repeated");

@@ -16,6 +16,8 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 
+import { watchTheWire } from "./wire_progress.mjs";
+
 const argv = process.argv.slice(2);
 function option(name) {
   const at = argv.indexOf(name);
@@ -46,6 +48,7 @@ function check(name, body) {
 
 const transport = new StdioClientTransport({ ...server, stderr: "inherit" });
 const client = new Client({ name: "skv-window-e2e", version: "1.0.0" });
+const callToolWithProgress = watchTheWire(transport);
 
 check("the window lists the 23 tools", async () => {
   const listed = await client.listTools();
@@ -59,12 +62,11 @@ check("run_lua answers from the window's world", async () => {
 });
 
 check("reload sends progress, then answers", async () => {
-  const progress = [];
-  const result = await client.callTool({ name: "reload", arguments: {} }, undefined, {
-    onprogress: (p) => progress.push(p),
-    timeout: 120_000,
-    resetTimeoutOnProgress: true,
-  });
+  const { result, progress } = await callToolWithProgress(
+    client,
+    { name: "reload", arguments: {} },
+    { timeout: 120_000, resetTimeoutOnProgress: true },
+  );
   assert.ok(progress.length > 0, "no progress notification arrived");
   assert.equal(result.isError, false);
   assert.ok(result.content[0].text.includes("loaded_addons"), result.content[0].text);

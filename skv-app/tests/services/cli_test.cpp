@@ -477,10 +477,11 @@ TEST(HeadlessRuns, ToolServerServesTheOfficialSdkClient) {
         SKV_SKIP_OR_FAIL_IN_CI("node is not installed");
     }
     const fs::path sdk = fs::path(binary_dir) / "mcp-sdk";
-    if (!fs::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk")) {
-        const fs::path script = skv::testing::source_dir() / "scripts" / "install-mcp-sdk.sh";
-        const auto installed = platform::run_child("bash", {script.string(), sdk.string()}, std::nullopt);
-        if (installed.exit_code != 0) SKV_SKIP_OR_FAIL_IN_CI("the MCP SDK could not be installed: " + installed.err);
+    // The script copies the client scripts every time and installs the SDK once.
+    const fs::path script = skv::testing::source_dir() / "scripts" / "install-mcp-sdk.sh";
+    const auto installed = platform::run_child("bash", {script.string(), sdk.string()}, std::nullopt);
+    if (installed.exit_code != 0 || !fs::exists(sdk / "node_modules" / "@modelcontextprotocol" / "sdk")) {
+        SKV_SKIP_OR_FAIL_IN_CI("the MCP SDK could not be installed: " + installed.err);
     }
     TempDir dir;
     const fs::path example = skv::testing::source_dir() / "examples" / "HelloSkarvel";

@@ -171,6 +171,27 @@ TEST_F(PackageTest, GitUntrackedFilesAreLeftOutButExternalCopiesStay) {
     EXPECT_EQ(result->changelog_source, "the commits since the last tag");
 }
 
+// A file the .toc lists but git doesn't track (or the .pkgmeta ignores)
+// stays out of the zip, and the package says the zip's addon misses it.
+TEST_F(PackageTest, WarnsWhenTheTocListsAFileThePackageLeavesOut) {
+    write(".pkgmeta", "ignore:\n  - Debug.lua\n");
+    write("MyAddon.toc", "## Interface: 110200\nCore.lua\nUI\\Frames.lua\nDebug.lua\n");
+    write("Core.lua", "x");
+    write("UI/Frames.lua", "x");
+    write("Debug.lua", "x");
+    test::git(addon(), {"init", "-q"});
+    test::git(addon(), {"add", ".pkgmeta", "MyAddon.toc", "Core.lua", "Debug.lua"});
+    test::git(addon(), {"commit", "-q", "-m", "first"});
+    auto result = package(options());
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->warnings,
+              (std::vector<std::string>{
+                  "MyAddon.toc lists UI/Frames.lua, which the package leaves out (git doesn't track it): the addon in "
+                  "the zip won't load it",
+                  "MyAddon.toc lists Debug.lua, which the package leaves out (.pkgmeta ignores `Debug.lua`): the addon "
+                  "in the zip won't load it"}));
+}
+
 TEST_F(PackageTest, UnreplacedGitKeywordsAreReported) {
     write("Core.lua", "x = \"@file-hash@ @project-hash@\"");
     auto result = package(options());

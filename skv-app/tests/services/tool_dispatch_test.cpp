@@ -70,7 +70,7 @@ TEST(ToolArgs, QuotesCallersTextWithEscapes) {
 TEST(ToolDispatch, ToolChangesStateFollowsTheTable) {
     const std::tuple<std::string, std::string, bool> cases[] = {
         {"reload", "{}", true},           {"run_lua", "{}", true},
-        {"receive_addon_message", "{}", true}, {"run_tests", "{}", false},
+        {"receive_addon_message", "{}", true}, {"run_tests", "{}", true},
         {"open_file", "{}", false},       {"comms", "{}", false},
         {"scenario", R"({"action":"list"})", false}, {"scenario", R"({"action":"List"})", true},
         {"scenario", "{}", true},         {"nope", "{}", false},

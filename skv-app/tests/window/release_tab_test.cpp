@@ -275,26 +275,46 @@ PackageCheckJob finished_check(std::vector<ClientCheckResult> rows) {
     return job;
 }
 
-TEST_F(ReleaseTab, AFailedPackageKeepsTheResultAndASuccessfulOneDropsTheCheck) {
-    package("1.0");
-    ASSERT_TRUE(tab().result.has_value());
-    const std::string first_zip = tab().result->zip.path;
-    tab().check_job = finished_check({});
-    tab().check_error_line = "an earlier error";
+// A failed package leaves no card of the package before it, nor a check
+// of that zip: Check would check the old zip as if it were this one.
+TEST_F(ReleaseTab, AFailedPackageDropsTheLastResultAndItsCheck) {
+    QuietShell shell;
+    const auto fail_by_blank_version = [&] {
+        tab().version_text = "";
+        start_package(app(), tab());
+    };
+    const auto fail_by_unreachable_external = [&] {
+        write_file(addon_ / ".pkgmeta", "externals:\n  Libs/A: " + (dir_ / "nowhere").string() + "\n");
+        start_package(app(), tab());
+        keep_polling([&] { apply_package_job_results(app(), tab(), shell); }, [&] { return !tab().fetch_job; });
+        fs::remove(addon_ / ".pkgmeta");
+    };
+    struct Case {
+        std::string name;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {{"a blank version", fail_by_blank_version},
+                          {"an external that can't be fetched", fail_by_unreachable_external}};
+    for (const Case& c : cases) {
+        package("1.0");
+        ASSERT_TRUE(tab().result.has_value()) << c.name;
+        tab().check_job = finished_check({});
+        tab().check_error_line = "an earlier error";
+        EXPECT_NE(draw().find("Demo 1.0 \xC2\xB7 Alpha"), std::string::npos) << c.name;
 
-    tab().version_text = "";
-    start_package(app(), tab());
-    EXPECT_EQ(tab().result->zip.path, first_zip);
-    ASSERT_TRUE(tab().error_line.has_value());
-    EXPECT_EQ(workspace_lines(app()).back(), "Didn't package Demo: " + *tab().error_line);
-    EXPECT_TRUE(tab().check_job.has_value());
+        c.fail();
+        ASSERT_TRUE(tab().error_line.has_value()) << c.name;
+        EXPECT_FALSE(tab().result.has_value()) << c.name;
+        EXPECT_FALSE(tab().check_job.has_value()) << c.name;
+        EXPECT_EQ(tab().check_error_line, std::nullopt) << c.name;
+        EXPECT_EQ(draw().find("Demo 1.0 \xC2\xB7 Alpha"), std::string::npos) << c.name;
+    }
+    EXPECT_TRUE(has_line_starting(app(), "Didn't package Demo: "));
 
-    tab().version_text = "1.1";
-    start_package(app(), tab());
-    EXPECT_NE(tab().result->zip.path, first_zip);
+    // A package that succeeds clears the error.
+    package("1.1");
+    EXPECT_TRUE(tab().result.has_value());
     EXPECT_EQ(tab().error_line, std::nullopt);
-    EXPECT_FALSE(tab().check_job.has_value());
-    EXPECT_EQ(tab().check_error_line, std::nullopt);
 }
 
 TEST(ReleaseTabCheck, AFinishedCheckPassesOnlyWithRowsThatAllPassed) {

@@ -2,6 +2,7 @@
 // the game-data caches, the companion rows, the Edit Mode import, the own
 // agent's setup, the key bindings, the setup and the updates.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 
@@ -13,6 +14,8 @@
 #include "side_tabs/settings_tab/settings_tab.h"
 #include "setup/setup_wizard.h"
 #include "canvas/game_screen_panel.h"
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent/claude_launch.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/core/edit_mode_share_string.h"
@@ -425,6 +428,28 @@ TEST_F(SettingsTab, AnUnknownOwnAgentShowsClaudeCodeAndACopyReachesTheClipboard)
     EXPECT_FALSE(clipboard.empty());
     EXPECT_TRUE(logged_starting("Copied "));
     EXPECT_EQ(app_->prefs.own_agent, "somebody");
+}
+
+// An agent of the user's own can reach this window's live world: Settings
+// opens the tool listener, shows its port and copies the command that
+// connects to it; the listener outlives the Agent panel's sessions.
+TEST_F(SettingsTab, ShowsHowToConnectAnAgentToThisWindow) {
+    ASSERT_FALSE(app_->agent->listener);
+    press("Open this window's tool listener");
+    ASSERT_TRUE(app_->agent->listener);
+    const ToolListenerAddress listener = *app_->agent->listener;
+    EXPECT_TRUE(shown().shows(fmt::format("Listening on 127.0.0.1:{}", listener.port)));
+    clipboard.clear();
+    press("Copy this window's command");
+    EXPECT_NE(clipboard.find(fmt::format("SKV_MCP_TOKEN={} ", listener.token)), std::string::npos) << clipboard;
+    EXPECT_TRUE(clipboard.ends_with(fmt::format(" --mcp-connect {}", listener.port))) << clipboard;
+    clipboard.clear();
+    press("Copy this window's JSON");
+    EXPECT_NE(clipboard.find(listener.token), std::string::npos) << clipboard;
+    forget_session_tools(*app_->agent);
+    frame();
+    ASSERT_TRUE(app_->agent->listener);
+    EXPECT_EQ(app_->agent->listener->port, listener.port);
 }
 
 TEST_F(SettingsTab, ABoundKeysButtonPressesIt) {

@@ -4,6 +4,7 @@
 
 #include "agent_requests/agent_requests.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -144,6 +145,7 @@ TEST(ToolListener, ClosesConnectionsThatDontOpenWithTheToken) {
     for (const Case& c : cases) {
         LineClient client((*listener)->port());
         client.send(c.first_bytes);
+        EXPECT_EQ(client.line(), kMcpTokenRefusedLine) << c.name;
         EXPECT_TRUE(client.closed_by_peer()) << c.name;
         EXPECT_TRUE((*listener)->take_requests().empty()) << c.name;
     }
@@ -155,6 +157,7 @@ TEST(ToolListener, AcceptsTheTokenWithBlanksOrCrlfAndPassesLinesUnchanged) {
     McpListener& tools = **listener;
     LineClient client(tools.port());
     client.send(" \t" + tools.token() + " \r\n{\"a\":1}\r\n\n   \r\n{\"b\":2}  \n");
+    EXPECT_EQ(client.line(), kMcpTokenAcceptedLine);
     EXPECT_EQ(wait_for_requests(tools, 2),
               (std::vector<McpRequest>{{1, "{\"a\":1}"}, {1, "{\"b\":2}  "}}));
 }
@@ -174,6 +177,8 @@ TEST(ToolListener, AnswersGoOnlyToTheirOwnConnection) {
     tools.send_to_mcp_client(1, "for the first");
     // A connection that never was gets nothing, and nobody else does either.
     tools.send_to_mcp_client(7, "for nobody");
+    EXPECT_EQ(first.line(), kMcpTokenAcceptedLine);
+    EXPECT_EQ(second.line(), kMcpTokenAcceptedLine);
     EXPECT_EQ(first.line(), "for the first");
     EXPECT_EQ(second.line(), "for the second");
     EXPECT_EQ(first.line(200ms), std::nullopt);
@@ -188,6 +193,7 @@ TEST(ToolListener, AnswersAnOverlongLineWithAnErrorAndReadsOn) {
     McpListener& tools = **listener;
     LineClient client(tools.port());
     client.send(tools.token() + "\n" + std::string(40, 'x') + "\n{\"id\":2}\n");
+    EXPECT_EQ(client.line(), kMcpTokenAcceptedLine);
     EXPECT_EQ(client.line(), "{\"error\":{\"code\":-32600,\"message\":\"Invalid request: a message line holds at most 16 "
                              "bytes\"},\"id\":null,\"jsonrpc\":\"2.0\"}");
     EXPECT_EQ(wait_for_requests(tools, 1), (std::vector<McpRequest>{{1, "{\"id\":2}"}}));
@@ -303,6 +309,7 @@ TEST(McpRelay, CopiesLinesBothWaysWithLineFeedEndings) {
     ASSERT_TRUE(accepted);
     LineClient connection(std::move(*accepted));
     EXPECT_EQ(connection.line(), "the token");
+    connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
     relay.write("{\"a\":1}\r\n\nlast\rline\n");
     EXPECT_EQ(connection.line(), "{\"a\":1}");
     EXPECT_EQ(connection.line(), "");
@@ -339,9 +346,37 @@ TEST(McpRelay, SendsTheTokenLineEvenWhenInputIsClosedAtOnce) {
         RelayChild relay(window->port(), c.token, true);
         auto accepted = window->accept();
         ASSERT_TRUE(accepted);
-        EXPECT_EQ(LineClient(std::move(*accepted)).all(), c.token + "\n");
+        LineClient connection(std::move(*accepted));
+        EXPECT_EQ(connection.line(), c.token);
+        connection.send(std::string(kMcpTokenAcceptedLine) + "\n");
+        EXPECT_EQ(connection.all(), "");
         EXPECT_EQ(relay.exit_code(), 0);
     }
+}
+
+// A relay whose token the window refuses ends at once and says so, though
+// the agent keeps its input open; it relays nothing.
+TEST(McpRelay, EndsAtOnceWhenTheWindowRefusesTheToken) {
+    auto listener = start_mcp_listener();
+    ASSERT_TRUE(listener) << listener.error();
+    McpListener& tools = **listener;
+    struct Case {
+        std::string token;
+        std::string said;
+    };
+    const Case cases[] = {{"not-the-token", ""}, {"", " (it is empty)"}};
+    for (const Case& c : cases) {
+        RelayChild relay(tools.port(), c.token);
+        relay.write("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n");
+        EXPECT_EQ(relay.exit_code(), 1) << c.token;
+        EXPECT_EQ(relay.error_text(),
+                  fmt::format("Error: The SKV window on port {} refused the token in SKV_MCP_TOKEN{}: copy the command "
+                              "from the window's Settings (Coding agents, This window) again, as the window's token "
+                              "changes whenever its listener opens\n",
+                              tools.port(), c.said));
+        EXPECT_EQ(relay.output_line(200ms), "");
+    }
+    EXPECT_TRUE(tools.take_requests().empty());
 }
 
 TEST(McpRelay, FailsBeforeRelayingWhenNothingListens) {
@@ -410,6 +445,7 @@ protected:
     std::unique_ptr<LineClient> connect() {
         auto client = std::make_unique<LineClient>(address_.port);
         client->send(address_.token + "\n");
+        EXPECT_EQ(client->line(), kMcpTokenAcceptedLine);
         return client;
     }
     // Lets the listener's threads hand over what the clients sent.
@@ -565,6 +601,42 @@ TEST_F(AgentRequests, NothingIsReadWhileTheInstallMounts) {
     EXPECT_EQ(client->line(200ms), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}");
 }
 
+// A card that waits for the user goes when the agent that asked for it
+// disconnects: allowing it later must not run code for nobody.
+TEST_F(AgentRequests, ACardGoesWithTheConnectionThatAskedForIt) {
+    auto leaving = connect();
+    leaving->send(run_lua_line(1, "orphan_ran = true"));
+    auto staying = connect();
+    staying->send(run_lua_line(1, "return 1"));
+    for (int i = 0; i < 200 && app_->agent->pending_prompts.size() < 2; ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    ASSERT_EQ(app_->agent->pending_prompts.size(), 2u);
+    const auto asks = [](const PermissionPrompt& prompt, std::string_view code) {
+        return prompt.detail.find(code) != std::string::npos;
+    };
+    const PermissionPrompt& first = app_->agent->pending_prompts.at(0);
+    const std::uint64_t orphan =
+        asks(first, "orphan_ran") ? first.number : app_->agent->pending_prompts.at(1).number;
+    leaving.reset();
+    for (int i = 0; i < 250 && app_->agent->pending_prompts.size() > 1; ++i) {
+        std::this_thread::sleep_for(20ms);
+        frame();
+    }
+    ASSERT_EQ(app_->agent->pending_prompts.size(), 1u);
+    EXPECT_TRUE(asks(app_->agent->pending_prompts.at(0), "return 1"));
+    answer_permission_prompt(*app_->agent, orphan, PromptChoice::AllowOnce);
+    app_->agent->chat_approvals.insert("run_lua");
+    staying->send(run_lua_line(2, "return tostring(orphan_ran)"));
+    std::optional<std::string> answer;
+    for (int i = 0; i < 100 && !answer; ++i) {
+        frame();
+        answer = staying->line(50ms);
+    }
+    EXPECT_NE(result_text(parsed(answer)).find("nil"), std::string::npos);
+}
+
 TEST_F(AgentRequests, ReloadRunsOverFramesWithProgressAndAnswersAfterIt) {
     auto client = connect();
     app_->agent->chat_approvals.insert("reload");
@@ -597,6 +669,7 @@ TEST_F(AgentRequests, ReloadRunsOverFramesWithProgressAndAnswersAfterIt) {
 }
 
 TEST_F(AgentRequests, CancelledRunTestsLetsTheLoadFinishAndSendsNothing) {
+    app_->agent->chat_approvals.insert("run_tests");
     auto client = connect();
     client->send("{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"tools/call\",\"params\":{\"name\":\"run_tests\","
                  "\"arguments\":{},\"_meta\":{\"progressToken\":1}}}\n");
@@ -619,6 +692,7 @@ TEST_F(AgentRequests, CancelledRunTestsLetsTheLoadFinishAndSendsNothing) {
 }
 
 TEST_F(AgentRequests, RunTestsOverFramesAnswersWithTheReport) {
+    app_->agent->chat_approvals.insert("run_tests");
     auto client = connect();
     client->send("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"run_tests\","
                  "\"arguments\":{}}}\n");
@@ -765,10 +839,10 @@ TEST_F(AgentRequests, TheListenerEndsWithTheSessionAndTheNextSessionOpensItsOwn)
     EXPECT_TRUE(client->closed_by_peer());
     EXPECT_FALSE(platform::connect_loopback(address_.port));
     EXPECT_FALSE(fs::exists(token_file));
+    // The held call went with its connection: nobody can allow it now.
+    EXPECT_TRUE(app_->agent->pending_prompts.empty());
 
-    // The next message starts a session with a listener of its own. The
-    // held call, allowed now, runs; its answer was for a connection of the
-    // old listener and reaches no connection of the new one.
+    // The next message starts a session with a listener of its own.
     ASSERT_TRUE(send_agent_message(*app_, panels_.window(), "again", {}));
     ASSERT_TRUE(app_->agent->listener);
     const ToolListenerAddress next = *app_->agent->listener;
@@ -776,8 +850,7 @@ TEST_F(AgentRequests, TheListenerEndsWithTheSessionAndTheNextSessionOpensItsOwn)
     EXPECT_NE(test::read_file(token_file).find(next.token), std::string::npos);
     LineClient newcomer(next.port);
     newcomer.send(next.token + "\n");
-    settle();
-    answer_permission_prompt(*app_->agent, app_->agent->pending_prompts.at(0).number, PromptChoice::AllowOnce);
+    EXPECT_EQ(newcomer.line(), kMcpTokenAcceptedLine);
     newcomer.send("{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"ping\"}\n");
     settle();
     frame();

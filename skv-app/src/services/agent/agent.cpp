@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "agent/agent_instructions.h"
 #include "agent/agent_json.h"
 #include "skv/app/agent/agent_chat_session.h"
@@ -100,6 +102,12 @@ std::string build_mcp_config_json(const ToolListenerAddress& listener, std::stri
     JsonObject server = mcp_server_core(listener, program);
     server.set("env", agent_json::object({{"SKV_MCP_TOKEN", JsonValue(listener.token)}}));
     return agent_json::compact(agent_json::object({{"mcpServers", agent_json::object({{"skv", std::move(server)}})}}));
+}
+
+std::string window_mcp_add_command_line(const ToolListenerAddress& listener, std::string_view program) {
+    // Named apart from the headless server's "skv", so an agent can keep both.
+    return fmt::format("claude mcp add skv-window -e SKV_MCP_TOKEN={} -- \"{}\" --mcp-connect {}", listener.token,
+                       program, listener.port);
 }
 
 JsonValue build_acp_mcp_servers(const ToolListenerAddress& listener, std::string_view program) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "agent/agent_json.h"
 #include "skv/app/agent/agent_chat_session.h"
 #include "skv/app/agent/claude_launch.h"
@@ -236,6 +238,25 @@ ToolGateResult gate_agent_tool_call(AgentState& state, std::uint64_t connection,
     add_permission_prompt(state, name->as_string(), title, args,
                           prompt_reply::HeldToolCall{std::string(line), id, connection});
     return {ToolGateResult::Kind::Hold, {}};
+}
+
+void withdraw_tool_calls_of(AgentState& state, std::optional<std::uint64_t> connection) {
+    const auto gone = [&](std::uint64_t of) { return !connection || of == *connection; };
+    std::size_t withdrawn = 0;
+    std::erase_if(state.pending_prompts, [&](const PermissionPrompt& prompt) {
+        const auto* held = std::get_if<prompt_reply::HeldToolCall>(&prompt.reply);
+        if (held == nullptr || !gone(held->connection)) return false;
+        ++withdrawn;
+        return true;
+    });
+    std::erase_if(state.held_tool_requests, [&](const HeldToolRequest& held) { return gone(held.connection); });
+    std::erase_if(state.tool_answers, [&](const ToolAnswer& answer) { return gone(answer.connection); });
+    if (withdrawn > 0) {
+        notice(state, withdrawn == 1 ? "Withdrawn: the agent that asked has disconnected from SKV's tools."
+                                     : fmt::format("Withdrawn: {} requests; the agent that asked has disconnected from "
+                                                   "SKV's tools.",
+                                                   withdrawn));
+    }
 }
 
 void resolve_permission_prompt(AgentState& state, PermissionPrompt prompt, bool allowed, std::vector<std::string>& lines) {

@@ -22,6 +22,7 @@ std::string shorten_tool_text(std::string_view text) {
 std::string tool_action_title(std::string_view tool_name) {
     static const std::pair<std::string_view, std::string_view> titles[] = {
         {"reload", "Reload the addon"},
+        {"run_tests", "Reload the addon and run its tests"},
         {"run_lua", "Run Lua in the addon's runtime"},
         {"scenario", "Load or save a scenario profile"},
         {"set_world", "Change the world state"},

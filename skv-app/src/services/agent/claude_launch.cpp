@@ -175,7 +175,7 @@ fs::path mcp_config_folder(const AgentState& state) {
 }
 
 void forget_session_tools(AgentState& state) {
-    state.listener.reset();
+    if (!state.listener_kept_open) state.listener.reset();
     std::error_code ignored;
     fs::remove(mcp_config_folder(state) / kMcpConfigName, ignored);
 }

@@ -18,8 +18,10 @@ constexpr std::array<std::string_view, 23> kToolNames = {
 std::span<const std::string_view> tool_names() { return kToolNames; }
 
 bool tool_changes_state(std::string_view tool, const JsonValue& arguments) {
-    static constexpr std::array<std::string_view, 10> kChanging = {
-        "reload",      "run_lua",      "set_world",     "fire_event",        "set_loadout",
+    // run_tests reloads the addon from disk before its tests, as reload
+    // does: the user allows both alike.
+    static constexpr std::array<std::string_view, 11> kChanging = {
+        "run_tests",   "reload",       "run_lua",       "set_world",         "fire_event",           "set_loadout",
         "blizzard_ui", "receive_chat", "slash_command", "set_client_target", "receive_addon_message"};
     if (std::find(kChanging.begin(), kChanging.end(), tool) != kChanging.end()) return true;
     if (tool != "scenario") return false;

@@ -10,8 +10,10 @@
 
 #include "skv/app/package/package_files.h"
 #include "skv/app/package/pkgmeta.h"
+#include "skv/app/settings/record_files.h"
 #include "skv/core/unicode_text.h"
 #include "skv/addon_loader/file_source.h"
+#include "skv/addon_loader/toc_reader.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/files.h"
 
@@ -333,6 +335,39 @@ std::vector<PackageItem> choose_workspace_files(const fs::path& folder, const st
     return items;
 }
 
+// A file that a packaged .toc lists but the package leaves out is a broken
+// addon in the zip, found otherwise only by a check: each becomes a warning.
+void warn_about_left_out_toc_files(const std::vector<PackageItem>& items, const std::vector<TextPair>& left_out,
+                                   std::vector<std::string>& warnings) {
+    for (const PackageItem& item : items) {
+        if (item.origin || item.path.size() < 4 ||
+            !ascii::equals_ignoring_case(std::string_view(item.path).substr(item.path.size() - 4), ".toc")) {
+            continue;
+        }
+        auto text = read_text_file(item.source);
+        if (!text) continue;
+        const std::string folder = fs::path(item.path).parent_path().generic_string();
+        std::vector<std::string> named;
+        // A line may hold for one client flavour only; either way it names a file of the addon.
+        for (const GameType game : {GameType::Mainline, GameType::Forever}) {
+            for (const std::string& file :
+                 parse_toc(*text, "", item.source, item.source.parent_path(), game).files) {
+                const std::string path = folder.empty() ? file : folder + "/" + file;
+                if (std::find(named.begin(), named.end(), path) == named.end()) named.push_back(path);
+            }
+        }
+        for (const std::string& path : named) {
+            const auto out = std::find_if(left_out.begin(), left_out.end(), [&](const TextPair& pair) {
+                return ascii::equals_ignoring_case(pair.first, path);
+            });
+            if (out == left_out.end()) continue;
+            warnings.push_back(fmt::format("{} lists {}, which the package leaves out ({}): the addon in the zip "
+                                           "won't load it",
+                                           item.path, out->first, out->second));
+        }
+    }
+}
+
 // Adds the files of the fetched libraries, which their own .pkgmeta and the
 // addon's may leave out.
 Result<void, std::string> add_library_files(const std::vector<const FetchedExternal*>& used, const Pkgmeta& meta,
@@ -517,6 +552,7 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
     std::vector<PackageItem> items = choose_workspace_files(folder, listed, meta, git, externals.records, left_out);
     if (items.empty())
         return unexpected(std::string("Nothing to package: every file in the addon's folder was left out."));
+    warn_about_left_out_toc_files(items, left_out, warnings);
     SKV_TRY(add_library_files(externals.used, meta, items, left_out));
 
     std::map<std::string, std::uint64_t> substituted;

@@ -130,6 +130,13 @@ void start_package(App& app, PackageTabState& tab) {
         std::move(paths)};
 }
 
+void note_package_failure(PackageTabState& tab, std::string error) {
+    tab.error_line = std::move(error);
+    tab.result.reset();
+    tab.check_job.reset();
+    tab.check_error_line.reset();
+}
+
 void run_package_job(App& app, PackageTabState& tab, std::vector<FetchedExternal> fetched) {
     const AddonEntry* addon = first_workspace_addon(app);
     if (addon == nullptr) return;
@@ -145,7 +152,7 @@ void run_package_job(App& app, PackageTabState& tab, std::vector<FetchedExternal
     auto packaged = package_addon(folder, name, options);
     if (!packaged) {
         push_dev_log(app, kPackageTabLine, fmt::format("Didn't package {}: {}", name, packaged.error()));
-        tab.error_line = packaged.error();
+        note_package_failure(tab, packaged.error());
         return;
     }
     std::string line = fmt::format("Packaged {} {} ({} files, {}) into {}", packaged->name, packaged->version,

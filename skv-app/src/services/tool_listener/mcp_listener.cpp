@@ -59,6 +59,7 @@ struct McpListener::Shared {
 
     std::mutex requests_mutex;
     std::deque<McpRequest> requests;
+    std::vector<std::uint64_t> closed;
 
     // The connection map: the write handle of every connection that passed
     // its token. One write holds the lock, so answers never interleave.
@@ -148,21 +149,35 @@ struct McpListener::Shared {
             if (stopping) return;
             readers[id] = &stream;
         }
-        serve_connection_lines(id, stream);
-        std::lock_guard lock(connections_mutex);
-        readers.erase(id);
-        writers.erase(id);
-    }
-
-    void serve_connection_lines(std::uint64_t id, platform::LoopbackStream& stream) {
-        Result<platform::LoopbackStream, std::string> writer = stream.duplicate();
-        if (!writer) return;
-        std::string pending;
-        const std::optional<std::string> first = read_token_line(stream, pending);
-        if (!first || !unicode::is_valid_utf8(*first) || !token_line_matches(*first, token)) return;
+        const bool served = serve_connection_lines(id, stream);
         {
             std::lock_guard lock(connections_mutex);
-            if (stopping) return;
+            readers.erase(id);
+            writers.erase(id);
+        }
+        if (!served) return;
+        {
+            std::lock_guard lock(requests_mutex);
+            closed.push_back(id);
+        }
+        wake_ui();
+    }
+
+    // True once the connection passed its token.
+    bool serve_connection_lines(std::uint64_t id, platform::LoopbackStream& stream) {
+        Result<platform::LoopbackStream, std::string> writer = stream.duplicate();
+        if (!writer) return false;
+        std::string pending;
+        const std::optional<std::string> first = read_token_line(stream, pending);
+        if (!first || !unicode::is_valid_utf8(*first) || !token_line_matches(*first, token)) {
+            // The relay waits for this line and ends at once, saying why.
+            (void)writer->write_all(std::string(kMcpTokenRefusedLine) + "\n");
+            return false;
+        }
+        {
+            std::lock_guard lock(connections_mutex);
+            if (stopping) return false;
+            if (!writer->write_all(std::string(kMcpTokenAcceptedLine) + "\n")) return false;
             writers.emplace(id, std::move(*writer));
         }
 
@@ -192,6 +207,7 @@ struct McpListener::Shared {
             if (!got || *got == 0) break;
             take_byte_run(std::string_view(buffer, *got));
         }
+        return true;
     }
 
     void finish_line(std::uint64_t id, std::string& line, bool too_long) {
@@ -238,6 +254,11 @@ std::vector<McpRequest> McpListener::take_requests() {
                                   std::make_move_iterator(shared_->requests.end()));
     shared_->requests.clear();
     return taken;
+}
+
+std::vector<std::uint64_t> McpListener::take_closed_connections() {
+    std::lock_guard lock(shared_->requests_mutex);
+    return std::exchange(shared_->closed, {});
 }
 
 void McpListener::send_to_mcp_client(std::uint64_t connection, std::string_view line) {

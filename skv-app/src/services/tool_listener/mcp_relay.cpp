@@ -5,7 +5,10 @@
 #include <system_error>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "platform/loopback_socket.h"
+#include "skv/app/tool_listener/mcp_listener.h"
 #include "skv/core/fatal.h"
 
 namespace skv {
@@ -39,10 +42,48 @@ bool write_relay_output_line(std::FILE* output, std::string_view line) {
     return std::fflush(output) == 0;
 }
 
+// The window answers the token line at once from its listener's own thread;
+// this is only for a peer that never does.
+constexpr std::chrono::seconds kTokenAnswerWait{30};
+
+// The window's answer to the token line; bytes read past it stay in
+// `pending` for the reader thread.
+Result<void, std::string> read_token_answer(platform::LoopbackStream& connection, std::uint16_t port,
+                                            std::string_view token, std::string& pending) {
+    const auto deadline = std::chrono::steady_clock::now() + kTokenAnswerWait;
+    char buffer[512];
+    while (true) {
+        if (const std::size_t end = pending.find('\n'); end != std::string::npos) {
+            std::string_view line(pending.data(), end);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            const bool accepted = line == kMcpTokenAcceptedLine;
+            const bool refused = line == kMcpTokenRefusedLine;
+            pending.erase(0, end + 1);
+            if (accepted) return {};
+            if (refused) break;
+            return unexpected(fmt::format("The program listening on port {} isn't a SKV window's tool listener: it "
+                                          "didn't answer the token",
+                                          port));
+        }
+        Result<std::size_t, platform::SocketReadError> got = connection.read_some(buffer, sizeof buffer, deadline);
+        if (!got && got.error().timed_out) {
+            return unexpected(fmt::format("The window on port {} didn't answer the token within {} seconds", port,
+                                          kTokenAnswerWait.count()));
+        }
+        // A listener that closes without a word is the window refusing the
+        // token too (it closes when its agent session ends).
+        if (!got || *got == 0) break;
+        pending.append(buffer, *got);
+    }
+    return unexpected(fmt::format(
+        "The SKV window on port {} refused the token in SKV_MCP_TOKEN{}: copy the command from the window's Settings "
+        "(Coding agents, This window) again, as the window's token changes whenever its listener opens",
+        port, token.empty() ? " (it is empty)" : ""));
+}
+
 // The window's lines to the output until the connection ends or the
 // output fails.
-void relay_window_lines(platform::LoopbackStream connection, std::FILE* output) {
-    std::string pending;
+void relay_window_lines(platform::LoopbackStream connection, std::string pending, std::FILE* output) {
     char buffer[8192];
     while (true) {
         Result<std::size_t, platform::SocketReadError> got = connection.read_some(buffer, sizeof buffer);
@@ -71,10 +112,12 @@ Result<void, std::string> relay_to_window(std::uint16_t port, std::string_view t
     std::string first(token);
     first.push_back('\n');
     if (Result<void, std::string> sent = connection->write_all(first); !sent) return sent;
+    std::string pending;
+    SKV_TRY(read_token_answer(*reading, port, token, pending));
 
     std::thread reader;
     try {
-        reader = std::thread(relay_window_lines, std::move(*reading), output);
+        reader = std::thread(relay_window_lines, std::move(*reading), std::move(pending), output);
     } catch (const std::system_error& error) {
         fatal(std::string("SKV couldn't start the relay's reader thread: ") + error.what());
     }

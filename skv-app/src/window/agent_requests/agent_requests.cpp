@@ -166,10 +166,18 @@ void queue_new_requests(App& app, ToolListenerState& state) {
     }
     agent.tool_answers.clear();
 
+    // Closed connections first: every line of one is among the requests
+    // taken after, so none of them can raise a card for a connection gone.
+    const std::vector<std::uint64_t> closed = state.listener->take_closed_connections();
+    for (const std::uint64_t connection : closed) {
+        withdraw_tool_calls_of(agent, connection);
+        std::erase_if(state.tool_requests, [&](const McpRequest& queued) { return queued.connection == connection; });
+    }
     std::vector<McpRequest> run;
     for (HeldToolRequest& approved : agent.held_tool_requests) run.push_back({approved.connection, std::move(approved.line)});
     agent.held_tool_requests.clear();
     for (McpRequest& request : state.listener->take_requests()) {
+        if (std::find(closed.begin(), closed.end(), request.connection) != closed.end()) continue;
         const ToolGateResult gate = gate_agent_tool_call(agent, request.connection, request.line);
         switch (gate.kind) {
             case ToolGateResult::Kind::Run: run.push_back(std::move(request)); break;
@@ -310,11 +318,20 @@ Result<ToolListenerAddress, std::string> open_tool_listener(App& app, WindowStat
     return address;
 }
 
+Result<ToolListenerAddress, std::string> keep_tool_listener_open(App& app, WindowState& window) {
+    Result<ToolListenerAddress, std::string> opened = open_tool_listener(app, window);
+    if (opened) app.agent->listener_kept_open = true;
+    return opened;
+}
+
 void close_tool_listener(App& app, WindowState& window) {
     if (window.tool_listener && window.tool_listener->listener) {
         ToolListenerState& state = *window.tool_listener;
         state.next_connection_id = state.listener->next_connection_id();
         state.listener.reset();
+        // Its connections are gone with it.
+        withdraw_tool_calls_of(*app.agent, std::nullopt);
+        state.tool_requests.clear();
     }
     app.agent->listener.reset();
 }

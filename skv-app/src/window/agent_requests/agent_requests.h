@@ -49,9 +49,9 @@ struct PendingToolCall {
     bool cancelled = false;
 };
 
-// Everything the window keeps for agents' requests between frames. The
-// queue and the pending calls outlive the listener: a session that ends
-// leaves them to finish (their answers then go nowhere).
+// Everything the window keeps for agents' requests between frames. A
+// closed connection takes its queued requests and permission cards with it;
+// a call already running finishes (its answer then goes nowhere).
 struct ToolListenerState {
     std::unique_ptr<McpListener> listener;
     std::unique_ptr<AgentGuide> guide;
@@ -71,9 +71,12 @@ struct ToolListenerState {
 // A listener whose session has ended is closed first: the next session gets
 // a port and a token of its own.
 Result<ToolListenerAddress, std::string> open_tool_listener(App& app, WindowState& window);
+// Opens the listener for an agent of the user's own and keeps it open past
+// the Agent panel's sessions; the Agent panel's agent shares it.
+Result<ToolListenerAddress, std::string> keep_tool_listener_open(App& app, WindowState& window);
 // Ends the listener: every connection is shut down both ways, and lines
-// still unread go with it. The request queue and the calls waiting for a
-// load or a picture stay; their answers find no connection.
+// still unread, queued requests and permission cards go with it. The calls
+// waiting for a load or a picture finish; their answers find no connection.
 void close_tool_listener(App& app, WindowState& window);
 
 // What one frame of the request service asks of the window.

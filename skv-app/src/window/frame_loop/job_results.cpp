@@ -54,7 +54,7 @@ void apply_package_job_results(App& app, PackageTabState& tab, WindowShell& shel
     }
     if (!errors.empty()) {
         for (const std::string& error : errors) push_dev_log(app, workspace, error);
-        tab.error_line = fmt::format("{}", fmt::join(errors, "\n"));
+        note_package_failure(tab, fmt::format("{}", fmt::join(errors, "\n")));
         return;
     }
     tab.fetched_externals = fetched;

@@ -318,9 +318,11 @@ Response styled_checkbox(bool& value, std::string_view label) {
     const float width = label.empty() ? kTrackWidth : kTrackWidth + kLabelGap + label_size.x;
     const float height = std::max(label_size.y, 18.0f);
 
+    // The value is often a copy on the stack, at one address for every
+    // switch of a list: the label keeps their ids apart.
     ImGui::PushID(&value);
     Response response;
-    response.clicked = ImGui::InvisibleButton("##switch", ImVec2(width, height));
+    response.clicked = ImGui::InvisibleButton(("##switch" + std::string(label)).c_str(), ImVec2(width, height));
     ImGui::PopID();
     response.hovered = ImGui::IsItemHovered();
     response.rect = last_item_rect();

@@ -135,6 +135,9 @@ struct AgentState {
     std::shared_ptr<AgentProbeChannel> model_results;
     CopyIndexWorker copy_index_worker;
     std::optional<ToolListenerAddress> listener;
+    // The user opened the listener for an agent of their own: it stays open
+    // after the Agent panel's sessions end, until the window closes.
+    bool listener_kept_open = false;
     std::vector<HeldToolRequest> held_tool_requests;
     std::vector<ToolAnswer> tool_answers;
     std::vector<std::filesystem::path> unsaved_files;
@@ -200,6 +203,9 @@ std::string_view acp_preamble();
 // `--mcp-config` text for Claude Code and `mcpServers` for ACP agents.
 std::string build_mcp_config_json(const ToolListenerAddress& listener, std::string_view program);
 JsonValue build_acp_mcp_servers(const ToolListenerAddress& listener, std::string_view program);
+// The `claude mcp add` line that connects Claude Code to the window's
+// listener: the relay with the port, and the token in its environment.
+std::string window_mcp_add_command_line(const ToolListenerAddress& listener, std::string_view program);
 
 // The folder that an agent session works in, or the refusal text.
 Result<std::filesystem::path, std::string> agent_session_folder(const AgentState& state, std::string_view workspace);

@@ -4,6 +4,7 @@
 // file changes go through, wait for the developer, or are refused.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,12 @@ struct ToolGateResult {
 
 // Decides a tool-server request line that an agent child sent.
 ToolGateResult gate_agent_tool_call(AgentState& state, std::uint64_t connection, std::string_view line);
+
+// Takes back what waits for a tool-listener connection that has gone (every
+// connection when none is given): its permission cards, the calls allowed
+// but not yet run, and the answers not yet sent. Nobody is left to see what
+// such a call would do.
+void withdraw_tool_calls_of(AgentState& state, std::optional<std::uint64_t> connection);
 
 // Carries out the developer's answer to a prompt taken out of the queue.
 void resolve_permission_prompt(AgentState& state, PermissionPrompt prompt, bool allowed, std::vector<std::string>& lines);

@@ -56,7 +56,7 @@ struct PackageTabState {
     std::vector<FetchedExternal> fetched_externals;
     // None when the folder isn't in a git repository or git can't run.
     std::optional<GitState> git_state;
-    // The last successful package.
+    // The last package, when it succeeded.
     std::optional<PackageResult> result;
     // The tab's red lines under the Package button and under the Check row.
     std::optional<std::string> error_line;
@@ -94,6 +94,11 @@ void write_pkgmeta_scaffold(App& app, PackageTabState& tab, const std::filesyste
 // The Package button: fetches the externals the addon's folder lacks on a
 // worker (the frame loop then packages with them), or packages at once.
 void start_package(App& app, PackageTabState& tab);
+
+// A package that failed: its error goes under the button, and the last
+// success goes with its check, so that no card shows an older zip as this
+// package's and Check never checks it.
+void note_package_failure(PackageTabState& tab, std::string error);
 
 // Packages the workspace addon on this thread with the fetched externals
 // and logs the outcome; without a workspace addon it does nothing.

@@ -26,6 +26,12 @@ struct McpRequest {
     bool operator==(const McpRequest&) const = default;
 };
 
+// The listener's answer to the token line, the first line it sends: the
+// relay waits for it before it relays anything, so that a refused token ends
+// the relay at once instead of leaving the agent without answers.
+inline constexpr std::string_view kMcpTokenAcceptedLine = "SKV tool listener: token accepted";
+inline constexpr std::string_view kMcpTokenRefusedLine = "SKV tool listener: token refused";
+
 struct McpListenerLimits {
     // The token line is short; a peer that sends more before its line feed
     // is no relay of ours.
@@ -52,6 +58,10 @@ public:
 
     // Every line received since the last call, in arrival order; never waits.
     std::vector<McpRequest> take_requests();
+    // The connections that passed their token and have ended since the last
+    // call. A connection's lines are all among the requests before its id
+    // is here: take these first, then the requests.
+    std::vector<std::uint64_t> take_closed_connections();
     // Writes the line and a line feed to the connection; a connection that
     // has gone (or never passed the token) gets nothing, and one whose write
     // fails is closed.

@@ -16,6 +16,7 @@
 #include "side_tabs/settings_tab/settings_sections.h"
 #include "theme/shell_paint.h"
 #include "side_tabs/workspace_tab/workspace_tab.h"
+#include "agent_requests/agent_requests.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent_tools/mcp_client_configs.h"
 #include "skv/app/model/app.h"
@@ -110,6 +111,44 @@ void own_agent(SettingsUi& ui, std::optional<std::pair<std::string, std::string>
     }
 }
 
+// The live window's own tools: `--mcp` above starts a world of its own.
+void this_window(SettingsUi& ui, std::optional<std::pair<std::string, std::string>>& pending_copy) {
+    const App& app = ui.context.model;
+    if (!app.agent) return;
+    ImGui::Dummy(ImVec2(0, 8));
+    strong(ui, 12.5f, "This window");
+    hint(ui, "The setup above starts SKV's tools with a world of their own. To let your agent work in this window's "
+             "world (its frames, dev log and reloads), connect it to the window's tool listener. Its calls that change "
+             "the world ask in the Agent panel first.");
+    const std::optional<ToolListenerAddress>& listener = app.agent->listener;
+    if (!listener) {
+        if (button(ui, icons::kPlay, "Open this window's tool listener", settings_secondary(24, 8)).clicked) {
+            ui.context.intents.window_command([](App& model, WindowState& window) {
+                if (auto opened = keep_tool_listener_open(model, window); !opened) {
+                    push_dev_log(model, DevLogCategory{DevLogCategory::Engine{}}, opened.error());
+                }
+            });
+        }
+        return;
+    }
+    coloured(ui, 11.5f, palette::kMutedText, fmt::format("Listening on 127.0.0.1:{}", listener->port));
+    const fs::path program = platform::running_program_path();
+    const std::string executable = program.empty() ? std::string("skv-app.exe") : display_path(program);
+    const std::string command = window_mcp_add_command_line(*listener, executable);
+    shell::truncated_label(kSnippetFont, palette::kMutedText, snippet_preview(command));
+    ui.shown.text(command);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", command.c_str());
+    hint(ui, "Claude Code's line; for another agent, its MCP server entry runs the same program with --mcp-connect and "
+             "the port, and SKV_MCP_TOKEN in its environment. The port and the token change when SKV starts again.");
+    if (button(ui, kAgentCopyIcon, "Copy this window's command", settings_secondary(24, 8)).clicked) {
+        pending_copy = {"the command that connects an agent to this window", command};
+    }
+    if (button(ui, kAgentCopyIcon, "Copy this window's JSON", settings_secondary(24, 8)).clicked) {
+        pending_copy = {"the MCP server entry that connects an agent to this window",
+                        build_mcp_config_json(*listener, executable)};
+    }
+}
+
 void skills_folder(SettingsUi& ui, std::optional<std::pair<std::string, std::string>>& pending_copy) {
     const App& app = ui.context.model;
     if (!app.agent || !app.agent->plugin_folder) return;
@@ -151,7 +190,10 @@ void coding_agents_section(SettingsUi& ui) {
     PanelIntents& intents = ui.context.intents;
     strong(ui, 12.5f, "The Agent panel");
     ImGui::SameLine();
+    // Two "How it works" buttons: each its own id.
+    ImGui::PushID("agent_panel_page");
     if (button(ui, "", "How it works", settings_secondary(20, 6)).clicked) platform::open_in_browser(kAgentPanelPage);
+    ImGui::PopID();
     coding_agent_settings(ui.context, ui.state.coding_agent, true);
     approvals(ui);
     ImGui::Dummy(ImVec2(0, 4));
@@ -161,11 +203,14 @@ void coding_agents_section(SettingsUi& ui) {
 
     std::optional<std::pair<std::string, std::string>> pending_copy;
     own_agent(ui, pending_copy);
+    this_window(ui, pending_copy);
     skills_folder(ui, pending_copy);
     ImGui::Dummy(ImVec2(0, 2));
+    ImGui::PushID("coding_agents_page");
     if (button(ui, icons::kFileText, "How it works", settings_secondary(24, 8)).clicked) {
         platform::open_in_browser(kCodingAgentsPage);
     }
+    ImGui::PopID();
     if (pending_copy) {
         ImGui::SetClipboardText(pending_copy->second.c_str());
         intents.log(kEventLine, fmt::format("Copied {}.", pending_copy->first));

@@ -353,6 +353,9 @@ bool pref_checkbox(SettingsUi& ui, bool UserPrefs::*field, std::string_view labe
 
 bool folder_field(SettingsUi& ui, const std::string& chosen, void (*choose)(App&, const std::string&),
                   const char* hover, const char* placeholder) {
+    // The browse button looks the same in every field, and the text is a
+    // copy on the stack: the placeholder tells the fields apart.
+    ImGui::PushID(placeholder);
     const Response browse = button(ui, icons::kFolderOpen, "", settings_secondary(24, 6), true, 26);
     if (browse.hovered) ImGui::SetTooltip("%s", hover);
     ImGui::SameLine();
@@ -360,6 +363,7 @@ bool folder_field(SettingsUi& ui, const std::string& chosen, void (*choose)(App&
     if (themed_text_edit(typed, placeholder).changed) {
         ui.context.intents.command([choose, typed](App& model) { choose(model, typed); });
     }
+    ImGui::PopID();
     return browse.clicked;
 }
 
