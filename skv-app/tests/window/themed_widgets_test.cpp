@@ -211,6 +211,27 @@ TEST_F(WidgetTest, SectionHeadingReportsItsIconButton) {
     EXPECT_EQ(label.rect.height(), 11.5f);
 }
 
+// A wrapped label inside a tooltip wraps where the tooltip's owner said,
+// not at the edge of a window that sizes itself to its text.
+TEST_F(WidgetTest, WrappedLabelInATooltipKeepsTheWrapItsOwnerSet) {
+    const std::string text(200, 'x');
+    auto draw = [&] {
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 300);
+        themed_label({FontFamily::Monospace, 11}, palette::kText, text, true);
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    };
+    for (int i = 0; i < 3; ++i) frame(draw, ImVec2(50, 50));
+    const ImGuiWindow* tooltip = nullptr;
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (window->Active && (window->Flags & ImGuiWindowFlags_Tooltip) != 0) tooltip = window;
+    }
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_GT(tooltip->Size.x, 250.0f);
+    EXPECT_LT(tooltip->Size.y, 200.0f);
+}
+
 TEST_F(WidgetTest, DotGridPaintsInsideRectAndClip) {
     std::size_t dots = 0, sparse = 0, huge = 0, offset = 0, far = 0;
     frame([&] {

@@ -153,9 +153,12 @@ void themed_label(FontId font, Rgba colour, std::string_view text, bool wrap) {
     ImGui::PushFont(face);
     ImGui::SetWindowFontScale(font.size / face->FontSize);
     ImGui::PushStyleColor(ImGuiCol_Text, colour.packed());
-    if (wrap) ImGui::PushTextWrapPos(0.0f);
+    // A wrap the caller set holds: a tooltip sizes itself to its text, so
+    // wrapping at its own edge would wrap after every character.
+    const bool wrap_at_edge = wrap && ImGui::GetCurrentWindow()->DC.TextWrapPos < 0.0f;
+    if (wrap_at_edge) ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    if (wrap) ImGui::PopTextWrapPos();
+    if (wrap_at_edge) ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();
