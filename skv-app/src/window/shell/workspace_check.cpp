@@ -43,6 +43,8 @@ std::uint64_t count_lua_files_at(const fs::path& folder, int depth) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
         if (depth < kMaxLuaFolderDepth && it->is_directory(kind)) {
+            // The addon's tests run in SKV alone; the package leaves them out.
+            if (depth == 0 && ascii::lowered(it->path().filename().string()) == "skv_tests") continue;
             count += count_lua_files_at(it->path(), depth + 1);
         } else if (is_lua_extension(it->path())) {
             ++count;
