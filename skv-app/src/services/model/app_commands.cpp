@@ -212,6 +212,7 @@ void log_skipped_addon_folders(App& app) {
     for (const SkippedAddonFolder& skipped : registry.skipped_folders) {
         push_dev_log(app, kWorkspaceLine, skipped_folder_notice(skipped, registry.game));
     }
+    for (std::string& notice : addon_copy_notices(registry)) push_dev_log(app, kWorkspaceLine, std::move(notice));
 }
 
 void rescan_directories(App& app) {
