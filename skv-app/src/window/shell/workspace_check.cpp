@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/path_rules.h"
+#include "platform/platform_texts.h"
 #include "theme/dialog_frames.h"
 #include "skv/app/common/palette.h"
 #include "skv/addon_loader/addon_discovery.h"
@@ -165,7 +166,7 @@ std::string workspace_check_detail(const WorkspaceCheck& check) {
                    "copy while the workspace is open.";
         }
         std::string operator()(const WorkspaceCheckNotAbsolute&) const {
-            return "Use a full path, such as C:\\Projects\\RaidNotes.";
+            return fmt::format("Use a full path, such as {}.", platform::example_projects_folder("RaidNotes"));
         }
         std::string operator()(const WorkspaceCheckNotFound&) const { return "Nothing exists at that path."; }
         std::string operator()(const WorkspaceCheckNoToc& c) const {
