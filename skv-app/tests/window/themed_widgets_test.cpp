@@ -232,6 +232,39 @@ TEST_F(WidgetTest, WrappedLabelInATooltipKeepsTheWrapItsOwnerSet) {
     EXPECT_LT(tooltip->Size.y, 200.0f);
 }
 
+// A click on a number field opens it for typing, as a text field would; a
+// drag still drags.
+TEST_F(WidgetTest, NumberFieldTakesTypingAfterOneClick) {
+    constexpr int kEnter = 257;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = kEnter;
+    float value = 10.0f;
+    auto draw = [&] {
+        ImGui::SetNextItemWidth(200);
+        drag_or_type_scalar("##width", ImGuiDataType_Float, &value, 1.0f, nullptr, nullptr, "W %g");
+    };
+    const ImVec2 field(60, 18);
+    click(draw, field);
+    frame(draw, field);
+    io.AddInputCharactersUTF8("42");
+    frame(draw, field);
+    io.KeysDown[kEnter] = true;
+    frame(draw, field);
+    io.KeysDown[kEnter] = false;
+    frame(draw, field);
+    EXPECT_EQ(value, 42.0f);
+
+    frame(draw, field);
+    frame(draw, field, true);
+    frame(draw, ImVec2(field.x + 30, field.y), true);
+    frame(draw, ImVec2(field.x + 30, field.y), false);
+    frame(draw, ImVec2(field.x + 30, field.y));
+    io.AddInputCharactersUTF8("7");
+    frame(draw, ImVec2(field.x + 30, field.y));
+    EXPECT_GT(value, 42.0f) << "the drag moved it";
+    EXPECT_NE(value, 7.0f) << "a drag doesn't open the field for typing";
+}
+
 TEST_F(WidgetTest, DotGridPaintsInsideRectAndClip) {
     std::size_t dots = 0, sparse = 0, huge = 0, offset = 0, far = 0;
     frame([&] {

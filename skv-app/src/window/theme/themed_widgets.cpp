@@ -164,6 +164,19 @@ void themed_label(FontId font, Rgba colour, std::string_view text, bool wrap) {
     ImGui::PopFont();
 }
 
+bool drag_or_type_scalar(const char* id, int type, void* value, float speed, const void* min, const void* max,
+                         const char* format, int flags) {
+    const bool typing = ImGui::TempInputIsActive(ImGui::GetID(id));
+    const bool changed = ImGui::DragScalar(id, type, value, speed, min, max, format, flags);
+    // Released where it was pressed: a click, not a drag.
+    const float threshold = ImGui::GetIO().MouseDragThreshold;
+    if (!typing && ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        ImGui::GetIO().MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < threshold * threshold) {
+        ImGui::SetKeyboardFocusHere(-1);
+    }
+    return changed;
+}
+
 ButtonStyle primary_button_style() {
     ButtonStyle style;
     style.label_font = {FontFamily::PlexSansSemibold, 12.5f};
