@@ -22,7 +22,7 @@ std::string api_merge_key(const DevLogCategory::UnimplementedApiWarning& api) {
 // What tells a warning apart from the others, as the command line tells
 // them: a stub by its API and caller, a UI warning by its place and text.
 // Nothing for other lines.
-std::optional<std::string> warning_key(const DevLogEntry& entry) {
+std::optional<std::string> dev_log_warning_key(const DevLogEntry& entry) {
     if (const auto* api = std::get_if<DevLogCategory::UnimplementedApiWarning>(&entry.category.value)) {
         return "A" + api_merge_key(*api);
     }
@@ -35,7 +35,7 @@ std::optional<std::string> warning_key(const DevLogEntry& entry) {
 // The key of an addon's warning; nothing for Blizzard's.
 std::optional<std::string> addon_warning_key(const DevLogEntry& entry) {
     if (is_blizzard_row(entry)) return std::nullopt;
-    return warning_key(entry);
+    return dev_log_warning_key(entry);
 }
 
 // Counts one more repeat on the row at `position`.
@@ -158,7 +158,7 @@ std::uint64_t dev_log_blizzard_warnings(const DevLog& log) {
     std::unordered_set<std::string> keys;
     for (const DevLogEntry& entry : log.entries) {
         if (!is_blizzard_row(entry)) continue;
-        if (std::optional<std::string> key = warning_key(entry)) keys.insert(std::move(*key));
+        if (std::optional<std::string> key = dev_log_warning_key(entry)) keys.insert(std::move(*key));
     }
     return keys.size();
 }

@@ -1,6 +1,6 @@
 #include "platform/platform_texts.h"
 
-#include <cstdlib>
+#include "platform/system_release.h"
 
 namespace skv::platform {
 
@@ -20,29 +20,21 @@ std::string default_game_install_path() { return "C:\\Program Files (x86)\\World
 
 namespace {
 
-// $HOME when it is an absolute path; a stand-in that reads as one else.
-std::string home_folder_text() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        std::string text(home);
-        while (text.size() > 1 && text.back() == '/') text.pop_back();
-        return text;
-    }
-    return "/home/you";
-}
+// The home folder, or a stand-in that reads as a full path.
+std::string posix_home_folder_text() { return home_folder_text().value_or("/home/you"); }
 
 }  // namespace
 
 std::string_view show_in_file_manager_label() { return "Show in File Manager"; }
 
 std::string example_projects_folder(std::string_view name) {
-    std::string path = home_folder_text() + "/Projects";
+    std::string path = posix_home_folder_text() + "/Projects";
     if (!name.empty()) path.append("/").append(name);
     return path;
 }
 
 std::string default_game_install_path() {
-    return home_folder_text() + "/Games/world-of-warcraft/drive_c/Program Files (x86)/World of Warcraft";
+    return posix_home_folder_text() + "/Games/world-of-warcraft/drive_c/Program Files (x86)/World of Warcraft";
 }
 
 #endif
