@@ -221,13 +221,17 @@ namespace {
 // Blizzard switch and the search, and Export writes those rows alone.
 TEST_F(DockBadges, ConsoleBadgeAndExportHoldTheRowsTheConsoleShows) {
     using Category = DevLogCategory;
-    clear_dev_log(app_->dev_log);
-    push_dev_log(app_->dev_log, kEngineLine, "engine hello");
-    push_dev_log(app_->dev_log, Category{Category::UnimplementedApiWarning{"GetFoo", "Loud/Core.lua:3", "nil"}},
-                 "GetFoo is not implemented");
-    push_dev_log(app_->dev_log, Category{Category::UnimplementedApiWarning{"GetBar", "Blizzard_Thing/a.lua:1", "nil"}},
-                 "GetBar is not implemented");
-    push_dev_log(app_->dev_log, Category{Category::UiDefinitionWarning{"Loud/UI.xml:4"}}, "unknown attribute");
+    // The export's own line joins the log: each case starts from these.
+    const auto fill_log = [this] {
+        clear_dev_log(app_->dev_log);
+        push_dev_log(app_->dev_log, kEngineLine, "engine hello");
+        push_dev_log(app_->dev_log, Category{Category::UnimplementedApiWarning{"GetFoo", "Loud/Core.lua:3", "nil"}},
+                     "GetFoo is not implemented");
+        push_dev_log(app_->dev_log,
+                     Category{Category::UnimplementedApiWarning{"GetBar", "Blizzard_Thing/a.lua:1", "nil"}},
+                     "GetBar is not implemented");
+        push_dev_log(app_->dev_log, Category{Category::UiDefinitionWarning{"Loud/UI.xml:4"}}, "unknown attribute");
+    };
     app_->prefs.active_bottom_tab = BottomTab::DevLogConsole;
     struct Case {
         DevLogFilterMode mode;
@@ -244,6 +248,7 @@ TEST_F(DockBadges, ConsoleBadgeAndExportHoldTheRowsTheConsoleShows) {
     };
     const std::filesystem::path exported = dir_ / "data" / "exports" / "dev_log.txt";
     for (const Case& c : cases) {
+        fill_log();
         app_->prefs.dev_log_filter_mode = c.mode;
         app_->prefs.show_blizzard_log = c.blizzard;
         draw();
