@@ -65,7 +65,7 @@ void show_unsaved_edits_prompt(std::string_view file_name, std::optional<Unsaved
         const float height = std::min(static_cast<float>(listed.size()), 10.5f) * row + 4;
         ImGui::BeginChild("##skv_unsaved_files", ImVec2(340.0f, height), false);
         for (const std::string& name : listed) {
-            themed_label({FontFamily::Monospace, 11.5f}, palette::kText, drawable_text(name));
+            themed_label({FontFamily::Monospace, 11.5f}, palette::kText, dock::drawable_text(name));
         }
         ImGui::EndChild();
     }
