@@ -255,7 +255,8 @@ TEST_F(WidgetTest, NumberFieldTakesTypingAfterOneClick) {
     frame(draw, field);
     EXPECT_EQ(value, 42.0f);
 
-    frame(draw, field);
+    // Half a second on, so that the next press is no double-click.
+    for (int i = 0; i < 30; ++i) frame(draw, field);
     frame(draw, field, true);
     frame(draw, ImVec2(field.x + 30, field.y), true);
     frame(draw, ImVec2(field.x + 30, field.y), false);
