@@ -61,41 +61,6 @@ TEST(EditorFiles, OpeningShowsTheCodeViewAndReusesAnOpenTab) {
     EXPECT_EQ(editor.tabs[0].language, SourceLanguage::Lua);
 }
 
-// The settings keep the open tabs per workspace, and a new window (as after
-// a restart) opens them again, without the view they open in changing;
-// a file gone since is left out.
-TEST(EditorFiles, OpenTabsAreRememberedPerWorkspaceAndOpenAgain) {
-    TempFolder temp;
-    const fs::path core = temp.write("Foo/Core.lua", "x = 1\n");
-    const fs::path ui = temp.write("Foo/UI.xml", "<Ui/>");
-    const fs::path gone = temp.write("Foo/Gone.lua", "");
-    App app;
-    app.workspace_path = temp.path().string();
-    EditorState first;
-    remember_editor_tabs(app, first);
-    open_file_in_editor(app, first, core);
-    open_file_in_editor(app, first, ui);
-    open_file_in_editor(app, first, gone);
-    remember_editor_tabs(app, first);
-    EXPECT_EQ(app.prefs.code_tabs.at(app.workspace_path),
-              (std::vector<std::string>{core.string(), ui.string(), gone.string()}));
-
-    fs::remove(gone);
-    app.prefs.center_view = CenterView::GameUi;
-    EditorState restarted;
-    remember_editor_tabs(app, restarted);
-    ASSERT_EQ(restarted.tabs.size(), 2u);
-    EXPECT_EQ(restarted.tabs[0].path, core);
-    EXPECT_EQ(restarted.tabs[1].path, ui);
-    EXPECT_EQ(restarted.current_tab, 0u);
-    EXPECT_EQ(app.prefs.center_view, CenterView::GameUi);
-
-    close_tab(restarted, 0);
-    close_tab(restarted, 0);
-    remember_editor_tabs(app, restarted);
-    EXPECT_FALSE(app.prefs.code_tabs.contains(app.workspace_path));
-}
-
 TEST(EditorFiles, TitleOfAFileOutsideTheWorkspaceIsItsWholePath) {
     TempFolder temp;
     const fs::path outside = temp.write("outside/a.xml", "<Ui/>");

@@ -190,7 +190,6 @@ UserPrefs changed_prefs() {
     prefs.canvas_view = CanvasView{1.25f, -12.5f, 40.0f};
     prefs.setup_complete = true;
     prefs.recent_workspaces = {"z", "a"};
-    prefs.code_tabs["C:\\Addons"] = {"C:\\Addons\\z.lua", "C:\\Addons\\a.lua"};
     prefs.character = "Thrall-Durotan";
     prefs.last_update_check = 1'700'000'000;
     prefs.companion_permission = Permission{true, 1'700'000'001, 1};
@@ -232,12 +231,12 @@ TEST(UserPrefs, SavesAtomicallyAndReadsBackEqual) {
     EXPECT_NE(text.find("\"agent_mode\": \"plan\","), std::string::npos);
     EXPECT_TRUE(text.ends_with("\n  \"vertex_project\": \"\"\n}"));
 
-    // All 48 keys stand in field order.
+    // All 47 keys stand in field order.
     std::vector<std::size_t> positions;
     std::apply([&](const auto&... field) {
         (positions.push_back(text.find("\n  \"" + std::string(field.key) + "\": ")), ...);
     }, JsonFields<UserPrefs>::fields());
-    ASSERT_EQ(positions.size(), 48u);
+    ASSERT_EQ(positions.size(), 47u);
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(std::count(positions.begin(), positions.end(), std::string::npos), 0);
 }

@@ -11,7 +11,6 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
-#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -114,34 +113,6 @@ void open_file_in_editor(App& app, EditorState& state, const fs::path& path) {
     state.current_tab = state.tabs.size() - 1;
     state.cursor_line = 1;
     state.cursor_column = 1;
-}
-
-void remember_editor_tabs(App& app, EditorState& state) {
-    const std::string& workspace = app.workspace_path;
-    if (workspace.empty()) return;
-    if (state.tabs_restored_for != workspace) {
-        state.tabs_restored_for = workspace;
-        const auto found = app.prefs.code_tabs.find(workspace);
-        if (found == app.prefs.code_tabs.end()) return;
-        const CenterView view = app.prefs.center_view;
-        const std::vector<std::string> paths = found->second;
-        for (const std::string& path : paths) {
-            std::error_code ec;
-            if (fs::is_regular_file(path_from_utf8(path), ec)) open_file_in_editor(app, state, path_from_utf8(path));
-        }
-        if (!state.tabs.empty()) state.current_tab = 0;
-        app.prefs.center_view = view;
-        return;
-    }
-    std::vector<std::string> paths;
-    paths.reserve(state.tabs.size());
-    for (const EditorTab& tab : state.tabs) paths.push_back(utf8_of_path(tab.path));
-    const auto found = app.prefs.code_tabs.find(workspace);
-    if (paths.empty()) {
-        if (found != app.prefs.code_tabs.end()) app.prefs.code_tabs.erase(found);
-    } else if (found == app.prefs.code_tabs.end() || found->second != paths) {
-        app.prefs.code_tabs[workspace] = std::move(paths);
-    }
 }
 
 std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, const fs::path& path,

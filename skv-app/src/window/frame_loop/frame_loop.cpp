@@ -206,7 +206,6 @@ void draw_window(App& app, const PanelRegistry& panels, PanelIntents& intents, W
         if (auto* dialog = panels.find<WorkspaceDialogPanel>()) dialog->open(app, WorkspaceDialogMode::OpenFolder);
     }
     layout_main_window(app, panels, intents);
-    if (app.prefs.setup_complete) remember_editor_tabs(app, panels.window().editor);
     if (app.prefs.setup_complete) show_frame_windows(app, panels, intents, shell);
     if (app.saved_variables.close_write_error) show_close_write_error(app);
 }

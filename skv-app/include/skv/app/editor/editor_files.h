@@ -36,11 +36,6 @@ std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, co
 // one hot reload. Answers whether it was written.
 bool save_current_tab(App& app, EditorState& state);
 
-// Keeps the settings' list of the files open in the code view for the
-// workspace shown; the first call for a workspace opens the files the list
-// held for it (those still readable), leaving the view as it was.
-void remember_editor_tabs(App& app, EditorState& state);
-
 // Closes the tab, or asks the unsaved-changes question first.
 void request_close_tab(EditorState& state, std::size_t index);
 // Closes the tab without asking.

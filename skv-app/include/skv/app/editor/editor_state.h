@@ -53,9 +53,6 @@ struct EditorState {
     // `window_close_confirmed`.
     bool window_close_asked = false;
     bool window_close_confirmed = false;
-    // The workspace whose remembered tabs were opened; they open once per
-    // workspace shown.
-    std::optional<std::string> tabs_restored_for;
 };
 
 // Whether any tab holds unsaved edits, and how many do.

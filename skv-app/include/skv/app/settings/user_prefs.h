@@ -68,9 +68,6 @@ struct UserPrefs {
     bool setup_complete = false;
     // Most recent first; the application keeps at most kMaxRecentWorkspaces.
     std::vector<std::string> recent_workspaces;
-    // Workspace path -> the files open in the code view there, in tab order,
-    // so that a restart opens them again.
-    std::map<std::string, std::vector<std::string>> code_tabs;
     std::optional<std::string> character;
     bool check_for_updates = true;
     UpdateChannel update_channel = UpdateChannel::Stable;

@@ -57,7 +57,6 @@ struct JsonFields<UserPrefs> {
                           json_defaulted("split_stacked", &U::split_stacked),
                           json_defaulted("setup_complete", &U::setup_complete).missing(true),
                           json_defaulted("recent_workspaces", &U::recent_workspaces),
-                          json_defaulted("code_tabs", &U::code_tabs),
                           json_defaulted("character", &U::character),
                           json_defaulted("check_for_updates", &U::check_for_updates),
                           json_defaulted("update_channel", &U::update_channel),
