@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -202,6 +203,26 @@ std::string skipped_folder_notice(const SkippedAddonFolder& skipped, GameType ga
     return fmt::format("Skipped the folder '{}': the client reads only {} or {} from it, and it holds {}.",
                        unicode::utf8_lossy(skipped.folder.string()), fmt::join(readable, ", "), last,
                        fmt::join(skipped.toc_files, ", "));
+}
+
+std::vector<std::string> addon_copy_notices(const AddonRegistry& registry) {
+    std::vector<std::string> notices;
+    for (const SkippedAddonFolder& skipped : registry.skipped_folders) {
+        for (const std::string& toc : skipped.toc_files) {
+            const std::string_view stem = std::string_view(toc).substr(0, toc.size() - 4);
+            const std::string_view name = strip_flavour_suffix(stem, registry.game);
+            // The client finds folders without regard to letter case.
+            const auto loaded = std::find_if(registry.addons.begin(), registry.addons.end(), [&](const auto& item) {
+                return item.second.origin < AddonOrigin::Installed && ascii::equals_ignoring_case(item.first, name);
+            });
+            if (loaded == registry.addons.end()) continue;
+            notices.push_back(fmt::format("'{}' holds another copy of {}: SKV loads the one in '{}'.",
+                                          unicode::utf8_lossy(skipped.folder.string()), loaded->first,
+                                          unicode::utf8_lossy(loaded->second.folder.string())));
+            break;
+        }
+    }
+    return notices;
 }
 
 std::size_t count_enabled_addons(const AddonRegistry& registry) {

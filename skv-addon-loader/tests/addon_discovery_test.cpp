@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "temp_folder.h"
 
 namespace skv {
@@ -117,6 +119,25 @@ TEST_F(ScanFixture, FolderWithOnlyAnotherFlavoursTocIsSkippedAndNamed) {
               "Skipped the folder '" + (client() / "X").string() +
                   "': the client reads only X_Standard.toc, X_Mainline.toc or X.toc from it, and it holds "
                   "X_TBC.toc, X_Vanilla.toc.");
+}
+
+// A skipped folder holding a .toc of an addon loaded from another folder is
+// named as a copy of it, with the folder loaded; letter case and flavour
+// suffixes aside, as the client finds them.
+TEST_F(ScanFixture, NamesTheCopiesOfALoadedAddon) {
+    add("Work/Mine/Mine.toc");
+    add("Work/Mine-main/Mine.toc");
+    add("Work/Mine backup/mine_Mainline.toc");
+    add("Work/Stray/Other.toc");
+    auto registry = scan_installed_addons(client(), workspace(), GameType::Mainline);
+    ASSERT_TRUE(registry.has_value());
+    const std::string loaded = "SKV loads the one in '" + (workspace() / "Mine").string() + "'.";
+    std::vector<std::string> notices = addon_copy_notices(*registry);
+    std::sort(notices.begin(), notices.end());
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           "'" + (workspace() / "Mine backup").string() + "' holds another copy of Mine: " + loaded,
+                           "'" + (workspace() / "Mine-main").string() + "' holds another copy of Mine: " + loaded,
+                       }));
 }
 
 TEST_F(ScanFixture, MissingFoldersArePassedOver) {

@@ -92,6 +92,21 @@ TEST_F(ConsoleQueries, AnswersChatLines) {
     EXPECT_EQ(chat.chat_notice, "[Say] [Player]: ");
 }
 
+// `=` shows every value an expression list or a call gives, not the first.
+TEST_F(ConsoleQueries, EchoesEveryValueOfAnExpressionList) {
+    ASSERT_EQ(run_lua(world, "function TRIPLE() return 1, nil, 'c' end function NONE() end"), "nil");
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {"=1, 2, 3", "=1, 2, 3 => 1, 2, 3"},
+        {"=TRIPLE()", "=TRIPLE() => 1, nil, \"c\""},
+        {"=NONE()", "=NONE() => nil"},
+        {"=1", "=1 => 1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(submit_chat_line(world, c.line, state).log_text, c.shown) << c.line;
+}
+
 TEST_F(ConsoleQueries, PreviewsGlobalsAndRunsKeyBindings) {
     ASSERT_EQ(run_lua(world, "FLAG = false function __SKV_PressKey(k) if k == 'A' then return 'JUMP' end "
                              "if k == 'B' then error('broken', 0) end end"),

@@ -105,6 +105,21 @@ TEST(AppMount, FirstStartReadsTheInstallAndCachesItTheNextReadsTheCache) {
     EXPECT_EQ(run_ci_tests(*second, std::nullopt, TestProgress{}).passed, 2u);
 }
 
+// Mount & rescan after the mounted client's cache was deleted reads the
+// install again and caches it again.
+TEST(AppMount, RescanAfterTheCacheWasDeletedCachesAgain) {
+    MountedFixture fx;
+    std::unique_ptr<App> app = fx.start();
+    const fs::path cache = fx.data / "game_cache" / "retail" / "mount.bin";
+    ASSERT_TRUE(fs::exists(cache));
+    rebuild_game_cache(*app, "retail");
+    ASSERT_FALSE(fs::exists(cache));
+    rescan_directories(*app);
+    EXPECT_TRUE(fs::exists(cache));
+    EXPECT_TRUE(app->install.cache_target.has_value());
+    EXPECT_EQ(app->install.mount_status, "Retail 11.0.0.60000 \u2022 CASC open");
+}
+
 TEST(AppMount, AMissingClientIsNamed) {
     MountedFixture fx;
     std::unique_ptr<App> app = fx.start(std::string("ptr"));

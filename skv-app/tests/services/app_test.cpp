@@ -13,6 +13,7 @@
 #include <regex>
 
 
+#include "platform/platform_texts.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
@@ -75,8 +76,8 @@ TEST(AppConstruction, HeadlessBuildsLoadsAndLogs) {
     App& app = *fx.app;
     EXPECT_EQ(app.install.mount_status, "No install mounted");
     // The default install folder is the launcher's; nothing is there.
-    EXPECT_TRUE(logged(app, "No WoW client found at 'C:\\Program Files (x86)\\World of Warcraft'; running without "
-                            "Retail addons, assets, or API documentation."))
+    EXPECT_TRUE(logged(app, "No WoW client found at '" + platform::default_game_install_path() +
+                                "'; running without Retail addons, assets, or API documentation."))
         << ::testing::PrintToString(log_texts(app));
     EXPECT_TRUE(logged(app, "Active Workspace addon 'Demo' 2.1."));
     EXPECT_TRUE(logged(app, "Loaded 1 enabled addon(s) -> PLAYER_LOGIN -> PLAYER_ENTERING_WORLD."));

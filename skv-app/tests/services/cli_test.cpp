@@ -441,6 +441,23 @@ TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAd
     }
 }
 
+// A workspace folder with a second copy of its addon beside it (a download
+// unpacked into a folder of another name) says which copy the run is of.
+TEST(HeadlessRuns, NamesTheCopyOfTheAddonItRuns) {
+    TempDir dir;
+    write_file(dir / "ws" / "Demo" / "Demo.toc", "## Interface: 110200\nCore.lua\n");
+    write_file(dir / "ws" / "Demo" / "Core.lua", "");
+    write_file(dir / "ws" / "Demo-main" / "Demo.toc", "## Interface: 110200\nCore.lua\n");
+    write_file(dir / "ws" / "Demo-main" / "Core.lua", "");
+    const std::string ws = fs::canonical(dir / "ws").string();
+    const std::string notice = "Workspace: '" + ws + "/Demo-main' holds another copy of Demo: SKV loads the one in '" +
+                               ws + "/Demo'.\n";
+    for (const char* mode : {"--headless-check", "--run-tests"}) {
+        const auto outcome = run_skv({mode, "--workspace", "ws"}, dir / "data", dir.path());
+        EXPECT_NE(outcome.out.find("Client: No install mounted\n" + notice), std::string::npos) << mode << outcome.out;
+    }
+}
+
 // The example workspace of the repository runs its tests as the README says.
 TEST(HeadlessRuns, TheExampleWorkspacePassesItsTests) {
     const fs::path example = skv::testing::source_dir() / "examples" / "HelloSkarvel";

@@ -2,6 +2,7 @@
 // order, its summary's beginning and end, redaction of paths and stored API
 // keys, and the dev log as the report scopes it.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,6 +192,33 @@ TEST(ProblemReport, SummaryKeepsNamesWhenAskedAndSaysSo) {
     EXPECT_NE(kept.bytes.find("- Graphics: not known (a CLI run)\n"), std::string::npos);
     EXPECT_EQ(kept.bytes.find("- Window: "), std::string::npos);
     EXPECT_TRUE(kept.bytes.ends_with("\nNot redacted: the user chose to keep names and paths.\n")) << kept.bytes;
+}
+
+// The summary counts errors as the Errors tab lists them (distinct, with
+// their occurrences) and warnings as the command line tells them apart: an
+// error raised at every frame with a varying traceback, and a UI warning
+// given again at a reload, count once.
+TEST(ProblemReport, SummaryCountsDistinctErrorsAndWarnings) {
+    test::TempDir dir;
+    std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
+    clear_dev_log(app->dev_log);
+    using Category = DevLogCategory;
+    for (int i = 0; i < 50; ++i) {
+        push_dev_log(app->dev_log, kLuaErrorLine, fmt::format("Core.lua:1: boom\nstack traceback:\n\t[C]: {}", i));
+    }
+    for (int i = 0; i < 3; ++i) push_dev_log(app->dev_log, kLuaErrorLine, "[Blizzard UI] Blizzard_X.lua:2: theirs");
+    for (int reload = 0; reload < 2; ++reload) {
+        push_dev_log(app->dev_log, Category{Category::UiDefinitionWarning{"Foo/UI.xml:4"}}, "unknown attribute");
+        push_dev_log(app->dev_log, Category{Category::UiDefinitionWarning{"Blizzard_Y/Y.xml:9"}}, "unknown attribute");
+        forget_dev_log_merges(app->dev_log);
+        push_dev_log(app->dev_log, Category{Category::UnimplementedApiWarning{"GetFoo", "Foo/Core.lua:3", "nil"}},
+                     "GetFoo is not implemented");
+    }
+    const ReportFile summary = write_report_summary(*app, ReportOptions{}, "R-00000001", {}, {});
+    EXPECT_NE(summary.bytes.find("## Counts\n\n- Errors: 1 (50 occurrences)\n- Warnings: 2\n"
+                                 "- Blizzard UI errors: 1 (3 occurrences)\n- Blizzard UI warnings: 1\n"),
+              std::string::npos)
+        << summary.bytes;
 }
 
 TEST(ProblemReport, PreviewCutsLongFilesAfter10000Characters) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/platform_texts.h"
 #include "skv/app/settings/user_prefs_json.h"
 #include "temp_folder.h"
 
@@ -33,7 +34,7 @@ TEST(UserPrefs, EmptyFormsGiveDefaultsWithSetupComplete) {
 TEST(UserPrefs, DefaultsMatchTheTable) {
     const UserPrefs d = default_user_prefs();
     EXPECT_EQ(d.ui_zoom_factor, 1.2f);
-    EXPECT_EQ(d.retail_install_path, "C:\\Program Files (x86)\\World of Warcraft");
+    EXPECT_EQ(d.retail_install_path, platform::default_game_install_path());
     EXPECT_EQ(d.client_target, "retail");
     EXPECT_EQ(d.display, (DisplaySettings{1920, 1080, 768.0f / 1080.0f}));
     EXPECT_EQ(d.profiler_sort, (ProfilerSort{ProfilerColumn::Total, true}));

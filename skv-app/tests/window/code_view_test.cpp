@@ -425,6 +425,35 @@ TEST(CodeView, CloseQuestionsKeepTabsWhoseSaveFailed) {
     EXPECT_TRUE(window.editor.window_close_confirmed);
 }
 
+// The window's close question names the unsaved files: the one by name,
+// several by count with each listed; saved tabs are not among them.
+TEST(CodeView, WindowCloseQuestionNamesTheUnsavedFiles) {
+    const auto tab = [](std::string title, bool unsaved) {
+        EditorTab made;
+        made.title = std::move(title);
+        made.text = unsaved ? "edited" : "";
+        return made;
+    };
+    struct Case {
+        std::vector<EditorTab> tabs;
+        std::string subject;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {{tab("Foo/Core.lua", true), tab("Foo/Saved.lua", false)}, "Foo/Core.lua", {}},
+        {{tab("Foo/Core.lua", true), tab("Foo/Saved.lua", false), tab("Foo/UI.xml", true)},
+         "2 files",
+         {"Foo/Core.lua", "Foo/UI.xml"}},
+    };
+    for (const Case& c : cases) {
+        EditorState editor;
+        editor.tabs = c.tabs;
+        const WindowCloseQuestionText question = window_close_question_text(editor);
+        EXPECT_EQ(question.subject, c.subject);
+        EXPECT_EQ(question.listed, c.listed) << c.subject;
+    }
+}
+
 // Whether the last frame drew anything in the colour.
 bool drew_colour(Rgba colour) {
     const ImDrawData* data = ImGui::GetDrawData();

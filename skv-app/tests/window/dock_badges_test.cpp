@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dock/dock_glyphs.h"
 #include "dock/dock_rules.h"
@@ -114,6 +117,33 @@ protected:
         return centre;
     }
 
+    // The centres of the console strip's Export tool and search field, laid
+    // out from the strip's right edge as the strip lays them out: the hide
+    // and clear tools, a divider, Export, a gap, then the search field.
+    std::pair<ImVec2, ImVec2> console_export_and_search() {
+        const ImGuiWindow* dock = HeadlessGui::drawn_window(kBottomDockPanel);
+        EXPECT_NE(dock, nullptr);
+        if (dock == nullptr) return {};
+        const float right = dock->ContentRegionRect.Max.x;
+        const float top = dock->DC.CursorStartPos.y;
+        HeadlessGui::begin_frame();
+        const auto width = [](std::string_view icon) {
+            const ButtonStyle look = dock::icon_tool_style();
+            return styled_button_width(shell::text_size(look.icon_font, icon).x, look.padding, 0);
+        };
+        float x = right - 8;
+        x -= width(dock::glyph(0xE136)) + 4;
+        x -= width(dock::glyph(0xE3DE)) + 4;
+        x -= 1 + 4;
+        const float export_width = width(dock::glyph(0xE20C));
+        const ImVec2 export_tool(x - export_width / 2, top + 17);
+        x -= export_width + 4 + 4;
+        const ImVec2 search(x - 75, top + 17);
+        panels_->layout();
+        HeadlessGui::end_frame();
+        return {export_tool, search};
+    }
+
     test::TempDir dir_;
     HeadlessGui gui_{{1280.0f, 1000.0f}};
     std::unique_ptr<App> app_;
@@ -178,6 +208,64 @@ TEST_F(DockBadges, CommsBadgeCountsTheRowsItsFilterLists) {
         ASSERT_NE(list, nullptr) << c.filter;
         EXPECT_EQ(empty, nullptr) << c.filter;
         EXPECT_FLOAT_EQ(items_height(*list), static_cast<float>(c.rows) * dock::kListRowHeight) << c.filter;
+    }
+}
+
+}  // namespace
+}  // namespace skv
+
+namespace skv {
+namespace {
+
+// The Console badge counts the rows the list shows under its filter, the
+// Blizzard switch and the search, and Export writes those rows alone.
+TEST_F(DockBadges, ConsoleBadgeAndExportHoldTheRowsTheConsoleShows) {
+    using Category = DevLogCategory;
+    // The export's own line joins the log: each case starts from these.
+    const auto fill_log = [this] {
+        clear_dev_log(app_->dev_log);
+        push_dev_log(app_->dev_log, kEngineLine, "engine hello");
+        push_dev_log(app_->dev_log, Category{Category::UnimplementedApiWarning{"GetFoo", "Loud/Core.lua:3", "nil"}},
+                     "GetFoo is not implemented");
+        push_dev_log(app_->dev_log,
+                     Category{Category::UnimplementedApiWarning{"GetBar", "Blizzard_Thing/a.lua:1", "nil"}},
+                     "GetBar is not implemented");
+        push_dev_log(app_->dev_log, Category{Category::UiDefinitionWarning{"Loud/UI.xml:4"}}, "unknown attribute");
+    };
+    app_->prefs.active_bottom_tab = BottomTab::DevLogConsole;
+    struct Case {
+        DevLogFilterMode mode;
+        bool blizzard;
+        const char* search;
+        int rows;
+    };
+    const Case cases[] = {
+        {DevLogFilterMode::All, true, "", 4},
+        {DevLogFilterMode::All, false, "", 3},
+        {DevLogFilterMode::WarningsOnly, false, "", 2},
+        {DevLogFilterMode::WarningsOnly, true, "", 3},
+        {DevLogFilterMode::WarningsOnly, true, "getfoo", 1},
+    };
+    const std::filesystem::path exported = dir_ / "data" / "exports" / "dev_log.txt";
+    for (const Case& c : cases) {
+        fill_log();
+        app_->prefs.dev_log_filter_mode = c.mode;
+        app_->prefs.show_blizzard_log = c.blizzard;
+        draw();
+        const auto [export_tool, search] = console_export_and_search();
+        if (*c.search != 0) {
+            click(search);
+            ImGui::GetIO().AddInputCharactersUTF8(c.search);
+            draw();
+        }
+        const ImGuiWindow* list = drawn_child("##skv_console_list");
+        ASSERT_NE(list, nullptr) << c.search;
+        EXPECT_FLOAT_EQ(items_height(*list), static_cast<float>(c.rows) * dock::kListRowHeight) << c.rows;
+        EXPECT_EQ(badge(BottomTab::DevLogConsole), std::to_string(c.rows)) << c.rows << c.search;
+
+        click(export_tool);
+        const std::string text = test::read_file(exported);
+        EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1, c.rows) << text;
     }
 }
 

@@ -216,7 +216,7 @@ TEST(DevLogExport, WritesThroughATemporaryFileOrReportsTheFailure) {
     testing::TempFolder dir;
     DevLog log;
     push_dev_log_entry(log, line(kEngineLine, "hello"));
-    const DevLogExport written = export_dev_log_file(log, dir.path());
+    const DevLogExport written = export_dev_log_file(log, {0}, dir.path());
     EXPECT_EQ(written.error, std::nullopt);
     EXPECT_EQ(testing::read_file(written.path), export_dev_log_text(log));
     EXPECT_FALSE(std::filesystem::exists(written.path.string() + ".tmp"));
@@ -227,7 +227,7 @@ TEST(DevLogExport, WritesThroughATemporaryFileOrReportsTheFailure) {
     // A file where the exports folder should be.
     const auto blocked = dir.path() / "blocked";
     dir.write("blocked/exports", "not a folder");
-    const DevLogExport failed = export_dev_log_file(log, blocked);
+    const DevLogExport failed = export_dev_log_file(log, {0}, blocked);
     ASSERT_TRUE(failed.error.has_value());
     EXPECT_EQ(failed.text, export_dev_log_text(log));
     EXPECT_TRUE(failed.log_line().starts_with("Copied Running Dev Log to clipboard; writing " +

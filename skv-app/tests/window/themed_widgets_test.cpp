@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <stb_image.h>
 
@@ -209,6 +210,61 @@ TEST_F(WidgetTest, SectionHeadingReportsItsIconButton) {
     click(draw, ImVec2(row_right - 20, ImGui::GetStyle().WindowPadding.y + 18));
     EXPECT_TRUE(clicked);
     EXPECT_EQ(label.rect.height(), 11.5f);
+}
+
+// A wrapped label inside a tooltip wraps where the tooltip's owner said,
+// not at the edge of a window that sizes itself to its text.
+TEST_F(WidgetTest, WrappedLabelInATooltipKeepsTheWrapItsOwnerSet) {
+    const std::string text(200, 'x');
+    auto draw = [&] {
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 300);
+        themed_label({FontFamily::Monospace, 11}, palette::kText, text, true);
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    };
+    for (int i = 0; i < 3; ++i) frame(draw, ImVec2(50, 50));
+    const ImGuiWindow* tooltip = nullptr;
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (window->Active && (window->Flags & ImGuiWindowFlags_Tooltip) != 0) tooltip = window;
+    }
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_GT(tooltip->Size.x, 250.0f);
+    EXPECT_LT(tooltip->Size.y, 200.0f);
+}
+
+// A click on a number field opens it for typing, as a text field would; a
+// drag still drags.
+TEST_F(WidgetTest, NumberFieldTakesTypingAfterOneClick) {
+    constexpr int kEnter = 257;
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = kEnter;
+    float value = 10.0f;
+    auto draw = [&] {
+        ImGui::SetNextItemWidth(200);
+        drag_or_type_scalar("##width", ImGuiDataType_Float, &value, 1.0f, nullptr, nullptr, "W %g");
+    };
+    const ImVec2 field(60, 18);
+    click(draw, field);
+    frame(draw, field);
+    io.AddInputCharactersUTF8("42");
+    frame(draw, field);
+    io.KeysDown[kEnter] = true;
+    frame(draw, field);
+    io.KeysDown[kEnter] = false;
+    frame(draw, field);
+    EXPECT_EQ(value, 42.0f);
+
+    // Half a second on, so that the next press is no double-click.
+    for (int i = 0; i < 30; ++i) frame(draw, field);
+    frame(draw, field, true);
+    frame(draw, ImVec2(field.x + 30, field.y), true);
+    frame(draw, ImVec2(field.x + 30, field.y), false);
+    frame(draw, ImVec2(field.x + 30, field.y));
+    io.AddInputCharactersUTF8("7");
+    frame(draw, ImVec2(field.x + 30, field.y));
+    EXPECT_GT(value, 42.0f) << "the drag moved it";
+    EXPECT_NE(value, 7.0f) << "a drag doesn't open the field for typing";
 }
 
 TEST_F(WidgetTest, DotGridPaintsInsideRectAndClip) {

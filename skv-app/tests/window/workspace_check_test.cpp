@@ -76,6 +76,17 @@ TEST(WorkspaceCheck, CountsLuaFilesDownToSixFolderLevels) {
     EXPECT_EQ(count_lua_files(dir.path()), 7u);
 }
 
+// The addon's own tests are no part of the addon the client loads.
+TEST(WorkspaceCheck, LeavesTheTestsFolderOutOfTheLuaFiles) {
+    TempDir dir;
+    write_file(dir / "Core.lua", "");
+    write_file(dir / "Libs" / "Lib.lua", "");
+    write_file(dir / "skv_tests" / "core_test.lua", "");
+    write_file(dir / "skv_tests" / "more" / "helpers.lua", "");
+    write_file(dir / "Libs" / "skv_tests" / "theirs.lua", "");
+    EXPECT_EQ(count_lua_files(dir.path()), 3u);
+}
+
 TEST(WorkspaceCheck, AFolderLinkedIntoTheClientsAddOnsIsItsLiveFolder) {
     TempDir dir;
     const fs::path addons = dir / "Game" / "_retail_" / "Interface" / "AddOns";

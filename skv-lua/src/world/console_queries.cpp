@@ -38,6 +38,13 @@ constexpr const char* kFormatWrapper =
     "local shown = {} for i = 2, table.maxn(results) do shown[#shown + 1] = __SKV_FormatValue(results[i]) end "
     "return true, shown";
 
+// An expression list shows every value it gives, comma-separated, as the
+// console's `=` echoes a call that returns several; none shows as nil.
+constexpr const char* kFormatValuesHead =
+    "local function show(...) local n = select('#', ...) if n == 0 then return 'nil' end local shown = {} "
+    "for i = 1, n do shown[i] = __SKV_FormatValue((select(i, ...))) end return table.concat(shown, ', ') end "
+    "return show(";
+
 constexpr const char* kValueAt =
     "local name, path = ... local v = rawget(_G, name) for i = 1, #path do if type(v) ~= 'table' then return "
     "'not_table', i, type(v) end v = rawget(v, path[i]) end if v == nil then return 'missing' end local n if type(v) "
@@ -245,7 +252,7 @@ ChatLineOutcome submit_chat_line(World& world, const std::string& typed, const E
 
     if (line.starts_with("=")) {
         std::string expression(unicode::trim(std::string_view(line).substr(1)));
-        auto ran = run_text_chunk(world, "return __SKV_FormatValue(" + expression + "\n)", kConsoleChunk, 0, 1);
+        auto ran = run_text_chunk(world, kFormatValuesHead + expression + "\n)", kConsoleChunk, 0, 1);
         if (!ran) {
             return {"Lua 5.1 Error evaluating '=" + expression + "': " + ran.error(),
                     DevLogCategory{DevLogCategory::LuaError{}}, std::nullopt};

@@ -81,6 +81,12 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
 // The dev-log line that tells why a skipped folder is no addon.
 std::string skipped_folder_notice(const SkippedAddonFolder& skipped, GameType game);
 
+// For each skipped folder of the workspace that holds a .toc of an addon
+// the scan took from another folder (a second copy, as a download or a
+// backup beside the addon leaves): a line naming both folders and the one
+// loaded.
+std::vector<std::string> addon_copy_notices(const AddonRegistry& registry);
+
 // Enabled entries that are not Blizzard's.
 std::size_t count_enabled_addons(const AddonRegistry& registry);
 

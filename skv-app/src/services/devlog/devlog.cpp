@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
+
 #include "skv/app/devlog/crash_state.h"
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
@@ -19,9 +21,8 @@ std::string api_merge_key(const DevLogCategory::UnimplementedApiWarning& api) {
 
 // What tells a warning apart from the others, as the command line tells
 // them: a stub by its API and caller, a UI warning by its place and text.
-// Nothing for other lines and Blizzard's.
-std::optional<std::string> addon_warning_key(const DevLogEntry& entry) {
-    if (is_blizzard_row(entry)) return std::nullopt;
+// Nothing for other lines.
+std::optional<std::string> dev_log_warning_key(const DevLogEntry& entry) {
     if (const auto* api = std::get_if<DevLogCategory::UnimplementedApiWarning>(&entry.category.value)) {
         return "A" + api_merge_key(*api);
     }
@@ -29,6 +30,12 @@ std::optional<std::string> addon_warning_key(const DevLogEntry& entry) {
         return fmt::format("U{}:{}{}", ui->source_location.size(), ui->source_location, entry.text);
     }
     return std::nullopt;
+}
+
+// The key of an addon's warning; nothing for Blizzard's.
+std::optional<std::string> addon_warning_key(const DevLogEntry& entry) {
+    if (is_blizzard_row(entry)) return std::nullopt;
+    return dev_log_warning_key(entry);
 }
 
 // Counts one more repeat on the row at `position`.
@@ -120,12 +127,19 @@ void forget_dev_log_merges(DevLog& log) {
 }
 
 std::string export_dev_log_text(const DevLog& log) {
+    std::vector<std::size_t> every(log.entries.size());
+    for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
+    return export_dev_log_text(log, every);
+}
+
+std::string export_dev_log_text(const DevLog& log, const std::vector<std::size_t>& positions) {
     std::vector<std::string> lines;
     if (log.dropped > 0) {
         lines.push_back(
             fmt::format("({} older rows were dropped; the log keeps the last {})", log.dropped, kDevLogCap));
     }
-    for (std::size_t i = 0; i < log.entries.size(); ++i) {
+    for (const std::size_t i : positions) {
+        if (i >= log.entries.size()) continue;
         const DevLogEntry& entry = log.entries[i];
         const DevLogRepeat& repeat = log.repeats[i];
         if (repeat.count == 0) {
@@ -139,6 +153,15 @@ std::string export_dev_log_text(const DevLog& log) {
 }
 
 std::uint64_t dev_log_addon_warnings(const DevLog& log) { return log.addon_warnings.size(); }
+
+std::uint64_t dev_log_blizzard_warnings(const DevLog& log) {
+    std::unordered_set<std::string> keys;
+    for (const DevLogEntry& entry : log.entries) {
+        if (!is_blizzard_row(entry)) continue;
+        if (std::optional<std::string> key = dev_log_warning_key(entry)) keys.insert(std::move(*key));
+    }
+    return keys.size();
+}
 
 bool is_blizzard_row(const DevLogEntry& entry) {
     const auto& value = entry.category.value;

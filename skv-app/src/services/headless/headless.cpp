@@ -45,6 +45,13 @@ std::optional<std::string> missing_workspace_addon(const App& app) {
     return fmt::format("The workspace '{}' holds no addon SKV can read: {}", app.workspace_path, why);
 }
 
+// A workspace folder that holds more than one copy of an addon loads one:
+// the run says which, since its results are that copy's.
+void print_addon_copies(std::FILE* out, const App& app) {
+    if (!app.load) return;
+    for (const std::string& notice : addon_copy_notices(app.load->registry)) print_line(out, "Workspace: " + notice);
+}
+
 }  // namespace
 
 Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options,
@@ -83,6 +90,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless, err));
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
     print_line(out, "Client: " + app->install.mount_status);
+    print_addon_copies(out, *app);
     const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
     SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
 
@@ -135,6 +143,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
                                                   std::FILE* out, std::FILE* err) {
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless_options(options), err));
     print_line(out, "Client: " + app->install.mount_status);
+    print_addon_copies(out, *app);
     auto laid_out = layout_all_frames(app->frames);
     if (!laid_out) return unexpected(laid_out.error().text());
     request_reload(*app, "Headless Verification Check");

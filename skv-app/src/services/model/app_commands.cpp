@@ -223,6 +223,7 @@ void log_skipped_addon_folders(App& app) {
     for (const SkippedAddonFolder& skipped : registry.skipped_folders) {
         push_dev_log(app, kWorkspaceLine, skipped_folder_notice(skipped, registry.game));
     }
+    for (std::string& notice : addon_copy_notices(registry)) push_dev_log(app, kWorkspaceLine, std::move(notice));
 }
 
 void rescan_directories(App& app) {
@@ -230,8 +231,10 @@ void rescan_directories(App& app) {
         app.chosen_install_path = display_path(install_root_of(fs::path(app.chosen_install_path)));
     }
     refuse_live_addons_workspace(app);
-    const bool remount = !app.install.storage || app.chosen_install_path != app.install_path ||
-                         app.client_target != app.mounted_target;
+    // A mount whose cache was deleted mounts again, which makes the cache
+    // again.
+    const bool remount = !app.install.storage || !app.install.cache_target ||
+                         app.chosen_install_path != app.install_path || app.client_target != app.mounted_target;
     bool background_mount = false;
     if (remount) {
         if (app.run_mode.windowed) {

@@ -153,24 +153,24 @@ std::string companion_section(const CompanionImportStatus& status) {
     return text;
 }
 
+// The counts the window shows: the Errors tab's distinct errors with their
+// occurrences, and the warnings told apart as the command line tells them,
+// so that an error raised at every frame or a reload that warns again does
+// not swell them.
 struct LogCounts {
-    std::uint64_t errors = 0, warnings = 0, blizzard_errors = 0, blizzard_warnings = 0;
+    std::uint64_t errors = 0, error_occurrences = 0, blizzard_errors = 0, blizzard_error_occurrences = 0;
+    std::uint64_t warnings = 0, blizzard_warnings = 0;
 };
 
 LogCounts count_log_rows(const DevLog& log) {
     LogCounts counts;
-    for (std::size_t i = 0; i < log.entries.size(); ++i) {
-        const DevLogEntry& entry = log.entries[i];
-        const std::uint64_t occurrences = (i < log.repeats.size() ? log.repeats[i].count : 0) + 1;
-        const DevLogCategory::Kind kind = entry.category.kind();
-        const bool blizzard = is_blizzard_row(entry);
-        if (kind == DevLogCategory::Kind::LuaError) {
-            (blizzard ? counts.blizzard_errors : counts.errors) += occurrences;
-        } else if (kind == DevLogCategory::Kind::UnimplementedApiWarning ||
-                   kind == DevLogCategory::Kind::UiDefinitionWarning) {
-            (blizzard ? counts.blizzard_warnings : counts.warnings) += occurrences;
-        }
+    for (const ErrorRow& error : log.errors.rows) {
+        const bool blizzard = is_blizzard_error(error);
+        ++(blizzard ? counts.blizzard_errors : counts.errors);
+        (blizzard ? counts.blizzard_error_occurrences : counts.error_occurrences) += error.occurrences;
     }
+    counts.warnings = dev_log_addon_warnings(log);
+    counts.blizzard_warnings = dev_log_blizzard_warnings(log);
     return counts;
 }
 
@@ -413,9 +413,10 @@ ReportFile write_report_summary(const App& app, const ReportOptions& options, st
 
     const LogCounts counts = count_log_rows(app.dev_log);
     text += "\n## Counts\n\n";
-    text += fmt::format("- Errors: {}\n- Warnings: {}\n", counts.errors, counts.warnings);
-    text += fmt::format("- Blizzard UI errors: {}\n- Blizzard UI warnings: {}\n", counts.blizzard_errors,
-                        counts.blizzard_warnings);
+    text += fmt::format("- Errors: {} ({} occurrences)\n- Warnings: {}\n", counts.errors, counts.error_occurrences,
+                        counts.warnings);
+    text += fmt::format("- Blizzard UI errors: {} ({} occurrences)\n- Blizzard UI warnings: {}\n",
+                        counts.blizzard_errors, counts.blizzard_error_occurrences, counts.blizzard_warnings);
     text += fmt::format("- Dev log rows: {} ({} older ones dropped)\n", app.dev_log.entries.size(), app.dev_log.dropped);
 
     text += "\n## In this report\n\n- report.md: this summary\n";

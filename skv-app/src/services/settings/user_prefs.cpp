@@ -8,9 +8,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/platform_texts.h"
 #include "skv/app/settings/user_prefs_json.h"
 
 namespace skv {
+
+std::string default_retail_install_path() { return platform::default_game_install_path(); }
 
 UserPrefs default_user_prefs() { return UserPrefs{}; }
 

@@ -133,7 +133,8 @@ std::string agent_display_name(const App& app) {
 bool drag_float(const char* id, float& value, float speed, float min, float max, const char* format) {
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x / 3.0f - 4.0f);
     const ImGuiSliderFlags flags = min < max ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None;
-    return ImGui::DragFloat(id, &value, speed, min, max, format, flags);
+    return drag_or_type_scalar(id, ImGuiDataType_Float, &value, speed, min < max ? &min : nullptr,
+                               min < max ? &max : nullptr, format, flags);
 }
 
 // The header's lines; true when the ask button was clicked.
@@ -184,8 +185,8 @@ bool edit_sections(const FrameRecord& record, InspectorEdit& edit) {
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
     const std::uint32_t level_min = 0;
     const std::uint32_t level_max = 4294967295u;
-    changed |= ImGui::DragScalar("##level", ImGuiDataType_U32, &edit.level, 1.0f, &level_min, &level_max, "Lvl %u",
-                                 ImGuiSliderFlags_AlwaysClamp);
+    changed |= drag_or_type_scalar("##level", ImGuiDataType_U32, &edit.level, 1.0f, &level_min, &level_max, "Lvl %u",
+                                   ImGuiSliderFlags_AlwaysClamp);
 
     section("Size");
     changed |= drag_float("##width", edit.width, 1.0f, 0.0f, 0.0f, "W %g");

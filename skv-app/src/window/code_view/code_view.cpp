@@ -868,6 +868,20 @@ void answer_window_close_question(App& app, EditorState& editor, UnsavedEditsCho
     editor.window_close_confirmed = true;
 }
 
+WindowCloseQuestionText window_close_question_text(const EditorState& editor) {
+    WindowCloseQuestionText question;
+    for (const EditorTab& tab : editor.tabs) {
+        if (tab_is_unsaved(tab)) question.listed.push_back(tab.title);
+    }
+    if (question.listed.size() == 1) {
+        question.subject = std::move(question.listed.front());
+        question.listed.clear();
+    } else {
+        question.subject = fmt::format("{} files", question.listed.size());
+    }
+    return question;
+}
+
 namespace {
 
 // The question before the window closes over unsaved tabs: Save writes them
@@ -880,12 +894,7 @@ public:
     void draw(PanelContext& context) override {
         const EditorState& state = context.window.editor;
         if (!state.window_close_asked) return;
-        std::size_t unsaved = 0;
-        std::string first_title;
-        for (const EditorTab& tab : state.tabs) {
-            if (!tab_is_unsaved(tab)) continue;
-            if (unsaved++ == 0) first_title = tab.title;
-        }
+        const WindowCloseQuestionText question = window_close_question_text(state);
         constexpr const char* kPopup = "##skv_unsaved_window_close";
         if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
         if (!ImGui::BeginPopupModal(kPopup, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
@@ -893,7 +902,7 @@ public:
             return;
         }
         std::optional<UnsavedEditsChoice> choice;
-        show_unsaved_edits_prompt(unsaved == 1 ? first_title : fmt::format("{} files", unsaved), choice);
+        show_unsaved_edits_prompt(question.subject, choice, question.listed);
         if (choice) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         if (!choice) return;

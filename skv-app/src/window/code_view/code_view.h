@@ -87,4 +87,12 @@ void answer_tab_close_question(App& app, EditorState& editor, const std::filesys
 // writes them all and lets the window close only when every write worked.
 void answer_window_close_question(App& app, EditorState& editor, UnsavedEditsChoice choice);
 
+// What the window's close question names: the one unsaved tab's title, or
+// "<n> files" with each unsaved tab's title listed under the question.
+struct WindowCloseQuestionText {
+    std::string subject;
+    std::vector<std::string> listed;
+};
+WindowCloseQuestionText window_close_question_text(const EditorState& editor);
+
 }  // namespace skv

@@ -8,6 +8,7 @@
 #include "theme/dock_paint.h"
 #include "dock/dock_views.h"
 #include "theme/shell_paint.h"
+#include "theme/styled_text.h"
 
 namespace skv::dock {
 
@@ -28,16 +29,40 @@ BadgeLook badge_look(BadgeStyle style) {
     }
 }
 
-bool dock_tab_button(const DockTab& tab, bool selected) {
-    const FontId icon_font{FontFamily::Proportional, 14};
-    const FontId title_font{FontFamily::PlexSansMedium, 12};
-    const FontId count_font{FontFamily::Monospace, 10};
-    const float icon_width = shell::text_size(icon_font, tab.icon).x;
-    const float text_width = icon_width + 5 + shell::text_size(title_font, tab.title).x;
+constexpr FontId kTabIconFont{FontFamily::Proportional, 14};
+constexpr FontId kTabTitleFont{FontFamily::PlexSansMedium, 12};
+constexpr FontId kTabCountFont{FontFamily::Monospace, 10};
+
+struct TabMeasures {
+    float icon_width = 0;
+    // The icon and, unless compact, the title.
+    float text_width = 0;
+    float badge_width = 0;
+    float width = 0;
+};
+
+TabMeasures measure_dock_tab(const DockTab& tab, bool compact) {
+    TabMeasures m;
+    m.icon_width = shell::text_size(kTabIconFont, tab.icon).x;
+    m.text_width = m.icon_width + (compact ? 0.0f : 5 + shell::text_size(kTabTitleFont, tab.title).x);
+    const bool badge = tab.badge != BadgeStyle::None;
+    m.badge_width = badge ? std::max(shell::text_size(kTabCountFont, fmt::format("{}", tab.count)).x + 10, 18.0f) : 0.0f;
+    m.width = m.text_width + (badge ? m.badge_width + 6 : 0.0f) + 22;
+    return m;
+}
+
+// A compact tab shows its icon and badge; its title is its hover text.
+bool dock_tab_button(const DockTab& tab, bool selected, bool compact) {
+    const FontId icon_font = kTabIconFont;
+    const FontId title_font = kTabTitleFont;
+    const FontId count_font = kTabCountFont;
+    const TabMeasures m = measure_dock_tab(tab, compact);
+    const float icon_width = m.icon_width;
+    const float text_width = m.text_width;
     const std::string count = fmt::format("{}", tab.count);
     const bool badge = tab.badge != BadgeStyle::None;
-    const float badge_width = badge ? std::max(shell::text_size(count_font, count).x + 10, 18.0f) : 0.0f;
-    const float width = text_width + (badge ? badge_width + 6 : 0.0f) + 22;
+    const float badge_width = m.badge_width;
+    const float width = m.width;
 
     const ImVec2 min = ImGui::GetCursorScreenPos();
     ImGui::PushID(tab.title.c_str());
@@ -45,12 +70,15 @@ bool dock_tab_button(const DockTab& tab, bool selected) {
     const bool hovered = ImGui::IsItemHovered();
     ImGui::PopID();
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    if (hovered && compact) ImGui::SetTooltip("%s", tab.title.c_str());
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const Rgba colour = selected ? palette::kText : hovered ? palette::kMutedText : palette::kFaintText;
     const float mid = min.y + kStripHeight / 2;
     shell::paint_text(painter, ImVec2(min.x + 11, mid - icon_font.size / 2), icon_font, colour, tab.icon);
-    shell::paint_text(painter, ImVec2(min.x + 11 + icon_width + 5, mid - title_font.size / 2), title_font, colour,
-                      tab.title);
+    if (!compact) {
+        shell::paint_text(painter, ImVec2(min.x + 11 + icon_width + 5, mid - title_font.size / 2), title_font, colour,
+                          tab.title);
+    }
     if (badge) {
         const BadgeLook look = badge_look(tab.badge);
         const float left = min.x + 11 + text_width + 6;
@@ -83,6 +111,8 @@ public:
         ImGui::GetWindowDrawList()->AddRectFilled(at, ImVec2(at.x + 1, at.y + 16), palette::kBorder.packed());
     }
     void space(float points) { x_ -= points; }
+    // The left edge of what was placed so far.
+    float left() const { return x_; }
 
 private:
     float x_;
@@ -107,6 +137,12 @@ bool tool(RightToLeft& layout, std::string_view icon, std::string_view label, co
 
 }  // namespace
 
+bool dock_tabs_compact(const std::vector<DockTab>& tabs, float room) {
+    float full = 0;
+    for (const DockTab& tab : tabs) full += measure_dock_tab(tab, false).width;
+    return full > room;
+}
+
 DockHeaderRequests dock_header(const DockHeaderInputs& in, std::string& search, int& comms_direction) {
     DockHeaderRequests requests;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -115,12 +151,8 @@ DockHeaderRequests dock_header(const DockHeaderInputs& in, std::string& search, 
     painter->AddLine(ImVec2(origin.x, origin.y + kStripHeight - 0.5f), ImVec2(origin.x + width, origin.y + kStripHeight - 0.5f),
                      palette::kBorder.packed());
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-    ImGui::SetCursorScreenPos(ImVec2(origin.x + 6, origin.y));
-    for (const DockTab& tab : in.tabs) {
-        if (dock_tab_button(tab, tab.tab == in.active)) requests.tab = tab.tab;
-        ImGui::SameLine(0, 0);
-    }
 
+    // The tools go first, from the right edge; the tabs take what is left.
     RightToLeft layout(origin.x + width - 8, origin.y);
     if (tool(layout, glyph(0xE136), "", icon_tool_style(), "Hide the dock")) requests.tool = DockTool::HideDock;
     switch (in.active) {
@@ -130,8 +162,9 @@ DockHeaderRequests dock_header(const DockHeaderInputs& in, std::string& search, 
                 requests.tool = DockTool::ClearConsole;
             }
             layout.divider();
-            if (tool(layout, glyph(0xE20C), "", icon_tool_style(),
-                     "Export the log to .skv_sandbox/exports/dev_log.txt and the clipboard")) {
+            const std::string export_tip =
+                fmt::format("Export the rows shown to {} and the clipboard", drawable_text(in.export_path));
+            if (tool(layout, glyph(0xE20C), "", icon_tool_style(), export_tip.c_str())) {
                 requests.tool = DockTool::ExportLog;
             }
             layout.space(4);
@@ -190,6 +223,12 @@ DockHeaderRequests dock_header(const DockHeaderInputs& in, std::string& search, 
             }
             break;
         case BottomTab::ConflictAuditor: break;
+    }
+    const bool compact = dock_tabs_compact(in.tabs, layout.left() - 8 - (origin.x + 6));
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + 6, origin.y));
+    for (const DockTab& tab : in.tabs) {
+        if (dock_tab_button(tab, tab.tab == in.active, compact)) requests.tab = tab.tab;
+        ImGui::SameLine(0, 0);
     }
     ImGui::PopStyleVar();
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kStripHeight));

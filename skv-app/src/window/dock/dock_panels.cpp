@@ -18,6 +18,7 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/update_host.h"
 #include "skv/lua/world/world.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world_operations.h"
 #include "skv/core/utf8_path.h"
 
@@ -72,8 +73,10 @@ public:
     ConsolePanel() : look_(dock_tab_look(BottomTab::DevLogConsole, "Console", glyphs_[0])) {}
 
     const PanelLook& look() const override { return look_; }
+    // The rows the list shows under the filter, the Blizzard switch and the
+    // search.
     std::optional<std::string> badge(const App& model) const override {
-        return std::to_string(model.dev_log.entries.size());
+        return std::to_string(shown_rows(model).size());
     }
     BadgeStyle badge_style(const App&) const override { return BadgeStyle::Neutral; }
 
@@ -101,8 +104,10 @@ public:
         if (tool == DockTool::ClearConsole) context.intents.command([](App& app) { clear_dev_log(app.dev_log); });
         if (tool == DockTool::ExportLog) {
             // The clipboard is the toolkit's, so the export runs here as the
-            // tool is clicked; only its line waits for the model.
-            const DevLogExport exported = export_dev_log_file(context.model.dev_log, context.model.data_dir);
+            // tool is clicked; only its line waits for the model. It holds
+            // what the list shows.
+            const DevLogExport exported =
+                export_dev_log_file(context.model.dev_log, shown_rows(context.model), context.model.data_dir);
             ImGui::SetClipboardText(exported.text.c_str());
             context.intents.log(kWorkspaceLine, exported.log_line());
         }
@@ -111,9 +116,37 @@ public:
     ConsoleState& state() { return state_; }
 
 private:
+    // The badge asks at every frame: the rows are picked again only when
+    // the log or what picks them changed.
+    struct ShownRows {
+        std::uint64_t revision = 0;
+        DevLogFilterMode mode = DevLogFilterMode::All;
+        bool show_blizzard_log = false;
+        std::string search_key;
+        std::vector<std::size_t> rows;
+        bool valid = false;
+    };
+
+    const std::vector<std::size_t>& shown_rows(const App& model) const {
+        const DevLog& log = model.dev_log;
+        std::string search_key = console_search_key(state_.search);
+        ShownRows& cached = shown_rows_;
+        if (!cached.valid || cached.revision != log.revision || cached.mode != model.prefs.dev_log_filter_mode ||
+            cached.show_blizzard_log != model.prefs.show_blizzard_log || cached.search_key != search_key) {
+            cached.rows = console_rows(log, model.prefs.dev_log_filter_mode, model.prefs.show_blizzard_log, search_key);
+            cached.revision = log.revision;
+            cached.mode = model.prefs.dev_log_filter_mode;
+            cached.show_blizzard_log = model.prefs.show_blizzard_log;
+            cached.search_key = std::move(search_key);
+            cached.valid = true;
+        }
+        return cached.rows;
+    }
+
     std::string glyphs_[1] = {glyph(0xEAE8)};
     PanelLook look_;
     ConsoleState state_;
+    mutable ShownRows shown_rows_;
 };
 
 class ErrorsPanel final : public DockTabPanel {
@@ -403,6 +436,7 @@ void show_bottom_dock(PanelContext& context, const PanelRegistry& panels) {
     header.filter = model.prefs.dev_log_filter_mode;
     header.show_blizzard_log = model.prefs.show_blizzard_log;
     header.blizzard_rows = dev_log_blizzard_rows(model.dev_log);
+    header.export_path = utf8_of_path(dev_log_export_path(model.data_dir));
     std::string no_search;
     int no_direction = 0;
     auto* console = panels.find<ConsolePanel>();

@@ -135,6 +135,8 @@ struct DockHeaderInputs {
     DevLogFilterMode filter = DevLogFilterMode::All;
     bool show_blizzard_log = false;
     std::size_t blizzard_rows = 0;
+    // Where the console's export is written, as the tool's hover text names it.
+    std::string export_path;
 };
 
 struct DockHeaderRequests {
@@ -143,6 +145,11 @@ struct DockHeaderRequests {
     bool toggle_blizzard = false;
     std::optional<DockTool> tool;
 };
+
+// Whether the tabs, given `room` points between the strip's left edge and
+// the active tab's tools, show their icons and badges alone: their titles
+// would run under the tools.
+bool dock_tabs_compact(const std::vector<DockTab>& tabs, float room);
 
 // The 34-point strip: the tab buttons, then the active tab's tools from the
 // right edge (the console's search box edits `search`, the Comms direction

@@ -20,8 +20,13 @@ constexpr FontId kIconFont{FontFamily::Proportional, 12};
 
 CardLook row_look(bool selected, ImVec2 margin, float rounding) {
     CardLook look;
-    look.fill = selected ? scaled(palette::kAccent, 10) : palette::kTransparent;
-    look.outline = selected ? scaled(palette::kAccent, 45) : palette::kBorder;
+    // The toolkit blends straight alpha: the accent keeps its colour and
+    // only its alpha drops, so the picked row stands out from the others.
+    const auto accent = [](std::uint8_t alpha) {
+        return Rgba{palette::kAccent.r, palette::kAccent.g, palette::kAccent.b, alpha};
+    };
+    look.fill = selected ? accent(38) : palette::kTransparent;
+    look.outline = selected ? accent(200) : palette::kBorder;
     look.rounding = rounding;
     look.margin_min = margin;
     look.margin_max = margin;

@@ -51,6 +51,10 @@ namespace {
 constexpr const char* kApplicationName = "Skarvel (SKV)";
 constexpr int kInitialWidth = 1680;
 constexpr int kInitialHeight = 980;
+// Below this the dock's strip can't hold its tabs beside the console's
+// tools, and the canvas has no room left beside the side panels.
+constexpr int kMinimumWidth = 1024;
+constexpr int kMinimumHeight = 640;
 constexpr int kIconSize = 256;
 // Frames drawn back to back without waiting: at the start, while the layout
 // and the font texture settle, and after input, so that hover and release
@@ -310,6 +314,14 @@ public:
         const std::string title(kWindowTitle);
         window_ = glfwCreateWindow(kInitialWidth, kInitialHeight, title.c_str(), nullptr, nullptr);
         if (window_ == nullptr) return unexpected(glfw_failure("the window couldn't be created"));
+        // The limits are in screen units; the layout's points grow with the
+        // monitor's scale.
+        float scale_x = 1.0f;
+        float scale_y = 1.0f;
+        glfwGetWindowContentScale(window_, &scale_x, &scale_y);
+        glfwSetWindowSizeLimits(window_, static_cast<int>(std::lround(kMinimumWidth * std::max(scale_x, 1.0f))),
+                                static_cast<int>(std::lround(kMinimumHeight * std::max(scale_y, 1.0f))), GLFW_DONT_CARE,
+                                GLFW_DONT_CARE);
         const WindowIcon icon = load_window_icon();
         GLFWimage image{kIconSize, kIconSize, const_cast<unsigned char*>(icon.rgba.data())};
         glfwSetWindowIcon(window_, 1, &image);

@@ -105,6 +105,9 @@ SKV_WINDOW_FUNCTION(Glfw, void, glfwSetWindowIcon, (GLFWwindow * window, int cou
                     (window, count, images))
 SKV_WINDOW_FUNCTION(Glfw, void, glfwGetWindowSize, (GLFWwindow * window, int* width, int* height),
                     (window, width, height))
+SKV_WINDOW_FUNCTION(Glfw, void, glfwSetWindowSizeLimits,
+                    (GLFWwindow * window, int minwidth, int minheight, int maxwidth, int maxheight),
+                    (window, minwidth, minheight, maxwidth, maxheight))
 SKV_WINDOW_FUNCTION(Glfw, void, glfwGetFramebufferSize, (GLFWwindow * window, int* width, int* height),
                     (window, width, height))
 SKV_WINDOW_FUNCTION(Glfw, void, glfwGetWindowContentScale, (GLFWwindow * window, float* xscale, float* yscale),

@@ -9,6 +9,7 @@
 #include "theme/dialog_frames.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/update/update_download.h"
+#include "theme/styled_text.h"
 #include "theme/themed_widgets.h"
 #include "theme/button_looks.h"
 
@@ -51,12 +52,23 @@ void show_update_offer_header(std::string_view version, std::string_view release
     themed_label({FontFamily::Proportional, 11.5f}, palette::kMutedText, update_offer_detail(release_date, bytes).c_str());
 }
 
-void show_unsaved_edits_prompt(std::string_view file_name, std::optional<UnsavedEditsChoice>& choice) {
+void show_unsaved_edits_prompt(std::string_view file_name, std::optional<UnsavedEditsChoice>& choice,
+                               const std::vector<std::string>& listed) {
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 340.0f);
     ImGui::Dummy(ImVec2(340.0f, 0));
     themed_label({FontFamily::PlexSansSemibold, 13.0f}, palette::kText,
                 fmt::format("Save changes to {}?", file_name).c_str());
+    if (!listed.empty()) {
+        // A long list scrolls rather than pushing the buttons off the screen.
+        const float row = ImGui::GetTextLineHeightWithSpacing();
+        const float height = std::min(static_cast<float>(listed.size()), 10.5f) * row + 4;
+        ImGui::BeginChild("##skv_unsaved_files", ImVec2(340.0f, height), false);
+        for (const std::string& name : listed) {
+            themed_label({FontFamily::Monospace, 11.5f}, palette::kText, dock::drawable_text(name));
+        }
+        ImGui::EndChild();
+    }
     themed_label({FontFamily::Proportional, 12.5f}, palette::kMutedText, "Your edits are lost if you don't save them.");
     ImGui::Dummy(ImVec2(0, 8));
     ButtonStyle save = primary_button_style();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skv {
 
@@ -20,8 +21,10 @@ void show_dialog_frame(float max_height, const std::function<void()>& content);
 void show_update_offer_header(std::string_view version, std::string_view release_date, std::uint64_t bytes);
 
 // Sets the caller's choice when a button is clicked; leaves it empty
-// otherwise, so the caller keeps the prompt up.
-void show_unsaved_edits_prompt(std::string_view file_name, std::optional<UnsavedEditsChoice>& choice);
+// otherwise, so the caller keeps the prompt up. `listed` names the files
+// a question about several is about, one a line under the question.
+void show_unsaved_edits_prompt(std::string_view file_name, std::optional<UnsavedEditsChoice>& choice,
+                               const std::vector<std::string>& listed = {});
 
 void markdown_list_item_text(std::string_view text);
 

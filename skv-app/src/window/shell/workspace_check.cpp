@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/path_rules.h"
+#include "platform/platform_texts.h"
 #include "theme/dialog_frames.h"
 #include "skv/app/common/palette.h"
 #include "skv/addon_loader/addon_discovery.h"
@@ -43,6 +44,8 @@ std::uint64_t count_lua_files_at(const fs::path& folder, int depth) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
         if (depth < kMaxLuaFolderDepth && it->is_directory(kind)) {
+            // The addon's tests run in SKV alone; the package leaves them out.
+            if (depth == 0 && ascii::lowered(it->path().filename().string()) == "skv_tests") continue;
             count += count_lua_files_at(it->path(), depth + 1);
         } else if (is_lua_extension(it->path())) {
             ++count;
@@ -163,7 +166,7 @@ std::string workspace_check_detail(const WorkspaceCheck& check) {
                    "copy while the workspace is open.";
         }
         std::string operator()(const WorkspaceCheckNotAbsolute&) const {
-            return "Use a full path, such as C:\\Projects\\RaidNotes.";
+            return fmt::format("Use a full path, such as {}.", platform::example_projects_folder("RaidNotes"));
         }
         std::string operator()(const WorkspaceCheckNotFound&) const { return "Nothing exists at that path."; }
         std::string operator()(const WorkspaceCheckNoToc& c) const {

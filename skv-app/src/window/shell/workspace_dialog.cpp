@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/folder_picker.h"
+#include "platform/platform_texts.h"
 #include "theme/dialog_frames.h"
 #include "shell/new_addon_files.h"
 #include "shell/workspace_check.h"
@@ -301,7 +302,7 @@ void show_open_workspace_dialog(WorkspaceDialog& dialog, const App& app, PanelIn
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 6.0f));
     dialog_caption("Addon source folder");
-    sized_text_edit("##open_folder_path", dialog.open_folder_path, "C:\\Projects\\MyNewAddon",
+    sized_text_edit("##open_folder_path", dialog.open_folder_path, platform::example_projects_folder("MyNewAddon"),
                     std::max(ImGui::GetContentRegionAvail().x - 96.0f, 120.0f));
     ImGui::SameLine();
     if (styled_button("", fmt::format("Browse{}", kDialogEllipsis), secondary_look(34.0f, 14.0f), NAN).clicked) {
@@ -421,7 +422,7 @@ void show_new_addon_tab(WorkspaceDialog& dialog, const App& app, PanelIntents& i
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 6.0f));
     dialog_caption("Location");
-    sized_text_edit("##new_addon_location", dialog.new_addon_location, "C:\\Projects",
+    sized_text_edit("##new_addon_location", dialog.new_addon_location, platform::example_projects_folder(""),
                     std::max(ImGui::GetContentRegionAvail().x - 96.0f, 120.0f));
     ImGui::SameLine();
     if (styled_button("", fmt::format("Browse{}", kDialogEllipsis), secondary_look(34.0f, 14.0f), NAN).clicked) {

@@ -153,12 +153,28 @@ void themed_label(FontId font, Rgba colour, std::string_view text, bool wrap) {
     ImGui::PushFont(face);
     ImGui::SetWindowFontScale(font.size / face->FontSize);
     ImGui::PushStyleColor(ImGuiCol_Text, colour.packed());
-    if (wrap) ImGui::PushTextWrapPos(0.0f);
+    // A wrap the caller set holds: a tooltip sizes itself to its text, so
+    // wrapping at its own edge would wrap after every character.
+    const bool wrap_at_edge = wrap && ImGui::GetCurrentWindow()->DC.TextWrapPos < 0.0f;
+    if (wrap_at_edge) ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    if (wrap) ImGui::PopTextWrapPos();
+    if (wrap_at_edge) ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
     ImGui::SetWindowFontScale(1.0f);
     ImGui::PopFont();
+}
+
+bool drag_or_type_scalar(const char* id, int type, void* value, float speed, const void* min, const void* max,
+                         const char* format, int flags) {
+    const bool typing = ImGui::TempInputIsActive(ImGui::GetID(id));
+    const bool changed = ImGui::DragScalar(id, type, value, speed, min, max, format, flags);
+    // Released where it was pressed: a click, not a drag.
+    const float threshold = ImGui::GetIO().MouseDragThreshold;
+    if (!typing && ImGui::IsItemDeactivated() && ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+        ImGui::GetIO().MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < threshold * threshold) {
+        ImGui::SetKeyboardFocusHere(-1);
+    }
+    return changed;
 }
 
 ButtonStyle primary_button_style() {

@@ -96,6 +96,13 @@ Response segmented_control(const std::vector<Segment>& segments, std::optional<s
 
 Response themed_text_edit(std::string& text, std::string_view hint);
 
+// A number field that drags as the toolkit's drag field does, and that a
+// click without a drag opens for typing, as a text field would (the
+// toolkit's own asks for a double-click or Ctrl+click).
+// `type` and `flags` are the toolkit's ImGuiDataType and ImGuiSliderFlags.
+bool drag_or_type_scalar(const char* id, int type, void* value, float speed, const void* min, const void* max,
+                         const char* format, int flags = 0);
+
 // Dots 1.5 points wide on the grid through `origin` with `spacing`, inside
 // `rect` (edges included) and the painter's clip; nothing below spacing 4.
 // Returns how many dots it painted.

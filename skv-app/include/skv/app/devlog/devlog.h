@@ -77,6 +77,8 @@ void clear_dev_log(DevLog& log);
 // for readers that take the rows after a mark.
 void forget_dev_log_merges(DevLog& log);
 std::string export_dev_log_text(const DevLog& log);
+// The rows at those positions alone, in the same form.
+std::string export_dev_log_text(const DevLog& log, const std::vector<std::size_t>& positions);
 
 // The row number of the next row: readers that want the rows an action
 // caused note it first.
@@ -86,6 +88,9 @@ inline std::uint64_t dev_log_mark(const DevLog& log) { return log.dropped + log.
 // the addons other than Blizzard's, as the command line counts them; a
 // reload that warns again adds none.
 std::uint64_t dev_log_addon_warnings(const DevLog& log);
+// The distinct warnings of Blizzard's own code among the kept rows, told
+// apart the same way.
+std::uint64_t dev_log_blizzard_warnings(const DevLog& log);
 bool is_blizzard_row(const DevLogEntry& entry);
 bool is_blizzard_error(const ErrorRow& error);
 std::size_t dev_log_blizzard_rows(const DevLog& log);

@@ -31,11 +31,15 @@ struct ProfilerSort {
 
 inline constexpr std::string_view kUserPrefsFileName = "user_prefs.json";
 
+// Where the game's launcher installs the game on this system: the first
+// run's install folder when none is found.
+std::string default_retail_install_path();
+
 // Member initialisers are the defaults (`default_user_prefs`), except that a
 // file lacking `setup_complete` reads it as true.
 struct UserPrefs {
     float ui_zoom_factor = 1.2f;
-    std::string retail_install_path = "C:\\Program Files (x86)\\World of Warcraft";
+    std::string retail_install_path = default_retail_install_path();
     std::string active_workspace_path;
     bool auto_watch_workspace = true;
     bool show_setpoint_anchors = false;

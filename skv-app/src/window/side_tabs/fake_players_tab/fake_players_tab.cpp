@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "theme/shell_paint.h"
+#include "theme/themed_widgets.h"
 #include "shell/side_panel.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
@@ -213,8 +214,8 @@ void player_card(FakePlayersState& state, PanelContext& context, const FakePlaye
         themed_label(kNote, palette::kMutedText, "Level");
         ImGui::SameLine();
         constexpr std::uint32_t kLow = 1, kHigh = 80;
-        changed |= ImGui::DragScalar("##level", ImGuiDataType_U32, &edited.level, 0.25f, &kLow, &kHigh, "%u",
-                                     ImGuiSliderFlags_AlwaysClamp);
+        changed |= drag_or_type_scalar("##level", ImGuiDataType_U32, &edited.level, 0.25f, &kLow, &kHigh, "%u",
+                                       ImGuiSliderFlags_AlwaysClamp);
         SendAsForm& form = state.send_as_forms[player.name];
         if (form.chat_type.empty()) form.chat_type = player.in_group ? "RAID" : "WHISPER";
         if (!prefixes.empty() && std::find(prefixes.begin(), prefixes.end(), form.prefix) == prefixes.end()) {

@@ -11,6 +11,7 @@
 
 #include "skv/app/common/byte_size.h"
 #include "platform/file_explorer.h"
+#include "platform/platform_texts.h"
 #include "platform/folder_picker.h"
 #include "shell/hosted_pieces.h"
 #include "theme/shell_paint.h"
@@ -176,7 +177,7 @@ void result_card(const PackageResult& result) {
                                 format_byte_size(result.zip.size)));
         themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText, "SHA-256 " + result.zip.sha256, true);
         if (result.nolib) field_label(fmt::format("And {} without the externals.", file_name_of(result.nolib->path)));
-        const Response shown = styled_button(icons::kFolderOpen, "Show in Explorer", secondary_button_style(), 0);
+        const Response shown = styled_button(icons::kFolderOpen, platform::show_in_file_manager_label(), secondary_button_style(), 0);
         if (shown.clicked) platform::show_file_in_file_manager(result.zip.path);
         for (const std::string& warning : result.warnings) warning_line(warning);
 

@@ -8,6 +8,7 @@
 #include "side_tabs/scenarios_tab/scenario_widgets.h"
 #include "side_tabs/scenarios_tab/scenarios_tab.h"
 #include "theme/shell_paint.h"
+#include "theme/themed_widgets.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/world_actions.h"
 #include "skv/casc/game_catalog.h"
@@ -104,8 +105,8 @@ void encounter_section(ScenarioInputs& inputs, PanelContext& context, const Engi
         drag_u32("##encounter_difficulty", inputs.encounter_difficulty_id, 0, 4294967295u);
         grid_row("Group size");
         constexpr std::uint8_t kSmallest = 1, kLargest = 40;
-        ImGui::DragScalar("##encounter_size", ImGuiDataType_U8, &inputs.encounter_group_size, 0.25f, &kSmallest,
-                          &kLargest, "%u", ImGuiSliderFlags_AlwaysClamp);
+        drag_or_type_scalar("##encounter_size", ImGuiDataType_U8, &inputs.encounter_group_size, 0.25f, &kSmallest,
+                            &kLargest, "%u", ImGuiSliderFlags_AlwaysClamp);
         ImGui::EndTable();
     });
     const std::string name = trimmed(inputs.encounter_name);

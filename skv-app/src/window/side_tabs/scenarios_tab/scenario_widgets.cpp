@@ -6,6 +6,7 @@
 #include <string>
 
 #include "theme/shell_paint.h"
+#include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
 #include "theme/button_looks.h"
 
@@ -120,13 +121,11 @@ bool scenario_button(std::string_view icon, std::string_view label, const Button
 }
 
 bool drag_u32(const char* id, std::uint32_t& value, std::uint32_t min, std::uint32_t max, const char* format) {
-    const bool changed = ImGui::DragScalar(id, ImGuiDataType_U32, &value, 0.25f, &min, &max, format,
-                                           ImGuiSliderFlags_AlwaysClamp);
-    return changed;
+    return drag_or_type_scalar(id, ImGuiDataType_U32, &value, 0.25f, &min, &max, format, ImGuiSliderFlags_AlwaysClamp);
 }
 
 bool drag_u64(const char* id, std::uint64_t& value, std::uint64_t min, std::uint64_t max, const char* format) {
-    return ImGui::DragScalar(id, ImGuiDataType_U64, &value, 0.25f, &min, &max, format, ImGuiSliderFlags_AlwaysClamp);
+    return drag_or_type_scalar(id, ImGuiDataType_U64, &value, 0.25f, &min, &max, format, ImGuiSliderFlags_AlwaysClamp);
 }
 
 void grid_label(std::string_view text) { themed_label(kGridFont, palette::kMutedText, text); }

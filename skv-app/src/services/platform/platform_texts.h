@@ -1,0 +1,24 @@
+#pragma once
+// Texts that name things of the system the program runs on: its file
+// manager, an example folder in the form its paths take, and where the
+// game's launcher installs the game there. Windows names its own; Linux
+// runs the game in a Wine prefix, whose usual place is under the home
+// folder.
+
+#include <string>
+#include <string_view>
+
+namespace skv::platform {
+
+// "Show in Explorer" on Windows, "Show in File Manager" elsewhere.
+std::string_view show_in_file_manager_label();
+
+// A full path of a folder named `name` in a projects folder, as a hint:
+// "C:\Projects\<name>" on Windows, "<home>/Projects/<name>" elsewhere;
+// `name` empty names the projects folder itself.
+std::string example_projects_folder(std::string_view name);
+
+// The folder the game's launcher installs the game in by default.
+std::string default_game_install_path();
+
+}  // namespace skv::platform

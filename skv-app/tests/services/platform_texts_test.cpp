@@ -1,0 +1,27 @@
+#include "platform/platform_texts.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/path_rules.h"
+
+namespace skv::platform {
+namespace {
+
+// The hints and the first run's install folder are full paths by the rules
+// of the system the program runs on, so the workspace check that reads a
+// typed path takes the hint's form as one.
+TEST(PlatformTexts, HintsAreFullPathsOfThisSystem) {
+    const std::string example = example_projects_folder("RaidNotes");
+    EXPECT_TRUE(is_absolute_path_text(example, kNativePathRules)) << example;
+    EXPECT_EQ(last_path_component(example, kNativePathRules), "RaidNotes");
+    EXPECT_EQ(last_path_component(example_projects_folder(""), kNativePathRules), "Projects");
+    const std::string install = default_game_install_path();
+    EXPECT_TRUE(is_absolute_path_text(install, kNativePathRules)) << install;
+    EXPECT_EQ(last_path_component(install, kNativePathRules), "World of Warcraft");
+    // Another system's form would read as relative here.
+    const PathRules other = kNativePathRules == PathRules::Posix ? PathRules::Windows : PathRules::Posix;
+    EXPECT_FALSE(is_absolute_path_text(example, other)) << example;
+}
+
+}  // namespace
+}  // namespace skv::platform
