@@ -80,11 +80,13 @@ do
   -- kRecentErrorTexts messages are remembered.
   local kRecentErrorTexts = 64
   local recentErrorTexts, recentErrorCount = {}, 0
-  -- A traceback's file label of an addon's own file: "<Addon>/<path>", not
-  -- Blizzard's and not this program's.
+  -- Whether a traceback's file is an addon's own: its short label is
+  -- "<Addon>/<path>" (the install's files are named from Interface/AddOns),
+  -- not Blizzard's and not this program's.
   local function isAddonFileLabel(name)
-    return name:find("/", 1, true) ~= nil and name:find("^Blizzard_") == nil and name:find("^middleclass/") == nil
-      and name:find("^%[") == nil
+    local label = __SKV_ShortFileLabels(name)
+    return label:find("/", 1, true) ~= nil and label:find("^Blizzard_") == nil and label:find("^middleclass/") == nil
+      and label:find("^%[") == nil
   end
   local function recordError(msg, level)
     local traceback = lastErrorTraceback or (errorTraceback(level))

@@ -97,7 +97,7 @@ TEST_F(BootstrapProtection, HookScriptKeepsTheOriginalHandlerSecure) {
 TEST_F(BootstrapProtection, ErrorsInBlizzardCodeAnAddonCalledAreTheAddons) {
     lua("function BlizzFail(what) error(what) end\n"
         "function BlizzListen(f) f:SetScript('OnEvent', function() BlizzFail('from its own handler') end) end",
-        "@Blizzard_Foo/Foo.lua");
+        "@Interface/AddOns/Blizzard_Foo/Foo.lua");
     lua("local f = CreateFrame('Frame') f:RegisterEvent('X') BlizzListen(f)", "=host.cpp:1:1");
     lua("local f = CreateFrame('Frame') f:RegisterEvent('X') f:SetScript('OnEvent', function() BlizzFail('from the addon') end)");
     messages();

@@ -140,7 +140,6 @@ RunReport checked_load_report(App& app, std::uint64_t mark) {
     return report;
 }
 
-
 void log_test_summary(App& app, const std::vector<TestResult>& results) {
     std::size_t passed = 0;
     for (const TestResult& result : results) {
