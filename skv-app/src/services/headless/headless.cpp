@@ -150,7 +150,10 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
     const RunReport report = checked_load_report(*app, mark);
     for (const std::string& error : report.load_errors) print_line(out, "  LOAD ERROR: " + error);
-    for (const std::string& error : report.runtime_errors) print_line(out, "  RUNTIME ERROR: " + error);
+    // A runtime error's first line is its message; its traceback is in the report.
+    for (const std::string& error : report.runtime_errors) {
+        print_line(out, "  RUNTIME ERROR: " + error.substr(0, error.find('\n')));
+    }
     // OK speaks for the addons the check loaded; Blizzard's own errors are
     // counted apart, so a clean addon beside a noisy install still reads OK.
     const std::size_t addon_errors = report.load_errors.size() + report.runtime_errors.size();
