@@ -96,7 +96,9 @@ void read_directive(AddonToc& toc, std::string_view body, GameType game) {
     std::string_view key = unicode::trim(body.substr(0, colon));
     std::optional<std::string> raw = apply_line_conditions(body.substr(colon + 1), game);
     if (!raw) return;
-    apply_directive(toc, key, strip_ui_escapes(unicode::trim(*raw)), game);
+    std::string value(unicode::trim(*raw));
+    toc.metadata.emplace_back(std::string(key), value);
+    apply_directive(toc, key, strip_ui_escapes(value), game);
 }
 
 void read_file_line(AddonToc& toc, std::string_view line, GameType game) {

@@ -57,6 +57,18 @@ TEST(TocReader, ReadsTextDirectives) {
     for (const Case& c : cases) EXPECT_EQ(parse(c.text).title, c.title) << c.text;
 }
 
+TEST(TocReader, KeepsEveryDirectiveAsMetadata) {
+    AddonToc toc = parse(
+        "## Title: |cff00ccffRepro|r\n## Author: Jane Doe\n## X-oUF: ReproUF\n"
+        "## IconTexture: Interface\\Icons\\INV_Misc_QuestionMark\n## X-Flavor: Camelot [AllowLoadGameType camelot]\n"
+        "# X-Comment: not a directive\nMain.lua\n");
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(toc.metadata, (Pairs{{"Title", "|cff00ccffRepro|r"},
+                                   {"Author", "Jane Doe"},
+                                   {"X-oUF", "ReproUF"},
+                                   {"IconTexture", "Interface\\Icons\\INV_Misc_QuestionMark"}}));
+}
+
 TEST(TocReader, ReadsListsAndFlags) {
     AddonToc toc = parse(
         "## Dependencies: LibA, , LibB\n## Dep: LibC\n## OptionalDeps: Opt1,Opt2\n"

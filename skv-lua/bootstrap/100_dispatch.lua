@@ -80,6 +80,14 @@ do
   -- kRecentErrorTexts messages are remembered.
   local kRecentErrorTexts = 64
   local recentErrorTexts, recentErrorCount = {}, 0
+  -- Whether a traceback's file is an addon's own: its short label is
+  -- "<Addon>/<path>" (the install's files are named from Interface/AddOns),
+  -- not Blizzard's and not this program's.
+  local function isAddonFileLabel(name)
+    local label = __SKV_ShortFileLabels(name)
+    return label:find("/", 1, true) ~= nil and label:find("^Blizzard_") == nil and label:find("^middleclass/") == nil
+      and label:find("^%[") == nil
+  end
   local function recordError(msg, level)
     local traceback = lastErrorTraceback or (errorTraceback(level))
     local origin = lastErrorOrigin
@@ -94,6 +102,16 @@ do
     -- The traceback names its files whole: they are the names the message may cut.
     local files = {}
     for name in string.gmatch(traceback, "\n\t([^\n:]+):%d+:") do files[#files + 1] = name end
+    -- Blizzard's code that an addon's own call started (a secure snippet
+    -- run by its SetAttribute, a hook of its call) raises the addon's error.
+    if blizzard then
+      for _, name in ipairs(files) do
+        if isAddonFileLabel(name) then
+          blizzard = false
+          break
+        end
+      end
+    end
     local text = __SKV_ShortFileLabels((blizzard and "[Blizzard UI] " or "") ..
       __SKV_WholeFileNames(message, files) .. traceback)
     if not recent then

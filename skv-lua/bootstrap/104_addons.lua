@@ -6,8 +6,11 @@ do
   __SKV_ADDON_UNSAVED = {}
 
   local isBlizzard = __SKV_IsBlizzardAddon
+  local stockLower = string.lower
 
-  function __SKV_RegisterAddOnMeta(name, title, version, notes, loadOnDemand, enabled, loaded, reason)
+  -- fields: every directive of the addon's .toc, keyed by its lower-case
+  -- name; nil for an addon the host knows without a .toc.
+  function __SKV_RegisterAddOnMeta(name, title, version, notes, loadOnDemand, enabled, loaded, reason, fields)
     name = name == nil and "UnknownAddon" or tostring(name)
     local registry = __SKV_ADDON_REGISTRY
     if registry[name] == nil and not isBlizzard(name) then
@@ -25,6 +28,7 @@ do
       interface = {},
       bootstrapped = false,
       reportedUnavailable = false,
+      fields = type(fields) == "table" and fields or nil,
     }
   end
 
@@ -128,13 +132,15 @@ do
     if not entry then return false, false end
     return entry.loaded, entry.loaded
   end
+  -- Any directive of the .toc answers, as written and whatever its letter
+  -- case: addons read their own X-* fields, Author or IconTexture.
   function C_AddOns.GetAddOnMetadata(nameOrIndex, field)
     local entry = resolve(nameOrIndex)
-    if not entry then return nil end
+    if not entry or type(field) ~= "string" then return nil end
+    if entry.fields then return entry.fields[stockLower(field)] end
     if field == "Version" then return entry.version end
     if field == "Title" then return entry.title end
     if field == "Notes" then return entry.notes end
-    if field == "Author" then return "Skarvel Dev Team" end
     return nil
   end
   function C_AddOns.GetAddOnEnableState(nameOrIndex)

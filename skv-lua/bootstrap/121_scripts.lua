@@ -182,15 +182,21 @@ do
     if scriptType == nil then return end
     local scripts = scriptsOf(self)
     local old = scripts[scriptType]
+    local combined, secure = hook, issecure()
     if old then
-      scripts[scriptType] = function(...)
+      combined = function(...)
         old(...)
         return hook(...)
       end
-    else
-      scripts[scriptType] = hook
+      -- The original keeps running as securely as it did: a secure
+      -- handler's restricted snippets must not fail because an addon
+      -- hooked it. The hook, addon code, still runs tainted.
+      local handlers = rawget(self, "_secureHandlers")
+      secure = handlers ~= nil and handlers[old] == true
     end
+    scripts[scriptType] = combined
     noteScript(self, scriptType)
+    __SKV_NoteScriptTaint(self, combined, secure)
   end
   function common.HasScript(_, scriptType)
     return type(scriptType) == "string"

@@ -216,4 +216,31 @@ do
       end)
     end,
   }
+
+  -- What kind of widget a value is. The client asks the object's own
+  -- userdata, so a table that carries a live object's [0] answers as that
+  -- object; Blizzard's secure handlers check every header and frame
+  -- reference with IsFrameWidget.
+  local function liveObject(value)
+    if type(value) ~= "table" then return nil end
+    local handle = rawget(value, 0)
+    if handle == nil then return nil end
+    return __SKV_OBJECT_OF[handle]
+  end
+  -- Animation groups, animations and their control points are widgets that
+  -- draw nothing; they carry their object type in the table.
+  local function isAnimationObject(value)
+    return type(value) == "table" and type(rawget(value, "_objType")) == "string" and getmetatable(value) ~= nil
+  end
+  C_Widget = rawget(_G, "C_Widget") or {}
+  function C_Widget.IsFrameWidget(value)
+    local object = liveObject(value)
+    return object ~= nil and not model.isRegion(object)
+  end
+  function C_Widget.IsRenderableWidget(value)
+    return liveObject(value) ~= nil
+  end
+  function C_Widget.IsWidget(value)
+    return liveObject(value) ~= nil or isAnimationObject(value)
+  end
 end

@@ -167,7 +167,11 @@ do
     EventUtil = rawget(_G, "EventUtil") or {}
     function EventUtil.ContinueOnAddOnLoaded(addonName, callback)
       requireCallback("ContinueOnAddOnLoaded", callback)
-      if C_AddOns.IsAddOnLoaded(addonName) then
+      -- The second answer, loaded and finished: an addon still running its
+      -- own files (the one that calls this, most often) is loading, and its
+      -- ADDON_LOADED is still to come.
+      local _, isLoaded = C_AddOns.IsAddOnLoaded(addonName)
+      if isLoaded then
         callback()
         return
       end

@@ -216,6 +216,17 @@ TEST_F(BootstrapGameGlobals, SharedUtilitiesServeAddonsAtLoadWithoutBlizzardsUi)
         << "each waiting callback runs once";
 }
 
+// An addon that waits for its own load from its own files waits for its
+// ADDON_LOADED: while its files run it is loading, not loaded.
+TEST_F(BootstrapGameGlobals, ContinueOnAddOnLoadedWaitsForTheAddonStillLoading) {
+    EXPECT_EQ(load_addon("Tiny", "EventUtil.ContinueOnAddOnLoaded('Tiny', function()\n"
+                                 "  RAN = FILES_DONE and 'after its files' or 'during its files'\n"
+                                 "end)\n"
+                                 "FILES_DONE = true\n"),
+              std::vector<std::string>{});
+    EXPECT_EQ(run_lua(world, "return tostring(RAN)"), "after its files");
+}
+
 TEST_F(BootstrapGameGlobals, PanelTabsAndClassicScrollFramesServeAddonsWithoutBlizzardsUi) {
     EXPECT_EQ(load_addon("Tiny", kUseTabsAndScrollFrames), std::vector<std::string>{});
 }

@@ -56,6 +56,62 @@ TEST_F(BootstrapProtection, ProtectedFunctionsAreForbiddenToAddons) {
     EXPECT_TRUE(contains(messages(), "CastSpellByName(\"Fireball\") -> returned nothing (a secure call SKV doesn't simulate)"));
 }
 
+// Blizzard's secure handlers check each header and frame reference with
+// C_Widget before they run a snippet.
+TEST_F(BootstrapProtection, WidgetKindsAnswerForFramesRegionsAndAnimations) {
+    lua(R"(
+        H = CreateFrame('Frame', 'ReproH', UIParent)
+        T = H:CreateTexture()
+        A = H:CreateAnimationGroup()
+        HANDLE = { [0] = H[0] })");
+    const char* kinds = "local w = C_Widget return tostring(w.IsFrameWidget(%s)) .. tostring(w.IsRenderableWidget(%s)) "
+                        ".. tostring(w.IsWidget(%s))";
+    auto ask = [&](const std::string& value) {
+        std::string code = kinds;
+        for (std::size_t at; (at = code.find("%s")) != std::string::npos;) code.replace(at, 2, value);
+        return lua(code);
+    };
+    struct WidgetCase { const char* value; const char* answers; };
+    for (const WidgetCase& c : {WidgetCase{"H", "truetruetrue"}, WidgetCase{"UIParent", "truetruetrue"},
+                                WidgetCase{"HANDLE", "truetruetrue"}, WidgetCase{"T", "falsetruetrue"},
+                                WidgetCase{"A", "falsefalsetrue"}, WidgetCase{"{}", "falsefalsefalse"},
+                                WidgetCase{"nil", "falsefalsefalse"}, WidgetCase{"'ReproH'", "falsefalsefalse"}}) {
+        EXPECT_EQ(ask(c.value), c.answers) << c.value;
+    }
+}
+
+// A hook on a handler that Blizzard's code set leaves that handler secure;
+// the hook itself runs as the addon's code.
+TEST_F(BootstrapProtection, HookScriptKeepsTheOriginalHandlerSecure) {
+    lua("function BlizzSetUp(f) f:SetScript('OnAttributeChanged', function() ORIGINAL = issecure() end) end",
+        "@Blizzard_UI/x.lua");
+    lua("ReproHook = CreateFrame('Frame', 'ReproHook', UIParent) BlizzSetUp(ReproHook)", "=host.cpp:1:1");
+    lua("ReproHook:HookScript('OnAttributeChanged', function() HOOK = issecure() end)");
+    EXPECT_EQ(lua("ReproHook:SetAttribute('state-page', '3') return tostring(ORIGINAL) .. tostring(HOOK)"),
+              "truefalse");
+}
+
+// An error raised in Blizzard's code is the addon's when the addon's own
+// call started that code, and Blizzard's only when no addon code is on the
+// stack.
+TEST_F(BootstrapProtection, ErrorsInBlizzardCodeAnAddonCalledAreTheAddons) {
+    lua("function BlizzFail(what) error(what) end\n"
+        "function BlizzListen(f) f:SetScript('OnEvent', function() BlizzFail('from its own handler') end) end",
+        "@Interface/AddOns/Blizzard_Foo/Foo.lua");
+    lua("local f = CreateFrame('Frame') f:RegisterEvent('X') BlizzListen(f)", "=host.cpp:1:1");
+    lua("local f = CreateFrame('Frame') f:RegisterEvent('X') f:SetScript('OnEvent', function() BlizzFail('from the addon') end)");
+    messages();
+    lua("__SKV_FireEvent('X')", "=host.cpp:1:1");
+    std::string own, addons;
+    for (const std::string& line : messages()) {
+        if (line.find("from its own handler") != std::string::npos) own = line;
+        if (line.find("from the addon") != std::string::npos) addons = line;
+    }
+    EXPECT_TRUE(own.starts_with("[Blizzard UI] ")) << own;
+    EXPECT_FALSE(addons.empty());
+    EXPECT_FALSE(addons.starts_with("[Blizzard UI] ")) << addons;
+}
+
 TEST_F(BootstrapProtection, SecureActionButtonsLogWhatTheyWouldDo) {
     lua("IsShiftKeyDown = function() return true end", "=host.cpp:1:1");
     lua(R"(

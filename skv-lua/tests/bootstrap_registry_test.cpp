@@ -112,7 +112,7 @@ TEST_F(BootstrapRegistry, AddonRegistryAndCAddOns) {
         {"tostring(select(5, C_AddOns.GetAddOnInfo('Mine')))", "nil"},
         {"select(4, C_AddOns.GetAddOnInfo('Blizzard_Thing'))", "true"},
         {"C_AddOns.GetAddOnMetadata('Mine', 'Version')", "2.0"},
-        {"C_AddOns.GetAddOnMetadata('Mine', 'Author')", "Skarvel Dev Team"},
+        {"tostring(C_AddOns.GetAddOnMetadata('Mine', 'Author'))", "nil"},
         {"C_AddOns.IsAddOnLoaded('Mine')", "true"},
         {"C_AddOns.GetAddOnEnableState('Off')", "0"},
         {"__SKV_MarkAddOnLoaded('Blizzard_Thing', true)", "false"},
@@ -130,6 +130,25 @@ TEST_F(BootstrapRegistry, AddonRegistryAndCAddOns) {
     EXPECT_EQ(evaluate(world, "__SKV_ADDON_ENABLE_CHANGES.Off"), "nil");
     run_lua(world, "C_AddOns.EnableAddOn('Off') C_AddOns.SaveAddOns() C_AddOns.ResetAddOns()");
     EXPECT_EQ(evaluate(world, "__SKV_ADDON_ENABLE_CHANGES.Off"), "true");
+}
+
+// The client answers every directive of the .toc, whatever the letter case
+// of the name asked, and nil for one the .toc lacks.
+TEST_F(BootstrapRegistry, MetadataAnswersAnyTocField) {
+    run_lua(world, R"(
+        __SKV_RegisterAddOnMeta("Repro", "Repro", "1.0.0", "", false, true, true, nil,
+          { title = "|cff00ccffRepro|r", author = "Jane Doe", ["x-ouf"] = "ReproUF",
+            icontexture = "Interface\\Icons\\INV_Misc_QuestionMark" }))");
+    std::vector<Case> cases = {
+        {"C_AddOns.GetAddOnMetadata('Repro', 'X-oUF')", "ReproUF"},
+        {"C_AddOns.GetAddOnMetadata('Repro', 'Author')", "Jane Doe"},
+        {"GetAddOnMetadata(1, 'AUTHOR')", "Jane Doe"},
+        {"C_AddOns.GetAddOnMetadata('Repro', 'IconTexture')", "Interface\\Icons\\INV_Misc_QuestionMark"},
+        {"C_AddOns.GetAddOnMetadata('Repro', 'Title')", "|cff00ccffRepro|r"},
+        {"tostring(C_AddOns.GetAddOnMetadata('Repro', 'Version'))", "nil"},
+        {"tostring(C_AddOns.GetAddOnMetadata('Repro', 'X-Missing'))", "nil"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(evaluate(world, c.expression), c.expected) << c.expression;
 }
 
 TEST_F(BootstrapRegistry, InterfaceVersionIsTheClosestAtOrBelowTheClient) {

@@ -402,11 +402,17 @@ TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAd
     EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Client: No install mounted\n" + summary))) << outcome.out;
 
     // Load errors are listed, and the check still passes: it checks that the addon can be set up and laid out.
+    // It says OK only for an addon without errors; the reload's own account of the failure is one of them.
     write_file(dir / "Tested" / "Core.lua", "this is not Lua\n");
     outcome = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-    EXPECT_TRUE(std::regex_match(outcome.out,
-                                 std::regex("Client: No install mounted\n  LOAD ERROR: [^\n]*Core.lua[^\n]*\n" + summary)))
+    const std::string with_errors =
+        "SKV Headless Check: 2 addon error\\(s\\): [0-9]+ frames topologically sorted, 1 addons loaded, VM Gen "
+        "#[0-9]+ \\([0-9]+\\.[0-9]{2}ms\\)\n";
+    EXPECT_TRUE(std::regex_match(
+        outcome.out, std::regex("Client: No install mounted\n  LOAD ERROR: [^\n]*Core.lua[^\n]*\n"
+                                "  RUNTIME ERROR: Headless Verification Check -> Hot reload failed[^\n]*\n" +
+                                with_errors)))
         << outcome.out;
 
     // A workspace with no addon it could read fails, and says why.
@@ -456,6 +462,47 @@ TEST(HeadlessRuns, NamesTheCopyOfTheAddonItRuns) {
         const auto outcome = run_skv({mode, "--workspace", "ws"}, dir / "data", dir.path());
         EXPECT_NE(outcome.out.find("Client: No install mounted\n" + notice), std::string::npos) << mode << outcome.out;
     }
+}
+
+// A report path beside --headless-check names the check's report: the check
+// runs, not the tests, and its report holds the errors the addon raised
+// after its load as well.
+TEST(HeadlessRuns, HeadlessCheckWritesItsOwnReport) {
+    TempDir dir;
+    make_tested_addon(dir / "Tested", "C_SKV.RegisterTest('never run', function() end)\n");
+    write_file(dir / "Tested" / "Core.lua",
+               "local f = CreateFrame('Frame')\nf:RegisterEvent('PLAYER_LOGIN')\n"
+               "f:SetScript('OnEvent', function() error('login went wrong') end)\n");
+    const auto outcome =
+        run_skv({"--headless-check", "--workspace", "Tested", "--report-json", "r.json"}, dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.out.find("SKV CLI Addon Test Runner"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("  RUNTIME ERROR: Tested/Core.lua:3: login went wrong\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("SKV Headless Check: 1 addon error(s): "), std::string::npos) << outcome.out;
+    const std::string report = test::read_file(dir / "r.json");
+    EXPECT_NE(report.find("\"success\": false"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"tests\": []"), std::string::npos) << report;
+    EXPECT_NE(report.find("login went wrong"), std::string::npos) << report;
+}
+
+// A .toc's own fields reach the addon through GetAddOnMetadata, as the
+// client answers them.
+TEST(HeadlessRuns, AddonsReadTheirOwnTocFields) {
+    TempDir dir;
+    write_file(dir / "Repro" / "Repro.toc",
+               "## Interface: 110200\n## Title: Repro\n## Author: Jane Doe\n## X-oUF: ReproUF\n"
+               "## IconTexture: Interface\\Icons\\INV_Misc_QuestionMark\nCore.lua\n");
+    write_file(dir / "Repro" / "Core.lua", "local name = ...\nREPRO_NAME = name\n");
+    write_file(dir / "Repro" / "skv_tests" / "meta_test.lua",
+               "C_SKV.RegisterTest('fields', function()\n"
+               "  assert(C_AddOns.GetAddOnMetadata(REPRO_NAME, 'X-oUF') == 'ReproUF')\n"
+               "  assert(C_AddOns.GetAddOnMetadata(REPRO_NAME, 'Author') == 'Jane Doe')\n"
+               "  assert(GetAddOnMetadata(REPRO_NAME, 'IconTexture') == 'Interface\\\\Icons\\\\INV_Misc_QuestionMark')\n"
+               "end)\n");
+    const auto outcome = run_skv({"--run-tests", "--workspace", "Repro"}, dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("  PASS: fields\n"), std::string::npos) << outcome.out;
 }
 
 // The example workspace of the repository runs its tests as the README says.

@@ -120,7 +120,8 @@ TEST(MainEntry, ChoosesOneModeInOrder) {
         {{"skv-app", "--package", "--report-json", "r.json"}, CliMode::Package},
         {{"skv-app", "--check"}, CliMode::Package},
         {{"skv-app", "--mcp", "--client", "beta"}, CliMode::McpServer},
-        {{"skv-app", "--headless-check", "--report-json", "r.json"}, CliMode::TestRun},
+        {{"skv-app", "--headless-check", "--report-json", "r.json"}, CliMode::HeadlessCheck},
+        {{"skv-app", "--headless-check", "--run-tests", "--report-json", "r.json"}, CliMode::TestRun},
         {{"skv-app", "--report-json", "r.json"}, CliMode::TestRun},
         {{"skv-app", "--headless-check", "--filter", "x", "--bug-report", "b.zip"}, CliMode::HeadlessCheck},
     };

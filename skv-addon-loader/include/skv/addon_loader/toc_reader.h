@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "skv/addon_loader/addon_loader_error.h"
@@ -41,6 +42,11 @@ struct AddonToc {
     bool allow_load = true;
     bool only_beta_and_ptr = false;
     bool default_enabled = true;
+    // Every "## Key: value" line that applies to this client, in file
+    // order, with the value as written (colour escapes kept): the client
+    // answers any of them to GetAddOnMetadata, including ones it never
+    // reads itself (X-*, Author, IconTexture).
+    std::vector<std::pair<std::string, std::string>> metadata;
 };
 
 enum class TocCondition { Holds, Fails, NoCondition };

@@ -63,7 +63,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"--workspace", "FOLDER", "the addon's folder"},
     {"--client", "NAME", "the game client: retail, ptr, xptr, beta or forever"},
     {"--filter", "TEXT", "with --run-tests: only the tests whose name or file contains the text"},
-    {"--report-json", "FILE", "write the run report (or the package record) as JSON"},
+    {"--report-json", "FILE", "write the run report, the check's report or the package record as JSON"},
     {"--bug-report", "FILE", "with --run-tests or --headless-check: write a problem report (.zip)"},
     {"--loadout", "NAME", "the addon loadout: character, all, workspace, or a saved loadout's name"},
     {"--load-out-of-date", "", "load addons whose interface version is old"},
@@ -212,7 +212,9 @@ Result<CliMode, std::string> choose_cli_mode(const CliOptions& options) {
         }
         return CliMode::McpServer;
     }
-    if (options.report_json || options.run_tests) return CliMode::TestRun;
+    // A report path alone asks for the test run; beside --headless-check it
+    // names the check's report.
+    if (options.run_tests || (options.report_json && !options.headless_check)) return CliMode::TestRun;
     if (options.headless_check) return CliMode::HeadlessCheck;
     if (options.bug_report) {
         return unexpected(std::string(

@@ -52,6 +52,19 @@ void print_addon_copies(std::FILE* out, const App& app) {
     for (const std::string& notice : addon_copy_notices(app.load->registry)) print_line(out, "Workspace: " + notice);
 }
 
+Result<void, std::string> write_report_file(const std::string& file, const RunReport& report, std::FILE* out) {
+    const fs::path path(file);
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path(), ec);
+        if (ec) return unexpected(fmt::format("SKV couldn't create the folder of {}: {}", file, ec.message()));
+    }
+    auto written = write_file_atomically(path, write_run_report_json(report));
+    if (!written) return unexpected(written.error().text());
+    print_line(out, "Wrote JSON test report to " + file);
+    return {};
+}
+
 }  // namespace
 
 Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options,
@@ -116,19 +129,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
                                     report.blizzard_ui_errors, report.blizzard_ui_warnings));
     }
 
-    if (options.report_json) {
-        const fs::path path(*options.report_json);
-        std::error_code ec;
-        if (path.has_parent_path()) {
-            fs::create_directories(path.parent_path(), ec);
-            if (ec) return unexpected(fmt::format("SKV couldn't create the folder of {}: {}", *options.report_json,
-                                                  ec.message()));
-        }
-        const std::string text = write_run_report_json(report);
-        auto written = write_file_atomically(path, text);
-        if (!written) return unexpected(written.error().text());
-        print_line(out, "Wrote JSON test report to " + *options.report_json);
-    }
+    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, out));
 
     // The run writes all it writes above; the process ends with the app.
     app->world->vm().skip_close_on_destroy();
@@ -146,17 +147,36 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     print_addon_copies(out, *app);
     auto laid_out = layout_all_frames(app->frames);
     if (!laid_out) return unexpected(laid_out.error().text());
+    // The check answers for what its own reload raised: a repeat of an
+    // earlier error becomes a row of its own.
+    forget_dev_log_merges(app->dev_log);
+    const std::uint64_t mark = dev_log_mark(app->dev_log);
     request_reload(*app, "Headless Verification Check");
     SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
     // The check reports load errors without failing on them; but a workspace
     // with no addon it could read has nothing to check, and saying OK there
     // would hide the very fault the check exists to find.
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
-    for (const std::string& error : app->load->load_errors) print_line(out, "  LOAD ERROR: " + error);
-    print_line(out, fmt::format("SKV Headless Check OK: {} frames topologically sorted, {} addons loaded, VM Gen #{} "
-                                "({:.2f}ms)",
+    const RunReport report = checked_load_report(*app, mark);
+    for (const std::string& error : report.load_errors) print_line(out, "  LOAD ERROR: " + error);
+    // A runtime error's first line is its message; its traceback is in the report.
+    for (const std::string& error : report.runtime_errors) {
+        print_line(out, "  RUNTIME ERROR: " + error.substr(0, error.find('\n')));
+    }
+    // OK speaks for the addons the check loaded; Blizzard's own errors are
+    // counted apart, so a clean addon beside a noisy install still reads OK.
+    const std::size_t addon_errors = report.load_errors.size() + report.runtime_errors.size();
+    const std::string verdict = addon_errors == 0 ? std::string("SKV Headless Check OK")
+                                                  : fmt::format("SKV Headless Check: {} addon error(s)", addon_errors);
+    print_line(out, fmt::format("{}: {} frames topologically sorted, {} addons loaded, VM Gen #{} ({:.2f}ms)", verdict,
                                 laid_out->size(), count_enabled_addons(app->load->registry),
                                 app->world->vm_generation(), app->world->vm_reload_ms()));
+    if (report.blizzard_ui_errors + report.blizzard_ui_warnings > 0) {
+        print_line(out, fmt::format("  Blizzard UI (from the install): {} error(s) and {} warning(s) in Blizzard's "
+                                    "own code, not counted against the addon",
+                                    report.blizzard_ui_errors, report.blizzard_ui_warnings));
+    }
+    if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, out));
     return {};
 }
 

@@ -68,9 +68,13 @@ std::pair<std::vector<JsonValue>, JsonValue> addon_meta_args(const AddonEntry& e
     const bool loads = entry.enabled && !entry.load_on_demand && !entry.load_state;
     JsonArray versions;
     for (std::uint32_t version : interface_versions(entry)) versions.emplace_back(version);
+    // Keyed in lower case: the client finds a field whatever case the
+    // .toc or the caller wrote it in, and the later line of a key wins.
+    JsonObject fields;
+    for (const auto& [key, value] : entry.metadata) fields.set(ascii::lowered(key), JsonValue(value));
     return {{JsonValue(entry.name), JsonValue(entry.title), JsonValue(entry.version), JsonValue(entry.notes),
              JsonValue(entry.load_on_demand), JsonValue(entry.enabled), JsonValue(loads),
-             optional_text(entry.load_state)},
+             optional_text(entry.load_state), JsonValue(std::move(fields))},
             JsonValue(std::move(versions))};
 }
 

@@ -72,6 +72,30 @@ void merge_rerun_results(std::vector<TestResult>& results, std::vector<TestResul
     }
 }
 
+namespace {
+
+// What a report takes from the loaded world and its load, with the dev-log
+// rows from `mark` on; no tests.
+RunReportInputs loaded_world_report_inputs(App& app, std::uint64_t mark) {
+    const AppLoadState& load = *app.load;
+    RunReportInputs inputs;
+    inputs.mark = mark;
+    inputs.load_errors = load.load_errors;
+    if (const AddonEntry* addon = first_workspace_addon(app)) inputs.workspace_addon = addon->name;
+    inputs.loadout = load.loadout_outcome.label;
+    inputs.loaded_addons = load.loadout_outcome.addons;
+    for (const auto& [name, reason] : load.loadout_outcome.not_loading) inputs.not_loading.push_back({name, reason});
+    inputs.client_build = app.world->read_client_version();
+    inputs.documented_apis = app.world->documented_api_count();
+    inputs.vm_reload_ms = app.world->vm_reload_ms();
+    inputs.vm_generation = app.world->vm_generation();
+    inputs.conflicts = app.world->conflicts();
+    inputs.generated_at_unix = unix_seconds_now();
+    return inputs;
+}
+
+}  // namespace
+
 RunReport run_ci_tests(App& app, const std::optional<std::string>& filter, const TestProgress& progress) {
     pump_vm(app);
     // A repeat of an error logged before the run becomes a row of its own.
@@ -103,23 +127,17 @@ RunReport run_addon_tests(App& app, std::uint64_t mark, const std::optional<std:
                                   std::nullopt, filter, progress.on_test);
     pump_vm(app);
 
-    const AppLoadState& load = *app.load;
-    RunReportInputs inputs;
+    RunReportInputs inputs = loaded_world_report_inputs(app, mark);
     for (auto& result : results) inputs.tests.push_back(to_report_result(std::move(result)));
     inputs.filter = filter;
-    inputs.mark = mark;
-    inputs.load_errors = load.load_errors;
-    if (const AddonEntry* addon = first_workspace_addon(app)) inputs.workspace_addon = addon->name;
-    inputs.loadout = load.loadout_outcome.label;
-    inputs.loaded_addons = load.loadout_outcome.addons;
-    for (const auto& [name, reason] : load.loadout_outcome.not_loading) inputs.not_loading.push_back({name, reason});
-    inputs.client_build = app.world->read_client_version();
-    inputs.documented_apis = app.world->documented_api_count();
-    inputs.vm_reload_ms = app.world->vm_reload_ms();
-    inputs.vm_generation = app.world->vm_generation();
-    inputs.conflicts = app.world->conflicts();
-    inputs.generated_at_unix = unix_seconds_now();
     return assemble_run_report(app.dev_log, std::move(inputs));
+}
+
+RunReport checked_load_report(App& app, std::uint64_t mark) {
+    pump_vm(app);
+    RunReport report = assemble_run_report(app.dev_log, loaded_world_report_inputs(app, mark));
+    report.success = report.load_errors.empty() && report.runtime_errors.empty();
+    return report;
 }
 
 void log_test_summary(App& app, const std::vector<TestResult>& results) {

@@ -31,6 +31,11 @@ RunReport run_ci_tests(App& app, const std::optional<std::string>& filter, const
 RunReport run_addon_tests(App& app, std::uint64_t mark, const std::optional<std::string>& filter,
                           const TestProgress& progress);
 
+// The report of the load in the world without running tests, as the
+// headless check writes it: it succeeds when the load and its login raised
+// no error outside Blizzard's code.
+RunReport checked_load_report(App& app, std::uint64_t mark);
+
 // The window's run: every registered test in the loaded world, kept as the
 // App's test run. While a load runs it only asks that load to run the
 // tests when it ends.
