@@ -461,7 +461,8 @@ MessagePanelRequests agent_chat_view(MessagePanelState& box, const App& app, con
     MessagePanelRequests requests;
     if (!app.agent->edits.empty()) {
         std::optional<EditAction> action =
-            edits_under_review(*app.agent, box.expanded_edit, box.asking_undo, box.diffs, short_name);
+            edits_under_review(*app.agent, box.expanded_edit, box.asking_undo, box.diffs, box.copy_checks,
+                               short_name);
         requests.edit_action = review_edit_action(box, *app.agent, std::move(action));
     }
     context_chips(box, app, window.selected_frame, short_name);
