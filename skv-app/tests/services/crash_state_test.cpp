@@ -120,7 +120,9 @@ TEST(CrashFile, StampsAreUtcCalendarTimes) {
 // A fault in C code passes neither through C++ nor through `fatal`.
 [[noreturn]] void die_by_signal(int number) {
     if (number == SIGSEGV) {
-        volatile int* nowhere = nullptr;
+        // A pointer the compiler can't see is null, so the store is a real
+        // one and not a trap put in its place.
+        int* volatile nowhere = nullptr;
         *nowhere = 1;
     }
     if (number == SIGABRT) std::abort();
