@@ -168,13 +168,6 @@ public:
                 refresh_chat_list(*model.agent, std::filesystem::path(workspace), false);
             });
         }
-        // The copy index is built on its worker only once there are edits to
-        // check; this frame's rows use the index as it stands.
-        if (!agent.edits.empty()) {
-            context.intents.command([](App& model) {
-                if (model.agent) current_copy_index(model.agent->copy_index_worker, model.install.install_files);
-            });
-        }
         const std::string short_name = agent_panel::agent_short_name(agent);
         const bool running = agent.turn_running;
         AgentTabRequests requests;
