@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -189,6 +190,10 @@ void on_fatal_signal(int number, siginfo_t* info, void* context) {
 
 Result<void, std::string> catch_fatal_signals(FatalSignalHandler handler) {
     g_fatal_handler = handler;
+    // A second call only changes the handler: taking our own handling as
+    // the earlier one would make a signal raise itself for ever.
+    static bool signals_caught = false;
+    if (signals_caught) return {};
     g_loaded_module_count = 0;
     dl_iterate_phdr(remember_loaded_module, nullptr);
     // The stack walker loads its unwinding library on its first call, which
@@ -213,6 +218,7 @@ Result<void, std::string> catch_fatal_signals(FatalSignalHandler handler) {
                               std::strerror(errno) + ".");
         }
     }
+    signals_caught = true;
     return {};
 }
 
