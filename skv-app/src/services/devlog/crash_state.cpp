@@ -341,6 +341,10 @@ void install_crash_hook(const fs::path& data_folder) {
         prepare_folder(state);
         prepare_state_lines(state);
     }
+    // Installed once: a second chain link would write a second file.
+    static bool hooks_installed = false;
+    if (hooks_installed) return;
+    hooks_installed = true;
     // The fatal path keeps its own handler chain: ours runs first and then
     // the one it replaced, so the usual message still reaches stderr.
     auto previous = std::make_shared<FatalHandler>();
