@@ -145,9 +145,10 @@ int remember_loaded_module(dl_phdr_info* info, std::size_t, void*) {
     return 0;
 }
 
-std::uintptr_t failing_instruction(const siginfo_t* info, void* context) {
-    // A signal sent by a process or by abort() names no instruction.
-    if (info == nullptr || info->si_code <= 0 || context == nullptr) return 0;
+// A fault names the instruction that failed; a signal sent by another
+// process or by abort() gives where the thread was when it came.
+std::uintptr_t failing_instruction(void* context) {
+    if (context == nullptr) return 0;
     const auto* user = static_cast<const ucontext_t*>(context);
 #if defined(__x86_64__)
     return static_cast<std::uintptr_t>(user->uc_mcontext.gregs[REG_RIP]);
@@ -170,7 +171,7 @@ void on_fatal_signal(int number, siginfo_t* info, void* context) {
             facts.number = number;
             facts.name = kFatalSignalKinds[index].name;
             facts.meaning = kFatalSignalKinds[index].meaning;
-            facts.instruction_address = failing_instruction(info, context);
+            facts.instruction_address = failing_instruction(context);
             facts.has_fault_address = number != SIGABRT && info != nullptr && info->si_code > 0;
             facts.fault_address = facts.has_fault_address ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
             handler(facts);

@@ -26,7 +26,8 @@ struct FatalSignalFacts {
     const char* meaning = "";
     bool has_fault_address = false;
     std::uintptr_t fault_address = 0;
-    // The instruction that failed; 0 when the signal came from outside.
+    // The instruction that failed, or for a signal sent from outside (kill,
+    // abort) the one the thread was at; 0 when unknown.
     std::uintptr_t instruction_address = 0;
 };
 
