@@ -27,7 +27,7 @@ FatalHandler set_fatal_handler(FatalHandler next) {
     return previous;
 }
 
-void fatal(std::string_view message) {
+void fatal(std::string_view message, std::source_location where) {
     FatalHandler current;
     {
         std::lock_guard lock(handler_mutex());
@@ -35,7 +35,7 @@ void fatal(std::string_view message) {
     }
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::fflush(stderr);
-    if (current) current(message);
+    if (current) current(message, where);
     std::abort();
 }
 

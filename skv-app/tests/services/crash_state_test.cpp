@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 #include "skv/core/fatal.h"
 #include "test_support.h"
@@ -94,8 +97,71 @@ TEST(CrashFileDeathTest, FatalErrorWritesTheCrashFile) {
     ASSERT_TRUE(file.has_value());
     const std::string text = test::read_file(*file);
     EXPECT_EQ(crash_file_headline(*file), "SKV panicked: the store lock is poisoned");
+    EXPECT_NE(text.find("Location: " + std::string(__FILE__) + ":"), std::string::npos) << text;
+    // The abort that follows the fatal error writes no second file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "crash"), fs::directory_iterator()), 1);
     EXPECT_NE(text.find("Doing: running --run-tests\n"), std::string::npos);
     EXPECT_NE(text.find("The last 1 dev log rows:\n[10:00:00.000] last line\n"), std::string::npos);
+}
+
+TEST(CrashFile, StampsAreUtcCalendarTimes) {
+    const struct {
+        std::uint64_t unix_time;
+        const char* stamp;
+    } cases[] = {
+        {0, "19700101-000000"},
+        {951782400, "20000229-000000"},
+        {1709251199, "20240229-235959"},
+        {4107542400, "21000301-000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(crash_file_stamp(c.unix_time), c.stamp) << c.unix_time;
+}
+
+// A fault in C code passes neither through C++ nor through `fatal`.
+[[noreturn]] void die_by_signal(int number) {
+    if (number == SIGSEGV) {
+        // A pointer the compiler can't see is null, so the store is a real
+        // one and not a trap put in its place.
+        int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (number == SIGABRT) std::abort();
+    raise(number);
+    std::abort();
+}
+
+TEST(CrashFileDeathTest, FatalSignalsWriteTheCrashFile) {
+    const struct {
+        int number;
+        const char* headline;
+    } cases[] = {
+        {SIGSEGV, "SKV panicked: The program stopped on SIGSEGV, an invalid memory access at address 0x0."},
+        {SIGBUS, "SKV panicked: The program stopped on SIGBUS, a bus error."},
+        {SIGILL, "SKV panicked: The program stopped on SIGILL, an illegal instruction."},
+        {SIGFPE, "SKV panicked: The program stopped on SIGFPE, an arithmetic fault."},
+        {SIGABRT, "SKV panicked: The program stopped on SIGABRT, an abort."},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        EXPECT_EXIT(
+            {
+                reset_crash_state();
+                install_crash_hook(dir.path());
+                set_crash_client("wow_classic");
+                remember_log_line_for_crash("10:00:00.000", "last line");
+                die_by_signal(c.number);
+            },
+            testing::KilledBySignal(c.number), "SKV crashed; wrote ");
+        const auto file = latest_unhandled_crash_file(dir / "crash");
+        ASSERT_TRUE(file.has_value()) << c.headline;
+        const std::string text = test::read_file(*file);
+        EXPECT_EQ(crash_file_headline(*file), c.headline);
+        EXPECT_NE(text.find("\nLocation: "), std::string::npos) << text;
+        EXPECT_EQ(text.find("\nLocation: unknown"), std::string::npos) << text;
+        EXPECT_NE(text.find("Client target: wow_classic\nDoing: starting\n\nBacktrace:\n"), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with("\nThe last 1 dev log rows:\n[10:00:00.000] last line\n")) << text;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "crash"), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(CrashFolder, FindsAndMarksUnhandledFiles) {

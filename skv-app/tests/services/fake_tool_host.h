@@ -2,6 +2,7 @@
 // A stand-in for the application behind the tool server: plain fields the
 // tests set, and a record of what the tools asked it to do.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,7 +52,12 @@ public:
     bool install_mounted = false;
     std::string target = "retail";
     int mount_polls = 0;
+    // How many polls a switched target's mount takes to finish.
+    int polls_per_mount = 2;
+    std::chrono::milliseconds mount_wait = std::chrono::seconds(10);
     std::vector<CommsRecord> comms;
+    // What the addon sends back at once to a delivered message, if anything.
+    std::optional<std::string> reply;
     std::uint64_t dropped_comms = 0;
     std::vector<std::string> prefixes;
     std::map<std::string, GlobalValueRead> globals;
@@ -159,13 +165,14 @@ public:
     void switch_client_target(std::string_view word) override {
         if (word == target) return;
         target = std::string(word);
-        mount_polls = 2;
+        mount_polls = polls_per_mount;
     }
     bool poll_mount() override {
         if (mount_polls == 0) return false;
         if (--mount_polls == 0) request_reload("Install mounted", false);
         return mount_polls > 0;
     }
+    std::chrono::milliseconds mount_wait_limit() const override { return mount_wait; }
     std::string client_target_name() const override { return target; }
     std::string mount_status_text() const override { return "No install mounted"; }
 
@@ -185,6 +192,10 @@ public:
         comms.push_back(CommsRecord{"00:00:00.000Z", std::string(prefix), std::string(payload), std::string(channel),
                                     std::string(sender), std::string(target_name), std::nullopt,
                                     registered ? CommsDirection::Received : CommsDirection::Dropped});
+        if (registered && reply) {
+            comms.push_back(CommsRecord{"00:00:00.000Z", std::string(prefix), *reply, std::string(channel), "Me",
+                                        std::string(sender), std::nullopt, CommsDirection::Sent});
+        }
     }
     Result<GlobalValueRead, std::string> read_global_path(std::string_view name,
                                                           const std::vector<GlobalPathKey>& keys) override {

@@ -177,6 +177,32 @@ TEST(PaintTexture, RotatesAboutThePivotCounterClockwise) {
     }
 }
 
+TEST(PaintTexture, RadialBarOutlineStartsAndEndsOnTheSquaresBorder) {
+    struct Case {
+        float percent;
+        float start;
+        bool reverse;
+        PaintPoint first;
+        PaintPoint last;
+    };
+    // Turn 0 points to the middle of the bottom edge, a quarter turn to the
+    // middle of the left edge.
+    const Case cases[] = {
+        {0.25f, 0.0f, false, {0.5f, 1}, {0, 0.5f}},
+        {0.125f, 0.0f, false, {0.5f, 1}, {0, 1}},
+        {0.125f, 0.0f, true, {0.5f, 1}, {1, 1}},
+        {0.25f, 0.5f, false, {0.5f, 0}, {1, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        const RadialOutline outline = radial_bar_outline(RadialState{c.percent, c.start, std::nullopt, c.reverse});
+        ASSERT_GE(outline.points.size(), 2u) << c.percent << " " << c.start;
+        EXPECT_NEAR(outline.points.front().x, c.first.x, 1e-5f) << c.percent << " " << c.start << " " << c.reverse;
+        EXPECT_NEAR(outline.points.front().y, c.first.y, 1e-5f) << c.percent << " " << c.start << " " << c.reverse;
+        EXPECT_NEAR(outline.points.back().x, c.last.x, 1e-5f) << c.percent << " " << c.start << " " << c.reverse;
+        EXPECT_NEAR(outline.points.back().y, c.last.y, 1e-5f) << c.percent << " " << c.start << " " << c.reverse;
+    }
+}
+
 TEST(PaintTexture, DrawsTheSweptPartOfARadialBar) {
     RadialState quarter;
     quarter.percent = 0.25f;

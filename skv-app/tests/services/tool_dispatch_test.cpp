@@ -289,6 +289,26 @@ TEST(ToolDispatch, ReceiveAddonMessageReportsDelivery) {
     EXPECT_EQ(dropped["delivered"], JsonValue(false));
 }
 
+TEST(ToolDispatch, ReceiveAddonMessageIsDeliveredWhenTheAddonRepliesAtOnce) {
+    FakeToolHost host;
+    host.prefixes = {"MYADDON"};
+    host.reply = "PONG";
+    const Call answered =
+        call(host, "receive_addon_message", R"({"prefix":"MYADDON","payload":"PING","channel":"PARTY","sender":"Bob"})");
+    ASSERT_EQ(host.comms.back().direction, CommsDirection::Sent);
+    EXPECT_EQ(answered["delivered"], JsonValue(true));
+}
+
+TEST(ToolDispatch, SetClientTargetAnswersWhenTheMountOutlastsItsWait) {
+    FakeToolHost host;
+    host.polls_per_mount = 1'000'000'000;
+    host.mount_wait = std::chrono::milliseconds(100);
+    const Call switched = call(host, "set_client_target", R"({"target":"beta"})");
+    EXPECT_EQ(switched["target"].as_string(), "beta");
+    EXPECT_EQ(switched["note"].as_string(), "The install is still mounting; the reload follows when it is done.");
+    EXPECT_GT(host.mount_polls, 0);
+}
+
 TEST(ToolDispatch, CommsReadsFromMarksByDirection) {
     FakeToolHost host;
     host.dropped_comms = 10;

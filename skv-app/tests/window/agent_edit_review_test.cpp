@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+
+#include "headless_gui.h"
 #include "side_tabs/agent_tab/agent_edit_rows.h"
 #include "side_tabs/agent_tab/agent_message_panel.h"
 #include "skv/app/agent/agent_prompts.h"
+#include "skv/app/agent/copy_check.h"
 #include "temp_folder.h"
 
 namespace skv {
@@ -80,6 +85,24 @@ TEST(AgentEditReview, LinesLoseCarriageReturnsAndBadBytesReadAsReplacement) {
                                             {DiffLine::Kind::Added, "b\xEF\xBF\xBD"}};
     EXPECT_EQ(diff.lines, expected);
     EXPECT_TRUE(diff_texts("same\n", "same\n").lines.empty());
+}
+
+TEST(AgentEditReview, DiffPastItsTimeLimitReplacesEverythingBetweenTheCommonEnds) {
+    // The smallest diff moves "b" to the end; without the time to find it
+    // the lines between the common first and last ones are replaced.
+    const std::string earlier = "a\nb\nc\nd\ne\n";
+    const std::string current = "a\nc\nd\nb\ne\n";
+    const EditDiff minimal = diff_texts(earlier, current);
+    EXPECT_EQ(minimal.inserted, 1u);
+    EXPECT_EQ(minimal.deleted, 1u);
+    const EditDiff rough = diff_texts(earlier, current, std::chrono::milliseconds(0));
+    const std::vector<DiffLine> expected = {
+        {DiffLine::Kind::Hunk, {}, 1, 1},     {DiffLine::Kind::Context, "a"}, {DiffLine::Kind::Removed, "b"},
+        {DiffLine::Kind::Removed, "c"},       {DiffLine::Kind::Removed, "d"}, {DiffLine::Kind::Added, "c"},
+        {DiffLine::Kind::Added, "d"},         {DiffLine::Kind::Added, "b"},   {DiffLine::Kind::Context, "e"}};
+    EXPECT_EQ(rough.lines, expected);
+    EXPECT_EQ(rough.inserted, 3u);
+    EXPECT_EQ(rough.deleted, 3u);
 }
 
 TEST(AgentEditReview, DiffIsCachedByStampAndOpenFindsTheFirstChangedLine) {
@@ -157,6 +180,40 @@ TEST_F(UndoFixture, UndoAsksFirstWhenTheFileChangedAfterTheAgentsWrite) {
     // The end of a turn takes the file as the agent leaves it.
     note_agent_edits_written(state);
     EXPECT_FALSE(edit_changed_since_agent(state.edits[0]));
+}
+
+TEST_F(UndoFixture, EditRowWarnsOfLinesCopiedFromBlizzardsCode) {
+    const std::string blizzard =
+        "local frame = CreateFrame('Frame', nil, UIParent)\n"
+        "frame:SetPoint('CENTER', UIParent, 'CENTER')\n"
+        "frame:RegisterEvent('PLAYER_ENTERING_WORLD')\n"
+        "frame:SetScript('OnEvent', BlizzardOnEvent)\n";
+    const fs::path file = temp.write("Addon/Foo.lua", "-- mine\n");
+    ASSERT_TRUE(write_agent_file(state, file, "-- mine\n" + blizzard).has_value());
+
+    test::HeadlessGui gui;
+    agent_panel::MessagePanelState panel;
+    const auto drawn = [&] {
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({4000, 600});
+        ImGui::Begin("edits");
+        ImGui::LogToBuffer();
+        agent_panel::edits_under_review(state, std::nullopt, std::nullopt, panel.diffs, panel.copy_checks, "Claude");
+        std::string text = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+        return text;
+    };
+    const std::string warning =
+        "4 added lines look copied from Blizzard's UI code (blizzard_thing/thing.lua). It's Blizzard's code";
+    // No row while the index is still being built.
+    EXPECT_EQ(drawn().find(warning), std::string::npos);
+    state.copy_index_worker.index = std::make_shared<const CopyIndex>(
+        index_interface_lines({{"Interface\\AddOns\\Blizzard_Thing\\Thing.lua", blizzard}}));
+    state.copy_index_worker.generation = 1;
+    EXPECT_NE(drawn().find(warning), std::string::npos) << drawn();
 }
 
 TEST_F(UndoFixture, ToggleDiffOpensOneDiffAtATime) {

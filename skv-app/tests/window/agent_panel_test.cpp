@@ -5,6 +5,9 @@
 // nothing.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -346,6 +349,23 @@ protected:
     test::HeadlessGui gui{{1280.0f, 1000.0f}};
     std::optional<test::WindowPanels> panels;
 };
+
+TEST_F(AgentTab, TheEmptyMessageBoxShowsItsHintInsideTheBox) {
+    use_claude(kReplyingClaude);
+    frame();
+    frame();
+    const ImGuiWindow* input = nullptr;
+    for (const ImGuiWindow* candidate : GImGui->Windows) {
+        if (std::strstr(candidate->Name, "##skv_agent_message") != nullptr && candidate->Active) input = candidate;
+    }
+    ASSERT_NE(input, nullptr);
+    // The box's own fill covers what its parent draws beneath it.
+    const ImDrawList& drawn = *input->DrawList;
+    const bool hint_drawn = std::any_of(drawn.VtxBuffer.begin(), drawn.VtxBuffer.end(), [](const ImDrawVert& vertex) {
+        return vertex.col == palette::kFaintText.packed();
+    });
+    EXPECT_TRUE(hint_drawn);
+}
 
 TEST_F(AgentTab, TypingAndEnterSendTheMessageAndTheReplyArrivesWithItsUsage) {
     use_claude(kReplyingClaude);

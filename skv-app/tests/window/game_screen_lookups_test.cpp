@@ -5,20 +5,20 @@
 namespace skv {
 namespace {
 
-TEST(GameScreenLookups, FindsTheFirstSpanHoldingThePosition) {
-    const std::vector<HyperlinkSpan> spans = {{"item:1", "Sword", 0, 4},
-                                              {"item:2", "Shield", 4, 9},
-                                              {"item:3", "Inner", 5, 7}};
+TEST(GameScreenLookups, FindsTheFirstLinkHoldingThePosition) {
+    const std::vector<TextLink> links = {{"item:1", "|Hitem:1|h[Sword]|h", 0, 4},
+                                         {"item:2", "|Hitem:2|h[Shield]|h", 4, 9},
+                                         {"item:3", "|Hitem:3|h[Inner]|h", 5, 7}};
     struct Case {
         std::size_t position;
         std::optional<std::string> link;
     };
     const Case cases[] = {{0, "item:1"}, {3, "item:1"}, {4, "item:2"}, {6, "item:2"}, {9, std::nullopt}};
     for (const Case& c : cases) {
-        const auto found = find_hyperlink_at(spans, c.position);
-        EXPECT_EQ(found ? std::optional(found->link) : std::nullopt, c.link) << c.position;
+        const TextLink* found = find_hyperlink_at(links, c.position);
+        EXPECT_EQ(found != nullptr ? std::optional(found->link) : std::nullopt, c.link) << c.position;
     }
-    EXPECT_FALSE(find_hyperlink_at({}, 0));
+    EXPECT_EQ(find_hyperlink_at({}, 0), nullptr);
 }
 
 TEST(GameScreenLookups, RegionRowsNameTypeAndSummary) {
@@ -39,24 +39,6 @@ TEST(GameScreenLookups, RegionRowsNameTypeAndSummary) {
         {"Mask", "MaskTexture "},
     };
     EXPECT_EQ(rows, expected);
-}
-
-TEST(GameScreenLookups, RadialEdgePointsMeetTheSquaresBorder) {
-    struct Case {
-        float offset, start, direction;
-        EdgePoint point;
-    };
-    const Case cases[] = {
-        {0.0f, 0.0f, 1.0f, {0.5f, 1.0f}},    {0.25f, 0.0f, 1.0f, {0.0f, 0.5f}}, {0.125f, 0.0f, 1.0f, {0.0f, 1.0f}},
-        {0.125f, 0.0f, -1.0f, {1.0f, 1.0f}}, {0.0f, 0.5f, 1.0f, {0.5f, 0.0f}},
-    };
-    const std::vector<EdgePoint> points = radial_edge_points({0.0f, 0.25f}, 0.0f, 1.0f);
-    ASSERT_EQ(points.size(), 2u);
-    for (const Case& c : cases) {
-        const EdgePoint p = radial_edge_points({c.offset}, c.start, c.direction).front();
-        EXPECT_NEAR(p.x, c.point.x, 1e-5f) << c.offset << " " << c.start << " " << c.direction;
-        EXPECT_NEAR(p.y, c.point.y, 1e-5f) << c.offset << " " << c.start << " " << c.direction;
-    }
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 
+#include "dock/dock_panels.h"
 #include "headless_gui.h"
 #include "side_tabs/workspace_tab/loadout_editor.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/editor/editor_state.h"
 #include "skv/app/settings/app_records.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"
@@ -225,6 +227,25 @@ TEST_F(LoadoutEditorFrames, ApplyShowsTheStagedCountAndReloadsWithIt) {
     EXPECT_TRUE(logged("Loadout changed (2 addon(s)) -> Rebuilt"));
     EXPECT_EQ(enabled_installed(), (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_FALSE(find("##\xEE\x86\x82|Apply (2)"));
+}
+
+TEST_F(LoadoutEditorFrames, StatusBarMarksTheLoadoutWhileChangesAreStaged) {
+    request_reload(*app_, "start");
+    const EditorState editor;
+    const auto loadout_item_text = [&] {
+        test::HeadlessGui::begin_frame();
+        const dock::StatusBarItems items = dock::status_bar_items(dock::status_bar_inputs(*app_, editor));
+        test::HeadlessGui::end_frame();
+        for (const dock::StatusItem& item : items.left) {
+            if (item.click == dock::StatusClick::ShowLoadout) return item.text;
+        }
+        return std::string("(no loadout item)");
+    };
+    const std::string label = app_->load->loadout_outcome.label;
+    ASSERT_FALSE(label.empty());
+    EXPECT_EQ(loadout_item_text(), label);
+    stage_addon_change(*app_, "Alpha", true);
+    EXPECT_EQ(loadout_item_text(), label + " (modified)");
 }
 
 TEST_F(LoadoutEditorFrames, NamingRowSavesAsANewLoadoutAndSwitchesToIt) {

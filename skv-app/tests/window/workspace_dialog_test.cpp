@@ -264,6 +264,33 @@ TEST_F(WorkspaceDialogTest, AFolderOfAddonsIsListedAsAddonsAndOpensOnADoubleClic
     EXPECT_EQ(dialog.mode, WorkspaceDialogMode::Closed);
 }
 
+TEST_F(WorkspaceDialogTest, BodyStaysInsideItsRightMarginAtTheDefaultWindowSize) {
+    test::HeadlessGui gui({1680.0f, 980.0f});
+    // Tiles too wide for one row, and neighbouring folders for the rows.
+    write_file(dir_ / "ws" / "Demo" / "Demo.toc",
+               "## Interface: 120105, 120107\n## Version: 1.2.3-with-a-rather-long-build-suffix\n"
+               "## SavedVariables: DemoDB, DemoCharacterDB, DemoAccountSettings, DemoProfiles\nCore.lua\n");
+    write_file(dir_ / "ws" / "Other" / "Other.toc", "## Interface: 120105\n");
+    WorkspaceDialog dialog;
+    PanelIntents intents;
+    open_workspace_dialog(dialog, *app_, WorkspaceDialogMode::OpenFolder);
+    dialog.open_folder_path = (dir_ / "ws" / "Demo").string();
+    for (WorkspaceDialogMode mode : {WorkspaceDialogMode::OpenFolder, WorkspaceDialogMode::NewFromTemplate}) {
+        dialog.mode = mode;
+        for (int i = 0; i < 2; ++i) {
+            test::HeadlessGui::begin_frame();
+            workspace_dialog_step(dialog, *app_, intents);
+            test::HeadlessGui::end_frame();
+        }
+        const ImGuiWindow* body = nullptr;
+        for (const ImGuiWindow* window : GImGui->Windows) {
+            if (window->Active && std::string_view(window->Name).find("##body") != std::string_view::npos) body = window;
+        }
+        ASSERT_NE(body, nullptr);
+        EXPECT_LE(body->DC.CursorMaxPos.x, body->WorkRect.Max.x + 0.5f) << static_cast<int>(mode);
+    }
+}
+
 TEST_F(WorkspaceDialogTest, DialogDrawsAsAModalAndEscapeClosesIt) {
     test::HeadlessGui gui;
     App& app = *app_;

@@ -9,6 +9,7 @@
 
 #include "event_recorder_fixture.h"
 #include "frame_loop/frame_windows.h"
+#include "headless_gui.h"
 #include "side_tabs/scenarios_tab/scenarios_tab.h"
 #include "skv/app/model/fake_player_actions.h"
 #include "skv/app/model/saved_variables_actions.h"
@@ -21,6 +22,7 @@
 #include "skv/lua/world/world.h"
 #include "temp_folder.h"
 #include "test_support.h"
+#include "window_panels_fixture.h"
 
 namespace skv {
 namespace {
@@ -72,6 +74,25 @@ TEST_F(WorldActions, EncounterFromPullToKillAndWipe) {
     end_encounter(*app_, false);
     EXPECT_EQ(app_->world_state().target->health_pct, 100);
     EXPECT_NE(seen().find("ENCOUNTER_END:2902,Ulgrax,16,20,0;"), std::string::npos);
+}
+
+TEST_F(WorldActions, ScenariosHealthRowKeepsThePlayerAlive) {
+    UnitState player = app_->world_state().player;
+    player.health_pct = 0;
+    edit_player(*app_, player, app_->world_state().realm_name, PlayerEdits{false, true, false});
+    ASSERT_EQ(app_->world_state().player.health_pct, 0);
+    test::HeadlessGui gui;
+    ScenarioInputs inputs;
+    test::HeadlessGui::begin_frame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({360, 2000});
+    ImGui::Begin("units");
+    test::ModelContext context(*app_);
+    scenarios::units_sub_tab(inputs, *context, app_->world_state());
+    ImGui::End();
+    test::HeadlessGui::end_frame();
+    context.apply();
+    EXPECT_EQ(app_->world_state().player.health_pct, 1);
 }
 
 TEST_F(WorldActions, CombatLogBurstWritesOneLine) {

@@ -2,7 +2,9 @@
 
 #include <dtl/dtl.hpp>
 
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "skv/core/unicode_text.h"
@@ -48,15 +50,52 @@ std::optional<std::string> read_bytes(const fs::path& path) {
     return bytes.str();
 }
 
-}  // namespace
+// The line library has no time limit of its own, but it compares lines
+// through this: past the deadline a comparison ends the search by throwing,
+// which stays inside `minimal_diff_steps`.
+struct DiffDeadlinePassed {};
 
-EditDiff diff_texts(std::string_view earlier, std::string_view current) {
-    const std::vector<std::string> before = diff_lines_of(earlier);
-    const std::vector<std::string> after = diff_lines_of(current);
-    dtl::Diff<std::string, std::vector<std::string>> diff(before, after);
+struct DiffDeadline {
+    std::chrono::steady_clock::time_point at;
+    std::uint64_t comparisons = 0;
+};
+
+class DeadlineLineCompare : public dtl::Compare<std::string> {
+public:
+    DeadlineLineCompare() = default;
+    explicit DeadlineLineCompare(DiffDeadline* deadline) : deadline_(deadline) {}
+    bool impl(const std::string& a, const std::string& b) const override {
+        // Reading the clock costs more than comparing two lines.
+        if (deadline_ != nullptr && deadline_->comparisons++ % 1024 == 0 &&
+            std::chrono::steady_clock::now() >= deadline_->at) {
+            throw DiffDeadlinePassed{};
+        }
+        return a == b;
+    }
+
+private:
+    DiffDeadline* deadline_ = nullptr;
+};
+
+void add_diff_step(std::vector<Step>& steps, DiffLine::Kind kind, const std::string& text, std::uint64_t& old_line,
+                   std::uint64_t& new_line) {
+    steps.push_back({kind, &text, old_line, new_line});
+    if (kind != DiffLine::Kind::Added) ++old_line;
+    if (kind != DiffLine::Kind::Removed) ++new_line;
+}
+
+std::optional<std::vector<Step>> minimal_diff_steps(const std::vector<std::string>& before,
+                                                    const std::vector<std::string>& after,
+                                                    std::chrono::milliseconds time_limit) {
+    DiffDeadline deadline{std::chrono::steady_clock::now() + time_limit};
+    dtl::Diff<std::string, std::vector<std::string>, DeadlineLineCompare> diff(before, after,
+                                                                               DeadlineLineCompare(&deadline));
     diff.onHuge();
-    diff.compose();
-
+    try {
+        diff.compose();
+    } catch (const DiffDeadlinePassed&) {
+        return std::nullopt;
+    }
     std::vector<Step> steps;
     std::uint64_t old_line = 1;
     std::uint64_t new_line = 1;
@@ -65,12 +104,45 @@ EditDiff diff_texts(std::string_view earlier, std::string_view current) {
         if (info.type == dtl::SES_ADD) kind = DiffLine::Kind::Added;
         if (info.type == dtl::SES_DELETE) kind = DiffLine::Kind::Removed;
         // Point at the copy the texts keep, so no line is copied twice.
-        const std::string* kept = info.type == dtl::SES_ADD ? &after[static_cast<std::size_t>(info.afterIdx - 1)]
-                                                            : &before[static_cast<std::size_t>(info.beforeIdx - 1)];
-        steps.push_back({kind, kept, old_line, new_line});
-        if (kind != DiffLine::Kind::Added) ++old_line;
-        if (kind != DiffLine::Kind::Removed) ++new_line;
+        const std::string& kept = info.type == dtl::SES_ADD ? after[static_cast<std::size_t>(info.afterIdx - 1)]
+                                                             : before[static_cast<std::size_t>(info.beforeIdx - 1)];
+        add_diff_step(steps, kind, kept, old_line, new_line);
     }
+    return steps;
+}
+
+// The common first and last lines, and everything between as replaced.
+std::vector<Step> rough_diff_steps(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    std::size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+        ++tail;
+    }
+    std::vector<Step> steps;
+    std::uint64_t old_line = 1;
+    std::uint64_t new_line = 1;
+    for (std::size_t i = 0; i < head; ++i) add_diff_step(steps, DiffLine::Kind::Context, before[i], old_line, new_line);
+    for (std::size_t i = head; i < before.size() - tail; ++i) {
+        add_diff_step(steps, DiffLine::Kind::Removed, before[i], old_line, new_line);
+    }
+    for (std::size_t i = head; i < after.size() - tail; ++i) {
+        add_diff_step(steps, DiffLine::Kind::Added, after[i], old_line, new_line);
+    }
+    for (std::size_t i = before.size() - tail; i < before.size(); ++i) {
+        add_diff_step(steps, DiffLine::Kind::Context, before[i], old_line, new_line);
+    }
+    return steps;
+}
+
+}  // namespace
+
+EditDiff diff_texts(std::string_view earlier, std::string_view current, std::chrono::milliseconds time_limit) {
+    const std::vector<std::string> before = diff_lines_of(earlier);
+    const std::vector<std::string> after = diff_lines_of(current);
+    std::optional<std::vector<Step>> minimal = minimal_diff_steps(before, after, time_limit);
+    const std::vector<Step> steps = minimal ? std::move(*minimal) : rough_diff_steps(before, after);
 
     EditDiff result;
     const auto emit = [&result](DiffLine line) {

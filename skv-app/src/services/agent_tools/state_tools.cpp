@@ -257,12 +257,19 @@ ToolOutcome set_client_target(ToolHost& host, const JsonValue& args) {
     }
     const std::uint64_t mark = take_dev_log_mark(host);
     host.switch_client_target(target);
-    while (host.poll_mount()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto deadline = std::chrono::steady_clock::now() + host.mount_wait_limit();
+    bool mounting = host.poll_mount();
+    while (mounting && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        mounting = host.poll_mount();
+    }
     finish_load(host);
     auto [rows, next] = dev_log_rows_since(host, mark);
     JsonObject answer = reload_result_json(host, rows, next);
     answer.set("mounted", host.mount_status_text());
     answer.set("target", host.client_target_name());
+    // The window goes on polling the mount and reloads once it is done.
+    if (mounting) answer.set("note", "The install is still mounting; the reload follows when it is done.");
     return JsonValue(std::move(answer));
 }
 
@@ -283,9 +290,12 @@ ToolOutcome receive_addon_message(ToolHost& host, const JsonValue& args) {
     }
     host.inject_addon_message(prefix, payload, channel, sender, target);
     const std::vector<CommsRecord> after = host.comms_log();
-    const bool delivered = host.comms_dropped() + after.size() > before && !after.empty() &&
-                           after.back().direction == CommsDirection::Received &&
-                           after.back().payload == payload;
+    const std::uint64_t total = host.comms_dropped() + after.size();
+    const std::size_t added = static_cast<std::size_t>(std::min<std::uint64_t>(total > before ? total - before : 0, after.size()));
+    // An addon that answers at once logs its reply after the delivery.
+    const bool delivered = std::any_of(after.end() - static_cast<std::ptrdiff_t>(added), after.end(), [&](const CommsRecord& record) {
+        return record.direction == CommsDirection::Received && record.prefix == prefix && record.payload == payload;
+    });
     JsonObject answer = log_answer(host, mark);
     answer.set("delivered", delivered);
     return JsonValue(std::move(answer));

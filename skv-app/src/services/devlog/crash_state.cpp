@@ -1,13 +1,12 @@
 #include "skv/app/devlog/crash_state.h"
 
-#include <execinfo.h>
-#include <pthread.h>
-
-#include <chrono>
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -16,10 +15,12 @@
 
 #include <fmt/format.h>
 
+#include "platform/fatal_signals.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/fatal.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -51,25 +52,6 @@ std::uint64_t unix_time_now() {
     return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-std::string current_thread_name() {
-    char name[64] = {};
-    if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return {};
-    return name;
-}
-
-std::string capture_backtrace() {
-    void* frames[64];
-    const int count = backtrace(frames, 64);
-    char** symbols = backtrace_symbols(frames, count);
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += symbols != nullptr ? symbols[i] : fmt::format("{}", frames[i]);
-        text += '\n';
-    }
-    std::free(symbols);
-    return text;
-}
-
 // Keeps the first `limit` characters (not bytes) and marks the cut.
 std::string shorten_chars(std::string text, std::size_t limit) {
     std::size_t chars = 0;
@@ -85,11 +67,250 @@ std::string shorten_chars(std::string text, std::size_t limit) {
     return text;
 }
 
-void write_crash_for_message(std::string message) {
+// A fatal signal's handler may not lock, allocate or format, so the parts
+// of the file that the crash state decides are kept ready here as plain
+// bytes. The state's writers keep them current under the state's lock; the
+// handler reads them without it, so a signal in the middle of an update may
+// find that one row half-written, which beats writing no file.
+constexpr std::size_t kPreparedRowBytes = kCrashLineChars * 4 + sizeof("…");
+
+struct PreparedCrashText {
+    bool has_folder = false;
+    char crash_folder[4096] = {};
+    // From "SKV version: " to the "Doing: " line.
+    char state_lines[1024] = {};
+    std::size_t state_lines_size = 0;
+    char rows[kCrashRecentLines][kPreparedRowBytes] = {};
+    std::size_t row_sizes[kCrashRecentLines] = {};
+    std::size_t first_row = 0;
+    std::size_t row_count = 0;
+};
+
+PreparedCrashText g_prepared_crash_text;
+// Set once a crash file was written from C++, so that the abort which
+// follows does not write a second one from its signal.
+std::atomic<bool> g_crash_file_written{false};
+
+std::size_t copy_cut(std::string_view text, char* out, std::size_t capacity) {
+    const std::size_t kept = std::min(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), kept);
+    out[kept] = '\0';
+    return kept;
+}
+
+std::string crash_state_lines(std::string_view client, std::string_view activity) {
+    std::string text = fmt::format("SKV version: {}\n", kSkvVersion);
+    text += fmt::format("Client target: {}\n", client.empty() ? "none mounted" : client);
+    text += fmt::format("Doing: {}\n", activity);
+    return text;
+}
+
+// Called with the state's lock held.
+void prepare_state_lines(const CrashState& state) {
+    PreparedCrashText& prepared = g_prepared_crash_text;
+    const std::string lines = crash_state_lines(state.client, state.activity);
+    prepared.state_lines_size = copy_cut(lines, prepared.state_lines, sizeof prepared.state_lines);
+}
+
+// Called with the state's lock held.
+void prepare_folder(const CrashState& state) {
+    PreparedCrashText& prepared = g_prepared_crash_text;
+    prepared.has_folder = false;
+    if (!state.data_folder) return;
+    const std::string folder = utf8_of_path(*state.data_folder / "crash");
+    if (folder.size() >= sizeof prepared.crash_folder) return;
+    copy_cut(folder, prepared.crash_folder, sizeof prepared.crash_folder);
+    prepared.has_folder = true;
+}
+
+// A fixed buffer that the signal writer composes its lines in.
+class SignalText {
+public:
+    void add(std::string_view text) {
+        const std::size_t room = sizeof data_ - size_;
+        const std::size_t kept = std::min(text.size(), room);
+        std::memcpy(data_ + size_, text.data(), kept);
+        size_ += kept;
+    }
+    void add_number(std::uint64_t value, int min_digits = 1) {
+        char digits[20];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (count < min_digits) digits[count++] = '0';
+        while (count > 0) add(std::string_view(&digits[--count], 1));
+    }
+    void add_hex(std::uintptr_t value) {
+        char digits[sizeof value * 2];
+        int count = 0;
+        do {
+            digits[count++] = "0123456789abcdef"[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        add("0x");
+        while (count > 0) add(std::string_view(&digits[--count], 1));
+    }
+    void clear() { size_ = 0; }
+    std::string_view view() const { return {data_, size_}; }
+    // Zero-ended, for the system's path arguments.
+    const char* c_str() {
+        if (size_ == sizeof data_) --size_;
+        data_[size_] = '\0';
+        return data_;
+    }
+
+private:
+    char data_[8192];
+    std::size_t size_ = 0;
+};
+
+SignalText g_signal_head;
+SignalText g_signal_path;
+SignalText g_signal_temp_path;
+
+// The UTC calendar stamp of the crash file's name, without the C library's
+// calendar functions, which are not safe inside a signal handler.
+void add_crash_stamp(SignalText& out, std::uint64_t unix_time) {
+    const std::uint64_t days = unix_time / 86400;
+    const std::uint64_t seconds = unix_time % 86400;
+    // Days to a civil date, counting eras of 400 years from 0000-03-01.
+    const std::uint64_t z = days + 719468;
+    const std::uint64_t era = z / 146097;
+    const std::uint64_t day_of_era = z - era * 146097;
+    const std::uint64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::uint64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::uint64_t month_index = (5 * day_of_year + 2) / 153;
+    const std::uint64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
+    const std::uint64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
+    const std::uint64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    out.add_number(year, 4);
+    out.add_number(month, 2);
+    out.add_number(day, 2);
+    out.add("-");
+    out.add_number(seconds / 3600, 2);
+    out.add_number(seconds / 60 % 60, 2);
+    out.add_number(seconds % 60, 2);
+}
+
+void report_signal_crash_failure(std::string_view what) {
+    g_signal_head.clear();
+    g_signal_head.add("SKV crashed, and writing its crash file failed: ");
+    g_signal_head.add(what);
+    g_signal_head.add("\n");
+    platform::signal_safe::write_to_stderr(g_signal_head.view().data(), g_signal_head.view().size());
+}
+
+void write_crash_file_from_signal(const platform::FatalSignalFacts& facts) noexcept {
+    if (g_crash_file_written.exchange(true)) return;
+    const PreparedCrashText& prepared = g_prepared_crash_text;
+    if (!prepared.has_folder) return;
+    namespace safe = platform::signal_safe;
+
+    SignalText& head = g_signal_head;
+    head.clear();
+    const std::size_t message_start = head.view().size();
+    head.add("The program stopped on ");
+    head.add(facts.name);
+    head.add(", ");
+    head.add(facts.meaning);
+    if (facts.has_fault_address) {
+        head.add(" at address ");
+        head.add_hex(facts.fault_address);
+    }
+    head.add(".");
+    const std::string_view message = head.view().substr(message_start);
+    char message_copy[256];
+    const std::size_t message_size = copy_cut(message, message_copy, sizeof message_copy);
+    head.clear();
+    head.add("SKV panicked: ");
+    head.add({message_copy, message_size});
+    head.add("\n\nMessage: ");
+    head.add({message_copy, message_size});
+    head.add("\nLocation: ");
+    char location[512];
+    if (facts.instruction_address != 0) {
+        head.add({location, safe::code_location(facts.instruction_address, location, sizeof location)});
+    } else {
+        head.add("unknown");
+    }
+    head.add("\nThread: ");
+    char thread[64];
+    const std::size_t thread_size = safe::thread_name(thread, sizeof thread);
+    head.add(thread_size == 0 ? std::string_view("unnamed") : std::string_view(thread, thread_size));
+    head.add("\n");
+    head.add({prepared.state_lines, prepared.state_lines_size});
+    head.add("\nBacktrace:\n");
+
+    if (!safe::make_folders(prepared.crash_folder)) {
+        report_signal_crash_failure("the crash folder could not be created.");
+        return;
+    }
+    const std::uint64_t now = safe::unix_time();
+    SignalText& temp_path = g_signal_temp_path;
+    temp_path.clear();
+    temp_path.add(prepared.crash_folder);
+    temp_path.add("/");
+    add_crash_stamp(temp_path, now);
+    temp_path.add(".partial");
+    const int file = safe::create_new_file(temp_path.c_str());
+    if (file < 0) {
+        report_signal_crash_failure("the crash file could not be created.");
+        return;
+    }
+    bool written = safe::write_all(file, head.view().data(), head.view().size());
+    // The system's stack printer ends each frame with a line break; the
+    // file's layout trims the last one before the two that follow.
+    safe::write_backtrace(file);
+    head.clear();
+    head.add("\nThe last ");
+    head.add_number(prepared.row_count);
+    head.add(" dev log rows:\n");
+    written = safe::write_all(file, head.view().data(), head.view().size()) && written;
+    for (std::size_t i = 0; i < prepared.row_count; ++i) {
+        const std::size_t row = (prepared.first_row + i) % kCrashRecentLines;
+        written = safe::write_all(file, prepared.rows[row], prepared.row_sizes[row]) && written;
+        written = safe::write_all(file, "\n", 1) && written;
+    }
+    written = safe::close_file(file) && written;
+    if (!written) {
+        safe::remove_file(temp_path.c_str());
+        report_signal_crash_failure("the crash file could not be written.");
+        return;
+    }
+    SignalText& path = g_signal_path;
+    int published = 1;
+    for (std::uint64_t n = 1; published == 1 && n < 1000; ++n) {
+        path.clear();
+        path.add(prepared.crash_folder);
+        path.add("/");
+        add_crash_stamp(path, now);
+        if (n > 1) {
+            path.add("-");
+            path.add_number(n);
+        }
+        path.add(".txt");
+        published = safe::publish_file(temp_path.c_str(), path.c_str());
+    }
+    safe::remove_file(temp_path.c_str());
+    if (published != 0) {
+        report_signal_crash_failure("the crash file could not be given its name.");
+        return;
+    }
+    head.clear();
+    head.add("SKV crashed; wrote ");
+    head.add(path.view());
+    head.add("\n");
+    safe::write_to_stderr(head.view().data(), head.view().size());
+}
+
+void write_crash_for_message(std::string message, std::string location = {}) {
     CrashInfo info;
     info.message = std::move(message);
-    info.thread_name = current_thread_name();
-    info.backtrace = capture_backtrace();
+    info.location = std::move(location);
+    info.thread_name = platform::current_thread_name();
+    info.backtrace = platform::current_backtrace();
     info.unix_time = unix_time_now();
     write_crash_file(info);
 }
@@ -116,34 +337,56 @@ void install_crash_hook(const fs::path& data_folder) {
         CrashState& state = crash_state();
         std::lock_guard lock(state.mutex);
         state.data_folder = data_folder;
+        prepare_folder(state);
+        prepare_state_lines(state);
     }
+    // Installed once: a second chain link would write a second file.
+    static bool hooks_installed = false;
+    if (hooks_installed) return;
+    hooks_installed = true;
     // The fatal path keeps its own handler chain: ours runs first and then
     // the one it replaced, so the usual message still reaches stderr.
     auto previous = std::make_shared<FatalHandler>();
-    *previous = set_fatal_handler([previous](std::string_view message) {
-        write_crash_for_message(std::string(message));
-        if (*previous) (*previous)(message);
+    *previous = set_fatal_handler([previous](std::string_view message, const std::source_location& where) {
+        write_crash_for_message(std::string(message),
+                                fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column()));
+        if (*previous) (*previous)(message, where);
     });
     previous_terminate() = std::set_terminate(on_terminate);
+    // Without the signals a fault in C code (Lua's, a driver's) would end
+    // the process with no file; where they can't be caught the other roads
+    // still write one.
+    (void)platform::catch_fatal_signals(write_crash_file_from_signal);
 }
 
 void set_crash_activity(std::string_view activity) {
     CrashState& state = crash_state();
     std::lock_guard lock(state.mutex);
     state.activity = activity;
+    prepare_state_lines(state);
 }
 
 void set_crash_client(std::string_view client) {
     CrashState& state = crash_state();
     std::lock_guard lock(state.mutex);
-    if (state.client != client) state.client.assign(client);
+    if (state.client == client) return;
+    state.client.assign(client);
+    prepare_state_lines(state);
 }
 
 void remember_log_line_for_crash(std::string_view time, std::string_view line) {
     std::string text = shorten_chars(fmt::format("[{}] {}", time, line), kCrashLineChars);
     CrashState& state = crash_state();
     std::lock_guard lock(state.mutex);
-    if (state.recent_lines.size() >= kCrashRecentLines) state.recent_lines.pop_front();
+    PreparedCrashText& prepared = g_prepared_crash_text;
+    if (state.recent_lines.size() >= kCrashRecentLines) {
+        state.recent_lines.pop_front();
+        prepared.first_row = (prepared.first_row + 1) % kCrashRecentLines;
+        --prepared.row_count;
+    }
+    const std::size_t row = (prepared.first_row + prepared.row_count) % kCrashRecentLines;
+    prepared.row_sizes[row] = copy_cut(text, prepared.rows[row], kPreparedRowBytes);
+    ++prepared.row_count;
     state.recent_lines.push_back(std::move(text));
 }
 
@@ -161,14 +404,17 @@ void reset_crash_state() {
     state.activity = "starting";
     state.client.clear();
     state.recent_lines.clear();
+    g_prepared_crash_text.first_row = 0;
+    g_prepared_crash_text.row_count = 0;
+    prepare_folder(state);
+    prepare_state_lines(state);
+    g_crash_file_written = false;
 }
 
 std::string crash_file_stamp(std::uint64_t unix_time) {
-    const std::time_t time = static_cast<std::time_t>(unix_time);
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                       utc.tm_hour, utc.tm_min, utc.tm_sec);
+    SignalText stamp;
+    add_crash_stamp(stamp, unix_time);
+    return std::string(stamp.view());
 }
 
 std::string format_crash_file(const CrashInfo& info, const CrashStateSnapshot& state) {
@@ -178,9 +424,7 @@ std::string format_crash_file(const CrashInfo& info, const CrashStateSnapshot& s
     text += fmt::format("Message: {}\n", info.message);
     text += fmt::format("Location: {}\n", info.location.empty() ? "unknown" : info.location);
     text += fmt::format("Thread: {}\n", info.thread_name.empty() ? "unnamed" : info.thread_name);
-    text += fmt::format("SKV version: {}\n", kSkvVersion);
-    text += fmt::format("Client target: {}\n", state.client.empty() ? "none mounted" : state.client);
-    text += fmt::format("Doing: {}\n", state.activity);
+    text += crash_state_lines(state.client, state.activity);
     text += fmt::format("\nBacktrace:\n{}", backtrace);
     text += fmt::format("\n\nThe last {} dev log rows:\n", state.recent_lines.size());
     for (const auto& line : state.recent_lines) {
@@ -200,6 +444,7 @@ void write_crash_file(const CrashInfo& info) {
         if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (!locked || !state.data_folder) return;
+    g_crash_file_written = true;
     CrashStateSnapshot snapshot{state.data_folder, state.activity, state.client,
                                 std::vector<std::string>(state.recent_lines.begin(), state.recent_lines.end())};
     lock.unlock();

@@ -6,6 +6,7 @@
 
 #include "skv/app/common/palette.h"
 #include "skv/app/patch_report/addon_use_scan.h"
+#include "skv/app/patch_report/api_doc_failures.h"
 #include "skv/app/patch_report/api_doc_diff.h"
 #include "skv/casc/api_documentation.h"
 #include "skv/casc/casc_storage.h"
@@ -67,7 +68,7 @@ Result<ClientApiDocs, ClientDocsError> read_client_api_docs(std::string_view ins
     for (auto& [path, text] : files->files) doc_files.push_back({path, std::move(text)});
     auto docs = lua::collect_api_documentation(doc_files);
     if (!docs) return fail(ClientDocsError::Kind::DocumentationUnreadable, docs.error());
-    for (const auto& [path, error] : files->failures) docs->errors.push_back(path + ": " + error);
+    api_doc_failure_lines(std::move(files->failures), docs->errors);
 
     return ClientApiDocs{std::string(client_key), label, install->version, std::move(*docs)};
 }

@@ -1,5 +1,7 @@
 #include "canvas/text_gestures.h"
 
+#include "canvas/game_screen_lookups.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -88,14 +90,13 @@ std::optional<HoveredHyperlink> hyperlink_at(lua::World* world, const FrameLayou
                                    (y - rect.top) / s);
     });
     if (!line || !line->hit_index) return std::nullopt;
-    for (const TextLink& link : parse_text_links(text)) {
-        if (*line->hit_index < link.start || *line->hit_index >= link.end) continue;
-        const std::optional<TextBox> box = text_range_bounds(*line, link.start, link.end);
-        if (!box) return std::nullopt;
-        return HoveredHyperlink{found[*picked].owner->name, link.link,  link.raw,   font_string.name, box->x,
-                                -(box->y + box->height),    box->width, box->height};
-    }
-    return std::nullopt;
+    const std::vector<TextLink> links = parse_text_links(text);
+    const TextLink* link = find_hyperlink_at(links, *line->hit_index);
+    if (link == nullptr) return std::nullopt;
+    const std::optional<TextBox> box = text_range_bounds(*line, link->start, link->end);
+    if (!box) return std::nullopt;
+    return HoveredHyperlink{found[*picked].owner->name, link->link,  link->raw,   font_string.name, box->x,
+                            -(box->y + box->height),     box->width, box->height};
 }
 
 std::optional<HoveredHyperlink> WorldGestureSink::hyperlink_at(const CanvasState& view, float x, float y) {

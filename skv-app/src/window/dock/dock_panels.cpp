@@ -344,7 +344,7 @@ public:
     const PanelLook& look() const override { return look_; }
 
     void draw(PanelContext& context) override {
-        const StatusClick clicked = status_bar_view(status_bar_items(inputs(context.model, context.window.editor)));
+        const StatusClick clicked = status_bar_view(status_bar_items(status_bar_inputs(context.model, context.window.editor)));
         PanelIntents& intents = context.intents;
         switch (clicked) {
             case StatusClick::None: break;
@@ -368,55 +368,55 @@ public:
     }
 
 private:
-    StatusBarInputs inputs(const App& model, const EditorState& editor) const {
-        StatusBarInputs in;
-        in.watcher_running = model.workspace_watcher.has_value();
-        in.auto_watch_workspace = model.prefs.auto_watch_workspace;
-        std::optional<std::string_view> mount_status;
-        if (model.install.mount_job) mount_status = model.install.mount_status;
-        std::optional<LoadProgress> progress;
-        if (model.load && model.load->job) progress = load_progress(*model.load->job);
-        if (const auto label = loading_stage_label(mount_status, progress ? &*progress : nullptr)) {
-            in.load_stage = LoadStageView{label->title, label->detail, label->fraction};
-        }
-        in.install_status = model.install.mount_status;
-        in.errors = model.dev_log.errors.rows.size();
-        in.warnings = dev_log_addon_warnings(model.dev_log);
-        in.vm_generation = model.world ? model.world->vm_generation() : 1;
-        // Test results belong to the Lua world they ran in; a later load
-        // makes them the earlier load's.
-        if (model.test_run) {
-            TestRunView tests{{}, model.test_run->generation};
-            for (const TestResult& result : model.test_run->results) tests.passed.push_back(result.passed);
-            in.tests = std::move(tests);
-        }
-        if (model.load) {
-            const LoadoutOutcome& outcome = model.load->loadout_outcome;
-            in.loadout = {outcome.label, false, outcome.addons.size(), outcome.not_loading.size()};
-            in.clock_speed = model.load->world_state.simulation_clock_speed;
-            in.in_combat = model.load->world_state.in_combat_lockdown;
-        }
-        in.update = update_view(model.update);
-        in.companion_permission = model.prefs.companion_permission;
-        in.companion_clients = model.companion.manager.clients;
-        in.frames = model.frames.size();
-        if (model.world) {
-            in.lua_memory_kb = model.world->vm_memory_kb();
-            in.last_reload_ms = model.world->vm_reload_ms();
-        }
-        if (const EditorTab* tab = current_editor_tab(editor);
-            tab != nullptr && model.prefs.center_view != CenterView::GameUi) {
-            in.code_position = CodePositionView{editor.cursor_line, editor.cursor_column,
-                                                indentation_label(tab->text), std::string(source_language_name(tab->language))};
-        }
-        in.frame_delta_seconds = ImGui::GetIO().DeltaTime;
-        return in;
-    }
-
     PanelLook look_;
 };
 
 }  // namespace
+
+StatusBarInputs status_bar_inputs(const App& model, const EditorState& editor) {
+    StatusBarInputs in;
+    in.watcher_running = model.workspace_watcher.has_value();
+    in.auto_watch_workspace = model.prefs.auto_watch_workspace;
+    std::optional<std::string_view> mount_status;
+    if (model.install.mount_job) mount_status = model.install.mount_status;
+    std::optional<LoadProgress> progress;
+    if (model.load && model.load->job) progress = load_progress(*model.load->job);
+    if (const auto label = loading_stage_label(mount_status, progress ? &*progress : nullptr)) {
+        in.load_stage = LoadStageView{label->title, label->detail, label->fraction};
+    }
+    in.install_status = model.install.mount_status;
+    in.errors = model.dev_log.errors.rows.size();
+    in.warnings = dev_log_addon_warnings(model.dev_log);
+    in.vm_generation = model.world ? model.world->vm_generation() : 1;
+    // Test results belong to the Lua world they ran in; a later load
+    // makes them the earlier load's.
+    if (model.test_run) {
+        TestRunView tests{{}, model.test_run->generation};
+        for (const TestResult& result : model.test_run->results) tests.passed.push_back(result.passed);
+        in.tests = std::move(tests);
+    }
+    if (model.load) {
+        const LoadoutOutcome& outcome = model.load->loadout_outcome;
+        in.loadout = {outcome.label, !model.load->loadout_editor_extra.empty(), outcome.addons.size(), outcome.not_loading.size()};
+        in.clock_speed = model.load->world_state.simulation_clock_speed;
+        in.in_combat = model.load->world_state.in_combat_lockdown;
+    }
+    in.update = update_view(model.update);
+    in.companion_permission = model.prefs.companion_permission;
+    in.companion_clients = model.companion.manager.clients;
+    in.frames = model.frames.size();
+    if (model.world) {
+        in.lua_memory_kb = model.world->vm_memory_kb();
+        in.last_reload_ms = model.world->vm_reload_ms();
+    }
+    if (const EditorTab* tab = current_editor_tab(editor);
+        tab != nullptr && model.prefs.center_view != CenterView::GameUi) {
+        in.code_position = CodePositionView{editor.cursor_line, editor.cursor_column,
+                                            indentation_label(tab->text), std::string(source_language_name(tab->language))};
+    }
+    in.frame_delta_seconds = ImGui::GetIO().DeltaTime;
+    return in;
+}
 
 void show_bottom_dock(PanelContext& context, const PanelRegistry& panels) {
     const App& model = context.model;

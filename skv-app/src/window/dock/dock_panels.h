@@ -9,6 +9,10 @@
 #include "panel/panel.h"
 #include "panel/panel_registry.h"
 
+namespace skv {
+struct EditorState;
+}
+
 namespace skv::dock {
 
 // A tab of the dock: its badge's look, and the tools of its own that the
@@ -19,6 +23,9 @@ public:
     // One of the tab's own tools was clicked in the strip.
     virtual void tool_clicked(DockTool tool, PanelContext& context) {}
 };
+
+// What the status bar shows this frame, from the App and the code view.
+StatusBarInputs status_bar_inputs(const App& model, const EditorState& editor);
 
 // The dock's slot: the strip, then the active tab's body.
 void show_bottom_dock(PanelContext& context, const PanelRegistry& panels);

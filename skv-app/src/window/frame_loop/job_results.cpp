@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "skv/app/agent/agent.h"
+#include "skv/app/agent/copy_check.h"
 #include "skv/app/model/app.h"
 #include "frame_loop/frame_loop.h"
 #include "skv/app/package/package_tab.h"
@@ -72,6 +73,13 @@ void poll_agent_jobs(App& app, WindowShell& shell) {
     // Something arrived or a job ended: the next frame shows it without
     // waiting for input.
     if (!lines.empty() || (working && !agent.probe_results && !agent.session)) shell.request_repaint();
+    // The copy check's index is built on its worker only while there are
+    // edits to check; a running build is looked at again soon, so that its
+    // warnings show without waiting for input.
+    if (!agent.edits.empty()) {
+        current_copy_index(agent.copy_index_worker, app.install.install_files);
+        if (agent.copy_index_worker.pending) shell.request_repaint_after(kAgentCadence);
+    }
 }
 
 }  // namespace skv

@@ -24,7 +24,6 @@ constexpr float kBarBottomSpace = 4;
 constexpr float kBadgeHeight = 15;
 constexpr FontId kIconFont{FontFamily::Proportional, 20.0f};
 constexpr FontId kBadgeFont{FontFamily::Monospace, 9.5f};
-constexpr FontId kPlaceholderFont{FontFamily::Proportional, 11.5f};
 
 constexpr std::string_view kCloseIcon = "\xEE\x84\xA8";  // caret-double-left
 
@@ -38,26 +37,6 @@ void paint_badge(ImDrawList* painter, ImVec2 button_min, const std::string& text
                palette::kOnAccent, text);
 }
 
-// A side tab that is not built yet: its button and header, and a line in
-// the panel saying so.
-class PlaceholderTab final : public Panel {
-public:
-    PlaceholderTab(const PanelLook& look, BadgeRule badge) : look_(look), badge_(badge) {}
-
-    const PanelLook& look() const override { return look_; }
-    std::optional<std::string> badge(const App& model) const override {
-        return badge_ != nullptr ? badge_(model) : std::nullopt;
-    }
-    void draw(PanelContext&) override {
-        themed_label(kPlaceholderFont, palette::kFaintText,
-                     std::string(look_.title) + " is not available in this build yet.", true);
-    }
-
-private:
-    PanelLook look_;
-    BadgeRule badge_;
-};
-
 }  // namespace
 
 PanelLook side_tab_look(SidePanelTab tab, std::string_view title, std::string_view hover, std::string_view icon) {
@@ -68,10 +47,6 @@ PanelLook side_tab_look(SidePanelTab tab, std::string_view title, std::string_vi
     look.hover = hover;
     look.icon = icon;
     return look;
-}
-
-std::unique_ptr<Panel> placeholder_tab(const PanelLook& look, BadgeRule badge) {
-    return std::make_unique<PlaceholderTab>(look, badge);
 }
 
 void activity_bar_button(const App& app, const Panel& panel, PanelIntents& intents) {

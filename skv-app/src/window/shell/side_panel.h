@@ -13,15 +13,8 @@
 
 namespace skv::shell {
 
-// The count on a tab's button, when it has one.
-using BadgeRule = std::optional<std::string> (*)(const App& app);
-
 // A side tab's look: its header, its button's hover text and icon.
 PanelLook side_tab_look(SidePanelTab tab, std::string_view title, std::string_view hover, std::string_view icon);
-
-// A side tab that is not built yet: its button, its header, and a line
-// saying so in its body.
-std::unique_ptr<Panel> placeholder_tab(const PanelLook& look, BadgeRule badge = nullptr);
 
 void activity_bar(const App& app, const PanelRegistry& panels, PanelIntents& intents, const PanelRect& area);
 void side_panel(const App& app, lua::World* world, const PanelRegistry& panels, PanelIntents& intents,

@@ -8,6 +8,7 @@
 #include "platform/path_rules.h"
 #include "platform/platform_texts.h"
 #include "theme/dialog_frames.h"
+#include "theme/shell_paint.h"
 #include "skv/app/common/palette.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/toc_reader.h"
@@ -188,13 +189,18 @@ std::string workspace_check_detail(const WorkspaceCheck& check) {
 
 void show_workspace_check(const WorkspaceCheck& check) {
     const CardLook look = look_of(check);
-    FrameBox card({palette::kFaint, look.stroke, 4.0f, 14.0f, 14.0f, 12.0f, 12.0f, true});
+    constexpr float kCardMargin = 14.0f;
+    // The card spans the width available; its text wraps and its tiles start
+    // a new row before its right margin, in the window's local coordinates.
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - kCardMargin;
+    FrameBox card({palette::kFaint, look.stroke, 4.0f, kCardMargin, kCardMargin, 12.0f, 12.0f, true});
     themed_label({FontFamily::PhosphorFill, 16.0f}, look.colour, look.icon);
     ImGui::SameLine();
     ImGui::BeginGroup();
+    ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x + ImGui::GetScrollX());
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6.0f));
     themed_label({FontFamily::PlexSansMedium, 13.0f}, look.colour, workspace_check_title(check).c_str());
-    themed_label({FontFamily::Proportional, 12.0f}, palette::kMutedText, workspace_check_detail(check).c_str(), true);
+    themed_label({FontFamily::Proportional, 12.0f}, palette::kMutedText, workspace_check_detail(check).c_str());
     if (const auto* found = std::get_if<WorkspaceCheckFound>(&check)) {
         const std::pair<const char*, std::string> tiles[] = {
             {"TOC", found->toc_file},
@@ -203,16 +209,23 @@ void show_workspace_check(const WorkspaceCheck& check) {
             {"Lua files", std::to_string(found->lua_files)},
             {"SavedVariables", or_en_dash(unicode::join(found->saved_variables, ", "))},
         };
+        constexpr FontId kTileLabelFont{FontFamily::Proportional, 10.5f};
+        constexpr FontId kTileValueFont{FontFamily::Monospace, 11.5f};
+        constexpr float kTilePadding = 8.0f;
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(1.0f, 1.0f));
         for (std::size_t i = 0; i < std::size(tiles); ++i) {
-            if (i > 0) ImGui::SameLine();
-            FrameBox tile({palette::kPanel, palette::kTransparent, 0.0f, 8.0f, 8.0f, 5.0f, 5.0f, false});
-            themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText, tiles[i].first);
-            themed_label({FontFamily::Monospace, 11.5f}, palette::kText, tiles[i].second.c_str());
+            const float tile_width = std::max(shell::text_size(kTileLabelFont, tiles[i].first).x,
+                                              shell::text_size(kTileValueFont, tiles[i].second).x) +
+                                     2 * kTilePadding;
+            if (i > 0 && ImGui::GetItemRectMax().x + 1.0f + tile_width <= right) ImGui::SameLine();
+            FrameBox tile({palette::kPanel, palette::kTransparent, 0.0f, kTilePadding, kTilePadding, 5.0f, 5.0f, false});
+            themed_label(kTileLabelFont, palette::kFaintText, tiles[i].first);
+            themed_label(kTileValueFont, palette::kText, tiles[i].second.c_str());
         }
         ImGui::PopStyleVar();
     }
     ImGui::PopStyleVar();
+    ImGui::PopTextWrapPos();
     ImGui::EndGroup();
 }
 

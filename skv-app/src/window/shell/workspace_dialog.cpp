@@ -10,6 +10,7 @@
 #include "platform/folder_picker.h"
 #include "platform/platform_texts.h"
 #include "theme/dialog_frames.h"
+#include "shell/hosted_pieces.h"
 #include "shell/new_addon_files.h"
 #include "shell/workspace_check.h"
 #include "shell/workspace_dialog_parts.h"
@@ -402,9 +403,10 @@ void show_new_addon_tab(WorkspaceDialog& dialog, const App& app, PanelIntents& i
                         cards[i].icon);
             themed_label({FontFamily::PlexSansSemibold, 12.5f}, palette::kText,
                         std::string(new_addon_template_label(cards[i].kind)).c_str());
-            themed_label({FontFamily::Proportional, 11.5f}, palette::kMutedText, cards[i].description, true);
+            // Wrapped at the card's edge that the wrap position above sets.
+            themed_label({FontFamily::Proportional, 11.5f}, palette::kMutedText, cards[i].description);
             themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText,
-                        unicode::join(paths, " \xC2\xB7 ").c_str(), true);
+                        unicode::join(paths, " \xC2\xB7 ").c_str());
             ImGui::PopTextWrapPos();
             const float height = ImGui::GetCursorScreenPos().y - start.y;
             if (height < 130) ImGui::Dummy(ImVec2(0, 130 - height));
@@ -461,30 +463,36 @@ WorkspaceDialogRequests show_workspace_dialog(WorkspaceDialog& dialog, const App
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close (Esc)");
     show_tab_strip(dialog, shown);
 
-    ImGui::BeginChild("##body", ImVec2(width, std::min(std::max(display.y - 220.0f, 200.0f), 520.0f)), false);
-    {
-        FrameBox body({palette::kTransparent, palette::kTransparent, 0, 20, 20, 18, 18, true});
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 14.0f));
-        if (shown == WorkspaceDialogMode::NewFromTemplate) {
-            show_new_addon_tab(dialog, app, intents);
-        } else {
-            show_open_workspace_dialog(dialog, app, intents);
-        }
-        ImGui::PopStyleVar();
+    // The body's margins are the child's own padding, so that what fills
+    // the width available (the check card, the folder rows, wrapped text)
+    // stops at the right margin.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20.0f, 18.0f));
+    ImGui::BeginChild("##body", ImVec2(width, std::min(std::max(display.y - 220.0f, 200.0f), 520.0f)), false,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleVar();
+    ImGui::PushItemWidth(std::max(ImGui::GetContentRegionAvail().x, 1.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 14.0f));
+    if (shown == WorkspaceDialogMode::NewFromTemplate) {
+        show_new_addon_tab(dialog, app, intents);
+    } else {
+        show_open_workspace_dialog(dialog, app, intents);
     }
+    ImGui::PopStyleVar();
+    ImGui::PopItemWidth();
     ImGui::EndChild();
 
     const WorkspaceDialogFooter footer = workspace_dialog_footer(dialog, app, shown);
     {
         FrameBox frame({palette::kSurface, palette::kTransparent, 0, 20, 20, 12, 12, true});
-        const float text_width = std::max(ImGui::GetContentRegionAvail().x - 260.0f, 80.0f);
-        ImGui::BeginChild("##footer_text", ImVec2(text_width, 30.0f), false, ImGuiWindowFlags_NoBackground);
-        themed_label({FontFamily::Proportional, 11.0f},
-                     dialog.creation_error.empty() || shown != WorkspaceDialogMode::NewFromTemplate
-                         ? palette::kFaintText
-                         : rgb(0xF07A72),
-                     footer.text.c_str(), true);
-        ImGui::EndChild();
+        if (shown == WorkspaceDialogMode::NewFromTemplate && !dialog.creation_error.empty()) {
+            // A failure is read in full, so it wraps where a folder is cut.
+            const float text_width = std::max(ImGui::GetContentRegionAvail().x - 260.0f, 80.0f);
+            ImGui::BeginChild("##footer_text", ImVec2(text_width, 30.0f), false, ImGuiWindowFlags_NoBackground);
+            themed_label({FontFamily::Proportional, 11.0f}, rgb(0xF07A72), footer.text.c_str(), true);
+            ImGui::EndChild();
+        } else {
+            shell::workspace_folder_line(footer.text, ImGui::GetContentRegionAvail().x);
+        }
         ImGui::SameLine(width - 20.0f - 260.0f + 20.0f);
         if (styled_button("", "Cancel", quiet_look(palette::kMutedText, palette::kText, palette::kStrongBorder, 30, 8),
                           NAN)

@@ -4,15 +4,17 @@
 // writes the crash state; then the process stops.
 
 #include <functional>
+#include <source_location>
 #include <string_view>
 
 namespace skv {
 
-using FatalHandler = std::function<void(std::string_view message)>;
+// `where` is the call of `fatal` that stopped the program.
+using FatalHandler = std::function<void(std::string_view message, const std::source_location& where)>;
 
 // Replaces the handler run before the process stops; returns the old one.
 FatalHandler set_fatal_handler(FatalHandler handler);
 
-[[noreturn]] void fatal(std::string_view message);
+[[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
 
 }  // namespace skv

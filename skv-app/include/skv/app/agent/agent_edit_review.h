@@ -3,6 +3,7 @@
 // from before the agent's first change, cached with the file's stamp, and
 // putting a file back as it was.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -36,10 +37,17 @@ struct EditDiff {
     std::uint64_t omitted = 0;
 };
 
+// The diff runs on the window's thread: past this, a large file's diff
+// gives up being minimal.
+inline constexpr std::chrono::milliseconds kEditDiffTimeLimit{200};
+
 // Hunks of a unified diff with two lines of context; changes more than four
 // unchanged lines apart start a new hunk. Both texts are read as UTF-8 with
-// invalid sequences replaced, and lines lose their trailing CR and LF.
-EditDiff diff_texts(std::string_view earlier, std::string_view current);
+// invalid sequences replaced, and lines lose their trailing CR and LF. When
+// the search for the smallest diff outlasts `time_limit`, the lines between
+// the texts' common first and last lines count as all removed and added.
+EditDiff diff_texts(std::string_view earlier, std::string_view current,
+                    std::chrono::milliseconds time_limit = kEditDiffTimeLimit);
 
 // The diffs of the edits under review, each computed again only when its
 // file's stamp changed.

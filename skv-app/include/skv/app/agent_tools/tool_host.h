@@ -6,6 +6,7 @@
 // tests replace with a fake. Every call happens on the thread that owns the
 // application, one tool call at a time.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -181,6 +182,9 @@ public:
     virtual void switch_client_target(std::string_view target) = 0;
     // True while the install mount still runs; applies it once it has answered.
     virtual bool poll_mount() = 0;
+    // How long a tool call waits for a mount before it answers without it:
+    // the call runs on the window's thread, which can't draw meanwhile.
+    virtual std::chrono::milliseconds mount_wait_limit() const { return std::chrono::seconds(10); }
     virtual std::string client_target_name() const = 0;
     virtual std::string mount_status_text() const = 0;
 

@@ -12,6 +12,7 @@
 #include "skv/app/agent/agent_file_rules.h"
 #include "theme/themed_widgets.h"
 #include "theme/button_looks.h"
+#include "theme/icons.h"
 
 namespace skv::agent_panel {
 
@@ -58,6 +59,14 @@ void diff_view(const EditDiff& diff) {
     }
 }
 
+// The warning icon, then the text, wrapped; nothing when no line looks copied.
+void copied_lines_row(const CopiedFrom& copied) {
+    if (copied.empty()) return;
+    themed_label({FontFamily::PhosphorFill, 13}, palette::kWarning, icons::kWarning, false);
+    ImGui::SameLine();
+    themed_label({FontFamily::Proportional, 12}, palette::kWarning, copied_lines_warning(copied), true);
+}
+
 }  // namespace
 
 std::string diff_line_text(const DiffLine& line) {
@@ -72,7 +81,7 @@ std::string diff_line_text(const DiffLine& line) {
 
 std::optional<EditAction> edits_under_review(const AgentState& state, const std::optional<std::filesystem::path>& expanded,
                                              const std::optional<std::filesystem::path>& asking, EditDiffCache& cache,
-                                             std::string_view short_name) {
+                                             CopyCheckCaches& copy_checks, std::string_view short_name) {
     std::optional<EditAction> action;
     const ButtonStyle style = secondary_button_style();
     const std::string agent(short_name);
@@ -106,6 +115,10 @@ std::optional<EditAction> edits_under_review(const AgentState& state, const std:
             themed_label(mono(11), palette::kFaintText,
                          "+" + std::to_string(diff.inserted) + " −" + std::to_string(diff.deleted), false);
             ImGui::SetCursorScreenPos(ImVec2(at.x, at.y + kRowHeight + ImGui::GetStyle().ItemSpacing.y));
+            if (const CopyIndexWorker& copy = state.copy_index_worker; copy.index) {
+                copied_lines_row(find_copied_blizzard_lines(edit.path, edit.original, copy_checks[edit.path],
+                                                            *copy.index, copy.generation));
+            }
             if (styled_button(glyphs::kCheck, "Keep", style, 0).clicked) action = EditAction{EditAction::Kind::Keep, i};
             ImGui::SameLine();
             if (styled_button(glyphs::kUndo, "Undo", style, 0).clicked)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,15 @@ struct EditAction {
     bool operator==(const EditAction&) const = default;
 };
 
+// Each edit's check for lines copied from Blizzard's code, by path.
+using CopyCheckCaches = std::map<std::filesystem::path, CopyCheckCache>;
+
 // Draws the edits; the action the developer chose in this frame, if any.
-// `asking` is the edit whose Undo waits for the developer's answer.
+// `asking` is the edit whose Undo waits for the developer's answer. The
+// copy warnings use the agent state's copy index while it has one.
 std::optional<EditAction> edits_under_review(const AgentState& state, const std::optional<std::filesystem::path>& expanded,
                                              const std::optional<std::filesystem::path>& asking, EditDiffCache& cache,
-                                             std::string_view short_name);
+                                             CopyCheckCaches& copy_checks, std::string_view short_name);
 
 // The texts of one diff line as the diff view shows it.
 std::string diff_line_text(const DiffLine& line);

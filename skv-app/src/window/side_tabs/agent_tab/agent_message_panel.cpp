@@ -1,9 +1,11 @@
 #include "side_tabs/agent_tab/agent_message_panel.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "side_tabs/agent_tab/agent_attachments.h"
 #include "side_tabs/agent_tab/agent_glyphs.h"
@@ -461,7 +463,8 @@ MessagePanelRequests agent_chat_view(MessagePanelState& box, const App& app, con
     MessagePanelRequests requests;
     if (!app.agent->edits.empty()) {
         std::optional<EditAction> action =
-            edits_under_review(*app.agent, box.expanded_edit, box.asking_undo, box.diffs, short_name);
+            edits_under_review(*app.agent, box.expanded_edit, box.asking_undo, box.diffs, box.copy_checks,
+                               short_name);
         requests.edit_action = review_edit_action(box, *app.agent, std::move(action));
     }
     context_chips(box, app, window.selected_frame, short_name);
@@ -495,11 +498,17 @@ MessagePanelRequests agent_chat_view(MessagePanelState& box, const App& app, con
     ImGui::PopStyleColor();
     box.focused = ImGui::IsItemActive();
     if (!box.focused) box.cursor.reset();
-    if (box.text.empty()) {
+    // The multi-line box is a child window drawn over its parent, so the hint
+    // goes into the box's own draw list, clipped to the box.
+    if (ImGuiWindow* parent = ImGui::GetCurrentWindow(); box.text.empty() && !parent->DC.ChildWindows.empty()) {
+        ImGuiWindow* input = parent->DC.ChildWindows.back();
+        if (std::strstr(input->Name, "##skv_agent_message") == nullptr) input = parent;
         const std::string hint = "Ask " + std::string(short_name) + " about this addon…";
         const ImVec2 padding = ImGui::GetStyle().FramePadding;
-        ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + padding.x, at.y + padding.y), palette::kFaintText.packed(),
-                                            hint.c_str());
+        const ImVec4 clip(input->InnerClipRect.Min.x, input->InnerClipRect.Min.y, input->InnerClipRect.Max.x,
+                          input->InnerClipRect.Max.y);
+        input->DrawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(at.x + padding.x, at.y + padding.y),
+                                 palette::kFaintText.packed(), hint.data(), hint.data() + hint.size(), 0.0f, &clip);
     }
     if (font != nullptr) ImGui::PopFont();
     if (box.text != before || completion.picked) {

@@ -58,6 +58,7 @@ struct MessagePanelState {
     // The edit whose diff is open, and the diffs of the edits.
     std::optional<std::filesystem::path> expanded_edit;
     EditDiffCache diffs;
+    CopyCheckCaches copy_checks;
     // The edit whose Undo asks first, because its file changed since.
     std::optional<std::filesystem::path> asking_undo;
     // The identities of the context items sent once or left out by a click;

@@ -7,6 +7,7 @@
 
 #include "side_tabs/scenarios_tab/scenario_widgets.h"
 #include "side_tabs/scenarios_tab/scenarios_tab.h"
+#include "shell/hosted_pieces.h"
 #include "theme/shell_paint.h"
 #include "theme/themed_widgets.h"
 #include "skv/app/model/app.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr FontId kStatusFont{FontFamily::PlexSansMedium, 12.5f};
 constexpr FontId kMonoNote{FontFamily::Monospace, 11.0f};
-constexpr FontId kMonoValue{FontFamily::Monospace, 11.5f};
 constexpr std::size_t kMostEncounterHits = 60;
 
 void combat_lockdown_section(PanelContext& context, const EngineWorldState& world) {
@@ -130,14 +130,9 @@ void encounter_section(ScenarioInputs& inputs, PanelContext& context, const Engi
                                  encounter.difficulty_id, encounter.group_size,
                                  encounter.in_progress ? " \u00B7 in progress" : ""));
         if (!world.target) return;
-        grid_label("Boss health");
-        ImGui::SameLine();
-        themed_label({FontFamily::Monospace, 10.5f}, palette::kFaintText, "UNIT_HEALTH");
-        ImGui::SameLine();
-        themed_label(kMonoValue, palette::kText, fmt::format("{}%", world.target->health_pct));
         std::uint8_t health = world.target->health_pct;
-        if (ImGui::SliderScalar("##boss_health", ImGuiDataType_U8, &health, &kPercentMin, &kPercentMax, "%u",
-                                ImGuiSliderFlags_AlwaysClamp)) {
+        shell::percentage_slider_row("Boss health", "UNIT_HEALTH", health, 0, 100);
+        if (health != world.target->health_pct) {
             context.intents.command([health](App& app) { set_target_health(app, health); });
         }
     });

@@ -14,10 +14,6 @@
 
 namespace skv::scenarios {
 
-// The range of the percentage sliders.
-inline constexpr std::uint8_t kPercentMin = 0;
-inline constexpr std::uint8_t kPercentMax = 100;
-
 void scenario_section_heading(std::string_view title, std::string_view event);
 
 // The body drawn inside a box: fill #1B1A17, a 1-pixel #2A2723 stroke,

@@ -10,6 +10,7 @@
 
 #include "side_tabs/scenarios_tab/scenario_widgets.h"
 #include "theme/shell_paint.h"
+#include "shell/hosted_pieces.h"
 #include "shell/side_panel.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
@@ -101,12 +102,13 @@ void player_section(PanelContext& context, const EngineWorldState& world) {
             ImGui::EndTable();
         }
         ImGui::EndDisabled();
-        scenario_section_heading("Health", "UNIT_HEALTH player");
-        health_changed = ImGui::SliderScalar("##player_health", ImGuiDataType_U8, &player.health_pct,
-                                             &kPercentMin, &kPercentMax, "%u", ImGuiSliderFlags_AlwaysClamp);
-        scenario_section_heading("Power", "UNIT_POWER_UPDATE player");
-        power_changed = ImGui::SliderScalar("##player_power", ImGuiDataType_U8, &player.power_pct, &kPercentMin,
-                                            &kPercentMax, "%u", ImGuiSliderFlags_AlwaysClamp);
+        // A living player has some health: the lowest the row offers is 1%.
+        const std::uint8_t health_before = player.health_pct;
+        shell::percentage_slider_row("Health", "UNIT_HEALTH player", player.health_pct, 1, 100);
+        health_changed = player.health_pct != health_before;
+        const std::uint8_t power_before = player.power_pct;
+        shell::percentage_slider_row("Power", "UNIT_POWER_UPDATE player", player.power_pct, 0, 100);
+        power_changed = player.power_pct != power_before;
     });
     if (!identity_changed && !health_changed && !power_changed) return;
     const PlayerEdits edits{identity_changed, health_changed, power_changed};
