@@ -181,8 +181,12 @@ recipe_json() { cmake_dep -DJSON_BuildTests=OFF -DJSON_Install=ON; }
 recipe_gtest() { cmake_dep -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON; }
 
 # FreeType measures the client's fonts (TrueType): no compressed or
-# bitmap-only fonts, no shaping, so none of its optional libraries.
+# bitmap-only fonts, no shaping, so none of its optional libraries. Its gzip
+# reader goes too: without the system's zlib it carries a copy of its own,
+# whose symbols clash with zlib's in a static link.
 recipe_freetype() {
+  sed -i -E 's|^#define FT_CONFIG_OPTION_USE_ZLIB|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' include/freetype/config/ftoption.h
+  grep -q 'undef FT_CONFIG_OPTION_USE_ZLIB' include/freetype/config/ftoption.h
   cmake_dep -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_BROTLI=ON
 }
@@ -226,7 +230,7 @@ build_deps() {
   build_dep fmtlib 1 recipe_fmt
   build_dep nlohmann-json3 1 recipe_json
   build_dep googletest 1 recipe_gtest
-  build_dep freetype 1 recipe_freetype
+  build_dep freetype 2 recipe_freetype
   build_dep libsodium 1 recipe_sodium
   build_dep icu 1 recipe_icu
 }
@@ -250,6 +254,13 @@ build_skarvel() {
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   list=$(IFS=';'; echo "${prefixes[*]}")
+  # CMake keeps what it found (pkg-config's answers above all) in its cache:
+  # when a library moved to a new folder, the build starts from a new cache.
+  if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/.skv-windows-deps" 2>/dev/null)" != "$list" ]; then
+    rm -f "$build/CMakeCache.txt"
+  fi
+  mkdir -p "$build"
+  printf '%s' "$list" >"$build/.skv-windows-deps"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DSKV_BUILD_TESTS=ON -DSKV_BUILD_APP="${SKV_WINDOWS_BUILD_APP:-OFF}" -DZLIB_USE_STATIC_LIBS=ON \
     "-DSKV_WINDOWS_DEPS_PREFIXES=$list" "${launcher[@]}"

@@ -106,7 +106,7 @@ std::filesystem::path CaseInsensitivePaths::resolve(const std::filesystem::path&
             auto folded = listing->folded.find(folded_form(component));
             if (folded != listing->folded.end()) name = folded->second;
         }
-        current /= name;
+        current /= path_from_utf8(name);
         ++depth;
     });
     return current;
@@ -168,7 +168,7 @@ std::filesystem::path normalising_join(const std::filesystem::path& root, std::s
             --depth;
             return;
         }
-        current /= component;
+        current /= path_from_utf8(component);
         ++depth;
     });
     return current;

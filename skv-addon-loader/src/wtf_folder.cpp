@@ -74,7 +74,7 @@ std::optional<fs::path> find_character_file(const fs::path& client_folder, std::
     for (const fs::path& account : wtf_account_folders(client_folder)) {
         for (const fs::path& realm : sorted_sub_folders(account)) {
             for (const fs::path& character : sorted_sub_folders(realm)) {
-                fs::path file = character / std::string(file_name);
+                fs::path file = character / path_from_utf8(file_name);
                 if (wtf_file_present(file)) candidates.push_back(std::move(file));
             }
         }
