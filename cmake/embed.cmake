@@ -71,8 +71,18 @@ set(content "// Generated at build time by cmake/embed.cmake: do not edit.
 #include <string_view>
 #include <utility>
 
-__asm__(\".section .rodata\\n\"
-${asm}    \".previous\\n\");
+// PE objects (Windows) have no .previous: their read-only section is .rdata,
+// and the code goes back to .text, where it was.
+#ifdef _WIN32
+#define SKV_EMBED_SECTION \".section .rdata,\\\"dr\\\"\\n\"
+#define SKV_EMBED_SECTION_END \".text\\n\"
+#else
+#define SKV_EMBED_SECTION \".section .rodata\\n\"
+#define SKV_EMBED_SECTION_END \".previous\\n\"
+#endif
+
+__asm__(SKV_EMBED_SECTION
+${asm}    SKV_EMBED_SECTION_END);
 
 ${declarations}
 namespace ${NAMESPACE} {

@@ -79,7 +79,16 @@ function(skv_tests name)
       # once per test binary instead of once per test file.
       target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <filesystem> <functional>
                                 <map> <memory> <optional> <string> <vector> ${ARG_PCH})
+      # A cross build lists its tests when ctest runs (under the emulator,
+      # Wine), not at the end of every link: Wine's start-up would slow each
+      # build and could outlast the discovery's time limit on a busy machine.
+      if(CMAKE_CROSSCOMPILING)
+        set(discovery_mode PRE_TEST)
+      else()
+        set(discovery_mode POST_BUILD)
+      endif()
       gtest_discover_tests(${name}_tests
+        DISCOVERY_MODE ${discovery_mode}
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
         PROPERTIES ENVIRONMENT "SKV_BINARY_DIR=${PROJECT_BINARY_DIR}"
                    ENVIRONMENT_MODIFICATION "SKV_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"

@@ -1,4 +1,5 @@
 #include "skv/addon_loader/addon_discovery.h"
+#include "skv/core/utf8_path.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -31,9 +32,9 @@ std::optional<std::filesystem::path> find_candidate(const CaseInsensitivePaths& 
 // The last component of a path, trailing separators aside ("Work/" names
 // the folder Work), when it is an ordinary name in valid UTF-8.
 std::optional<std::string> utf8_file_name(const std::filesystem::path& path) {
-    std::string text = path.string();
+    std::string text = utf8_of_path(path);
     while (text.size() > 1 && text.back() == '/') text.pop_back();
-    std::string name = std::filesystem::path(text).filename().string();
+    std::string name = utf8_of_path(path_from_utf8(text).filename());
     if (name.empty() || name == "." || name == ".." || !unicode::is_valid_utf8(name)) return std::nullopt;
     return name;
 }
@@ -70,7 +71,7 @@ void note_skipped_folder(AddonRegistry& registry, const std::filesystem::path& f
     if (tocs.empty()) return;
     SkippedAddonFolder skipped;
     skipped.folder = folder.filename().empty() ? folder.parent_path() : folder;
-    for (const auto& toc : tocs) skipped.toc_files.push_back(unicode::utf8_lossy(toc.filename().string()));
+    for (const auto& toc : tocs) skipped.toc_files.push_back(unicode::utf8_lossy(utf8_of_path(toc.filename())));
     std::sort(skipped.toc_files.begin(), skipped.toc_files.end());
     registry.skipped_folders.push_back(std::move(skipped));
 }
@@ -173,7 +174,7 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
         return std::nullopt;
     }
     GameType game = source.game_type();
-    std::filesystem::path folder = std::filesystem::path("Interface") / "AddOns" / std::string(name);
+    std::filesystem::path folder = std::filesystem::path("Interface") / "AddOns" / path_from_utf8(name);
 
     std::vector<std::string> candidates;
     for (std::string_view suffix : flavour_toc_suffixes(game)) {
@@ -196,12 +197,12 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
 }
 
 std::string skipped_folder_notice(const SkippedAddonFolder& skipped, GameType game) {
-    const std::string base = unicode::utf8_lossy(skipped.folder.filename().string());
+    const std::string base = unicode::utf8_lossy(utf8_of_path(skipped.folder.filename()));
     std::vector<std::string> readable;
     for (std::string_view suffix : flavour_toc_suffixes(game)) readable.push_back(base + std::string(suffix) + ".toc");
     const std::string last = base + ".toc";
     return fmt::format("Skipped the folder '{}': the client reads only {} or {} from it, and it holds {}.",
-                       unicode::utf8_lossy(skipped.folder.string()), fmt::join(readable, ", "), last,
+                       unicode::utf8_lossy(utf8_of_path(skipped.folder)), fmt::join(readable, ", "), last,
                        fmt::join(skipped.toc_files, ", "));
 }
 

@@ -1,4 +1,5 @@
 #include "skv/addon_loader/blizzard_ui_set.h"
+#include "skv/core/utf8_path.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -99,7 +100,7 @@ constexpr std::string_view kSecureHandlerTemplatesFile = "SecureHandlerTemplates
 std::optional<AddonLoadPlan> plan_frame_xml_file(const AddonFileSource& install, std::string_view file) {
     AddonEntry frame_xml;
     frame_xml.name = "Blizzard_FrameXML";
-    frame_xml.folder = std::filesystem::path("Interface") / "AddOns" / frame_xml.name;
+    frame_xml.folder = std::filesystem::path("Interface") / "AddOns" / path_from_utf8(frame_xml.name);
     frame_xml.origin = AddonOrigin::Blizzard;
     const std::filesystem::path path = install.resolve(frame_xml.folder, file);
     if (!install.exists(path)) return std::nullopt;

@@ -1,4 +1,5 @@
 #include "skv/addon_loader/file_source.h"
+#include "skv/core/utf8_path.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -37,7 +38,7 @@ DirListing list_directory(const std::filesystem::path& directory) {
     if (error) return listing;
     for (std::filesystem::directory_iterator end; it != end; it.increment(error)) {
         if (error) break;
-        std::string name = it->path().filename().string();
+        std::string name = utf8_of_path(it->path().filename());
         listing.folded.try_emplace(folded_form(name), name);
         listing.exact.insert(std::move(name));
     }
@@ -69,7 +70,7 @@ std::string CaseInsensitivePaths::debug_description() const {
     {
         std::lock_guard lock(listings_mutex_);
         for (const auto& [directory, listing] : listings_) {
-            entries.push_back(fmt::format("\"{}\": {}", directory.string(), describe_dir_listing(*listing)));
+            entries.push_back(fmt::format("\"{}\": {}", utf8_of_path(directory), describe_dir_listing(*listing)));
         }
     }
     return fmt::format("CaseInsensitivePaths {{ listings: {{{}}} }}", fmt::join(entries, ", "));
@@ -105,7 +106,7 @@ std::filesystem::path CaseInsensitivePaths::resolve(const std::filesystem::path&
             auto folded = listing->folded.find(folded_form(component));
             if (folded != listing->folded.end()) name = folded->second;
         }
-        current /= name;
+        current /= path_from_utf8(name);
         ++depth;
     });
     return current;
@@ -150,10 +151,10 @@ std::filesystem::path InstallAddonFileSource::resolve(const std::filesystem::pat
 }
 
 std::optional<std::string> InstallAddonFileSource::read_text(const std::filesystem::path& path) const {
-    return read_game_file_(path.string());
+    return read_game_file_(utf8_of_path(path));
 }
 
-bool InstallAddonFileSource::exists(const std::filesystem::path& path) const { return game_file_exists_(path.string()); }
+bool InstallAddonFileSource::exists(const std::filesystem::path& path) const { return game_file_exists_(utf8_of_path(path)); }
 
 std::filesystem::path normalising_join(const std::filesystem::path& root, std::string_view relative) {
     std::filesystem::path current = root;
@@ -167,7 +168,7 @@ std::filesystem::path normalising_join(const std::filesystem::path& root, std::s
             --depth;
             return;
         }
-        current /= component;
+        current /= path_from_utf8(component);
         ++depth;
     });
     return current;

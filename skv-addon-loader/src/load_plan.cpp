@@ -1,4 +1,5 @@
 #include "skv/addon_loader/load_plan.h"
+#include "skv/core/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -26,7 +27,7 @@ std::optional<std::string_view> attribute(const XmlElement& element, std::string
 }
 
 std::string lower_extension(const fs::path& path) {
-    std::string extension = path.extension().string();
+    std::string extension = utf8_of_path(path.extension());
     if (!extension.empty()) extension.erase(0, 1);
     for (char& c : extension) c = ascii::to_lower(c);
     return extension;
@@ -203,9 +204,9 @@ std::string addon_file_label(const AddonEntry& entry, const fs::path& path) {
     for (; folder_part != entry.folder.end(); ++folder_part, ++path_part) {
         // A trailing separator of the folder shows as an empty last part.
         if (folder_part->empty() && std::next(folder_part) == entry.folder.end()) break;
-        if (path_part == path.end() || *folder_part != *path_part) return path.string();
+        if (path_part == path.end() || *folder_part != *path_part) return utf8_of_path(path);
     }
-    if (path_part == path.end()) return path.string();
+    if (path_part == path.end()) return utf8_of_path(path);
     std::string label = entry.name;
     for (; path_part != path.end(); ++path_part) {
         std::string part = path_part->string();
@@ -233,7 +234,7 @@ std::optional<AddonLoadPlan> build_load_plan(const AddonEntry& entry, const Addo
     const std::vector<std::string>& files =
         blizzard && entry.load_on_demand && !entry.bootstrap_files.empty() ? entry.bootstrap_files : entry.files;
 
-    const std::string toc_origin = entry.name + "/" + entry.toc_path.filename().string();
+    const std::string toc_origin = entry.name + "/" + utf8_of_path(entry.toc_path.filename());
     // One walker for the whole file list, so that the bound on file walks
     // holds for the plan and not for each line of the .toc.
     PlanWalker walker(entry, source, plan);

@@ -1,4 +1,5 @@
 #include "skv/addon_loader/toc_reader.h"
+#include "skv/core/utf8_path.h"
 
 #include <array>
 #include <charconv>
@@ -114,7 +115,7 @@ void read_file_line(AddonToc& toc, std::string_view line, GameType game) {
 // The last component of a path when it is an ordinary name: not empty, not
 // "." or "..", and valid UTF-8.
 std::optional<std::string> last_name_of(const std::filesystem::path& path) {
-    std::string name = path.filename().string();
+    std::string name = utf8_of_path(path.filename());
     if (name.empty() || name == "." || name == ".." || !unicode::is_valid_utf8(name)) return std::nullopt;
     return name;
 }
@@ -165,7 +166,7 @@ Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& t
     std::string folder_name = last_name_of(folder).value_or("UnknownAddon");
 
     std::string name;
-    std::string stem = toc_path.stem().string();
+    std::string stem = utf8_of_path(toc_path.stem());
     if (stem.empty() || stem == "." || stem == ".." || !unicode::is_valid_utf8(stem)) {
         name = folder_name;
     } else {
@@ -179,7 +180,7 @@ Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& t
     if (!bytes) return unexpected(AddonLoaderError::io(bytes.error().code.message()));
     if (const std::optional<std::size_t> bad = unicode::first_invalid_utf8(*bytes)) {
         return unexpected(AddonLoaderError::io(fmt::format("'{}' isn't valid UTF-8 text (byte offset {})",
-                                                           unicode::utf8_lossy(toc_path.string()), *bad)));
+                                                           unicode::utf8_lossy(utf8_of_path(toc_path)), *bad)));
     }
     return parse_toc(*bytes, std::move(name), toc_path, std::move(folder), game);
 }

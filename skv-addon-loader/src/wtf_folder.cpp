@@ -1,4 +1,5 @@
 #include "skv/addon_loader/wtf_folder.h"
+#include "skv/core/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -37,7 +38,7 @@ std::vector<std::string_view> split_wtf_lines(std::string_view text) {
     return lines;
 }
 
-std::string wtf_name_text(const fs::path& path) { return unicode::utf8_lossy(path.filename().string()); }
+std::string wtf_name_text(const fs::path& path) { return unicode::utf8_lossy(utf8_of_path(path.filename())); }
 
 std::vector<fs::path> sorted_sub_folders(const fs::path& folder) {
     std::vector<fs::path> folders;
@@ -73,7 +74,7 @@ std::optional<fs::path> find_character_file(const fs::path& client_folder, std::
     for (const fs::path& account : wtf_account_folders(client_folder)) {
         for (const fs::path& realm : sorted_sub_folders(account)) {
             for (const fs::path& character : sorted_sub_folders(realm)) {
-                fs::path file = character / std::string(file_name);
+                fs::path file = character / path_from_utf8(file_name);
                 if (wtf_file_present(file)) candidates.push_back(std::move(file));
             }
         }
@@ -167,10 +168,10 @@ Result<std::size_t, SavedVariablesFileError> read_saved_variables_file(const fs:
     auto bytes = read_file_at_most(path, kMaxSavedVariablesFileBytes);
     if (!bytes) {
         if (bytes.error().kind == FileReadErrorKind::TooLarge) {
-            return unexpected(SavedVariablesFileError{SavedVariablesFileError::Kind::TooLarge, path.string(), {}});
+            return unexpected(SavedVariablesFileError{SavedVariablesFileError::Kind::TooLarge, utf8_of_path(path), {}});
         }
         return unexpected(
-            SavedVariablesFileError{SavedVariablesFileError::Kind::Unreadable, path.string(),
+            SavedVariablesFileError{SavedVariablesFileError::Kind::Unreadable, utf8_of_path(path),
                                     bytes.error().code.message()});
     }
     return split_saved_variables(variables, *bytes);

@@ -24,6 +24,9 @@ TEST(FileSource, ResolvesEachComponentToItsNameOnDisk) {
 }
 
 TEST(FileSource, ExactNameWinsOverFoldedName) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' file names ignore case: Foo.lua and foo.lua cannot both exist.";
+#endif
     testing::TempFolder temp;
     temp.write("Foo.lua");
     temp.write("foo.lua");
@@ -39,7 +42,7 @@ TEST(FileSource, FoldsWithTheFullUnicodeLowerCaseMapping) {
     temp.write("ΟΔΟΣ/Ärger.lua");
     CaseInsensitivePaths paths;
     // The final capital sigma folds to the final small sigma on both sides.
-    EXPECT_EQ(paths.resolve(temp.path(), "οδος/ärger.LUA"), temp.path() / "ΟΔΟΣ" / "Ärger.lua");
+    EXPECT_EQ(paths.resolve(temp.path(), "οδος/ärger.LUA"), temp.path() / path_from_utf8("ΟΔΟΣ/Ärger.lua"));
 }
 
 TEST(FileSource, SkipsEmptyComponentsAndPassesUnknownOnes) {

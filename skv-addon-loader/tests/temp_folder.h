@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "skv/core/utf8_path.h"
+
 namespace skv::testing {
 
 class TempFolder {
@@ -32,15 +34,15 @@ public:
 
     // Writes a file below the folder, creating its parent folders.
     std::filesystem::path write(const std::string& relative, std::string_view content = "") const {
-        std::filesystem::path file = path_ / relative;
+        std::filesystem::path file = path_ / path_from_utf8(relative);
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << content;
         return file;
     }
 
     std::filesystem::path make_folder(const std::string& relative) const {
-        std::filesystem::create_directories(path_ / relative);
-        return path_ / relative;
+        std::filesystem::create_directories(path_ / path_from_utf8(relative));
+        return path_ / path_from_utf8(relative);
     }
 
 private:

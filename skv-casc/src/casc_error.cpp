@@ -1,4 +1,5 @@
 #include "skv/casc/casc_error.h"
+#include "skv/core/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -112,11 +113,11 @@ CascError CascError::db2_definition(std::string detail) { return make(CascErrorK
 CascError CascError::bad_texture(std::string detail) { return make(CascErrorKind::BadTexture, std::move(detail)); }
 
 CascError casc_io_error(const std::filesystem::path& path, const std::error_code& error) {
-    return CascError::io(path.string(), error.message());
+    return CascError::io(utf8_of_path(path), error.message());
 }
 
 CascError casc_io_error(const std::filesystem::path& path, int errno_value) {
-    return CascError::io(path.string(), std::strerror(errno_value));
+    return CascError::io(utf8_of_path(path), std::strerror(errno_value));
 }
 
 bool casc_error_is_undeliverable(const CascError& error) {

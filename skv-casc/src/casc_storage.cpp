@@ -1,4 +1,5 @@
 #include "skv/casc/casc_storage.h"
+#include "skv/core/utf8_path.h"
 
 #include <fmt/format.h>
 
@@ -43,7 +44,7 @@ Result<Bytes, CascError> read_file_range(const std::filesystem::path& path, std:
     const std::uint64_t file_size = std::filesystem::file_size(path, ec);
     if (ec) return unexpected(casc_io_error(path, ec));
     if (start > file_size || file_size - start < size)
-        return unexpected(CascError::io(path.string(), "the file ends before the requested bytes"));
+        return unexpected(CascError::io(utf8_of_path(path), "the file ends before the requested bytes"));
     Bytes bytes(static_cast<std::size_t>(size), 0);
     file.seekg(static_cast<std::streamoff>(start));
     if (size > 0) file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
@@ -85,8 +86,8 @@ Result<std::map<std::string, IdxFile>, CascError> newest_index_files(const std::
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         if (ec) return unexpected(casc_io_error(data_dir, ec));
         const std::filesystem::path& path = it->path();
-        const std::string stem = path.stem().string();
-        const std::string extension = path.extension().string();
+        const std::string stem = utf8_of_path(path.stem());
+        const std::string extension = utf8_of_path(path.extension());
         if (extension != ".idx" || stem.size() != 10) continue;
         if (!unicode::is_valid_utf8(stem)) continue;
         if (!std::all_of(stem.begin() + 2, stem.end(), is_hex)) continue;
@@ -330,7 +331,7 @@ Result<CascStorage, CascError> open_casc_storage(const std::filesystem::path& da
     CascStorage storage;
     storage.data_dir = data_folder / "data";
     std::map<std::string, IdxFile> buckets = SKV_TRY(newest_index_files(storage.data_dir));
-    if (buckets.empty()) return unexpected(CascError::missing_casc_data(storage.data_dir.string()));
+    if (buckets.empty()) return unexpected(CascError::missing_casc_data(utf8_of_path(storage.data_dir)));
     // One reservation for all buckets; growing file by file would copy the
     // list once per bucket.
     std::uint64_t expected_entries = 0;

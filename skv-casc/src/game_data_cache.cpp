@@ -26,7 +26,12 @@ namespace {
 // decoder take more room than the file itself.
 Result<Bytes, std::string> read_cache_bytes(const fs::path& path,
                                             std::uintmax_t limit = std::numeric_limits<std::uintmax_t>::max()) {
+#ifdef _WIN32
+    // The wide call: the narrow one reads the path in the active code page.
+    std::FILE* file = ::_wfopen(path.c_str(), L"rb");
+#else
     std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
     if (!file) {
         const int error = errno;
         if (error == ENOENT) return unexpected(std::string("there is no cache yet"));

@@ -1,4 +1,5 @@
 #include "skv/casc/install_mount.h"
+#include "skv/core/utf8_path.h"
 
 #include <chrono>
 #include <utility>
@@ -203,7 +204,7 @@ MountedInstall load_game_data(MountedInstall mounted, const ClientInstall& insta
             paths += path;
         }
         log_engine(mounted.catalog_log, fmt::format("Downloaded {} from WoWDBDefs ({}, CC BY-SA 4.0) into {}.", paths,
-                                                    kDefinitionsRepositoryPage, request.definitions_folder.string()));
+                                                    kDefinitionsRepositoryPage, utf8_of_path(request.definitions_folder)));
     }
     log_engine(mounted.catalog_log,
                fmt::format("Read {} from DB2 in {:.2f}s ({} encrypted hotfix sections skipped).",

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "skv/core/utf8_path.h"
+
 namespace skv::testing {
 
 class InstallTestFolder {
@@ -32,14 +34,14 @@ public:
 
     // Creates the folder (and its parents) below the root; returns its path.
     std::filesystem::path folder(std::string_view relative) const {
-        std::filesystem::path path = root_ / relative;
+        std::filesystem::path path = root_ / path_from_utf8(relative);
         std::filesystem::create_directories(path);
         return path;
     }
 
     // Writes the file (creating its folders) below the root; returns its path.
     std::filesystem::path file(std::string_view relative, std::string_view bytes) const {
-        std::filesystem::path path = root_ / relative;
+        std::filesystem::path path = root_ / path_from_utf8(relative);
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;

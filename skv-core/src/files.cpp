@@ -1,9 +1,15 @@
 #include "skv/core/files.h"
+#include "skv/core/utf8_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -14,6 +20,32 @@
 namespace skv {
 
 namespace {
+
+#ifdef _WIN32
+// The C runtime's wide calls: the narrow ones read a path in the active code
+// page. 'N' and _O_NOINHERIT keep the handle out of child processes.
+std::FILE* open_for_reading(const std::filesystem::path& path) { return ::_wfopen(path.c_str(), L"rbN"); }
+int open_for_writing(const std::filesystem::path& path, bool owner_only) {
+    // A file's access on Windows follows its folder's; owner_only has no
+    // mode bits to narrow here.
+    return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+int write_some(int fd, const char* data, std::size_t size) {
+    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+int flush_to_disk(int fd) { return ::_commit(fd); }
+int close_file(int fd) { return ::_close(fd); }
+int narrow_to_owner(int) { return 0; }
+#else
+std::FILE* open_for_reading(const std::filesystem::path& path) { return std::fopen(path.c_str(), "rbe"); }
+int open_for_writing(const std::filesystem::path& path, bool owner_only) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0666);
+}
+ssize_t write_some(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+int flush_to_disk(int fd) { return ::fsync(fd); }
+int close_file(int fd) { return ::close(fd); }
+int narrow_to_owner(int fd) { return ::fchmod(fd, 0600); }
+#endif
 
 std::string system_message(int error) { return std::generic_category().message(error != 0 ? error : EIO); }
 
@@ -31,7 +63,7 @@ FileReadError too_large(const std::filesystem::path& path, std::uintmax_t limit)
 // Writes every byte, going on after a signal interrupts a write.
 int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const auto n = write_some(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : EIO;
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -43,18 +75,25 @@ int write_all(int fd, std::string_view bytes) {
 
 std::string FileReadError::text() const {
     switch (kind) {
-        case FileReadErrorKind::NotFound: return fmt::format("There is no file at '{}'.", path.string());
+        case FileReadErrorKind::NotFound: return fmt::format("There is no file at '{}'.", utf8_of_path(path));
         case FileReadErrorKind::TooLarge:
-            return fmt::format("The file '{}' is larger than {} bytes.", path.string(), limit);
+            return fmt::format("The file '{}' is larger than {} bytes.", utf8_of_path(path), limit);
         case FileReadErrorKind::Read: break;
     }
-    return fmt::format("Couldn't read '{}': {}.", path.string(), code.message());
+    return fmt::format("Couldn't read '{}': {}.", utf8_of_path(path), code.message());
 }
 
 Result<std::string, FileReadError> read_file_at_most(const std::filesystem::path& path, std::uintmax_t limit) {
     errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"), &std::fclose);
-    if (!file) return unexpected(read_error(path, errno));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_for_reading(path), &std::fclose);
+    if (!file) {
+        // Windows refuses to open a folder as a file ("Permission denied");
+        // say what POSIX says when its read fails.
+        const int error = errno;
+        std::error_code ignored;
+        if (error != ENOENT && std::filesystem::is_directory(path, ignored)) return unexpected(read_error(path, EISDIR));
+        return unexpected(read_error(path, error));
+    }
     std::error_code size_error;
     const std::uintmax_t size = std::filesystem::file_size(path, size_error);
     if (!size_error && size > limit) return unexpected(too_large(path, limit));
@@ -81,14 +120,13 @@ Result<void, FileReplaceError> replace_file_bytes(const std::filesystem::path& p
         temporary = path;
         temporary += ".tmp";
     }
-    const mode_t mode = options.owner_only ? 0600 : 0666;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const int fd = open_for_writing(temporary, options.owner_only);
     if (fd < 0) return unexpected(FileReplaceError{FileReplaceStep::Write, system_message(errno)});
     int error = 0;
-    if (options.owner_only && ::fchmod(fd, 0600) != 0) error = errno;
+    if (options.owner_only && narrow_to_owner(fd) != 0) error = errno;
     if (error == 0) error = write_all(fd, bytes);
-    if (error == 0 && options.sync_to_disk && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && options.sync_to_disk && flush_to_disk(fd) != 0) error = errno;
+    if (close_file(fd) != 0 && error == 0) error = errno;
     std::error_code ignored;
     if (error != 0) {
         std::filesystem::remove(temporary, ignored);

@@ -1,6 +1,8 @@
 #include "skv/core/files.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <fstream>
 #include <random>
@@ -82,10 +84,14 @@ TEST_F(Files, OwnerOnlyFilesAreNarrowedEvenOverAnOpenLeftover) {
     write(leftover, "from an earlier run");
     fs::permissions(leftover, fs::perms::all);
     ASSERT_TRUE(replace_file_bytes(target, "secret", {.owner_only = true}));
+    EXPECT_EQ(read(target), "secret");
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no owner-only mode bits: a file's access follows its folder's.";
+#else
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(read(target), "secret");
+#endif
 }
 
 TEST_F(Files, ReadsAWholeFileUpToItsBound) {

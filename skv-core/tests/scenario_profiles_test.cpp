@@ -6,6 +6,7 @@
 #include <random>
 
 #include "skv/core/json_value.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 namespace {
@@ -119,10 +120,17 @@ TEST_F(ScenarioProfiles, SaveReportsAFolderThatCannotBeMade) {
 TEST_F(ScenarioProfiles, ListsJsonFileStemsInByteOrder) {
     for (const char* name : {"b.json", "A.json", "a.json", "notes.txt", "x.JSON", "y.json.bak", ".json",
                              "wave.final.json", "\xC3\x9C.json", "bad\xFF.json", "ab.json"}) {
-        write_file(folder_ / name, "{}");
+        write_file(folder_ / path_from_utf8(name), "{}");
     }
     fs::create_directories(folder_ / "folder.json");
+#ifdef _WIN32
+    // Windows' file names ignore case: a.json is A.json written again. (And
+    // a name cannot hold a byte that isn't UTF-8; it holds U+FFFD, which no
+    // profile name may.)
+    std::vector<std::string> expected = {"A", "ab", "b", "wave.final", "\xC3\x9C"};
+#else
     std::vector<std::string> expected = {"A", "a", "ab", "b", "wave.final", "\xC3\x9C"};
+#endif
     EXPECT_EQ(list_scenario_profiles_at(folder_), expected);
     EXPECT_EQ(list_scenario_profiles(folder_), expected);
     EXPECT_TRUE(list_scenario_profiles_at(root_ / "missing").empty());

@@ -1,4 +1,5 @@
 #include "skv/lua/test_world/test_world.h"
+#include "skv/core/utf8_path.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -63,7 +64,7 @@ std::string reason_of(const ProfileError& error) {
 }
 
 std::string scenario_error(std::string_view name, const std::filesystem::path& path, const std::string& reason) {
-    return "couldn't load the scenario " + quote_lua_string(name) + " from " + path.string() + ": " + reason;
+    return "couldn't load the scenario " + quote_lua_string(name) + " from " + utf8_of_path(path) + ": " + reason;
 }
 
 Result<EngineWorldState, std::string> read_profile_for(std::string_view name, const std::filesystem::path& folder) {

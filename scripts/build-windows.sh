@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# Cross-builds Skarvel for Windows (x86-64) on Debian 12 and runs its tests
+# under Wine.
+#
+#   scripts/build-windows.sh            install what is missing, build the
+#                                       libraries, build, run ctest
+#   scripts/build-windows.sh deps       install and build the libraries only
+#   scripts/build-windows.sh build      ... and build Skarvel, without tests
+#
+# Run it as root or with sudo at hand (it installs Debian packages and, when
+# the apt sources name no deb-src, adds deb-src to them).
+#
+# Every library comes from Debian's archive at build time: the MinGW package
+# where Debian has one (zlib), otherwise the source package (`apt-get
+# source`, Debian's patches applied) cross-built with MinGW-w64. Each is
+# installed into a folder of the cache named by the package's Debian version
+# and the recipe's revision below, so later runs and fresh clones on the
+# machine build only what changed. Nothing of it lands in the checkout.
+#
+# Environment:
+#   SKV_WINDOWS_DEPS       the cache (default ~/.cache/skarvel/windows-deps)
+#   SKV_WINDOWS_BUILD_DIR  the build folder (default <checkout>/build-windows)
+#   SKV_JOBS               parallel jobs (default: the machine's cores)
+#   SKV_WINEPREFIX         Wine's prefix for the tests (default: in the cache)
+#   SKV_WINDOWS_BUILD_APP  ON to configure skv-app too (default OFF for now)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mode="${1:-all}"
+deps="${SKV_WINDOWS_DEPS:-$HOME/.cache/skarvel/windows-deps}"
+build="${SKV_WINDOWS_BUILD_DIR:-$root/build-windows}"
+jobs="${SKV_JOBS:-$(nproc)}"
+toolchain="$root/cmake/mingw-w64.toolchain.cmake"
+triple=x86_64-w64-mingw32
+export WINEPREFIX="${SKV_WINEPREFIX:-$deps/wine-prefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko installer dialog when the prefix is made.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+log() { printf '[build-windows] %s\n' "$*" >&2; }
+
+# --- The cross compiler, Wine and the build tools --------------------------
+
+packages=(
+  g++-mingw-w64-x86-64-posix
+  wine64
+  wine
+  libz-mingw-w64-dev
+  cmake
+  ninja-build
+  ccache
+  pkg-config
+  dpkg-dev
+  # libsodium's Debian tarball has no configure script of its own.
+  autoconf
+  automake
+  libtool
+  make
+)
+
+have_deb_src() {
+  grep -rqsE '^[[:space:]]*(Types:.*deb-src|deb-src[[:space:]])' /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+
+install_tools() {
+  local missing=() p added=no
+  for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if ! have_deb_src; then
+    log "Adding deb-src to the apt sources, so that apt-get source finds the libraries."
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] || continue
+      "${sudo_cmd[@]}" sed -i -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$f"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ -f "$f" ] || continue
+      if grep -qE '^deb[[:space:]]' "$f"; then
+        sed -nE 's/^deb([[:space:]])/deb-src\1/p' "$f" | "${sudo_cmd[@]}" tee -a "$f" >/dev/null
+      fi
+    done
+    have_deb_src || { log "The apt sources name no Debian archive to add deb-src to."; exit 1; }
+    added=yes
+  fi
+  if [ ${#missing[@]} -gt 0 ] || [ "$added" = yes ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update
+  fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# --- The libraries ---------------------------------------------------------
+
+# The Debian version apt-get source would fetch for a source package.
+source_version() {
+  apt-get source --print-uris "$1" 2>/dev/null |
+    sed -nE "s/^'[^']*' ${1}_([^ ]*)\.dsc .*/\1/p" | head -n 1
+}
+
+timings="$deps/timings.txt"
+prefixes=()
+
+# build_dep <source package> <recipe revision> <function>: runs the function
+# in the unpacked source with $prefix set, unless the cache holds that
+# version already. A new revision (a changed recipe) builds it again.
+build_dep() {
+  local package="$1" revision="$2" recipe="$3" version
+  version=$(source_version "$package")
+  if [ -z "$version" ]; then
+    log "apt-get source knows no package $package; is deb-src in the apt sources?"
+    exit 1
+  fi
+  prefix="$deps/$package/$version+r$revision"
+  prefixes+=("$prefix")
+  if [ -f "$prefix/.complete" ]; then
+    return
+  fi
+  log "Building $package $version for Windows (log: $deps/logs/$package.log)"
+  local work="$deps/work/$package" start end
+  start=$(date +%s)
+  rm -rf "$work" "$prefix"
+  mkdir -p "$work" "$deps/logs"
+  (
+    cd "$work"
+    apt-get source -qq "$package=$version"
+    cd "$(find . -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+    "$recipe"
+  ) >"$deps/logs/$package.log" 2>&1 || {
+    tail -n 40 "$deps/logs/$package.log" >&2
+    log "Building $package failed; its whole log is $deps/logs/$package.log."
+    exit 1
+  }
+  end=$(date +%s)
+  touch "$prefix/.complete"
+  rm -rf "$work"
+  printf '%s %s %ss\n' "$package" "$version" "$((end - start))" | tee -a "$timings" >&2
+}
+
+cmake_dep() {
+  cmake -S "${cmake_source:-.}" -B _skv_build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_POLICY_DEFAULT_CMP0074=NEW "$@"
+  cmake --build _skv_build --parallel "$jobs"
+  cmake --install _skv_build
+}
+
+# Lua 5.1 has no build for MinGW among Debian's: its library is the
+# upstream list of sources, and luaconf.h picks the Windows settings itself.
+recipe_lua() {
+  local objects=() f
+  mkdir -p _skv_build "$prefix/lib/pkgconfig" "$prefix/include/lua5.1"
+  for f in lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable \
+           ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit; do
+    echo "src/$f.c"
+  done | xargs -P "$jobs" -I{} sh -c '"$0"-gcc-posix -O2 -Wall -c "{}" -o "_skv_build/$(basename "{}" .c).o"' "$triple"
+  for f in _skv_build/*.o; do objects+=("$f"); done
+  "$triple-ar" rcs "$prefix/lib/liblua5.1.a" "${objects[@]}"
+  cp src/lua.h src/luaconf.h src/lualib.h src/lauxlib.h etc/lua.hpp "$prefix/include/lua5.1/"
+  cat >"$prefix/lib/pkgconfig/lua5.1.pc" <<EOF
+prefix=$prefix
+Name: Lua
+Description: Lua 5.1 for Windows, from Debian's source
+Version: 5.1.5
+Cflags: -I\${prefix}/include/lua5.1 -I\${prefix}/include
+Libs: -L\${prefix}/lib -llua5.1
+EOF
+}
+
+recipe_fmt() { cmake_dep -DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON; }
+recipe_json() { cmake_dep -DJSON_BuildTests=OFF -DJSON_Install=ON; }
+recipe_gtest() { cmake_dep -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON; }
+
+# FreeType measures the client's fonts (TrueType): no compressed or
+# bitmap-only fonts, no shaping, so none of its optional libraries. Its gzip
+# reader goes too: without the system's zlib it carries a copy of its own,
+# whose symbols clash with zlib's in a static link.
+recipe_freetype() {
+  sed -i -E 's|^#define FT_CONFIG_OPTION_USE_ZLIB|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' include/freetype/config/ftoption.h
+  grep -q 'undef FT_CONFIG_OPTION_USE_ZLIB' include/freetype/config/ftoption.h
+  cmake_dep -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+    -DFT_DISABLE_BROTLI=ON
+}
+
+# libsodium with its own autotools build. No stack protector: it would need
+# MinGW's libssp at link time.
+recipe_sodium() {
+  autoreconf -fi
+  ./configure --host="$triple" --prefix="$prefix" --disable-shared --enable-static --disable-ssp \
+    CC="$triple-gcc-posix"
+  make -j"$jobs"
+  make install
+  # The static library's consumers must not expect a DLL's imports.
+  sed -i -E 's/^Cflags:(.*)$/Cflags:\1 -DSODIUM_STATIC/' "$prefix/lib/pkgconfig/libsodium.pc"
+}
+
+# ICU: see cmake/windows-deps/icu/CMakeLists.txt for why only its common
+# library is built.
+recipe_icu() {
+  local version
+  cmake_source="$root/cmake/windows-deps/icu" cmake_dep -DICU_SOURCE_DIR="$PWD/source"
+  # A static-only ICU: its headers must not ask for DLL imports.
+  sed -i '0,/^#define __UCONFIG_H__/s//#define __UCONFIG_H__\n\/\/ Built as static libraries only.\n#ifndef U_STATIC_IMPLEMENTATION\n#define U_STATIC_IMPLEMENTATION\n#endif/' \
+    "$prefix/include/unicode/uconfig.h"
+  grep -q 'define U_STATIC_IMPLEMENTATION' "$prefix/include/unicode/uconfig.h"
+  version=$(sed -nE 's/^#define U_ICU_VERSION "([^"]*)".*/\1/p' source/common/unicode/uvernum.h)
+  mkdir -p "$prefix/lib/pkgconfig"
+  cat >"$prefix/lib/pkgconfig/icu-uc.pc" <<EOF
+prefix=$prefix
+Name: icu-uc
+Description: ICU's common library for Windows (stub data), from Debian's source
+Version: $version
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -licuuc -licudt
+EOF
+}
+
+build_deps() {
+  mkdir -p "$deps"
+  build_dep lua5.1 2 recipe_lua
+  build_dep fmtlib 1 recipe_fmt
+  build_dep nlohmann-json3 1 recipe_json
+  build_dep googletest 1 recipe_gtest
+  build_dep freetype 2 recipe_freetype
+  build_dep libsodium 1 recipe_sodium
+  build_dep icu 1 recipe_icu
+}
+
+# --- Skarvel ---------------------------------------------------------------
+
+wine_prefix() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    log "Making the Wine prefix $WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    wine wineboot --init >/dev/null 2>&1 || true
+    wineserver --wait || true
+  fi
+}
+
+build_skarvel() {
+  local launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=) list
+  if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR="$root"
+    export CCACHE_NOHASHDIR=true
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  fi
+  list=$(IFS=';'; echo "${prefixes[*]}")
+  # CMake keeps what it found (pkg-config's answers above all) in its cache:
+  # when a library moved to a new folder, the build starts from a new cache.
+  if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/.skv-windows-deps" 2>/dev/null)" != "$list" ]; then
+    rm -f "$build/CMakeCache.txt"
+  fi
+  mkdir -p "$build"
+  printf '%s' "$list" >"$build/.skv-windows-deps"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DSKV_BUILD_TESTS=ON -DSKV_BUILD_APP="${SKV_WINDOWS_BUILD_APP:-OFF}" -DZLIB_USE_STATIC_LIBS=ON \
+    "-DSKV_WINDOWS_DEPS_PREFIXES=$list" "${launcher[@]}"
+  cmake --build "$build" --parallel "$jobs"
+}
+
+# One function, read whole before it runs: editing the script while it runs
+# cannot change what it does.
+main() {
+  install_tools
+  build_deps
+  [ "$mode" = deps ] && return
+  build_skarvel
+  [ "$mode" = build ] && return
+  wine_prefix
+  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
+}
+main
