@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
-#include <chrono>
+#include <ctime>
 
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_writer.h"
@@ -99,10 +99,11 @@ TEST_F(LuaJsonValues, CutsNestingAt32Levels) {
 TEST_F(LuaJsonValues, RefusesCyclesAndSharedExplosions) {
     EXPECT_EQ(to_json("(function() local t = {a = 1} t.self = t return t end)()"), "{\"a\":1,\"self\":null}");
     // Sixty levels of a table shared twice would be 2^32 copies; the value
-    // budget ends it quickly.
-    auto start = std::chrono::steady_clock::now();
+    // budget ends it quickly. The bound is on processor time, which a busy
+    // machine doesn't stretch as it stretches the wall clock.
+    const std::clock_t start = std::clock();
     std::string json = to_json("(function() local t = {x = 1} for i = 1, 60 do t = {a = t, b = t} end return t end)()");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
     EXPECT_FALSE(json.empty());
 }
 

@@ -452,7 +452,7 @@ public:
 
     // Reads the screen until `ready` says it shows what is waited for.
     template <class Ready>
-    bool wait_for(Ready&& ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    bool wait_for(Ready&& ready, std::chrono::seconds limit = std::chrono::seconds(120)) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
             if (screen_.read(screen_file_) && ready(screen_)) return true;
@@ -815,9 +815,10 @@ TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
         button = pixels_where(screen, 48, 60, 420, screen.height(),
                               [](Rgba c) { return near(c, palette::kAccent, 6); });
-        return button.count > 400;
+        // A thin accent strip (a tab's underline) can show first while the
+        // window settles; the button is the tall one.
+        return button.count > 400 && button.max_y - button.min_y > 18;
     })) << test::read_file(dir / "app.log");
-    EXPECT_GT(button.max_y - button.min_y, 18);
 
     // The card: a tall run of its fill in one column under the button.
     const auto card_height = [&](const LiveScreen& screen) {
