@@ -701,13 +701,15 @@ TEST(TestRun, AStartWithoutItsFirstLoadGivesTheSameRunLoadingOnce) {
     EXPECT_EQ(app->world->cpu_samples().samples().at("AddOn Load: Demo").calls, 1u);
 }
 
-// The dev log's rows and the chat's lines, with every run of digits as '#':
-// the times in them differ from run to run.
+// The dev log's rows and the chat's lines, with every duration as <time> and
+// every other run of digits as '#': the times in them differ from run to run
+// (a slow machine writes a second as "1.2 s" where a quick one writes "950 ms").
 std::vector<std::string> timeless_lines(const App& app) {
     std::vector<std::string> lines = log_texts(app);
     for (const ChatLine& line : app.messages.chat_lines) lines.push_back("chat: " + line.text);
+    const std::regex duration("[0-9]+(\\.[0-9]+)? m?s\\b");
     const std::regex digits("[0-9]+");
-    for (std::string& line : lines) line = std::regex_replace(line, digits, "#");
+    for (std::string& line : lines) line = std::regex_replace(std::regex_replace(line, duration, "<time>"), digits, "#");
     return lines;
 }
 

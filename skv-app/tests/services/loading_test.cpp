@@ -294,11 +294,15 @@ TEST_F(LoadPipeline, ReloadsTakingBlizzardsUiSetUpAheadLeaveWhatReloadsSettingIt
             result.read_changes += read ? 1 : 0;
             return read;
         };
-        // Times differ from run to run, and so does which addon was slowest.
+        // Times differ from run to run (a slow machine writes a second as
+        // "1.2 s" where a quick one writes "950 ms"), and so does which addon
+        // was slowest.
+        const std::regex duration("[0-9]+(\\.[0-9]+)? m?s\\b");
         const std::regex digits("[0-9]+");
         const std::regex slowest("slowest: [^ ]+");
         auto note = [&](const std::string& text) {
-            result.seen.push_back(std::regex_replace(std::regex_replace(text, digits, "#"), slowest, "slowest: #"));
+            const std::string timeless = std::regex_replace(text, duration, "<time>");
+            result.seen.push_back(std::regex_replace(std::regex_replace(timeless, digits, "#"), slowest, "slowest: #"));
         };
         auto reload = [&](const std::string& reason) {
             load.job = make_hot_reload_job(reason);
