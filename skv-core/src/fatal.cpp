@@ -27,7 +27,7 @@ FatalHandler set_fatal_handler(FatalHandler next) {
     return previous;
 }
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, SourcePlace where) {
     FatalHandler current;
     {
         std::lock_guard lock(handler_mutex());

@@ -347,9 +347,9 @@ void install_crash_hook(const fs::path& data_folder) {
     // The fatal path keeps its own handler chain: ours runs first and then
     // the one it replaced, so the usual message still reaches stderr.
     auto previous = std::make_shared<FatalHandler>();
-    *previous = set_fatal_handler([previous](std::string_view message, const std::source_location& where) {
+    *previous = set_fatal_handler([previous](std::string_view message, const SourcePlace& where) {
         write_crash_for_message(std::string(message),
-                                fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column()));
+                                fmt::format("{}:{}", where.file_name(), where.line()));
         if (*previous) (*previous)(message, where);
     });
     previous_terminate() = std::set_terminate(on_terminate);
