@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "skv/app/common/line_match.h"
 #include "skv/app/common/ui_wake.h"
 #include "skv/casc/game_file_cache.h"
 #include "skv/core/unicode_text.h"
@@ -161,42 +162,6 @@ CopyIndex index_interface_lines(const std::vector<std::pair<std::string, std::st
         for (std::size_t i = 0; i + 4 <= kept.size(); ++i) index.windows.emplace(window_hash(&kept[i]), number);
     }
     return index;
-}
-
-std::vector<bool> added_lines(const std::vector<std::string_view>& old_lines,
-                              const std::vector<std::string_view>& new_lines, std::size_t cell_limit) {
-    std::size_t prefix = 0;
-    while (prefix < old_lines.size() && prefix < new_lines.size() && old_lines[prefix] == new_lines[prefix]) ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < old_lines.size() - prefix && suffix < new_lines.size() - prefix &&
-           old_lines[old_lines.size() - 1 - suffix] == new_lines[new_lines.size() - 1 - suffix])
-        ++suffix;
-    const std::size_t n = old_lines.size() - prefix - suffix;
-    const std::size_t m = new_lines.size() - prefix - suffix;
-    // Per new line of the middle: added (true) or unchanged (false); removed
-    // old lines leave no mark, so only the new side matters.
-    std::vector<bool> added(new_lines.size(), false);
-    for (std::size_t j = 0; j < m; ++j) added[prefix + j] = true;
-    if (n > 0 && m > 0 && (n + 1) * (m + 1) <= cell_limit) {
-        std::vector<std::uint32_t> table((n + 1) * (m + 1), 0);
-        auto cell = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return table[i * (m + 1) + j]; };
-        for (std::size_t i = n; i-- > 0;)
-            for (std::size_t j = m; j-- > 0;)
-                cell(i, j) = old_lines[prefix + i] == new_lines[prefix + j] ? cell(i + 1, j + 1) + 1
-                                                                             : std::max(cell(i + 1, j), cell(i, j + 1));
-        for (std::size_t i = 0, j = 0; i < n && j < m;) {
-            if (old_lines[prefix + i] == new_lines[prefix + j]) {
-                added[prefix + j] = false;
-                ++i;
-                ++j;
-            } else if (cell(i + 1, j) >= cell(i, j + 1)) {
-                ++i;
-            } else {
-                ++j;
-            }
-        }
-    }
-    return added;
 }
 
 std::vector<std::vector<std::string>> added_line_runs(std::string_view old_text, std::string_view new_text) {

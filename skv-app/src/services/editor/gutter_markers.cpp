@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "skv/app/agent/copy_check.h"
+#include "skv/app/common/line_match.h"
 #include "skv/app/editor/source_highlight.h"
 #include "skv/core/unicode_text.h"
 
@@ -86,54 +86,26 @@ std::vector<GutterMarker> follow_line_edits(const std::vector<GutterMarker>& mar
     constexpr std::size_t kFollowCellLimit = std::size_t{16} << 20;
     const std::size_t n_old = old_lines.size();
     const std::size_t n_new = new_lines.size();
-    std::size_t prefix = 0;
-    while (prefix < n_old && prefix < n_new && old_lines[prefix] == new_lines[prefix]) ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < n_old - prefix && suffix < n_new - prefix &&
-           old_lines[n_old - 1 - suffix] == new_lines[n_new - 1 - suffix])
-        ++suffix;
+    const MatchedLines matched = match_lines(old_lines, new_lines, kFollowCellLimit);
     // Where each old line stands in the new text, 0-based; none for a line
     // that is gone.
     std::vector<std::optional<std::size_t>> moved(n_old);
-    for (std::size_t i = 0; i < prefix; ++i) moved[i] = i;
-    for (std::size_t k = 0; k < suffix; ++k) moved[n_old - 1 - k] = n_new - 1 - k;
-    const std::size_t n = n_old - prefix - suffix;
-    const std::size_t m = n_new - prefix - suffix;
-    // The matched pairs of the middle, as (old, new) offsets from the
-    // prefix, closed by the suffix's first pair.
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    const bool compared = (n + 1) * (m + 1) <= kFollowCellLimit;
-    if (n > 0 && m > 0 && compared) {
-        std::vector<std::uint32_t> table((n + 1) * (m + 1), 0);
-        auto cell = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return table[i * (m + 1) + j]; };
-        for (std::size_t i = n; i-- > 0;)
-            for (std::size_t j = m; j-- > 0;)
-                cell(i, j) = old_lines[prefix + i] == new_lines[prefix + j] ? cell(i + 1, j + 1) + 1
-                                                                             : std::max(cell(i + 1, j), cell(i, j + 1));
-        for (std::size_t i = 0, j = 0; i < n && j < m;) {
-            if (old_lines[prefix + i] == new_lines[prefix + j]) {
-                pairs.emplace_back(i, j);
-                ++i;
-                ++j;
-            } else if (cell(i + 1, j) >= cell(i, j + 1)) {
-                ++i;
-            } else {
-                ++j;
-            }
-        }
-    }
-    pairs.emplace_back(n, m);
     // Between two matched pairs, an old line with a new line at the same
     // distance from the pair before was changed in place; the rest are gone.
+    // The walk is closed by a pair just past both ends.
     std::size_t from_old = 0, from_new = 0;
-    for (const auto& [to_old, to_new] : pairs) {
-        for (std::size_t i = from_old; i < to_old && compared; ++i) {
-            if (i - from_old < to_new - from_new) moved[prefix + i] = prefix + from_new + (i - from_old);
+    auto follow_gap = [&](std::size_t to_old, std::size_t to_new) {
+        for (std::size_t i = from_old; i < to_old && matched.middle_compared; ++i) {
+            if (i - from_old < to_new - from_new) moved[i] = from_new + (i - from_old);
         }
-        if (to_old < n) moved[prefix + to_old] = prefix + to_new;
+    };
+    for (const auto& [to_old, to_new] : matched.pairs) {
+        follow_gap(to_old, to_new);
+        moved[to_old] = to_new;
         from_old = to_old + 1;
         from_new = to_new + 1;
     }
+    follow_gap(n_old, n_new);
     std::vector<GutterMarker> followed;
     for (const GutterMarker& marker : markers) {
         if (marker.line == 0 || marker.line > n_old || !moved[marker.line - 1]) continue;

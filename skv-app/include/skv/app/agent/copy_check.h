@@ -33,11 +33,6 @@ std::vector<std::string> kept_lines(const std::vector<std::string_view>& lines);
 std::uint64_t window_hash(const std::string* four_lines);
 // Builds the index from the game-data cache's texts (key, text), in order.
 CopyIndex index_interface_lines(const std::vector<std::pair<std::string, std::string>>& entries);
-// Per line of the new text, whether it is added to the old one: the longest
-// common subsequence of the lines between the common first and last ones,
-// or all of them added when that middle has more than `cell_limit` pairs.
-std::vector<bool> added_lines(const std::vector<std::string_view>& old_lines,
-                              const std::vector<std::string_view>& new_lines, std::size_t cell_limit);
 // The runs of lines the new text adds to the old one.
 std::vector<std::vector<std::string>> added_line_runs(std::string_view old_text, std::string_view new_text);
 CopiedFrom find_copied_lines(const CopyIndex& index, const std::vector<std::vector<std::string>>& runs);
