@@ -11,15 +11,28 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <climits>
 
 #include "platform/process_launch.h"
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+#include <algorithm>
 
 namespace skv::platform {
 
 namespace {
 
+#ifdef _WIN32
 std::string socket_error_text() { return windows_error_text(static_cast<unsigned long>(WSAGetLastError())); }
 
 // Winsock answers only after WSAStartup; it is started once, at the first
@@ -34,6 +47,10 @@ bool winsock_started() {
 
 SOCKET socket_of(SocketHandle handle) { return static_cast<SOCKET>(handle); }
 
+void close_socket_handle(SocketHandle handle) {
+    if (handle >= 0) closesocket(socket_of(handle));
+}
+
 SocketHandle handle_of(SOCKET socket) {
     return socket == INVALID_SOCKET ? SocketHandle{-1} : static_cast<SocketHandle>(socket);
 }
@@ -45,6 +62,13 @@ Result<SOCKET, std::string> new_stream_socket() {
     if (made == INVALID_SOCKET) return unexpected(socket_error_text());
     return made;
 }
+#else
+std::string socket_error_text() { return std::strerror(errno); }
+
+void close_socket_handle(SocketHandle handle) {
+    if (handle >= 0) ::close(static_cast<int>(handle));
+}
+#endif
 
 sockaddr_in loopback_address(std::uint16_t port) {
     sockaddr_in address{};
@@ -73,6 +97,26 @@ LoopbackStream& LoopbackStream::operator=(LoopbackStream&& other) noexcept {
     }
     return *this;
 }
+
+void LoopbackStream::close() {
+    close_socket_handle(handle_);
+    handle_ = -1;
+}
+
+LoopbackListener::~LoopbackListener() { close_socket_handle(handle_); }
+
+LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
+    if (this != &other) {
+        close_socket_handle(handle_);
+        handle_ = other.handle_;
+        port_ = other.port_;
+        shut_ = other.shut_.load();
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
+#ifdef _WIN32
 
 Result<LoopbackStream, std::string> LoopbackStream::duplicate() const {
     WSAPROTOCOL_INFOW info{};
@@ -124,11 +168,6 @@ void LoopbackStream::shut_down() {
     CancelIoEx(reinterpret_cast<HANDLE>(socket_of(handle_)), nullptr);
 }
 
-void LoopbackStream::close() {
-    if (handle_ >= 0) closesocket(socket_of(handle_));
-    handle_ = -1;
-}
-
 Result<LoopbackStream, std::string> connect_loopback(std::uint16_t port) {
     auto made = new_stream_socket();
     if (!made) return unexpected(made.error());
@@ -160,21 +199,6 @@ Result<LoopbackListener, std::string> LoopbackListener::open() {
     return listener;
 }
 
-LoopbackListener::~LoopbackListener() {
-    if (handle_ >= 0) closesocket(socket_of(handle_));
-}
-
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
-    if (this != &other) {
-        if (handle_ >= 0) closesocket(socket_of(handle_));
-        handle_ = other.handle_;
-        port_ = other.port_;
-        shut_ = other.shut_.load();
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 Result<LoopbackStream, std::string> LoopbackListener::accept() {
     if (shut_) return unexpected(std::string("the listener was shut down"));
     const SOCKET accepted = ::accept(socket_of(handle_), nullptr, nullptr);
@@ -192,54 +216,7 @@ void LoopbackListener::shut_down() {
     (void)connect_loopback(port_);
 }
 
-}  // namespace skv::platform
-
 #else
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-
-namespace skv::platform {
-
-namespace {
-
-std::string socket_error_text() { return std::strerror(errno); }
-
-sockaddr_in loopback_address(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// Milliseconds left until the deadline for poll, at least 0.
-int poll_wait_ms(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return 0;
-    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
-}
-
-}  // namespace
-
-LoopbackStream::~LoopbackStream() { close(); }
-
-LoopbackStream& LoopbackStream::operator=(LoopbackStream&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
 
 Result<LoopbackStream, std::string> LoopbackStream::duplicate() const {
     const int copy = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
@@ -252,7 +229,7 @@ Result<std::size_t, SocketReadError> LoopbackStream::read_some(
     while (true) {
         if (deadline) {
             pollfd watched{static_cast<int>(handle_), POLLIN, 0};
-            const int ready = ::poll(&watched, 1, poll_wait_ms(*deadline));
+            const int ready = ::poll(&watched, 1, socket_wait_ms(*deadline));
             if (ready < 0) {
                 if (errno == EINTR) continue;
                 return unexpected(SocketReadError{false, socket_error_text()});
@@ -285,11 +262,6 @@ void LoopbackStream::shut_down() {
     if (handle_ >= 0) ::shutdown(static_cast<int>(handle_), SHUT_RDWR);
 }
 
-void LoopbackStream::close() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = -1;
-}
-
 Result<LoopbackStream, std::string> connect_loopback(std::uint16_t port) {
     const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (handle < 0) return unexpected(socket_error_text());
@@ -320,21 +292,6 @@ Result<LoopbackListener, std::string> LoopbackListener::open() {
     return listener;
 }
 
-LoopbackListener::~LoopbackListener() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
-
-LoopbackListener& LoopbackListener::operator=(LoopbackListener&& other) noexcept {
-    if (this != &other) {
-        if (handle_ >= 0) ::close(static_cast<int>(handle_));
-        handle_ = other.handle_;
-        port_ = other.port_;
-        shut_ = other.shut_.load();
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
 Result<LoopbackStream, std::string> LoopbackListener::accept() {
     while (true) {
         const int handle = ::accept4(static_cast<int>(handle_), nullptr, nullptr, SOCK_CLOEXEC);
@@ -348,6 +305,6 @@ void LoopbackListener::shut_down() {
     if (handle_ >= 0) ::shutdown(static_cast<int>(handle_), SHUT_RDWR);
 }
 
-}  // namespace skv::platform
-
 #endif
+
+}  // namespace skv::platform

@@ -23,7 +23,7 @@ namespace skv::platform {
 
 namespace {
 
-void close_crt_fd(int& fd) {
+void close_child_fd(int& fd) {
     if (fd >= 0) _close(fd);
     fd = -1;
 }
@@ -39,29 +39,6 @@ int crt_fd_of_handle(void*& handle, int flags) {
 }
 
 }  // namespace
-
-PipedChild::~PipedChild() {
-    close_crt_fd(stdin_fd_);
-    close_crt_fd(stdout_fd_);
-    close_crt_fd(stderr_fd_);
-    if (!reaped_) {
-        kill();
-        wait();
-    }
-    close_windows_handle(process_);
-}
-
-int PipedChild::take_stdout_fd() {
-    const int fd = stdout_fd_;
-    stdout_fd_ = -1;
-    return fd;
-}
-
-int PipedChild::take_stderr_fd() {
-    const int fd = stderr_fd_;
-    stderr_fd_ = -1;
-    return fd;
-}
 
 Result<void, PipeWriteError> PipedChild::write_stdin(std::string_view bytes) {
     if (stdin_fd_ < 0) return unexpected(PipeWriteError{true, "the agent's input is closed"});
@@ -79,8 +56,6 @@ Result<void, PipeWriteError> PipedChild::write_stdin(std::string_view bytes) {
     }
     return {};
 }
-
-void PipedChild::close_stdin() { close_crt_fd(stdin_fd_); }
 
 PipedChild::State PipedChild::poll_exit(int& exit_code, std::string& error) {
     if (!reaped_) {
@@ -209,34 +184,12 @@ void ignore_broken_pipe_signal() {
     std::call_once(once, [] { signal(SIGPIPE, SIG_IGN); });
 }
 
-void close_fd(int& fd) {
+void close_child_fd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
 }
 
 }  // namespace
-
-PipedChild::~PipedChild() {
-    close_fd(stdin_fd_);
-    close_fd(stdout_fd_);
-    close_fd(stderr_fd_);
-    if (!reaped_) {
-        kill();
-        wait();
-    }
-}
-
-int PipedChild::take_stdout_fd() {
-    const int fd = stdout_fd_;
-    stdout_fd_ = -1;
-    return fd;
-}
-
-int PipedChild::take_stderr_fd() {
-    const int fd = stderr_fd_;
-    stderr_fd_ = -1;
-    return fd;
-}
 
 Result<void, PipeWriteError> PipedChild::write_stdin(std::string_view bytes) {
     if (stdin_fd_ < 0) return unexpected(PipeWriteError{true, "the agent's input is closed"});
@@ -250,8 +203,6 @@ Result<void, PipeWriteError> PipedChild::write_stdin(std::string_view bytes) {
     }
     return {};
 }
-
-void PipedChild::close_stdin() { close_fd(stdin_fd_); }
 
 PipedChild::State PipedChild::poll_exit(int& exit_code, std::string& error) {
     if (reaped_) {
@@ -361,9 +312,9 @@ Result<std::unique_ptr<PipedChild>, std::string> start_piped_child(const PipedCh
     int stdin_fd = in_pipe[1];
     int stderr_fd = err_pipe[0];
     int stdout_fd = out_pipe[0];
-    if (start.stdin_from_null) close_fd(stdin_fd);
-    if (start.stdout_to_null) close_fd(stdout_fd);
-    if (start.stderr_to_null) close_fd(stderr_fd);
+    if (start.stdin_from_null) close_child_fd(stdin_fd);
+    if (start.stdout_to_null) close_child_fd(stdout_fd);
+    if (start.stderr_to_null) close_child_fd(stderr_fd);
     return std::make_unique<PipedChild>(pid, stdin_fd, stdout_fd, stderr_fd);
 }
 
@@ -383,6 +334,33 @@ std::vector<std::pair<std::string, std::string>> current_environment() {
 #endif
 
 namespace skv::platform {
+
+PipedChild::~PipedChild() {
+    close_child_fd(stdin_fd_);
+    close_child_fd(stdout_fd_);
+    close_child_fd(stderr_fd_);
+    if (!reaped_) {
+        kill();
+        wait();
+    }
+#ifdef _WIN32
+    close_windows_handle(process_);
+#endif
+}
+
+int PipedChild::take_stdout_fd() {
+    const int fd = stdout_fd_;
+    stdout_fd_ = -1;
+    return fd;
+}
+
+int PipedChild::take_stderr_fd() {
+    const int fd = stderr_fd_;
+    stderr_fd_ = -1;
+    return fd;
+}
+
+void PipedChild::close_stdin() { close_child_fd(stdin_fd_); }
 
 std::vector<std::string> environment_entries(const std::vector<std::pair<std::string, std::string>>& env) {
     std::vector<std::string> entries;
