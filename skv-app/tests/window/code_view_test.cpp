@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <utility>
 
 #include "headless_gui.h"
@@ -118,19 +119,29 @@ private:
     KeyStrokes strokes_;
 };
 
-TEST(CodeView, TypingUndoAndCursorStayWithEachFile) {
+// A workspace in a temporary folder holding the given files, each opened in
+// the editor in that order, and the code view over them.
+struct OpenedCodeView {
     TempFolder temp;
-    const fs::path core = temp.write("Core.lua", "local a = 1\r\nlocal b = 2\r\n");
-    const fs::path other = temp.write("Other.lua", "x\n");
+    std::vector<fs::path> files;
     HeadlessGui gui;
     App app;
     WindowState window;
-    window.attach(app);
-    app.workspace_path = temp.path().string();
-    open_file_in_editor(app, window.editor, core);
-    open_file_in_editor(app, window.editor, other);
+    CodeViewDriver view{app, window};
+
+    explicit OpenedCodeView(std::initializer_list<std::pair<const char*, std::string_view>> named) {
+        for (const auto& [name, text] : named) files.push_back(temp.write(name, std::string(text)));
+        window.attach(app);
+        app.workspace_path = temp.path().string();
+        for (const fs::path& file : files) open_file_in_editor(app, window.editor, file);
+    }
+};
+
+TEST(CodeView, TypingUndoAndCursorStayWithEachFile) {
+    OpenedCodeView opened({{"Core.lua", "local a = 1\r\nlocal b = 2\r\n"}, {"Other.lua", "x\n"}});
+    WindowState& window = opened.window;
+    CodeViewDriver& view = opened.view;
     window.editor.current_tab = 0;
-    CodeViewDriver view(app, window);
     view.frame();
     view.click(4, 1);
     EXPECT_EQ(window.editor.cursor_line, 2u);
@@ -158,15 +169,10 @@ TEST(CodeView, TypingUndoAndCursorStayWithEachFile) {
 }
 
 TEST(CodeView, CtrlSSavesWithoutTypingAndTabInsertsATab) {
-    TempFolder temp;
-    const fs::path core = temp.write("Core.lua", "a\r\nb\r\n");
-    HeadlessGui gui;
-    App app;
-    WindowState window;
-    window.attach(app);
-    app.workspace_path = temp.path().string();
-    open_file_in_editor(app, window.editor, core);
-    CodeViewDriver view(app, window);
+    OpenedCodeView opened({{"Core.lua", "a\r\nb\r\n"}});
+    const fs::path& core = opened.files[0];
+    WindowState& window = opened.window;
+    CodeViewDriver& view = opened.view;
     view.frame();
     view.click(0, 1);
     view.press(GLFW_KEY_TAB);
@@ -178,7 +184,7 @@ TEST(CodeView, CtrlSSavesWithoutTypingAndTabInsertsATab) {
     });
     EXPECT_EQ(read_file(core), "a\r\n\tb\r\n");
     EXPECT_FALSE(tab_is_unsaved(window.editor.tabs[0]));
-    EXPECT_EQ(app.dev_log.entries.back().text, "Saved Core.lua.");
+    EXPECT_EQ(opened.app.dev_log.entries.back().text, "Saved Core.lua.");
 }
 
 // Strokes that all arrive between two frames, as quick typing or a tool's
@@ -203,15 +209,10 @@ TEST(CodeView, EveryStrokeBetweenTwoFramesCountsInItsOrder) {
         {"Ctrl+Z after typing", {{0, 0, U'x'}, {GLFW_KEY_Z, GLFW_MOD_CONTROL, 0}}, "0123456789abcdefghij\n", 10, 10},
     };
     for (const Case& c : cases) {
-        TempFolder temp;
-        const fs::path core = temp.write("Core.lua", "0123456789abcdefghij\n");
-        HeadlessGui gui;
-        App app;
-        WindowState window;
-        window.attach(app);
-        app.workspace_path = temp.path().string();
-        open_file_in_editor(app, window.editor, core);
-        CodeViewDriver view(app, window);
+        OpenedCodeView opened({{"Core.lua", "0123456789abcdefghij\n"}});
+        const fs::path& core = opened.files[0];
+        WindowState& window = opened.window;
+        CodeViewDriver& view = opened.view;
         view.frame();
         view.click(10, 0);
         for (const KeyStroke& stroke : c.strokes) {
@@ -230,18 +231,13 @@ TEST(CodeView, EveryStrokeBetweenTwoFramesCountsInItsOrder) {
 // A file the game loads but the code view won't edit shows read-only:
 // keys move and select, none changes the text, and Ctrl+S writes nothing.
 TEST(CodeView, ReadOnlyTabMovesAndSelectsButNeverEdits) {
-    TempFolder temp;
-    const fs::path locale = temp.write("Locale.lua", "L[\"Caf\xE9\"] = 1\n");
-    HeadlessGui gui;
-    App app;
-    WindowState window;
-    window.attach(app);
-    app.workspace_path = temp.path().string();
-    open_file_in_editor(app, window.editor, locale);
+    OpenedCodeView opened({{"Locale.lua", "L[\"Caf\xE9\"] = 1\n"}});
+    const fs::path& locale = opened.files[0];
+    WindowState& window = opened.window;
     ASSERT_EQ(window.editor.tabs.size(), 1u);
     ASSERT_TRUE(window.editor.tabs[0].read_only_reason);
     const std::string shown = window.editor.tabs[0].text;
-    CodeViewDriver view(app, window);
+    CodeViewDriver& view = opened.view;
     view.frame();
     // The body starts a strip lower, under the reason.
     view.click(2, 1.5f);
