@@ -54,6 +54,10 @@ public:
     }
     void set_zoom_factor(float factor) override { zoom = factor; }
     void request_close() override {}
+    bool focused = true;
+    bool minimized = false;
+    bool window_focused() const override { return focused; }
+    bool window_minimized() const override { return minimized; }
 };
 
 struct Keys {
@@ -557,6 +561,37 @@ TEST_F(FrameLoop, FrameDeltaIsCappedOnlyWhileSomethingRunsEveryTick) {
     shell_.time = 10.0;
     frame();
     EXPECT_DOUBLE_EQ(app_->world->simulated_time(), 6.0);
+}
+
+// A world that runs every tick is drawn at the display's rate while the
+// window has the focus; behind other windows and minimized it ticks less
+// often.
+TEST_F(FrameLoop, TickingFramesComeLessOftenOnlyWhileTheWindowIsNotInUse) {
+    run_lua("CreateFrame('Frame'):SetScript('OnUpdate', function() end)");
+    frame();
+    ASSERT_TRUE(app_->scheduled_work.every_tick);
+    struct Case {
+        const char* name;
+        bool focused, minimized;
+        // The frame interval the next ticking frame keeps, at the least.
+        double interval;
+    };
+    const Case cases[] = {
+        {"focused", true, false, shell_.interval},
+        {"behind other windows", false, false, 0.2},
+        {"minimized", false, true, 0.5},
+    };
+    for (const Case& c : cases) {
+        shell_.focused = c.focused;
+        shell_.minimized = c.minimized;
+        const auto began = std::chrono::steady_clock::now();
+        frame();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        ASSERT_TRUE(shell_.repaint_after) << c.name;
+        // Counted from the frame's start, less the time it took.
+        EXPECT_LE(*shell_.repaint_after, c.interval) << c.name;
+        EXPECT_GE(*shell_.repaint_after, c.interval - took) << c.name;
+    }
 }
 
 TEST_F(FrameLoop, NextFrameWaitsForTheTimerAtTheClockSpeed) {

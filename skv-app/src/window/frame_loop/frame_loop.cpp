@@ -45,6 +45,12 @@ constexpr double kJobRepaintSeconds = 0.1;
 constexpr double kFrameSlackSeconds = 0.033;
 // One slow frame advances a world that runs every tick by at most this.
 constexpr double kMaxTickSeconds = 1.0;
+// A world that runs every tick is drawn at the display's rate only while
+// someone works in the window. Behind other windows it ticks at the slower
+// rate a game client keeps in the background, and minimized slower still:
+// its handlers run as before, each given the longer time since the last.
+constexpr double kBackgroundTickSeconds = 0.2;
+constexpr double kMinimizedTickSeconds = 0.5;
 constexpr float kZoomStep = 0.1f;
 // The top bar's combat pill pulses; it needs frames even when nothing else
 // changes.
@@ -210,6 +216,14 @@ void draw_window(App& app, const PanelRegistry& panels, PanelIntents& intents, W
     if (app.saved_variables.close_write_error) show_close_write_error(app);
 }
 
+// The time from one ticking frame to the next.
+double ticking_frame_interval(const WindowShell& shell) {
+    const double interval = shell.predicted_frame_interval();
+    if (shell.window_minimized()) return std::max(interval, kMinimizedTickSeconds);
+    if (!shell.window_focused()) return std::max(interval, kBackgroundTickSeconds);
+    return interval;
+}
+
 // Asks for the frame at which the world next has something to do: an idle
 // window sleeps until the next timer or due addon message. A world that
 // runs every tick gets its next frame one frame interval after this one
@@ -225,7 +239,7 @@ void schedule_next_frame(App& app, WindowShell& shell, SteadyClock::time_point f
     const double interval = shell.predicted_frame_interval();
     if (app.scheduled_work.every_tick) {
         const double spent = std::chrono::duration<double>(SteadyClock::now() - frame_began).count();
-        shell.request_repaint_after(std::max(0.0, interval - spent));
+        shell.request_repaint_after(std::max(0.0, ticking_frame_interval(shell) - spent));
         return;
     }
     std::optional<double> wait = app.scheduled_work.next_due;

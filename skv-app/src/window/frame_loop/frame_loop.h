@@ -30,6 +30,8 @@ public:
     // Whether the window has the keyboard focus; the agent runtime looks
     // for coding agents again when it comes back.
     virtual bool window_focused() const { return true; }
+    // Whether the window is minimized, so that nothing of it shows.
+    virtual bool window_minimized() const { return false; }
 };
 
 // One frame of the App in the window, drawn by its panels.

@@ -121,7 +121,8 @@ public:
         if (std::isfinite(factor) && factor > 0) zoom_ = factor;
     }
     void request_close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
-    bool window_focused() const override { return glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0; }
+    bool window_focused() const override { return focused_; }
+    bool window_minimized() const override { return minimized_; }
 
     // Sleeps until input arrives, another thread hands something over or
     // the earliest requested repaint is due; draws at once while frames are
@@ -154,6 +155,10 @@ public:
     void begin_frame() {
         frame_time_ = glfwGetTime();
         repaint_at_ = kNoRepaint;
+        // Each attribute is a round trip to the window system: asked once
+        // a frame, however often the frame looks.
+        focused_ = glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0;
+        minimized_ = glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0;
     }
 
     void input_arrived() { owed_frames_ = std::max(owed_frames_, kFramesAfterInput); }
@@ -201,6 +206,8 @@ private:
     double repaint_at_ = kNoRepaint;
     float zoom_ = 1;
     int owed_frames_ = 0;
+    bool focused_ = true;
+    bool minimized_ = false;
     std::atomic<bool> wake_posted_{false};
 };
 
