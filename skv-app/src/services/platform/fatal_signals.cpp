@@ -156,20 +156,22 @@ void report_fatal(const FatalSignalFacts& facts) noexcept {
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD* record = pointers != nullptr ? pointers->ExceptionRecord : nullptr;
-    // Codes below the error severity (the unwinder's own, a debugger's
-    // messages) are no fault of the program.
-    if (record != nullptr && (record->ExceptionCode & 0xC0000000u) == 0xC0000000u) {
+    const FatalExceptionKind* known = nullptr;
+    for (const FatalExceptionKind& kind : kFatalExceptionKinds) {
+        if (record != nullptr && kind.code == record->ExceptionCode) known = &kind;
+    }
+    // Other codes below the error severity (the unwinder's own, a
+    // debugger's messages) are no fault of the program.
+    if (record != nullptr && (known != nullptr || (record->ExceptionCode & 0xC0000000u) == 0xC0000000u)) {
         FatalSignalFacts facts;
         facts.number = static_cast<int>(record->ExceptionCode);
-        facts.name = g_unknown_exception_name;
-        facts.meaning = "an unhandled exception";
-        for (const FatalExceptionKind& kind : kFatalExceptionKinds) {
-            if (kind.code != record->ExceptionCode) continue;
-            facts.name = kind.name;
-            facts.meaning = kind.meaning;
-        }
-        if (facts.name == g_unknown_exception_name) {
+        if (known != nullptr) {
+            facts.name = known->name;
+            facts.meaning = known->meaning;
+        } else {
             append_hex_to(record->ExceptionCode, g_unknown_exception_name, 0, sizeof g_unknown_exception_name);
+            facts.name = g_unknown_exception_name;
+            facts.meaning = "an unhandled exception";
         }
         facts.instruction_address = reinterpret_cast<std::uintptr_t>(record->ExceptionAddress);
         // An access violation says which address it could not reach.
