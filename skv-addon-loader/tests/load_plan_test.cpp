@@ -1,6 +1,7 @@
 #include "skv/addon_loader/load_plan.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 
@@ -40,6 +41,13 @@ std::vector<std::string> describe(const AddonLoadPlan& plan) {
         steps.push_back("xml " + step.file + " " + tags);
     }
     return steps;
+}
+
+// The processor time the calling thread has used.
+std::chrono::milliseconds plan_thread_cpu_time() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::milliseconds(now.tv_sec * 1000 + now.tv_nsec / 1'000'000);
 }
 
 AddonLoadPlan plan_of(const AddonEntry& entry) {
@@ -212,9 +220,11 @@ TEST(LoadPlan, BoundsIncludesThatMultiplyAtEveryLevel) {
                        std::to_string(level + 1) + ".xml\"/></Ui>");
     }
     root.write("MyAddon/L30.xml", "<Ui><Frame/></Ui>");
-    auto started = std::chrono::steady_clock::now();
+    // The bound is on this thread's processor time, which a busy machine (or
+    // a slow system layer) doesn't stretch as it stretches the wall clock.
+    const std::chrono::milliseconds started = plan_thread_cpu_time();
     AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "L0.xml\n"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LT(plan_thread_cpu_time() - started, std::chrono::seconds(20));
     ASSERT_EQ(plan.errors.size(), 1u);
     EXPECT_NE(plan.errors[0].find("more than 20000 files"), std::string::npos) << plan.errors[0];
 }

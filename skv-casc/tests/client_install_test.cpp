@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install_test_folder.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 namespace {
@@ -118,7 +119,8 @@ TEST(ClientInstall, OtherClientsResolveFromRootOrClientFolder) {
 TEST(ClientInstall, ReportsWhyAClientDoesNotResolve) {
     InstallTestFolder tmp;
     const fs::path root = tmp.root();
-    const std::string shown = root.string();
+    // Messages show a path as the system writes it.
+    const auto shown = [](const fs::path& path) { return utf8_of_path(path); };
     struct Case {
         const char* name;
         std::function<void(const InstallTestFolder&)> build;
@@ -131,9 +133,9 @@ TEST(ClientInstall, ReportsWhyAClientDoesNotResolve) {
         {"key outside the table", make_retail_root, root, "Ptr", ClientInstallError::Kind::UnknownClientTarget,
          "'Ptr' is not a client target SKV knows (retail, ptr, xptr, beta, forever)"},
         {"folder does not exist", make_retail_root, root / "nowhere", "forever",
-         ClientInstallError::Kind::RetailDirNotFound, "WoW _retail_ directory not found at '" + shown + "/nowhere'"},
+         ClientInstallError::Kind::RetailDirNotFound, "WoW _retail_ directory not found at '" + shown(root / "nowhere") + "'"},
         {"no client folder", make_retail_root, root, "ptr", ClientInstallError::Kind::ClientNotInstalled,
-         "The PTR client isn't installed in '" + shown + "': there is no _ptr_ folder"},
+         "The PTR client isn't installed in '" + shown(root) + "': there is no _ptr_ folder"},
         {"only an inactive row",
          [](const InstallTestFolder& t) {
              t.folder("_beta_");
@@ -141,17 +143,17 @@ TEST(ClientInstall, ReportsWhyAClientDoesNotResolve) {
              t.file(".build.info", build_info({"us|0|aa|1.0|wow_beta"}));
          },
          root, "beta", ClientInstallError::Kind::ClientNotInstalled,
-         "The Beta client isn't installed in '" + shown + "': .build.info has no active wow_beta build"},
+         "The Beta client isn't installed in '" + shown(root) + "': .build.info has no active wow_beta build"},
         {"no Data folder in the root",
          [](const InstallTestFolder& t) {
              t.folder("_forever_/Data");
              t.file(".build.info", build_info({"us|1|aa|1.0|wowf"}));
          },
          root, "forever", ClientInstallError::Kind::MissingCascData,
-         "Missing CASC Data directory or .build.info at '" + shown + "'"},
+         "Missing CASC Data directory or .build.info at '" + shown(root) + "'"},
         {"retail without Data nearby", [](const InstallTestFolder& t) { t.folder("_retail_"); }, root, "retail",
          ClientInstallError::Kind::MissingCascData,
-         "Missing CASC Data directory or .build.info at '" + shown + "/_retail_'"},
+         "Missing CASC Data directory or .build.info at '" + shown(root / "_retail_") + "'"},
     };
     for (const Case& c : cases) {
         fs::remove_all(root);

@@ -210,7 +210,15 @@ TEST(GameFileCache, CacheFolderSizeCountsPlainFilesDirectlyInside) {
     tmp.file("game_cache/retail/mount.bin", std::string(10, 'm'));
     tmp.file("game_cache/retail/files.bin", std::string(20, 'f'));
     tmp.file("game_cache/retail/sub/deep.bin", std::string(40, 'd'));
-    std::filesystem::create_symlink(tmp.root() / "game_cache/retail/sub/deep.bin", tmp.root() / "game_cache/retail/link");
+    // A link to a file counts no more than the folder does. Windows makes
+    // symbolic links only with a privilege (and Wine not at all); without
+    // one the plain files are still counted below.
+    std::error_code link_error;
+    std::filesystem::create_symlink(tmp.root() / "game_cache/retail/sub/deep.bin", tmp.root() / "game_cache/retail/link",
+                                    link_error);
+#ifndef _WIN32
+    ASSERT_FALSE(link_error) << link_error.message();
+#endif
     tmp.file("game_cache/secret.bin", std::string(99, 's'));
     const std::filesystem::path folder = tmp.root() / "game_cache";
 

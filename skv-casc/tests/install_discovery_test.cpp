@@ -5,6 +5,17 @@
 #include <map>
 
 #include "install_test_folder.h"
+#include "skv/core/utf8_path.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace skv {
 namespace {
@@ -133,9 +144,35 @@ TEST(InstallDiscovery, RegistryValueRunsToNextTypeMarkerAndIsTrimmed) {
 }
 
 TEST(InstallDiscovery, SystemRegistryOnThisPlatformFindsNothing) {
-    EXPECT_EQ(system_registry_query_tool().run({"query", kWowKey, "/v", "InstallPath"}), std::nullopt);
+    const std::optional<std::string> answer = system_registry_query_tool().run({"query", kWowKey, "/v", "InstallPath"});
+#ifdef _WIN32
+    // The registry has no such value here, and the tool answers as `reg
+    // query` does then: nothing on its output.
+    EXPECT_EQ(answer, std::string());
+#else
+    // No registry: the tool cannot be started.
+    EXPECT_EQ(answer, std::nullopt);
+#endif
     EXPECT_EQ(find_registered_install(), std::nullopt);
 }
+
+#ifdef _WIN32
+// A value the registry holds comes back in `reg query`'s layout, in UTF-8
+// even where the console's code page has no such letters.
+TEST(InstallDiscovery, SystemRegistryReadsAValueAsRegQueryPrintsIt) {
+    const std::wstring subkey = L"Software\\SkarvelTest-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring value = wide_of_utf8("C:\\Spiele\\W\xC3\xB6rld \xE6\x97\xA5");
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, subkey.c_str(), L"InstallPath", REG_SZ, value.c_str(),
+                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    const std::string key = "HKCU\\" + utf8_of_wide(subkey);
+    const std::optional<std::string> answer = system_registry_query_tool().run({"query", key, "/v", "InstallPath"});
+    const std::optional<std::string> missing = system_registry_query_tool().run({"query", key, "/v", "Other"});
+    RegDeleteTreeW(HKEY_CURRENT_USER, subkey.c_str());
+    EXPECT_EQ(answer, "\r\n" + key + "\r\n    InstallPath    REG_SZ    C:\\Spiele\\W\xC3\xB6rld \xE6\x97\xA5\r\n\r\n");
+    EXPECT_EQ(missing, std::string());
+}
+#endif
 
 constexpr std::string_view kTypedHeader = "Branch!STRING:0|Active!DEC:1|Build Key!HEX:16|Version!STRING:0|Product!STRING:0\n";
 

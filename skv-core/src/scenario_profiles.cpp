@@ -9,6 +9,7 @@
 #include "skv/core/json_value.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -24,20 +25,13 @@ bool keeps_in_stem(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-// Profile names and the texts shown to the user are UTF-8; paths are
-// converted explicitly so that no narrow code page takes part.
-std::string utf8_of(const std::filesystem::path& path) {
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::filesystem::path profile_file(const std::filesystem::path& folder, std::string_view stem) {
     std::string file_name = std::string(stem) + std::string(kExtension);
     return folder / std::u8string(file_name.begin(), file_name.end());
 }
 
 ProfileError make_error(ProfileErrorKind kind, const std::filesystem::path& path, std::string detail = {}) {
-    return ProfileError{kind, utf8_of(path), std::move(detail)};
+    return ProfileError{kind, utf8_of_path(path), std::move(detail)};
 }
 
 // The bytes go to a temporary file beside the target first; only a
@@ -130,7 +124,11 @@ std::vector<std::string> list_scenario_profiles_at(const std::filesystem::path& 
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        std::string file_name = utf8_of(it->path().filename());
+        const std::filesystem::path entry_name = it->path().filename();
+        std::string file_name = utf8_of_path(entry_name);
+        // A Windows name may hold a lone surrogate, which has no UTF-8 form:
+        // its text would name another file, so it is no profile name.
+        if (path_from_utf8(file_name) != entry_name) continue;
         std::size_t dot = file_name.rfind('.');
         // A name such as ".json" has no extension: its dot only hides the file.
         if (dot == std::string::npos || dot == 0) continue;

@@ -124,10 +124,12 @@ TEST_F(ScenarioProfiles, ListsJsonFileStemsInByteOrder) {
     }
     fs::create_directories(folder_ / "folder.json");
 #ifdef _WIN32
-    // Windows' file names ignore case: a.json is A.json written again. (And
-    // a name cannot hold a byte that isn't UTF-8; it holds U+FFFD, which no
-    // profile name may.)
-    std::vector<std::string> expected = {"A", "ab", "b", "wave.final", "\xC3\x9C"};
+    // Windows' file names ignore case: a.json is A.json written again. A
+    // name holds UTF-16, so the stray byte was written as U+FFFD, and that
+    // name is UTF-8 like any other. A lone surrogate has no UTF-8 form and
+    // is passed over (where the file system takes one: Wine's does not).
+    write_file(folder_ / std::wstring(L"lone\xD800.json"), "{}");
+    std::vector<std::string> expected = {"A", "ab", "b", "bad\xEF\xBF\xBD", "wave.final", "\xC3\x9C"};
 #else
     std::vector<std::string> expected = {"A", "a", "ab", "b", "wave.final", "\xC3\x9C"};
 #endif

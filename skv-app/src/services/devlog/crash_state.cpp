@@ -67,6 +67,10 @@ std::string shorten_chars(std::string text, std::size_t limit) {
     return text;
 }
 
+// The crash file's path is shown to the user as the system writes paths.
+constexpr char kCrashPathSeparatorChar = static_cast<char>(fs::path::preferred_separator);
+constexpr std::string_view kCrashPathSeparator{&kCrashPathSeparatorChar, 1};
+
 // A fatal signal's handler may not lock, allocate or format, so the parts
 // of the file that the crash state decides are kept ready here as plain
 // bytes. The state's writers keep them current under the state's lock; the
@@ -251,7 +255,7 @@ void write_crash_file_from_signal(const platform::FatalSignalFacts& facts) noexc
     SignalText& temp_path = g_signal_temp_path;
     temp_path.clear();
     temp_path.add(prepared.crash_folder);
-    temp_path.add("/");
+    temp_path.add(kCrashPathSeparator);
     add_crash_stamp(temp_path, now);
     temp_path.add(".partial");
     const int file = safe::create_new_file(temp_path.c_str());
@@ -284,7 +288,7 @@ void write_crash_file_from_signal(const platform::FatalSignalFacts& facts) noexc
     for (std::uint64_t n = 1; published == 1 && n < 1000; ++n) {
         path.clear();
         path.add(prepared.crash_folder);
-        path.add("/");
+        path.add(kCrashPathSeparator);
         add_crash_stamp(path, now);
         if (n > 1) {
             path.add("-");

@@ -7,6 +7,10 @@
 // are safe inside a signal handler: those under `signal_safe` below, and
 // nothing else of the program.
 //
+// Windows reports the faults as exceptions, which reach the process's
+// unhandled-exception filter (`name` is then the exception's, such as
+// "EXCEPTION_ACCESS_VIOLATION"), and an abort as the C runtime's SIGABRT.
+//
 // The rest of this file is what the crash writer needs from the system
 // outside a handler: the thread's name and the stack as text.
 
