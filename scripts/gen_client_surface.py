@@ -133,7 +133,9 @@ def long_string(lines):
     while ("]" + "=" * level + "]") in body:
         level += 1
     eq = "=" * level
-    return f"[{eq}[\n{body}\n]{eq}]"
+    # A line break opens and closes the text, so that every name sits between
+    # two and a plain search for one finds whole names only.
+    return f"[{eq}[\n\n{body}\n]{eq}]"
 
 
 def render(build, texts):
@@ -152,14 +154,15 @@ def render(build, texts):
         "-- where neither the install's documentation nor a recording answers.",
         "-- functions: one name a line; widgets: a type, a colon, the types it inherits",
         "-- (comma-separated), then its own methods, blank-separated;",
-        "-- constants: NAME=value; cvars: name, default, category, flags (a account,",
-        "-- c character, s secure), tab-separated; events: one name a line.",
+        "-- constants: NAME=value; cvars: the name in lower case (CVars match without",
+        "-- case), the name, default, category, flags (a account, c character, s",
+        "-- secure), tab-separated; events: one name a line.",
         "__SKV_CLIENT_SURFACE_DATA = {",
         f"  build = {build!r},".replace("'", '"'),
         "  functions = " + long_string(functions) + ",",
         "  widgets = " + long_string([" ".join([t + ":" + ",".join(i)] + m) for t, (i, m) in widgets.items()]) + ",",
         "  constants = " + long_string([f"{n}={v}" for n, v in constants]) + ",",
-        "  cvars = " + long_string(["\t".join(r) for r in cvar_rows]) + ",",
+        "  cvars = " + long_string(["\t".join((r[0].lower(),) + r) for r in cvar_rows]) + ",",
         "  events = " + long_string(event_names) + ",",
         "}",
     ]

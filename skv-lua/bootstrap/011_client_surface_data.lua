@@ -4,11 +4,13 @@
 -- where neither the install's documentation nor a recording answers.
 -- functions: one name a line; widgets: a type, a colon, the types it inherits
 -- (comma-separated), then its own methods, blank-separated;
--- constants: NAME=value; cvars: name, default, category, flags (a account,
--- c character, s secure), tab-separated; events: one name a line.
+-- constants: NAME=value; cvars: the name in lower case (CVars match without
+-- case), the name, default, category, flags (a account, c character, s
+-- secure), tab-separated; events: one name a line.
 __SKV_CLIENT_SURFACE_DATA = {
   build = "11.0.5 (57212)",
   functions = [=[
+
 AbandonSkill
 AcceptAreaSpiritHeal
 AcceptBattlefieldPort
@@ -5600,6 +5602,7 @@ secureexecuterange
 seterrorhandler
 ]=],
   widgets = [=[
+
 Alpha:Animation GetFromAlpha GetToAlpha SetFromAlpha SetToAlpha
 Animation:Object,ScriptObject GetDuration GetElapsed GetEndDelay GetOrder GetProgress GetRegionParent GetSmoothProgress GetSmoothing GetStartDelay GetTarget IsDelaying IsDone IsPaused IsPlaying IsStopped Pause Play Restart SetChildKey SetDuration SetEndDelay SetOrder SetParent SetPlaying SetSmoothProgress SetSmoothing SetStartDelay SetTarget SetTargetKey SetTargetName SetTargetParent Stop
 AnimationGroup:Object,ScriptObject CreateAnimation Finish GetAnimationSpeedMultiplier GetAnimations GetDuration GetElapsed GetLoopState GetLooping GetProgress IsDone IsPaused IsPendingFinish IsPlaying IsReverse IsSetToFinalAlpha Pause Play RemoveAnimations Restart SetAnimationSpeedMultiplier SetLooping SetPlaying SetToFinalAlpha Stop
@@ -5658,6 +5661,7 @@ VertexColor:Animation GetEndColor GetStartColor SetEndColor SetStartColor
 WorldFrame:Frame
 ]=],
   constants = [=[
+
 NUM_LE_ACTIONBAR_VISUAL_STATES=2
 LE_ACTIONBAR_STATE_MAIN=1
 LE_ACTIONBAR_STATE_OVERRIDE=2
@@ -6026,1501 +6030,1503 @@ LE_WOW_CONNECTION_STATE_CONNECTING=2
 LE_WOW_CONNECTION_STATE_IN_QUEUE=3
 ]=],
   cvars = [=[
-acknowledgedArrowCallouts	0	4	c
-ActionButtonUseKeyDown	1	4	a
-ActionButtonUseKeyHeldSpell	0	4	a
-actionedAdventureJournalEntries		4	a
-activeCUFProfile		4	c
-addFriendInfoShown	0	4	a
-addonLoadDebugging	0	0	
-advancedCombatLogging	0	4	
-advancedWatchFrame	0	4	a
-AdvFlyingDynamicFOVEnabled	1	4	
-advFlyKeyboardMaxPitchFactor	5.0	4	a
-advFlyKeyboardMaxTurnFactor	8.0	4	a
-advFlyKeyboardMinPitchFactor	2.5	4	a
-advFlyKeyboardMinTurnFactor	5.0	4	a
-advFlyPitchControl	3	4	a
-advFlyPitchControlCameraChase	20.0	4	a
-advFlyPitchControlGroundDebounce	0	4	a
-advJournalLastOpened	0	4	a
-agentUID		4	
-AIBrain	0	5	
-AIController	0	5	
-AIControllerEventLog	0	5	
-AIEventLog	0	5	
-allowCompareWithToggle	1	4	a
-AllowSoftwareRenderer	0	1	
-AllowSoftwareRendererDX12	0	1	
-AllowWinRT	0	5	
-alwaysCompareItems	0	4	a
-alwaysShowActionBars	0	4	as
-animFrameSkipLOD	0	1	
-arachnophobiaMode	0	4	a
-AreaTriggerEventLog	0	5	
-AreaTriggers	0	5	
-assaoAdaptiveQualityLimit	.45	1	
-assaoBlurPassCount	2	1	
-assaoDetailShadowStrength	0	1	
-assaoFadeOutFrom	50.0	1	
-assaoFadeOutTo	300.0	1	
-assaoHorizonAngleThresh	0.4	1	
-assaoNormals	1	1	
-assaoRadius	1.85	1	
-assaoShadowClamp	.98	1	
-assaoShadowMult	1.1	1	
-assaoShadowPower	1.34	1	
-assaoSharpness	.98	1	
-assaoTemporalSSAngleOffset	0.0	1	
-assaoTemporalSSRadiusOffset	1.0	1	
-assistAttack	0	4	c
-asyncHandlerTimeout	100	0	
-asyncThreadSleep	0	0	
-auctionDisplayOnCharacter	0	4	a
-auctionHouseDurationDropdown	2	4	a
-audioLocale		4	
-AuraDebugger	0	5	
-AuraEventLog	0	5	
-autoAcceptQuickJoinRequests	0	4	a
-autoClearAFK	1	4	a
-autoCompleteResortNamesOnRecency	1	4	a
-autoCompleteUseContext	1	4	a
-autoCompleteWhenEditingFromCenter	1	4	a
-autoDismount	1	4	a
-autoDismountFlying	0	4	a
-autoFilledMultiCastSlots	0	4	c
-autoInteract	0	4	a
-autojoinBGVoice	0	7	a
-autojoinPartyVoice	0	7	a
-autoLootDefault	0	4	c
-autoLootRate	150	4	c
-AutoPushSpellToActionBar	1	4	c
-autoQuestPopUps		4	c
-autoQuestProgress	1	4	a
-autoQuestWatch	1	4	a
-autoSelfCast	1	4	c
-autoStand	1	4	as
-autoUnshift	1	4	as
-bankAutoDepositReagents	1	4	c
-bankConfirmTabCleanUp	1	4	a
-BeckonTriggerEventlog	0	5	
-BehaviorTree	0	5	
-blockChannelInvites	0	4	c
-blockTrades	0	4	c
-bodyQuota	100	1	
-breakUpLargeNumbers	1	4	a
-Brightness	50.000000	1	
-buffDurations	1	4	a
-cacaoBilateralSimilarityDistanceSigma	0.01	1	
-calendarShowBattlegrounds	1	4	c
-calendarShowDarkmoon	1	4	c
-calendarShowHolidays	1	4	c
-calendarShowLockouts	1	4	c
-calendarShowResets	0	4	c
-calendarShowWeeklyHolidays	1	4	c
-cameraBobbing	0	4	
-cameraBobbingSmoothSpeed	0.800000	4	a
-cameraCustomViewSmoothing	0	4	a
-cameraDistanceMaxZoomFactor	1.900000	4	a
-cameraDistanceRateMult	1.000000	4	a
-cameraDive	1	4	a
-CameraFollowGamepadAdjustDelay	1.000000	4	a
-CameraFollowGamepadAdjustEaseIn	1.000000	4	a
-CameraFollowOnStick	0	4	a
-CameraFollowPitchDeadZone	5.000000	4	a
-CameraFollowPitchSpeed	1.000000	4	a
-CameraFollowPitchStrength	0.700000	4	a
-CameraFollowSnapCharacterAngle	45.000000	4	a
-CameraFollowTargetCombat	1	4	a
-CameraFollowYawSpeed	1.000000	4	a
-cameraFov	90.000000	1	
-cameraFoVSmoothSpeed	0.500000	4	a
-cameraGroundSmoothSpeed	7.500000	4	a
-cameraHeightIgnoreStandState	0	4	a
-cameraIndirectOffset	3.000000	4	a
-cameraIndirectVisibility	1	4	a
-CameraKeepCharacterCentered	1	4	a
-cameraPitchMoveSpeed	90.000000	4	a
-cameraPitchSmoothMax	23.000000	4	a
-cameraPitchSmoothMin	0.000000	4	a
-cameraPitchSmoothSpeed	45.000000	4	a
-cameraPivot	1	4	a
-cameraPivotDXMax	0.050000	4	a
-cameraPivotDYMin	0.000000	4	a
-CameraReduceUnexpectedMovement	0	4	a
-cameraSavedDistance	5.550000	4	c
-cameraSavedPetBattleDistance	10.000000	4	c
-cameraSavedPitch	10.000000	4	c
-cameraSavedVehicleDistance	-1.000000	4	c
-cameraSmooth	1	4	a
-cameraSmoothAlwaysFearDelay	0.000000	4	a
-cameraSmoothAlwaysFearFactor	1.000000	4	a
-cameraSmoothAlwaysIdleDelay	0.000000	4	a
-cameraSmoothAlwaysIdleFactor	1.000000	4	a
-cameraSmoothAlwaysMoveDelay	0.000000	4	a
-cameraSmoothAlwaysMoveFactor	1.000000	4	a
-cameraSmoothAlwaysStopDelay	0.000000	4	a
-cameraSmoothAlwaysStopFactor	1.000000	4	a
-cameraSmoothAlwaysStrafeDelay	0.000000	4	a
-cameraSmoothAlwaysStrafeFactor	1.000000	4	a
-cameraSmoothAlwaysTrackDelay	0.000000	4	a
-cameraSmoothAlwaysTrackFactor	1.000000	4	a
-cameraSmoothAlwaysTurnDelay	0.000000	4	a
-cameraSmoothAlwaysTurnFactor	1.000000	4	a
-cameraSmoothNeverFearDelay	0.000000	4	a
-cameraSmoothNeverFearFactor	0.000000	4	a
-cameraSmoothNeverIdleDelay	0.000000	4	a
-cameraSmoothNeverIdleFactor	0.000000	4	a
-cameraSmoothNeverMoveDelay	0.000000	4	a
-cameraSmoothNeverMoveFactor	0.000000	4	a
-cameraSmoothNeverStopDelay	0.000000	4	a
-cameraSmoothNeverStopFactor	0.000000	4	a
-cameraSmoothNeverStrafeDelay	0.000000	4	a
-cameraSmoothNeverStrafeFactor	0.000000	4	a
-cameraSmoothNeverTrackDelay	0.000000	4	a
-cameraSmoothNeverTrackFactor	0.000000	4	a
-cameraSmoothNeverTurnDelay	0.000000	4	a
-cameraSmoothNeverTurnFactor	0.000000	4	a
-cameraSmoothPitch	1	4	a
-cameraSmoothSmarterFearDelay	0.400000	4	a
-cameraSmoothSmarterFearFactor	10.000000	4	a
-cameraSmoothSmarterIdleDelay	0.000000	4	a
-cameraSmoothSmarterIdleFactor	0.000000	4	a
-cameraSmoothSmarterMoveDelay	0.000000	4	a
-cameraSmoothSmarterMoveFactor	1.000000	4	a
-cameraSmoothSmarterStopDelay	0.000000	4	a
-cameraSmoothSmarterStopFactor	0.000000	4	a
-cameraSmoothSmarterStrafeDelay	0.000000	4	a
-cameraSmoothSmarterStrafeFactor	1.000000	4	a
-cameraSmoothSmarterTrackDelay	0.400000	4	a
-cameraSmoothSmarterTrackFactor	10.000000	4	a
-cameraSmoothSmarterTurnDelay	0.000000	4	a
-cameraSmoothSmarterTurnFactor	1.000000	4	a
-cameraSmoothSmartFearDelay	0.400000	4	a
-cameraSmoothSmartFearFactor	10.000000	4	a
-cameraSmoothSmartIdleDelay	0.000000	4	a
-cameraSmoothSmartIdleFactor	0.000000	4	a
-cameraSmoothSmartMoveDelay	0.000000	4	a
-cameraSmoothSmartMoveFactor	1.000000	4	a
-cameraSmoothSmartStopDelay	0.000000	4	a
-cameraSmoothSmartStopFactor	0.000000	4	a
-cameraSmoothSmartStrafeDelay	0.000000	4	a
-cameraSmoothSmartStrafeFactor	1.000000	4	a
-cameraSmoothSmartTrackDelay	0.400000	4	a
-cameraSmoothSmartTrackFactor	10.000000	4	a
-cameraSmoothSmartTurnDelay	0.000000	4	a
-cameraSmoothSmartTurnFactor	1.000000	4	a
-cameraSmoothSplineFearDelay	0.000000	4	a
-cameraSmoothSplineFearFactor	4.000000	4	a
-cameraSmoothSplineIdleDelay	0.000000	4	a
-cameraSmoothSplineIdleFactor	4.000000	4	a
-cameraSmoothSplineMoveDelay	0.000000	4	a
-cameraSmoothSplineMoveFactor	1.000000	4	a
-cameraSmoothSplineStopDelay	0.000000	4	a
-cameraSmoothSplineStopFactor	4.000000	4	a
-cameraSmoothSplineStrafeDelay	0.000000	4	a
-cameraSmoothSplineStrafeFactor	1.000000	4	a
-cameraSmoothSplineTrackDelay	0.000000	4	a
-cameraSmoothSplineTrackFactor	4.000000	4	a
-cameraSmoothSplineTurnDelay	0.000000	4	a
-cameraSmoothSplineTurnFactor	1.000000	4	a
-cameraSmoothStyle	4	4	a
-cameraSmoothTimeMax	2.000000	4	a
-cameraSmoothTimeMin	0.100000	4	a
-cameraSmoothTrackingStyle	4	4	a
-cameraSmoothViewDataAlwaysDistanceDelay	0.000000	4	a
-cameraSmoothViewDataAlwaysDistanceFactor	0.000000	4	a
-cameraSmoothViewDataAlwaysPitchDelay	0.000000	4	a
-cameraSmoothViewDataAlwaysPitchFactor	1.000000	4	a
-cameraSmoothViewDataAlwaysYawDelay	0.000000	4	a
-cameraSmoothViewDataAlwaysYawFactor	1.000000	4	a
-cameraSmoothViewDataNeverDistanceDelay	0.000000	4	a
-cameraSmoothViewDataNeverDistanceFactor	0.000000	4	a
-cameraSmoothViewDataNeverPitchDelay	0.000000	4	a
-cameraSmoothViewDataNeverPitchFactor	0.000000	4	a
-cameraSmoothViewDataNeverYawDelay	0.000000	4	a
-cameraSmoothViewDataNeverYawFactor	0.000000	4	a
-cameraSmoothViewDataSmartDistanceDelay	0.000000	4	a
-cameraSmoothViewDataSmartDistanceFactor	0.000000	4	a
-cameraSmoothViewDataSmarterDistanceDelay	0.000000	4	a
-cameraSmoothViewDataSmarterDistanceFactor	0.000000	4	a
-cameraSmoothViewDataSmarterPitchDelay	0.000000	4	a
-cameraSmoothViewDataSmarterPitchFactor	1.000000	4	a
-cameraSmoothViewDataSmarterYawDelay	0.000000	4	a
-cameraSmoothViewDataSmarterYawFactor	1.000000	4	a
-cameraSmoothViewDataSmartPitchDelay	0.000000	4	a
-cameraSmoothViewDataSmartPitchFactor	0.000000	4	a
-cameraSmoothViewDataSmartYawDelay	0.000000	4	a
-cameraSmoothViewDataSmartYawFactor	1.000000	4	a
-cameraSmoothViewDataSplineDistanceDelay	0.000000	4	a
-cameraSmoothViewDataSplineDistanceFactor	0.000000	4	a
-cameraSmoothViewDataSplinePitchDelay	0.000000	4	a
-cameraSmoothViewDataSplinePitchFactor	1.000000	4	a
-cameraSmoothViewDataSplineYawDelay	0.000000	4	a
-cameraSmoothViewDataSplineYawFactor	1.000000	4	a
-cameraSmoothYaw	1	4	a
-cameraSubmergePitch	18.000000	4	a
-cameraSurfacePitch	0.000000	4	a
-cameraTargetSmoothSpeed	90.000000	4	a
-cameraTerrainTilt	0	4	a
-cameraTerrainTiltAlwaysFallAbsorb	1.000000	4	a
-cameraTerrainTiltAlwaysFallDelay	0.000000	4	a
-cameraTerrainTiltAlwaysFallFactor	0.750000	4	a
-cameraTerrainTiltAlwaysFearAbsorb	1.000000	4	a
-cameraTerrainTiltAlwaysFearDelay	0.000000	4	a
-cameraTerrainTiltAlwaysFearFactor	1.000000	4	a
-cameraTerrainTiltAlwaysIdleAbsorb	1.000000	4	a
-cameraTerrainTiltAlwaysIdleDelay	0.000000	4	a
-cameraTerrainTiltAlwaysIdleFactor	1.000000	4	a
-cameraTerrainTiltAlwaysJumpAbsorb	0.000000	4	a
-cameraTerrainTiltAlwaysJumpDelay	0.000000	4	a
-cameraTerrainTiltAlwaysJumpFactor	-1.000000	4	a
-cameraTerrainTiltAlwaysMoveAbsorb	1.000000	4	a
-cameraTerrainTiltAlwaysMoveDelay	0.000000	4	a
-cameraTerrainTiltAlwaysMoveFactor	1.000000	4	a
-cameraTerrainTiltAlwaysStrafeAbsorb	1.000000	4	a
-cameraTerrainTiltAlwaysStrafeDelay	0.000000	4	a
-cameraTerrainTiltAlwaysStrafeFactor	1.000000	4	a
-cameraTerrainTiltAlwaysSwimAbsorb	0.000000	4	a
-cameraTerrainTiltAlwaysSwimDelay	0.000000	4	a
-cameraTerrainTiltAlwaysSwimFactor	1.000000	4	a
-cameraTerrainTiltAlwaysTaxiAbsorb	0.000000	4	a
-cameraTerrainTiltAlwaysTaxiDelay	0.000000	4	a
-cameraTerrainTiltAlwaysTaxiFactor	1.000000	4	a
-cameraTerrainTiltAlwaysTrackAbsorb	1.000000	4	a
-cameraTerrainTiltAlwaysTrackDelay	0.000000	4	a
-cameraTerrainTiltAlwaysTrackFactor	1.000000	4	a
-cameraTerrainTiltAlwaysTurnAbsorb	1.000000	4	a
-cameraTerrainTiltAlwaysTurnDelay	0.000000	4	a
-cameraTerrainTiltAlwaysTurnFactor	1.000000	4	a
-cameraTerrainTiltNeverFallAbsorb	0.000000	4	a
-cameraTerrainTiltNeverFallDelay	0.000000	4	a
-cameraTerrainTiltNeverFallFactor	-1.000000	4	a
-cameraTerrainTiltNeverFearAbsorb	0.000000	4	a
-cameraTerrainTiltNeverFearDelay	0.000000	4	a
-cameraTerrainTiltNeverFearFactor	-1.000000	4	a
-cameraTerrainTiltNeverIdleAbsorb	0.000000	4	a
-cameraTerrainTiltNeverIdleDelay	0.000000	4	a
-cameraTerrainTiltNeverIdleFactor	-1.000000	4	a
-cameraTerrainTiltNeverJumpAbsorb	0.000000	4	a
-cameraTerrainTiltNeverJumpDelay	0.000000	4	a
-cameraTerrainTiltNeverJumpFactor	-1.000000	4	a
-cameraTerrainTiltNeverMoveAbsorb	0.000000	4	a
-cameraTerrainTiltNeverMoveDelay	0.000000	4	a
-cameraTerrainTiltNeverMoveFactor	-1.000000	4	a
-cameraTerrainTiltNeverStrafeAbsorb	0.000000	4	a
-cameraTerrainTiltNeverStrafeDelay	0.000000	4	a
-cameraTerrainTiltNeverStrafeFactor	-1.000000	4	a
-cameraTerrainTiltNeverSwimAbsorb	0.000000	4	a
-cameraTerrainTiltNeverSwimDelay	0.000000	4	a
-cameraTerrainTiltNeverSwimFactor	-1.000000	4	a
-cameraTerrainTiltNeverTaxiAbsorb	0.000000	4	a
-cameraTerrainTiltNeverTaxiDelay	0.000000	4	a
-cameraTerrainTiltNeverTaxiFactor	-1.000000	4	a
-cameraTerrainTiltNeverTrackAbsorb	0.000000	4	a
-cameraTerrainTiltNeverTrackDelay	0.000000	4	a
-cameraTerrainTiltNeverTrackFactor	-1.000000	4	a
-cameraTerrainTiltNeverTurnAbsorb	0.000000	4	a
-cameraTerrainTiltNeverTurnDelay	0.000000	4	a
-cameraTerrainTiltNeverTurnFactor	-1.000000	4	a
-cameraTerrainTiltSmarterFallAbsorb	1.000000	4	a
-cameraTerrainTiltSmarterFallDelay	0.000000	4	a
-cameraTerrainTiltSmarterFallFactor	0.750000	4	a
-cameraTerrainTiltSmarterFearAbsorb	1.000000	4	a
-cameraTerrainTiltSmarterFearDelay	0.000000	4	a
-cameraTerrainTiltSmarterFearFactor	1.000000	4	a
-cameraTerrainTiltSmarterIdleAbsorb	0.000000	4	a
-cameraTerrainTiltSmarterIdleDelay	0.000000	4	a
-cameraTerrainTiltSmarterIdleFactor	-1.000000	4	a
-cameraTerrainTiltSmarterJumpAbsorb	0.000000	4	a
-cameraTerrainTiltSmarterJumpDelay	0.000000	4	a
-cameraTerrainTiltSmarterJumpFactor	-1.000000	4	a
-cameraTerrainTiltSmarterMoveAbsorb	1.000000	4	a
-cameraTerrainTiltSmarterMoveDelay	0.000000	4	a
-cameraTerrainTiltSmarterMoveFactor	1.000000	4	a
-cameraTerrainTiltSmarterStrafeAbsorb	1.000000	4	a
-cameraTerrainTiltSmarterStrafeDelay	0.000000	4	a
-cameraTerrainTiltSmarterStrafeFactor	1.000000	4	a
-cameraTerrainTiltSmarterSwimAbsorb	0.000000	4	a
-cameraTerrainTiltSmarterSwimDelay	0.000000	4	a
-cameraTerrainTiltSmarterSwimFactor	1.000000	4	a
-cameraTerrainTiltSmarterTaxiAbsorb	0.000000	4	a
-cameraTerrainTiltSmarterTaxiDelay	0.000000	4	a
-cameraTerrainTiltSmarterTaxiFactor	1.000000	4	a
-cameraTerrainTiltSmarterTrackAbsorb	1.000000	4	a
-cameraTerrainTiltSmarterTrackDelay	0.000000	4	a
-cameraTerrainTiltSmarterTrackFactor	1.000000	4	a
-cameraTerrainTiltSmarterTurnAbsorb	1.000000	4	a
-cameraTerrainTiltSmarterTurnDelay	0.000000	4	a
-cameraTerrainTiltSmarterTurnFactor	1.000000	4	a
-cameraTerrainTiltSmartFallAbsorb	1.000000	4	a
-cameraTerrainTiltSmartFallDelay	0.000000	4	a
-cameraTerrainTiltSmartFallFactor	0.750000	4	a
-cameraTerrainTiltSmartFearAbsorb	1.000000	4	a
-cameraTerrainTiltSmartFearDelay	0.000000	4	a
-cameraTerrainTiltSmartFearFactor	1.000000	4	a
-cameraTerrainTiltSmartIdleAbsorb	0.000000	4	a
-cameraTerrainTiltSmartIdleDelay	0.000000	4	a
-cameraTerrainTiltSmartIdleFactor	-1.000000	4	a
-cameraTerrainTiltSmartJumpAbsorb	0.000000	4	a
-cameraTerrainTiltSmartJumpDelay	0.000000	4	a
-cameraTerrainTiltSmartJumpFactor	-1.000000	4	a
-cameraTerrainTiltSmartMoveAbsorb	1.000000	4	a
-cameraTerrainTiltSmartMoveDelay	0.000000	4	a
-cameraTerrainTiltSmartMoveFactor	1.000000	4	a
-cameraTerrainTiltSmartStrafeAbsorb	1.000000	4	a
-cameraTerrainTiltSmartStrafeDelay	0.000000	4	a
-cameraTerrainTiltSmartStrafeFactor	1.000000	4	a
-cameraTerrainTiltSmartSwimAbsorb	0.000000	4	a
-cameraTerrainTiltSmartSwimDelay	0.000000	4	a
-cameraTerrainTiltSmartSwimFactor	1.000000	4	a
-cameraTerrainTiltSmartTaxiAbsorb	0.000000	4	a
-cameraTerrainTiltSmartTaxiDelay	0.000000	4	a
-cameraTerrainTiltSmartTaxiFactor	1.000000	4	a
-cameraTerrainTiltSmartTrackAbsorb	1.000000	4	a
-cameraTerrainTiltSmartTrackDelay	0.000000	4	a
-cameraTerrainTiltSmartTrackFactor	1.000000	4	a
-cameraTerrainTiltSmartTurnAbsorb	1.000000	4	a
-cameraTerrainTiltSmartTurnDelay	0.000000	4	a
-cameraTerrainTiltSmartTurnFactor	1.000000	4	a
-cameraTerrainTiltSplineFallAbsorb	1.000000	4	a
-cameraTerrainTiltSplineFallDelay	0.000000	4	a
-cameraTerrainTiltSplineFallFactor	0.750000	4	a
-cameraTerrainTiltSplineFearAbsorb	1.000000	4	a
-cameraTerrainTiltSplineFearDelay	0.000000	4	a
-cameraTerrainTiltSplineFearFactor	1.000000	4	a
-cameraTerrainTiltSplineIdleAbsorb	0.000000	4	a
-cameraTerrainTiltSplineIdleDelay	0.000000	4	a
-cameraTerrainTiltSplineIdleFactor	-1.000000	4	a
-cameraTerrainTiltSplineJumpAbsorb	0.000000	4	a
-cameraTerrainTiltSplineJumpDelay	0.000000	4	a
-cameraTerrainTiltSplineJumpFactor	-1.000000	4	a
-cameraTerrainTiltSplineMoveAbsorb	1.000000	4	a
-cameraTerrainTiltSplineMoveDelay	0.000000	4	a
-cameraTerrainTiltSplineMoveFactor	1.000000	4	a
-cameraTerrainTiltSplineStrafeAbsorb	1.000000	4	a
-cameraTerrainTiltSplineStrafeDelay	0.000000	4	a
-cameraTerrainTiltSplineStrafeFactor	1.000000	4	a
-cameraTerrainTiltSplineSwimAbsorb	0.000000	4	a
-cameraTerrainTiltSplineSwimDelay	0.000000	4	a
-cameraTerrainTiltSplineSwimFactor	1.000000	4	a
-cameraTerrainTiltSplineTaxiAbsorb	0.000000	4	a
-cameraTerrainTiltSplineTaxiDelay	0.000000	4	a
-cameraTerrainTiltSplineTaxiFactor	1.000000	4	a
-cameraTerrainTiltSplineTrackAbsorb	1.000000	4	a
-cameraTerrainTiltSplineTrackDelay	0.000000	4	a
-cameraTerrainTiltSplineTrackFactor	1.000000	4	a
-cameraTerrainTiltSplineTurnAbsorb	1.000000	4	a
-cameraTerrainTiltSplineTurnDelay	0.000000	4	a
-cameraTerrainTiltSplineTurnFactor	1.000000	4	a
-cameraTerrainTiltTimeMax	10.000000	4	a
-cameraTerrainTiltTimeMin	3.000000	4	a
-cameraView	2	4	a
-cameraViewBlendStyle	1	4	a
-cameraWaterCollision	0	4	a
-cameraYawMoveSpeed	180.000000	4	a
-cameraYawSmoothMax	0.000000	4	a
-cameraYawSmoothMin	0.000000	4	a
-cameraYawSmoothSpeed	180.000000	4	a
-cameraZoomSpeed	20.000000	4	a
-cameraZSmooth	1	4	a
-casContainerSizeLimit	0	5	
-ChatAmbienceVolume	0.3	7	
-chatBubbles	1	4	a
-chatBubblesParty	1	4	a
-chatClassColorOverride	0	4	
-chatMouseScroll	1	4	a
-ChatMusicVolume	0.3	7	
-ChatSoundVolume	0.4	7	
-chatStyle	im	4	a
-checkAddonVersion	1	4	
-ChromaEffectsEnable	1	5	
-ChromaEffectsFactionColor	1	5	
-ClientCastDebug	0	0	
-ClientCastLimitDebug	100	0	
-ClientMessageEventLog	0	5	
-ClipCursor	0	1	
-cloakFixEnabled	1	5	
-closedExtraAbiltyTutorials		4	c
-closedInfoFrames		4	c
-closedInfoFramesAccountWide		4	a
-clubFinderCacheExpiry	1000	4	
-clubFinderCachePendingExpiry	5000	4	
-clubFinderPlayerLanguageSettings	0	4	c
-clubFinderPlayerSettings	1	4	c
-clusteredShading	1	1	
-CMAA2ExtraSharpness	0	1	
-CMAA2HalfFloat	0	1	
-CMAA2Quality	3	1	
-collapsedCurrencyCategoryDefaults	0	4	c
-collapsedReputationHeaderDefaults		4	c
-Collision	0	5	
-colorblindMode	0	4	a
-colorblindSimulator	0	1	s
-colorblindWeaknessFactor	0.5	1	s
-colorChatNamesByClass	0	4	a
-combatLogRetentionTime	300	4	a
-combatLogUniqueFilename	1	4	
-combinedBags	0	4	a
-comboPointLocation	2	4	
-commentatorLossOfControlIconUnitFrame	1	4	a
-commentatorLossOfControlTextNameplate	0	4	a
-commentatorLossOfControlTextUnitFrame	0	4	a
-communitiesShowOffline	1	4	a
-componentCompress	1	1	
-componentEmissive	1	1	
-componentSpecular	1	1	
-componentTexCacheSize	32	1	
-componentTexLoadLimit	16	1	
-componentTextureLevel	0	1	
-componentThread	1	1	
-ConsoleKey	`	2	
-contentTrackingFilter	1	4	c
-ContentTuning	0	5	
-Contrast	50.000000	1	
-countdownForCooldowns	0	4	a
-covenantMissionTutorial	0	4	c
-currencyCategoriesCollapsed	0	4	c
-currencyTokensBackpack1	0	4	c
-currencyTokensBackpack2	0	4	c
-currencyTokensUnused1	0	4	c
-currencyTokensUnused2	0	4	c
-CursorCenteredYPos	0.6	5	
-CursorFreelookCentering	0	5	
-CursorFreelookStartDelta	0.001	5	
-cursorSizePreferred	-1	1	
-CursorStickyCentering	0	5	
-CustomDesignEventLog	0	5	
-CustomWindowEventLog	0	5	
-daltonize	1	1	s
-DamageCalculator	0	5	
-dangerousShipyardMissionWarningAlreadyShown	0	4	c
-debugGameEvents	0	0	
-DebugTorsoTwist	0	0	
-DepthBasedOpacity	1	1	
-deselectOnClick	0	4	a
-digSites	1	4	c
-DisableAdvancedFlyingFullScreenEffects	0	4	a
-DisableAdvancedFlyingVelocityVFX	0	4	a
-disableAELooting	0	4	
-disableAutoRealmSelect	0	5	
-disableServerNagle	1	6	
-disableUserAddonsByDefault	0	4	
-displayedRAFFriendInfo	0	4	a
-displaySpellActivationOverlays	1	4	c
-displayWorldPVPObjectives	1	4	a
-dnMTUpdate	1	1	
-doNotFlashLowHealthWarning	0	4	a
-dontShowEquipmentSetsOnItems	0	4	a
-doodadLodScale	100	1	
-dragonRidingRacesFilter	0	4	c
-dragonRidingRacesFilterWQ	1	4	c
-DriverVersionCheck	1	1	
-dynamicLod	1	1	
-DynamicRenderScale	0	1	
-DynamicRenderScaleMin	0.333333	1	
-EJDungeonDifficulty	0	4	c
-EJLootClass	-1	4	c
-EJLootSpec	0	4	c
-EJRaidDifficulty	0	4	c
-EJSelectedTier	0	4	c
-EmitterCombatRange	900	4	a
-emphasizeMySpellEffects	1	4	a
-EmpowerMinHoldStagePercent	1.000000	4	a
-empowerTapControls	0	4	c
-EmpowerTapControlsReleaseThreshold	300	4	a
-enableAssetTracking	1	4	
-enableBGDL	1	0	
-EnableBlinkApplicationIcon	1	4	
-enableFloatingCombatText	0	4	a
-enableMouseoverCast	0	4	cs
-enableMouseSpeed	0	4	
-enableMovePad	0	4	a
-enableMultiActionBars	0	4	c
-enablePetBattleFloatingCombatText	1	4	a
-enablePings	1	4	
-enablePVPNotifyAFK	1	4	a
-enableRuneSpentAnim	1	5	
-enableSourceLocationLookup	1	0	
-enableTwitter	0	4	a
-enableWowMouse	0	5	
-engineSurvey	0	4	
-engineSurveyPatch	0	4	
-entityLodDist	10	1	
-entityLodOffset	10	1	
-entityShadowFadeScale	50	1	
-ErrorFilter	all	0	
-ErrorLevelMax	3	0	
-ErrorLevelMin	2	0	
-Errors	0	0	
-excludedCensorSources	1	4	a
-ExclusiveWindowMode	0	5	
-expandBagBar	1	4	a
-expandUpgradePanel	1	4	
-expandWarbandCharacterList	1	4	a
-farclip	1000	5	
-ffxAntiAliasingMode	0	1	
-ffxDeath	1	1	
-ffxGlow	1	1	
-ffxLingeringVenari	1	1	
-ffxNether	1	1	
-ffxVenari	1	1	
-findYourselfAnywhere	0	4	a
-findYourselfAnywhereOnlyInCombat	0	4	a
-findYourselfInBG	1	4	a
-findYourselfInBGOnlyInCombat	0	4	a
-findYourselfInRaid	1	4	a
-findYourselfInRaidOnlyInCombat	1	4	a
-findYourselfMode	0	4	a
-findYourselfModeCircle	0	4	a
-findYourselfModeIcon	0	4	a
-findYourselfModeOutline	0	4	a
-flaggedTutorials		5	a
-flashErrorMessageRepeats	1	4	a
-flightAngleLookAhead	0	4	
-floatingCombatTextAllSpellMechanics	0	4	a
-floatingCombatTextAuras	0	4	a
-floatingCombatTextCombatDamage	1	4	a
-floatingCombatTextCombatDamageAllAutos	1	4	a
-floatingCombatTextCombatDamageDirectionalOffset	1	4	a
-floatingCombatTextCombatDamageDirectionalScale	1	4	a
-floatingCombatTextCombatDamageStyle	1	4	a
-floatingCombatTextCombatHealing	1	4	a
-floatingCombatTextCombatHealingAbsorbSelf	1	4	a
-floatingCombatTextCombatHealingAbsorbTarget	1	4	a
-floatingCombatTextCombatLogPeriodicSpells	1	4	a
-floatingCombatTextCombatState	0	4	a
-floatingCombatTextComboPoints	0	4	a
-floatingCombatTextDamageReduction	0	4	a
-floatingCombatTextDodgeParryMiss	0	4	a
-floatingCombatTextEnergyGains	0	4	a
-floatingCombatTextFloatMode	1	4	a
-floatingCombatTextFriendlyHealers	0	4	a
-floatingCombatTextHonorGains	0	4	a
-floatingCombatTextLowManaHealth	1	4	a
-floatingCombatTextPeriodicEnergyGains	0	4	a
-floatingCombatTextPetMeleeDamage	1	4	a
-floatingCombatTextPetSpellDamage	1	4	a
-floatingCombatTextReactives	1	4	a
-floatingCombatTextRepChanges	0	4	a
-floatingCombatTextSpellMechanics	0	4	a
-floatingCombatTextSpellMechanicsOther	0	4	a
-FootstepSounds	1	7	
-ForceAllowAero	0	1	
-forceClusteredShading	0	1	
-forceEnglishNames	0	5	
-ForceGenerateSlug	0	0	
-forceLODCheck	0	1	
-ForceResolutionDefaultToMaxSize	0	1	
-FrameBufferCacheForceNoHeaps	0	1	
-friendInvitesCollapsed	0	4	a
-friendInvitesCollapsed_WowLabs	0	4	
-friendsSmallView	0	4	c
-friendsViewButtons	0	4	c
-frontendMatchingModes_WowLabs	1	4	
-fstack_enabled	0	0	
-fstack_preferParentKeys	0	0	
-fstack_showanchors	1	0	
-fstack_showhidden	0	0	
-fstack_showhighlight	1	0	
-fstack_showRaisedFrameLevels	0	0	
-fstack_showregions	1	0	
-GameDataVisualizer	0	5	
-GamePadAnalogMovement	1	5	
-GamePadCameraLookMaxPitch	0	5	
-GamePadCameraLookMaxYaw	0	5	
-GamePadCameraPitchSpeed	1	5	
-GamePadCameraYawSpeed	1	5	
-GamePadCursorAutoDisableJump	1	5	
-GamePadCursorAutoDisableSticks	2	5	
-GamePadCursorAutoEnable	1	5	
-GamePadCursorCenteredEmulation	1	5	
-GamePadCursorCentering	0	5	
-GamePadCursorForTargeting	1	5	
-GamePadCursorLeftClick	PADRTRIGGER	5	
-GamePadCursorOnLogin	1	5	
-GamePadCursorPushCamera	1	5	
-GamePadCursorRightClick	PADRSHOULDER	5	
-GamePadCursorSpeedAccel	2	5	
-GamePadCursorSpeedMax	1	5	
-GamePadCursorSpeedStart	0.1	5	
-GamePadEmulateAlt	none	5	
-GamePadEmulateCtrl	PADLSHOULDER	5	
-GamePadEmulateShift	PADLTRIGGER	5	
-GamePadEmulateTapWindowMs	350	5	
-GamePadEnable	0	5	
-GamePadFaceMovementMaxAngle	0	5	
-GamePadFaceMovementMaxAngleCombat	180	5	
-GamePadFactionColor	1	5	
-GamePadOverlapMouseMs	2000	5	
-GamePadRunThreshold	0.5	5	
-GamePadSingleActiveID	0	5	
-GamePadStickAxisButtons	0	5	
-GamePadTankTurnSpeed	0	5	
-GamePadTouchCursorEnable	1	5	
-GamePadTurnWithCamera	1	5	
-GamePadVibrationStrength	1	5	
-GameplayContext	0	5	
-gameTip	0	5	
-Gamma	1.000000	1	
-garrisonCompleteTalent	0	4	cs
-garrisonCompleteTalentType	0	4	cs
-graphicsComputeEffects	3	5	
-graphicsDepthEffects	3	1	
-graphicsEnvironmentDetail	6	1	
-graphicsGroundClutter	6	1	
-graphicsLiquidDetail	2	1	
-graphicsOutlineMode	2	1	
-graphicsParticleDensity	4	1	
-graphicsProjectedTextures	1	1	
-graphicsQuality	6	5	
-graphicsShadowQuality	3	5	
-graphicsSpellDensity	4	5	
-graphicsSSAO	3	5	
-graphicsTextureResolution	2	5	
-graphicsViewDistance	6	1	
-groundEffectDensity	16	1	
-groundEffectDist	70	5	
-groundEffectFade	70	1	
-guildMemberNotify	1	4	a
-guildNewsFilter	0	4	c
-guildRewardsCategory	0	4	c
-guildRewardsUsable	0	4	c
-guildRosterView		4	c
-guildShowOffline	1	4	a
-GxAdapter		1	
-GxAFRDevicesCount	0	1	
-GxAllowCachelessShaderMode	0	1	
-GxApi	auto	1	
-GxCompatAsyncFrameEnd	1	5	
-GxCompatCommandListMultiThreading	1	5	
-GxCompatDeviceMultiThreading	1	5	
-GxCompatOptionalGpuFeatures	1	5	
-GxCompatWorkSubmitOptimizations	1	5	
-GxFrameEndMode	1	1	
-GxFullscreenResolution	auto	5	
-GxMaxFrameLatency	3	1	
-gxMaximize	1	5	
-GxMonitor	0	1	
-gxMTAlphaM2	1	1	
-gxMTAlphaPass	1	1	
-gxMTBeginDraw	1	1	
-gxMTDecals	0	1	
-gxMTDisable	0	1	
-gxMTMisc	1	1	
-gxMTOpaqueM2	1	1	
-gxMTOpaqueM2NoReflect	1	1	
-gxMTOpaqueWMO	1	1	
-gxMTOutlines	1	1	
-gxMTPrepass	1	1	
-gxMTRefraction	1	1	
-gxMTShadow	1	1	
-gxMTTerrain	1	1	
-gxMTTriggerOnBeginDrawComplete	1	1	
-gxMTVolFog	1	1	
-GxNewResolution	0x0	1	
-GxPrismEnabled	1	1	
-GxSlowShaderWarnThreshold	30000	1	
-GxWindowedResolution	1920x1080	5	
-hardTrackedQuests		4	c
-hardTrackedWorldQuests		4	c
-HardwareCursor	1	1	
-HealHandler	0	5	
-heirloomCollectedFilters	0	4	a
-heirloomSourceFilters	0	4	a
-heroTalentsCollapse	0	4	a
-hideAdventureJournalAlerts	0	4	a
-horizonClip	1600	5	
-horizonStart	800	5	
-HotfixEventLog	0	5	
-hotReloadModels	1	1	
-hwDetect	1	1	
-ImpactModelCollisionMelee	1	4	
-ImpactModelCollisionMissile	1	4	
-ImpactModelCollisionRanged	1	4	
-incompleteQuestPriorityThresholdDelta	135	0	
-initialRealmListTimeout	60	5	
-interactKeyWarningTutorial	0	4	
-interactOnLeftClick	1	4	a
-interactQuestItems	1	4	a
-KioskCanSessionExpire		5	s
-KioskCharacterTemplateSet		5	s
-KioskLobbyKickSeconds		5	s
-last_matchmaking_party_size	0	4	
-lastAddonVersion	0	4	
-lastCharacterGuid	0	4	
-lastCharacterIndex	0	4	
-lastGarrisonMissionTutorial	0	4	c
-lastLockedDelvesCompanionAbilities		4	a
-lastRenownForCovenant1	0	4	c
-lastRenownForCovenant2	0	4	c
-lastRenownForCovenant3	0	4	c
-lastRenownForCovenant4	0	4	c
-lastRenownForDelvesSeason	0	4	a
-lastRenownForMajorFaction2503	0	4	a
-lastRenownForMajorFaction2507	0	4	a
-lastRenownForMajorFaction2510	0	4	a
-lastRenownForMajorFaction2511	0	4	a
-lastRenownForMajorFaction2564	0	4	a
-lastRenownForMajorFaction2570	0	4	a
-lastRenownForMajorFaction2574	0	4	a
-lastRenownForMajorFaction2590	0	4	a
-lastRenownForMajorFaction2593	0	4	a
-lastRenownForMajorFaction2594	0	4	a
-lastRenownForMajorFaction2600	0	4	a
-lastSelectedClubId	0	4	c
-lastSelectedDelvesTier	0	4	a
-lastTalkedToGM		4	a
-lastTransmogOutfitIDSpec1		4	c
-lastTransmogOutfitIDSpec2		4	c
-lastTransmogOutfitIDSpec3		4	c
-lastTransmogOutfitIDSpec4		4	c
-lastVoidStorageTutorial	0	4	c
-latestSplashScreen	0	4	cs
-latestTransmogSetSource	0	4	c
-launchAgent	1	4	
-lfdCollapsedHeaders		4	c
-lfdSelectedDungeons		4	c
-lfgAutoFill	0	4	a
-lfgAutoJoin	0	4	a
-lfgListAdvancedFilterMinRating	0	4	a
-lfgListAdvancedFilters	0	4	a
-lfgListAdvancedFiltersActivities		4	a
-lfgListSearchLanguages	0	4	a
-lfgSelectedRoles	0	4	c
-lfGuildComment		4	c
-lfGuildSettings	1	4	c
-loadDeprecationFallbacks	1	4	s
-locale		5	
-locateViewerMaxJobs	32	1	
-lockActionBars	1	4	a
-lodObjectCullDist	30	1	
-lodObjectCullSize	15	5	
-lodObjectFadeScale	100	1	
-lodObjectMinSize	20	1	
-lodObjectSizeScale	1	1	
-lootUnderMouse	1	4	a
-lossOfControl	1	4	c
-lossOfControlDisarm	2	4	c
-lossOfControlFull	2	4	c
-lossOfControlInterrupt	2	4	c
-lossOfControlRoot	2	4	c
-lossOfControlSilence	2	4	c
-LowLatencyMode	0	1	
-luaErrorExceptions	1	4	
-M2ForceAdditiveParticleSort	0	1	
-M2UseInstancing	1	1	
-M2UseThreads	1	1	
-mapAnimDuration	0.12	4	a
-mapAnimMinAlpha	0.35	4	a
-mapAnimStartDelay	0.0	4	a
-mapFade	1	4	c
-MaxCharacterComponentLoadStartsPerFrame	4	1	
-maxFPS	120	1	
-maxFPSBk	30	1	
-maxFPSLoading	10	1	
-maxLevelSpecsUsed	0	4	c
-maxLightCount		1	
-maxLightDist	2048	1	
-MaxObservedPetBattles	4	5	
-miniCommunitiesFrame	0	4	c
-miniDressUpFrame	0	4	c
-minimapAltitudeHintMode	0	4	
-minimapInsideZoom	0	4	c
-minimapPortalMax	99	4	
-minimapShapeshiftTracking		4	c
-minimapShowArchBlobs	1	4	c
-minimapShowQuestBlobs	1	4	c
-minimapTrackedInfov2		5	
-minimapTrackedInfov3	1006319	4	c
-minimapTrackingClosestOnly	1	4	
-minimapTrackingShowAll	0	4	
-minimapZoom	0	4	c
-miniWorldMap	1	4	c
-missingTransmogSourceInItemTooltips	0	4	c
-motionSicknessFocalCircle	0	4	a
-motionSicknessLandscapeDarkening	0	4	a
-mountJournalGeneralFilters		4	a
-mountJournalShowPlayer	0	4	a
-mountJournalSourcesFilter		4	a
-mountJournalTypeFilter		4	a
-mouseAcceleration	-1	4	
-MouseHiddenInRelativeMode	1	4	
-mouseInvertPitch	0	4	a
-mouseInvertYaw	0	4	a
-mouseSpeed	0.0	4	
-MoveHistoryEventLog	0	5	
-movieSubtitle	1	4	
-MSAAAlphaTest	1	1	
-MSAAQuality	0	1	
-NamePlateClassificationScale	1.0	4	cs
-nameplateClassResourceTopInset	.03	1	cs
-nameplateGameObjectMaxDistance	30	1	cs
-nameplateGlobalScale	1.0	1	cs
-nameplateHideHealthAndPower	0	4	cs
-NamePlateHorizontalScale	1.0	4	cs
-nameplateLargeBottomInset	0.15	1	cs
-nameplateLargerScale	1.2	1	cs
-nameplateLargeTopInset	0.1	1	cs
-nameplateMaxAlpha	1.0	1	cs
-nameplateMaxAlphaDistance	40	1	cs
-nameplateMaxDistance	60	1	cs
-NamePlateMaximumClassificationScale	1.25	4	cs
-nameplateMaxScale	1.0	1	cs
-nameplateMaxScaleDistance	10	1	cs
-nameplateMinAlpha	0.6	1	cs
-nameplateMinAlphaDistance	10	1	cs
-nameplateMinScale	0.8	1	cs
-nameplateMinScaleDistance	10	1	cs
-nameplateMotion	0	1	cs
-nameplateMotionSpeed	0.025	1	cs
-nameplateOccludedAlphaMult	0.4	1	cs
-nameplateOtherAtBase	0	4	as
-nameplateOtherBottomInset	0.1	1	cs
-nameplateOtherTopInset	0.08	1	cs
-nameplateOverlapH	0.8	1	as
-nameplateOverlapV	1.1	1	as
-NameplatePersonalClickThrough	1	4	c
-NameplatePersonalHideDelayAlpha	0.45	4	cs
-NameplatePersonalHideDelaySeconds	3.0	4	cs
-NameplatePersonalShowAlways	0	4	cs
-NameplatePersonalShowInCombat	1	4	cs
-NameplatePersonalShowWithTarget	0	4	cs
-nameplatePlayerLargerScale	1.8	1	cs
-nameplatePlayerMaxDistance	60	1	cs
-nameplateResourceOnTarget	0	4	cs
-nameplateSelectedAlpha	1.0	1	cs
-nameplateSelectedScale	1.2	1	cs
-nameplateSelfAlpha	0.75	1	cs
-nameplateSelfBottomInset	0.2	1	cs
-nameplateSelfScale	1.0	1	cs
-nameplateSelfTopInset	0.5	1	cs
-nameplateShowAll	0	4	cs
-nameplateShowDebuffsOnFriendly	1	4	cs
-nameplateShowEnemies	1	4	cs
-nameplateShowEnemyGuardians	0	4	cs
-nameplateShowEnemyMinions	0	4	cs
-nameplateShowEnemyMinus	1	4	cs
-nameplateShowEnemyPets	0	4	cs
-nameplateShowEnemyTotems	0	4	cs
-nameplateShowFriendlyBuffs	0	4	cs
-nameplateShowFriendlyGuardians	0	4	cs
-nameplateShowFriendlyMinions	0	4	cs
-nameplateShowFriendlyNPCs	0	4	cs
-nameplateShowFriendlyPets	0	4	cs
-nameplateShowFriendlyTotems	0	4	cs
-nameplateShowFriends	0	4	cs
-nameplateShowOnlyNames	0	4	
-nameplateShowPersonalCooldowns	0	4	cs
-nameplateShowSelf	1	4	cs
-nameplateTargetBehindMaxDistance	15	1	cs
-nameplateTargetRadialPosition	0	4	as
-NamePlateVerticalScale	1.0	4	cs
-nearclip	0.2	1	
-newMythicPlusSeason	1	4	cs
-newPvpSeason	1	4	cs
-noBuffDebuffFilterOnTarget	0	4	c
-NonEmitterCombatRange	6400	4	a
-NotchedDisplayMode	1	1	
-notifiedOfNewMail	0	4	c
-numCurrencyCategories	0	4	c
-numReputationHeaders	0	4	c
-ObjectSelectionCircle	1	4	
-occludedSilhouettePlayer	0	4	a
-occlusionMaxJobs	5	1	
-orderHallMissionTutorial	0	4	c
-otherRolesAzeriteEssencesHidden	0	4	c
-outdoorMinAltitudeDistance	10	4	
-Outline	2	4	a
-OutlineEngineMode	0	5	
-outlineMouseOverFadeDuration	0.9	0	
-outlineSelectionFadeDuration	0.32	0	
-outlineSoftInteractFadeDuration	0.3	0	
-overrideArchive	0	4	
-overrideScreenFlash	0	4	a
-particleDensity	100	1	
-particleMTDensity	100	1	
-particulatesEnabled	1	1	
-partyBackgroundOpacity	0.5	4	a
-partyInvitesCollapsed_Glue	0	4	
-Pathing	0	5	
-pathSmoothing	1	4	
-pendingInviteInfoShown	0	4	a
-pendingInviteInfoShown_WowLabs	0	4	
-perksActivitiesCurrentMonth	0	4	a
-perksActivitiesLastPoints	0	4	a
-perksActivitiesPendingCompletion		4	a
-persistMoveLogOnTransfer	0	0	
-petJournalFilters		4	a
-petJournalSort	0	4	a
-petJournalSourceFilters		4	a
-petJournalTab	1	4	a
-petJournalTypeFilters		4	a
-petStableShowExoticOnly	0	4	c
-petStableSort	1	4	c
-PhaseHistory	0	5	
-physicsLevel	1	1	
-pingCategoryTutorialShown	0	4	
-pingMode	0	4	
-PlayerSpawnTracking	0	5	
-playerStatLeftDropdown		4	c
-playerStatRightDropdown		4	c
-playIntroMovie	0	4	
-POIShiftComplete	0.3	0	
-portal		6	
-PraiseTheSun	0	4	
-predictedHealth	1	4	a
-PreemptiveCastEnable	0	5	
-preloadLoadingDistObject	512	5	
-preloadLoadingDistTerrain	1024	5	
-preloadPlayerModels	1	4	
-preloadStreamingDistObject	64	5	
-preloadStreamingDistTerrain	256	5	
-PreventOsIdleSleep	0	5	
-primaryProfessionsFilter	1	4	c
-ProcDebugEventLog	0	5	
-processAffinityMask	0	0	
-profanityFilter	1	4	a
-professionAccessorySlotsExampleShown	0	4	c
-professionsAllocateBestQualityReagents	1	4	a
-professionsAllocateBestQualityReagentsCustomer	1	4	a
-professionsFlyoutHideUnowned	0	4	c
-professionsOrderDurationDropdown	2	4	a
-professionsOrderRecipientDropdown	1	4	a
-professionToolSlotsExampleShown	0	4	c
-projectedTextures	0	1	
-PushToTalkSound	0	7	a
-pvpFramesDisplayClassColor	0	4	c
-pvpFramesDisplayOnlyHealerPowerBars	0	4	c
-pvpFramesDisplayPowerBars	0	4	c
-pvpFramesHealthText	none	4	c
-pvpOptionDisplayPets	0	4	c
-pvpSelectedRoles	0	4	c
-QuestEventLog	0	5	
-questLogOpen	1	4	c
-questPOI	1	4	c
-questPOILocalStory	1	4	c
-questPOIWQ	1	4	c
-questTextContrast	0	4	
-RAIDclusteredShading	1	1	
-RAIDcomponentTextureLevel	0	1	
-RAIDDepthBasedOpacity	1	1	
-RAIDdoodadLodScale	100	1	
-RAIDentityLodDist	10	1	
-RAIDentityShadowFadeScale	10	1	
-RAIDfarclip	1000	1	
-raidFramesDisplayAggroHighlight	1	4	c
-raidFramesDisplayClassColor	0	4	c
-raidFramesDisplayDebuffs	1	4	c
-raidFramesDisplayIncomingHeals	1	4	c
-raidFramesDisplayOnlyDispellableDebuffs	0	4	c
-raidFramesDisplayOnlyHealerPowerBars	0	4	c
-raidFramesDisplayPowerBars	0	4	c
-raidFramesHealthText	none	4	c
-raidFramesHeight	36	4	c
-raidFramesPosition		4	c
-raidFramesWidth	72	4	c
-raidGraphicsComputeEffects	3	5	
-raidGraphicsDepthEffects	3	5	
-raidGraphicsEnvironmentDetail	6	5	
-raidGraphicsGroundClutter	6	5	
-raidGraphicsLiquidDetail	2	5	
-raidGraphicsOutlineMode	2	5	
-raidGraphicsParticleDensity	4	5	
-raidGraphicsProjectedTextures	1	5	
-RAIDgraphicsQuality	6	5	
-raidGraphicsShadowQuality	3	5	
-raidGraphicsSpellDensity	4	5	
-raidGraphicsSSAO	3	5	
-raidGraphicsTextureResolution	2	5	
-raidGraphicsViewDistance	6	5	
-RAIDgroundEffectDensity	16	1	
-RAIDgroundEffectDist	70	5	
-RAIDgroundEffectFade	70	1	
-RAIDhorizonClip	1600	1	
-RAIDhorizonStart	800	1	
-RAIDlodObjectCullDist	30	1	
-RAIDlodObjectCullSize	15	1	
-RAIDlodObjectFadeScale	100	1	
-RAIDlodObjectMinSize	20	1	
-raidOptionDisplayMainTankAndAssist	1	4	c
-raidOptionDisplayPets	0	4	c
-raidOptionIsShown	1	4	c
-raidOptionKeepGroupsTogether	0	4	c
-raidOptionLocked	lock	4	c
-raidOptionShowBorders	1	4	c
-raidOptionSortMode	role	4	c
-RAIDOutlineEngineMode	0	1	
-RAIDparticleDensity	100	5	
-RAIDparticleMTDensity	100	1	
-RAIDParticulatesEnabled	1	1	
-RAIDprojectedTextures	0	1	
-RAIDreflectionMode	3	5	
-RAIDrefraction	0	1	
-RAIDrippleDetail	2	1	
-RAIDsettingsEnabled	0	1	
-RAIDshadowBlendCascades	0	1	
-RAIDshadowMode	0	5	
-RAIDshadowRt	0	1	
-RAIDshadowSoft	0	1	
-RAIDshadowTextureSize	1024	1	
-RAIDspellClutter	-1	1	
-RAIDSSAO	0	1	
-RAIDsunShafts	0	5	
-RAIDterrainLodDist	400	1	
-RAIDTerrainLodDiv	768	1	
-RAIDterrainMipLevel	0	1	
-RAIDVolumeFog	0	1	
-RAIDVolumeFogLevel	2	1	
-RAIDWaterDetail	0	5	
-RAIDweatherDensity	2	1	
-RAIDwmoLodDist	650	1	
-RAIDworldBaseMip	0	1	
-rawMouseEnable	0	4	
-reflectionDownscale	0	1	
-reflectionMode	3	1	
-refraction	0	1	
-reloadUIOnAspectChange	0	1	
-remoteTextToSpeech	0	4	a
-remoteTextToSpeechVoice	1	4	a
-removeChatDelay	0	4	a
-RenderScale	1.000000	1	
-ReplaceMyPlayerPortrait	0	4	a
-ReplaceOtherPlayerPortraits	0	4	a
-reputationsCollapsed		4	c
-ResampleAlwaysSharpen	0	1	
-ResampleQuality	3	1	
-ResampleSharpness	0.2	1	
-ResizeConstraints	1	1	
-ResolvedSSAOType	0	1	
-restrictCalendarInvites	1	4	a
-rippleDetail	2	1	
-rotateMinimap	0	4	a
-runeFadeTime	0.2	5	
-runeSpentFadeTime	0.1	5	
-runeSpentFlashTime	0.15	5	
-sceneOcclusionEnable	1	1	
-screenEdgeFlash	1	4	a
-screenshotFormat	jpeg	1	
-screenshotQuality	3	1	
-screenshotSizeOverride	0x0	1	
-scriptErrors	0	5	a
-scriptProfile	0	5	
-scriptWarnings	0	5	a
-scrollToLogQuest	0	4	c
-secondaryProfessionsFilter	1	4	c
-secureAbilityToggle	1	4	a
-seenAlliedRaceUnlocks	0	4	
-seenAsiaCharacterUpgradePopup	0	4	as
-seenCharacterSelectWarbandHelpTip	0	4	a
-seenCharacterUpgradePopup	6	4	
-seenConfigurationWarnings	0	4	
-seenExpansionTrialPopup	6	4	
-seenLevelSquishPopup	0	4	
-seenRegionalChatDisabled	0	4	a
-seenTimerunningFirstLoginPopup	0	4	
-serverAlert	https://breaking-news.support.blizzard.com/service/wow-client/live/eu/en-US	6	
-ServerMessageEventLog	0	5	
-serviceTypeFilter	6	4	a
-shadowBlendCascades	0	1	
-shadowCull	1	5	
-shadowMode	0	1	
-shadowRt	0	1	
-shadowScissor	1	5	
-shadowSoft	0	1	
-shadowTextureSize	1024	1	
-ShakeStrengthCamera	1.000000	4	a
-ShakeStrengthUI	1.000000	4	a
-shipyardMissionTutorialAreaBuff	0	4	c
-shipyardMissionTutorialBlockade	0	4	c
-shipyardMissionTutorialFirst	0	4	c
-showArenaEnemyCastbar	1	4	c
-showArenaEnemyFrames	1	4	cs
-showArenaEnemyPets	1	4	cs
-showBattlefieldMinimap	0	4	c
-showBuilderFeedback	1	4	
-showCastableBuffs	0	4	c
-ShowClassColorInFriendlyNameplate	1	4	c
-ShowClassColorInNameplate	1	4	c
-showCreateCharacterRealmConfirmDialog	1	4	a
-showDelveEntrancesOnMap	1	4	c
-showDispelDebuffs	1	4	c
-showDungeonEntrancesOnMap	1	4	c
-showErrors	1	0	
-showfootprintparticles	1	1	
-showHonorAsExperience	0	4	c
-showInGameNavigation	1	4	a
-showLoadingScreenTips	1	4	
-ShowNamePlateLoseAggroFlash	1	4	c
-showNPETutorials	1	4	a
-showOutfitDetails	1	4	c
-showPartyPets	0	4	cs
-showPhotosensitivityWarning	0	5	
-showPingsInChat	1	4	
-showQuestObjectivesInLog	1	4	c
-showQuestObjectivesOnMap	1	4	c
-ShowQuestUnitCircles	1	4	a
-showSpectatorTeamCircles	1	4	
-showSpenderFeedback	1	4	
-showTamers	1	4	c
-showTamersWQ	1	4	c
-showTargetCastbar	1	4	a
-showTargetOfTarget	0	4	as
-showTempMaxHealthLoss	1	4	a
-showTimestamps	none	4	a
-showToastBroadcast	0	4	a
-showToastClubInvitation	1	4	a
-showToastConversation	1	4	a
-showToastFriendRequest	1	4	a
-showToastOffline	1	4	a
-showToastOnline	1	4	a
-showToastWindow	1	4	a
-showTokenFrame	0	4	c
-showTokenFrameHonor	0	4	c
-showTutorials	1	4	a
-showVKeyCastbar	1	4	a
-showVKeyCastbarOnlyOnTarget	0	4	c
-showVKeyCastbarSpellName	1	4	c
-simd	-1	5	
-skipStartGear	0	4	
-SkyCloudLOD	0	1	
-SlugOpticalWeight	0	0	
-SlugSupersampling	1	0	
-smoothUnitPhasing	1	4	
-smoothUnitPhasingActorPurgatoryTimeMs	1500	4	
-smoothUnitPhasingAliveTimeoutMs	3500	4	
-smoothUnitPhasingDestroyedPurgatoryTimeMs	750	4	
-smoothUnitPhasingDistThreshold	0.25	4	
-smoothUnitPhasingEnableAlive	1	4	
-smoothUnitPhasingUnseenPurgatoryTimeMs	1000	4	
-smoothUnitPhasingVehicleExtraTimeoutMs	1000	4	
-SoftTargetEnemy	1	4	cs
-SoftTargetEnemyArc	2	4	c
-SoftTargetEnemyRange	45.000000	4	cs
-SoftTargetForce	1	4	s
-SoftTargetFriend	0	4	c
-SoftTargetFriendArc	2	4	c
-SoftTargetFriendRange	45.000000	4	c
-SoftTargetIconEnemy	0	4	a
-SoftTargetIconFriend	0	4	a
-SoftTargetIconGameObject	0	4	a
-SoftTargetIconInteract	1	4	a
-SoftTargetInteract	1	4	as
-SoftTargetInteractArc	0	4	a
-softTargetInteractionTutorialTotalInteractions	0	4	a
-SoftTargetInteractRange	10.000000	4	as
-SoftTargetInteractRangeIsHard	0	4	a
-SoftTargetLowPriorityIcons	0	4	a
-SoftTargetMatchLocked	1	4	
-SoftTargetNameplateEnemy	1	4	a
-SoftTargetNameplateFriend	0	4	a
-SoftTargetNameplateInteract	0	4	a
-SoftTargetNameplateSize	19	4	a
-softTargettingInteractKeySound	0	4	a
-SoftTargetTooltipDurationMs	2000	4	a
-SoftTargetTooltipEnemy	0	4	a
-SoftTargetTooltipFriend	0	4	a
-SoftTargetTooltipInteract	0	4	a
-SoftTargetTooltipLocked	0	4	a
-SoftTargetWithLocked	1	4	
-SoftTargetWorldtextFarDist	40.000000	4	a
-SoftTargetWorldtextNearDist	4.000000	4	a
-SoftTargetWorldtextNearScale	1.000000	4	a
-SoftTargetWorldtextSize	32.000000	4	a
-sortDiskReads	0	0	
-soulbindsActivatedTutorial		4	c
-soulbindsLandingPageTutorial		4	c
-soulbindsViewedTutorial		4	c
-Sound_AllyPlayerHighpassDSPCutoff		7	
-Sound_AlternateListener	1	7	
-Sound_AmbienceHighpassDSPCutoff		7	
-Sound_AmbienceVolume	0.6	7	
-Sound_DialogVolume	1.0	7	
-Sound_DSPBufferSize	0	7	
-Sound_EnableAllSound	1	7	
-Sound_EnableAmbience	1	7	
-Sound_EnableArmorFoleySoundForOthers	1	7	
-Sound_EnableArmorFoleySoundForSelf	1	7	
-Sound_EnableDialog	1	7	
-Sound_EnableDSPEffects	1	7	
-Sound_EnableEmoteSounds	1	7	
-Sound_EnableErrorSpeech	1	7	
-Sound_EnableMixMode2	0	7	
-Sound_EnableMusic	1	7	
-Sound_EnablePetBattleMusic	1	7	
-Sound_EnablePetSounds	1	7	
-Sound_EnablePingSounds	1	7	
-Sound_EnablePositionalLowPassFilter	1	7	
-Sound_EnableReverb	1	7	
-Sound_EnableSFX	1	7	
-Sound_EnableSoundWhenGameIsInBG	0	7	
-Sound_EnemyPlayerHighpassDSPCutoff		7	
-Sound_ListenerAtCharacter	1	7	
-Sound_MasterVolume	1.0	7	
-Sound_MaxCacheableSizeInBytes	174762	7	
-Sound_MaxCacheSizeInBytes	134217728	7	
-Sound_MusicVolume	0.4	7	
-Sound_NPCHighpassDSPCutoff		7	
-Sound_NumChannels	64	7	
-Sound_OutputDriverIndex	0	7	
-Sound_OutputDriverName	Primary Sound Driver	7	
-Sound_OutputSampleRate	44100	7	
-Sound_PingVolume	1.0	7	
-Sound_SFXVolume	1.0	7	
-Sound_VoiceChatInputDriverIndex	0	7	
-Sound_VoiceChatInputDriverName	Primary Sound Capture Driver	7	
-Sound_VoiceChatOutputDriverIndex	0	7	
-Sound_VoiceChatOutputDriverName	Primary Sound Driver	7	
-Sound_ZoneMusicNoDelay	0	7	
-SoundPerf_VariationCap	32	7	
-SpawnRegion	0	5	
-specular	1	1	
-speechToText	0	4	a
-spellActivationOverlayOpacity	0.65	4	a
-spellBookHidePassives	0	4	a
-spellBookMinimize	0	4	a
-spellClutter	-1	1	
-SpellCooldownDebugger	0	5	
-SpellEventLog	0	5	
-SpellOverrides	0	5	
-SpellQueueWindow	400	4	a
-SpellScriptEventLog	0	5	
-SpellTargeting	0	5	
-SpellVisuals	0	5	
-splashScreenBoost	0	4	cs
-splashScreenNormal	0	4	cs
-splashScreenSeason	1	4	cs
-SplineOpt	1	0	
-SSAO	0	5	
-ssaoMagicNormals	1	1	
-ssaoMagicThresholdHigh	50	1	
-ssaoMagicThresholdLow	25	1	
-SSAOType	0	1	
-statusText	0	4	a
-statusTextDisplay	NONE	4	a
-stopAutoAttackOnTargetChange	0	4	c
-streamingCameraLookAheadTime	2000	1	
-streamingCameraMaxRadius	250	1	
-streamingCameraRadius	100	1	
-streamStatusMessage	1	4	a
-sunShafts	0	1	
-superTrackerDist	0.75	4	a
-synchronizeBindings	1	5	
-synchronizeChatFrames	1	5	
-synchronizeConfig	1	5	
-taintLog	0	5	
-talentFrameShown	0	4	a
-talentPointsSpent	0	4	a
-TargetAutoEnemy	1	4	c
-TargetAutoFriend	1	4	c
-TargetAutoLock	0	4	c
-TargetEnemyAttacker	1	4	c
-targetFPS	60	1	
-TargetNearestUseNew	1	4	
-TargetPriorityCombatLock	1	4	
-TargetPriorityCombatLockContextualRelaxation	1	4	
-TargetPriorityCombatLockHighlight	0	4	
-TargetPriorityPvp	1	4	
-telemetryWowlabsPackage	Blizzard.Telemetry.Wow_Labs	5	
-telemetryWowPackage	Blizzard.Telemetry.Wow_Mainline	5	
-teleportMaxNoLoadDist	200	1	
-terrainLodDist	400	1	
-TerrainLodDiv	768	1	
-terrainMipLevel	0	1	
-test_cameraDynamicPitch	0.000000	4	
-test_cameraDynamicPitchBaseFovPad	0.400000	4	
-test_cameraDynamicPitchBaseFovPadDownScale	0.250000	4	
-test_cameraDynamicPitchBaseFovPadFlying	0.750000	4	
-test_cameraDynamicPitchSmartPivotCutoffDist	10.000000	4	
-test_cameraHeadMovementDeadZone	0.015000	4	
-test_cameraHeadMovementFirstPersonDampRate	20.000000	4	
-test_cameraHeadMovementMovingDampRate	10.000000	4	
-test_cameraHeadMovementMovingStrength	0.500000	4	
-test_cameraHeadMovementRangeScale	5.000000	4	
-test_cameraHeadMovementStandingDampRate	10.000000	4	
-test_cameraHeadMovementStandingStrength	0.300000	4	
-test_cameraHeadMovementStrength	0.000000	4	
-test_cameraOverShoulder	0.000000	4	
-test_cameraTargetFocusEnemyEnable	0	4	
-test_cameraTargetFocusEnemyStrengthPitch	0.400000	4	
-test_cameraTargetFocusEnemyStrengthYaw	0.500000	4	
-test_cameraTargetFocusInteractEnable	0	4	
-test_cameraTargetFocusInteractStrengthPitch	0.750000	4	
-test_cameraTargetFocusInteractStrengthYaw	1.000000	4	
-textLocale		4	
-textToSpeech	0	4	a
-textureErrorColors	1	1	
-textureFilteringMode	5	1	
-ThreadPoolLimitHP	6	1	
-ThreadPoolLimitLP	6	1	
-ThreadPoolLimitMP	6	1	
-threatPlaySounds	1	4	a
-threatShowNumeric	0	4	a
-threatWarning	3	4	c
-threatWorldText	1	4	a
-timeMgrAlarmEnabled	0	4	a
-timeMgrAlarmMessage		4	a
-timeMgrAlarmTime	0	4	a
-timeMgrUseLocalTime	0	4	a
-timeMgrUseMilitaryTime	0	4	a
-timingMethod	0	5	
-timingTestError	0	5	
-titleBarShortName	0	5	
-titleBarShowAccountName	0	5	
-titleBarShowBuildInfo	0	5	
-titleBarShowCharacterName	0	5	
-titleBarShowConfigName	0	5	
-titleBarShowGxInfo	0	5	
-titleBarShowPID	0	5	
-titleBarShowRealmName	0	5	
-toastDuration	4	4	a
-toyBoxCollectedFilters	0	4	a
-toyBoxExpansionFilters	0	4	a
-toyBoxSourceFilters	0	4	a
-trackedAchievements		4	c
-trackedPerksActivities		4	c
-trackedProfessionRecipes		4	c
-trackedProfessionRecraftRecipes		4	c
-trackedQuests		4	c
-trackedWorldQuests		4	c
-trackQuestSorting	top	4	a
-transmogCurrentSpecOnly	0	4	c
-transmogrifyShowCollected	1	4	a
-transmogrifyShowUncollected	0	4	a
-transmogrifySourceFilters	0	4	a
-TTSUseCharacterSettings	1	5	c
-TurnSpeed	180.000000	5	
-twitterGetConfigTime	0	4	
-twitterShortUrlLength	23	4	
-twitterShortUrlLengthHttps	23	4	
-UberTooltips	1	4	a
-uiScale	1.0	4	s
-uiScaleMultiplier	-1	4	s
-unitClutter	1	4	
-unitClutterInstancesOnly	1	4	
-unitClutterPlayerThreshold	10	4	
-UnitEnterCombatLog	0	5	
-unitFacingPlayerDeadZoneDeg	60	4	
-UnitNameEnemyGuardianName	1	4	a
-UnitNameEnemyMinionName	1	4	a
-UnitNameEnemyPetName	1	4	a
-UnitNameEnemyPlayerName	1	4	a
-UnitNameEnemyTotemName	1	4	a
-UnitNameForceHideMinus	0	4	a
-UnitNameFriendlyGuardianName	1	4	a
-UnitNameFriendlyMinionName	1	4	a
-UnitNameFriendlyPetName	1	4	a
-UnitNameFriendlyPlayerName	1	4	a
-UnitNameFriendlySpecialNPCName	1	4	a
-UnitNameFriendlyTotemName	1	4	a
-UnitNameGuildTitle	1	4	a
-UnitNameHostleNPC	1	4	a
-UnitNameInteractiveNPC	1	4	a
-UnitNameNonCombatCreatureName	0	4	a
-UnitNameNPC	0	4	a
-UnitNameOwn	0	4	a
-UnitNamePlayerGuild	1	4	a
-UnitNamePlayerPVPTitle	1	4	a
-unitsLookAtPlayers	1	4	
-UnitVisibility	0	5	
-unlockedExpansionLandingPages		4	c
-unlockedMajorFactions		4	c
-useCommentatorSelectionCircles	1	4	
-useCompactPartyFrames		5	
-useHighResTextures	1	4	
-useIPv6	0	6	
-UseKeyHeldSpellErrorPollTime	500	4	a
-useMaxFPS	0	1	
-useMaxFPSBk	1	1	
-UseOldVolumeFog	0.000000	1	
-UseSlug	1	0	
-useTargetFPS	1	1	
-useUiScale	0	4	s
-validateFrameXML	1	5	
-VerboseSpellScriptEventLog	0	5	
-videoOptionsVersion	0	1	
-videoOptionsVersionDefault	0	1	
-violenceLevel	2	4	a
-VoiceChatMasterVolumeScale	1	7	
-VoiceCommunicationMode	0	7	a
-VoiceEnableWhenGameIsInBG	1	7	
-VoiceInputDevice		7	
-VoiceInputVolume	50	7	
-VoiceOutputDevice		7	
-VoiceOutputVolume	50	7	
-VoicePushToTalkKeybind	`	7	a
-VoiceSelfDeafened	0	7	
-VoiceSelfMuted	0	7	
-VoiceVADSensitivity	43	7	
-volumeFog	0	1	
-volumeFogInterior	1	1	
-volumeFogLevel	2	1	
-vrsParticles	1x1	1	
-vrsValar	0	1	
-vrsValarAlwaysOn	0	1	
-vrsValarEnvLuma	0.050000	1	
-vrsValarGPUMode	0	1	
-vrsValarLPUseCornerSampling	0	1	
-vrsValarUseAsyncCompute	0	1	
-vrsValarUseMotionVectors	0	1	
-vrsValarUseWeberFechner	0	1	
-vrsValarWeberFechnerConstant	1.000000	1	
-vrsWorldGeo	1x1	1	
-vsync	1	1	
-WalkableSurfacesValidationLog	0	5	
-wardrobeSetsFilters	0	4	a
-wardrobeShowAllFactions	0	4	c
-wardrobeShowAllRaces	0	4	c
-wardrobeShowCollected	1	4	a
-wardrobeShowUncollected	1	4	a
-wardrobeSourceFilters	0	4	a
-watchFrameBaseAlpha	0	4	a
-watchFrameIgnoreCursor	0	4	a
-watchFrameState	0	4	a
-waterDetail	0	5	
-weatherDensity	2	1	
-webChallengeURLTimeout	60	5	
-whisperMode	popout	4	a
-wholeChatWindowClickable	1	4	a
-wmoDoodadDist	2000	1	
-wmoLodDist	300	1	
-wmoLodDistScale	1.0	1	
-wmoPortalFadeScale	1000	1	
-wmoPortalInteriorFade	1	1	
-WorldActionsLog	0	5	
-worldBaseMip	0	1	
-worldIntersectMaxJobs	32	1	
-worldLoadSort	1	1	
-worldMaxMipLevel	12	1	
-worldPreloadHighResTextures	1	1	
-worldPreloadNonCritical	2	1	
-worldPreloadNonCriticalTimeout	45	1	
-worldPreloadSort	1	1	
-worldQuestFilterAnima	1	4	c
-worldQuestFilterArtifactPower	1	4	c
-worldQuestFilterEquipment	1	4	c
-worldQuestFilterGold	1	4	c
-worldQuestFilterProfessionMaterials	1	4	c
-worldQuestFilterReputation	1	4	c
-worldQuestFilterResources	1	4	c
-WorldTextCritScreenY	0.0275	4	a
-WorldTextGravity	0.5	4	a
-WorldTextMinAlpha	0.5	4	a
-WorldTextMinSize	0	4	a
-WorldTextNonRandomZ	2.5	4	a
-WorldTextRampDuration	1.0	4	a
-WorldTextRampPow	1.9	4	a
-WorldTextRampPowCrit	8.0	4	a
-WorldTextRandomXY	0.0	4	a
-WorldTextRandomZMax	1.5	4	a
-WorldTextRandomZMin	0.8	4	a
-WorldTextScale	1.0	4	a
-WorldTextScreenY	0.015	4	a
-WorldTextStartPosRandomness	1.0	4	a
-worldViewCullMaxJobs	32	1	
-xpBarText	0	4	a
+
+acknowledgedarrowcallouts	acknowledgedArrowCallouts	0	4	c
+actionbuttonusekeydown	ActionButtonUseKeyDown	1	4	a
+actionbuttonusekeyheldspell	ActionButtonUseKeyHeldSpell	0	4	a
+actionedadventurejournalentries	actionedAdventureJournalEntries		4	a
+activecufprofile	activeCUFProfile		4	c
+addfriendinfoshown	addFriendInfoShown	0	4	a
+addonloaddebugging	addonLoadDebugging	0	0	
+advancedcombatlogging	advancedCombatLogging	0	4	
+advancedwatchframe	advancedWatchFrame	0	4	a
+advflyingdynamicfovenabled	AdvFlyingDynamicFOVEnabled	1	4	
+advflykeyboardmaxpitchfactor	advFlyKeyboardMaxPitchFactor	5.0	4	a
+advflykeyboardmaxturnfactor	advFlyKeyboardMaxTurnFactor	8.0	4	a
+advflykeyboardminpitchfactor	advFlyKeyboardMinPitchFactor	2.5	4	a
+advflykeyboardminturnfactor	advFlyKeyboardMinTurnFactor	5.0	4	a
+advflypitchcontrol	advFlyPitchControl	3	4	a
+advflypitchcontrolcamerachase	advFlyPitchControlCameraChase	20.0	4	a
+advflypitchcontrolgrounddebounce	advFlyPitchControlGroundDebounce	0	4	a
+advjournallastopened	advJournalLastOpened	0	4	a
+agentuid	agentUID		4	
+aibrain	AIBrain	0	5	
+aicontroller	AIController	0	5	
+aicontrollereventlog	AIControllerEventLog	0	5	
+aieventlog	AIEventLog	0	5	
+allowcomparewithtoggle	allowCompareWithToggle	1	4	a
+allowsoftwarerenderer	AllowSoftwareRenderer	0	1	
+allowsoftwarerendererdx12	AllowSoftwareRendererDX12	0	1	
+allowwinrt	AllowWinRT	0	5	
+alwayscompareitems	alwaysCompareItems	0	4	a
+alwaysshowactionbars	alwaysShowActionBars	0	4	as
+animframeskiplod	animFrameSkipLOD	0	1	
+arachnophobiamode	arachnophobiaMode	0	4	a
+areatriggereventlog	AreaTriggerEventLog	0	5	
+areatriggers	AreaTriggers	0	5	
+assaoadaptivequalitylimit	assaoAdaptiveQualityLimit	.45	1	
+assaoblurpasscount	assaoBlurPassCount	2	1	
+assaodetailshadowstrength	assaoDetailShadowStrength	0	1	
+assaofadeoutfrom	assaoFadeOutFrom	50.0	1	
+assaofadeoutto	assaoFadeOutTo	300.0	1	
+assaohorizonanglethresh	assaoHorizonAngleThresh	0.4	1	
+assaonormals	assaoNormals	1	1	
+assaoradius	assaoRadius	1.85	1	
+assaoshadowclamp	assaoShadowClamp	.98	1	
+assaoshadowmult	assaoShadowMult	1.1	1	
+assaoshadowpower	assaoShadowPower	1.34	1	
+assaosharpness	assaoSharpness	.98	1	
+assaotemporalssangleoffset	assaoTemporalSSAngleOffset	0.0	1	
+assaotemporalssradiusoffset	assaoTemporalSSRadiusOffset	1.0	1	
+assistattack	assistAttack	0	4	c
+asynchandlertimeout	asyncHandlerTimeout	100	0	
+asyncthreadsleep	asyncThreadSleep	0	0	
+auctiondisplayoncharacter	auctionDisplayOnCharacter	0	4	a
+auctionhousedurationdropdown	auctionHouseDurationDropdown	2	4	a
+audiolocale	audioLocale		4	
+auradebugger	AuraDebugger	0	5	
+auraeventlog	AuraEventLog	0	5	
+autoacceptquickjoinrequests	autoAcceptQuickJoinRequests	0	4	a
+autoclearafk	autoClearAFK	1	4	a
+autocompleteresortnamesonrecency	autoCompleteResortNamesOnRecency	1	4	a
+autocompleteusecontext	autoCompleteUseContext	1	4	a
+autocompletewheneditingfromcenter	autoCompleteWhenEditingFromCenter	1	4	a
+autodismount	autoDismount	1	4	a
+autodismountflying	autoDismountFlying	0	4	a
+autofilledmulticastslots	autoFilledMultiCastSlots	0	4	c
+autointeract	autoInteract	0	4	a
+autojoinbgvoice	autojoinBGVoice	0	7	a
+autojoinpartyvoice	autojoinPartyVoice	0	7	a
+autolootdefault	autoLootDefault	0	4	c
+autolootrate	autoLootRate	150	4	c
+autopushspelltoactionbar	AutoPushSpellToActionBar	1	4	c
+autoquestpopups	autoQuestPopUps		4	c
+autoquestprogress	autoQuestProgress	1	4	a
+autoquestwatch	autoQuestWatch	1	4	a
+autoselfcast	autoSelfCast	1	4	c
+autostand	autoStand	1	4	as
+autounshift	autoUnshift	1	4	as
+bankautodepositreagents	bankAutoDepositReagents	1	4	c
+bankconfirmtabcleanup	bankConfirmTabCleanUp	1	4	a
+beckontriggereventlog	BeckonTriggerEventlog	0	5	
+behaviortree	BehaviorTree	0	5	
+blockchannelinvites	blockChannelInvites	0	4	c
+blocktrades	blockTrades	0	4	c
+bodyquota	bodyQuota	100	1	
+breakuplargenumbers	breakUpLargeNumbers	1	4	a
+brightness	Brightness	50.000000	1	
+buffdurations	buffDurations	1	4	a
+cacaobilateralsimilaritydistancesigma	cacaoBilateralSimilarityDistanceSigma	0.01	1	
+calendarshowbattlegrounds	calendarShowBattlegrounds	1	4	c
+calendarshowdarkmoon	calendarShowDarkmoon	1	4	c
+calendarshowholidays	calendarShowHolidays	1	4	c
+calendarshowlockouts	calendarShowLockouts	1	4	c
+calendarshowresets	calendarShowResets	0	4	c
+calendarshowweeklyholidays	calendarShowWeeklyHolidays	1	4	c
+camerabobbing	cameraBobbing	0	4	
+camerabobbingsmoothspeed	cameraBobbingSmoothSpeed	0.800000	4	a
+cameracustomviewsmoothing	cameraCustomViewSmoothing	0	4	a
+cameradistancemaxzoomfactor	cameraDistanceMaxZoomFactor	1.900000	4	a
+cameradistanceratemult	cameraDistanceRateMult	1.000000	4	a
+cameradive	cameraDive	1	4	a
+camerafollowgamepadadjustdelay	CameraFollowGamepadAdjustDelay	1.000000	4	a
+camerafollowgamepadadjusteasein	CameraFollowGamepadAdjustEaseIn	1.000000	4	a
+camerafollowonstick	CameraFollowOnStick	0	4	a
+camerafollowpitchdeadzone	CameraFollowPitchDeadZone	5.000000	4	a
+camerafollowpitchspeed	CameraFollowPitchSpeed	1.000000	4	a
+camerafollowpitchstrength	CameraFollowPitchStrength	0.700000	4	a
+camerafollowsnapcharacterangle	CameraFollowSnapCharacterAngle	45.000000	4	a
+camerafollowtargetcombat	CameraFollowTargetCombat	1	4	a
+camerafollowyawspeed	CameraFollowYawSpeed	1.000000	4	a
+camerafov	cameraFov	90.000000	1	
+camerafovsmoothspeed	cameraFoVSmoothSpeed	0.500000	4	a
+cameragroundsmoothspeed	cameraGroundSmoothSpeed	7.500000	4	a
+cameraheightignorestandstate	cameraHeightIgnoreStandState	0	4	a
+cameraindirectoffset	cameraIndirectOffset	3.000000	4	a
+cameraindirectvisibility	cameraIndirectVisibility	1	4	a
+camerakeepcharactercentered	CameraKeepCharacterCentered	1	4	a
+camerapitchmovespeed	cameraPitchMoveSpeed	90.000000	4	a
+camerapitchsmoothmax	cameraPitchSmoothMax	23.000000	4	a
+camerapitchsmoothmin	cameraPitchSmoothMin	0.000000	4	a
+camerapitchsmoothspeed	cameraPitchSmoothSpeed	45.000000	4	a
+camerapivot	cameraPivot	1	4	a
+camerapivotdxmax	cameraPivotDXMax	0.050000	4	a
+camerapivotdymin	cameraPivotDYMin	0.000000	4	a
+camerareduceunexpectedmovement	CameraReduceUnexpectedMovement	0	4	a
+camerasaveddistance	cameraSavedDistance	5.550000	4	c
+camerasavedpetbattledistance	cameraSavedPetBattleDistance	10.000000	4	c
+camerasavedpitch	cameraSavedPitch	10.000000	4	c
+camerasavedvehicledistance	cameraSavedVehicleDistance	-1.000000	4	c
+camerasmooth	cameraSmooth	1	4	a
+camerasmoothalwaysfeardelay	cameraSmoothAlwaysFearDelay	0.000000	4	a
+camerasmoothalwaysfearfactor	cameraSmoothAlwaysFearFactor	1.000000	4	a
+camerasmoothalwaysidledelay	cameraSmoothAlwaysIdleDelay	0.000000	4	a
+camerasmoothalwaysidlefactor	cameraSmoothAlwaysIdleFactor	1.000000	4	a
+camerasmoothalwaysmovedelay	cameraSmoothAlwaysMoveDelay	0.000000	4	a
+camerasmoothalwaysmovefactor	cameraSmoothAlwaysMoveFactor	1.000000	4	a
+camerasmoothalwaysstopdelay	cameraSmoothAlwaysStopDelay	0.000000	4	a
+camerasmoothalwaysstopfactor	cameraSmoothAlwaysStopFactor	1.000000	4	a
+camerasmoothalwaysstrafedelay	cameraSmoothAlwaysStrafeDelay	0.000000	4	a
+camerasmoothalwaysstrafefactor	cameraSmoothAlwaysStrafeFactor	1.000000	4	a
+camerasmoothalwaystrackdelay	cameraSmoothAlwaysTrackDelay	0.000000	4	a
+camerasmoothalwaystrackfactor	cameraSmoothAlwaysTrackFactor	1.000000	4	a
+camerasmoothalwaysturndelay	cameraSmoothAlwaysTurnDelay	0.000000	4	a
+camerasmoothalwaysturnfactor	cameraSmoothAlwaysTurnFactor	1.000000	4	a
+camerasmoothneverfeardelay	cameraSmoothNeverFearDelay	0.000000	4	a
+camerasmoothneverfearfactor	cameraSmoothNeverFearFactor	0.000000	4	a
+camerasmoothneveridledelay	cameraSmoothNeverIdleDelay	0.000000	4	a
+camerasmoothneveridlefactor	cameraSmoothNeverIdleFactor	0.000000	4	a
+camerasmoothnevermovedelay	cameraSmoothNeverMoveDelay	0.000000	4	a
+camerasmoothnevermovefactor	cameraSmoothNeverMoveFactor	0.000000	4	a
+camerasmoothneverstopdelay	cameraSmoothNeverStopDelay	0.000000	4	a
+camerasmoothneverstopfactor	cameraSmoothNeverStopFactor	0.000000	4	a
+camerasmoothneverstrafedelay	cameraSmoothNeverStrafeDelay	0.000000	4	a
+camerasmoothneverstrafefactor	cameraSmoothNeverStrafeFactor	0.000000	4	a
+camerasmoothnevertrackdelay	cameraSmoothNeverTrackDelay	0.000000	4	a
+camerasmoothnevertrackfactor	cameraSmoothNeverTrackFactor	0.000000	4	a
+camerasmoothneverturndelay	cameraSmoothNeverTurnDelay	0.000000	4	a
+camerasmoothneverturnfactor	cameraSmoothNeverTurnFactor	0.000000	4	a
+camerasmoothpitch	cameraSmoothPitch	1	4	a
+camerasmoothsmarterfeardelay	cameraSmoothSmarterFearDelay	0.400000	4	a
+camerasmoothsmarterfearfactor	cameraSmoothSmarterFearFactor	10.000000	4	a
+camerasmoothsmarteridledelay	cameraSmoothSmarterIdleDelay	0.000000	4	a
+camerasmoothsmarteridlefactor	cameraSmoothSmarterIdleFactor	0.000000	4	a
+camerasmoothsmartermovedelay	cameraSmoothSmarterMoveDelay	0.000000	4	a
+camerasmoothsmartermovefactor	cameraSmoothSmarterMoveFactor	1.000000	4	a
+camerasmoothsmarterstopdelay	cameraSmoothSmarterStopDelay	0.000000	4	a
+camerasmoothsmarterstopfactor	cameraSmoothSmarterStopFactor	0.000000	4	a
+camerasmoothsmarterstrafedelay	cameraSmoothSmarterStrafeDelay	0.000000	4	a
+camerasmoothsmarterstrafefactor	cameraSmoothSmarterStrafeFactor	1.000000	4	a
+camerasmoothsmartertrackdelay	cameraSmoothSmarterTrackDelay	0.400000	4	a
+camerasmoothsmartertrackfactor	cameraSmoothSmarterTrackFactor	10.000000	4	a
+camerasmoothsmarterturndelay	cameraSmoothSmarterTurnDelay	0.000000	4	a
+camerasmoothsmarterturnfactor	cameraSmoothSmarterTurnFactor	1.000000	4	a
+camerasmoothsmartfeardelay	cameraSmoothSmartFearDelay	0.400000	4	a
+camerasmoothsmartfearfactor	cameraSmoothSmartFearFactor	10.000000	4	a
+camerasmoothsmartidledelay	cameraSmoothSmartIdleDelay	0.000000	4	a
+camerasmoothsmartidlefactor	cameraSmoothSmartIdleFactor	0.000000	4	a
+camerasmoothsmartmovedelay	cameraSmoothSmartMoveDelay	0.000000	4	a
+camerasmoothsmartmovefactor	cameraSmoothSmartMoveFactor	1.000000	4	a
+camerasmoothsmartstopdelay	cameraSmoothSmartStopDelay	0.000000	4	a
+camerasmoothsmartstopfactor	cameraSmoothSmartStopFactor	0.000000	4	a
+camerasmoothsmartstrafedelay	cameraSmoothSmartStrafeDelay	0.000000	4	a
+camerasmoothsmartstrafefactor	cameraSmoothSmartStrafeFactor	1.000000	4	a
+camerasmoothsmarttrackdelay	cameraSmoothSmartTrackDelay	0.400000	4	a
+camerasmoothsmarttrackfactor	cameraSmoothSmartTrackFactor	10.000000	4	a
+camerasmoothsmartturndelay	cameraSmoothSmartTurnDelay	0.000000	4	a
+camerasmoothsmartturnfactor	cameraSmoothSmartTurnFactor	1.000000	4	a
+camerasmoothsplinefeardelay	cameraSmoothSplineFearDelay	0.000000	4	a
+camerasmoothsplinefearfactor	cameraSmoothSplineFearFactor	4.000000	4	a
+camerasmoothsplineidledelay	cameraSmoothSplineIdleDelay	0.000000	4	a
+camerasmoothsplineidlefactor	cameraSmoothSplineIdleFactor	4.000000	4	a
+camerasmoothsplinemovedelay	cameraSmoothSplineMoveDelay	0.000000	4	a
+camerasmoothsplinemovefactor	cameraSmoothSplineMoveFactor	1.000000	4	a
+camerasmoothsplinestopdelay	cameraSmoothSplineStopDelay	0.000000	4	a
+camerasmoothsplinestopfactor	cameraSmoothSplineStopFactor	4.000000	4	a
+camerasmoothsplinestrafedelay	cameraSmoothSplineStrafeDelay	0.000000	4	a
+camerasmoothsplinestrafefactor	cameraSmoothSplineStrafeFactor	1.000000	4	a
+camerasmoothsplinetrackdelay	cameraSmoothSplineTrackDelay	0.000000	4	a
+camerasmoothsplinetrackfactor	cameraSmoothSplineTrackFactor	4.000000	4	a
+camerasmoothsplineturndelay	cameraSmoothSplineTurnDelay	0.000000	4	a
+camerasmoothsplineturnfactor	cameraSmoothSplineTurnFactor	1.000000	4	a
+camerasmoothstyle	cameraSmoothStyle	4	4	a
+camerasmoothtimemax	cameraSmoothTimeMax	2.000000	4	a
+camerasmoothtimemin	cameraSmoothTimeMin	0.100000	4	a
+camerasmoothtrackingstyle	cameraSmoothTrackingStyle	4	4	a
+camerasmoothviewdataalwaysdistancedelay	cameraSmoothViewDataAlwaysDistanceDelay	0.000000	4	a
+camerasmoothviewdataalwaysdistancefactor	cameraSmoothViewDataAlwaysDistanceFactor	0.000000	4	a
+camerasmoothviewdataalwayspitchdelay	cameraSmoothViewDataAlwaysPitchDelay	0.000000	4	a
+camerasmoothviewdataalwayspitchfactor	cameraSmoothViewDataAlwaysPitchFactor	1.000000	4	a
+camerasmoothviewdataalwaysyawdelay	cameraSmoothViewDataAlwaysYawDelay	0.000000	4	a
+camerasmoothviewdataalwaysyawfactor	cameraSmoothViewDataAlwaysYawFactor	1.000000	4	a
+camerasmoothviewdataneverdistancedelay	cameraSmoothViewDataNeverDistanceDelay	0.000000	4	a
+camerasmoothviewdataneverdistancefactor	cameraSmoothViewDataNeverDistanceFactor	0.000000	4	a
+camerasmoothviewdataneverpitchdelay	cameraSmoothViewDataNeverPitchDelay	0.000000	4	a
+camerasmoothviewdataneverpitchfactor	cameraSmoothViewDataNeverPitchFactor	0.000000	4	a
+camerasmoothviewdataneveryawdelay	cameraSmoothViewDataNeverYawDelay	0.000000	4	a
+camerasmoothviewdataneveryawfactor	cameraSmoothViewDataNeverYawFactor	0.000000	4	a
+camerasmoothviewdatasmartdistancedelay	cameraSmoothViewDataSmartDistanceDelay	0.000000	4	a
+camerasmoothviewdatasmartdistancefactor	cameraSmoothViewDataSmartDistanceFactor	0.000000	4	a
+camerasmoothviewdatasmarterdistancedelay	cameraSmoothViewDataSmarterDistanceDelay	0.000000	4	a
+camerasmoothviewdatasmarterdistancefactor	cameraSmoothViewDataSmarterDistanceFactor	0.000000	4	a
+camerasmoothviewdatasmarterpitchdelay	cameraSmoothViewDataSmarterPitchDelay	0.000000	4	a
+camerasmoothviewdatasmarterpitchfactor	cameraSmoothViewDataSmarterPitchFactor	1.000000	4	a
+camerasmoothviewdatasmarteryawdelay	cameraSmoothViewDataSmarterYawDelay	0.000000	4	a
+camerasmoothviewdatasmarteryawfactor	cameraSmoothViewDataSmarterYawFactor	1.000000	4	a
+camerasmoothviewdatasmartpitchdelay	cameraSmoothViewDataSmartPitchDelay	0.000000	4	a
+camerasmoothviewdatasmartpitchfactor	cameraSmoothViewDataSmartPitchFactor	0.000000	4	a
+camerasmoothviewdatasmartyawdelay	cameraSmoothViewDataSmartYawDelay	0.000000	4	a
+camerasmoothviewdatasmartyawfactor	cameraSmoothViewDataSmartYawFactor	1.000000	4	a
+camerasmoothviewdatasplinedistancedelay	cameraSmoothViewDataSplineDistanceDelay	0.000000	4	a
+camerasmoothviewdatasplinedistancefactor	cameraSmoothViewDataSplineDistanceFactor	0.000000	4	a
+camerasmoothviewdatasplinepitchdelay	cameraSmoothViewDataSplinePitchDelay	0.000000	4	a
+camerasmoothviewdatasplinepitchfactor	cameraSmoothViewDataSplinePitchFactor	1.000000	4	a
+camerasmoothviewdatasplineyawdelay	cameraSmoothViewDataSplineYawDelay	0.000000	4	a
+camerasmoothviewdatasplineyawfactor	cameraSmoothViewDataSplineYawFactor	1.000000	4	a
+camerasmoothyaw	cameraSmoothYaw	1	4	a
+camerasubmergepitch	cameraSubmergePitch	18.000000	4	a
+camerasurfacepitch	cameraSurfacePitch	0.000000	4	a
+cameratargetsmoothspeed	cameraTargetSmoothSpeed	90.000000	4	a
+cameraterraintilt	cameraTerrainTilt	0	4	a
+cameraterraintiltalwaysfallabsorb	cameraTerrainTiltAlwaysFallAbsorb	1.000000	4	a
+cameraterraintiltalwaysfalldelay	cameraTerrainTiltAlwaysFallDelay	0.000000	4	a
+cameraterraintiltalwaysfallfactor	cameraTerrainTiltAlwaysFallFactor	0.750000	4	a
+cameraterraintiltalwaysfearabsorb	cameraTerrainTiltAlwaysFearAbsorb	1.000000	4	a
+cameraterraintiltalwaysfeardelay	cameraTerrainTiltAlwaysFearDelay	0.000000	4	a
+cameraterraintiltalwaysfearfactor	cameraTerrainTiltAlwaysFearFactor	1.000000	4	a
+cameraterraintiltalwaysidleabsorb	cameraTerrainTiltAlwaysIdleAbsorb	1.000000	4	a
+cameraterraintiltalwaysidledelay	cameraTerrainTiltAlwaysIdleDelay	0.000000	4	a
+cameraterraintiltalwaysidlefactor	cameraTerrainTiltAlwaysIdleFactor	1.000000	4	a
+cameraterraintiltalwaysjumpabsorb	cameraTerrainTiltAlwaysJumpAbsorb	0.000000	4	a
+cameraterraintiltalwaysjumpdelay	cameraTerrainTiltAlwaysJumpDelay	0.000000	4	a
+cameraterraintiltalwaysjumpfactor	cameraTerrainTiltAlwaysJumpFactor	-1.000000	4	a
+cameraterraintiltalwaysmoveabsorb	cameraTerrainTiltAlwaysMoveAbsorb	1.000000	4	a
+cameraterraintiltalwaysmovedelay	cameraTerrainTiltAlwaysMoveDelay	0.000000	4	a
+cameraterraintiltalwaysmovefactor	cameraTerrainTiltAlwaysMoveFactor	1.000000	4	a
+cameraterraintiltalwaysstrafeabsorb	cameraTerrainTiltAlwaysStrafeAbsorb	1.000000	4	a
+cameraterraintiltalwaysstrafedelay	cameraTerrainTiltAlwaysStrafeDelay	0.000000	4	a
+cameraterraintiltalwaysstrafefactor	cameraTerrainTiltAlwaysStrafeFactor	1.000000	4	a
+cameraterraintiltalwaysswimabsorb	cameraTerrainTiltAlwaysSwimAbsorb	0.000000	4	a
+cameraterraintiltalwaysswimdelay	cameraTerrainTiltAlwaysSwimDelay	0.000000	4	a
+cameraterraintiltalwaysswimfactor	cameraTerrainTiltAlwaysSwimFactor	1.000000	4	a
+cameraterraintiltalwaystaxiabsorb	cameraTerrainTiltAlwaysTaxiAbsorb	0.000000	4	a
+cameraterraintiltalwaystaxidelay	cameraTerrainTiltAlwaysTaxiDelay	0.000000	4	a
+cameraterraintiltalwaystaxifactor	cameraTerrainTiltAlwaysTaxiFactor	1.000000	4	a
+cameraterraintiltalwaystrackabsorb	cameraTerrainTiltAlwaysTrackAbsorb	1.000000	4	a
+cameraterraintiltalwaystrackdelay	cameraTerrainTiltAlwaysTrackDelay	0.000000	4	a
+cameraterraintiltalwaystrackfactor	cameraTerrainTiltAlwaysTrackFactor	1.000000	4	a
+cameraterraintiltalwaysturnabsorb	cameraTerrainTiltAlwaysTurnAbsorb	1.000000	4	a
+cameraterraintiltalwaysturndelay	cameraTerrainTiltAlwaysTurnDelay	0.000000	4	a
+cameraterraintiltalwaysturnfactor	cameraTerrainTiltAlwaysTurnFactor	1.000000	4	a
+cameraterraintiltneverfallabsorb	cameraTerrainTiltNeverFallAbsorb	0.000000	4	a
+cameraterraintiltneverfalldelay	cameraTerrainTiltNeverFallDelay	0.000000	4	a
+cameraterraintiltneverfallfactor	cameraTerrainTiltNeverFallFactor	-1.000000	4	a
+cameraterraintiltneverfearabsorb	cameraTerrainTiltNeverFearAbsorb	0.000000	4	a
+cameraterraintiltneverfeardelay	cameraTerrainTiltNeverFearDelay	0.000000	4	a
+cameraterraintiltneverfearfactor	cameraTerrainTiltNeverFearFactor	-1.000000	4	a
+cameraterraintiltneveridleabsorb	cameraTerrainTiltNeverIdleAbsorb	0.000000	4	a
+cameraterraintiltneveridledelay	cameraTerrainTiltNeverIdleDelay	0.000000	4	a
+cameraterraintiltneveridlefactor	cameraTerrainTiltNeverIdleFactor	-1.000000	4	a
+cameraterraintiltneverjumpabsorb	cameraTerrainTiltNeverJumpAbsorb	0.000000	4	a
+cameraterraintiltneverjumpdelay	cameraTerrainTiltNeverJumpDelay	0.000000	4	a
+cameraterraintiltneverjumpfactor	cameraTerrainTiltNeverJumpFactor	-1.000000	4	a
+cameraterraintiltnevermoveabsorb	cameraTerrainTiltNeverMoveAbsorb	0.000000	4	a
+cameraterraintiltnevermovedelay	cameraTerrainTiltNeverMoveDelay	0.000000	4	a
+cameraterraintiltnevermovefactor	cameraTerrainTiltNeverMoveFactor	-1.000000	4	a
+cameraterraintiltneverstrafeabsorb	cameraTerrainTiltNeverStrafeAbsorb	0.000000	4	a
+cameraterraintiltneverstrafedelay	cameraTerrainTiltNeverStrafeDelay	0.000000	4	a
+cameraterraintiltneverstrafefactor	cameraTerrainTiltNeverStrafeFactor	-1.000000	4	a
+cameraterraintiltneverswimabsorb	cameraTerrainTiltNeverSwimAbsorb	0.000000	4	a
+cameraterraintiltneverswimdelay	cameraTerrainTiltNeverSwimDelay	0.000000	4	a
+cameraterraintiltneverswimfactor	cameraTerrainTiltNeverSwimFactor	-1.000000	4	a
+cameraterraintiltnevertaxiabsorb	cameraTerrainTiltNeverTaxiAbsorb	0.000000	4	a
+cameraterraintiltnevertaxidelay	cameraTerrainTiltNeverTaxiDelay	0.000000	4	a
+cameraterraintiltnevertaxifactor	cameraTerrainTiltNeverTaxiFactor	-1.000000	4	a
+cameraterraintiltnevertrackabsorb	cameraTerrainTiltNeverTrackAbsorb	0.000000	4	a
+cameraterraintiltnevertrackdelay	cameraTerrainTiltNeverTrackDelay	0.000000	4	a
+cameraterraintiltnevertrackfactor	cameraTerrainTiltNeverTrackFactor	-1.000000	4	a
+cameraterraintiltneverturnabsorb	cameraTerrainTiltNeverTurnAbsorb	0.000000	4	a
+cameraterraintiltneverturndelay	cameraTerrainTiltNeverTurnDelay	0.000000	4	a
+cameraterraintiltneverturnfactor	cameraTerrainTiltNeverTurnFactor	-1.000000	4	a
+cameraterraintiltsmarterfallabsorb	cameraTerrainTiltSmarterFallAbsorb	1.000000	4	a
+cameraterraintiltsmarterfalldelay	cameraTerrainTiltSmarterFallDelay	0.000000	4	a
+cameraterraintiltsmarterfallfactor	cameraTerrainTiltSmarterFallFactor	0.750000	4	a
+cameraterraintiltsmarterfearabsorb	cameraTerrainTiltSmarterFearAbsorb	1.000000	4	a
+cameraterraintiltsmarterfeardelay	cameraTerrainTiltSmarterFearDelay	0.000000	4	a
+cameraterraintiltsmarterfearfactor	cameraTerrainTiltSmarterFearFactor	1.000000	4	a
+cameraterraintiltsmarteridleabsorb	cameraTerrainTiltSmarterIdleAbsorb	0.000000	4	a
+cameraterraintiltsmarteridledelay	cameraTerrainTiltSmarterIdleDelay	0.000000	4	a
+cameraterraintiltsmarteridlefactor	cameraTerrainTiltSmarterIdleFactor	-1.000000	4	a
+cameraterraintiltsmarterjumpabsorb	cameraTerrainTiltSmarterJumpAbsorb	0.000000	4	a
+cameraterraintiltsmarterjumpdelay	cameraTerrainTiltSmarterJumpDelay	0.000000	4	a
+cameraterraintiltsmarterjumpfactor	cameraTerrainTiltSmarterJumpFactor	-1.000000	4	a
+cameraterraintiltsmartermoveabsorb	cameraTerrainTiltSmarterMoveAbsorb	1.000000	4	a
+cameraterraintiltsmartermovedelay	cameraTerrainTiltSmarterMoveDelay	0.000000	4	a
+cameraterraintiltsmartermovefactor	cameraTerrainTiltSmarterMoveFactor	1.000000	4	a
+cameraterraintiltsmarterstrafeabsorb	cameraTerrainTiltSmarterStrafeAbsorb	1.000000	4	a
+cameraterraintiltsmarterstrafedelay	cameraTerrainTiltSmarterStrafeDelay	0.000000	4	a
+cameraterraintiltsmarterstrafefactor	cameraTerrainTiltSmarterStrafeFactor	1.000000	4	a
+cameraterraintiltsmarterswimabsorb	cameraTerrainTiltSmarterSwimAbsorb	0.000000	4	a
+cameraterraintiltsmarterswimdelay	cameraTerrainTiltSmarterSwimDelay	0.000000	4	a
+cameraterraintiltsmarterswimfactor	cameraTerrainTiltSmarterSwimFactor	1.000000	4	a
+cameraterraintiltsmartertaxiabsorb	cameraTerrainTiltSmarterTaxiAbsorb	0.000000	4	a
+cameraterraintiltsmartertaxidelay	cameraTerrainTiltSmarterTaxiDelay	0.000000	4	a
+cameraterraintiltsmartertaxifactor	cameraTerrainTiltSmarterTaxiFactor	1.000000	4	a
+cameraterraintiltsmartertrackabsorb	cameraTerrainTiltSmarterTrackAbsorb	1.000000	4	a
+cameraterraintiltsmartertrackdelay	cameraTerrainTiltSmarterTrackDelay	0.000000	4	a
+cameraterraintiltsmartertrackfactor	cameraTerrainTiltSmarterTrackFactor	1.000000	4	a
+cameraterraintiltsmarterturnabsorb	cameraTerrainTiltSmarterTurnAbsorb	1.000000	4	a
+cameraterraintiltsmarterturndelay	cameraTerrainTiltSmarterTurnDelay	0.000000	4	a
+cameraterraintiltsmarterturnfactor	cameraTerrainTiltSmarterTurnFactor	1.000000	4	a
+cameraterraintiltsmartfallabsorb	cameraTerrainTiltSmartFallAbsorb	1.000000	4	a
+cameraterraintiltsmartfalldelay	cameraTerrainTiltSmartFallDelay	0.000000	4	a
+cameraterraintiltsmartfallfactor	cameraTerrainTiltSmartFallFactor	0.750000	4	a
+cameraterraintiltsmartfearabsorb	cameraTerrainTiltSmartFearAbsorb	1.000000	4	a
+cameraterraintiltsmartfeardelay	cameraTerrainTiltSmartFearDelay	0.000000	4	a
+cameraterraintiltsmartfearfactor	cameraTerrainTiltSmartFearFactor	1.000000	4	a
+cameraterraintiltsmartidleabsorb	cameraTerrainTiltSmartIdleAbsorb	0.000000	4	a
+cameraterraintiltsmartidledelay	cameraTerrainTiltSmartIdleDelay	0.000000	4	a
+cameraterraintiltsmartidlefactor	cameraTerrainTiltSmartIdleFactor	-1.000000	4	a
+cameraterraintiltsmartjumpabsorb	cameraTerrainTiltSmartJumpAbsorb	0.000000	4	a
+cameraterraintiltsmartjumpdelay	cameraTerrainTiltSmartJumpDelay	0.000000	4	a
+cameraterraintiltsmartjumpfactor	cameraTerrainTiltSmartJumpFactor	-1.000000	4	a
+cameraterraintiltsmartmoveabsorb	cameraTerrainTiltSmartMoveAbsorb	1.000000	4	a
+cameraterraintiltsmartmovedelay	cameraTerrainTiltSmartMoveDelay	0.000000	4	a
+cameraterraintiltsmartmovefactor	cameraTerrainTiltSmartMoveFactor	1.000000	4	a
+cameraterraintiltsmartstrafeabsorb	cameraTerrainTiltSmartStrafeAbsorb	1.000000	4	a
+cameraterraintiltsmartstrafedelay	cameraTerrainTiltSmartStrafeDelay	0.000000	4	a
+cameraterraintiltsmartstrafefactor	cameraTerrainTiltSmartStrafeFactor	1.000000	4	a
+cameraterraintiltsmartswimabsorb	cameraTerrainTiltSmartSwimAbsorb	0.000000	4	a
+cameraterraintiltsmartswimdelay	cameraTerrainTiltSmartSwimDelay	0.000000	4	a
+cameraterraintiltsmartswimfactor	cameraTerrainTiltSmartSwimFactor	1.000000	4	a
+cameraterraintiltsmarttaxiabsorb	cameraTerrainTiltSmartTaxiAbsorb	0.000000	4	a
+cameraterraintiltsmarttaxidelay	cameraTerrainTiltSmartTaxiDelay	0.000000	4	a
+cameraterraintiltsmarttaxifactor	cameraTerrainTiltSmartTaxiFactor	1.000000	4	a
+cameraterraintiltsmarttrackabsorb	cameraTerrainTiltSmartTrackAbsorb	1.000000	4	a
+cameraterraintiltsmarttrackdelay	cameraTerrainTiltSmartTrackDelay	0.000000	4	a
+cameraterraintiltsmarttrackfactor	cameraTerrainTiltSmartTrackFactor	1.000000	4	a
+cameraterraintiltsmartturnabsorb	cameraTerrainTiltSmartTurnAbsorb	1.000000	4	a
+cameraterraintiltsmartturndelay	cameraTerrainTiltSmartTurnDelay	0.000000	4	a
+cameraterraintiltsmartturnfactor	cameraTerrainTiltSmartTurnFactor	1.000000	4	a
+cameraterraintiltsplinefallabsorb	cameraTerrainTiltSplineFallAbsorb	1.000000	4	a
+cameraterraintiltsplinefalldelay	cameraTerrainTiltSplineFallDelay	0.000000	4	a
+cameraterraintiltsplinefallfactor	cameraTerrainTiltSplineFallFactor	0.750000	4	a
+cameraterraintiltsplinefearabsorb	cameraTerrainTiltSplineFearAbsorb	1.000000	4	a
+cameraterraintiltsplinefeardelay	cameraTerrainTiltSplineFearDelay	0.000000	4	a
+cameraterraintiltsplinefearfactor	cameraTerrainTiltSplineFearFactor	1.000000	4	a
+cameraterraintiltsplineidleabsorb	cameraTerrainTiltSplineIdleAbsorb	0.000000	4	a
+cameraterraintiltsplineidledelay	cameraTerrainTiltSplineIdleDelay	0.000000	4	a
+cameraterraintiltsplineidlefactor	cameraTerrainTiltSplineIdleFactor	-1.000000	4	a
+cameraterraintiltsplinejumpabsorb	cameraTerrainTiltSplineJumpAbsorb	0.000000	4	a
+cameraterraintiltsplinejumpdelay	cameraTerrainTiltSplineJumpDelay	0.000000	4	a
+cameraterraintiltsplinejumpfactor	cameraTerrainTiltSplineJumpFactor	-1.000000	4	a
+cameraterraintiltsplinemoveabsorb	cameraTerrainTiltSplineMoveAbsorb	1.000000	4	a
+cameraterraintiltsplinemovedelay	cameraTerrainTiltSplineMoveDelay	0.000000	4	a
+cameraterraintiltsplinemovefactor	cameraTerrainTiltSplineMoveFactor	1.000000	4	a
+cameraterraintiltsplinestrafeabsorb	cameraTerrainTiltSplineStrafeAbsorb	1.000000	4	a
+cameraterraintiltsplinestrafedelay	cameraTerrainTiltSplineStrafeDelay	0.000000	4	a
+cameraterraintiltsplinestrafefactor	cameraTerrainTiltSplineStrafeFactor	1.000000	4	a
+cameraterraintiltsplineswimabsorb	cameraTerrainTiltSplineSwimAbsorb	0.000000	4	a
+cameraterraintiltsplineswimdelay	cameraTerrainTiltSplineSwimDelay	0.000000	4	a
+cameraterraintiltsplineswimfactor	cameraTerrainTiltSplineSwimFactor	1.000000	4	a
+cameraterraintiltsplinetaxiabsorb	cameraTerrainTiltSplineTaxiAbsorb	0.000000	4	a
+cameraterraintiltsplinetaxidelay	cameraTerrainTiltSplineTaxiDelay	0.000000	4	a
+cameraterraintiltsplinetaxifactor	cameraTerrainTiltSplineTaxiFactor	1.000000	4	a
+cameraterraintiltsplinetrackabsorb	cameraTerrainTiltSplineTrackAbsorb	1.000000	4	a
+cameraterraintiltsplinetrackdelay	cameraTerrainTiltSplineTrackDelay	0.000000	4	a
+cameraterraintiltsplinetrackfactor	cameraTerrainTiltSplineTrackFactor	1.000000	4	a
+cameraterraintiltsplineturnabsorb	cameraTerrainTiltSplineTurnAbsorb	1.000000	4	a
+cameraterraintiltsplineturndelay	cameraTerrainTiltSplineTurnDelay	0.000000	4	a
+cameraterraintiltsplineturnfactor	cameraTerrainTiltSplineTurnFactor	1.000000	4	a
+cameraterraintilttimemax	cameraTerrainTiltTimeMax	10.000000	4	a
+cameraterraintilttimemin	cameraTerrainTiltTimeMin	3.000000	4	a
+cameraview	cameraView	2	4	a
+cameraviewblendstyle	cameraViewBlendStyle	1	4	a
+camerawatercollision	cameraWaterCollision	0	4	a
+camerayawmovespeed	cameraYawMoveSpeed	180.000000	4	a
+camerayawsmoothmax	cameraYawSmoothMax	0.000000	4	a
+camerayawsmoothmin	cameraYawSmoothMin	0.000000	4	a
+camerayawsmoothspeed	cameraYawSmoothSpeed	180.000000	4	a
+camerazoomspeed	cameraZoomSpeed	20.000000	4	a
+camerazsmooth	cameraZSmooth	1	4	a
+cascontainersizelimit	casContainerSizeLimit	0	5	
+chatambiencevolume	ChatAmbienceVolume	0.3	7	
+chatbubbles	chatBubbles	1	4	a
+chatbubblesparty	chatBubblesParty	1	4	a
+chatclasscoloroverride	chatClassColorOverride	0	4	
+chatmousescroll	chatMouseScroll	1	4	a
+chatmusicvolume	ChatMusicVolume	0.3	7	
+chatsoundvolume	ChatSoundVolume	0.4	7	
+chatstyle	chatStyle	im	4	a
+checkaddonversion	checkAddonVersion	1	4	
+chromaeffectsenable	ChromaEffectsEnable	1	5	
+chromaeffectsfactioncolor	ChromaEffectsFactionColor	1	5	
+clientcastdebug	ClientCastDebug	0	0	
+clientcastlimitdebug	ClientCastLimitDebug	100	0	
+clientmessageeventlog	ClientMessageEventLog	0	5	
+clipcursor	ClipCursor	0	1	
+cloakfixenabled	cloakFixEnabled	1	5	
+closedextraabiltytutorials	closedExtraAbiltyTutorials		4	c
+closedinfoframes	closedInfoFrames		4	c
+closedinfoframesaccountwide	closedInfoFramesAccountWide		4	a
+clubfindercacheexpiry	clubFinderCacheExpiry	1000	4	
+clubfindercachependingexpiry	clubFinderCachePendingExpiry	5000	4	
+clubfinderplayerlanguagesettings	clubFinderPlayerLanguageSettings	0	4	c
+clubfinderplayersettings	clubFinderPlayerSettings	1	4	c
+clusteredshading	clusteredShading	1	1	
+cmaa2extrasharpness	CMAA2ExtraSharpness	0	1	
+cmaa2halffloat	CMAA2HalfFloat	0	1	
+cmaa2quality	CMAA2Quality	3	1	
+collapsedcurrencycategorydefaults	collapsedCurrencyCategoryDefaults	0	4	c
+collapsedreputationheaderdefaults	collapsedReputationHeaderDefaults		4	c
+collision	Collision	0	5	
+colorblindmode	colorblindMode	0	4	a
+colorblindsimulator	colorblindSimulator	0	1	s
+colorblindweaknessfactor	colorblindWeaknessFactor	0.5	1	s
+colorchatnamesbyclass	colorChatNamesByClass	0	4	a
+combatlogretentiontime	combatLogRetentionTime	300	4	a
+combatloguniquefilename	combatLogUniqueFilename	1	4	
+combinedbags	combinedBags	0	4	a
+combopointlocation	comboPointLocation	2	4	
+commentatorlossofcontroliconunitframe	commentatorLossOfControlIconUnitFrame	1	4	a
+commentatorlossofcontroltextnameplate	commentatorLossOfControlTextNameplate	0	4	a
+commentatorlossofcontroltextunitframe	commentatorLossOfControlTextUnitFrame	0	4	a
+communitiesshowoffline	communitiesShowOffline	1	4	a
+componentcompress	componentCompress	1	1	
+componentemissive	componentEmissive	1	1	
+componentspecular	componentSpecular	1	1	
+componenttexcachesize	componentTexCacheSize	32	1	
+componenttexloadlimit	componentTexLoadLimit	16	1	
+componenttexturelevel	componentTextureLevel	0	1	
+componentthread	componentThread	1	1	
+consolekey	ConsoleKey	`	2	
+contenttrackingfilter	contentTrackingFilter	1	4	c
+contenttuning	ContentTuning	0	5	
+contrast	Contrast	50.000000	1	
+countdownforcooldowns	countdownForCooldowns	0	4	a
+covenantmissiontutorial	covenantMissionTutorial	0	4	c
+currencycategoriescollapsed	currencyCategoriesCollapsed	0	4	c
+currencytokensbackpack1	currencyTokensBackpack1	0	4	c
+currencytokensbackpack2	currencyTokensBackpack2	0	4	c
+currencytokensunused1	currencyTokensUnused1	0	4	c
+currencytokensunused2	currencyTokensUnused2	0	4	c
+cursorcenteredypos	CursorCenteredYPos	0.6	5	
+cursorfreelookcentering	CursorFreelookCentering	0	5	
+cursorfreelookstartdelta	CursorFreelookStartDelta	0.001	5	
+cursorsizepreferred	cursorSizePreferred	-1	1	
+cursorstickycentering	CursorStickyCentering	0	5	
+customdesigneventlog	CustomDesignEventLog	0	5	
+customwindoweventlog	CustomWindowEventLog	0	5	
+daltonize	daltonize	1	1	s
+damagecalculator	DamageCalculator	0	5	
+dangerousshipyardmissionwarningalreadyshown	dangerousShipyardMissionWarningAlreadyShown	0	4	c
+debuggameevents	debugGameEvents	0	0	
+debugtorsotwist	DebugTorsoTwist	0	0	
+depthbasedopacity	DepthBasedOpacity	1	1	
+deselectonclick	deselectOnClick	0	4	a
+digsites	digSites	1	4	c
+disableadvancedflyingfullscreeneffects	DisableAdvancedFlyingFullScreenEffects	0	4	a
+disableadvancedflyingvelocityvfx	DisableAdvancedFlyingVelocityVFX	0	4	a
+disableaelooting	disableAELooting	0	4	
+disableautorealmselect	disableAutoRealmSelect	0	5	
+disableservernagle	disableServerNagle	1	6	
+disableuseraddonsbydefault	disableUserAddonsByDefault	0	4	
+displayedraffriendinfo	displayedRAFFriendInfo	0	4	a
+displayspellactivationoverlays	displaySpellActivationOverlays	1	4	c
+displayworldpvpobjectives	displayWorldPVPObjectives	1	4	a
+dnmtupdate	dnMTUpdate	1	1	
+donotflashlowhealthwarning	doNotFlashLowHealthWarning	0	4	a
+dontshowequipmentsetsonitems	dontShowEquipmentSetsOnItems	0	4	a
+doodadlodscale	doodadLodScale	100	1	
+dragonridingracesfilter	dragonRidingRacesFilter	0	4	c
+dragonridingracesfilterwq	dragonRidingRacesFilterWQ	1	4	c
+driverversioncheck	DriverVersionCheck	1	1	
+dynamiclod	dynamicLod	1	1	
+dynamicrenderscale	DynamicRenderScale	0	1	
+dynamicrenderscalemin	DynamicRenderScaleMin	0.333333	1	
+ejdungeondifficulty	EJDungeonDifficulty	0	4	c
+ejlootclass	EJLootClass	-1	4	c
+ejlootspec	EJLootSpec	0	4	c
+ejraiddifficulty	EJRaidDifficulty	0	4	c
+ejselectedtier	EJSelectedTier	0	4	c
+emittercombatrange	EmitterCombatRange	900	4	a
+emphasizemyspelleffects	emphasizeMySpellEffects	1	4	a
+empowerminholdstagepercent	EmpowerMinHoldStagePercent	1.000000	4	a
+empowertapcontrols	empowerTapControls	0	4	c
+empowertapcontrolsreleasethreshold	EmpowerTapControlsReleaseThreshold	300	4	a
+enableassettracking	enableAssetTracking	1	4	
+enablebgdl	enableBGDL	1	0	
+enableblinkapplicationicon	EnableBlinkApplicationIcon	1	4	
+enablefloatingcombattext	enableFloatingCombatText	0	4	a
+enablemouseovercast	enableMouseoverCast	0	4	cs
+enablemousespeed	enableMouseSpeed	0	4	
+enablemovepad	enableMovePad	0	4	a
+enablemultiactionbars	enableMultiActionBars	0	4	c
+enablepetbattlefloatingcombattext	enablePetBattleFloatingCombatText	1	4	a
+enablepings	enablePings	1	4	
+enablepvpnotifyafk	enablePVPNotifyAFK	1	4	a
+enablerunespentanim	enableRuneSpentAnim	1	5	
+enablesourcelocationlookup	enableSourceLocationLookup	1	0	
+enabletwitter	enableTwitter	0	4	a
+enablewowmouse	enableWowMouse	0	5	
+enginesurvey	engineSurvey	0	4	
+enginesurveypatch	engineSurveyPatch	0	4	
+entityloddist	entityLodDist	10	1	
+entitylodoffset	entityLodOffset	10	1	
+entityshadowfadescale	entityShadowFadeScale	50	1	
+errorfilter	ErrorFilter	all	0	
+errorlevelmax	ErrorLevelMax	3	0	
+errorlevelmin	ErrorLevelMin	2	0	
+errors	Errors	0	0	
+excludedcensorsources	excludedCensorSources	1	4	a
+exclusivewindowmode	ExclusiveWindowMode	0	5	
+expandbagbar	expandBagBar	1	4	a
+expandupgradepanel	expandUpgradePanel	1	4	
+expandwarbandcharacterlist	expandWarbandCharacterList	1	4	a
+farclip	farclip	1000	5	
+ffxantialiasingmode	ffxAntiAliasingMode	0	1	
+ffxdeath	ffxDeath	1	1	
+ffxglow	ffxGlow	1	1	
+ffxlingeringvenari	ffxLingeringVenari	1	1	
+ffxnether	ffxNether	1	1	
+ffxvenari	ffxVenari	1	1	
+findyourselfanywhere	findYourselfAnywhere	0	4	a
+findyourselfanywhereonlyincombat	findYourselfAnywhereOnlyInCombat	0	4	a
+findyourselfinbg	findYourselfInBG	1	4	a
+findyourselfinbgonlyincombat	findYourselfInBGOnlyInCombat	0	4	a
+findyourselfinraid	findYourselfInRaid	1	4	a
+findyourselfinraidonlyincombat	findYourselfInRaidOnlyInCombat	1	4	a
+findyourselfmode	findYourselfMode	0	4	a
+findyourselfmodecircle	findYourselfModeCircle	0	4	a
+findyourselfmodeicon	findYourselfModeIcon	0	4	a
+findyourselfmodeoutline	findYourselfModeOutline	0	4	a
+flaggedtutorials	flaggedTutorials		5	a
+flasherrormessagerepeats	flashErrorMessageRepeats	1	4	a
+flightanglelookahead	flightAngleLookAhead	0	4	
+floatingcombattextallspellmechanics	floatingCombatTextAllSpellMechanics	0	4	a
+floatingcombattextauras	floatingCombatTextAuras	0	4	a
+floatingcombattextcombatdamage	floatingCombatTextCombatDamage	1	4	a
+floatingcombattextcombatdamageallautos	floatingCombatTextCombatDamageAllAutos	1	4	a
+floatingcombattextcombatdamagedirectionaloffset	floatingCombatTextCombatDamageDirectionalOffset	1	4	a
+floatingcombattextcombatdamagedirectionalscale	floatingCombatTextCombatDamageDirectionalScale	1	4	a
+floatingcombattextcombatdamagestyle	floatingCombatTextCombatDamageStyle	1	4	a
+floatingcombattextcombathealing	floatingCombatTextCombatHealing	1	4	a
+floatingcombattextcombathealingabsorbself	floatingCombatTextCombatHealingAbsorbSelf	1	4	a
+floatingcombattextcombathealingabsorbtarget	floatingCombatTextCombatHealingAbsorbTarget	1	4	a
+floatingcombattextcombatlogperiodicspells	floatingCombatTextCombatLogPeriodicSpells	1	4	a
+floatingcombattextcombatstate	floatingCombatTextCombatState	0	4	a
+floatingcombattextcombopoints	floatingCombatTextComboPoints	0	4	a
+floatingcombattextdamagereduction	floatingCombatTextDamageReduction	0	4	a
+floatingcombattextdodgeparrymiss	floatingCombatTextDodgeParryMiss	0	4	a
+floatingcombattextenergygains	floatingCombatTextEnergyGains	0	4	a
+floatingcombattextfloatmode	floatingCombatTextFloatMode	1	4	a
+floatingcombattextfriendlyhealers	floatingCombatTextFriendlyHealers	0	4	a
+floatingcombattexthonorgains	floatingCombatTextHonorGains	0	4	a
+floatingcombattextlowmanahealth	floatingCombatTextLowManaHealth	1	4	a
+floatingcombattextperiodicenergygains	floatingCombatTextPeriodicEnergyGains	0	4	a
+floatingcombattextpetmeleedamage	floatingCombatTextPetMeleeDamage	1	4	a
+floatingcombattextpetspelldamage	floatingCombatTextPetSpellDamage	1	4	a
+floatingcombattextreactives	floatingCombatTextReactives	1	4	a
+floatingcombattextrepchanges	floatingCombatTextRepChanges	0	4	a
+floatingcombattextspellmechanics	floatingCombatTextSpellMechanics	0	4	a
+floatingcombattextspellmechanicsother	floatingCombatTextSpellMechanicsOther	0	4	a
+footstepsounds	FootstepSounds	1	7	
+forceallowaero	ForceAllowAero	0	1	
+forceclusteredshading	forceClusteredShading	0	1	
+forceenglishnames	forceEnglishNames	0	5	
+forcegenerateslug	ForceGenerateSlug	0	0	
+forcelodcheck	forceLODCheck	0	1	
+forceresolutiondefaulttomaxsize	ForceResolutionDefaultToMaxSize	0	1	
+framebuffercacheforcenoheaps	FrameBufferCacheForceNoHeaps	0	1	
+friendinvitescollapsed	friendInvitesCollapsed	0	4	a
+friendinvitescollapsed_wowlabs	friendInvitesCollapsed_WowLabs	0	4	
+friendssmallview	friendsSmallView	0	4	c
+friendsviewbuttons	friendsViewButtons	0	4	c
+frontendmatchingmodes_wowlabs	frontendMatchingModes_WowLabs	1	4	
+fstack_enabled	fstack_enabled	0	0	
+fstack_preferparentkeys	fstack_preferParentKeys	0	0	
+fstack_showanchors	fstack_showanchors	1	0	
+fstack_showhidden	fstack_showhidden	0	0	
+fstack_showhighlight	fstack_showhighlight	1	0	
+fstack_showraisedframelevels	fstack_showRaisedFrameLevels	0	0	
+fstack_showregions	fstack_showregions	1	0	
+gamedatavisualizer	GameDataVisualizer	0	5	
+gamepadanalogmovement	GamePadAnalogMovement	1	5	
+gamepadcameralookmaxpitch	GamePadCameraLookMaxPitch	0	5	
+gamepadcameralookmaxyaw	GamePadCameraLookMaxYaw	0	5	
+gamepadcamerapitchspeed	GamePadCameraPitchSpeed	1	5	
+gamepadcamerayawspeed	GamePadCameraYawSpeed	1	5	
+gamepadcursorautodisablejump	GamePadCursorAutoDisableJump	1	5	
+gamepadcursorautodisablesticks	GamePadCursorAutoDisableSticks	2	5	
+gamepadcursorautoenable	GamePadCursorAutoEnable	1	5	
+gamepadcursorcenteredemulation	GamePadCursorCenteredEmulation	1	5	
+gamepadcursorcentering	GamePadCursorCentering	0	5	
+gamepadcursorfortargeting	GamePadCursorForTargeting	1	5	
+gamepadcursorleftclick	GamePadCursorLeftClick	PADRTRIGGER	5	
+gamepadcursoronlogin	GamePadCursorOnLogin	1	5	
+gamepadcursorpushcamera	GamePadCursorPushCamera	1	5	
+gamepadcursorrightclick	GamePadCursorRightClick	PADRSHOULDER	5	
+gamepadcursorspeedaccel	GamePadCursorSpeedAccel	2	5	
+gamepadcursorspeedmax	GamePadCursorSpeedMax	1	5	
+gamepadcursorspeedstart	GamePadCursorSpeedStart	0.1	5	
+gamepademulatealt	GamePadEmulateAlt	none	5	
+gamepademulatectrl	GamePadEmulateCtrl	PADLSHOULDER	5	
+gamepademulateshift	GamePadEmulateShift	PADLTRIGGER	5	
+gamepademulatetapwindowms	GamePadEmulateTapWindowMs	350	5	
+gamepadenable	GamePadEnable	0	5	
+gamepadfacemovementmaxangle	GamePadFaceMovementMaxAngle	0	5	
+gamepadfacemovementmaxanglecombat	GamePadFaceMovementMaxAngleCombat	180	5	
+gamepadfactioncolor	GamePadFactionColor	1	5	
+gamepadoverlapmousems	GamePadOverlapMouseMs	2000	5	
+gamepadrunthreshold	GamePadRunThreshold	0.5	5	
+gamepadsingleactiveid	GamePadSingleActiveID	0	5	
+gamepadstickaxisbuttons	GamePadStickAxisButtons	0	5	
+gamepadtankturnspeed	GamePadTankTurnSpeed	0	5	
+gamepadtouchcursorenable	GamePadTouchCursorEnable	1	5	
+gamepadturnwithcamera	GamePadTurnWithCamera	1	5	
+gamepadvibrationstrength	GamePadVibrationStrength	1	5	
+gameplaycontext	GameplayContext	0	5	
+gametip	gameTip	0	5	
+gamma	Gamma	1.000000	1	
+garrisoncompletetalent	garrisonCompleteTalent	0	4	cs
+garrisoncompletetalenttype	garrisonCompleteTalentType	0	4	cs
+graphicscomputeeffects	graphicsComputeEffects	3	5	
+graphicsdeptheffects	graphicsDepthEffects	3	1	
+graphicsenvironmentdetail	graphicsEnvironmentDetail	6	1	
+graphicsgroundclutter	graphicsGroundClutter	6	1	
+graphicsliquiddetail	graphicsLiquidDetail	2	1	
+graphicsoutlinemode	graphicsOutlineMode	2	1	
+graphicsparticledensity	graphicsParticleDensity	4	1	
+graphicsprojectedtextures	graphicsProjectedTextures	1	1	
+graphicsquality	graphicsQuality	6	5	
+graphicsshadowquality	graphicsShadowQuality	3	5	
+graphicsspelldensity	graphicsSpellDensity	4	5	
+graphicsssao	graphicsSSAO	3	5	
+graphicstextureresolution	graphicsTextureResolution	2	5	
+graphicsviewdistance	graphicsViewDistance	6	1	
+groundeffectdensity	groundEffectDensity	16	1	
+groundeffectdist	groundEffectDist	70	5	
+groundeffectfade	groundEffectFade	70	1	
+guildmembernotify	guildMemberNotify	1	4	a
+guildnewsfilter	guildNewsFilter	0	4	c
+guildrewardscategory	guildRewardsCategory	0	4	c
+guildrewardsusable	guildRewardsUsable	0	4	c
+guildrosterview	guildRosterView		4	c
+guildshowoffline	guildShowOffline	1	4	a
+gxadapter	GxAdapter		1	
+gxafrdevicescount	GxAFRDevicesCount	0	1	
+gxallowcachelessshadermode	GxAllowCachelessShaderMode	0	1	
+gxapi	GxApi	auto	1	
+gxcompatasyncframeend	GxCompatAsyncFrameEnd	1	5	
+gxcompatcommandlistmultithreading	GxCompatCommandListMultiThreading	1	5	
+gxcompatdevicemultithreading	GxCompatDeviceMultiThreading	1	5	
+gxcompatoptionalgpufeatures	GxCompatOptionalGpuFeatures	1	5	
+gxcompatworksubmitoptimizations	GxCompatWorkSubmitOptimizations	1	5	
+gxframeendmode	GxFrameEndMode	1	1	
+gxfullscreenresolution	GxFullscreenResolution	auto	5	
+gxmaxframelatency	GxMaxFrameLatency	3	1	
+gxmaximize	gxMaximize	1	5	
+gxmonitor	GxMonitor	0	1	
+gxmtalpham2	gxMTAlphaM2	1	1	
+gxmtalphapass	gxMTAlphaPass	1	1	
+gxmtbegindraw	gxMTBeginDraw	1	1	
+gxmtdecals	gxMTDecals	0	1	
+gxmtdisable	gxMTDisable	0	1	
+gxmtmisc	gxMTMisc	1	1	
+gxmtopaquem2	gxMTOpaqueM2	1	1	
+gxmtopaquem2noreflect	gxMTOpaqueM2NoReflect	1	1	
+gxmtopaquewmo	gxMTOpaqueWMO	1	1	
+gxmtoutlines	gxMTOutlines	1	1	
+gxmtprepass	gxMTPrepass	1	1	
+gxmtrefraction	gxMTRefraction	1	1	
+gxmtshadow	gxMTShadow	1	1	
+gxmtterrain	gxMTTerrain	1	1	
+gxmttriggeronbegindrawcomplete	gxMTTriggerOnBeginDrawComplete	1	1	
+gxmtvolfog	gxMTVolFog	1	1	
+gxnewresolution	GxNewResolution	0x0	1	
+gxprismenabled	GxPrismEnabled	1	1	
+gxslowshaderwarnthreshold	GxSlowShaderWarnThreshold	30000	1	
+gxwindowedresolution	GxWindowedResolution	1920x1080	5	
+hardtrackedquests	hardTrackedQuests		4	c
+hardtrackedworldquests	hardTrackedWorldQuests		4	c
+hardwarecursor	HardwareCursor	1	1	
+healhandler	HealHandler	0	5	
+heirloomcollectedfilters	heirloomCollectedFilters	0	4	a
+heirloomsourcefilters	heirloomSourceFilters	0	4	a
+herotalentscollapse	heroTalentsCollapse	0	4	a
+hideadventurejournalalerts	hideAdventureJournalAlerts	0	4	a
+horizonclip	horizonClip	1600	5	
+horizonstart	horizonStart	800	5	
+hotfixeventlog	HotfixEventLog	0	5	
+hotreloadmodels	hotReloadModels	1	1	
+hwdetect	hwDetect	1	1	
+impactmodelcollisionmelee	ImpactModelCollisionMelee	1	4	
+impactmodelcollisionmissile	ImpactModelCollisionMissile	1	4	
+impactmodelcollisionranged	ImpactModelCollisionRanged	1	4	
+incompletequestprioritythresholddelta	incompleteQuestPriorityThresholdDelta	135	0	
+initialrealmlisttimeout	initialRealmListTimeout	60	5	
+interactkeywarningtutorial	interactKeyWarningTutorial	0	4	
+interactonleftclick	interactOnLeftClick	1	4	a
+interactquestitems	interactQuestItems	1	4	a
+kioskcansessionexpire	KioskCanSessionExpire		5	s
+kioskcharactertemplateset	KioskCharacterTemplateSet		5	s
+kiosklobbykickseconds	KioskLobbyKickSeconds		5	s
+last_matchmaking_party_size	last_matchmaking_party_size	0	4	
+lastaddonversion	lastAddonVersion	0	4	
+lastcharacterguid	lastCharacterGuid	0	4	
+lastcharacterindex	lastCharacterIndex	0	4	
+lastgarrisonmissiontutorial	lastGarrisonMissionTutorial	0	4	c
+lastlockeddelvescompanionabilities	lastLockedDelvesCompanionAbilities		4	a
+lastrenownforcovenant1	lastRenownForCovenant1	0	4	c
+lastrenownforcovenant2	lastRenownForCovenant2	0	4	c
+lastrenownforcovenant3	lastRenownForCovenant3	0	4	c
+lastrenownforcovenant4	lastRenownForCovenant4	0	4	c
+lastrenownfordelvesseason	lastRenownForDelvesSeason	0	4	a
+lastrenownformajorfaction2503	lastRenownForMajorFaction2503	0	4	a
+lastrenownformajorfaction2507	lastRenownForMajorFaction2507	0	4	a
+lastrenownformajorfaction2510	lastRenownForMajorFaction2510	0	4	a
+lastrenownformajorfaction2511	lastRenownForMajorFaction2511	0	4	a
+lastrenownformajorfaction2564	lastRenownForMajorFaction2564	0	4	a
+lastrenownformajorfaction2570	lastRenownForMajorFaction2570	0	4	a
+lastrenownformajorfaction2574	lastRenownForMajorFaction2574	0	4	a
+lastrenownformajorfaction2590	lastRenownForMajorFaction2590	0	4	a
+lastrenownformajorfaction2593	lastRenownForMajorFaction2593	0	4	a
+lastrenownformajorfaction2594	lastRenownForMajorFaction2594	0	4	a
+lastrenownformajorfaction2600	lastRenownForMajorFaction2600	0	4	a
+lastselectedclubid	lastSelectedClubId	0	4	c
+lastselecteddelvestier	lastSelectedDelvesTier	0	4	a
+lasttalkedtogm	lastTalkedToGM		4	a
+lasttransmogoutfitidspec1	lastTransmogOutfitIDSpec1		4	c
+lasttransmogoutfitidspec2	lastTransmogOutfitIDSpec2		4	c
+lasttransmogoutfitidspec3	lastTransmogOutfitIDSpec3		4	c
+lasttransmogoutfitidspec4	lastTransmogOutfitIDSpec4		4	c
+lastvoidstoragetutorial	lastVoidStorageTutorial	0	4	c
+latestsplashscreen	latestSplashScreen	0	4	cs
+latesttransmogsetsource	latestTransmogSetSource	0	4	c
+launchagent	launchAgent	1	4	
+lfdcollapsedheaders	lfdCollapsedHeaders		4	c
+lfdselecteddungeons	lfdSelectedDungeons		4	c
+lfgautofill	lfgAutoFill	0	4	a
+lfgautojoin	lfgAutoJoin	0	4	a
+lfglistadvancedfilterminrating	lfgListAdvancedFilterMinRating	0	4	a
+lfglistadvancedfilters	lfgListAdvancedFilters	0	4	a
+lfglistadvancedfiltersactivities	lfgListAdvancedFiltersActivities		4	a
+lfglistsearchlanguages	lfgListSearchLanguages	0	4	a
+lfgselectedroles	lfgSelectedRoles	0	4	c
+lfguildcomment	lfGuildComment		4	c
+lfguildsettings	lfGuildSettings	1	4	c
+loaddeprecationfallbacks	loadDeprecationFallbacks	1	4	s
+locale	locale		5	
+locateviewermaxjobs	locateViewerMaxJobs	32	1	
+lockactionbars	lockActionBars	1	4	a
+lodobjectculldist	lodObjectCullDist	30	1	
+lodobjectcullsize	lodObjectCullSize	15	5	
+lodobjectfadescale	lodObjectFadeScale	100	1	
+lodobjectminsize	lodObjectMinSize	20	1	
+lodobjectsizescale	lodObjectSizeScale	1	1	
+lootundermouse	lootUnderMouse	1	4	a
+lossofcontrol	lossOfControl	1	4	c
+lossofcontroldisarm	lossOfControlDisarm	2	4	c
+lossofcontrolfull	lossOfControlFull	2	4	c
+lossofcontrolinterrupt	lossOfControlInterrupt	2	4	c
+lossofcontrolroot	lossOfControlRoot	2	4	c
+lossofcontrolsilence	lossOfControlSilence	2	4	c
+lowlatencymode	LowLatencyMode	0	1	
+luaerrorexceptions	luaErrorExceptions	1	4	
+m2forceadditiveparticlesort	M2ForceAdditiveParticleSort	0	1	
+m2useinstancing	M2UseInstancing	1	1	
+m2usethreads	M2UseThreads	1	1	
+mapanimduration	mapAnimDuration	0.12	4	a
+mapanimminalpha	mapAnimMinAlpha	0.35	4	a
+mapanimstartdelay	mapAnimStartDelay	0.0	4	a
+mapfade	mapFade	1	4	c
+maxcharactercomponentloadstartsperframe	MaxCharacterComponentLoadStartsPerFrame	4	1	
+maxfps	maxFPS	120	1	
+maxfpsbk	maxFPSBk	30	1	
+maxfpsloading	maxFPSLoading	10	1	
+maxlevelspecsused	maxLevelSpecsUsed	0	4	c
+maxlightcount	maxLightCount		1	
+maxlightdist	maxLightDist	2048	1	
+maxobservedpetbattles	MaxObservedPetBattles	4	5	
+minicommunitiesframe	miniCommunitiesFrame	0	4	c
+minidressupframe	miniDressUpFrame	0	4	c
+minimapaltitudehintmode	minimapAltitudeHintMode	0	4	
+minimapinsidezoom	minimapInsideZoom	0	4	c
+minimapportalmax	minimapPortalMax	99	4	
+minimapshapeshifttracking	minimapShapeshiftTracking		4	c
+minimapshowarchblobs	minimapShowArchBlobs	1	4	c
+minimapshowquestblobs	minimapShowQuestBlobs	1	4	c
+minimaptrackedinfov2	minimapTrackedInfov2		5	
+minimaptrackedinfov3	minimapTrackedInfov3	1006319	4	c
+minimaptrackingclosestonly	minimapTrackingClosestOnly	1	4	
+minimaptrackingshowall	minimapTrackingShowAll	0	4	
+minimapzoom	minimapZoom	0	4	c
+miniworldmap	miniWorldMap	1	4	c
+missingtransmogsourceinitemtooltips	missingTransmogSourceInItemTooltips	0	4	c
+motionsicknessfocalcircle	motionSicknessFocalCircle	0	4	a
+motionsicknesslandscapedarkening	motionSicknessLandscapeDarkening	0	4	a
+mountjournalgeneralfilters	mountJournalGeneralFilters		4	a
+mountjournalshowplayer	mountJournalShowPlayer	0	4	a
+mountjournalsourcesfilter	mountJournalSourcesFilter		4	a
+mountjournaltypefilter	mountJournalTypeFilter		4	a
+mouseacceleration	mouseAcceleration	-1	4	
+mousehiddeninrelativemode	MouseHiddenInRelativeMode	1	4	
+mouseinvertpitch	mouseInvertPitch	0	4	a
+mouseinvertyaw	mouseInvertYaw	0	4	a
+mousespeed	mouseSpeed	0.0	4	
+movehistoryeventlog	MoveHistoryEventLog	0	5	
+moviesubtitle	movieSubtitle	1	4	
+msaaalphatest	MSAAAlphaTest	1	1	
+msaaquality	MSAAQuality	0	1	
+nameplateclassificationscale	NamePlateClassificationScale	1.0	4	cs
+nameplateclassresourcetopinset	nameplateClassResourceTopInset	.03	1	cs
+nameplategameobjectmaxdistance	nameplateGameObjectMaxDistance	30	1	cs
+nameplateglobalscale	nameplateGlobalScale	1.0	1	cs
+nameplatehidehealthandpower	nameplateHideHealthAndPower	0	4	cs
+nameplatehorizontalscale	NamePlateHorizontalScale	1.0	4	cs
+nameplatelargebottominset	nameplateLargeBottomInset	0.15	1	cs
+nameplatelargerscale	nameplateLargerScale	1.2	1	cs
+nameplatelargetopinset	nameplateLargeTopInset	0.1	1	cs
+nameplatemaxalpha	nameplateMaxAlpha	1.0	1	cs
+nameplatemaxalphadistance	nameplateMaxAlphaDistance	40	1	cs
+nameplatemaxdistance	nameplateMaxDistance	60	1	cs
+nameplatemaximumclassificationscale	NamePlateMaximumClassificationScale	1.25	4	cs
+nameplatemaxscale	nameplateMaxScale	1.0	1	cs
+nameplatemaxscaledistance	nameplateMaxScaleDistance	10	1	cs
+nameplateminalpha	nameplateMinAlpha	0.6	1	cs
+nameplateminalphadistance	nameplateMinAlphaDistance	10	1	cs
+nameplateminscale	nameplateMinScale	0.8	1	cs
+nameplateminscaledistance	nameplateMinScaleDistance	10	1	cs
+nameplatemotion	nameplateMotion	0	1	cs
+nameplatemotionspeed	nameplateMotionSpeed	0.025	1	cs
+nameplateoccludedalphamult	nameplateOccludedAlphaMult	0.4	1	cs
+nameplateotheratbase	nameplateOtherAtBase	0	4	as
+nameplateotherbottominset	nameplateOtherBottomInset	0.1	1	cs
+nameplateothertopinset	nameplateOtherTopInset	0.08	1	cs
+nameplateoverlaph	nameplateOverlapH	0.8	1	as
+nameplateoverlapv	nameplateOverlapV	1.1	1	as
+nameplatepersonalclickthrough	NameplatePersonalClickThrough	1	4	c
+nameplatepersonalhidedelayalpha	NameplatePersonalHideDelayAlpha	0.45	4	cs
+nameplatepersonalhidedelayseconds	NameplatePersonalHideDelaySeconds	3.0	4	cs
+nameplatepersonalshowalways	NameplatePersonalShowAlways	0	4	cs
+nameplatepersonalshowincombat	NameplatePersonalShowInCombat	1	4	cs
+nameplatepersonalshowwithtarget	NameplatePersonalShowWithTarget	0	4	cs
+nameplateplayerlargerscale	nameplatePlayerLargerScale	1.8	1	cs
+nameplateplayermaxdistance	nameplatePlayerMaxDistance	60	1	cs
+nameplateresourceontarget	nameplateResourceOnTarget	0	4	cs
+nameplateselectedalpha	nameplateSelectedAlpha	1.0	1	cs
+nameplateselectedscale	nameplateSelectedScale	1.2	1	cs
+nameplateselfalpha	nameplateSelfAlpha	0.75	1	cs
+nameplateselfbottominset	nameplateSelfBottomInset	0.2	1	cs
+nameplateselfscale	nameplateSelfScale	1.0	1	cs
+nameplateselftopinset	nameplateSelfTopInset	0.5	1	cs
+nameplateshowall	nameplateShowAll	0	4	cs
+nameplateshowdebuffsonfriendly	nameplateShowDebuffsOnFriendly	1	4	cs
+nameplateshowenemies	nameplateShowEnemies	1	4	cs
+nameplateshowenemyguardians	nameplateShowEnemyGuardians	0	4	cs
+nameplateshowenemyminions	nameplateShowEnemyMinions	0	4	cs
+nameplateshowenemyminus	nameplateShowEnemyMinus	1	4	cs
+nameplateshowenemypets	nameplateShowEnemyPets	0	4	cs
+nameplateshowenemytotems	nameplateShowEnemyTotems	0	4	cs
+nameplateshowfriendlybuffs	nameplateShowFriendlyBuffs	0	4	cs
+nameplateshowfriendlyguardians	nameplateShowFriendlyGuardians	0	4	cs
+nameplateshowfriendlyminions	nameplateShowFriendlyMinions	0	4	cs
+nameplateshowfriendlynpcs	nameplateShowFriendlyNPCs	0	4	cs
+nameplateshowfriendlypets	nameplateShowFriendlyPets	0	4	cs
+nameplateshowfriendlytotems	nameplateShowFriendlyTotems	0	4	cs
+nameplateshowfriends	nameplateShowFriends	0	4	cs
+nameplateshowonlynames	nameplateShowOnlyNames	0	4	
+nameplateshowpersonalcooldowns	nameplateShowPersonalCooldowns	0	4	cs
+nameplateshowself	nameplateShowSelf	1	4	cs
+nameplatetargetbehindmaxdistance	nameplateTargetBehindMaxDistance	15	1	cs
+nameplatetargetradialposition	nameplateTargetRadialPosition	0	4	as
+nameplateverticalscale	NamePlateVerticalScale	1.0	4	cs
+nearclip	nearclip	0.2	1	
+newmythicplusseason	newMythicPlusSeason	1	4	cs
+newpvpseason	newPvpSeason	1	4	cs
+nobuffdebufffilterontarget	noBuffDebuffFilterOnTarget	0	4	c
+nonemittercombatrange	NonEmitterCombatRange	6400	4	a
+notcheddisplaymode	NotchedDisplayMode	1	1	
+notifiedofnewmail	notifiedOfNewMail	0	4	c
+numcurrencycategories	numCurrencyCategories	0	4	c
+numreputationheaders	numReputationHeaders	0	4	c
+objectselectioncircle	ObjectSelectionCircle	1	4	
+occludedsilhouetteplayer	occludedSilhouettePlayer	0	4	a
+occlusionmaxjobs	occlusionMaxJobs	5	1	
+orderhallmissiontutorial	orderHallMissionTutorial	0	4	c
+otherrolesazeriteessenceshidden	otherRolesAzeriteEssencesHidden	0	4	c
+outdoorminaltitudedistance	outdoorMinAltitudeDistance	10	4	
+outline	Outline	2	4	a
+outlineenginemode	OutlineEngineMode	0	5	
+outlinemouseoverfadeduration	outlineMouseOverFadeDuration	0.9	0	
+outlineselectionfadeduration	outlineSelectionFadeDuration	0.32	0	
+outlinesoftinteractfadeduration	outlineSoftInteractFadeDuration	0.3	0	
+overridearchive	overrideArchive	0	4	
+overridescreenflash	overrideScreenFlash	0	4	a
+particledensity	particleDensity	100	1	
+particlemtdensity	particleMTDensity	100	1	
+particulatesenabled	particulatesEnabled	1	1	
+partybackgroundopacity	partyBackgroundOpacity	0.5	4	a
+partyinvitescollapsed_glue	partyInvitesCollapsed_Glue	0	4	
+pathing	Pathing	0	5	
+pathsmoothing	pathSmoothing	1	4	
+pendinginviteinfoshown	pendingInviteInfoShown	0	4	a
+pendinginviteinfoshown_wowlabs	pendingInviteInfoShown_WowLabs	0	4	
+perksactivitiescurrentmonth	perksActivitiesCurrentMonth	0	4	a
+perksactivitieslastpoints	perksActivitiesLastPoints	0	4	a
+perksactivitiespendingcompletion	perksActivitiesPendingCompletion		4	a
+persistmovelogontransfer	persistMoveLogOnTransfer	0	0	
+petjournalfilters	petJournalFilters		4	a
+petjournalsort	petJournalSort	0	4	a
+petjournalsourcefilters	petJournalSourceFilters		4	a
+petjournaltab	petJournalTab	1	4	a
+petjournaltypefilters	petJournalTypeFilters		4	a
+petstableshowexoticonly	petStableShowExoticOnly	0	4	c
+petstablesort	petStableSort	1	4	c
+phasehistory	PhaseHistory	0	5	
+physicslevel	physicsLevel	1	1	
+pingcategorytutorialshown	pingCategoryTutorialShown	0	4	
+pingmode	pingMode	0	4	
+playerspawntracking	PlayerSpawnTracking	0	5	
+playerstatleftdropdown	playerStatLeftDropdown		4	c
+playerstatrightdropdown	playerStatRightDropdown		4	c
+playintromovie	playIntroMovie	0	4	
+poishiftcomplete	POIShiftComplete	0.3	0	
+portal	portal		6	
+praisethesun	PraiseTheSun	0	4	
+predictedhealth	predictedHealth	1	4	a
+preemptivecastenable	PreemptiveCastEnable	0	5	
+preloadloadingdistobject	preloadLoadingDistObject	512	5	
+preloadloadingdistterrain	preloadLoadingDistTerrain	1024	5	
+preloadplayermodels	preloadPlayerModels	1	4	
+preloadstreamingdistobject	preloadStreamingDistObject	64	5	
+preloadstreamingdistterrain	preloadStreamingDistTerrain	256	5	
+preventosidlesleep	PreventOsIdleSleep	0	5	
+primaryprofessionsfilter	primaryProfessionsFilter	1	4	c
+procdebugeventlog	ProcDebugEventLog	0	5	
+processaffinitymask	processAffinityMask	0	0	
+profanityfilter	profanityFilter	1	4	a
+professionaccessoryslotsexampleshown	professionAccessorySlotsExampleShown	0	4	c
+professionsallocatebestqualityreagents	professionsAllocateBestQualityReagents	1	4	a
+professionsallocatebestqualityreagentscustomer	professionsAllocateBestQualityReagentsCustomer	1	4	a
+professionsflyouthideunowned	professionsFlyoutHideUnowned	0	4	c
+professionsorderdurationdropdown	professionsOrderDurationDropdown	2	4	a
+professionsorderrecipientdropdown	professionsOrderRecipientDropdown	1	4	a
+professiontoolslotsexampleshown	professionToolSlotsExampleShown	0	4	c
+projectedtextures	projectedTextures	0	1	
+pushtotalksound	PushToTalkSound	0	7	a
+pvpframesdisplayclasscolor	pvpFramesDisplayClassColor	0	4	c
+pvpframesdisplayonlyhealerpowerbars	pvpFramesDisplayOnlyHealerPowerBars	0	4	c
+pvpframesdisplaypowerbars	pvpFramesDisplayPowerBars	0	4	c
+pvpframeshealthtext	pvpFramesHealthText	none	4	c
+pvpoptiondisplaypets	pvpOptionDisplayPets	0	4	c
+pvpselectedroles	pvpSelectedRoles	0	4	c
+questeventlog	QuestEventLog	0	5	
+questlogopen	questLogOpen	1	4	c
+questpoi	questPOI	1	4	c
+questpoilocalstory	questPOILocalStory	1	4	c
+questpoiwq	questPOIWQ	1	4	c
+questtextcontrast	questTextContrast	0	4	
+raidclusteredshading	RAIDclusteredShading	1	1	
+raidcomponenttexturelevel	RAIDcomponentTextureLevel	0	1	
+raiddepthbasedopacity	RAIDDepthBasedOpacity	1	1	
+raiddoodadlodscale	RAIDdoodadLodScale	100	1	
+raidentityloddist	RAIDentityLodDist	10	1	
+raidentityshadowfadescale	RAIDentityShadowFadeScale	10	1	
+raidfarclip	RAIDfarclip	1000	1	
+raidframesdisplayaggrohighlight	raidFramesDisplayAggroHighlight	1	4	c
+raidframesdisplayclasscolor	raidFramesDisplayClassColor	0	4	c
+raidframesdisplaydebuffs	raidFramesDisplayDebuffs	1	4	c
+raidframesdisplayincomingheals	raidFramesDisplayIncomingHeals	1	4	c
+raidframesdisplayonlydispellabledebuffs	raidFramesDisplayOnlyDispellableDebuffs	0	4	c
+raidframesdisplayonlyhealerpowerbars	raidFramesDisplayOnlyHealerPowerBars	0	4	c
+raidframesdisplaypowerbars	raidFramesDisplayPowerBars	0	4	c
+raidframeshealthtext	raidFramesHealthText	none	4	c
+raidframesheight	raidFramesHeight	36	4	c
+raidframesposition	raidFramesPosition		4	c
+raidframeswidth	raidFramesWidth	72	4	c
+raidgraphicscomputeeffects	raidGraphicsComputeEffects	3	5	
+raidgraphicsdeptheffects	raidGraphicsDepthEffects	3	5	
+raidgraphicsenvironmentdetail	raidGraphicsEnvironmentDetail	6	5	
+raidgraphicsgroundclutter	raidGraphicsGroundClutter	6	5	
+raidgraphicsliquiddetail	raidGraphicsLiquidDetail	2	5	
+raidgraphicsoutlinemode	raidGraphicsOutlineMode	2	5	
+raidgraphicsparticledensity	raidGraphicsParticleDensity	4	5	
+raidgraphicsprojectedtextures	raidGraphicsProjectedTextures	1	5	
+raidgraphicsquality	RAIDgraphicsQuality	6	5	
+raidgraphicsshadowquality	raidGraphicsShadowQuality	3	5	
+raidgraphicsspelldensity	raidGraphicsSpellDensity	4	5	
+raidgraphicsssao	raidGraphicsSSAO	3	5	
+raidgraphicstextureresolution	raidGraphicsTextureResolution	2	5	
+raidgraphicsviewdistance	raidGraphicsViewDistance	6	5	
+raidgroundeffectdensity	RAIDgroundEffectDensity	16	1	
+raidgroundeffectdist	RAIDgroundEffectDist	70	5	
+raidgroundeffectfade	RAIDgroundEffectFade	70	1	
+raidhorizonclip	RAIDhorizonClip	1600	1	
+raidhorizonstart	RAIDhorizonStart	800	1	
+raidlodobjectculldist	RAIDlodObjectCullDist	30	1	
+raidlodobjectcullsize	RAIDlodObjectCullSize	15	1	
+raidlodobjectfadescale	RAIDlodObjectFadeScale	100	1	
+raidlodobjectminsize	RAIDlodObjectMinSize	20	1	
+raidoptiondisplaymaintankandassist	raidOptionDisplayMainTankAndAssist	1	4	c
+raidoptiondisplaypets	raidOptionDisplayPets	0	4	c
+raidoptionisshown	raidOptionIsShown	1	4	c
+raidoptionkeepgroupstogether	raidOptionKeepGroupsTogether	0	4	c
+raidoptionlocked	raidOptionLocked	lock	4	c
+raidoptionshowborders	raidOptionShowBorders	1	4	c
+raidoptionsortmode	raidOptionSortMode	role	4	c
+raidoutlineenginemode	RAIDOutlineEngineMode	0	1	
+raidparticledensity	RAIDparticleDensity	100	5	
+raidparticlemtdensity	RAIDparticleMTDensity	100	1	
+raidparticulatesenabled	RAIDParticulatesEnabled	1	1	
+raidprojectedtextures	RAIDprojectedTextures	0	1	
+raidreflectionmode	RAIDreflectionMode	3	5	
+raidrefraction	RAIDrefraction	0	1	
+raidrippledetail	RAIDrippleDetail	2	1	
+raidsettingsenabled	RAIDsettingsEnabled	0	1	
+raidshadowblendcascades	RAIDshadowBlendCascades	0	1	
+raidshadowmode	RAIDshadowMode	0	5	
+raidshadowrt	RAIDshadowRt	0	1	
+raidshadowsoft	RAIDshadowSoft	0	1	
+raidshadowtexturesize	RAIDshadowTextureSize	1024	1	
+raidspellclutter	RAIDspellClutter	-1	1	
+raidssao	RAIDSSAO	0	1	
+raidsunshafts	RAIDsunShafts	0	5	
+raidterrainloddist	RAIDterrainLodDist	400	1	
+raidterrainloddiv	RAIDTerrainLodDiv	768	1	
+raidterrainmiplevel	RAIDterrainMipLevel	0	1	
+raidvolumefog	RAIDVolumeFog	0	1	
+raidvolumefoglevel	RAIDVolumeFogLevel	2	1	
+raidwaterdetail	RAIDWaterDetail	0	5	
+raidweatherdensity	RAIDweatherDensity	2	1	
+raidwmoloddist	RAIDwmoLodDist	650	1	
+raidworldbasemip	RAIDworldBaseMip	0	1	
+rawmouseenable	rawMouseEnable	0	4	
+reflectiondownscale	reflectionDownscale	0	1	
+reflectionmode	reflectionMode	3	1	
+refraction	refraction	0	1	
+reloaduionaspectchange	reloadUIOnAspectChange	0	1	
+remotetexttospeech	remoteTextToSpeech	0	4	a
+remotetexttospeechvoice	remoteTextToSpeechVoice	1	4	a
+removechatdelay	removeChatDelay	0	4	a
+renderscale	RenderScale	1.000000	1	
+replacemyplayerportrait	ReplaceMyPlayerPortrait	0	4	a
+replaceotherplayerportraits	ReplaceOtherPlayerPortraits	0	4	a
+reputationscollapsed	reputationsCollapsed		4	c
+resamplealwayssharpen	ResampleAlwaysSharpen	0	1	
+resamplequality	ResampleQuality	3	1	
+resamplesharpness	ResampleSharpness	0.2	1	
+resizeconstraints	ResizeConstraints	1	1	
+resolvedssaotype	ResolvedSSAOType	0	1	
+restrictcalendarinvites	restrictCalendarInvites	1	4	a
+rippledetail	rippleDetail	2	1	
+rotateminimap	rotateMinimap	0	4	a
+runefadetime	runeFadeTime	0.2	5	
+runespentfadetime	runeSpentFadeTime	0.1	5	
+runespentflashtime	runeSpentFlashTime	0.15	5	
+sceneocclusionenable	sceneOcclusionEnable	1	1	
+screenedgeflash	screenEdgeFlash	1	4	a
+screenshotformat	screenshotFormat	jpeg	1	
+screenshotquality	screenshotQuality	3	1	
+screenshotsizeoverride	screenshotSizeOverride	0x0	1	
+scripterrors	scriptErrors	0	5	a
+scriptprofile	scriptProfile	0	5	
+scriptwarnings	scriptWarnings	0	5	a
+scrolltologquest	scrollToLogQuest	0	4	c
+secondaryprofessionsfilter	secondaryProfessionsFilter	1	4	c
+secureabilitytoggle	secureAbilityToggle	1	4	a
+seenalliedraceunlocks	seenAlliedRaceUnlocks	0	4	
+seenasiacharacterupgradepopup	seenAsiaCharacterUpgradePopup	0	4	as
+seencharacterselectwarbandhelptip	seenCharacterSelectWarbandHelpTip	0	4	a
+seencharacterupgradepopup	seenCharacterUpgradePopup	6	4	
+seenconfigurationwarnings	seenConfigurationWarnings	0	4	
+seenexpansiontrialpopup	seenExpansionTrialPopup	6	4	
+seenlevelsquishpopup	seenLevelSquishPopup	0	4	
+seenregionalchatdisabled	seenRegionalChatDisabled	0	4	a
+seentimerunningfirstloginpopup	seenTimerunningFirstLoginPopup	0	4	
+serveralert	serverAlert	https://breaking-news.support.blizzard.com/service/wow-client/live/eu/en-US	6	
+servermessageeventlog	ServerMessageEventLog	0	5	
+servicetypefilter	serviceTypeFilter	6	4	a
+shadowblendcascades	shadowBlendCascades	0	1	
+shadowcull	shadowCull	1	5	
+shadowmode	shadowMode	0	1	
+shadowrt	shadowRt	0	1	
+shadowscissor	shadowScissor	1	5	
+shadowsoft	shadowSoft	0	1	
+shadowtexturesize	shadowTextureSize	1024	1	
+shakestrengthcamera	ShakeStrengthCamera	1.000000	4	a
+shakestrengthui	ShakeStrengthUI	1.000000	4	a
+shipyardmissiontutorialareabuff	shipyardMissionTutorialAreaBuff	0	4	c
+shipyardmissiontutorialblockade	shipyardMissionTutorialBlockade	0	4	c
+shipyardmissiontutorialfirst	shipyardMissionTutorialFirst	0	4	c
+showarenaenemycastbar	showArenaEnemyCastbar	1	4	c
+showarenaenemyframes	showArenaEnemyFrames	1	4	cs
+showarenaenemypets	showArenaEnemyPets	1	4	cs
+showbattlefieldminimap	showBattlefieldMinimap	0	4	c
+showbuilderfeedback	showBuilderFeedback	1	4	
+showcastablebuffs	showCastableBuffs	0	4	c
+showclasscolorinfriendlynameplate	ShowClassColorInFriendlyNameplate	1	4	c
+showclasscolorinnameplate	ShowClassColorInNameplate	1	4	c
+showcreatecharacterrealmconfirmdialog	showCreateCharacterRealmConfirmDialog	1	4	a
+showdelveentrancesonmap	showDelveEntrancesOnMap	1	4	c
+showdispeldebuffs	showDispelDebuffs	1	4	c
+showdungeonentrancesonmap	showDungeonEntrancesOnMap	1	4	c
+showerrors	showErrors	1	0	
+showfootprintparticles	showfootprintparticles	1	1	
+showhonorasexperience	showHonorAsExperience	0	4	c
+showingamenavigation	showInGameNavigation	1	4	a
+showloadingscreentips	showLoadingScreenTips	1	4	
+shownameplateloseaggroflash	ShowNamePlateLoseAggroFlash	1	4	c
+shownpetutorials	showNPETutorials	1	4	a
+showoutfitdetails	showOutfitDetails	1	4	c
+showpartypets	showPartyPets	0	4	cs
+showphotosensitivitywarning	showPhotosensitivityWarning	0	5	
+showpingsinchat	showPingsInChat	1	4	
+showquestobjectivesinlog	showQuestObjectivesInLog	1	4	c
+showquestobjectivesonmap	showQuestObjectivesOnMap	1	4	c
+showquestunitcircles	ShowQuestUnitCircles	1	4	a
+showspectatorteamcircles	showSpectatorTeamCircles	1	4	
+showspenderfeedback	showSpenderFeedback	1	4	
+showtamers	showTamers	1	4	c
+showtamerswq	showTamersWQ	1	4	c
+showtargetcastbar	showTargetCastbar	1	4	a
+showtargetoftarget	showTargetOfTarget	0	4	as
+showtempmaxhealthloss	showTempMaxHealthLoss	1	4	a
+showtimestamps	showTimestamps	none	4	a
+showtoastbroadcast	showToastBroadcast	0	4	a
+showtoastclubinvitation	showToastClubInvitation	1	4	a
+showtoastconversation	showToastConversation	1	4	a
+showtoastfriendrequest	showToastFriendRequest	1	4	a
+showtoastoffline	showToastOffline	1	4	a
+showtoastonline	showToastOnline	1	4	a
+showtoastwindow	showToastWindow	1	4	a
+showtokenframe	showTokenFrame	0	4	c
+showtokenframehonor	showTokenFrameHonor	0	4	c
+showtutorials	showTutorials	1	4	a
+showvkeycastbar	showVKeyCastbar	1	4	a
+showvkeycastbaronlyontarget	showVKeyCastbarOnlyOnTarget	0	4	c
+showvkeycastbarspellname	showVKeyCastbarSpellName	1	4	c
+simd	simd	-1	5	
+skipstartgear	skipStartGear	0	4	
+skycloudlod	SkyCloudLOD	0	1	
+slugopticalweight	SlugOpticalWeight	0	0	
+slugsupersampling	SlugSupersampling	1	0	
+smoothunitphasing	smoothUnitPhasing	1	4	
+smoothunitphasingactorpurgatorytimems	smoothUnitPhasingActorPurgatoryTimeMs	1500	4	
+smoothunitphasingalivetimeoutms	smoothUnitPhasingAliveTimeoutMs	3500	4	
+smoothunitphasingdestroyedpurgatorytimems	smoothUnitPhasingDestroyedPurgatoryTimeMs	750	4	
+smoothunitphasingdistthreshold	smoothUnitPhasingDistThreshold	0.25	4	
+smoothunitphasingenablealive	smoothUnitPhasingEnableAlive	1	4	
+smoothunitphasingunseenpurgatorytimems	smoothUnitPhasingUnseenPurgatoryTimeMs	1000	4	
+smoothunitphasingvehicleextratimeoutms	smoothUnitPhasingVehicleExtraTimeoutMs	1000	4	
+softtargetenemy	SoftTargetEnemy	1	4	cs
+softtargetenemyarc	SoftTargetEnemyArc	2	4	c
+softtargetenemyrange	SoftTargetEnemyRange	45.000000	4	cs
+softtargetforce	SoftTargetForce	1	4	s
+softtargetfriend	SoftTargetFriend	0	4	c
+softtargetfriendarc	SoftTargetFriendArc	2	4	c
+softtargetfriendrange	SoftTargetFriendRange	45.000000	4	c
+softtargeticonenemy	SoftTargetIconEnemy	0	4	a
+softtargeticonfriend	SoftTargetIconFriend	0	4	a
+softtargeticongameobject	SoftTargetIconGameObject	0	4	a
+softtargeticoninteract	SoftTargetIconInteract	1	4	a
+softtargetinteract	SoftTargetInteract	1	4	as
+softtargetinteractarc	SoftTargetInteractArc	0	4	a
+softtargetinteractiontutorialtotalinteractions	softTargetInteractionTutorialTotalInteractions	0	4	a
+softtargetinteractrange	SoftTargetInteractRange	10.000000	4	as
+softtargetinteractrangeishard	SoftTargetInteractRangeIsHard	0	4	a
+softtargetlowpriorityicons	SoftTargetLowPriorityIcons	0	4	a
+softtargetmatchlocked	SoftTargetMatchLocked	1	4	
+softtargetnameplateenemy	SoftTargetNameplateEnemy	1	4	a
+softtargetnameplatefriend	SoftTargetNameplateFriend	0	4	a
+softtargetnameplateinteract	SoftTargetNameplateInteract	0	4	a
+softtargetnameplatesize	SoftTargetNameplateSize	19	4	a
+softtargettinginteractkeysound	softTargettingInteractKeySound	0	4	a
+softtargettooltipdurationms	SoftTargetTooltipDurationMs	2000	4	a
+softtargettooltipenemy	SoftTargetTooltipEnemy	0	4	a
+softtargettooltipfriend	SoftTargetTooltipFriend	0	4	a
+softtargettooltipinteract	SoftTargetTooltipInteract	0	4	a
+softtargettooltiplocked	SoftTargetTooltipLocked	0	4	a
+softtargetwithlocked	SoftTargetWithLocked	1	4	
+softtargetworldtextfardist	SoftTargetWorldtextFarDist	40.000000	4	a
+softtargetworldtextneardist	SoftTargetWorldtextNearDist	4.000000	4	a
+softtargetworldtextnearscale	SoftTargetWorldtextNearScale	1.000000	4	a
+softtargetworldtextsize	SoftTargetWorldtextSize	32.000000	4	a
+sortdiskreads	sortDiskReads	0	0	
+soulbindsactivatedtutorial	soulbindsActivatedTutorial		4	c
+soulbindslandingpagetutorial	soulbindsLandingPageTutorial		4	c
+soulbindsviewedtutorial	soulbindsViewedTutorial		4	c
+sound_allyplayerhighpassdspcutoff	Sound_AllyPlayerHighpassDSPCutoff		7	
+sound_alternatelistener	Sound_AlternateListener	1	7	
+sound_ambiencehighpassdspcutoff	Sound_AmbienceHighpassDSPCutoff		7	
+sound_ambiencevolume	Sound_AmbienceVolume	0.6	7	
+sound_dialogvolume	Sound_DialogVolume	1.0	7	
+sound_dspbuffersize	Sound_DSPBufferSize	0	7	
+sound_enableallsound	Sound_EnableAllSound	1	7	
+sound_enableambience	Sound_EnableAmbience	1	7	
+sound_enablearmorfoleysoundforothers	Sound_EnableArmorFoleySoundForOthers	1	7	
+sound_enablearmorfoleysoundforself	Sound_EnableArmorFoleySoundForSelf	1	7	
+sound_enabledialog	Sound_EnableDialog	1	7	
+sound_enabledspeffects	Sound_EnableDSPEffects	1	7	
+sound_enableemotesounds	Sound_EnableEmoteSounds	1	7	
+sound_enableerrorspeech	Sound_EnableErrorSpeech	1	7	
+sound_enablemixmode2	Sound_EnableMixMode2	0	7	
+sound_enablemusic	Sound_EnableMusic	1	7	
+sound_enablepetbattlemusic	Sound_EnablePetBattleMusic	1	7	
+sound_enablepetsounds	Sound_EnablePetSounds	1	7	
+sound_enablepingsounds	Sound_EnablePingSounds	1	7	
+sound_enablepositionallowpassfilter	Sound_EnablePositionalLowPassFilter	1	7	
+sound_enablereverb	Sound_EnableReverb	1	7	
+sound_enablesfx	Sound_EnableSFX	1	7	
+sound_enablesoundwhengameisinbg	Sound_EnableSoundWhenGameIsInBG	0	7	
+sound_enemyplayerhighpassdspcutoff	Sound_EnemyPlayerHighpassDSPCutoff		7	
+sound_listeneratcharacter	Sound_ListenerAtCharacter	1	7	
+sound_mastervolume	Sound_MasterVolume	1.0	7	
+sound_maxcacheablesizeinbytes	Sound_MaxCacheableSizeInBytes	174762	7	
+sound_maxcachesizeinbytes	Sound_MaxCacheSizeInBytes	134217728	7	
+sound_musicvolume	Sound_MusicVolume	0.4	7	
+sound_npchighpassdspcutoff	Sound_NPCHighpassDSPCutoff		7	
+sound_numchannels	Sound_NumChannels	64	7	
+sound_outputdriverindex	Sound_OutputDriverIndex	0	7	
+sound_outputdrivername	Sound_OutputDriverName	Primary Sound Driver	7	
+sound_outputsamplerate	Sound_OutputSampleRate	44100	7	
+sound_pingvolume	Sound_PingVolume	1.0	7	
+sound_sfxvolume	Sound_SFXVolume	1.0	7	
+sound_voicechatinputdriverindex	Sound_VoiceChatInputDriverIndex	0	7	
+sound_voicechatinputdrivername	Sound_VoiceChatInputDriverName	Primary Sound Capture Driver	7	
+sound_voicechatoutputdriverindex	Sound_VoiceChatOutputDriverIndex	0	7	
+sound_voicechatoutputdrivername	Sound_VoiceChatOutputDriverName	Primary Sound Driver	7	
+sound_zonemusicnodelay	Sound_ZoneMusicNoDelay	0	7	
+soundperf_variationcap	SoundPerf_VariationCap	32	7	
+spawnregion	SpawnRegion	0	5	
+specular	specular	1	1	
+speechtotext	speechToText	0	4	a
+spellactivationoverlayopacity	spellActivationOverlayOpacity	0.65	4	a
+spellbookhidepassives	spellBookHidePassives	0	4	a
+spellbookminimize	spellBookMinimize	0	4	a
+spellclutter	spellClutter	-1	1	
+spellcooldowndebugger	SpellCooldownDebugger	0	5	
+spelleventlog	SpellEventLog	0	5	
+spelloverrides	SpellOverrides	0	5	
+spellqueuewindow	SpellQueueWindow	400	4	a
+spellscripteventlog	SpellScriptEventLog	0	5	
+spelltargeting	SpellTargeting	0	5	
+spellvisuals	SpellVisuals	0	5	
+splashscreenboost	splashScreenBoost	0	4	cs
+splashscreennormal	splashScreenNormal	0	4	cs
+splashscreenseason	splashScreenSeason	1	4	cs
+splineopt	SplineOpt	1	0	
+ssao	SSAO	0	5	
+ssaomagicnormals	ssaoMagicNormals	1	1	
+ssaomagicthresholdhigh	ssaoMagicThresholdHigh	50	1	
+ssaomagicthresholdlow	ssaoMagicThresholdLow	25	1	
+ssaotype	SSAOType	0	1	
+statustext	statusText	0	4	a
+statustextdisplay	statusTextDisplay	NONE	4	a
+stopautoattackontargetchange	stopAutoAttackOnTargetChange	0	4	c
+streamingcameralookaheadtime	streamingCameraLookAheadTime	2000	1	
+streamingcameramaxradius	streamingCameraMaxRadius	250	1	
+streamingcameraradius	streamingCameraRadius	100	1	
+streamstatusmessage	streamStatusMessage	1	4	a
+sunshafts	sunShafts	0	1	
+supertrackerdist	superTrackerDist	0.75	4	a
+synchronizebindings	synchronizeBindings	1	5	
+synchronizechatframes	synchronizeChatFrames	1	5	
+synchronizeconfig	synchronizeConfig	1	5	
+taintlog	taintLog	0	5	
+talentframeshown	talentFrameShown	0	4	a
+talentpointsspent	talentPointsSpent	0	4	a
+targetautoenemy	TargetAutoEnemy	1	4	c
+targetautofriend	TargetAutoFriend	1	4	c
+targetautolock	TargetAutoLock	0	4	c
+targetenemyattacker	TargetEnemyAttacker	1	4	c
+targetfps	targetFPS	60	1	
+targetnearestusenew	TargetNearestUseNew	1	4	
+targetprioritycombatlock	TargetPriorityCombatLock	1	4	
+targetprioritycombatlockcontextualrelaxation	TargetPriorityCombatLockContextualRelaxation	1	4	
+targetprioritycombatlockhighlight	TargetPriorityCombatLockHighlight	0	4	
+targetprioritypvp	TargetPriorityPvp	1	4	
+telemetrywowlabspackage	telemetryWowlabsPackage	Blizzard.Telemetry.Wow_Labs	5	
+telemetrywowpackage	telemetryWowPackage	Blizzard.Telemetry.Wow_Mainline	5	
+teleportmaxnoloaddist	teleportMaxNoLoadDist	200	1	
+terrainloddist	terrainLodDist	400	1	
+terrainloddiv	TerrainLodDiv	768	1	
+terrainmiplevel	terrainMipLevel	0	1	
+test_cameradynamicpitch	test_cameraDynamicPitch	0.000000	4	
+test_cameradynamicpitchbasefovpad	test_cameraDynamicPitchBaseFovPad	0.400000	4	
+test_cameradynamicpitchbasefovpaddownscale	test_cameraDynamicPitchBaseFovPadDownScale	0.250000	4	
+test_cameradynamicpitchbasefovpadflying	test_cameraDynamicPitchBaseFovPadFlying	0.750000	4	
+test_cameradynamicpitchsmartpivotcutoffdist	test_cameraDynamicPitchSmartPivotCutoffDist	10.000000	4	
+test_cameraheadmovementdeadzone	test_cameraHeadMovementDeadZone	0.015000	4	
+test_cameraheadmovementfirstpersondamprate	test_cameraHeadMovementFirstPersonDampRate	20.000000	4	
+test_cameraheadmovementmovingdamprate	test_cameraHeadMovementMovingDampRate	10.000000	4	
+test_cameraheadmovementmovingstrength	test_cameraHeadMovementMovingStrength	0.500000	4	
+test_cameraheadmovementrangescale	test_cameraHeadMovementRangeScale	5.000000	4	
+test_cameraheadmovementstandingdamprate	test_cameraHeadMovementStandingDampRate	10.000000	4	
+test_cameraheadmovementstandingstrength	test_cameraHeadMovementStandingStrength	0.300000	4	
+test_cameraheadmovementstrength	test_cameraHeadMovementStrength	0.000000	4	
+test_cameraovershoulder	test_cameraOverShoulder	0.000000	4	
+test_cameratargetfocusenemyenable	test_cameraTargetFocusEnemyEnable	0	4	
+test_cameratargetfocusenemystrengthpitch	test_cameraTargetFocusEnemyStrengthPitch	0.400000	4	
+test_cameratargetfocusenemystrengthyaw	test_cameraTargetFocusEnemyStrengthYaw	0.500000	4	
+test_cameratargetfocusinteractenable	test_cameraTargetFocusInteractEnable	0	4	
+test_cameratargetfocusinteractstrengthpitch	test_cameraTargetFocusInteractStrengthPitch	0.750000	4	
+test_cameratargetfocusinteractstrengthyaw	test_cameraTargetFocusInteractStrengthYaw	1.000000	4	
+textlocale	textLocale		4	
+texttospeech	textToSpeech	0	4	a
+textureerrorcolors	textureErrorColors	1	1	
+texturefilteringmode	textureFilteringMode	5	1	
+threadpoollimithp	ThreadPoolLimitHP	6	1	
+threadpoollimitlp	ThreadPoolLimitLP	6	1	
+threadpoollimitmp	ThreadPoolLimitMP	6	1	
+threatplaysounds	threatPlaySounds	1	4	a
+threatshownumeric	threatShowNumeric	0	4	a
+threatwarning	threatWarning	3	4	c
+threatworldtext	threatWorldText	1	4	a
+timemgralarmenabled	timeMgrAlarmEnabled	0	4	a
+timemgralarmmessage	timeMgrAlarmMessage		4	a
+timemgralarmtime	timeMgrAlarmTime	0	4	a
+timemgruselocaltime	timeMgrUseLocalTime	0	4	a
+timemgrusemilitarytime	timeMgrUseMilitaryTime	0	4	a
+timingmethod	timingMethod	0	5	
+timingtesterror	timingTestError	0	5	
+titlebarshortname	titleBarShortName	0	5	
+titlebarshowaccountname	titleBarShowAccountName	0	5	
+titlebarshowbuildinfo	titleBarShowBuildInfo	0	5	
+titlebarshowcharactername	titleBarShowCharacterName	0	5	
+titlebarshowconfigname	titleBarShowConfigName	0	5	
+titlebarshowgxinfo	titleBarShowGxInfo	0	5	
+titlebarshowpid	titleBarShowPID	0	5	
+titlebarshowrealmname	titleBarShowRealmName	0	5	
+toastduration	toastDuration	4	4	a
+toyboxcollectedfilters	toyBoxCollectedFilters	0	4	a
+toyboxexpansionfilters	toyBoxExpansionFilters	0	4	a
+toyboxsourcefilters	toyBoxSourceFilters	0	4	a
+trackedachievements	trackedAchievements		4	c
+trackedperksactivities	trackedPerksActivities		4	c
+trackedprofessionrecipes	trackedProfessionRecipes		4	c
+trackedprofessionrecraftrecipes	trackedProfessionRecraftRecipes		4	c
+trackedquests	trackedQuests		4	c
+trackedworldquests	trackedWorldQuests		4	c
+trackquestsorting	trackQuestSorting	top	4	a
+transmogcurrentspeconly	transmogCurrentSpecOnly	0	4	c
+transmogrifyshowcollected	transmogrifyShowCollected	1	4	a
+transmogrifyshowuncollected	transmogrifyShowUncollected	0	4	a
+transmogrifysourcefilters	transmogrifySourceFilters	0	4	a
+ttsusecharactersettings	TTSUseCharacterSettings	1	5	c
+turnspeed	TurnSpeed	180.000000	5	
+twittergetconfigtime	twitterGetConfigTime	0	4	
+twittershorturllength	twitterShortUrlLength	23	4	
+twittershorturllengthhttps	twitterShortUrlLengthHttps	23	4	
+ubertooltips	UberTooltips	1	4	a
+uiscale	uiScale	1.0	4	s
+uiscalemultiplier	uiScaleMultiplier	-1	4	s
+unitclutter	unitClutter	1	4	
+unitclutterinstancesonly	unitClutterInstancesOnly	1	4	
+unitclutterplayerthreshold	unitClutterPlayerThreshold	10	4	
+unitentercombatlog	UnitEnterCombatLog	0	5	
+unitfacingplayerdeadzonedeg	unitFacingPlayerDeadZoneDeg	60	4	
+unitnameenemyguardianname	UnitNameEnemyGuardianName	1	4	a
+unitnameenemyminionname	UnitNameEnemyMinionName	1	4	a
+unitnameenemypetname	UnitNameEnemyPetName	1	4	a
+unitnameenemyplayername	UnitNameEnemyPlayerName	1	4	a
+unitnameenemytotemname	UnitNameEnemyTotemName	1	4	a
+unitnameforcehideminus	UnitNameForceHideMinus	0	4	a
+unitnamefriendlyguardianname	UnitNameFriendlyGuardianName	1	4	a
+unitnamefriendlyminionname	UnitNameFriendlyMinionName	1	4	a
+unitnamefriendlypetname	UnitNameFriendlyPetName	1	4	a
+unitnamefriendlyplayername	UnitNameFriendlyPlayerName	1	4	a
+unitnamefriendlyspecialnpcname	UnitNameFriendlySpecialNPCName	1	4	a
+unitnamefriendlytotemname	UnitNameFriendlyTotemName	1	4	a
+unitnameguildtitle	UnitNameGuildTitle	1	4	a
+unitnamehostlenpc	UnitNameHostleNPC	1	4	a
+unitnameinteractivenpc	UnitNameInteractiveNPC	1	4	a
+unitnamenoncombatcreaturename	UnitNameNonCombatCreatureName	0	4	a
+unitnamenpc	UnitNameNPC	0	4	a
+unitnameown	UnitNameOwn	0	4	a
+unitnameplayerguild	UnitNamePlayerGuild	1	4	a
+unitnameplayerpvptitle	UnitNamePlayerPVPTitle	1	4	a
+unitslookatplayers	unitsLookAtPlayers	1	4	
+unitvisibility	UnitVisibility	0	5	
+unlockedexpansionlandingpages	unlockedExpansionLandingPages		4	c
+unlockedmajorfactions	unlockedMajorFactions		4	c
+usecommentatorselectioncircles	useCommentatorSelectionCircles	1	4	
+usecompactpartyframes	useCompactPartyFrames		5	
+usehighrestextures	useHighResTextures	1	4	
+useipv6	useIPv6	0	6	
+usekeyheldspellerrorpolltime	UseKeyHeldSpellErrorPollTime	500	4	a
+usemaxfps	useMaxFPS	0	1	
+usemaxfpsbk	useMaxFPSBk	1	1	
+useoldvolumefog	UseOldVolumeFog	0.000000	1	
+useslug	UseSlug	1	0	
+usetargetfps	useTargetFPS	1	1	
+useuiscale	useUiScale	0	4	s
+validateframexml	validateFrameXML	1	5	
+verbosespellscripteventlog	VerboseSpellScriptEventLog	0	5	
+videooptionsversion	videoOptionsVersion	0	1	
+videooptionsversiondefault	videoOptionsVersionDefault	0	1	
+violencelevel	violenceLevel	2	4	a
+voicechatmastervolumescale	VoiceChatMasterVolumeScale	1	7	
+voicecommunicationmode	VoiceCommunicationMode	0	7	a
+voiceenablewhengameisinbg	VoiceEnableWhenGameIsInBG	1	7	
+voiceinputdevice	VoiceInputDevice		7	
+voiceinputvolume	VoiceInputVolume	50	7	
+voiceoutputdevice	VoiceOutputDevice		7	
+voiceoutputvolume	VoiceOutputVolume	50	7	
+voicepushtotalkkeybind	VoicePushToTalkKeybind	`	7	a
+voiceselfdeafened	VoiceSelfDeafened	0	7	
+voiceselfmuted	VoiceSelfMuted	0	7	
+voicevadsensitivity	VoiceVADSensitivity	43	7	
+volumefog	volumeFog	0	1	
+volumefoginterior	volumeFogInterior	1	1	
+volumefoglevel	volumeFogLevel	2	1	
+vrsparticles	vrsParticles	1x1	1	
+vrsvalar	vrsValar	0	1	
+vrsvalaralwayson	vrsValarAlwaysOn	0	1	
+vrsvalarenvluma	vrsValarEnvLuma	0.050000	1	
+vrsvalargpumode	vrsValarGPUMode	0	1	
+vrsvalarlpusecornersampling	vrsValarLPUseCornerSampling	0	1	
+vrsvalaruseasynccompute	vrsValarUseAsyncCompute	0	1	
+vrsvalarusemotionvectors	vrsValarUseMotionVectors	0	1	
+vrsvalaruseweberfechner	vrsValarUseWeberFechner	0	1	
+vrsvalarweberfechnerconstant	vrsValarWeberFechnerConstant	1.000000	1	
+vrsworldgeo	vrsWorldGeo	1x1	1	
+vsync	vsync	1	1	
+walkablesurfacesvalidationlog	WalkableSurfacesValidationLog	0	5	
+wardrobesetsfilters	wardrobeSetsFilters	0	4	a
+wardrobeshowallfactions	wardrobeShowAllFactions	0	4	c
+wardrobeshowallraces	wardrobeShowAllRaces	0	4	c
+wardrobeshowcollected	wardrobeShowCollected	1	4	a
+wardrobeshowuncollected	wardrobeShowUncollected	1	4	a
+wardrobesourcefilters	wardrobeSourceFilters	0	4	a
+watchframebasealpha	watchFrameBaseAlpha	0	4	a
+watchframeignorecursor	watchFrameIgnoreCursor	0	4	a
+watchframestate	watchFrameState	0	4	a
+waterdetail	waterDetail	0	5	
+weatherdensity	weatherDensity	2	1	
+webchallengeurltimeout	webChallengeURLTimeout	60	5	
+whispermode	whisperMode	popout	4	a
+wholechatwindowclickable	wholeChatWindowClickable	1	4	a
+wmodoodaddist	wmoDoodadDist	2000	1	
+wmoloddist	wmoLodDist	300	1	
+wmoloddistscale	wmoLodDistScale	1.0	1	
+wmoportalfadescale	wmoPortalFadeScale	1000	1	
+wmoportalinteriorfade	wmoPortalInteriorFade	1	1	
+worldactionslog	WorldActionsLog	0	5	
+worldbasemip	worldBaseMip	0	1	
+worldintersectmaxjobs	worldIntersectMaxJobs	32	1	
+worldloadsort	worldLoadSort	1	1	
+worldmaxmiplevel	worldMaxMipLevel	12	1	
+worldpreloadhighrestextures	worldPreloadHighResTextures	1	1	
+worldpreloadnoncritical	worldPreloadNonCritical	2	1	
+worldpreloadnoncriticaltimeout	worldPreloadNonCriticalTimeout	45	1	
+worldpreloadsort	worldPreloadSort	1	1	
+worldquestfilteranima	worldQuestFilterAnima	1	4	c
+worldquestfilterartifactpower	worldQuestFilterArtifactPower	1	4	c
+worldquestfilterequipment	worldQuestFilterEquipment	1	4	c
+worldquestfiltergold	worldQuestFilterGold	1	4	c
+worldquestfilterprofessionmaterials	worldQuestFilterProfessionMaterials	1	4	c
+worldquestfilterreputation	worldQuestFilterReputation	1	4	c
+worldquestfilterresources	worldQuestFilterResources	1	4	c
+worldtextcritscreeny	WorldTextCritScreenY	0.0275	4	a
+worldtextgravity	WorldTextGravity	0.5	4	a
+worldtextminalpha	WorldTextMinAlpha	0.5	4	a
+worldtextminsize	WorldTextMinSize	0	4	a
+worldtextnonrandomz	WorldTextNonRandomZ	2.5	4	a
+worldtextrampduration	WorldTextRampDuration	1.0	4	a
+worldtextramppow	WorldTextRampPow	1.9	4	a
+worldtextramppowcrit	WorldTextRampPowCrit	8.0	4	a
+worldtextrandomxy	WorldTextRandomXY	0.0	4	a
+worldtextrandomzmax	WorldTextRandomZMax	1.5	4	a
+worldtextrandomzmin	WorldTextRandomZMin	0.8	4	a
+worldtextscale	WorldTextScale	1.0	4	a
+worldtextscreeny	WorldTextScreenY	0.015	4	a
+worldtextstartposrandomness	WorldTextStartPosRandomness	1.0	4	a
+worldviewcullmaxjobs	worldViewCullMaxJobs	32	1	
+xpbartext	xpBarText	0	4	a
 ]=],
   events = [=[
+
 ACCOUNT_CHARACTER_CURRENCY_DATA_RECEIVED
 ACCOUNT_CVARS_LOADED
 ACCOUNT_MONEY
