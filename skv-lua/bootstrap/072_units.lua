@@ -342,6 +342,14 @@ do
   function GetNormalizedRealmName()
     return (tostring(state().realmName or ""):gsub("[%s%-]", ""))
   end
+  -- The client lists the realms connected to the player's, its own among
+  -- them, and nothing for a realm without connections, which the simulated
+  -- one is. A table handed in is filled in place, as the client does.
+  function GetAutoCompleteRealms(realms)
+    local list = type(realms) == "table" and realms or {}
+    for i = #list, 1, -1 do list[i] = nil end
+    return list
+  end
   function UnitRealmRelationship(unit)
     local kind, member = resolve(unit)
     if kind ~= "player" and kind ~= "member" then return nil end

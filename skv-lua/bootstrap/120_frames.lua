@@ -239,6 +239,10 @@ do
         return __SKV_MakeWidgetStub(stubNames[lower] or lower, key, type(defaults) == "table" and defaults or {})
       end
     end
+    -- Methods the client has that its documentation leaves out.
+    if __SKV_CarriedWidgetMethod(lower, key) then
+      return own or __SKV_MakeWidgetStub(stubNames[lower] or lower, key, {})
+    end
     if __SKV_UNDOCUMENTED_WIDGET_TYPES[lower] then
       return __SKV_MakeWidgetStub(stubNames[lower] or lower, key, {})
     end
@@ -1088,5 +1092,22 @@ do
     local mask = CreateFrame("MaskTexture", name, self, template)
     if layer ~= nil then mask:SetDrawLayer(layer, sublevel) end
     return mask
+  end
+
+  -- The client walks its frames in creation order: nil gives the first, a
+  -- frame the one made after it; regions are not frames.
+  function EnumerateFrames(current)
+    local frames = __SKV_FRAMES
+    local start = 1
+    if current ~= nil then
+      local index = type(current) == "table" and rawget(current, "_creationIndex")
+      if type(index) ~= "number" or frames[index + 1] ~= current then return nil end
+      start = index + 2
+    end
+    for i = start, #frames do
+      local object = frames[i]
+      if not isRegion(object) then return object end
+    end
+    return nil
   end
 end

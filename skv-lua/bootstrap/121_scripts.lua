@@ -88,7 +88,23 @@ do
     return everyEvent
   end
 
+  -- The client refuses an event it does not know; addons probe newer events
+  -- with pcall. Only where the client's events are carried: elsewhere every
+  -- name is taken. The carried list is the documented events, and the client
+  -- has a few more: Blizzard's own code registers only events the client
+  -- knows, so what it registers is known from then on, to addons too.
+  local registeredByBlizzard = {}
+  local function refuseUnknownEvent(method, event)
+    if type(event) ~= "string" or __SKV_CarriedEvent(event) ~= false or registeredByBlizzard[event] then return end
+    if __SKV_IsKnownEvent(event) then return end
+    if __SKV_CalledFromBlizzard() then
+      registeredByBlizzard[event] = true
+      return
+    end
+    error("Frame:" .. method .. "(): Attempt to register unknown event \"" .. event .. "\"", 3)
+  end
   function common.RegisterEvent(self, event)
+    refuseUnknownEvent("RegisterEvent", event)
     __SKV_RegisterFrameEvent(self, event)
   end
   function common.UnregisterEvent(self, event)
@@ -97,6 +113,7 @@ do
     changedFrames[self] = true
   end
   function frameOnly.RegisterUnitEvent(self, event, ...)
+    refuseUnknownEvent("RegisterUnitEvent", event)
     __SKV_RegisterFrameEvent(self, event)
     -- Kept for the record: a fire reaches the frame whatever unit it names.
     if event ~= nil then

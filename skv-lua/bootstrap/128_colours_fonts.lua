@@ -380,6 +380,7 @@ do
   function FontMixin:SetFontObject(source)
     if type(source) == "string" then source = rawget(_G, source) end
     if not isFont(source) or source == self then return end
+    self._fontObject = source
     self._font = copyList(source._font)
     self._color = copyList(source._color)
     if source._shadowColor then self._shadowColor = copyList(source._shadowColor) end
@@ -387,7 +388,27 @@ do
     self._justifyH, self._justifyV, self._spacing = source._justifyH, source._justifyV, source._spacing
     self._indentedWordWrap, self._alpha = source._indentedWordWrap, source._alpha
   end
-  FontMixin.CopyFontObject = FontMixin.SetFontObject
+  -- A copy takes the attributes only: the font object it was set from stays.
+  function FontMixin:CopyFontObject(source)
+    local from = rawget(self, "_fontObject")
+    FontMixin.SetFontObject(self, source)
+    self._fontObject = from
+  end
+  -- The font object this one was last set from, as the client keeps it.
+  function FontMixin:GetFontObject() return rawget(self, "_fontObject") end
+  -- The client's other font methods exist as noisy stubs.
+  local fontStubs = {}
+  setmetatable(FontMixin, { __index = function(_, key)
+    if type(key) ~= "string" then return nil end
+    local stub = fontStubs[key]
+    if stub == nil then
+      stub = __SKV_CarriedWidgetMethod("Font", key) and __SKV_MakeWidgetStub("Font", key, {}) or false
+      fontStubs[key] = stub
+    end
+    if not stub then return nil end
+    __SKV_NoteStubLookup(stub)
+    return stub
+  end })
 
   function CreateFont(name)
     local font = setmetatable({ _name = name, _font = { "Fonts\\FRIZQT__.TTF", 12, "" }, _color = { 1, 1, 1, 1 } },

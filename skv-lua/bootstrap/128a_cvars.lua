@@ -33,6 +33,8 @@ do
     local key = keyOf(name)
     local recorded = callHost("__host_recorded_cvar_default", key)
     if recorded ~= nil then return recorded end
+    local carried = __SKV_CarriedCVar(key)
+    if carried then return carried.default end
     return registeredDefaults[key]
   end
 
@@ -62,6 +64,10 @@ do
   function cvar.GetCVarInfo(name)
     local value = valueOf(name)
     if value == nil then return nil end
+    local carried = __SKV_CarriedCVar(name)
+    if carried then
+      return value, defaultOf(name) or "", carried.account, carried.character, false, carried.secure, false
+    end
     return value, defaultOf(name) or "", false, false, false, false, false
   end
 
@@ -244,7 +250,7 @@ do
   local eventUtils = rawget(_G, "C_EventUtils") or {}
   C_EventUtils = eventUtils
   function eventUtils.IsEventValid(event)
-    return type(event) == "string" and callHost("__host_event_is_valid", event) == true
+    return __SKV_IsKnownEvent(event)
   end
 
   -- Tutorials seen in this Lua state.

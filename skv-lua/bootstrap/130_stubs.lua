@@ -161,13 +161,20 @@ do
     return docDefaults[full] ~= nil or callHost("__host_doc_defaults", full) ~= nil
   end
 
+  -- A function exists when the documentation or the carried lists name it;
+  -- without either (an undocumented client of another flavour) every name
+  -- of a hand-written namespace is a stub.
+  local carriedFunction = __SKV_CarriedFunction
   namespaceIndex = function(namespace, documentedOnly)
     local stubs, blizzardStubs = {}, {}
     return function(_, key)
       if type(key) ~= "string" then return nil end
       local stub = stubs[key]
       if not stub then
-        if (documentedOnly or authoritative()) and not hasNamespaceDefaults(namespace .. "." .. key) then
+        local full = namespace .. "." .. key
+        local carried = carriedFunction(full)
+        if (documentedOnly or authoritative() or carried == false) and not carried
+            and not hasNamespaceDefaults(full) then
           if not __SKV_CalledFromBlizzard() then return nil end
           stub = blizzardStubs[key]
           if not stub then
@@ -199,9 +206,10 @@ do
   local function isDocumented(entry)
     if not authoritative() then return true end
     if entry.namespace then
-      return callHost("__host_doc_defaults", entry.namespace .. "." .. entry.name) ~= nil
+      local full = entry.namespace .. "." .. entry.name
+      return callHost("__host_doc_defaults", full) ~= nil or __SKV_CarriedFunction(full) == true
     end
-    return callHost("__host_doc_global_defaults", entry.name) ~= nil
+    return callHost("__host_doc_global_defaults", entry.name) ~= nil or __SKV_CarriedFunction(entry.name) == true
   end
   -- Only this registry's own functions are put in or taken out: a value the
   -- addon set, or a recorded answer wrapped around one, stays as it is when

@@ -12,6 +12,8 @@ do
   -- Held here so that addon code clearing the globals cannot break the look-up.
   local secureEnvironment, blizzardGlobals = __SKV_SECURE_ENVIRONMENT, __SKV_BLIZZARD_GLOBALS
   local docDefaults = __SKV_DOC_DEFAULTS
+  local carriedConstant, carriedNamespace, carriedFunction =
+    __SKV_CarriedConstant, __SKV_CarriedNamespace, __SKV_CarriedFunction
   local globalStubs = {}
   local undocumented = {}
   function __SKV_ResetGlobalStubMisses()
@@ -73,6 +75,8 @@ do
       end
       value = expansionNumber(name)
       if value ~= nil then return value end
+      value = carriedConstant(name)
+      if value ~= nil then return value end
     end
     if name:find("^WOW_PROJECT_[%u%d_]+$") then
       local value = recordedConstant(name)
@@ -98,7 +102,12 @@ do
     if blizzardGlobal ~= nil and blizzard() then return blizzardGlobal end
     if name:sub(1, 2) == "C_" then
       if name == "C_MapInternal" then return nil end
-      if callHost("__host_docs_authoritative") == true and not callHost("__host_doc_namespace", name) then
+      -- The documentation names the namespaces of the mounted client; the
+      -- carried lists add those it leaves out, and without documentation
+      -- they alone say which namespaces the client has.
+      local carried = carriedNamespace(name)
+      local documented = callHost("__host_docs_authoritative") == true
+      if not carried and (documented or carried == false) and not callHost("__host_doc_namespace", name) then
         if name == "C_Reveal" then return nil end
         if blizzard() then return __SKV_BlizzardOnlyNamespace(name) end
         return nil
@@ -110,7 +119,8 @@ do
     if undocumented[name] then return nil end
     local stub = globalStubs[name]
     if not stub then
-      if callHost("__host_doc_global_defaults", name) ~= nil or docDefaults[name] ~= nil then
+      if callHost("__host_doc_global_defaults", name) ~= nil or docDefaults[name] ~= nil
+          or carriedFunction(name) then
         stub = __SKV_MakeAutoStub(nil, name)
         globalStubs[name] = stub
       end

@@ -463,7 +463,9 @@ TEST_F(ClientServices, DocumentedOnlyAnswersFollowTheDocumentation) {
               "ok");
     world.install_api_documentation({DocumentedFunction{"IsChatDisabled", {"false"}, std::string("C_SocialRestrictions")}});
     EXPECT_EQ(check(R"lua(
-      eq(C_DamageMeter, nil) eq(rawget(C_SocialRestrictions, "SetChatDisabled"), nil)
+      eq(C_DamageMeter, nil)
+      -- The current client has this answer whatever the mounted documentation says.
+      eq(type(rawget(C_SocialRestrictions, "SetChatDisabled")), "function")
       eq(rawequal(C_SocialRestrictions.IsChatDisabled, __SKV_ADDON_IS_CHAT_DISABLED), true)
     )lua"),
               "ok");

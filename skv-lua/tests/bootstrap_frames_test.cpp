@@ -238,28 +238,28 @@ TEST_F(BootstrapFrames, EventsReachFramesInRegistrationOrder) {
             for name, f in pairs({ a = a, b = b }) do
               f:SetScript('OnEvent', function(self, event, x) HEARD[#HEARD + 1] = name .. event .. tostring(x) end)
             end
-            a:RegisterEvent('E') b:RegisterEvent('E') a:UnregisterEvent('E') a:RegisterEvent('E')
-            __SKV_FireEvent('E', 1)
+            a:RegisterEvent('BAG_UPDATE') b:RegisterEvent('BAG_UPDATE') a:UnregisterEvent('BAG_UPDATE') a:RegisterEvent('BAG_UPDATE')
+            __SKV_FireEvent('BAG_UPDATE', 1)
             return table.concat(HEARD, ','))",
-         "aE1,bE1"},
+         "aBAG_UPDATE1,bBAG_UPDATE1"},
         {R"(
             HEARD = {}
             local f = CreateFrame('Frame')
             f:SetScript('OnEvent', function(self, event) HEARD[#HEARD + 1] = event end)
-            f:RegisterEvent('E2') f:RegisterAllEvents()
-            __SKV_FireEvent('E2') __SKV_FireEvent('F')
-            local registered = tostring(f:IsEventRegistered('Z'))
+            f:RegisterEvent('BAG_UPDATE_DELAYED') f:RegisterAllEvents()
+            __SKV_FireEvent('BAG_UPDATE_DELAYED') __SKV_FireEvent('PLAYER_MONEY')
+            local registered = tostring(f:IsEventRegistered('UNIT_AURA'))
             f:UnregisterAllEvents()
             return table.concat(HEARD, ',') .. registered)",
-         "E2,Ftrue"},
+         "BAG_UPDATE_DELAYED,PLAYER_MONEYtrue"},
         {R"(
             HEARD = {}
             local late = CreateFrame('Frame')
             late:SetScript('OnEvent', function(self, event, n) HEARD[#HEARD + 1] = 'late' .. n end)
             local first = CreateFrame('Frame')
-            first:SetScript('OnEvent', function(self, event, n) HEARD[#HEARD + 1] = 'first' .. n late:RegisterEvent('G') end)
-            first:RegisterEvent('G')
-            __SKV_FireEvent('G', 1) __SKV_FireEvent('G', 2)
+            first:SetScript('OnEvent', function(self, event, n) HEARD[#HEARD + 1] = 'first' .. n late:RegisterEvent('PLAYER_MONEY') end)
+            first:RegisterEvent('PLAYER_MONEY')
+            __SKV_FireEvent('PLAYER_MONEY', 1) __SKV_FireEvent('PLAYER_MONEY', 2)
             return table.concat(HEARD, ','))",
          "first1,first2,late2"},
         {R"(
@@ -270,21 +270,21 @@ TEST_F(BootstrapFrames, EventsReachFramesInRegistrationOrder) {
               frames[i]:RegisterAllEvents()
               frames[i]:SetScript('OnEvent', function(self) HEARD[#HEARD + 1] = i if i == 1 then self:UnregisterAllEvents() end end)
             end
-            __SKV_FireEvent('H') __SKV_FireEvent('H')
+            __SKV_FireEvent('PLAYER_MONEY') __SKV_FireEvent('PLAYER_MONEY')
             frames[2]:UnregisterAllEvents() frames[3]:UnregisterAllEvents()
             return table.concat(HEARD, ','))",
          "1,2,3,2,3"},
         {R"(
             HEARD = {}
             local f = CreateFrame('Frame')
-            f:RegisterEvent('X')
+            f:RegisterEvent('PLAYER_MONEY')
             f:SetScript('OnEvent', function(self, e) error('broken') end)
             local g = CreateFrame('Frame')
-            g:RegisterEvent('X')
+            g:RegisterEvent('PLAYER_MONEY')
             g:SetScript('OnEvent', function(self, e) HEARD[#HEARD + 1] = e end)
-            __SKV_FireEvent('X')
+            __SKV_FireEvent('PLAYER_MONEY')
             return table.concat(HEARD, ','))",
-         "X"},
+         "PLAYER_MONEY"},
     });
 }
 
@@ -601,7 +601,8 @@ TEST_F(BootstrapFrames, WidgetTypesReachObjectsMadeAfterThemAndTheDefaultFrames)
 
 TEST_F(BootstrapFrames, MissingMethodsFallBackToTheDocumentedStubs) {
     expect_cases({
-        {"return tostring(CreateFrame('Frame').GetBoundsRect)", "nil"},
+        // The client has the method: before its documentation arrives it is a bare stub.
+        {"return select('#', CreateFrame('Frame'):GetBoundsRect())", "0"},
         {"return type(__SKV_CreateActor(CreateFrame('ModelScene')).IsShowingFloatingProjectedTextures)", "function"},
     });
     world.stores().api_docs.write([](ApiDocStore& docs) {

@@ -98,10 +98,10 @@ TEST_F(BootstrapProtection, ErrorsInBlizzardCodeAnAddonCalledAreTheAddons) {
     lua("function BlizzFail(what) error(what) end\n"
         "function BlizzListen(f) f:SetScript('OnEvent', function() BlizzFail('from its own handler') end) end",
         "@Interface/AddOns/Blizzard_Foo/Foo.lua");
-    lua("local f = CreateFrame('Frame') f:RegisterEvent('X') BlizzListen(f)", "=host.cpp:1:1");
-    lua("local f = CreateFrame('Frame') f:RegisterEvent('X') f:SetScript('OnEvent', function() BlizzFail('from the addon') end)");
+    lua("local f = CreateFrame('Frame') f:RegisterEvent('BAG_UPDATE') BlizzListen(f)", "=host.cpp:1:1");
+    lua("local f = CreateFrame('Frame') f:RegisterEvent('BAG_UPDATE') f:SetScript('OnEvent', function() BlizzFail('from the addon') end)");
     messages();
-    lua("__SKV_FireEvent('X')", "=host.cpp:1:1");
+    lua("__SKV_FireEvent('BAG_UPDATE')", "=host.cpp:1:1");
     std::string own, addons;
     for (const std::string& line : messages()) {
         if (line.find("from its own handler") != std::string::npos) own = line;

@@ -86,8 +86,9 @@ TEST_F(BootstrapRecordedCalls, EngineRecordingsAnswerWithoutACharacter) {
     EXPECT_EQ(check(R"lua(
       __SKV_InstallCharacterCalls()
       eq(GetMaxPlayerLevel(), 80)
-      eq(pcall(GetMaxPlayerLevel, 1), false)
-      eq(select(2, pcall(GetMaxPlayerLevel, 1)):match("attempt to call '.*"), "attempt to call 'GetMaxPlayerLevel' (a nil value)")
+      -- Arguments the recording lacks reach the client's own function, a stub here.
+      eq(pcall(GetMaxPlayerLevel, 1), true)
+      eq(GetMaxPlayerLevel(1), nil)
     )lua"),
               "ok");
 }

@@ -31,12 +31,12 @@ void FireEventTo5000Frames(benchmark::State& state) {
         local function onEvent(self, event, a) HEARD = HEARD + 1 end
         for i = 1, 5000 do
           local f = CreateFrame("Frame", nil, UIParent)
-          f:RegisterEvent("BENCH_EVENT")
+          f:RegisterEvent("BAG_UPDATE")
           f:SetScript("OnEvent", onEvent)
         end
         __SKV_CURRENT_LOADING_ADDON = nil)");
     lua_State* L = world.vm().state();
-    for (auto _ : state) call_global(L, "__SKV_FireEvent", "BENCH_EVENT", 0);
+    for (auto _ : state) call_global(L, "__SKV_FireEvent", "BAG_UPDATE", 0);
     state.counters["handlers_per_second"] =
         benchmark::Counter(5000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Regenerates the client surface that the emulated client carries.
+
+Reads the public lists of what one game client defines (the folder of
+GlobalAPI.lua, WidgetAPI.lua, LuaEnum.lua, CVars.lua and Events.lua, or the
+same files at a commit of a git repository) and writes the bootstrap data file
+that the emulator loads: global function names, widget methods per widget
+type with the types it inherits, LE_ engine constants with their values, CVar
+defaults with their flags, and the client's events.
+
+    gen_client_surface.py --folder Resources --build "11.0.5 (57212)" OUT
+    gen_client_surface.py --git-dir REPO.git --commit e27bca3 --build "11.0.5 (57212)" OUT
+
+Python 3 standard library only.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+FILES = ("GlobalAPI.lua", "WidgetAPI.lua", "LuaEnum.lua", "CVars.lua", "Events.lua")
+
+
+def read_sources(args):
+    texts = {}
+    for name in FILES:
+        if args.folder:
+            with open(os.path.join(args.folder, name), encoding="utf-8") as f:
+                texts[name] = f.read()
+        else:
+            texts[name] = subprocess.run(
+                ["git", "--git-dir", args.git_dir, "show", f"{args.commit}:{args.prefix}{name}"],
+                check=True, capture_output=True).stdout.decode("utf-8")
+    return texts
+
+
+def first_table(text, opener):
+    """The lines of the top-level table that starts with `opener`, up to its closing brace."""
+    lines = text.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith(opener))
+    end = next(i for i in range(start + 1, len(lines)) if lines[i] == "}")
+    return lines[start + 1:end]
+
+
+def global_functions(text):
+    names = []
+    for line in first_table(text, "local GlobalAPI"):
+        m = re.fullmatch(r'\s*"([A-Za-z_][\w.]*)",?\s*', line)
+        if m:
+            names.append(m.group(1))
+    return names
+
+
+def widget_methods(text):
+    types = {}
+    current = None
+    in_methods = False
+    for line in first_table(text, "local WidgetAPI"):
+        m = re.fullmatch(r"\t(\w+) = \{", line)
+        if m:
+            current = {"inherits": [], "methods": []}
+            types[m.group(1)] = current
+            in_methods = False
+            continue
+        m = re.fullmatch(r"\t\tinherits = \{(.*)\},", line)
+        if m and current is not None:
+            current["inherits"] = re.findall(r'"(\w+)"', m.group(1))
+            continue
+        if re.fullmatch(r"\t\tmethods = \{", line):
+            in_methods = True
+            continue
+        if re.fullmatch(r"\t\t\},?", line):
+            in_methods = False
+            continue
+        m = re.fullmatch(r'\t\t\t"(\w+)",?', line)
+        if m and in_methods and current is not None:
+            current["methods"].append(m.group(1))
+
+
+    # The list names Region as its own parent; in the client a region is a
+    # script region (anchors, size, visibility), as a frame is.
+    for name, entry in types.items():
+        if name in entry["inherits"]:
+            entry["inherits"] = [p for p in entry["inherits"] if p != name]
+            if name == "Region":
+                entry["inherits"].insert(0, "ScriptRegion")
+    return {name: (types[name]["inherits"], sorted(set(types[name]["methods"]))) for name in sorted(types)}
+
+
+def engine_constants(text):
+    constants = []
+    for line in text.splitlines():
+        m = re.fullmatch(r"((?:NUM_)?LE_[A-Z0-9_]+) = (-?\d+(?:\.\d+)?)\s*", line)
+        if m:
+            constants.append((m.group(1), m.group(2)))
+    return constants
+
+
+# A few CVars carry nil for their flags: they count as unset.
+CVAR_LINE = re.compile(
+    r'\s*\["((?:[^"\\]|\\.)+)"\] = \{"((?:[^"\\]|\\.)*)", (\d+), (true|false|nil), (true|false|nil), (true|false|nil),')
+
+
+def cvars(text):
+    rows = []
+    lines = first_table(text, "local CVars")
+    end = next(i for i, line in enumerate(lines) if line.startswith("\tcommand = {"))
+    for line in lines[:end]:
+        m = CVAR_LINE.match(line)
+        if not m:
+            continue
+        name, default = m.group(1), m.group(2).encode("utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8")
+        flags = ("a" if m.group(4) == "true" else "") + ("c" if m.group(5) == "true" else "") \
+            + ("s" if m.group(6) == "true" else "")
+        rows.append((name, default, m.group(3), flags))
+    return rows
+
+
+def events(text):
+    names = set()
+    for line in first_table(text, "local Events"):
+        m = re.fullmatch(r'\s*"([A-Z0-9_]+)",?\s*', line)
+        if m:
+            names.add(m.group(1))
+    return sorted(names)
+
+
+def long_string(lines):
+    body = "\n".join(lines)
+    level = 1
+    while ("]" + "=" * level + "]") in body:
+        level += 1
+    eq = "=" * level
+    # A line break opens and closes the text, so that every name sits between
+    # two and a plain search for one finds whole names only.
+    return f"[{eq}[\n\n{body}\n]{eq}]"
+
+
+def render(build, texts):
+    functions = global_functions(texts["GlobalAPI.lua"])
+    widgets = widget_methods(texts["WidgetAPI.lua"])
+    constants = engine_constants(texts["LuaEnum.lua"])
+    cvar_rows = cvars(texts["CVars.lua"])
+    event_names = events(texts["Events.lua"])
+    for name, default, _, _ in cvar_rows:
+        if "\t" in name or "\t" in default or "\n" in default:
+            sys.exit(f"CVar '{name}' has a tab or a line break in its default; the data format cannot carry it.")
+    out = [
+        "-- Generated by scripts/gen_client_surface.py from the public lists of the",
+        f"-- {build} client: do not edit. The carried surface of the client (names,",
+        "-- engine constants, CVar defaults, events) that the emulator falls back on",
+        "-- where neither the install's documentation nor a recording answers.",
+        "-- functions: one name a line; widgets: a type, a colon, the types it inherits",
+        "-- (comma-separated), then its own methods, blank-separated;",
+        "-- constants: NAME=value; cvars: the name in lower case (CVars match without",
+        "-- case), the name, default, category, flags (a account, c character, s",
+        "-- secure), tab-separated; events: one name a line.",
+        "__SKV_CLIENT_SURFACE_DATA = {",
+        f"  build = {build!r},".replace("'", '"'),
+        "  functions = " + long_string(functions) + ",",
+        "  widgets = " + long_string([" ".join([t + ":" + ",".join(i)] + m) for t, (i, m) in widgets.items()]) + ",",
+        "  constants = " + long_string([f"{n}={v}" for n, v in constants]) + ",",
+        "  cvars = " + long_string(["\t".join((r[0].lower(),) + r) for r in cvar_rows]) + ",",
+        "  events = " + long_string(event_names) + ",",
+        "}",
+    ]
+    counts = (len(functions), sum(len(m) for _, m in widgets.values()), len(constants), len(cvar_rows), len(event_names))
+    return "\n".join(out) + "\n", counts
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    source = parser.add_mutually_exclusive_group(required=True)
+    source.add_argument("--folder", help="folder holding the five list files")
+    source.add_argument("--git-dir", help="git directory of a repository holding them")
+    parser.add_argument("--commit", default="HEAD", help="commit to read with --git-dir")
+    parser.add_argument("--prefix", default="Resources/", help="folder of the files inside the repository")
+    parser.add_argument("--build", required=True, help='the client build the lists describe, e.g. "11.0.5 (57212)"')
+    parser.add_argument("output", help="the data file to write")
+    args = parser.parse_args()
+    text, counts = render(args.build, read_sources(args))
+    folder = os.path.dirname(os.path.abspath(args.output))
+    fd, tmp = tempfile.mkstemp(dir=folder, prefix=".client_surface.")
+    with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    os.chmod(tmp, 0o644)
+    os.replace(tmp, args.output)
+    print("functions %d, widget methods %d, engine constants %d, cvars %d, events %d" % counts)
+
+
+if __name__ == "__main__":
+    main()

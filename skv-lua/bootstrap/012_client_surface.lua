@@ -1,0 +1,178 @@
+-- The client's carried surface: what the current retail client defines beyond
+-- its documentation (global functions, widget methods, LE_ engine constants,
+-- CVar defaults and flags, events), read on first use from the generated data
+-- of the previous file. The install's documentation and the companion's
+-- recordings answer first; the carried lists only decide what else exists,
+-- so a name the client lacks stays nil. The lists are the retail client's:
+-- on other flavours nothing is carried and the look-ups answer nil.
+do
+  local data = rawget(_G, "__SKV_CLIENT_SURFACE_DATA")
+  __SKV_CLIENT_SURFACE_DATA = nil
+  local find, lower, gmatch = string.find, string.lower, string.gmatch
+
+  -- The lists are searched as text, each answer kept: building tables of
+  -- thousands of names would cost every new Lua state more than the few
+  -- hundred names a load asks about.
+  local surface
+  local function load()
+    if surface ~= nil then return surface or nil end
+    if rawget(_G, "__SKV_CLIENT_FLAVOR") ~= "retail" or type(data) ~= "table" then
+      surface = false
+      return nil
+    end
+    -- Every list opens and closes with a line break.
+    surface = {
+      functions = data.functions,
+      widgets = data.widgets,
+      constants = data.constants,
+      cvars = data.cvars,
+      events = data.events,
+      widgetTypes = false,
+      widgetMethods = {},
+      answers = { functions = {}, namespaces = {}, constants = {}, cvars = {}, events = {} },
+    }
+    data = nil
+    return surface
+  end
+
+  local function listed(s, kind, text)
+    local answers = s.answers[kind]
+    local answer = answers[text]
+    if answer == nil then
+      answer = find(s[kind], "\n" .. text .. "\n", 1, true) ~= nil
+      answers[text] = answer
+    end
+    return answer
+  end
+
+  -- Widget types by lower-cased name: the types they inherit and their own
+  -- methods; a type's whole set is gathered when first asked.
+  local function widgetTypesOf(s)
+    if s.widgetTypes then return s.widgetTypes end
+    local types = {}
+    for line in gmatch(s.widgets, "[^\n]+") do
+      local typeName, parents, methods = line:match("^(%w+):([%w,]*)(.*)$")
+      if typeName then
+        local entry = { parents = {}, own = {} }
+        for parent in gmatch(parents, "%w+") do entry.parents[#entry.parents + 1] = lower(parent) end
+        for method in gmatch(methods, "%S+") do entry.own[method] = true end
+        types[lower(typeName)] = entry
+      end
+    end
+    s.widgetTypes = types
+    return types
+  end
+
+  -- Names of this emulator's widget types that the client spells otherwise.
+  local widgetAliases = { modelsceneframeactor = "modelsceneactor" }
+
+  local function methodsOf(s, typeName)
+    local cached = s.widgetMethods[typeName]
+    if cached ~= nil then return cached end
+    local methods = false
+    local types = widgetTypesOf(s)
+    if types[typeName] then
+      methods = {}
+      local seen = {}
+      local function gather(name)
+        local entry = types[name]
+        if not entry or seen[name] then return end
+        seen[name] = true
+        for method in pairs(entry.own) do methods[method] = true end
+        for _, parent in ipairs(entry.parents) do gather(parent) end
+      end
+      gather(typeName)
+    end
+    s.widgetMethods[typeName] = methods
+    return methods
+  end
+
+  -- Whether the client has the function (a global name, or a namespace and a
+  -- function joined by a dot); nil when nothing is carried.
+  function __SKV_CarriedFunction(fullName)
+    local s = load()
+    if not s then return nil end
+    return type(fullName) == "string" and listed(s, "functions", fullName)
+  end
+  -- Whether the client has a namespace of that name; nil when nothing is carried.
+  function __SKV_CarriedNamespace(name)
+    local s = load()
+    if not s then return nil end
+    if type(name) ~= "string" then return false end
+    local answer = s.answers.namespaces[name]
+    if answer == nil then
+      answer = find(s.functions, "\n" .. name .. ".", 1, true) ~= nil
+      s.answers.namespaces[name] = answer
+    end
+    return answer
+  end
+  -- Whether the client's widget type has the method, inherited ones included;
+  -- nil when nothing is carried or the type is not among the client's lists.
+  function __SKV_CarriedWidgetMethod(typeName, method)
+    local s = load()
+    if not s then return nil end
+    local key = lower(tostring(typeName))
+    local methods = methodsOf(s, widgetAliases[key] or key)
+    if not methods then return nil end
+    return methods[method] == true
+  end
+  -- The engine constant's number, or nil.
+  function __SKV_CarriedConstant(name)
+    local s = load()
+    if not s or type(name) ~= "string" then return nil end
+    local answer = s.answers.constants[name]
+    if answer == nil then
+      local at = find(s.constants, "\n" .. name .. "=", 1, true)
+      answer = at and tonumber(s.constants:match("^[^=]+=([^\n]+)", at + 1)) or false
+      s.answers.constants[name] = answer
+    end
+    return answer or nil
+  end
+  -- The client's CVar (name, default, category, account, character, secure),
+  -- matched without case, or nil.
+  function __SKV_CarriedCVar(name)
+    local s = load()
+    if not s then return nil end
+    local key = lower(tostring(name))
+    local answer = s.answers.cvars[key]
+    if answer == nil then
+      answer = false
+      local at = find(s.cvars, "\n" .. key .. "\t", 1, true)
+      if at then
+        local cvarName, default, category, flags =
+          s.cvars:match("^[^\t]+\t([^\t]+)\t([^\t]*)\t([^\t]*)\t([^\t\n]*)", at + 1)
+        answer = {
+          name = cvarName,
+          default = default,
+          category = tonumber(category),
+          account = find(flags, "a", 1, true) ~= nil,
+          character = find(flags, "c", 1, true) ~= nil,
+          secure = find(flags, "s", 1, true) ~= nil,
+        }
+      end
+      s.answers.cvars[key] = answer
+    end
+    return answer or nil
+  end
+  -- Whether the client knows the event; nil when nothing is carried.
+  function __SKV_CarriedEvent(name)
+    local s = load()
+    if not s then return nil end
+    return type(name) == "string" and listed(s, "events", name)
+  end
+end
+
+-- Whether the client knows an event: the carried list or the documentation
+-- names it. Without carried lists (another flavour) the documentation alone
+-- decides, and without documented events every name counts.
+function __SKV_IsKnownEvent(event)
+  if type(event) ~= "string" then return false end
+  local carried = __SKV_CarriedEvent(event)
+  if carried then return true end
+  local callHost = __SKV_CallHost
+  if callHost("__host_event_is_valid", event) ~= true then return false end
+  -- With no documented events the host counts every name as valid; the empty
+  -- name, never an event, tells that case from a documented one.
+  if carried == false and callHost("__host_event_is_valid", "") == true then return false end
+  return true
+end
