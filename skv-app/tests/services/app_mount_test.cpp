@@ -220,7 +220,7 @@ TEST(AppMount, TheInstallsOwnListDecidesWhichBlizzardAddonsLoad) {
     ASSERT_TRUE(ran) << ran.error().text();
     EXPECT_TRUE((*ran)[0].as_bool());
     EXPECT_TRUE((*ran)[1].as_bool());
-    EXPECT_TRUE(app->registry.addons.contains("Blizzard_SkvLater"));
+    EXPECT_TRUE(app->load->registry.addons.contains("Blizzard_SkvLater"));
 }
 
 // The companion's recording of a 2560×1440 display at UI scale 0.64 in the
