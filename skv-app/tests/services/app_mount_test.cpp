@@ -9,6 +9,7 @@
 
 #include "../../../skv-casc/tests/mini_client.h"
 #include "skv/addon_loader/blizzard_ui_set.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
 #include "skv/casc/global_strings_file.h"
