@@ -129,12 +129,26 @@ std::vector<std::string> blizzard_on_demand_addons(GameType game) {
     return names_of(kOnDemandAddons, {});
 }
 
+std::optional<BlizzardUiLists> blizzard_ui_lists_from_tocs(const AddonFileSource& install) {
+    std::optional<std::vector<std::string>> folders = install.blizzard_addon_folders();
+    if (!folders) return std::nullopt;
+    BlizzardUiLists lists;
+    for (const std::string& folder : *folders) {
+        std::optional<AddonEntry> entry = load_blizzard_toc(install, folder);
+        if (!entry || !entry->allow_load) continue;
+        (entry->load_on_demand ? lists.on_demand : lists.at_start).push_back(entry->name);
+    }
+    return lists;
+}
+
 BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std::shared_ptr<AddonFileSource> install,
                                                    GameType game, BlizzardTocCache* cache) {
+    std::optional<BlizzardUiLists> lists = blizzard_ui_lists_from_tocs(*install);
+    if (!lists) lists = BlizzardUiLists{blizzard_core_addons(game), blizzard_on_demand_addons(game)};
     BlizzardUiSetRegistration registration;
-    registration.missing = register_blizzard_addons(registry, std::move(install), blizzard_core_addons(game), cache);
+    registration.missing = register_blizzard_addons(registry, std::move(install), lists->at_start, cache);
     std::vector<std::string> on_demand_missing =
-        register_blizzard_addons_without_dependencies(registry, blizzard_on_demand_addons(game), cache);
+        register_blizzard_addons_without_dependencies(registry, lists->on_demand, cache);
     registration.missing.insert(registration.missing.end(), on_demand_missing.begin(), on_demand_missing.end());
     if (!registration.missing.empty()) {
         registration.notice = fmt::format("Blizzard UI: the install has no {} addon(s); they aren't loaded.",

@@ -138,12 +138,13 @@ void reset_path_cache(CaseInsensitivePaths& paths) {
 }
 
 InstallAddonFileSource::InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists,
-                                               GameType game,
-                                       bool beta_or_ptr)
+                                               GameType game, bool beta_or_ptr,
+                                               std::optional<std::vector<std::string>> addon_folders)
     : read_game_file_(std::move(read_game_file)),
       game_file_exists_(std::move(game_file_exists)),
       game_(game),
-      beta_or_ptr_(beta_or_ptr) {}
+      beta_or_ptr_(beta_or_ptr),
+      addon_folders_(std::move(addon_folders)) {}
 
 std::filesystem::path InstallAddonFileSource::resolve(const std::filesystem::path& root,
                                                   std::string_view relative) const {

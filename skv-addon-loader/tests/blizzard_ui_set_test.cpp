@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "fake_install.h"
+#include "skv/addon_loader/load_order.h"
 
 namespace skv {
 namespace {
@@ -46,6 +48,43 @@ TEST(BlizzardUiSet, NamesTheCoreListsMissingAddonsFirst) {
     EXPECT_TRUE(registration.notice->starts_with("Blizzard UI: the install has no Blizzard_UnitFrame, Blizzard_ActionBar, "))
         << *registration.notice;
     EXPECT_TRUE(registration.notice->ends_with(", Blizzard_WowSurveyUI addon(s); they aren't loaded."));
+}
+
+// An install that lists its addons loads what their .toc files let the
+// client load, not the fixed lists.
+TEST(BlizzardUiSet, DecidesTheSetFromTheInstallsTocFiles) {
+    auto install = std::make_shared<FakeInstall>();
+    const auto toc = [&](const std::string& folder, const std::string& file, const std::string& text) {
+        install->add("Interface/AddOns/" + folder + "/" + file, text);
+    };
+    toc("Blizzard_Plain", "Blizzard_Plain.toc", "## RequiredDeps: Blizzard_Shared\nPlain.lua\n");
+    toc("Blizzard_Shared", "Blizzard_Shared.toc", "## AllowLoad: Both\n## AllowLoadGameType: standard\n");
+    toc("Blizzard_Game", "Blizzard_Game.toc", "## LoadOnDemand: 1\n");
+    toc("Blizzard_Game", "Blizzard_Game_Mainline.toc", "## AllowLoad: Game\n## AllowLoadGameType: mainline\n");
+    toc("Blizzard_Later", "Blizzard_Later.toc", "## LoadOnDemand: 1\n## AllowLoad: Game\n");
+    toc("Blizzard_Login", "Blizzard_Login.toc", "## AllowLoad: Glue\n");
+    toc("Blizzard_Classic", "Blizzard_Classic.toc", "## AllowLoadGameType: classic\n");
+    toc("Blizzard_Labs", "Blizzard_Labs.toc", "## AllowLoad: Game\n## AllowLoadGameType: wowlabs\n");
+    toc("Blizzard_Beta", "Blizzard_Beta.toc", "## OnlyBetaAndPTR: 1\n");
+    toc("Blizzard_NoToc", "Readme.txt", "");
+    install->enumerable();
+
+    std::optional<BlizzardUiLists> lists = blizzard_ui_lists_from_tocs(*install);
+    ASSERT_TRUE(lists);
+    EXPECT_EQ(lists->at_start, (std::vector<std::string>{"Blizzard_Game", "Blizzard_Plain", "Blizzard_Shared"}));
+    EXPECT_EQ(lists->on_demand, (std::vector<std::string>{"Blizzard_Later"}));
+
+    AddonRegistry registry;
+    BlizzardUiSetRegistration registration = register_blizzard_ui_set(registry, install, GameType::Mainline);
+    EXPECT_TRUE(registration.missing.empty());
+    EXPECT_FALSE(registration.notice);
+    EXPECT_EQ(registry.addons.size(), 4u);
+    const std::vector<std::string> order = load_order(registry);
+    const auto at = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    ASSERT_LT(at("Blizzard_Plain"), static_cast<std::ptrdiff_t>(order.size()));
+    EXPECT_LT(at("Blizzard_Shared"), at("Blizzard_Plain"));
+
+    EXPECT_FALSE(blizzard_ui_lists_from_tocs(FakeInstall()));
 }
 
 TEST(InstallUtilities, PlansTheProjectConstants) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "skv/addon_loader/file_source.h"
@@ -19,6 +21,13 @@ public:
     // "Interface/AddOns/Blizzard_Foo/Blizzard_Foo.toc".
     FakeInstall& add(const std::string& path, std::string text) {
         files_[key(path)] = std::move(text);
+        paths_.insert(path);
+        return *this;
+    }
+
+    // Lists its addon folders as an install with a list of its files does.
+    FakeInstall& enumerable() {
+        enumerable_ = true;
         return *this;
     }
 
@@ -35,6 +44,17 @@ public:
     bool exists(const std::filesystem::path& path) const override { return files_.contains(key(path.string())); }
     GameType game_type() const override { return game_; }
     bool is_beta_or_ptr() const override { return false; }
+    std::optional<std::vector<std::string>> blizzard_addon_folders() const override {
+        if (!enumerable_) return std::nullopt;
+        std::set<std::string> folders;
+        const std::string prefix = "Interface/AddOns/";
+        for (const std::string& path : paths_) {
+            if (!path.starts_with(prefix)) continue;
+            const std::size_t slash = path.find('/', prefix.size());
+            if (slash != std::string::npos) folders.insert(path.substr(prefix.size(), slash - prefix.size()));
+        }
+        return std::vector<std::string>(folders.begin(), folders.end());
+    }
 
     mutable std::atomic<int> reads{0};
 
@@ -48,6 +68,8 @@ private:
     }
 
     std::map<std::string, std::string> files_;
+    std::set<std::string> paths_;
+    bool enumerable_ = false;
     GameType game_;
 };
 

@@ -3,6 +3,7 @@
 //
 //   skv-casc-build <loose folder> <install root> [--first-id N] [--layout L]
 //                  [--version V] [--product P]
+//                  [--definitions FOLDER [--global-strings LUA]]
 //
 // Each file becomes a named root entry under its relative path with '\'
 // separators; FileDataIDs are given in path order from N (default 1). L is
@@ -10,14 +11,33 @@
 // version as the game writes it (11.0.5.57171; default 11.0.0.60000) and P
 // its product (wow, wowt, wowxptr, wow_beta or wowf; default wow), which
 // also names the client folder (_retail_, _ptr_ …).
+//
+// --definitions adds the tables a client carries beside its files and the
+// public UI source lacks, and writes their definitions into
+// FOLDER/definitions, the folder the program reads DB2 definitions from (its
+// data folder's dbd): the list of the interface's .toc folders, by which the
+// client knows its own addons, and with --global-strings the GlobalStrings
+// table, read from a Lua file of `_G["TAG"] = "text";` or `TAG = "text";`
+// lines (never run).
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <vector>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "skv/casc/casc_builder.h"
+#include "skv/casc/global_strings_file.h"
+#include "skv/casc/interface_manifest.h"
+#include "skv/core/files.h"
+#include "skv/core/utf8_path.h"
 #include "skv/core/client_target.h"
 
 namespace {
@@ -25,7 +45,8 @@ namespace {
 int usage() {
     fmt::print(stderr, "usage: skv-casc-build <loose folder> <install root> [--first-id N] [--layout "
                        "single|plain|zlib|mixed|nested] [--version MAJOR.MINOR.PATCH.BUILD] "
-                       "[--product wow|wowt|wowxptr|wow_beta|wowf]\n");
+                       "[--product wow|wowt|wowxptr|wow_beta|wowf] [--definitions <folder> [--global-strings <lua "
+                       "file>]]\n");
     return 2;
 }
 
@@ -44,6 +65,61 @@ bool is_client_version(const std::string& text) {
     return parts == 4;
 }
 
+// Adds a table to the files and writes its definition; an error text when
+// the definition can't be written.
+std::optional<std::string> add_client_table(std::string_view name, skv::Bytes db2, const std::string& definition,
+                                            const std::filesystem::path& definitions,
+                                            std::vector<skv::CascBuildFile>& files) {
+    std::uint32_t next_id = 1;
+    for (const skv::CascBuildFile& f : files) next_id = std::max(next_id, f.file_data_id + 1);
+    skv::CascBuildFile file;
+    file.path = fmt::format("DBFilesClient\\{}.db2", name);
+    file.file_data_id = next_id;
+    file.bytes = std::move(db2);
+    files.push_back(std::move(file));
+
+    const std::filesystem::path folder = definitions / "definitions";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fmt::format("Could not create the folder '{}': {}", skv::utf8_of_path(folder), error.message());
+    const std::filesystem::path dbd = folder / skv::path_from_utf8(fmt::format("{}.dbd", name));
+    if (auto written = skv::replace_file_bytes(dbd, definition); !written) {
+        return fmt::format("Could not write '{}': {}", skv::utf8_of_path(dbd), written.error().message);
+    }
+    return std::nullopt;
+}
+
+// The folders under Interface\AddOns that hold a .toc file.
+std::vector<std::string> interface_toc_folders_of(const std::vector<skv::CascBuildFile>& files) {
+    std::set<std::string> folders;
+    for (const skv::CascBuildFile& f : files) {
+        if (!f.path || f.path->size() < 4) continue;
+        std::string tail = f.path->substr(f.path->size() - 4);
+        for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (tail != ".toc") continue;
+        if (std::optional<std::string> folder = skv::interface_toc_folder(*f.path)) folders.insert(*folder);
+    }
+    return {folders.begin(), folders.end()};
+}
+
+// Reads the global strings file and adds its table; an error text when
+// either fails.
+std::optional<std::string> add_global_strings(const std::filesystem::path& lua_file,
+                                              const std::filesystem::path& definitions,
+                                              std::vector<skv::CascBuildFile>& files) {
+    auto text = skv::read_file_at_most(lua_file, std::uintmax_t{64} << 20);
+    if (!text) return text.error().text();
+    auto lines = skv::parse_global_strings_lua(*text);
+    if (!lines) return fmt::format("'{}': {}", skv::utf8_of_path(lua_file), lines.error().text());
+    skv::GlobalStringsTable table = skv::write_global_strings_table(*lines);
+    if (auto failed = add_client_table(skv::kGlobalStringsTableName, std::move(table.db2), table.definition,
+                                       definitions, files)) {
+        return failed;
+    }
+    fmt::print("Read {} global strings from '{}'.\n", lines->size(), skv::utf8_of_path(lua_file));
+    return std::nullopt;
+}
+
 // The build name the game's .build.info carries: "WOW-57171patch11.0.5_Retail".
 std::string build_name_of(const std::string& version) {
     const std::size_t last = version.rfind('.');
@@ -57,6 +133,8 @@ int main(int argc, char** argv) {
     std::uint32_t first_id = 1;
     skv::BlteLayout layout = skv::BlteLayout::Zlib;
     skv::CascBuildOptions options;
+    std::filesystem::path global_strings;
+    std::filesystem::path definitions;
     const std::map<std::string, skv::BlteLayout> layouts = {
         {"single", skv::BlteLayout::Single}, {"plain", skv::BlteLayout::Plain}, {"zlib", skv::BlteLayout::Zlib},
         {"mixed", skv::BlteLayout::Mixed},   {"nested", skv::BlteLayout::Nested}};
@@ -78,15 +156,33 @@ int main(int argc, char** argv) {
         } else if (arg == "--product" && i + 1 < argc) {
             options.product = argv[++i];
             if (!skv::client_target_from_product(options.product)) return usage();
+        } else if (arg == "--global-strings" && i + 1 < argc) {
+            global_strings = skv::path_from_utf8(argv[++i]);
+        } else if (arg == "--definitions" && i + 1 < argc) {
+            definitions = skv::path_from_utf8(argv[++i]);
         } else {
             return usage();
         }
     }
+    if (!global_strings.empty() && definitions.empty()) return usage();
 
     auto files = skv::casc_files_from_folder(argv[1], first_id);
     if (!files) {
         fmt::print(stderr, "{}\n", files.error().text());
         return 1;
+    }
+    if (!definitions.empty()) {
+        const std::vector<std::string> folders = interface_toc_folders_of(*files);
+        skv::InterfaceTocTable tocs = skv::write_interface_toc_table(folders);
+        std::optional<std::string> failed =
+            add_client_table(skv::kInterfaceTocTableName, std::move(tocs.db2), tocs.definition, definitions, *files);
+        if (!failed && !global_strings.empty()) failed = add_global_strings(global_strings, definitions, *files);
+        if (failed) {
+            fmt::print(stderr, "{}\n", *failed);
+            return 1;
+        }
+        fmt::print("Listed {} interface addon folders; the tables' definitions are in '{}'.\n", folders.size(),
+                   skv::utf8_of_path(definitions / "definitions"));
     }
     for (skv::CascBuildFile& f : *files) f.layout = layout;
     auto built = skv::build_casc_install(argv[2], *files, options);

@@ -9,8 +9,11 @@
 
 #include "../../../skv-casc/tests/mini_client.h"
 #include "skv/addon_loader/blizzard_ui_set.h"
+#include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
+#include "skv/casc/global_strings_file.h"
+#include "skv/casc/interface_manifest.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/world/world.h"
@@ -120,6 +123,33 @@ TEST(AppMount, RescanAfterTheCacheWasDeletedCachesAgain) {
     EXPECT_EQ(app->install.mount_status, "Retail 11.0.0.60000 \u2022 CASC open");
 }
 
+// An install given its GlobalStrings table from a strings file, as the
+// install builder gives it, answers the texts as the game's globals.
+TEST(AppMount, AnInstallGivenAStringsFileAnswersItsStrings) {
+    test::TempDir dir;
+    const fs::path data = dir / "data";
+    auto lines = parse_global_strings_lua("_G[\"SKV_GREETING\"] = \"Hello\\nthere\";\nSKV_QUOTED = \"say \\\"hi\\\"\";\n");
+    ASSERT_TRUE(lines) << lines.error().text();
+    const GlobalStringsTable table = write_global_strings_table(*lines);
+    test::MiniClient client = test::mini_client();
+    client.erase(std::string(kGlobalStringsTableName));
+    test::MiniClientOptions options;
+    options.extra_files["DBFilesClient\\GlobalStrings.db2"] = std::string(table.db2.begin(), table.db2.end());
+    auto written = test::write_mini_client(data, client, options);
+    ASSERT_TRUE(written) << written.error().text();
+    test::write_file(written->definitions / "definitions" / "GlobalStrings.dbd", table.definition);
+    test::write_file(data / "user_prefs.json",
+                     "{\"retail_install_path\": \"" + written->install.install_root.string() + "\"}");
+    test::write_file(dir / "ws" / "Shop" / "Shop.toc", "## Interface: 110200\nShop.lua\n");
+    test::write_file(dir / "ws" / "Shop" / "Shop.lua", "Shop = {}\n");
+
+    std::unique_ptr<App> app = new_app_state(data, std::nullopt, (dir / "ws" / "Shop").string());
+    auto ran = lua::run_lua_text(app->world->vm(), "return SKV_GREETING, SKV_QUOTED", "=test", 2);
+    ASSERT_TRUE(ran) << ran.error().text();
+    EXPECT_EQ((*ran)[0].as_string(), "Hello\nthere");
+    EXPECT_EQ((*ran)[1].as_string(), "say \"hi\"");
+}
+
 TEST(AppMount, AMissingClientIsNamed) {
     MountedFixture fx;
     std::unique_ptr<App> app = fx.start(std::string("ptr"));
@@ -169,6 +199,29 @@ TEST(AppMount, TheBlizzardUiSwitchAppliesAtTheNextReload) {
         EXPECT_TRUE(probe_loaded(*app));
         EXPECT_NE(app->frames.find("SkvBlizzardProbe"), nullptr);
     }
+}
+
+// An install that lists its addons loads those whose .toc files start them,
+// names the fixed set lacks included, and leaves the on-demand ones for later.
+TEST(AppMount, TheInstallsOwnListDecidesWhichBlizzardAddonsLoad) {
+    const InterfaceTocTable tocs = write_interface_toc_table({"Blizzard_SkvListed", "Blizzard_SkvLater"});
+    const std::map<std::string, std::string> install_files{
+        {"Interface\\AddOns\\Blizzard_SkvListed\\Blizzard_SkvListed.toc", "## AllowLoad: Game\nProbe.lua\n"},
+        {"Interface\\AddOns\\Blizzard_SkvListed\\Probe.lua", "SkvListedLoaded = true\n"},
+        {"Interface\\AddOns\\Blizzard_SkvLater\\Blizzard_SkvLater.toc", "## LoadOnDemand: 1\nLater.lua\n"},
+        {"Interface\\AddOns\\Blizzard_SkvLater\\Later.lua", "SkvLaterLoaded = true\n"},
+        {"DBFilesClient\\ManifestInterfaceTOCData.db2", std::string(tocs.db2.begin(), tocs.db2.end())},
+    };
+    MountedFixture fx(install_files);
+    test::write_file(fx.data / "dbd" / "definitions" / "ManifestInterfaceTOCData.dbd", tocs.definition);
+    std::unique_ptr<App> app = fx.start();
+    request_reload(*app, "Blizzard UI");
+    ASSERT_TRUE(app->world->blizzard_ui());
+    auto ran = lua::run_lua_text(app->world->vm(), "return SkvListedLoaded == true, SkvLaterLoaded == nil", "=test", 2);
+    ASSERT_TRUE(ran) << ran.error().text();
+    EXPECT_TRUE((*ran)[0].as_bool());
+    EXPECT_TRUE((*ran)[1].as_bool());
+    EXPECT_TRUE(app->load->registry.addons.contains("Blizzard_SkvLater"));
 }
 
 // The companion's recording of a 2560×1440 display at UI scale 0.64 in the

@@ -22,9 +22,22 @@
 namespace skv {
 
 // The game's own addons that load at start (113, and three more for the
-// forever client), and those that load on demand (81, and two more).
+// forever client), and those that load on demand (81, and two more): the set
+// of an install that cannot list its addons.
 std::vector<std::string> blizzard_core_addons(GameType game);
 std::vector<std::string> blizzard_on_demand_addons(GameType game);
+
+struct BlizzardUiLists {
+    std::vector<std::string> at_start;
+    std::vector<std::string> on_demand;
+};
+
+// The install's own addons as the client sorts them from their .toc files,
+// each list in folder order: one that the client may load (AllowLoad not
+// Glue alone, AllowLoadGameType naming the client's game, not a beta-only
+// addon on another client) loads at start unless it says LoadOnDemand.
+// Nothing when the install cannot list its addon folders.
+std::optional<BlizzardUiLists> blizzard_ui_lists_from_tocs(const AddonFileSource& install);
 
 struct BlizzardUiSetRegistration {
     // The core list's missing names first, then the on-demand list's.
@@ -33,8 +46,10 @@ struct BlizzardUiSetRegistration {
     std::optional<std::string> notice;
 };
 
-// Adds the core list with its dependencies and the on-demand list without
-// them; the registry's install source becomes the given one. The entries
+// Adds the addons that load at start with their dependencies and those that
+// load on demand without them, from the install's .toc files where it can
+// list them, else from the fixed lists; the registry's install source
+// becomes the given one. The entries
 // come from the cache where it holds them (see BlizzardTocCache).
 BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std::shared_ptr<AddonFileSource> install,
                                                    GameType game, BlizzardTocCache* cache = nullptr);

@@ -46,6 +46,10 @@ public:
     virtual bool exists(const std::filesystem::path& path) const = 0;
     virtual GameType game_type() const = 0;
     virtual bool is_beta_or_ptr() const = 0;
+    // The names of the addon folders under the install's Interface/AddOns,
+    // or nothing when the source cannot enumerate them (a storage that names
+    // its files only by hash, without the install's list of them).
+    virtual std::optional<std::vector<std::string>> blizzard_addon_folders() const { return std::nullopt; }
 };
 
 // The names of one directory as they were when it was first listed.
@@ -90,8 +94,10 @@ public:
     using ReadGameFile = std::function<std::optional<std::string>(std::string_view path)>;
     using GameFileExists = std::function<bool(std::string_view path)>;
 
+    // addon_folders: the install's own list of its addon folders, when it
+    // has one.
     InstallAddonFileSource(ReadGameFile read_game_file, GameFileExists game_file_exists, GameType game,
-                       bool beta_or_ptr);
+                           bool beta_or_ptr, std::optional<std::vector<std::string>> addon_folders = std::nullopt);
 
     std::string debug_description() const override { return "InstallAddonFileSource"; }
     std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override;
@@ -99,12 +105,14 @@ public:
     bool exists(const std::filesystem::path& path) const override;
     GameType game_type() const override { return game_; }
     bool is_beta_or_ptr() const override { return beta_or_ptr_; }
+    std::optional<std::vector<std::string>> blizzard_addon_folders() const override { return addon_folders_; }
 
 private:
     ReadGameFile read_game_file_;
     GameFileExists game_file_exists_;
     GameType game_;
     bool beta_or_ptr_;
+    std::optional<std::vector<std::string>> addon_folders_;
 };
 
 // The root joined with the relative path split at "/" and "\", empty and "."

@@ -871,12 +871,13 @@ LoadProgress load_progress(const LoadJob& job) {
     return progress;
 }
 
-std::shared_ptr<AddonFileSource> install_addon_source(std::shared_ptr<CachedInstallFiles> files) {
+std::shared_ptr<AddonFileSource> install_addon_source(std::shared_ptr<CachedInstallFiles> files,
+                                                      std::optional<std::vector<std::string>> addon_folders) {
     const GameType game = files->game_type();
     const bool beta_or_ptr = files->beta_or_ptr_client();
     return std::make_shared<InstallAddonFileSource>(
         [files](std::string_view path) { return files->read_text(path); },
-        [files](std::string_view path) { return files->exists(path); }, game, beta_or_ptr);
+        [files](std::string_view path) { return files->exists(path); }, game, beta_or_ptr, std::move(addon_folders));
 }
 
 LoadPoll load_addons(AppLoadState& app, bool run_to_completion) {

@@ -21,6 +21,11 @@
 #include "skv/app/editor/gutter_markers.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/casc/casc_file_source.h"
+#include "skv/casc/casc_storage.h"
+#include "skv/casc/definition_source.h"
+#include "skv/casc/install_mount.h"
+#include "skv/casc/interface_manifest.h"
+#include "skv/core/utf8_path.h"
 #include "skv/core/client_target.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/scenario_profiles.h"
@@ -403,6 +408,24 @@ void apply_api_documentation(App& app, const ApiDocumentationLoad& docs) {
     }
 }
 
+// The install's own list of its addon folders. Only a storage that names
+// the list's table is asked: looking an unnamed table up would fetch the
+// definitions' table manifest at every mount of an install without one.
+std::optional<std::vector<std::string>> mounted_addon_folders(App& app, const CascStorage& storage) {
+    if (!has_file_path(storage, fmt::format("DBFilesClient\\{}.db2", kInterfaceTocTableName))) return std::nullopt;
+    DefinitionSource definitions(app.data_dir / "dbd", app.install.fetch_definition);
+    definitions.failure_record = app.data_dir / "game_cache" / path_from_utf8(kDefinitionFailureRecordFile);
+    auto folders = read_interface_toc_folders(storage, definitions);
+    if (!folders) {
+        push_dev_log(app, kEngineLine,
+                     fmt::format("Could not read the install's list of its addons ({}): {}; Blizzard's UI loads the "
+                                 "fixed set of addons.",
+                                 kInterfaceTocTableName, folders.error().text()));
+        return std::nullopt;
+    }
+    return std::move(*folders);
+}
+
 // The mounted storage becomes where loading reads the install's files.
 void use_mounted_storage(App& app, MountedInstall& mounted) {
     app.install.storage = std::move(mounted.storage);
@@ -412,7 +435,8 @@ void use_mounted_storage(App& app, MountedInstall& mounted) {
         std::make_shared<CascGameFileSource>(app.install.storage), app.client_target, std::move(mounted.cached_files));
     LoadInstall install;
     install.files = app.install.install_files;
-    install.addon_source = install_addon_source(app.install.install_files);
+    install.addon_source =
+        install_addon_source(app.install.install_files, mounted_addon_folders(app, *app.install.storage));
     install.client_folder = mounted.client_folder;
     if (app.install.cache_target) {
         install.write_files_cache = [target = *app.install.cache_target](const GameFileMap& files) {

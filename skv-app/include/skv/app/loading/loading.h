@@ -117,8 +117,10 @@ struct LoadInstall {
     std::function<Result<std::uint64_t, std::string>(const GameFileMap&)> write_files_cache;
 };
 
-// The install's files as an addon file source.
-std::shared_ptr<AddonFileSource> install_addon_source(std::shared_ptr<CachedInstallFiles> files);
+// The install's files as an addon file source; addon_folders is the
+// install's own list of its addon folders, when it has one.
+std::shared_ptr<AddonFileSource> install_addon_source(
+    std::shared_ptr<CachedInstallFiles> files, std::optional<std::vector<std::string>> addon_folders = std::nullopt);
 
 // What the loadout panel shows of the last load.
 struct LoadoutOutcome {
