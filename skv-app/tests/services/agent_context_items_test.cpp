@@ -19,6 +19,8 @@ namespace skv {
 namespace {
 
 using skv::testing::TempFolder;
+using namespace agent_panel;
+using agent_panel::ContextItem;
 using Lines = std::pair<std::uint64_t, std::uint64_t>;
 
 TEST(AgentContextItems, SelectionsCountTheLinesTheyTouch) {

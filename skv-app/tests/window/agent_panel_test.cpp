@@ -39,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace agent_panel;
+using agent_panel::ContextItem;
 
 TEST(AgentPanelTexts, ElapsedTimeShowsFromFiveSecondsWithTwoDigitSecondsPastAMinute) {
     const std::pair<double, std::string> cases[] = {
@@ -419,7 +420,7 @@ TEST_F(AgentTab, AChipShowsEachItemAndClickingOneLeavesItOutOfTheMessage) {
     window->editor.tabs.push_back({workspace / "Addon.lua", "Addon.lua", "print('hi')\n", "print('hi')\n"});
     window->editor.current_tab = 0;
     push_dev_log(*app, kLuaErrorLine, "Addon.lua:1: boom\nstack traceback:");
-    pin_context_item(*app, {ContextItem::Kind::Error, "Addon.lua:1: boom", std::nullopt});
+    agent_panel::pin_context_item(*app, {ContextItem::Kind::Error, "Addon.lua:1: boom", std::nullopt});
     test::ItemIdWatch watch;
     frame();
     frame();

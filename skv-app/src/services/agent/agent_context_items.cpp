@@ -13,7 +13,7 @@
 #include "skv/frame_engine/frame_store.h"
 #include "skv/lua/world/world.h"
 
-namespace skv {
+namespace skv::agent_panel {
 
 namespace {
 
@@ -182,4 +182,4 @@ void pin_context_item(App& app, ContextItem item) {
     app.agent->pinned_context_item = std::move(item);
 }
 
-}  // namespace skv
+}  // namespace skv::agent_panel

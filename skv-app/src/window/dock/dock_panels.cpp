@@ -173,11 +173,12 @@ public:
         // The picked row goes with the agent's next message, once more even
         // when it went before.
         if (requests.picked) {
+            using agent_panel::ContextItem;
             ContextItem item{ContextItem::Kind::Crash, "", std::nullopt};
             if (const auto* group = std::get_if<ErrorsSelection::Group>(&requests.picked->value))
                 item = ContextItem{ContextItem::Kind::Error, group->key, std::nullopt};
             if (!std::holds_alternative<std::monostate>(requests.picked->value))
-                context.intents.command([item = std::move(item)](App& app) { pin_context_item(app, item); });
+                context.intents.command([item = std::move(item)](App& app) { agent_panel::pin_context_item(app, item); });
         }
         if (requests.report) {
             ReportSource source;

@@ -33,7 +33,11 @@ void select_frame(App& app, WindowState& window, const std::string& name) {
     window.selected_frame = name;
     app.prefs.inspector_open = true;
     // Selecting the frame again offers it to the agent again.
-    if (app.agent) app.agent->used_context_items.erase(context_item_identity({ContextItem::Kind::Frame, name, std::nullopt}));
+    if (app.agent) {
+        using agent_panel::ContextItem;
+        app.agent->used_context_items.erase(
+            agent_panel::context_item_identity(ContextItem{ContextItem::Kind::Frame, name, std::nullopt}));
+    }
     app.events.record(FrameSelected{name});
     push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}}, "Selected frame '" + name + "' in Frame Inspector.");
 }

@@ -192,7 +192,7 @@ struct AgentState {
     // once or left out by a click, and the error or crash the developer
     // picked in the Errors tab.
     std::set<std::string> used_context_items;
-    std::optional<ContextItem> pinned_context_item;
+    std::optional<agent_panel::ContextItem> pinned_context_item;
 };
 
 AgentState new_agent_state(std::string_view coding_agent);

@@ -23,6 +23,8 @@ namespace lua {
 struct CapturedCrash;
 }
 
+namespace agent_panel {
+
 struct ContextItem {
     enum class Kind { File, Frame, Error, Crash };
     Kind kind = Kind::Frame;
@@ -70,4 +72,5 @@ const lua::CapturedCrash* held_captured_crash(const App& app);
 // sent or left out before.
 void pin_context_item(App& app, ContextItem item);
 
+}  // namespace agent_panel
 }  // namespace skv

@@ -25,8 +25,6 @@ class World;
 
 namespace skv::agent_panel {
 
-using skv::ContextItem;
-
 struct GatheredAttachments {
     std::vector<Attachment> attachments;
     // "{mention}: {reason}" of each mention that gave none.
