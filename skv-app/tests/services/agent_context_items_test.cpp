@@ -66,7 +66,15 @@ struct ContextApp {
         dir.write("Addon/Addon.toc", "## Interface: 110000\nAddon.lua\n");
         dir.write("Addon/Addon.lua", "print('hi')\n");
         app = new_app_state(dir.path() / "data", std::nullopt, (dir.path() / "Addon").string());
+        reset();
+    }
+
+    // No item sent or pinned, the inspector closed, and the two files open.
+    void reset() {
         app->prefs.inspector_open = false;
+        app->agent->used_context_items.clear();
+        app->agent->pinned_context_item.reset();
+        editor = EditorState{};
         open_tab("Core.lua", "local a = 1\nlocal b = 2\nreturn a\n", "local a = 1\nlocal b = 2\nreturn a\n");
         open_tab("Ui.xml", "<Ui>\n</Ui>\n", "<Ui/>\n");
         editor.current_tab = 0;
@@ -143,10 +151,11 @@ TEST(AgentContextItems, ItemsComeFileFrameThenPinnedLessTheUsedOnes) {
          },
          "", {"Core.lua:2"}},
     };
+    ContextApp scene;
     for (const Case& c : cases) {
-        ContextApp fresh;
-        c.arrange(fresh);
-        EXPECT_EQ(fresh.labels(c.frame), c.labels) << c.name;
+        scene.reset();
+        c.arrange(scene);
+        EXPECT_EQ(scene.labels(c.frame), c.labels) << c.name;
     }
 }
 
@@ -167,7 +176,6 @@ TEST(AgentContextItems, PinningAgainOffersAnItemLeftOutAndANewChatOffersEveryIte
 TEST(AgentContextItems, EachItemHandsTheAgentItsText) {
     ContextApp scene;
     std::unique_ptr<App>& app = scene.app;
-    EditorState& editor = scene.editor;
     push_dev_log(*app, kLuaErrorLine, "Core.lua:5: boom\nstack traceback:\n  Core.lua:5: in main chunk");
     push_dev_log(*app, kLuaErrorLine, "Once.lua:1: bad\nstack one");
     push_dev_log(*app, kLuaErrorLine, "Core.lua:5: boom\nstack traceback:\n  Core.lua:5: in main chunk");
@@ -214,8 +222,7 @@ TEST(AgentContextItems, EachItemHandsTheAgentItsText) {
         {"no such frame", [](ContextApp&) {}, {ContextItem::Kind::Frame, "NoSuchFrame", std::nullopt}, std::nullopt},
     };
     for (const Case& c : cases) {
-        editor.selection.reset();
-        editor.current_tab = 0;
+        scene.reset();
         c.arrange(scene);
         EXPECT_EQ(scene.text_of(c.item), c.text) << c.name;
     }
