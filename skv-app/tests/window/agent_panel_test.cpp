@@ -434,6 +434,8 @@ TEST_F(AgentTab, AChipShowsEachItemAndClickingOneLeavesItOutOfTheMessage) {
     panels->frame(*at, false);
     panels->frame(*at, true);
     panels->frame(*at, false);
+    // Gone from the next frame on.
+    frame();
     EXPECT_FALSE(watch.centre_of(file_chip));
     EXPECT_TRUE(watch.centre_of(chip(glyphs::kErrorItem, "Addon.lua:1: boom")));
 
