@@ -223,9 +223,13 @@ void context_chips(const App& app, const WindowState& window, std::string_view s
         const std::string label = context_item_label(items[i]);
         const std::string text = chip_label(label) + " " + std::string(glyphs::kCross);
         ImGui::PushID(static_cast<int>(i));
+        // A chip that would pass the panel's edge starts the next line.
+        const float width = styled_button_width(
+            text_job_size(icon_label_job(item_icon(items[i].kind), style.icon_font, text, style.label_font, style.text)).x,
+            style.padding, 0);
         if (i > 0) {
             ImGui::SameLine();
-            if (ImGui::GetCursorScreenPos().x + 60 > right) ImGui::NewLine();
+            if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
         }
         if (styled_button(item_icon(items[i].kind), text, style, 0).clicked)
             requests.left_out.push_back(context_item_identity(items[i]));
