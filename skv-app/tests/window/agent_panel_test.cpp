@@ -19,6 +19,9 @@
 #include "side_tabs/agent_tab/agent_panel_texts.h"
 #include "side_tabs/agent_tab/agent_turn_view.h"
 #include "headless_gui.h"
+#include "item_id_watch.h"
+#include "side_tabs/agent_tab/agent_glyphs.h"
+#include "skv/app/agent/agent_context_items.h"
 #include "platform/piped_child.h"
 #include "skv/app/agent/claude_stream.h"
 #include "skv/app/agent/agent.h"
@@ -36,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace agent_panel;
+using agent_panel::ContextItem;
 
 TEST(AgentPanelTexts, ElapsedTimeShowsFromFiveSecondsWithTwoDigitSecondsPastAMinute) {
     const std::pair<double, std::string> cases[] = {
@@ -241,7 +245,7 @@ TEST_F(AgentApp, MentionsBecomeAttachmentsOrSayWhyNot) {
     const std::string message =
         "Look at @file:Addon.lua and @file:./Addon.lua @file:../log/outside.lua @file:Nope.lua @sv:addondb "
         "@sv:OtherDB @frame:\"No Such Frame\"";
-    const GatheredAttachments gathered = gather_attachments(*app, window->selected_frame, app->world.get(), nullptr, message, {});
+    const GatheredAttachments gathered = gather_attachments(*app, window->editor, window->selected_frame, app->world.get(), nullptr, message);
     ASSERT_EQ(gathered.attachments.size(), 2u);
     EXPECT_EQ(gathered.attachments[0].label, "@file:Addon.lua");
     EXPECT_EQ(gathered.attachments[0].text, "The file Addon.lua:\n```lua\nprint('hi')\n\n```");
@@ -254,30 +258,36 @@ TEST_F(AgentApp, MentionsBecomeAttachmentsOrSayWhyNot) {
                                         "@frame:\"No Such Frame\": SKV has no frame No Such Frame"}));
 
     app->workspace_path.clear();
-    EXPECT_EQ(gather_attachments(*app, window->selected_frame, app->world.get(), nullptr, "@file:Addon.lua", {}).failures,
+    EXPECT_EQ(gather_attachments(*app, window->editor, window->selected_frame, app->world.get(), nullptr, "@file:Addon.lua").failures,
               (std::vector<std::string>{"@file:Addon.lua: SKV has no workspace folder"}));
 }
 
 TEST_F(AgentApp, TheInspectedFrameIsOfferedUntilSentOrLeftOut) {
     app->prefs.inspector_open = true;
     window->selected_frame = "UIParent";
-    const std::vector<ContextItem> items = collect_context_items(*app, window->selected_frame, {});
+    const std::vector<ContextItem> items = collect_context_items(*app, window->editor, window->selected_frame);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(context_item_label(items[0]), "UIParent");
-    const GatheredAttachments gathered = gather_attachments(*app, window->selected_frame, app->world.get(), nullptr, "hi", {});
+    const GatheredAttachments gathered =
+        gather_attachments(*app, window->editor, window->selected_frame, app->world.get(), nullptr, "hi");
     ASSERT_EQ(gathered.attachments.size(), 1u);
     EXPECT_EQ(gathered.attachments[0].label, "UIParent");
     EXPECT_EQ(gathered.sent_items, (std::vector<std::string>{context_item_identity(items[0])}));
-    EXPECT_TRUE(collect_context_items(*app, window->selected_frame, {context_item_identity(items[0])}).empty());
+    app->agent->used_context_items.insert(context_item_identity(items[0]));
+    EXPECT_TRUE(collect_context_items(*app, window->editor, window->selected_frame).empty());
+    // Selecting the frame again offers it again.
+    select_frame(*app, *window, "UIParent");
+    EXPECT_EQ(collect_context_items(*app, window->editor, window->selected_frame).size(), 1u);
+}
 
-    const std::pair<ContextItem, std::string> labels[] = {
-        {{ContextItem::Kind::File, "Core.lua", std::nullopt}, "Core.lua"},
-        {{ContextItem::Kind::File, "Core.lua", std::pair<std::uint64_t, std::uint64_t>{3, 3}}, "Core.lua:3"},
-        {{ContextItem::Kind::File, "Core.lua", std::pair<std::uint64_t, std::uint64_t>{3, 5}}, "Core.lua:3-5"},
-        {{ContextItem::Kind::Crash, "", std::nullopt}, "Captured crash"},
-    };
-    for (const auto& [item, label] : labels) EXPECT_EQ(context_item_label(item), label);
-    EXPECT_NE(context_item_identity(labels[1].first), context_item_identity(labels[2].first));
+TEST_F(AgentApp, AFileMentionCarriesTheCodeViewsUnsavedText) {
+    window->editor.tabs.push_back({workspace / "Addon.lua", "Addon.lua", "print('edited')\n", "print('hi')\n"});
+    const GatheredAttachments gathered =
+        gather_attachments(*app, window->editor, window->selected_frame, app->world.get(), nullptr, "@file:Addon.lua");
+    ASSERT_EQ(gathered.attachments.size(), 1u);
+    EXPECT_EQ(gathered.attachments[0].text,
+              "The file Addon.lua, as the user has it in SKV's code view with unsaved changes:\n```lua\n"
+              "print('edited')\n\n```");
 }
 
 TEST_F(AgentApp, TheSettingsSectionOfAHeadlessRunOnlySaysSoAndTheWindowsStartsAProbe) {
@@ -403,6 +413,45 @@ TEST_F(AgentTab, TypingAndEnterSendTheMessageAndTheReplyArrivesWithItsUsage) {
     EXPECT_EQ(entries[1], TranscriptEntry::assistant("**Hello** there"));
     ASSERT_EQ(entries.back().kind, TranscriptEntry::Kind::Usage);
     EXPECT_EQ(usage_note(entries.back().usage), "12,345 in · 678 out · 9,000 cached · 4.2 s · ≈ $0.05");
+}
+
+TEST_F(AgentTab, AChipShowsEachItemAndClickingOneLeavesItOutOfTheMessage) {
+    use_claude("read -r msg; printf '%s\\n' \"$msg\" > LOG/message.tmp; mv LOG/message.tmp LOG/message; cat > /dev/null\n");
+    window->editor.tabs.push_back({workspace / "Addon.lua", "Addon.lua", "print('hi')\n", "print('hi')\n"});
+    window->editor.current_tab = 0;
+    push_dev_log(*app, kLuaErrorLine, "Addon.lua:1: boom\nstack traceback:");
+    agent_panel::pin_context_item(*app, {ContextItem::Kind::Error, "Addon.lua:1: boom", std::nullopt});
+    test::ItemIdWatch watch;
+    frame();
+    frame();
+    const auto chip = [](std::string_view icon, const std::string& label) {
+        return "##" + std::string(icon) + "|" + chip_label(label) + " " + std::string(glyphs::kCross);
+    };
+    const std::string file_chip = chip(glyphs::kFile, "Addon.lua");
+    ASSERT_TRUE(watch.centre_of(chip(glyphs::kErrorItem, "Addon.lua:1: boom")));
+    const std::optional<ImVec2> at = watch.centre_of(file_chip);
+    ASSERT_TRUE(at);
+    panels->frame(*at, false);
+    panels->frame(*at, true);
+    panels->frame(*at, false);
+    // Gone from the next frame on.
+    frame();
+    EXPECT_FALSE(watch.centre_of(file_chip));
+    EXPECT_TRUE(watch.centre_of(chip(glyphs::kErrorItem, "Addon.lua:1: boom")));
+
+    window->agent_message_box.text = "Why?";
+    window->agent_message_box.focus_requested = true;
+    frame();
+    frame();
+    press_enter(false);
+    poll_until([&] { return fs::exists(log / "message"); });
+    const std::string sent = test::read_file(log / "message");
+    EXPECT_NE(sent.find("Why?\\n\\nThis script error from SKV's dev log:"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("open in SKV's code view"), std::string::npos) << sent;
+    // Sent once, the error's chip goes; the file stays left out.
+    frame();
+    EXPECT_FALSE(watch.centre_of(chip(glyphs::kErrorItem, "Addon.lua:1: boom")));
+    EXPECT_FALSE(watch.centre_of(file_chip));
 }
 
 }  // namespace

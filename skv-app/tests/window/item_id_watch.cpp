@@ -12,6 +12,7 @@ struct ItemIdRecord {
     bool watching = false;
     int frame = -1;
     std::unordered_map<ImGuiID, ImVec2> seen;
+    std::unordered_map<ImGuiID, ImRect> rects;
     std::unordered_map<ImGuiID, std::string> labels;
     std::vector<ItemIdConflict> conflicts;
 };
@@ -31,8 +32,10 @@ void note_item_for_watch(const ImRect& bb, ImGuiID id) {
     if (context->FrameCount != record.frame) {
         record.frame = context->FrameCount;
         record.seen.clear();
+        record.rects.clear();
         record.labels.clear();
     }
+    record.rects.emplace(id, bb);
     const auto [at, fresh] = record.seen.emplace(id, bb.Min);
     if (fresh) return;
     const bool known = std::any_of(record.conflicts.begin(), record.conflicts.end(),
@@ -59,6 +62,15 @@ ItemIdWatch::ItemIdWatch() {
 ItemIdWatch::~ItemIdWatch() { item_id_record() = ItemIdRecord{}; }
 
 std::vector<ItemIdConflict> ItemIdWatch::take_conflicts() { return std::exchange(item_id_record().conflicts, {}); }
+
+std::optional<ImVec2> ItemIdWatch::centre_of(std::string_view label) const {
+    const ItemIdRecord& record = item_id_record();
+    for (const auto& [id, text] : record.labels) {
+        if (text != label) continue;
+        if (const auto rect = record.rects.find(id); rect != record.rects.end()) return rect->second.GetCenter();
+    }
+    return std::nullopt;
+}
 
 }  // namespace skv::test
 

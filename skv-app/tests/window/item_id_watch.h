@@ -8,7 +8,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skv::test {
@@ -33,6 +35,10 @@ public:
 
     // Every conflict since the watch began, each id once.
     std::vector<ItemIdConflict> take_conflicts();
+
+    // The centre of the item whose id was made from that label in the last
+    // frame drawn, for a test to click it; none when no item had it.
+    std::optional<ImVec2> centre_of(std::string_view label) const;
 };
 
 // Called for every item the toolkit registers, and for every id a widget

@@ -320,6 +320,8 @@ void start_new_chat(AgentState& state) {
     state.session_model.reset();
     state.turn_running = false;
     state.undone_files.clear();
+    // Every item goes with the new chat's first message again.
+    state.used_context_items.clear();
     state.chat_id.reset();
     state.chat_started = 0;
 }

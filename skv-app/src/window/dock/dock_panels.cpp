@@ -10,6 +10,7 @@
 #include "dock/dock_glyphs.h"
 #include "skv/addon_loader/load_stage_label.h"
 #include "skv/app/agent/agent_context.h"
+#include "skv/app/agent/agent_context_items.h"
 #include "skv/app/editor/editor_files.h"
 #include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/app/loading/loading.h"
@@ -169,6 +170,16 @@ public:
         const App& model = context.model;
         const ErrorsRequests requests = errors_view(state_, model.dev_log, captured_crash(context.world),
                                                     fix_agent_name(model.prefs.coding_agent));
+        // The picked row goes with the agent's next message, once more even
+        // when it went before.
+        if (requests.picked) {
+            using agent_panel::ContextItem;
+            ContextItem item{ContextItem::Kind::Crash, "", std::nullopt};
+            if (const auto* group = std::get_if<ErrorsSelection::Group>(&requests.picked->value))
+                item = ContextItem{ContextItem::Kind::Error, group->key, std::nullopt};
+            if (!std::holds_alternative<std::monostate>(requests.picked->value))
+                context.intents.command([item = std::move(item)](App& app) { agent_panel::pin_context_item(app, item); });
+        }
         if (requests.report) {
             ReportSource source;
             if (std::holds_alternative<ErrorsSelection::Crash>(state_.selection.value)) {

@@ -1,5 +1,6 @@
 #include "panel/window_state.h"
 
+#include "skv/app/agent/agent.h"
 #include "skv/app/model/app.h"
 #include "skv/core/unicode_text.h"
 
@@ -31,6 +32,12 @@ void select_frame(App& app, WindowState& window, const std::string& name) {
     if (std::as_const(app.frames).find(name) == nullptr) return;
     window.selected_frame = name;
     app.prefs.inspector_open = true;
+    // Selecting the frame again offers it to the agent again.
+    if (app.agent) {
+        using agent_panel::ContextItem;
+        app.agent->used_context_items.erase(
+            agent_panel::context_item_identity(ContextItem{ContextItem::Kind::Frame, name, std::nullopt}));
+    }
     app.events.record(FrameSelected{name});
     push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}}, "Selected frame '" + name + "' in Frame Inspector.");
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "skv/app/agent/acp.h"
+#include "skv/app/agent/agent_context_items.h"
 #include "skv/app/agent/agent_chat.h"
 #include "skv/app/agent/agent_child.h"
 #include "skv/app/agent/agent_events.h"
@@ -186,6 +187,12 @@ struct AgentState {
     std::chrono::steady_clock::time_point turn_started{};
     AgentMode mode = AgentMode::Ask;
     bool chat_list_open = false;
+
+    // The context of the next message: the identities of the items sent
+    // once or left out by a click, and the error or crash the developer
+    // picked in the Errors tab.
+    std::set<std::string> used_context_items;
+    std::optional<agent_panel::ContextItem> pinned_context_item;
 };
 
 AgentState new_agent_state(std::string_view coding_agent);

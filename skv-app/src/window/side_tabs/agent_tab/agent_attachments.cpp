@@ -5,6 +5,7 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/agent/agent_context.h"
 #include "skv/app/agent/agent_file_rules.h"
+#include "skv/app/editor/editor_state.h"
 #include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/app/common/texture_ref.h"
 #include "skv/app/model/app.h"
@@ -31,7 +32,7 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-Result<std::string, std::string> file_mention(const App& app, const std::string& value) {
+Result<std::string, std::string> file_mention(const App& app, const EditorState& editor, const std::string& value) {
     std::error_code ec;
     const std::string_view workspace_text = unicode::trim(app.workspace_path);
     const fs::path workspace = workspace_text.empty() ? fs::path() : fs::canonical(fs::path(workspace_text), ec);
@@ -41,9 +42,19 @@ Result<std::string, std::string> file_mention(const App& app, const std::string&
     if (!path_is_inside(file, workspace)) return unexpected(value + " isn't inside the workspace folder");
     if (!fs::is_regular_file(file, ec)) return unexpected(value + " isn't a file");
     const std::string rel = file.lexically_relative(workspace).generic_string();
+    const std::string language(code_fence_language(rel).value_or(""));
+    // The developer's view of the file wins over the disk: the agent sees
+    // what they are looking at.
+    for (const EditorTab& tab : editor.tabs) {
+        std::error_code open_ec;
+        const fs::path open = fs::weakly_canonical(tab.path, open_ec);
+        if (open_ec || !paths_equal(open, file)) continue;
+        const std::string note = tab_is_unsaved(tab) ? ", as the user has it in SKV's code view with unsaved changes" : "";
+        return "The file " + rel + note + ":\n" + std::string(kFence) + language + "\n" +
+               truncate_chars_with_note(tab.text, kAttachmentChars) + "\n" + std::string(kFence);
+    }
     auto bytes = read_file_at_most(file, kMaxWholeFileBytes);
     if (!bytes || !unicode::is_valid_utf8(*bytes)) return unexpected(rel + " isn't a text file");
-    const std::string language(code_fence_language(rel).value_or(""));
     return "The file " + rel + ":\n" + std::string(kFence) + language + "\n" +
            truncate_chars_with_note(*bytes, kAttachmentChars) + "\n" + std::string(kFence);
 }
@@ -88,66 +99,20 @@ Result<std::string, std::string> sv_mention(const App& app, lua::World* world, c
 
 }  // namespace
 
-std::string context_item_identity(const ContextItem& item) {
-    std::string identity = std::to_string(static_cast<int>(item.kind)) + ":" + item.text;
-    if (item.lines) identity += ":" + std::to_string(item.lines->first) + "-" + std::to_string(item.lines->second);
-    return identity;
-}
-
-std::string context_item_label(const ContextItem& item) {
-    switch (item.kind) {
-    case ContextItem::Kind::File:
-        if (!item.lines) return item.text;
-        if (item.lines->first == item.lines->second) return item.text + ":" + std::to_string(item.lines->first);
-        return item.text + ":" + std::to_string(item.lines->first) + "-" + std::to_string(item.lines->second);
-    case ContextItem::Kind::Frame:
-    case ContextItem::Kind::Error: return item.text;
-    case ContextItem::Kind::Crash: return "Captured crash";
-    }
-    return item.text;
-}
-
-std::vector<ContextItem> collect_context_items(const App& app, const std::string& selected_frame,
-                                               const std::set<std::string>& used) {
-    std::vector<ContextItem> items;
-    if (app.prefs.inspector_open && app.frames.find(selected_frame))
-        items.push_back(ContextItem{ContextItem::Kind::Frame, selected_frame, std::nullopt});
-    std::erase_if(items, [&](const ContextItem& item) { return used.contains(context_item_identity(item)); });
-    return items;
-}
-
-std::optional<std::pair<std::string, std::string>> frame_for_message(const App& app, const LayoutResult* layout,
-                                                                     std::string_view name) {
-    const FrameRecord* record = app.frames.find(name);
-    if (record == nullptr) return std::nullopt;
-    std::optional<ScreenRect> solved;
-    if (layout != nullptr) {
-        if (auto found = layout->rects.find(name); found != layout->rects.end())
-            solved = ScreenRect{found->second.left, found->second.top, found->second.width, found->second.height};
-    }
-    std::optional<std::string> texture;
-    if (record->texture) texture = describe_texture_ref(*record->texture);
-    std::vector<std::string> children;
-    for (const FrameRecord* child : frame_children(app.frames, name)) children.push_back(child->name);
-    return std::make_pair(std::string(name),
-                          std::string(unicode::trim_end(describe_frame_for_agent(*record, solved, texture, children))));
-}
-
-GatheredAttachments gather_attachments(const App& app, const std::string& selected_frame, lua::World* world,
-                                       const LayoutResult* layout, const std::string& message,
-                                       const std::set<std::string>& used) {
+GatheredAttachments gather_attachments(const App& app, const EditorState& editor, const std::string& selected_frame,
+                                       lua::World* world, const LayoutResult* layout, const std::string& message) {
     GatheredAttachments gathered;
-    for (const ContextItem& item : collect_context_items(app, selected_frame, used)) {
-        if (item.kind != ContextItem::Kind::Frame) continue;
-        auto frame = frame_for_message(app, layout, item.text);
-        if (!frame) continue;
-        gathered.attachments.push_back(Attachment{context_item_label(item), std::move(frame->second)});
+    const lua::CapturedCrash* crash = held_captured_crash(app);
+    for (const ContextItem& item : collect_context_items(app, editor, selected_frame)) {
+        std::optional<Attachment> attachment = context_item_attachment(app, editor, crash, layout, item);
+        if (!attachment) continue;
+        gathered.attachments.push_back(std::move(*attachment));
         gathered.sent_items.push_back(context_item_identity(item));
     }
     for (const ContextMention& mention : parse_mentions(message)) {
         Result<std::string, std::string> text = unexpected(std::string());
         switch (mention.kind) {
-        case MentionKind::File: text = file_mention(app, mention.value); break;
+        case MentionKind::File: text = file_mention(app, editor, mention.value); break;
         case MentionKind::Frame: text = frame_mention(app, layout, mention.value); break;
         case MentionKind::Sv: text = sv_mention(app, world, mention.value); break;
         }

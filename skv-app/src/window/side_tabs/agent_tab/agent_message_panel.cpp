@@ -212,9 +212,9 @@ std::string_view item_icon(ContextItem::Kind kind) {
 }
 
 // A chip per item; a click leaves the item out of the next message.
-void context_chips(MessagePanelState& box, const App& app, const std::string& selected_frame,
-                   std::string_view short_name) {
-    const std::vector<ContextItem> items = collect_context_items(app, selected_frame, *box.used_items);
+void context_chips(const App& app, const WindowState& window, std::string_view short_name,
+                   MessagePanelRequests& requests) {
+    const std::vector<ContextItem> items = collect_context_items(app, window.editor, window.selected_frame);
     if (items.empty()) return;
     const ButtonStyle style = chip_style();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));
@@ -223,12 +223,16 @@ void context_chips(MessagePanelState& box, const App& app, const std::string& se
         const std::string label = context_item_label(items[i]);
         const std::string text = chip_label(label) + " " + std::string(glyphs::kCross);
         ImGui::PushID(static_cast<int>(i));
+        // A chip that would pass the panel's edge starts the next line.
+        const float width = styled_button_width(
+            text_job_size(icon_label_job(item_icon(items[i].kind), style.icon_font, text, style.label_font, style.text)).x,
+            style.padding, 0);
         if (i > 0) {
             ImGui::SameLine();
-            if (ImGui::GetCursorScreenPos().x + 60 > right) ImGui::NewLine();
+            if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
         }
         if (styled_button(item_icon(items[i].kind), text, style, 0).clicked)
-            box.used_items->insert(context_item_identity(items[i]));
+            requests.left_out.push_back(context_item_identity(items[i]));
         tip(label + " goes with your next message to " + std::string(short_name) + ", once. Click to leave it out.");
         ImGui::PopID();
     }
@@ -467,7 +471,7 @@ MessagePanelRequests agent_chat_view(MessagePanelState& box, const App& app, con
                                short_name);
         requests.edit_action = review_edit_action(box, *app.agent, std::move(action));
     }
-    context_chips(box, app, window.selected_frame, short_name);
+    context_chips(app, window, short_name, requests);
     const bool focus = window.agent_message_box.focus_requested;
     follow_app_text(box, window.agent_message_box.text, focus);
     requests.focus_taken = focus;

@@ -61,9 +61,6 @@ struct MessagePanelState {
     CopyCheckCaches copy_checks;
     // The edit whose Undo asks first, because its file changed since.
     std::optional<std::filesystem::path> asking_undo;
-    // The identities of the context items sent once or left out by a click;
-    // shared with the send the tab carries out after drawing.
-    std::shared_ptr<std::set<std::string>> used_items = std::make_shared<std::set<std::string>>();
     // The model-name field's text, present while the field is open.
     std::optional<std::string> custom_model_text;
 };
@@ -77,6 +74,9 @@ struct MessagePanelRequests {
     // The box's text when the developer changed it in this frame.
     std::optional<std::string> text;
     bool focus_taken = false;
+    // The identities of the context items whose chips were clicked: they
+    // don't go with the next message.
+    std::vector<std::string> left_out;
     // Keep, Undo, Open, Keep all or Undo all of the edits under review.
     std::optional<EditAction> edit_action;
     // A model or effort picked in this frame; none inside means the agent's own choice.

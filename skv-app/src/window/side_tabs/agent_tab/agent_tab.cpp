@@ -66,7 +66,6 @@ struct AgentTabRequests {
     // What goes with a message sent in this frame, gathered while the Lua
     // world and the layout are at hand.
     agent_panel::GatheredAttachments gathered;
-    std::shared_ptr<std::set<std::string>> used_items;
 };
 
 void undo_logged(App& app, std::size_t index, const std::string& short_name) {
@@ -115,6 +114,7 @@ void carry_out(App& app, WindowState& window, const AgentTabRequests& requests) 
         app.prefs.agent_mode = agent_mode_text(*panel.mode);
     }
     if (panel.toggle_chat_list) agent.chat_list_open = !agent.chat_list_open;
+    agent.used_context_items.insert(panel.left_out.begin(), panel.left_out.end());
     if (panel.model || panel.effort) {
         if (panel.model) set_agent_model(agent, *panel.model);
         if (panel.effort) set_agent_effort(agent, *panel.effort);
@@ -132,16 +132,13 @@ void carry_out(App& app, WindowState& window, const AgentTabRequests& requests) 
         if (!done) push_dev_log(app, kEngineLine, "Agent panel: " + done.error());
     }
     if (panel.stop) stop_agent_turn(agent);
-    if (panel.new_chat) {
-        start_new_chat(agent);
-        requests.used_items->clear();
-    }
+    if (panel.new_chat) start_new_chat(agent);
     if (panel.send && !unicode::trim(window.agent_message_box.text).empty()) {
         const std::string message = std::exchange(window.agent_message_box.text, std::string());
         for (const std::string& failure : requests.gathered.failures)
             agent.transcript.push_back(TranscriptEntry::notice("Not sent with the message: " + failure));
         if (send_agent_message(app, window, message, requests.gathered.attachments))
-            requests.used_items->insert(requests.gathered.sent_items.begin(), requests.gathered.sent_items.end());
+            agent.used_context_items.insert(requests.gathered.sent_items.begin(), requests.gathered.sent_items.end());
     }
 }
 
@@ -192,13 +189,13 @@ public:
         ImGui::PopStyleColor();
 
         requests.short_name = short_name;
-        requests.used_items = box_.used_items;
         const MessagePanelRequests& panel = requests.panel;
         if (panel.send && !running) {
             const std::string message = panel.text.value_or(context.window.agent_message_box.text);
             if (!unicode::trim(message).empty())
-                requests.gathered = agent_panel::gather_attachments(app, context.window.selected_frame, context.world, context.shown_layout, message,
-                                                                    *box_.used_items);
+                requests.gathered = agent_panel::gather_attachments(app, context.window.editor,
+                                                                    context.window.selected_frame, context.world,
+                                                                    context.shown_layout, message);
         }
         if (panel.edit_action && panel.edit_action->kind == EditAction::Kind::Open) {
             for (const AgentEdit& edit : agent.edits) {
@@ -207,19 +204,11 @@ public:
                 break;
             }
         }
-        if (panel.model || panel.effort || panel.edit_action || panel.text || panel.focus_taken || panel.mode || panel.toggle_chat_list || panel.stop || panel.new_chat ||
+        if (panel.model || panel.effort || panel.edit_action || panel.text || panel.focus_taken || panel.mode || panel.toggle_chat_list || panel.stop || panel.new_chat || !panel.left_out.empty() ||
             panel.send || !requests.answers.empty() || requests.chat) {
             context.intents.window_command([requests = std::move(requests)](App& model, WindowState& window) {
                 carry_out(model, window, requests);
             });
-        }
-    }
-
-    // Selecting the frame again offers it again.
-    void on_event(const AppEvent& event, const App&) override {
-        if (const auto* selected = std::get_if<FrameSelected>(&event)) {
-            box_.used_items->erase(agent_panel::context_item_identity(
-                agent_panel::ContextItem{agent_panel::ContextItem::Kind::Frame, selected->name, std::nullopt}));
         }
     }
 
