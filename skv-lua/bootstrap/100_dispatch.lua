@@ -17,16 +17,18 @@ do
     return stockXpcall(function() return f(unpack(args, 1, n)) end, handler)
   end
 
-  -- The traceback and source of the latest error, taken where it was raised.
-  local lastErrorTraceback, lastErrorOrigin, lastErrorValue
+  -- The traceback and source of the latest error, taken where it was
+  -- raised, and the number under which the host keeps its stack with the
+  -- values of the addon's locals.
+  local lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames
   -- The host writes the traceback as debug.traceback does, with the file
   -- names Lua cuts given whole, and finds the first function that is not
   -- the bootstrap's: the source the error is charged to.
   local errorTraceback = __host_error_traceback
   -- Called by message handlers: level 3 is the function that raised.
   local function captureTraceback(err)
-    local traceback, origin = errorTraceback(3)
-    lastErrorTraceback = traceback
+    local traceback, origin, frames = errorTraceback(3, err)
+    lastErrorTraceback, lastErrorFrames = traceback, frames
     lastErrorOrigin = origin and __SKV_ShortFileLabels(origin)
     lastErrorValue = err
     return err
@@ -89,13 +91,17 @@ do
       and label:find("^%[") == nil
   end
   local function recordError(msg, level)
-    local traceback = lastErrorTraceback or (errorTraceback(level))
+    local traceback, frames = lastErrorTraceback, lastErrorFrames
+    if not traceback then
+      local taken, _, number = errorTraceback(level, msg)
+      traceback, frames = taken, number
+    end
     local origin = lastErrorOrigin
-    lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil
+    lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames = nil, nil, nil, nil
     local message = tostring(msg)
     local recent = recentErrorTexts[message]
     if recent and recent.traceback == traceback and recent.origin == origin then
-      __host_lua_error(recent.text)
+      __host_lua_error(recent.text, frames)
       return
     end
     local blizzard = type(origin) == "string" and (origin:find("^@?Blizzard_") or origin:find("^@?middleclass/"))
@@ -119,7 +125,7 @@ do
       recentErrorCount = recentErrorCount + 1
     end
     recentErrorTexts[message] = { traceback = traceback, origin = origin, text = text }
-    __host_lua_error(text)
+    __host_lua_error(text, frames)
   end
   -- The error whose handler is running: it is in the dev log already, and a
   -- handler that passes it on to an earlier one adds nothing.
@@ -154,7 +160,7 @@ do
 
   reportScriptError = function(err)
     pcall(handOver, currentErrorHandler, 3, err)
-    lastErrorTraceback, lastErrorOrigin, lastErrorValue = nil, nil, nil
+    lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames = nil, nil, nil, nil
   end
 
   function __SKV_SafeDispatchFor(addon, fn, ...)

@@ -133,6 +133,87 @@ TEST_F(BootstrapCSkv, AnEventHandlerErrorIsReportedOnceAndTheNextFrameStillHears
     EXPECT_EQ(lua_errors().size(), 1u);
 }
 
+// A handler's error carries the stack where it was raised: the addon's
+// frames with their locals and upvalues, read without running any of the
+// values' own code, long texts cut, and the program's own frames marked.
+TEST_F(BootstrapCSkv, AHandlerErrorCarriesItsFramesWithTheirValues) {
+    lua_errors();
+    load_addon("MyAddon", {{"MyAddon/core.lua", R"(
+local settings = { channel = "RAID" }
+local hostile = setmetatable({ label = "raw" }, {
+  __tostring = function() TOSTRING_RAN = true return "cooked" end,
+  __index = function() INDEX_RAN = true end,
+})
+local function announce(target, count)
+  local long = string.rep("a", 5000)
+  local flag, ratio = true, 0.5
+  local shown = hostile
+  return target.name .. settings.channel
+end
+local f = CreateFrame("Frame")
+f:RegisterEvent("PING")
+f:SetScript("OnEvent", function(self, event) announce(nil, 3) end))"}});
+    run_lua(world, "C_SKV.FireEvent('PING')");
+    std::vector<VmLogRecord> errors;
+    for (auto& record : world.take_pending_log_records()) {
+        if (std::holds_alternative<DevLogCategory::LuaError>(record.category.value)) errors.push_back(std::move(record));
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_TRUE(errors[0].frames);
+    const std::vector<CapturedFrame>& frames = *errors[0].frames;
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_LE(frames.size(), 24u);
+    const CapturedFrame& raised = frames[0];
+    EXPECT_EQ(raised.source, "MyAddon/core.lua");
+    EXPECT_EQ(raised.line, 11);
+    EXPECT_EQ(raised.function_name, "announce");
+    EXPECT_FALSE(raised.own);
+    const auto value_of = [](const std::vector<CapturedVariable>& list, const std::string& name) -> CapturedVariable {
+        for (const CapturedVariable& variable : list) {
+            if (variable.name == name) return variable;
+        }
+        return {"(missing)", "", "", false};
+    };
+    struct LocalCase {
+        const char* name;
+        const char* type;
+        const char* value;
+        bool cause;
+    };
+    for (const LocalCase& c :
+         {LocalCase{"target", "nil", "nil", true}, LocalCase{"count", "number", "3", false},
+          LocalCase{"flag", "boolean", "true", false}, LocalCase{"ratio", "number", "0.5", false},
+          LocalCase{"shown", "table", "{ label = \"raw\" }", false}}) {
+        const CapturedVariable local = value_of(raised.locals, c.name);
+        EXPECT_EQ(local.type, c.type) << c.name;
+        EXPECT_EQ(local.value, c.value) << c.name;
+        EXPECT_EQ(local.is_nil, c.cause) << c.name;
+    }
+    const CapturedVariable long_text = value_of(raised.locals, "long");
+    EXPECT_EQ(long_text.value.rfind("\"aaaa", 0), 0u) << long_text.value;
+    EXPECT_NE(long_text.value.find("(5000 bytes)"), std::string::npos) << long_text.value;
+    EXPECT_LT(long_text.value.size(), 300u);
+    EXPECT_EQ(value_of(raised.upvalues, "settings").value, "{ channel = \"RAID\" }");
+    EXPECT_EQ(value_of(raised.upvalues, "hostile").value, "{ label = \"raw\" }");
+    EXPECT_EQ(evaluate(world, "tostring(rawget(_G, 'TOSTRING_RAN'))"), "nil");
+    EXPECT_EQ(evaluate(world, "tostring(rawget(_G, 'INDEX_RAN'))"), "nil");
+
+    const CapturedFrame& handler = frames[1];
+    EXPECT_EQ(handler.source, "MyAddon/core.lua");
+    EXPECT_EQ(handler.line, 15);
+    EXPECT_FALSE(handler.own);
+    EXPECT_EQ(value_of(handler.locals, "event").value, "\"PING\"");
+    EXPECT_EQ(value_of(handler.upvalues, "announce").value, "function <MyAddon/core.lua:7>");
+    // The dispatch that ran the handler is the program's own, and keeps no values.
+    std::size_t own = 0;
+    for (std::size_t i = 2; i < frames.size(); ++i) {
+        if (!frames[i].own) continue;
+        ++own;
+        EXPECT_TRUE(frames[i].locals.empty() && frames[i].upvalues.empty()) << frames[i].source;
+    }
+    EXPECT_GT(own, 0u);
+}
+
 TEST_F(BootstrapCSkv, EveryErrorThatReachesAHandlerIsLoggedOnce) {
     lua_errors();
     // Blizzard's script-errors window installs its handler.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,4 +106,33 @@ TEST(ErrorRows, KeepsAtMostTheCapDroppingTheLeastRecentlySeen) {
 }
 
 }  // namespace
+// An error's row keeps the stack of its newest occurrence that came with
+// one; the console's row keeps only the text.
+TEST(ErrorRows, KeepTheNewestCapturedStack) {
+    const auto stack = [](const char* function) {
+        lua::CapturedFrame frame;
+        frame.source = "Demo/Core.lua";
+        frame.function_name = function;
+        return std::make_shared<const std::vector<lua::CapturedFrame>>(std::vector<lua::CapturedFrame>{frame});
+    };
+    DevLog log;
+    DevLogEntry first = row("10:00:00.000", "Demo/Core.lua:5: boom");
+    first.frames = stack("first");
+    push_dev_log_entry(log, std::move(first));
+    ASSERT_TRUE(log.errors.rows.at(0).frames);
+    EXPECT_EQ(log.errors.rows[0].frames->at(0).function_name, "first");
+    EXPECT_FALSE(log.entries.at(0).frames);
+
+    // A repeat without a stack keeps the one it has.
+    push_dev_log_entry(log, row("10:00:01.000", "Demo/Core.lua:5: boom"));
+    ASSERT_TRUE(log.errors.rows[0].frames);
+    EXPECT_EQ(log.errors.rows[0].frames->at(0).function_name, "first");
+
+    DevLogEntry again = row("10:00:02.000", "Demo/Core.lua:5: boom");
+    again.frames = stack("again");
+    push_dev_log_entry(log, std::move(again));
+    EXPECT_EQ(log.errors.rows[0].frames->at(0).function_name, "again");
+    EXPECT_EQ(log.errors.rows[0].occurrences, 3u);
+}
+
 }  // namespace skv

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "headless_gui.h"
@@ -195,6 +196,59 @@ TEST_F(DockFrames, ErrorStackFoldsTheHostsFramesAndOpensAnAddonFrame) {
         if (std::find(distinct.begin(), distinct.end(), location) == distinct.end()) distinct.push_back(location);
     }
     EXPECT_EQ(distinct, (std::vector<ErrorLocation>{{"Demo/Core.lua", 5}, {"Demo/Core.lua", 9}}));
+}
+
+// An error that comes with its captured stack lists the addon's frames
+// first, folds the host's behind one row, and a click on an addon frame
+// picks it for its locals and asks for its file and line.
+TEST_F(DockFrames, CapturedErrorStackListsTheAddonsFramesFirst) {
+    const auto captured = [](std::uint64_t index, const char* source, std::int64_t line, const char* name, bool own) {
+        lua::CapturedFrame frame;
+        frame.index = index;
+        frame.source = source;
+        frame.line = line;
+        frame.function_name = name;
+        frame.own = own;
+        if (!own) frame.locals = {{"target", "nil", "nil", true}, {"count", "number", "3", false}};
+        return frame;
+    };
+    DevLogEntry raised = entry(kLuaErrorLine, "Demo/Core.lua:5: boom\nstack traceback:\n\t[C]: in function 'error'");
+    raised.frames = std::make_shared<const std::vector<lua::CapturedFrame>>(std::vector<lua::CapturedFrame>{
+        captured(0, "[C]", -1, "error", true), captured(1, "Demo/Core.lua", 5, "announce", false),
+        captured(2, "Demo/Core.lua", 12, "anonymous", false),
+        captured(3, "[string \"SKV_Bootstrap.lua\"]", 900, "dispatch", true)});
+    DevLog log;
+    push_dev_log_entry(log, std::move(raised));
+    ErrorsState state;
+    std::vector<ErrorLocation> opened;
+    std::vector<std::size_t> picked;
+    // Each sweep holds the host's frames folded or unfolded, whatever the
+    // clicks on the fold's row do.
+    bool unfolded = false;
+    const auto view = [&] {
+        state.host_frames_shown = unfolded;
+        const ErrorsRequests requests = errors_view(state, log, nullptr, "Claude");
+        if (requests.open_location) opened.push_back(*requests.open_location);
+        if (state.error_frame && (picked.empty() || picked.back() != *state.error_frame)) {
+            picked.push_back(*state.error_frame);
+        }
+    };
+    frame(ImVec2(-1, -1), false, view);
+    EXPECT_TRUE(picked.empty());
+    for (float y = 2; y < 400; y += 5) click(ImVec2(560, y), view);
+    // Folded, only the addon's two frames are there, top to bottom.
+    EXPECT_EQ(picked, (std::vector<std::size_t>{1, 2}));
+    unfolded = true;
+    picked.clear();
+    state.error_frame.reset();
+    for (float y = 2; y < 400; y += 5) click(ImVec2(560, y), view);
+    // Unfolded, the host's come after them.
+    EXPECT_EQ(picked, (std::vector<std::size_t>{1, 2, 0, 3}));
+    std::vector<ErrorLocation> distinct;
+    for (const ErrorLocation& location : opened) {
+        if (std::find(distinct.begin(), distinct.end(), location) == distinct.end()) distinct.push_back(location);
+    }
+    EXPECT_EQ(distinct, (std::vector<ErrorLocation>{{"Demo/Core.lua", 5}, {"Demo/Core.lua", 12}}));
 }
 
 TEST(ErrorsView, TellsTheHostsFramesApart) {

@@ -3,7 +3,10 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -39,6 +42,31 @@ HostBody log_function(QueueStore<VmLogRecord> queue, DevLogCategory::Value categ
         // every frame comes through here at every frame.
         std::string text = prefix.empty() ? std::move((*args)[0]) : prefix + (*args)[0];
         queue.push(VmLogRecord{format_utc_time_of_day(), std::move(text), DevLogCategory{category}});
+        return 0;
+    };
+}
+
+// The stack of the latest error a message handler took, until the
+// bootstrap hands the error on to the log with its number.
+struct ErrorFramesSlot {
+    std::mutex mutex;
+    double number = 0;
+    std::shared_ptr<const std::vector<CapturedFrame>> frames;
+};
+
+// __host_lua_error(text [, frames number]): a script error for the dev log,
+// with the stack captured under that number when it is still the latest.
+HostBody log_lua_error(QueueStore<VmLogRecord> queue, std::shared_ptr<ErrorFramesSlot> slot) {
+    return [queue, slot](lua_State* L) mutable -> HostResult {
+        auto args = strings<1>(L);
+        if (!args) return unexpected(args.error());
+        VmLogRecord record{format_utc_time_of_day(), std::move((*args)[0]), DevLogCategory{DevLogCategory::LuaError{}}};
+        if (lua_type(L, 2) == LUA_TNUMBER) {
+            const double number = lua_tonumber(L, 2);
+            std::lock_guard lock(slot->mutex);
+            if (number == slot->number) record.frames = slot->frames;
+        }
+        queue.push(std::move(record));
         return 0;
     };
 }
@@ -343,29 +371,6 @@ std::string whole_name_traceback(lua_State* L, int level) {
     return whole;
 }
 
-// __host_error_traceback(level): the traceback of an error from `level`
-// (counted as debug.traceback counts) with its cut file names given whole,
-// and the chunk name of the first Lua function from there that is not the
-// bootstrap's, within 64 levels (nil when there is none). Every error a
-// handler catches is captured: Blizzard's handlers raise hundreds in a
-// login with the install's missing strings.
-HostResult push_error_traceback(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
-    const int level = static_cast<int>(lua_tointeger(L, 1));
-    const std::string text = whole_name_traceback(L, level);
-    lua_pushlstring(L, text.data(), text.size());
-    lua_Debug info;
-    for (int at = level; at <= 64 && lua_getstack(L, at, &info); ++at) {
-        lua_getinfo(L, "S", &info);
-        if (info.what[0] == 'C' || std::strcmp(info.what, "tail") == 0) continue;
-        if (info.source && std::strstr(info.source, "SKV_Bootstrap") != nullptr) continue;
-        lua_pushstring(L, info.source ? info.source : "");
-        return 2;
-    }
-    lua_pushnil(L);
-    return 2;
-}
-
 // debugstack's answer, built here rather than from a debug.getinfo table
 // per level: Blizzard's error handler asks for it at every error, hundreds
 // of times in a login with the install's missing strings.
@@ -416,6 +421,277 @@ std::string frame_line(const StackFrameText& frame) {
     if (frame.name) return where + ": in function '" + *frame.name + "'";
     if (frame.kind == StackFrameText::Kind::C) return where + ": ?";
     return where + ": in function <" + frame.place + ":" + std::to_string(frame.line_defined) + ">";
+}
+
+// What an error's stack keeps: enough for the developer to see the addon's
+// frames and their values, bounded so that an error raised at every frame
+// in a deep stack stays cheap. Only the addon's frames get their variables.
+constexpr int kErrorLevelsWalked = 64;
+constexpr std::size_t kErrorFramesKept = 24;
+constexpr std::size_t kErrorFramesWithVariables = 8;
+constexpr std::size_t kErrorVariablesPerFrame = 32;
+constexpr std::size_t kErrorValueBytes = 160;
+constexpr int kErrorTableEntriesShown = 4;
+
+// `text` cut to at most `limit` bytes at a character boundary.
+std::string_view cut_at_character(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// A string as one line in double quotes, its controls escaped, cut to
+// `limit` bytes of its own with its whole length said after the cut.
+std::string quoted_value(std::string_view text, std::size_t limit) {
+    const std::string_view kept = cut_at_character(text, limit);
+    std::string out = "\"";
+    for (const char c : kept) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += '\\' + std::to_string(byte);
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    if (kept.size() < text.size()) out += "\xE2\x80\xA6 (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+std::string number_value(lua_Number number) {
+    char text[64];
+    std::snprintf(text, sizeof text, LUA_NUMBER_FMT, number);
+    return text;
+}
+
+// A frame of the game's UI, by the name the frame engine knows it by: the
+// key "_dagId" sits on the stack at `dag_key`.
+std::optional<std::string> ui_frame_value(lua_State* L, int table, int dag_key) {
+    lua_pushvalue(L, dag_key);
+    lua_rawget(L, table);
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        return std::nullopt;
+    }
+    std::string id = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return "Frame(" + std::string(cut_at_character(id, kErrorValueBytes)) + ")";
+}
+
+// A value as a developer reads it, made without running any of the value's
+// own code: no __tostring, no __index, no __pairs; tables are read raw. A
+// table shows its first few entries, one level deep.
+std::string error_value_text(lua_State* L, int index, int dag_key, bool nested) {
+    index = index < 0 ? lua_gettop(L) + index + 1 : index;
+    switch (lua_type(L, index)) {
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? "true" : "false";
+    case LUA_TNUMBER:
+        return number_value(lua_tonumber(L, index));
+    case LUA_TSTRING: {
+        std::size_t size = 0;
+        const char* text = lua_tolstring(L, index, &size);
+        return quoted_value(std::string_view(text, size), nested ? 24 : kErrorValueBytes);
+    }
+    case LUA_TTABLE: {
+        if (auto frame = ui_frame_value(L, index, dag_key)) return *frame;
+        if (nested) return "{\xE2\x80\xA6}";
+        std::string out = "{";
+        int shown = 0;
+        lua_pushnil(L);
+        while (lua_next(L, index) != 0) {
+            if (shown == kErrorTableEntriesShown) {
+                lua_pop(L, 2);
+                out += ", \xE2\x80\xA6";
+                break;
+            }
+            out += shown == 0 ? " " : ", ";
+            // The key stays as it is for lua_next: a number is read, never
+            // turned into text in place.
+            if (lua_type(L, -2) == LUA_TSTRING) {
+                std::size_t size = 0;
+                const char* key = lua_tolstring(L, -2, &size);
+                out += cut_at_character(std::string_view(key, size), 32);
+            } else {
+                out += "[" + error_value_text(L, -2, dag_key, true) + "]";
+            }
+            out += " = " + error_value_text(L, -1, dag_key, true);
+            lua_pop(L, 1);
+            ++shown;
+        }
+        out += shown == 0 ? "}" : " }";
+        return out;
+    }
+    case LUA_TFUNCTION: {
+        if (lua_iscfunction(L, index)) return "builtin function";
+        lua_Debug info;
+        lua_pushvalue(L, index);
+        lua_getinfo(L, ">S", &info);
+        const std::string_view source = info.source ? info.source : "";
+        const std::string place = source.starts_with('@') ? short_file_labels(source.substr(1)) : info.short_src;
+        return "function <" + place + ":" + std::to_string(info.linedefined) + ">";
+    }
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s: %p", lua_typename(L, lua_type(L, index)), lua_topointer(L, index));
+        return text;
+    }
+    }
+}
+
+CapturedVariable error_variable(lua_State* L, const char* name, int dag_key) {
+    CapturedVariable variable;
+    variable.name = name;
+    variable.type = lua_typename(L, lua_type(L, -1));
+    std::string value = error_value_text(L, -1, dag_key, false);
+    // A table's entries may add up past the limit even though each is cut.
+    if (value.size() > kErrorValueBytes + 32) value = std::string(cut_at_character(value, kErrorValueBytes)) + "\xE2\x80\xA6";
+    variable.value = std::move(value);
+    return variable;
+}
+
+// The locals of the frame at `info`; names that begin with "(" are Lua's
+// own temporaries. A nil local that the error message names in quotes, as
+// Lua's messages name them, is the cause.
+std::vector<CapturedVariable> error_locals(lua_State* L, lua_Debug* info, int dag_key, std::string_view message) {
+    std::vector<CapturedVariable> locals;
+    std::size_t more = 0;
+    for (int i = 1;; ++i) {
+        const char* name = lua_getlocal(L, info, i);
+        if (!name) break;
+        if (name[0] != '(') {
+            if (locals.size() == kErrorVariablesPerFrame) {
+                ++more;
+            } else {
+                CapturedVariable local = error_variable(L, name, dag_key);
+                local.is_nil = lua_isnil(L, -1) && message.find("'" + local.name + "'") != std::string_view::npos;
+                locals.push_back(std::move(local));
+            }
+        }
+        lua_pop(L, 1);
+    }
+    if (more > 0) locals.push_back({"\xE2\x80\xA6", "", std::to_string(more) + " more not shown", false});
+    return locals;
+}
+
+// The upvalues of the function on top of the stack.
+std::vector<CapturedVariable> error_upvalues(lua_State* L, int dag_key) {
+    std::vector<CapturedVariable> upvalues;
+    const int function = lua_gettop(L);
+    std::size_t more = 0;
+    for (int u = 1;; ++u) {
+        const char* name = lua_getupvalue(L, function, u);
+        if (!name) break;
+        if (upvalues.size() == kErrorVariablesPerFrame) {
+            ++more;
+        } else {
+            upvalues.push_back(error_variable(L, name, dag_key));
+        }
+        lua_pop(L, 1);
+    }
+    if (more > 0) upvalues.push_back({"\xE2\x80\xA6", "", std::to_string(more) + " more not shown", false});
+    return upvalues;
+}
+
+// The stack from `level` (counted as debug.getinfo counts) where an error
+// was raised, innermost first: the program's own frames named and marked,
+// the addon's with their locals and upvalues. The key "_dagId" sits on the
+// stack at `dag_key`, and the stack has room for a few more values: nothing
+// here makes a Lua value, so nothing here can raise.
+std::vector<CapturedFrame> capture_error_frames(lua_State* L, int level, int dag_key, std::string_view message) {
+    std::vector<CapturedFrame> frames;
+    std::size_t with_variables = 0;
+    lua_Debug info;
+    for (int at = level; at < level + kErrorLevelsWalked && frames.size() < kErrorFramesKept && lua_getstack(L, at, &info);
+         ++at) {
+        lua_getinfo(L, "nSluf", &info);
+        CapturedFrame frame;
+        frame.index = frames.size();
+        const std::string_view what = info.what ? info.what : "";
+        const std::string_view source = info.source ? info.source : "";
+        if (what == "C") {
+            frame.source = "[C]";
+            frame.line = -1;
+            frame.own = true;
+        } else if (what == "tail") {
+            frame.source = "(tail call)";
+            frame.own = true;
+        } else {
+            frame.source = source.starts_with('@') ? short_file_labels(source.substr(1)) : std::string(info.short_src);
+            frame.line = std::max(0, info.currentline);
+            frame.own = source.find("SKV_Bootstrap") != std::string_view::npos || is_own_source(source, "");
+        }
+        frame.function_name = info.name ? info.name : (what == "main" ? "main chunk" : "anonymous");
+        if (!frame.own && with_variables < kErrorFramesWithVariables) {
+            ++with_variables;
+            frame.locals = error_locals(L, &info, dag_key, message);
+            frame.upvalues = error_upvalues(L, dag_key);
+        }
+        lua_pop(L, 1);  // the frame's function
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+// __host_error_traceback(level [, message]): the traceback of an error from
+// `level` (counted as debug.traceback counts) with its cut file names given
+// whole; the chunk name of the first Lua function from there that is not
+// the bootstrap's, within 64 levels (nil when there is none); and the
+// number of the stack captured with it, for __host_lua_error. Every error a
+// handler catches is captured: Blizzard's handlers raise hundreds in a
+// login with the install's missing strings.
+HostBody error_traceback(std::shared_ptr<ErrorFramesSlot> slot) {
+    return [slot](lua_State* L) -> HostResult {
+        if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
+        const int level = static_cast<int>(lua_tointeger(L, 1));
+        // Made before anything of C++ holds memory: these may raise.
+        if (!lua_checkstack(L, 16)) return unexpected(std::string("stack overflow"));
+        lua_pushliteral(L, "_dagId");
+        const int dag_key = lua_gettop(L);
+        std::string_view message;
+        if (lua_type(L, 2) == LUA_TSTRING) {
+            std::size_t size = 0;
+            const char* text = lua_tolstring(L, 2, &size);
+            message = std::string_view(text, size);
+        }
+        // The host function's own frame is level 0 and counts in `level`,
+        // as debug.traceback counts from its caller.
+        auto frames = std::make_shared<const std::vector<CapturedFrame>>(capture_error_frames(L, level, dag_key, message));
+        double number = 0;
+        {
+            std::lock_guard lock(slot->mutex);
+            number = ++slot->number;
+            slot->frames = std::move(frames);
+        }
+        lua_pop(L, 1);
+        const std::string text = whole_name_traceback(L, level);
+        lua_pushlstring(L, text.data(), text.size());
+        lua_Debug info;
+        bool origin = false;
+        for (int at = level; at <= 64 && lua_getstack(L, at, &info); ++at) {
+            lua_getinfo(L, "S", &info);
+            if (info.what[0] == 'C' || std::strcmp(info.what, "tail") == 0) continue;
+            if (info.source && std::strstr(info.source, "SKV_Bootstrap") != nullptr) continue;
+            lua_pushstring(L, info.source ? info.source : "");
+            origin = true;
+            break;
+        }
+        if (!origin) lua_pushnil(L);
+        lua_pushnumber(L, number);
+        return 3;
+    };
 }
 
 // __host_caller_site(level, tail_site, bootstrap): where the code that
@@ -587,7 +863,9 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_c_skv_log", log_function(queues.log_records, DevLogCategory::CSkvLog{}));
     register_host_function(L, "__host_wow_print", print_to_chat(queues.printed_lines, queues.log_records));
     register_host_function(L, "__host_addon_message", record_addon_message(queues.addon_messages));
-    register_host_function(L, "__host_lua_error", log_function(queues.log_records, DevLogCategory::LuaError{}));
+    // The stack a message handler captures waits here for the error's log line.
+    auto error_frames = std::make_shared<ErrorFramesSlot>();
+    register_host_function(L, "__host_lua_error", log_lua_error(queues.log_records, error_frames));
     register_host_function(L, "__host_unimplemented_api_warn", warn_unimplemented_api(queues.log_records));
     register_host_function(L, "__host_ui_warn", warn_ui_definition(queues.log_records));
     register_host_function(L, "__host_record_conflict", record_conflict(queues.conflicts));
@@ -600,7 +878,7 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_stack_sources", push_stack_sources);
     register_host_function(L, "__host_stack_height", push_stack_height);
     register_host_function(L, "__host_debug_stack", push_debug_stack);
-    register_host_function(L, "__host_error_traceback", push_error_traceback);
+    register_host_function(L, "__host_error_traceback", error_traceback(error_frames));
     register_host_function(L, "__host_caller_site", push_caller_site);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
     register_host_function(L, "__host_precise_ms", precise_ms(clock_origin));

@@ -80,7 +80,8 @@ void push_dev_log_entry(DevLog& log, DevLogEntry entry) {
         // An error raised at every frame comes here at every frame: past its
         // first rows it is a count in its Errors row and in the row that
         // holds it, and nothing more is made for it.
-        ErrorRow& error = record_error(log.errors, entry.time, entry.text);
+        // The Errors row keeps the stack; the console's row needs only the text.
+        ErrorRow& error = record_error(log.errors, entry.time, entry.text, std::move(entry.frames));
         if (auto found = log.error_merges.find(std::string_view(entry.text)); found != log.error_merges.end()) {
             count_dev_log_repeat(log, found->second, std::move(entry.time));
             return;

@@ -25,7 +25,7 @@ void drop_least_recent_error(ErrorRows& errors) {
 
 }  // namespace
 
-ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_view text) {
+ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_view text, ErrorFrames frames) {
     const std::string_view first_line = first_line_of(text);
     const std::uint64_t now = ++errors.clock;
     if (auto found = errors.places.find(first_line); found != errors.places.end()) {
@@ -34,12 +34,18 @@ ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_vie
         row.last_seen = now;
         // Times of day fit in the string's own buffer: no allocation.
         row.last_at.assign(time);
-        if (row.text != text) row.text.assign(text);
+        if (row.text != text) {
+            row.text.assign(text);
+            // Another stack's frames would not match the text shown.
+            if (!frames) row.frames.reset();
+        }
+        if (frames) row.frames = std::move(frames);
         return row;
     }
     ErrorRow row;
     row.first_line = std::string(first_line);
     row.text = std::string(text);
+    row.frames = std::move(frames);
     row.first_at = std::string(time);
     row.last_at = std::string(time);
     row.occurrences = 1;

@@ -142,7 +142,8 @@ void pump_vm(App& app) {
         if (record.category.kind() == DevLogCategory::Kind::ChatMirrored) {
             record.message = strip_text_markup(record.message);
         }
-        push_dev_log_entry(app.dev_log, {std::move(record.time), std::move(record.message), std::move(record.category)});
+        push_dev_log_entry(app.dev_log, {std::move(record.time), std::move(record.message), std::move(record.category),
+                                          std::move(record.frames)});
     }
     for (std::string& line : world.take_printed_lines()) push_chat_line(app, std::move(line), kPrintedColor);
 

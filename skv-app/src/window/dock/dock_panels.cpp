@@ -57,7 +57,15 @@ std::optional<std::string> fix_prompt(const ErrorsSelection& selected, const App
     if (group == nullptr) return std::nullopt;
     const ErrorRow* error = find_error_row(model.dev_log.errors, group->key);
     if (error == nullptr) return std::nullopt;
-    return build_fix_error_prompt(error->text, error->occurrences);
+    std::string prompt = build_fix_error_prompt(error->text, error->occurrences);
+    if (!error->frames) return prompt;
+    std::vector<lua::CapturedFrame> addon_frames;
+    for (const lua::CapturedFrame& frame : *error->frames) {
+        if (!frame.own) addon_frames.push_back(frame);
+    }
+    if (addon_frames.empty()) return prompt;
+    return prompt + "\n\nThe addon's frames where it was raised, with their locals and upvalues:\n\n" +
+           format_crash_locals(std::nullopt, addon_frames);
 }
 
 // A body in a scroll area with inner margins, for the tables.

@@ -60,6 +60,9 @@ ConsoleRequests console_view(ConsoleState& state, const DevLog& log, DevLogFilte
 struct ErrorsState {
     ErrorsSelection selection;
     std::size_t crash_frame = 0;
+    // The frame of the selected error's captured stack whose variables are
+    // shown; none picked yet means the addon's innermost frame.
+    std::optional<std::size_t> error_frame;
     // The selected error's host frames are unfolded.
     bool host_frames_shown = false;
 };
@@ -78,6 +81,10 @@ struct ErrorsRequests {
 // Whether a stack traceback line is the host's own (the bootstrap's Lua, a
 // C function, a tail call) rather than a line of addon code.
 bool is_host_traceback_line(const TracebackLine& line);
+
+// The file and line of a captured frame that names an addon's Lua or XML
+// file, for the code view.
+std::optional<ErrorLocation> location_of_frame(const lua::CapturedFrame& frame);
 
 // The file of the workspace that an error's location names: the part after
 // "Interface/AddOns/" and after the workspace folder's own name, below the

@@ -147,37 +147,42 @@ void variable_row(const lua::CapturedVariable& variable, bool upvalue) {
     });
 }
 
-void crash_detail(ErrorsState& state, const lua::CapturedCrash& crash) {
-    if (crash.error_message) message_row(*crash.error_message);
-    themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText,
-                 "Stack captured at crash \xC2\xB7 select a frame to see its locals");
-    shell::vertical_space(2);
-    for (std::size_t i = 0; i < crash.frames.size(); ++i) {
-        const lua::CapturedFrame& frame = crash.frames[i];
-        ImGui::PushID(static_cast<int>(i));
-        CardLook look = row_look(state.crash_frame == i, {10, 5}, 3);
-        if (state.crash_frame != i) look.fill = palette::kFaint;
-        const ImRect rect = card(look, [&] {
-            themed_label({FontFamily::Monospace, 11}, palette::kFaintText, fmt::format("#{}", frame.index));
-            ImGui::SameLine();
-            ImGui::BeginGroup();
-            ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 1));
-            show_styled_runs({{drawable_text(frame.function_name), {FontFamily::Monospace, 12}, palette::kText},
-                              {"  ", {FontFamily::Monospace, 12}, palette::kText},
-                              {fmt::format("{}:{}", drawable_text(frame.source), frame.line),
-                               {FontFamily::Monospace, 12},
-                               palette::kFaintText}});
-            if (!frame.context.empty()) {
-                themed_label({FontFamily::Monospace, 11}, palette::kFaintText, drawable_text(frame.context), true);
-            }
-            ImGui::PopStyleVar();
-            ImGui::EndGroup();
-        });
-        if (clicked_rect("##skv_crash_frame", rect.Min, rect.Max)) state.crash_frame = i;
-        ImGui::PopID();
+// One frame of a captured stack; a click picks it and, when it names an
+// addon's file, opens the code view at its line.
+void captured_frame_card(const lua::CapturedFrame& frame, std::size_t position, bool selected,
+                         std::optional<std::size_t>& picked, ErrorsRequests& requests) {
+    const std::optional<ErrorLocation> location = location_of_frame(frame);
+    ImGui::PushID(static_cast<int>(position));
+    CardLook look = row_look(selected, {10, 5}, 3);
+    if (!selected) look.fill = palette::kFaint;
+    const ImRect rect = card(look, [&] {
+        themed_label({FontFamily::Monospace, 11}, palette::kFaintText, fmt::format("#{}", frame.index));
+        ImGui::SameLine();
+        ImGui::BeginGroup();
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 1));
+        const std::string place = frame.line > 0 ? fmt::format("{}:{}", drawable_text(frame.source), frame.line)
+                                                 : drawable_text(frame.source);
+        show_styled_runs({{drawable_text(frame.function_name), {FontFamily::Monospace, 12}, palette::kText},
+                          {"  ", {FontFamily::Monospace, 12}, palette::kText},
+                          {place, {FontFamily::Monospace, 12}, location ? palette::kAccent : palette::kFaintText}});
+        if (!frame.context.empty()) {
+            themed_label({FontFamily::Monospace, 11}, palette::kFaintText, drawable_text(frame.context), true);
+        }
+        ImGui::PopStyleVar();
+        ImGui::EndGroup();
+    });
+    if (clicked_rect("##skv_captured_frame", rect.Min, rect.Max)) {
+        picked = position;
+        if (location) requests.open_location = *location;
     }
-    if (state.crash_frame >= crash.frames.size()) return;
-    const lua::CapturedFrame& frame = crash.frames[state.crash_frame];
+    if (location && ImGui::IsMouseHoveringRect(rect.Min, rect.Max)) {
+        ImGui::SetTooltip("Show this frame's locals and open %s:%llu in the code view", location->path.c_str(),
+                          static_cast<unsigned long long>(location->line));
+    }
+    ImGui::PopID();
+}
+
+void frame_variables(const lua::CapturedFrame& frame) {
     shell::vertical_space(8);
     small_heading(fmt::format("Locals & upvalues \xC2\xB7 frame #{}", frame.index));
     if (frame.locals.empty() && frame.upvalues.empty()) {
@@ -194,6 +199,61 @@ void crash_detail(ErrorsState& state, const lua::CapturedCrash& crash) {
     }
 }
 
+void crash_detail(ErrorsState& state, const lua::CapturedCrash& crash, ErrorsRequests& requests) {
+    if (crash.error_message) message_row(*crash.error_message);
+    themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText,
+                 "Stack captured at crash \xC2\xB7 select a frame to see its locals");
+    shell::vertical_space(2);
+    std::optional<std::size_t> picked;
+    for (std::size_t i = 0; i < crash.frames.size(); ++i) {
+        captured_frame_card(crash.frames[i], i, state.crash_frame == i, picked, requests);
+    }
+    if (picked) state.crash_frame = *picked;
+    if (state.crash_frame >= crash.frames.size()) return;
+    frame_variables(crash.frames[state.crash_frame]);
+}
+
+// A script error whose stack the world captured where it was raised: the
+// addon's frames first, in their order, the host's folded away behind one
+// row, and the picked frame's locals and upvalues.
+void captured_error_detail(ErrorsState& state, std::string_view text, const std::vector<lua::CapturedFrame>& frames,
+                           ErrorsRequests& requests) {
+    message_row(split_stack_traceback(text).message);
+    themed_label({FontFamily::Proportional, 12.5f}, palette::kFaintText,
+                 "Stack captured where the error was raised \xC2\xB7 select a frame to see its locals");
+    shell::vertical_space(2);
+    std::optional<std::size_t> shown = state.error_frame;
+    if (!shown || *shown >= frames.size()) {
+        const auto addon = std::find_if(frames.begin(), frames.end(), [](const lua::CapturedFrame& f) { return !f.own; });
+        shown = addon == frames.end() ? 0 : static_cast<std::size_t>(addon - frames.begin());
+    }
+    std::optional<std::size_t> picked;
+    std::size_t host_frames = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].own) {
+            ++host_frames;
+            continue;
+        }
+        captured_frame_card(frames[i], i, *shown == i, picked, requests);
+    }
+    if (host_frames > 0) {
+        const std::string fold = fmt::format("{} {} frame{} of SKV's own", state.host_frames_shown ? "Hide" : "Show",
+                                             host_frames, host_frames == 1 ? "" : "s");
+        const Response toggle = styled_button("", fold, secondary_look(11), 0);
+        if (toggle.clicked) state.host_frames_shown = !state.host_frames_shown;
+        if (state.host_frames_shown) {
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                if (frames[i].own) captured_frame_card(frames[i], i, *shown == i, picked, requests);
+            }
+        }
+    }
+    if (picked) {
+        state.error_frame = picked;
+        shown = picked;
+    }
+    if (*shown < frames.size()) frame_variables(frames[*shown]);
+}
+
 }  // namespace
 
 bool is_host_traceback_line(const TracebackLine& line) {
@@ -205,6 +265,14 @@ bool is_host_traceback_line(const TracebackLine& line) {
     // The host's chunks are named "SKV_…", as "[string \"SKV_Bootstrap.lua\"]" or bare.
     const std::string_view chunk = location.starts_with("[string \"") ? location.substr(9) : location;
     return chunk.starts_with("SKV_") || chunk.starts_with("@SKV_");
+}
+
+std::optional<ErrorLocation> location_of_frame(const lua::CapturedFrame& frame) {
+    // The program's own snippets ("SKV_SampleCrash.lua") are no file of the workspace.
+    if (frame.own || frame.line <= 0 || frame.source.starts_with("SKV_")) return std::nullopt;
+    const std::string lower = lower_ascii_of(frame.source);
+    if (!lower.ends_with(".lua") && !lower.ends_with(".xml")) return std::nullopt;
+    return ErrorLocation{frame.source, static_cast<std::uint64_t>(frame.line)};
 }
 
 std::filesystem::path workspace_file_of_location(std::string_view location, const std::filesystem::path& workspace) {
@@ -243,6 +311,7 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
     const auto pick = [&](ErrorsSelection picked) {
         state.selection = picked;
         state.crash_frame = 0;
+        state.error_frame.reset();
         state.host_frames_shown = false;
         requests.picked = std::move(picked);
     };
@@ -305,10 +374,14 @@ ErrorsRequests errors_view(ErrorsState& state, const DevLog& log, const lua::Cap
         shell::vertical_space(4);
         if (const auto* group = std::get_if<ErrorsSelection::Group>(&state.selection.value)) {
             if (const ErrorRow* error = find_error_row(log.errors, group->key)) {
-                stack_traceback_view(state, error->text, requests);
+                if (error->frames && !error->frames->empty()) {
+                    captured_error_detail(state, error->text, *error->frames, requests);
+                } else {
+                    stack_traceback_view(state, error->text, requests);
+                }
             }
         } else if (crash != nullptr) {
-            crash_detail(state, *crash);
+            crash_detail(state, *crash, requests);
         }
     }
     ImGui::EndChild();

@@ -31,6 +31,9 @@ struct DevLogEntry {
     std::string time;
     std::string text;
     DevLogCategory category;
+    // A Lua error's stack with its locals, handed to the Errors tab's row:
+    // the log's own row does not keep it.
+    ErrorFrames frames = {};
 };
 
 struct DevLogRepeat {

@@ -9,12 +9,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "skv/lua/vm/debug_chunk.h"
+
 namespace skv {
+
+// A script error's stack as the world captured it where it was raised.
+using ErrorFrames = std::shared_ptr<const std::vector<lua::CapturedFrame>>;
 
 inline constexpr std::size_t kErrorRowsCap = 1000;
 
@@ -22,6 +28,9 @@ struct ErrorRow {
     // Up to the first line feed, a carriage return before it dropped.
     std::string first_line;
     std::string text;
+    // The newest occurrence's stack with its locals, when the world
+    // captured one.
+    ErrorFrames frames;
     std::string first_at;
     std::string last_at;
     std::uint64_t occurrences = 0;
@@ -50,8 +59,9 @@ struct ErrorRows {
 };
 
 // Counts one occurrence of the error with that whole text at that time of
-// day; answers its row, which stays where it is until the next record.
-ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_view text);
+// day, and its stack when there is one; answers its row, which stays where
+// it is until the next record.
+ErrorRow& record_error(ErrorRows& errors, std::string_view time, std::string_view text, ErrorFrames frames = {});
 
 // The row of that first line, or null.
 const ErrorRow* find_error_row(const ErrorRows& errors, std::string_view first_line);

@@ -33,6 +33,9 @@ struct CapturedFrame {
     std::string context;
     std::vector<CapturedVariable> locals;
     std::vector<CapturedVariable> upvalues;
+    // The program's own code (the bootstrap, a C function, a tail call):
+    // it says nothing about the addon, so views fold it away.
+    bool own = false;
 };
 
 // The last captured crash of a world.

@@ -4,12 +4,15 @@
 // queues; the VM pump takes them from there.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "skv/core/dev_log_category.h"
 #include "skv/core/source_place.h"
+#include "skv/lua/vm/debug_chunk.h"
 #include "skv/lua/world/world_store.h"
 
 struct lua_State;
@@ -24,6 +27,10 @@ struct VmLogRecord {
     std::string time;
     std::string message;
     DevLogCategory category;
+    // A script error's stack where it was raised, innermost first, with
+    // the locals and upvalues of the addon's frames; shared, since a repeat
+    // of the error at every frame hands the same picture on.
+    std::shared_ptr<const std::vector<CapturedFrame>> frames;
     bool operator==(const VmLogRecord&) const = default;
 };
 
