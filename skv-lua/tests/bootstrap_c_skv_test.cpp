@@ -151,9 +151,9 @@ local function announce(target, count)
   return target.name .. settings.channel
 end
 local f = CreateFrame("Frame")
-f:RegisterEvent("PING")
+f:RegisterEvent("BAG_UPDATE")
 f:SetScript("OnEvent", function(self, event) announce(nil, 3) end))"}});
-    run_lua(world, "C_SKV.FireEvent('PING')");
+    run_lua(world, "C_SKV.FireEvent('BAG_UPDATE')");
     std::vector<VmLogRecord> errors;
     for (auto& record : world.take_pending_log_records()) {
         if (std::holds_alternative<DevLogCategory::LuaError>(record.category.value)) errors.push_back(std::move(record));
@@ -202,7 +202,7 @@ f:SetScript("OnEvent", function(self, event) announce(nil, 3) end))"}});
     EXPECT_EQ(handler.source, "MyAddon/core.lua");
     EXPECT_EQ(handler.line, 15);
     EXPECT_FALSE(handler.own);
-    EXPECT_EQ(value_of(handler.locals, "event").value, "\"PING\"");
+    EXPECT_EQ(value_of(handler.locals, "event").value, "\"BAG_UPDATE\"");
     EXPECT_EQ(value_of(handler.upvalues, "announce").value, "function <MyAddon/core.lua:7>");
     // The dispatch that ran the handler is the program's own, and keeps no values.
     std::size_t own = 0;
