@@ -307,6 +307,23 @@ TEST_F(WorldActions, FakePlayerRosterChangesFireOnlyForTheGroup) {
     EXPECT_EQ(app_->dev_log.entries.back().text, "Removed fake player Alice.");
 }
 
+TEST_F(WorldActions, LastTrafficIsTheNewestRecordToOrFromThePlayersFullName) {
+    const auto record = [](std::string text, std::string sender, std::string target) {
+        lua::AddonMessageRecord r;
+        r.text = std::move(text);
+        r.sender = std::move(sender);
+        r.target = std::move(target);
+        return r;
+    };
+    EXPECT_EQ(last_fake_player_traffic(*app_, "Alice"), nullptr);
+    app_->messages.comms_log = {record("from", "Alice-Realm", ""), record("to", "Me-Realm", "Alice-Realm"),
+                                record("longer name", "Alicea-Realm", ""), record("bare name", "Alice", "")};
+    const lua::AddonMessageRecord* last = last_fake_player_traffic(*app_, "Alice");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text, "to");
+    EXPECT_EQ(last_fake_player_traffic(*app_, "Bob"), nullptr);
+}
+
 TEST_F(WorldActions, EchoOnAWhisperIsQueuedAfterThePlayersLatency) {
     add_fake_player(*app_, "Alice", "", "MAGE");
     lua::AddonMessageRecord message;

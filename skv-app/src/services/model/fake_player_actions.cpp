@@ -109,4 +109,13 @@ void answer_awaiting_reply(App& app, std::size_t index, const std::optional<std:
     }
 }
 
+const lua::AddonMessageRecord* last_fake_player_traffic(const App& app, std::string_view name) {
+    const std::string lead = std::string(name) + "-";
+    const auto& log = app.messages.comms_log;
+    const auto found = std::find_if(log.rbegin(), log.rend(), [&](const lua::AddonMessageRecord& record) {
+        return record.sender.starts_with(lead) || record.target.starts_with(lead);
+    });
+    return found != log.rend() ? &*found : nullptr;
+}
+
 }  // namespace skv

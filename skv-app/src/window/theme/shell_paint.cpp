@@ -39,4 +39,18 @@ void truncated_label(FontId id, Rgba colour, std::string_view text, float width)
 
 void vertical_space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
 
+void show_card_frame(float width, std::string_view title, std::string_view value) {
+    constexpr FontId kTitleFont{FontFamily::Proportional, 10.5f};
+    constexpr FontId kValueFont{FontFamily::Monospace, 12.0f};
+    constexpr float kPadX = 8, kPadY = 5;
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float gap = ImGui::GetStyle().ItemSpacing.y;
+    const float height = kPadY * 2 + kTitleFont.size + kValueFont.size + gap;
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->AddRectFilled(start, ImVec2(start.x + width, start.y + height), palette::kDeepest.packed(), 3);
+    paint_text(painter, {start.x + kPadX, start.y + kPadY}, kTitleFont, palette::kFaintText, title);
+    paint_text(painter, {start.x + kPadX, start.y + kPadY + kTitleFont.size + gap}, kValueFont, palette::kText, value);
+    ImGui::Dummy(ImVec2(width, height));
+}
+
 }  // namespace skv::shell

@@ -18,5 +18,7 @@ void paint_text(ImDrawList* painter, ImVec2 at, FontId id, Rgba colour, std::str
 // (the width left in the area when none is given).
 void truncated_label(FontId id, Rgba colour, std::string_view text, float width = 0.0f);
 void vertical_space(float points);
+// A stat tile of the width: a small title over its value on a deep ground.
+void show_card_frame(float width, std::string_view title, std::string_view value);
 
 }  // namespace skv::shell

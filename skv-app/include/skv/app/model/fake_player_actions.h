@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "skv/core/world_records.h"
+#include "skv/lua/world/diagnostics.h"
 
 namespace skv {
 
@@ -46,5 +47,9 @@ void set_awaiting_reply_text(App& app, std::size_t index, const std::string& rep
 // Answers the waiting message at the index: Echo sends its own text back,
 // a reply text sends that, none ignores it. The entry leaves the list.
 void answer_awaiting_reply(App& app, std::size_t index, const std::optional<std::string>& reply);
+
+// The newest comms-log record the player sent or was sent (its sender or
+// target begins with the name and a hyphen); none when they never talked.
+const lua::AddonMessageRecord* last_fake_player_traffic(const App& app, std::string_view name);
 
 }  // namespace skv

@@ -26,6 +26,8 @@
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 #include "theme/button_looks.h"
+#include "theme/dock_paint.h"
+#include "theme/icons.h"
 
 namespace skv {
 
@@ -39,6 +41,14 @@ constexpr FontId kSmall{FontFamily::Proportional, 11.0f};
 constexpr FontId kNote{FontFamily::Proportional, 11.5f};
 constexpr FontId kName{FontFamily::PlexSansMedium, 12.0f};
 constexpr FontId kTitle{FontFamily::PlexSansSemibold, 12.5f};
+constexpr FontId kCaretFont{FontFamily::Proportional, 10.0f};
+
+constexpr std::string_view kAddPersonIcon = "\xEE\x90\xB2";  // user-plus
+constexpr std::string_view kSendIcon = "\xEE\x8E\x9A";       // paper-plane-tilt
+constexpr std::string_view kWhisperIcon = "\xEE\x85\xBC";    // chat-text
+constexpr std::string_view kRemoveIcon = "\xEE\x93\xA6";     // user-minus
+constexpr std::string_view kCaretOpen = "\xEE\x84\xB6";      // caret-down
+constexpr std::string_view kCaretClosed = "\xEE\x84\xBA";    // caret-right
 
 struct SendAsForm {
     std::string prefix;
@@ -77,56 +87,109 @@ void status_dot(Rgba colour, float radius) {
     ImGui::SameLine();
 }
 
+Rgba with_opacity(Rgba colour, int percent) {
+    colour.a = static_cast<std::uint8_t>((colour.a * percent + 50) / 100);
+    return colour;
+}
+
+// A small icon button with its hover text; true when clicked.
+bool icon_button(std::string_view icon, const char* tooltip) {
+    ButtonStyle look = secondary_button_style();
+    look.height = 24;
+    const bool clicked = styled_button(icon, "", look, 0.0f).clicked;
+    if (tooltip != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tooltip);
+    return clicked;
+}
+
+// A one-line field `width` wide, 24 high; true when Enter was pressed in it.
+bool message_field(const char* id, const char* hint, std::string& text) {
+    const float width = std::max(ImGui::GetContentRegionAvail().x - 60, 80.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, (24 - ImGui::GetFontSize()) / 2));
+    const bool entered = dock::text_field(id, hint, text, width, ImGuiInputTextFlags_EnterReturnsTrue);
+    ImGui::PopStyleVar();
+    return entered;
+}
+
 void header_card(FakePlayersState& state, const App& app, const std::vector<std::string>& prefixes) {
     const auto& players = app.load->world_state.fake_players;
-    themed_label(kTitle, palette::kText, "Addon channel");
-    ImGui::SameLine();
-    const bool registered = !prefixes.empty();
-    status_dot(registered ? palette::kSuccess : palette::kFaintText, 3.0f);
-    themed_label(kSmall, registered ? palette::kSuccess : palette::kFaintText,
-                 registered ? "Prefix registered" : "No prefix");
-    std::string joined;
-    for (const std::string& prefix : prefixes) joined += (joined.empty() ? "" : " \u00B7 ") + prefix;
-    themed_label(kSmall, palette::kMutedText,
-                 fmt::format("{} \u00B7 C_ChatInfo", registered ? joined : "no prefix registered"));
-    const auto online = std::count_if(players.begin(), players.end(), [](const FakePlayer& p) { return p.online; });
-    const auto grouped = std::count_if(players.begin(), players.end(), [](const FakePlayer& p) { return p.in_group; });
-    themed_label(kNote, palette::kMutedText,
-                 fmt::format("Online {}/{} \u00B7 In group {} \u00B7 Pending {}", online, players.size(), grouped,
-                             app.messages.fake_player_inbox.size()));
-    ButtonStyle look = state.add_player_open ? secondary_button_style() : primary_button_style();
-    look.height = 28;
-    if (styled_button("\xEE\x90\xB2", state.add_player_open ? "Cancel" : "Add player", look, 0.0f).clicked) {
-        state.add_player_open = !state.add_player_open;
-    }
+    dock::CardLook look;
+    look.fill = palette::kFaint;
+    look.outline = palette::kStrongBorder;
+    look.rounding = 5;
+    look.margin_min = look.margin_max = ImVec2(10, 10);
+    dock::card(look, [&] {
+        const float inner = std::max(ImGui::GetContentRegionAvail().x - 10, 1.0f);
+        const float left = ImGui::GetCursorPosX();
+        themed_label(kTitle, palette::kText, "Addon channel");
+        const bool registered = !prefixes.empty();
+        const char* status = registered ? "Prefix registered" : "No prefix";
+        const float status_width = shell::text_size(kSmall, status).x + 6 + ImGui::GetStyle().ItemSpacing.x;
+        ImGui::SameLine(std::max(left + inner - status_width, ImGui::GetCursorPosX()));
+        status_dot(registered ? palette::kSuccess : palette::kFaintText, 3.0f);
+        themed_label(kSmall, registered ? palette::kSuccess : palette::kFaintText, status);
+        std::string joined, listed;
+        for (const std::string& prefix : prefixes) {
+            joined += (joined.empty() ? "" : " \u00B7 ") + prefix;
+            listed += (listed.empty() ? "" : "\n") + prefix;
+        }
+        themed_label(kSmall, palette::kMutedText,
+                     fmt::format("{} \u00B7 C_ChatInfo", registered ? joined : "no prefix registered"));
+        if (registered && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", listed.c_str());
+        const auto online = std::count_if(players.begin(), players.end(), [](const FakePlayer& p) { return p.online; });
+        const auto grouped =
+            std::count_if(players.begin(), players.end(), [](const FakePlayer& p) { return p.in_group; });
+        shell::vertical_space(4);
+        constexpr float kTileGap = 6;
+        const float tile_width = std::max((inner - 2 * kTileGap) / 3, 1.0f);
+        shell::show_card_frame(tile_width, "Online", fmt::format("{}/{}", online, players.size()));
+        ImGui::SameLine(0, kTileGap);
+        shell::show_card_frame(tile_width, "In group", fmt::format("{}", grouped));
+        ImGui::SameLine(0, kTileGap);
+        shell::show_card_frame(tile_width, "Pending", fmt::format("{}", app.messages.fake_player_inbox.size()));
+        shell::vertical_space(4);
+        ButtonStyle button = state.add_player_open ? secondary_button_style() : primary_button_style();
+        button.height = 28;
+        if (styled_button(kAddPersonIcon, state.add_player_open ? "Cancel" : "Add player", button, 0.0f).clicked) {
+            state.add_player_open = !state.add_player_open;
+        }
+    });
 }
 
 void add_form(FakePlayersState& state, PanelContext& context) {
     const auto& players = context.model.load->world_state.fake_players;
     if (state.new_player_class.empty()) state.new_player_class = "MAGE";
     const auto catalog = context.world->clone_game_catalog();
-    themed_text_edit(state.new_player_name, "Name");
-    themed_text_edit(state.new_player_realm, "Realm (blank: your realm)");
-    ImGui::SetNextItemWidth(130.0f);
-    if (ImGui::BeginCombo("##skv_new_player_class", class_display_name(catalog.get(), state.new_player_class).c_str())) {
-        for (const char* file : kClassFiles) {
-            if (ImGui::Selectable(class_display_name(catalog.get(), file).c_str(), state.new_player_class == file)) {
-                state.new_player_class = file;
+    dock::CardLook look;
+    look.outline = palette::kBorder;
+    look.margin_min = look.margin_max = ImVec2(8, 8);
+    std::optional<std::string> added;
+    dock::card(look, [&] {
+        themed_text_edit(state.new_player_name, "Name");
+        themed_text_edit(state.new_player_realm, "Realm (blank: your realm)");
+        ImGui::SetNextItemWidth(130.0f);
+        if (ImGui::BeginCombo("##skv_new_player_class",
+                              class_display_name(catalog.get(), state.new_player_class).c_str())) {
+            for (const char* file : kClassFiles) {
+                if (ImGui::Selectable(class_display_name(catalog.get(), file).c_str(),
+                                      state.new_player_class == file)) {
+                    state.new_player_class = file;
+                }
             }
+            ImGui::EndCombo();
         }
-        ImGui::EndCombo();
-    }
-    ImGui::SameLine();
-    const std::optional<std::string> name = new_fake_player_name(players, state.new_player_name);
-    const bool duplicate = !name && !unicode::trim(state.new_player_name).empty();
-    ImGui::BeginDisabled(!name);
-    const bool add = styled_button("\xEE\x8F\x94", "Add", secondary_button_style(), 0.0f).clicked;
-    ImGui::EndDisabled();
-    if (duplicate) themed_label(kNote, palette::kWarning, "A player with that name is already in the list.");
-    if (add && name) {
-        context.intents.command([name = *name, realm = state.new_player_realm, file = state.new_player_class](App& app) {
-            add_fake_player(app, name, realm, file);
-        });
+        ImGui::SameLine();
+        const std::optional<std::string> name = new_fake_player_name(players, state.new_player_name);
+        const bool duplicate = !name && !unicode::trim(state.new_player_name).empty();
+        ImGui::BeginDisabled(!name);
+        if (styled_button(icons::kPlus, "Add", secondary_button_style(), 0.0f).clicked) added = name;
+        ImGui::EndDisabled();
+        if (duplicate) themed_label(kNote, palette::kWarning, "A player with that name is already in the list.");
+    });
+    if (added) {
+        context.intents.command(
+            [name = *added, realm = std::string(unicode::trim(state.new_player_realm)), file = state.new_player_class](App& app) {
+                add_fake_player(app, name, realm, file);
+            });
         state.new_player_name.clear();
     }
 }
@@ -137,6 +200,11 @@ void awaiting_section(const App& app, PanelContext& context, const Db2GameCatalo
     shell::vertical_space(12);
     section_label(fmt::format("Awaiting your reply \u00B7 {}", inbox.size()));
     shell::vertical_space(4);
+    dock::CardLook look;
+    look.fill = rgb(0x1A1610);
+    look.outline = with_opacity(palette::kWarning, 40);
+    look.rounding = 4;
+    look.margin_min = look.margin_max = ImVec2(10, 8);
     std::optional<std::pair<std::size_t, std::optional<std::string>>> answer;
     for (std::size_t i = 0; i < inbox.size(); ++i) {
         const FakePlayerInboxEntry& entry = inbox[i];
@@ -145,28 +213,103 @@ void awaiting_section(const App& app, PanelContext& context, const Db2GameCatalo
         const auto player = std::find_if(players.begin(), players.end(),
                                          [&](const FakePlayer& p) { return p.name == entry.recipient; });
         const Rgba colour = player != players.end() ? class_colour(catalog, player->class_file) : palette::kText;
-        status_dot(colour, 3.5f);
-        themed_label(kName, colour, entry.recipient);
-        ImGui::SameLine();
-        themed_label(kNote, palette::kFaintText, "received via " + entry.message.chat_type);
-        themed_label(kNote, palette::kText, entry.message.prefix + "  " + entry.message.text);
-        if (styled_button("", "Echo", secondary_button_style(), 0.0f).clicked) answer = {i, entry.message.text};
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reply with the same payload");
-        ImGui::SameLine();
-        if (styled_button("", "Ignore", quiet_button_style(), 0.0f).clicked) answer = {i, std::nullopt};
-        std::string reply = entry.reply;
-        ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 60, 80.0f));
-        const Response field = themed_text_edit(reply, "Custom reply payload\u2026");
-        if (field.changed) {
-            context.intents.command([i, reply](App& a) { set_awaiting_reply_text(a, i, reply); });
-        }
-        ImGui::SameLine();
-        const bool send = styled_button("\xEE\x8E\x9A", "", secondary_button_style(), 0.0f).clicked;
-        if (send && !reply.empty()) answer = {i, reply};
+        dock::card(look, [&] {
+            status_dot(colour, 3.5f);
+            themed_label(kName, colour, entry.recipient);
+            ImGui::SameLine();
+            themed_label(kNote, palette::kFaintText, "received via " + entry.message.chat_type);
+            themed_label(kNote, palette::kText, entry.message.prefix + "  " + entry.message.text);
+            if (styled_button("", "Echo", secondary_button_style(), 0.0f).clicked) answer = {i, entry.message.text};
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("Reply with the same payload");
+            ImGui::SameLine();
+            if (styled_button("", "Ignore", quiet_button_style(), 0.0f).clicked) answer = {i, std::nullopt};
+            std::string reply = entry.reply;
+            const bool entered = message_field("##skv_custom_reply", "Custom reply payload\u2026", reply);
+            if (reply != entry.reply) {
+                context.intents.command([i, reply](App& a) { set_awaiting_reply_text(a, i, reply); });
+            }
+            ImGui::SameLine();
+            const bool send = icon_button(kSendIcon, nullptr);
+            if ((send || entered) && !reply.empty()) answer = {i, reply};
+        });
+        shell::vertical_space(4);
         ImGui::PopID();
     }
     if (answer) {
         context.intents.command([answer = *answer](App& a) { answer_awaiting_reply(a, answer.first, answer.second); });
+    }
+}
+
+// The 24-point square with the name's first letter in the class colour.
+void avatar(const FakePlayer& player, Rgba colour) {
+    constexpr float kSide = 24;
+    constexpr FontId kInitialFont{FontFamily::PlexSansSemibold, 11.5f};
+    const int opacity = player.online ? 100 : 45;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    painter->AddRectFilled(at, ImVec2(at.x + kSide, at.y + kSide),
+                           with_opacity(colour, 18 * opacity / 100).packed(), 3);
+    const std::string initial =
+        player.name.empty() ? std::string("?")
+                           : to_upper_text(player.name.substr(0, unicode::next_char_offset(player.name, 0)));
+    const ImVec2 size = shell::text_size(kInitialFont, initial);
+    shell::paint_text(painter, ImVec2(at.x + (kSide - size.x) / 2, at.y + (kSide - size.y) / 2), kInitialFont,
+                      with_opacity(colour, opacity), initial);
+    ImGui::Dummy(ImVec2(kSide, kSide));
+}
+
+// The newest message to or from the player, when there is one.
+void last_traffic(const App& app, const FakePlayer& player) {
+    const lua::AddonMessageRecord* record = last_fake_player_traffic(app, player.name);
+    if (record == nullptr) return;
+    themed_label(kNote, palette::kMutedText, "Last traffic");
+    const char* arrow = record->direction == lua::AddonMessageDirection::Sent ? "\u2192" : "\u2190";
+    themed_label(kSmall, dock::kCodeText, fmt::format("{} {}  {}", arrow, record->prefix, record->text));
+}
+
+void send_as_section(FakePlayersState& state, PanelContext& context, const FakePlayer& player,
+                     const std::vector<std::string>& prefixes) {
+    SendAsForm& form = state.send_as_forms[player.name];
+    if (form.chat_type.empty()) form.chat_type = player.in_group ? "RAID" : "WHISPER";
+    if (!prefixes.empty() && std::find(prefixes.begin(), prefixes.end(), form.prefix) == prefixes.end()) {
+        form.prefix = prefixes.front();
+    } else if (prefixes.empty()) {
+        form.prefix.clear();
+    }
+    themed_label(kNote, palette::kMutedText, "Send as " + player.name);
+    ImGui::SetNextItemWidth(84);
+    if (ImGui::BeginCombo(("##skv_player_prefix" + player.name).c_str(),
+                          form.prefix.empty() ? "no prefix" : form.prefix.c_str())) {
+        for (const std::string& prefix : prefixes) {
+            if (ImGui::Selectable(prefix.c_str(), form.prefix == prefix)) form.prefix = prefix;
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(76);
+    if (ImGui::BeginCombo(("##skv_player_channel" + player.name).c_str(), form.chat_type.c_str())) {
+        for (const char* channel : kSendChannels) {
+            if (ImGui::Selectable(channel, form.chat_type == channel)) form.chat_type = channel;
+        }
+        ImGui::EndCombo();
+    }
+    const bool payload_entered = message_field("##skv_player_payload", "Addon message payload", form.payload);
+    ImGui::SameLine();
+    const bool send = icon_button(kSendIcon, "Send this addon message to you as this player");
+    if ((send || payload_entered) && !form.payload.empty() && !form.prefix.empty()) {
+        context.intents.command([name = player.name, form](App& a) {
+            send_fake_player_addon_message(a, name, form.prefix, form.payload, form.chat_type);
+        });
+        form.payload.clear();
+    }
+    const bool whisper_entered = message_field("##skv_player_whisper", "Whisper you\u2026", form.whisper);
+    ImGui::SameLine();
+    const bool whisper = icon_button(kWhisperIcon, "CHAT_MSG_WHISPER from this player");
+    if ((whisper || whisper_entered) && !form.whisper.empty()) {
+        context.intents.command([name = player.name, text = form.whisper](App& a) {
+            send_fake_player_whisper(a, name, text);
+        });
+        form.whisper.clear();
     }
 }
 
@@ -179,34 +322,62 @@ void player_card(FakePlayersState& state, PanelContext& context, const FakePlaye
         unicode::trim(player.realm).empty() ? app.load->world_state.realm_name : player.realm;
     const char* status = player.online ? (player.in_group ? "In group" : "Online") : "Offline";
     ImGui::PushID(player.name.c_str());
-    Rgba name_colour = colour;
-    if (!player.online) name_colour.a = static_cast<std::uint8_t>(name_colour.a * 45 / 100);
-    if (ImGui::Selectable(fmt::format("##{}", player.name).c_str(), expanded, 0, ImVec2(0, 30))) {
-        state.expanded = expanded ? std::nullopt : std::optional<std::string>(player.name);
-    }
-    ImGui::SameLine(8);
-    ImGui::BeginGroup();
-    themed_label(kName, name_colour, player.name);
-    themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText,
-                 fmt::format("{} {} \u00B7 {} \u00B7 {}", player.level, class_display_name(catalog, player.class_file),
-                             realm, status));
-    ImGui::EndGroup();
     FakePlayer edited = player;
     bool changed = false, remove = false;
-    std::optional<std::size_t> online = player.online ? 1 : 0;
-    ImGui::SameLine(std::max(ImGui::GetContentRegionAvail().x - 50, 120.0f));
-    if (segmented_control({{"Off", "", "Offline: not connected; whispers to them are dropped"}, {"On", "", "Online"}},
-                          online, kSmall, kSmall, 24.0f)
-            .clicked) {
-        edited.online = online == std::optional<std::size_t>(1);
-        changed = edited.online != player.online;
-    }
-    if (expanded) {
-        ImGui::Indent(10);
+    dock::CardLook look;
+    look.fill = palette::kFaint;
+    look.outline = expanded ? palette::kStrongBorder : palette::kBorder;
+    look.rounding = 4;
+    dock::card(look, [&] {
+        const ImVec2 header_at = ImGui::GetCursorScreenPos();
+        const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+        constexpr float kHeaderHeight = 40;
+        if (ImGui::Selectable("##skv_player_header", false, ImGuiSelectableFlags_AllowItemOverlap,
+                              ImVec2(width, kHeaderHeight))) {
+            state.expanded = expanded ? std::nullopt : std::optional<std::string>(player.name);
+        }
+        ImGui::SetCursorScreenPos(ImVec2(header_at.x + 8, header_at.y + 8));
+        avatar(player, colour);
+        ImGui::SameLine(0, 8);
+        ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, header_at.y + 4));
+        ImGui::BeginGroup();
+        themed_label(kName, with_opacity(colour, player.online ? 100 : 45), player.name);
+        themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText,
+                     fmt::format("{} {} \u00B7 {} \u00B7 {}", player.level,
+                                 class_display_name(catalog, player.class_file), realm, status));
+        ImGui::EndGroup();
+        constexpr float kSwitchWidth = 52;
+        ImGui::SetCursorScreenPos(ImVec2(header_at.x + width - kSwitchWidth - 8, header_at.y + 9));
+        std::optional<std::size_t> online = player.online ? 1 : 0;
+        if (segmented_control({{"Off", "", "Offline: not connected; whispers to them are dropped"},
+                               {"On", "", "Online"}},
+                              online, kSmall, kSmall, 24.0f)
+                .clicked) {
+            edited.online = online == std::optional<std::size_t>(1);
+            changed = edited.online != player.online;
+        }
+        const std::string_view caret = expanded ? kCaretOpen : kCaretClosed;
+        const ImVec2 caret_size = shell::text_size(kCaretFont, caret);
+        shell::paint_text(ImGui::GetWindowDrawList(),
+                          ImVec2(header_at.x + width - kSwitchWidth - 16 - caret_size.x,
+                                 header_at.y + (kHeaderHeight - caret_size.y) / 2),
+                          kCaretFont, palette::kFaintText, caret);
+        ImGui::SetCursorScreenPos(ImVec2(header_at.x, header_at.y + kHeaderHeight));
+        ImGui::Dummy(ImVec2(width, 0));
+        if (!expanded) return;
+        const ImVec2 rule = ImGui::GetCursorScreenPos();
+        ImGui::GetWindowDrawList()->AddLine(rule, ImVec2(rule.x + width, rule.y), palette::kBorder.packed());
+        ImGui::SetCursorScreenPos(ImVec2(rule.x + 10, rule.y + 10));
+        ImGui::BeginGroup();
+        ImGui::PushItemWidth(width - 20);
+        const float body_left = ImGui::GetCursorPosX();
         changed |= styled_checkbox(edited.in_group, "In your group").changed;
-        themed_label(kNote, palette::kMutedText, fmt::format("Reply latency {} ms", edited.reply_latency_ms));
+        themed_label(kNote, palette::kMutedText, "Reply latency");
+        const std::string latency_text = fmt::format("{} ms", edited.reply_latency_ms);
+        ImGui::SameLine(body_left + width - 20 - shell::text_size(kNote, latency_text).x);
+        themed_label(kNote, palette::kText, latency_text);
         int latency = static_cast<int>(edited.reply_latency_ms / 20);
-        ImGui::SetNextItemWidth(-1);
+        ImGui::SetNextItemWidth(width - 20);
         if (ImGui::SliderInt("##latency", &latency, 0, 100, "")) {
             edited.reply_latency_ms = static_cast<std::uint32_t>(latency) * 20;
             changed = true;
@@ -214,57 +385,23 @@ void player_card(FakePlayersState& state, PanelContext& context, const FakePlaye
         themed_label(kNote, palette::kMutedText, "Level");
         ImGui::SameLine();
         constexpr std::uint32_t kLow = 1, kHigh = 80;
+        ImGui::SetNextItemWidth(80);
         changed |= drag_or_type_scalar("##level", ImGuiDataType_U32, &edited.level, 0.25f, &kLow, &kHigh, "%u",
                                        ImGuiSliderFlags_AlwaysClamp);
-        SendAsForm& form = state.send_as_forms[player.name];
-        if (form.chat_type.empty()) form.chat_type = player.in_group ? "RAID" : "WHISPER";
-        if (!prefixes.empty() && std::find(prefixes.begin(), prefixes.end(), form.prefix) == prefixes.end()) {
-            form.prefix = prefixes.front();
-        } else if (prefixes.empty()) {
-            form.prefix.clear();
-        }
-        themed_label(kNote, palette::kMutedText, "Send as " + player.name);
-        ImGui::SetNextItemWidth(84);
-        if (ImGui::BeginCombo(("##skv_player_prefix" + player.name).c_str(),
-                              form.prefix.empty() ? "no prefix" : form.prefix.c_str())) {
-            for (const std::string& prefix : prefixes) {
-                if (ImGui::Selectable(prefix.c_str(), form.prefix == prefix)) form.prefix = prefix;
-            }
-            ImGui::EndCombo();
-        }
-        ImGui::SameLine();
-        ImGui::SetNextItemWidth(76);
-        if (ImGui::BeginCombo(("##skv_player_channel" + player.name).c_str(), form.chat_type.c_str())) {
-            for (const char* channel : kSendChannels) {
-                if (ImGui::Selectable(channel, form.chat_type == channel)) form.chat_type = channel;
-            }
-            ImGui::EndCombo();
-        }
-        ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 60, 80.0f));
-        themed_text_edit(form.payload, "Addon message payload");
-        ImGui::SameLine();
-        const bool send = styled_button("\xEE\x8E\x9A", "", secondary_button_style(), 0.0f).clicked;
-        if (send && !form.payload.empty() && !form.prefix.empty()) {
-            context.intents.command([name = player.name, form](App& a) {
-                send_fake_player_addon_message(a, name, form.prefix, form.payload, form.chat_type);
-            });
-            form.payload.clear();
-        }
-        ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 60, 80.0f));
-        themed_text_edit(form.whisper, "Whisper you\u2026");
-        ImGui::SameLine();
-        if (styled_button("\xEE\x85\xBC", "", secondary_button_style(), 0.0f).clicked && !form.whisper.empty()) {
-            context.intents.command([name = player.name, text = form.whisper](App& a) {
-                send_fake_player_whisper(a, name, text);
-            });
-            form.whisper.clear();
-        }
+        shell::vertical_space(4);
+        send_as_section(state, context, player, prefixes);
+        last_traffic(app, player);
+        shell::vertical_space(4);
         ButtonStyle danger = secondary_button_style();
         danger.fill = palette::kHovered;
         danger.text = danger.hover_text = palette::kError;
-        remove = styled_button("\xEE\x93\xA6", "Remove player", danger, 0.0f).clicked;
-        ImGui::Unindent(10);
-    }
+        danger.label_font = {danger.label_font.family, 12.0f};
+        danger.icon_font = {danger.icon_font.family, 14.0f};
+        remove = styled_button(kRemoveIcon, "Remove player", danger, 0.0f).clicked;
+        ImGui::PopItemWidth();
+        ImGui::EndGroup();
+        shell::vertical_space(10);
+    });
     ImGui::PopID();
     if (remove) {
         state.expanded.reset();
@@ -296,7 +433,10 @@ void fake_players_tab(FakePlayersState& state, PanelContext& context) {
                      "(GetRaidRosterInfo, partyN / raidN), and they receive its addon messages for you to answer.",
                      true);
     }
-    for (const FakePlayer& player : players) player_card(state, context, player, catalog.get(), prefixes);
+    for (const FakePlayer& player : players) {
+        player_card(state, context, player, catalog.get(), prefixes);
+        shell::vertical_space(4);
+    }
 }
 
 class FakePlayersPanel final : public Panel {

@@ -34,8 +34,6 @@ constexpr std::string_view kFloppyIcon = "\xEE\x89\x88";      // floppy-disk
 constexpr std::string_view kRescanIcon = "\xEE\x82\x94";      // arrows-clockwise
 
 constexpr FontId kNoteFont{FontFamily::Proportional, 11.5f};
-constexpr FontId kTileTitleFont{FontFamily::Proportional, 10.5f};
-constexpr FontId kTileValueFont{FontFamily::Monospace, 12.0f};
 
 ButtonStyle tool_look() {
     ButtonStyle style = tool_button_style();
@@ -47,18 +45,6 @@ void section_start(std::string_view caption) {
     vertical_space(12);
     section_label(caption);
     vertical_space(4);
-}
-
-void stat_tile(std::string_view title, const std::string& value, float width) {
-    constexpr float kPadX = 8, kPadY = 5;
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float height = kPadY * 2 + kTileTitleFont.size + kTileValueFont.size + ImGui::GetStyle().ItemSpacing.y;
-    ImDrawList* painter = ImGui::GetWindowDrawList();
-    painter->AddRectFilled(start, ImVec2(start.x + width, start.y + height), palette::kDeepest.packed(), 3);
-    paint_text(painter, {start.x + kPadX, start.y + kPadY}, kTileTitleFont, palette::kFaintText, title);
-    paint_text(painter, {start.x + kPadX, start.y + kPadY + kTileTitleFont.size + ImGui::GetStyle().ItemSpacing.y},
-               kTileValueFont, palette::kText, value);
-    ImGui::Dummy(ImVec2(width, height));
 }
 
 // The heading with the watch indicator at its right end.
@@ -126,11 +112,11 @@ CardActions workspace_card(const WorkspaceTabState& state, PanelContext& context
         vertical_space(4);
         constexpr float kTileGap = 6;
         const float tile_width = std::max((inner_width - 2 * kTileGap) / 3, 1.0f);
-        stat_tile("CPU", cpu_tile_text(usage.cpu_ms), tile_width);
+        show_card_frame(tile_width, "CPU", cpu_tile_text(usage.cpu_ms));
         ImGui::SameLine(0, kTileGap);
-        stat_tile("Memory", memory_tile_text(usage.memory_kb), tile_width);
+        show_card_frame(tile_width, "Memory", memory_tile_text(usage.memory_kb));
         ImGui::SameLine(0, kTileGap);
-        stat_tile("Files", files_tile_text(state.file_index), tile_width);
+        show_card_frame(tile_width, "Files", files_tile_text(state.file_index));
 
         if (addon != nullptr && addon->origin == AddonOrigin::WorkspaceOverride) {
             vertical_space(2);
