@@ -124,7 +124,8 @@ void header_card(FakePlayersState& state, const App& app, const std::vector<std:
         const bool registered = !prefixes.empty();
         const char* status = registered ? "Prefix registered" : "No prefix";
         const float status_width = shell::text_size(kSmall, status).x + 6 + ImGui::GetStyle().ItemSpacing.x;
-        ImGui::SameLine(std::max(left + inner - status_width, ImGui::GetCursorPosX()));
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(std::max(left + inner - status_width, ImGui::GetCursorPosX()));
         status_dot(registered ? palette::kSuccess : palette::kFaintText, 3.0f);
         themed_label(kSmall, registered ? palette::kSuccess : palette::kFaintText, status);
         std::string joined, listed;
@@ -374,7 +375,9 @@ void player_card(FakePlayersState& state, PanelContext& context, const FakePlaye
         changed |= styled_checkbox(edited.in_group, "In your group").changed;
         themed_label(kNote, palette::kMutedText, "Reply latency");
         const std::string latency_text = fmt::format("{} ms", edited.reply_latency_ms);
-        ImGui::SameLine(body_left + width - 20 - shell::text_size(kNote, latency_text).x);
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(std::max(body_left + width - 20 - shell::text_size(kNote, latency_text).x,
+                                      ImGui::GetCursorPosX()));
         themed_label(kNote, palette::kText, latency_text);
         int latency = static_cast<int>(edited.reply_latency_ms / 20);
         ImGui::SetNextItemWidth(width - 20);
