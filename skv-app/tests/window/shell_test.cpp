@@ -11,6 +11,7 @@
 #include "side_tabs/frames_tab/list_filters.h"
 #include "canvas/window_input.h"
 #include "headless_gui.h"
+#include "item_id_watch.h"
 #include "frame_loop/main_layout.h"
 #include "platform/folder_picker.h"
 #include "theme/button_looks.h"
@@ -23,6 +24,7 @@
 #include "side_tabs/workspace_tab/workspace_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/fake_player_actions.h"
 #include "skv/app/package/package_records.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
@@ -82,6 +84,7 @@ public:
         return ran->front().as_string();
     }
 
+    static constexpr int kEnterKey = 257;
     test::TempDir dir_;
     HeadlessGui gui_{{1280.0f, 1000.0f}};
     std::unique_ptr<App> app_;
@@ -209,6 +212,33 @@ TEST_F(Shell, TopBarCombatPillTogglesCombat) {
     // "In combat" is shorter, and the pill keeps its right end.
     EXPECT_TRUE(find_by_click(*this, *pill, 1280, "Fired PLAYER_REGEN_ENABLED").has_value());
     EXPECT_FALSE(app_->world_state().in_combat_lockdown);
+}
+
+// A click on a player's card opens it, and Enter in its whisper field
+// sends the whisper as that player.
+TEST_F(Shell, AFakePlayersCardOpensOnAClickAndEnterSendsItsWhisper) {
+    add_fake_player(*app_, "Alice", "", "MAGE");
+    app_->prefs.activity = SidePanelTab::Players;
+    test::ItemIdWatch watch;
+    frame();
+    frame();
+    EXPECT_FALSE(watch.centre_of("##skv_player_whisper"));
+    const std::optional<ImVec2> header = watch.centre_of("##skv_player_header");
+    ASSERT_TRUE(header);
+    click(*header);
+    frame();
+    const std::optional<ImVec2> field = watch.centre_of("##skv_player_whisper");
+    ASSERT_TRUE(field);
+    click(*field);
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = kEnterKey;
+    io.AddInputCharactersUTF8("hello");
+    frame();
+    io.KeysDown[kEnterKey] = true;
+    frame();
+    io.KeysDown[kEnterKey] = false;
+    frame();
+    EXPECT_EQ(log_lines_starting("Fired CHAT_MSG_WHISPER (\"hello\", \"Alice-").size(), 1u);
 }
 
 TEST_F(Shell, WorkspaceButtonTogglesItsMenu) {

@@ -65,6 +65,7 @@ struct FakePlayersState {
     bool add_player_open = false;
     std::optional<std::string> expanded;
     std::map<std::string, SendAsForm> send_as_forms;
+    float switch_width = 72;
 };
 
 std::string class_display_name(const Db2GameCatalog* catalog, const std::string& file) {
@@ -333,10 +334,11 @@ void player_card(FakePlayersState& state, PanelContext& context, const FakePlaye
         const ImVec2 header_at = ImGui::GetCursorScreenPos();
         const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
         constexpr float kHeaderHeight = 40;
-        if (ImGui::Selectable("##skv_player_header", false, ImGuiSelectableFlags_AllowItemOverlap,
-                              ImVec2(width, kHeaderHeight))) {
-            state.expanded = expanded ? std::nullopt : std::optional<std::string>(player.name);
-        }
+        // The whole header toggles the card; the switch drawn over it keeps its own clicks.
+        const bool toggled = ImGui::InvisibleButton("##skv_player_header", ImVec2(width, kHeaderHeight));
+        ImGui::SetItemAllowOverlap();
+        if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        if (toggled) state.expanded = expanded ? std::nullopt : std::optional<std::string>(player.name);
         ImGui::SetCursorScreenPos(ImVec2(header_at.x + 8, header_at.y + 8));
         avatar(player, colour);
         ImGui::SameLine(0, 8);
@@ -347,20 +349,22 @@ void player_card(FakePlayersState& state, PanelContext& context, const FakePlaye
                      fmt::format("{} {} \u00B7 {} \u00B7 {}", player.level,
                                  class_display_name(catalog, player.class_file), realm, status));
         ImGui::EndGroup();
-        constexpr float kSwitchWidth = 52;
-        ImGui::SetCursorScreenPos(ImVec2(header_at.x + width - kSwitchWidth - 8, header_at.y + 9));
+        // The switch's width depends on the font; the last frame's keeps it at the right edge.
+        const float switch_width = state.switch_width;
+        ImGui::SetCursorScreenPos(ImVec2(header_at.x + width - switch_width - 8, header_at.y + 9));
         std::optional<std::size_t> online = player.online ? 1 : 0;
-        if (segmented_control({{"Off", "", "Offline: not connected; whispers to them are dropped"},
-                               {"On", "", "Online"}},
-                              online, kSmall, kSmall, 24.0f)
-                .clicked) {
+        const Response toggle = segmented_control(
+            {{"Off", "", "Offline: not connected; whispers to them are dropped"}, {"On", "", "Online"}}, online,
+            kSmall, kSmall, 24.0f);
+        state.switch_width = toggle.rect.width();
+        if (toggle.clicked) {
             edited.online = online == std::optional<std::size_t>(1);
             changed = edited.online != player.online;
         }
         const std::string_view caret = expanded ? kCaretOpen : kCaretClosed;
         const ImVec2 caret_size = shell::text_size(kCaretFont, caret);
         shell::paint_text(ImGui::GetWindowDrawList(),
-                          ImVec2(header_at.x + width - kSwitchWidth - 16 - caret_size.x,
+                          ImVec2(header_at.x + width - switch_width - 16 - caret_size.x,
                                  header_at.y + (kHeaderHeight - caret_size.y) / 2),
                           kCaretFont, palette::kFaintText, caret);
         ImGui::SetCursorScreenPos(ImVec2(header_at.x, header_at.y + kHeaderHeight));
