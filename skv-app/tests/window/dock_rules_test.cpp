@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "dock/dock_glyphs.h"
 #include "dock/status_bar_rules.h"
 #include "dock/update_notice.h"
@@ -82,6 +84,33 @@ TEST(StatusBar, RightGroupFrameRateReloadTimeAndCombat) {
         std::vector<std::string> texts;
         for (const StatusItem& item : status_bar_items(in).right) texts.push_back(item.text);
         EXPECT_EQ(texts, c.texts);
+    }
+}
+
+// The frame rate and Lua memory stand still between refreshes, and a
+// refresh shows the mean frame time of the frames since the last one.
+TEST(StatusBar, SteadyReadingsRefreshTwiceASecondWithTheMeanFrameTime) {
+    struct Frame {
+        double now;
+        double delta;
+        double memory_kb;
+        double shown_delta;
+        double shown_memory_kb;
+    };
+    const Frame frames[] = {
+        {10.0, 0.010, 100, 0.010, 100},  // the first frame is shown at once
+        {10.1, 0.020, 200, 0.010, 100},
+        {10.4, 0.030, 300, 0.010, 100},
+        {10.5, 0.040, 400, 0.030, 400},  // mean of 0.020, 0.030 and 0.040
+        {10.6, std::numeric_limits<double>::quiet_NaN(), 500, 0.030, 400},
+        {11.0, 0.020, 600, 0.010, 600},  // a NaN counts as a frame of no time
+        {5.0, 0.050, 700, 0.050, 700},   // a clock that went back refreshes
+    };
+    SteadyReadings readings;
+    for (const Frame& f : frames) {
+        readings.observe(f.now, f.delta, f.memory_kb);
+        EXPECT_NEAR(readings.frame_delta_seconds(), f.shown_delta, 1e-9) << "at " << f.now;
+        EXPECT_EQ(readings.lua_memory_kb(), f.shown_memory_kb) << "at " << f.now;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "frame_loop/gl_game_screen.h"
+#include "frame_loop/presented_frame.h"
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(GlGameScreen, KeptDotGridDrawsThePixelsOfItsQuadsAndFollowsEveryChange) {
     ASSERT_TRUE(display.error().empty()) << display.error();
     GlWindow window(display.name());
     ASSERT_TRUE(window.ready());
-    const auto kept = kept_dot_grid_for_context();
+    const auto kept = kept_dot_grid_for_context(std::make_shared<PictureChanges>());
     ASSERT_TRUE(kept);
 
     const auto painted = [&](const DotGrid& grid) {

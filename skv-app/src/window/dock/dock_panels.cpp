@@ -363,7 +363,11 @@ public:
     const PanelLook& look() const override { return look_; }
 
     void draw(PanelContext& context) override {
-        const StatusClick clicked = status_bar_view(status_bar_items(status_bar_inputs(context.model, context.window.editor)));
+        StatusBarInputs inputs = status_bar_inputs(context.model, context.window.editor);
+        readings_.observe(ImGui::GetTime(), inputs.frame_delta_seconds, inputs.lua_memory_kb);
+        inputs.frame_delta_seconds = readings_.frame_delta_seconds();
+        inputs.lua_memory_kb = readings_.lua_memory_kb();
+        const StatusClick clicked = status_bar_view(status_bar_items(inputs));
         PanelIntents& intents = context.intents;
         switch (clicked) {
             case StatusClick::None: break;
@@ -388,6 +392,7 @@ public:
 
 private:
     PanelLook look_;
+    SteadyReadings readings_;
 };
 
 }  // namespace

@@ -119,6 +119,19 @@ std::string frame_rate_text(double frame_delta_seconds) {
     return fmt::format("{:.0f} fps", 1.0 / delta);
 }
 
+void SteadyReadings::observe(double now, double frame_delta_seconds, double lua_memory_kb) {
+    // A NaN delta counts as none; the frame still counts.
+    if (frame_delta_seconds > 0) summed_delta_ += frame_delta_seconds;
+    ++frames_;
+    // A clock that went back refreshes at once rather than never again.
+    if (refreshed_at_ && now >= *refreshed_at_ && now - *refreshed_at_ < kRefreshSeconds) return;
+    shown_delta_ = summed_delta_ / static_cast<double>(frames_);
+    shown_memory_kb_ = lua_memory_kb;
+    refreshed_at_ = now;
+    summed_delta_ = 0;
+    frames_ = 0;
+}
+
 StatusBarItems status_bar_items(const StatusBarInputs& in) {
     StatusBarItems items;
     std::vector<StatusItem>& left = items.left;

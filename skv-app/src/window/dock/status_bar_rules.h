@@ -117,4 +117,27 @@ std::string indentation_label(std::string_view text);
 // 1 / max(delta, 0.001), no decimals.
 std::string frame_rate_text(double frame_delta_seconds);
 
+// The frame rate and the Lua memory change at every frame. Shown as they
+// stood at the last refresh, twice a second, they can be read, and a bar
+// that stays the same lets an idle window skip drawing frames that show
+// nothing new.
+class SteadyReadings {
+public:
+    static constexpr double kRefreshSeconds = 0.5;
+
+    // One frame's figures at `now` (seconds): the first frame and each one
+    // a refresh period after the last refresh take the mean frame time of
+    // the frames since and the memory as it stands.
+    void observe(double now, double frame_delta_seconds, double lua_memory_kb);
+    double frame_delta_seconds() const { return shown_delta_; }
+    double lua_memory_kb() const { return shown_memory_kb_; }
+
+private:
+    std::optional<double> refreshed_at_;
+    double summed_delta_ = 0;
+    std::uint64_t frames_ = 0;
+    double shown_delta_ = 0;
+    double shown_memory_kb_ = 0;
+};
+
 }  // namespace skv::dock

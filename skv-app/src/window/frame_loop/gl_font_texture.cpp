@@ -108,12 +108,13 @@ Result<std::unique_ptr<GlFontTexture>, std::string> GlFontTexture::create(std::u
     return std::unique_ptr<GlFontTexture>(new GlFontTexture(std::move(state)));
 }
 
-void GlFontTexture::prepare(const ImDrawData& data) {
+bool GlFontTexture::prepare(const ImDrawData& data) {
     const auto region = state_->glyphs->draw_shown_glyphs(data);
-    if (!region) return;
+    if (!region) return false;
     const UploadScope scope(state_->texture, state_->width);
     glTexSubImage2D(GL_TEXTURE_2D, 0, region->x, region->y, region->width, region->height, GL_RED, GL_UNSIGNED_BYTE,
                     state_->pixels + region->x + static_cast<std::size_t>(region->y) * state_->width);
+    return true;
 }
 
 }  // namespace skv

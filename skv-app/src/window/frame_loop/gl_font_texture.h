@@ -43,7 +43,8 @@ public:
 
     // Rasterises the glyphs the frame shows for the first time and sends
     // them to the texture; call between rendering the frame and drawing it.
-    void prepare(const ImDrawData& data);
+    // True when the texture's pixels changed.
+    bool prepare(const ImDrawData& data);
 
 private:
     struct State;

@@ -11,6 +11,7 @@
 #include "canvas/game_screen.h"
 #include "skv/app/paint/asset_roots.h"
 #include "canvas/game_screen_panel.h"
+#include "frame_loop/presented_frame.h"
 #include "skv/app/paint/texture_library.h"
 #include "skv/app/model/app.h"
 #include "theme/themed_widgets.h"
@@ -52,6 +53,8 @@ GLuint create_texture(std::uint32_t width, std::uint32_t height, const std::uint
 
 class GlTextureUploader final : public TextureUploader {
 public:
+    explicit GlTextureUploader(std::shared_ptr<PictureChanges> changes) : changes_(std::move(changes)) {}
+
     Result<TextureHandle, std::string> upload(std::string_view name, std::uint32_t width, std::uint32_t height,
                                               std::span<const std::uint8_t> premultiplied_rgba) override {
         GLint largest = 0;
@@ -70,13 +73,19 @@ public:
             glDeleteTextures(1, &texture);
             return unexpected(std::string(name) + " couldn't be uploaded (OpenGL error " + std::to_string(error) + ")");
         }
+        // A released texture's name may come back holding other pixels.
+        changes_->note();
         return TextureHandle{texture};
     }
 
     void release(TextureHandle handle) override {
         const auto texture = static_cast<GLuint>(handle.id);
         if (texture != 0) glDeleteTextures(1, &texture);
+        changes_->note();
     }
+
+private:
+    std::shared_ptr<PictureChanges> changes_;
 };
 
 // The glyph atlas as one texture whose pixels are replaced when the atlas
@@ -84,8 +93,10 @@ public:
 struct GlyphAtlasTexture {
     GLuint texture = 0;
     std::uint64_t revision = 0;
+    std::shared_ptr<PictureChanges> changes;
 
-    GlyphAtlasTexture() = default;
+    explicit GlyphAtlasTexture(std::shared_ptr<PictureChanges> picture_changes)
+        : changes(std::move(picture_changes)) {}
     GlyphAtlasTexture(const GlyphAtlasTexture&) = delete;
     GlyphAtlasTexture& operator=(const GlyphAtlasTexture&) = delete;
     ~GlyphAtlasTexture() {
@@ -100,6 +111,7 @@ struct GlyphAtlasTexture {
             const TextureBinding binding(texture);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, atlas.pixels().data());
+            changes->note();
         }
         revision = atlas.revision();
         return TextureHandle{texture};
@@ -169,7 +181,8 @@ bool same_vec(const ImVec2& a, const ImVec2& b) { return a.x == b.x && a.y == b.
 // changes the dots' pixels to those values and no other pixel.
 class KeptDotGrid {
 public:
-    explicit KeptDotGrid(std::shared_ptr<const GlDotGridCalls> calls) : calls_(std::move(calls)), gl_(*calls_) {}
+    KeptDotGrid(std::shared_ptr<const GlDotGridCalls> calls, std::shared_ptr<PictureChanges> changes)
+        : calls_(std::move(calls)), gl_(*calls_), changes_(std::move(changes)) {}
     KeptDotGrid(const KeptDotGrid&) = delete;
     KeptDotGrid& operator=(const KeptDotGrid&) = delete;
     ~KeptDotGrid() {
@@ -205,6 +218,8 @@ public:
             font_texture_ = io.Fonts->TexID;
             white_ = io.Fonts->TexUvWhitePixel;
             drawn_ = false;
+            // The list holds only the callback, which stays the same.
+            changes_->note();
         }
         if (painted_ == 0) return;
         list.AddCallback(&KeptDotGrid::draw_callback, this);
@@ -359,6 +374,7 @@ private:
 
     std::shared_ptr<const GlDotGridCalls> calls_;
     const GlDotGridCalls& gl_;
+    std::shared_ptr<PictureChanges> changes_;
     std::unique_ptr<ImDrawList> dots_;
     std::size_t painted_ = 0;
     DotGrid grid_;
@@ -378,16 +394,16 @@ void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_O
 
 }  // namespace
 
-void install_gl_game_screen(App& app, const PanelRegistry& panels) {
-    app.textures = std::make_unique<TextureLibrary>(std::make_unique<GlTextureUploader>());
+void install_gl_game_screen(App& app, const PanelRegistry& panels, std::shared_ptr<PictureChanges> changes) {
+    app.textures = std::make_unique<TextureLibrary>(std::make_unique<GlTextureUploader>(changes));
     app.textures->set_roots(asset_roots_of(app));
     GameScreenPanel* panel = panels.find<GameScreenPanel>();
     if (panel == nullptr || panel->screen() == nullptr) return;
     GameScreenState& screen = *panel->screen();
     screen.premultiplied_blend = premultiplied_blend;
-    auto atlas = std::make_shared<GlyphAtlasTexture>();
+    auto atlas = std::make_shared<GlyphAtlasTexture>(changes);
     screen.sync_glyph_atlas = [atlas](const GlyphAtlas& glyphs) { return atlas->sync(glyphs); };
-    screen.add_kept_dot_grid = kept_dot_grid_for_context();
+    screen.add_kept_dot_grid = kept_dot_grid_for_context(std::move(changes));
 }
 
 // One kept grid for each grid a frame adds, by the order they come in: a
@@ -395,7 +411,8 @@ void install_gl_game_screen(App& app, const PanelRegistry& panels) {
 // picture.
 class KeptDotGrids {
 public:
-    explicit KeptDotGrids(std::shared_ptr<const GlDotGridCalls> calls) : calls_(std::move(calls)) {}
+    KeptDotGrids(std::shared_ptr<const GlDotGridCalls> calls, std::shared_ptr<PictureChanges> changes)
+        : calls_(std::move(calls)), changes_(std::move(changes)) {}
 
     void add(ImDrawList& list, const DotGrid& grid) {
         const int frame = ImGui::GetFrameCount();
@@ -403,21 +420,23 @@ public:
             frame_ = frame;
             next_ = 0;
         }
-        if (next_ == grids_.size()) grids_.push_back(std::make_unique<KeptDotGrid>(calls_));
+        if (next_ == grids_.size()) grids_.push_back(std::make_unique<KeptDotGrid>(calls_, changes_));
         grids_[next_++]->add(list, grid);
     }
 
 private:
     std::shared_ptr<const GlDotGridCalls> calls_;
+    std::shared_ptr<PictureChanges> changes_;
     std::vector<std::unique_ptr<KeptDotGrid>> grids_;
     int frame_ = -1;
     std::size_t next_ = 0;
 };
 
-std::function<void(ImDrawList& list, const DotGrid& grid)> kept_dot_grid_for_context() {
+std::function<void(ImDrawList& list, const DotGrid& grid)> kept_dot_grid_for_context(
+    std::shared_ptr<PictureChanges> changes) {
     auto calls = std::make_shared<GlDotGridCalls>();
     if (!calls->load()) return {};
-    auto grids = std::make_shared<KeptDotGrids>(std::move(calls));
+    auto grids = std::make_shared<KeptDotGrids>(std::move(calls), std::move(changes));
     return [grids](ImDrawList& list, const DotGrid& grid) { grids->add(list, grid); };
 }
 

@@ -5,6 +5,7 @@
 // OpenGL calls stay in this one file.
 
 #include <functional>
+#include <memory>
 
 struct ImDrawList;
 
@@ -13,13 +14,17 @@ namespace skv {
 struct App;
 struct DotGrid;
 class PanelRegistry;
+class PictureChanges;
 
 // Call with the window's context current, on the App and the window's
-// panels, both of which must go before the context.
-void install_gl_game_screen(App& app, const PanelRegistry& panels);
+// panels, both of which must go before the context. Every texture upload
+// or release and every redrawn kept picture is noted in `changes`.
+void install_gl_game_screen(App& app, const PanelRegistry& panels, std::shared_ptr<PictureChanges> changes);
 
 // The game screen's add_kept_dot_grid for the current context, which must
-// outlive it; empty when the context lacks the calls it needs.
-std::function<void(ImDrawList& list, const DotGrid& grid)> kept_dot_grid_for_context();
+// outlive it; empty when the context lacks the calls it needs. A grid whose
+// kept picture must be redrawn is noted in `changes`.
+std::function<void(ImDrawList& list, const DotGrid& grid)> kept_dot_grid_for_context(
+    std::shared_ptr<PictureChanges> changes);
 
 }  // namespace skv

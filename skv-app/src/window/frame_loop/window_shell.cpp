@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "theme/glyphs_on_demand.h"
 #include "frame_loop/gl_game_screen.h"
 #include "frame_loop/key_taps.h"
+#include "frame_loop/presented_frame.h"
 #include "frame_loop/window_panel_list.h"
 #include "platform/close_signals.h"
 #include "platform/window_library.h"
@@ -130,6 +133,7 @@ public:
     void wait_for_next_frame() {
         if (owed_frames_ > 0) {
             --owed_frames_;
+            keep_display_pace();
             glfwPollEvents();
         } else if (repaint_at_ == kNoRepaint) {
             glfwWaitEvents();
@@ -138,6 +142,7 @@ public:
             if (wait > 0) {
                 glfwWaitEventsTimeout(std::min(wait, kLongestWait));
             } else {
+                keep_display_pace();
                 glfwPollEvents();
             }
         }
@@ -162,6 +167,16 @@ public:
     }
 
     void input_arrived() { owed_frames_ = std::max(owed_frames_, kFramesAfterInput); }
+    // The window system lost the window's pixels and asks for them again.
+    void exposed() {
+        exposed_ = true;
+        input_arrived();
+    }
+    bool take_exposed() { return std::exchange(exposed_, false); }
+    // A frame that isn't presented doesn't wait for the display the way a
+    // swap does; the next frame drawn back to back waits for it instead, so
+    // that ticking frames keep the display's rate.
+    void frame_not_presented() { paced_until_ = frame_time_ + frame_interval_; }
     void owe_frames(int frames) { owed_frames_ = std::max(owed_frames_, frames); }
 
     // Key events pass through the tap keeper on their way to the toolkit's
@@ -192,6 +207,12 @@ public:
     }
 
 private:
+    void keep_display_pace() {
+        const double wait = std::min(paced_until_ - glfwGetTime(), frame_interval_);
+        paced_until_ = 0;
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+
     void forward_key(const KeyEvent& event) const {
         if (backend_key_ != nullptr) backend_key_(window_, event.key, event.scancode, event.action, event.mods);
     }
@@ -208,6 +229,8 @@ private:
     int owed_frames_ = 0;
     bool focused_ = true;
     bool minimized_ = false;
+    bool exposed_ = false;
+    double paced_until_ = 0;
     std::atomic<bool> wake_posted_{false};
 };
 
@@ -225,7 +248,7 @@ void watch_input(GLFWwindow* window) {
     glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { shell_of(w).input_arrived(); });
     glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int, int) { shell_of(w).input_arrived(); });
     glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float, float) { shell_of(w).input_arrived(); });
-    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { shell_of(w).input_arrived(); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { shell_of(w).exposed(); });
 }
 
 std::optional<OpenGlStrings> opengl_strings() {
@@ -424,7 +447,9 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
     // Its events turn over inside ImGui::NewFrame, before `update` reads them.
     WindowScreenshots screenshots(*creation.gui);
     PanelRegistry panels = make_window_panels(*app);
-    install_gl_game_screen(*app, panels);
+    const auto picture_changes = std::make_shared<PictureChanges>();
+    install_gl_game_screen(*app, panels, picture_changes);
+    PresentedFrame presented;
 
     const Rgba clear = palette::kDeepest;
     shell.owe_frames(kStartFrames);
@@ -471,10 +496,23 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
         // An idle window would otherwise wait for input that never comes.
         if (save_frame_to) shell.request_repaint();
 
+        if (font_texture->prepare(*ImGui::GetDrawData())) picture_changes->note();
+        // A frame read back must be drawn whatever it shows; one that shows
+        // what the screen already holds, or that nobody can see, is not.
+        const bool read_back = screenshots.has_requests() || save_frame_to.has_value();
+        if (shell.take_exposed() || read_back) presented.forget();
+        const bool unchanged = presented.same_as_presented(*ImGui::GetDrawData(), picture_changes->count());
+        const bool hidden = shell.window_minimized() && !read_back;
+        if (hidden) presented.forget();
+        if (unchanged || hidden) {
+            if (screenshots.wants_next_frame()) shell.owe_frames(1);
+            shell.frame_not_presented();
+            continue;
+        }
+
         glViewport(0, 0, width, height);
         glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        font_texture->prepare(*ImGui::GetDrawData());
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         answer_screenshots(screenshots, shell, *app, width, height);
         if (save_frame_to && settled_frames == kSavedFrame) {
