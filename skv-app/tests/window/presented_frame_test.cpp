@@ -29,8 +29,16 @@ void rectangle(ImDrawList& list, ImU32 colour) { list.AddRectFilled({20, 40}, {6
 void blend(const ImDrawList*, const ImDrawCmd*) {}
 void other_blend(const ImDrawList*, const ImDrawCmd*) {}
 
+// Presents `paint`'s frame until its repeats are skipped, as the window
+// does after a change: true when that took exactly two presentations.
+bool present_until_settled(PresentedFrame& presented, const std::function<void(ImDrawList&)>& paint) {
+    int presentations = 0;
+    while (presented.must_present(frame(paint), 0) && presentations < 5) ++presentations;
+    return presentations == 2 && presented.settled();
+}
+
 // Every way a frame can differ from the one on the screen is drawn; only a
-// frame equal in every part is skipped. Each case starts from a presented
+// frame equal in every part is skipped. Each case starts from a settled
 // frame of one white rectangle.
 TEST(PresentedFrame, SkipsOnlyAFrameEqualInEveryPart) {
     struct Case {
@@ -38,35 +46,37 @@ TEST(PresentedFrame, SkipsOnlyAFrameEqualInEveryPart) {
         std::function<void(ImDrawList&)> paint;
         std::uint64_t picture_changes;
         bool forget_first;
-        bool skipped;
+        bool presented;
     };
     const auto white = [](ImDrawList& list) { rectangle(list, IM_COL32_WHITE); };
     const Case cases[] = {
-        {"the same rectangle", white, 0, false, true},
-        {"another colour", [](ImDrawList& list) { rectangle(list, IM_COL32(255, 0, 0, 255)); }, 0, false, false},
-        {"a texture's pixels changed", white, 1, false, false},
-        {"the screen's pixels were lost", white, 0, true, false},
+        {"the same rectangle", white, 0, false, false},
+        {"another colour", [](ImDrawList& list) { rectangle(list, IM_COL32(255, 0, 0, 255)); }, 0, false, true},
+        {"a texture's pixels changed", white, 1, false, true},
+        {"the screen's pixels were lost", white, 0, true, true},
         {"one more command, drawing nothing",
          [](ImDrawList& list) {
              rectangle(list, IM_COL32_WHITE);
              list.AddCallback(blend, nullptr);
          },
-         0, false, false},
+         0, false, true},
         {"a clip rectangle",
          [](ImDrawList& list) {
              list.PushClipRect({20, 40}, {50, 70});
              rectangle(list, IM_COL32_WHITE);
              list.PopClipRect();
          },
-         0, false, false},
+         0, false, true},
     };
     for (const Case& c : cases) {
         test::HeadlessGui gui;
         frame(white);
         PresentedFrame presented;
-        EXPECT_FALSE(presented.same_as_presented(frame(white), 0)) << c.name << ": the first frame is drawn";
+        ASSERT_TRUE(present_until_settled(presented, white)) << c.name;
         if (c.forget_first) presented.forget();
-        EXPECT_EQ(presented.same_as_presented(frame(c.paint), c.picture_changes), c.skipped) << c.name;
+        EXPECT_EQ(presented.must_present(frame(c.paint), c.picture_changes), c.presented) << c.name;
+        // A presented change is not settled until it was presented twice.
+        EXPECT_EQ(presented.settled(), !c.presented) << c.name;
     }
 }
 
@@ -80,12 +90,10 @@ TEST(PresentedFrame, ACallbackCountsByItsFunctionAndData) {
     const auto with = [](ImDrawCallback callback, void* data) {
         return [callback, data](ImDrawList& list) { list.AddCallback(callback, data); };
     };
-    EXPECT_FALSE(presented.same_as_presented(frame(with(blend, &first)), 0));
-    EXPECT_TRUE(presented.same_as_presented(frame(with(blend, &first)), 0));
-    EXPECT_FALSE(presented.same_as_presented(frame(with(blend, &second)), 0));
-    EXPECT_FALSE(presented.same_as_presented(frame(with(other_blend, &second)), 0));
-    // What was drawn last is what later frames compare with.
-    EXPECT_TRUE(presented.same_as_presented(frame(with(other_blend, &second)), 0));
+    EXPECT_TRUE(present_until_settled(presented, with(blend, &first)));
+    EXPECT_TRUE(present_until_settled(presented, with(blend, &second)));
+    EXPECT_TRUE(present_until_settled(presented, with(other_blend, &second)));
+    EXPECT_FALSE(presented.must_present(frame(with(other_blend, &second)), 0));
 }
 
 }  // namespace

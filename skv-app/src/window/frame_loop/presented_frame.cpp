@@ -61,15 +61,18 @@ void write_frame(const ImDrawData& data, std::uint64_t picture_changes, std::vec
 
 }  // namespace
 
-bool PresentedFrame::same_as_presented(const ImDrawData& data, std::uint64_t picture_changes) {
+bool PresentedFrame::must_present(const ImDrawData& data, std::uint64_t picture_changes) {
     write_frame(data, picture_changes, scratch_);
-    const bool same = valid_ && scratch_.size() == presented_.size() &&
+    const bool same = presentations_ > 0 && scratch_.size() == presented_.size() &&
                       std::memcmp(scratch_.data(), presented_.data(), scratch_.size()) == 0;
     if (!same) {
         presented_.swap(scratch_);
-        valid_ = true;
+        presentations_ = 1;
+        return true;
     }
-    return same;
+    if (presentations_ >= 2) return false;
+    ++presentations_;
+    return true;
 }
 
 }  // namespace skv

@@ -25,21 +25,31 @@ private:
     std::uint64_t count_ = 0;
 };
 
+// Each picture is presented twice before its repeats are skipped: the
+// frame after a change is drawn whatever it shows, so that a layout still
+// settling (a window sizing itself, a zoom taking effect) gets the frames
+// it needs until two in a row agree, and both of the display's buffers
+// hold the last picture.
 class PresentedFrame {
 public:
-    // True when `data` and the picture count are those of the frame last
-    // presented; otherwise remembers them as the frame about to be.
-    bool same_as_presented(const ImDrawData& data, std::uint64_t picture_changes);
+    // Whether `data` with the picture count must be drawn and presented;
+    // remembers it as the frame on the screen when it must.
+    bool must_present(const ImDrawData& data, std::uint64_t picture_changes);
 
     // The screen's pixels are gone (the window was exposed, resized,
     // minimized, or the frame was read back): the next frame is drawn
     // whatever it holds.
-    void forget() { valid_ = false; }
+    void forget() { presentations_ = 0; }
+
+    // False after a new picture was presented once: the next frame must
+    // come without waiting for input, to show whether it stands.
+    bool settled() const { return presentations_ >= 2; }
 
 private:
     std::vector<std::uint8_t> presented_;
     std::vector<std::uint8_t> scratch_;
-    bool valid_ = false;
+    // How often the remembered picture was presented in a row, up to two.
+    int presentations_ = 0;
 };
 
 }  // namespace skv

@@ -501,7 +501,7 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
         // what the screen already holds, or that nobody can see, is not.
         const bool read_back = screenshots.has_requests() || save_frame_to.has_value();
         if (shell.take_exposed() || read_back) presented.forget();
-        const bool unchanged = presented.same_as_presented(*ImGui::GetDrawData(), picture_changes->count());
+        const bool unchanged = !presented.must_present(*ImGui::GetDrawData(), picture_changes->count());
         const bool hidden = shell.window_minimized() && !read_back;
         if (hidden) presented.forget();
         if (unchanged || hidden) {
@@ -509,6 +509,7 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
             shell.frame_not_presented();
             continue;
         }
+        if (!presented.settled()) shell.owe_frames(1);
 
         glViewport(0, 0, width, height);
         glClearColor(clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, 1.0f);
