@@ -144,6 +144,19 @@ TEST_F(BootstrapUnits, ATargetKnownOnlyByNameIsReported) {
               "ok");
 }
 
+// An install built from the public UI source has no class table; the
+// client's classes still have their power (Blizzard's nameplate bar reads it
+// as it loads).
+TEST_F(BootstrapUnits, PowerFollowsTheClassWithoutAClassTable) {
+    EXPECT_EQ(check(R"lua(
+      __SKV_WORLD_STATE.playerClass = "WARRIOR"
+      eq(joined(UnitPowerType("player")), "1,RAGE,0,0,0")
+      __SKV_WORLD_STATE.playerClass = "ADVENTURER"
+      eq(count(UnitPowerType("player")), 0)
+    )lua"),
+              "ok");
+}
+
 TEST_F(BootstrapUnits, PowerIsTheClassDisplayPower) {
     Db2GameCatalog catalog;
     catalog.classes.push_back(ChrClassInfo{.id = 8, .file = "MAGE", .name = "Mage", .display_power = 0});
