@@ -190,9 +190,8 @@ TEST_F(BootstrapUnits, PlayerInfoByGuidCoversFakePlayersOutsideTheGroup) {
 TEST_F(BootstrapUnits, ContentDifficultyComparesLevels) {
     EXPECT_EQ(check(R"lua(
       __SKV_WORLD_STATE.targetName = "Boar"
-      eq(C_PlayerInfo.GetContentDifficultyCreatureForPlayer("target"), nil)
-      eq(lastWarn(), "C_PlayerInfo.GetContentDifficultyCreatureForPlayer(target) -> nil (SKV doesn't know this unit's level)")
-      rawset(Enum, "RelativeContentDifficulty", { Trivial = 0, Easy = 1, Fair = 2, Difficult = 3, Impossible = 4 })
+      eq(C_PlayerInfo.GetContentDifficultyCreatureForPlayer("target"), Enum.RelativeContentDifficulty.Fair)
+      eq(lastWarn(), "C_PlayerInfo.GetContentDifficultyCreatureForPlayer(target) -> 2 (SKV doesn't know this unit's level)")
       local cases = { { 85, 4 }, { 83, 3 }, { 76, 2 }, { 60, 0 } }
       for _, case in ipairs(cases) do
         __SKV_WORLD_STATE.targetLevel = case[1]
