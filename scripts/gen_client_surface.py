@@ -6,7 +6,7 @@ GlobalAPI.lua, WidgetAPI.lua, LuaEnum.lua, CVars.lua and Events.lua, or the
 same files at a commit of a git repository) and writes the bootstrap data file
 that the emulator loads: global function names, widget methods per widget
 type with the types it inherits, LE_ engine constants with their values, CVar
-defaults with their flags, and the client's events.
+defaults with their flags, the client's events, and its Enum table.
 
     gen_client_surface.py --folder Resources --build "11.0.5 (57212)" OUT
     gen_client_surface.py --git-dir REPO.git --commit e27bca3 --build "11.0.5 (57212)" OUT
@@ -98,6 +98,27 @@ def engine_constants(text):
     return constants
 
 
+def enumerations(text):
+    """The Enum table: each enumeration with its fields and their numbers, in
+    the list's order. The list writes some 64-bit flags as quoted hex text;
+    the client's values are numbers, so every value is carried in decimal."""
+    enums = []
+    current = None
+    for line in first_table(text, "Enum = {"):
+        m = re.fullmatch(r"\t(\w+) = \{", line)
+        if m:
+            current = (m.group(1), [])
+            enums.append(current)
+            continue
+        m = re.fullmatch(r'\t\t(\w+) = "?(-?(?:0x[0-9A-Fa-f]+|\d+))"?,', line)
+        if m and current is not None:
+            current[1].append((m.group(1), int(m.group(2), 0)))
+            continue
+        if line != "\t},":
+            sys.exit(f"LuaEnum.lua has an Enum line the generator does not read: {line!r}")
+    return enums
+
+
 # A few CVars carry nil for their flags: they count as unset.
 CVAR_LINE = re.compile(
     r'\s*\["((?:[^"\\]|\\.)+)"\] = \{"((?:[^"\\]|\\.)*)", (\d+), (true|false|nil), (true|false|nil), (true|false|nil),')
@@ -142,6 +163,7 @@ def render(build, texts):
     functions = global_functions(texts["GlobalAPI.lua"])
     widgets = widget_methods(texts["WidgetAPI.lua"])
     constants = engine_constants(texts["LuaEnum.lua"])
+    enums = enumerations(texts["LuaEnum.lua"])
     cvar_rows = cvars(texts["CVars.lua"])
     event_names = events(texts["Events.lua"])
     for name, default, _, _ in cvar_rows:
@@ -156,7 +178,8 @@ def render(build, texts):
         "-- (comma-separated), then its own methods, blank-separated;",
         "-- constants: NAME=value; cvars: the name in lower case (CVars match without",
         "-- case), the name, default, category, flags (a account, c character, s",
-        "-- secure), tab-separated; events: one name a line.",
+        "-- secure), tab-separated; events: one name a line; enums: an enumeration,",
+        "-- a colon, then its fields as Field=value, blank-separated.",
         "__SKV_CLIENT_SURFACE_DATA = {",
         f"  build = {build!r},".replace("'", '"'),
         "  functions = " + long_string(functions) + ",",
@@ -164,9 +187,11 @@ def render(build, texts):
         "  constants = " + long_string([f"{n}={v}" for n, v in constants]) + ",",
         "  cvars = " + long_string(["\t".join((r[0].lower(),) + r) for r in cvar_rows]) + ",",
         "  events = " + long_string(event_names) + ",",
+        "  enums = " + long_string([n + ":" + " ".join(f"{f}={v}" for f, v in fields) for n, fields in enums]) + ",",
         "}",
     ]
-    counts = (len(functions), sum(len(m) for _, m in widgets.values()), len(constants), len(cvar_rows), len(event_names))
+    counts = (len(functions), sum(len(m) for _, m in widgets.values()), len(constants), len(cvar_rows), len(event_names),
+              len(enums))
     return "\n".join(out) + "\n", counts
 
 
@@ -187,7 +212,7 @@ def main():
         f.write(text)
     os.chmod(tmp, 0o644)
     os.replace(tmp, args.output)
-    print("functions %d, widget methods %d, engine constants %d, cvars %d, events %d" % counts)
+    print("functions %d, widget methods %d, engine constants %d, cvars %d, events %d, enums %d" % counts)
 
 
 if __name__ == "__main__":

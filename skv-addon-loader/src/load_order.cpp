@@ -76,6 +76,19 @@ void load_blizzard_dependencies_at_start(AddonRegistry& registry, const std::vec
     }
 }
 
+// The client's passes over its addons at start: Blizzard_FrameXML with the
+// addons it names (the frames everything else builds on), the secure
+// environment's addons, the other LoadFirst ones (Blizzard_EnvironmentCleanup
+// among them, which strips what the secure ones use), the rest of
+// Blizzard's, then everyone else's.
+int load_pass_of(const AddonEntry& entry) {
+    if (entry.origin != AddonOrigin::Blizzard) return 4;
+    if (entry.name == "Blizzard_FrameXML") return 0;
+    if (entry.load_first && entry.secure_environment) return 1;
+    if (entry.load_first) return 2;
+    return 3;
+}
+
 }  // namespace
 
 const AddonEntry* find_addon(const AddonRegistry& registry, std::string_view name) {
@@ -134,10 +147,7 @@ std::vector<std::string> load_order(const AddonRegistry& registry) {
     std::vector<std::string> keys;
     for (const auto& [key, entry] : registry.addons) keys.push_back(key);
     std::stable_sort(keys.begin(), keys.end(), [&](const std::string& a, const std::string& b) {
-        bool a_blizzard = registry.addons.at(a).origin == AddonOrigin::Blizzard;
-        bool b_blizzard = registry.addons.at(b).origin == AddonOrigin::Blizzard;
-        if (a_blizzard != b_blizzard) return a_blizzard;
-        return a == "Blizzard_FrameXML" && b != "Blizzard_FrameXML";
+        return load_pass_of(registry.addons.at(a)) < load_pass_of(registry.addons.at(b));
     });
 
     std::set<std::string> visited;

@@ -78,6 +78,10 @@ void apply_directive(AddonToc& toc, std::string_view key, std::string value, Gam
         toc.saved_variables_per_character = name_list(value);
     } else if (key == "LoadOnDemand") {
         toc.load_on_demand = toc_flag(value);
+    } else if (key == "LoadFirst") {
+        toc.load_first = toc_flag(value);
+    } else if (key == "UseSecureEnvironment") {
+        toc.secure_environment = toc_flag(value);
     } else if (key == "OnlyBetaAndPTR") {
         toc.only_beta_and_ptr = toc_flag(value);
     } else if (key == "DefaultState") {

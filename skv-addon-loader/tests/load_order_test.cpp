@@ -17,6 +17,8 @@ struct Spec {
     std::string interface = "110205";
     bool load_on_demand = false;
     Names bootstrap = {};
+    bool load_first = false;
+    bool secure_environment = false;
 };
 
 AddonRegistry registry_of(const std::vector<Spec>& specs) {
@@ -31,6 +33,8 @@ AddonRegistry registry_of(const std::vector<Spec>& specs) {
         entry.interface = spec.interface;
         entry.load_on_demand = spec.load_on_demand;
         entry.bootstrap_files = spec.bootstrap;
+        entry.load_first = spec.load_first;
+        entry.secure_environment = spec.secure_environment;
         registry.addons.insert_or_assign(spec.name, std::move(entry));
     }
     return registry;
@@ -66,6 +70,21 @@ TEST(LoadOrder, BlizzardAddonsLeadWithFrameXmlFirst) {
     });
     EXPECT_EQ(load_order(registry), (Names{"Blizzard_AuraContainer", "Blizzard_UnitFrame", "Blizzard_FrameXML",
                                            "Blizzard_A", "Zeta", "Alpha"}));
+}
+
+// The environment cleanup (LoadFirst) strips the mixins the store (LoadFirst
+// in the secure environment) builds its frames from, so the store comes
+// first though its name sorts after; Blizzard_FrameXML leads them all.
+TEST(LoadOrder, LoadFirstAddonsLeadWithTheSecureEnvironmentsFirst) {
+    AddonRegistry registry = registry_of({
+        {"Blizzard_Aardvark", {}, {}, AddonOrigin::Blizzard},
+        {"Blizzard_EnvironmentCleanup", {"Blizzard_FrameXML"}, {}, AddonOrigin::Blizzard, true, "", false, {}, true},
+        {"Blizzard_FrameXML", {}, {}, AddonOrigin::Blizzard, true, "", false, {}, true},
+        {"Blizzard_SharedXML", {}, {}, AddonOrigin::Blizzard},
+        {"Blizzard_StoreUI", {"Blizzard_SharedXML"}, {}, AddonOrigin::Blizzard, true, "", false, {}, true, true},
+    });
+    EXPECT_EQ(load_order(registry), (Names{"Blizzard_FrameXML", "Blizzard_SharedXML", "Blizzard_StoreUI",
+                                           "Blizzard_EnvironmentCleanup", "Blizzard_Aardvark"}));
 }
 
 TEST(LoadOrder, ImpliedDependencyIsOnlyForBlizzardEntries) {

@@ -83,6 +83,8 @@ TEST(TocReader, ReadsListsAndFlags) {
                               FlagCase{"yes", false}, FlagCase{"0", false}, FlagCase{"", false}}) {
         EXPECT_EQ(parse(std::string("## LoadOnDemand: ") + c.value).load_on_demand, c.flag) << c.value;
         EXPECT_EQ(parse(std::string("## OnlyBetaAndPTR: ") + c.value).only_beta_and_ptr, c.flag) << c.value;
+        EXPECT_EQ(parse(std::string("## LoadFirst: ") + c.value).load_first, c.flag) << c.value;
+        EXPECT_EQ(parse(std::string("## UseSecureEnvironment: ") + c.value).secure_environment, c.flag) << c.value;
     }
     EXPECT_FALSE(parse("## DefaultState: Disabled").default_enabled);
     EXPECT_TRUE(parse("## DefaultState: Disabled\n## DefaultState: enabled").default_enabled);

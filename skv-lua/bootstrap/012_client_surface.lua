@@ -27,9 +27,10 @@ do
       constants = data.constants,
       cvars = data.cvars,
       events = data.events,
+      enums = data.enums,
       widgetTypes = false,
       widgetMethods = {},
-      answers = { functions = {}, namespaces = {}, constants = {}, cvars = {}, events = {} },
+      answers = { functions = {}, namespaces = {}, constants = {}, cvars = {}, events = {}, enums = {} },
     }
     data = nil
     return surface
@@ -153,6 +154,22 @@ do
       s.answers.cvars[key] = answer
     end
     return answer or nil
+  end
+  -- A fresh table of the client's enumeration (field to number), or nil.
+  function __SKV_CarriedEnum(name)
+    local s = load()
+    if not s or type(name) ~= "string" or not s.enums then return nil end
+    local answers = s.answers.enums
+    local line = answers[name]
+    if line == nil then
+      local at = find(s.enums, "\n" .. name .. ":", 1, true)
+      line = at and s.enums:match("^[^:]+:([^\n]*)", at + 1) or false
+      answers[name] = line
+    end
+    if not line then return nil end
+    local enum = {}
+    for field, number in gmatch(line, "(%w+)=(%-?%d+)") do enum[field] = tonumber(number) end
+    return enum
   end
   -- Whether the client knows the event; nil when nothing is carried.
   function __SKV_CarriedEvent(name)

@@ -263,13 +263,18 @@ do
     return text
   end
 
-  -- Power: a unit's own power is its class's display power.
+  -- Power: a unit's own power is its class's display power, from the
+  -- install's class table; an install without that table (one built from the
+  -- public UI source) still has classes with power, as the client does.
+  local classDisplayPowers = { WARRIOR = 1, PALADIN = 0, HUNTER = 2, ROGUE = 3, PRIEST = 0, DEATHKNIGHT = 6,
+    SHAMAN = 0, MAGE = 0, WARLOCK = 0, MONK = 3, DRUID = 0, DEMONHUNTER = 17, EVOKER = 0 }
   local function powerTypeOfClass(file)
     if file == nil then return nil end
     local rows = __host_classes()
     for _, row in ipairs(rows) do
       if row[2] == file then return row[6] end
     end
+    if type(rows) ~= "table" or #rows == 0 then return classDisplayPowers[file] end
   end
   local function powerToken(value)
     local name = __SKV_EnumName("PowerType", value)

@@ -245,6 +245,16 @@ do
       for i, entry in ipairs(localeList(ignoreRestrictions)) do names[i] = entry.localeName end
       return unpack(names)
     end
+  else
+    -- Without a recording the client still offers its own text locale, by
+    -- the client's number for it.
+    local localeIds = { enUS = 0, koKR = 1, frFR = 2, deDE = 3, zhCN = 4, zhTW = 5, esES = 6, esMX = 7, ruRU = 8,
+      ptBR = 10, itIT = 11 }
+    function GetAvailableLocaleInfo()
+      local name = GetLocale()
+      return { { localeId = localeIds[name] or 0, localeName = name } }
+    end
+    function GetAvailableLocales() return GetLocale() end
   end
 
   local eventUtils = rawget(_G, "C_EventUtils") or {}

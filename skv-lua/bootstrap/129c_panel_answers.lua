@@ -208,6 +208,17 @@ do
     end },
     { "C_ClassTrial.GetClassTrialLogoutTimeSeconds", 0 },
     { "C_CharacterServices.HasRequiredBoostForClassTrial", false },
+    -- The client answers every boost type with its display record (the
+    -- class trial and the expansion trial read it as their frames load);
+    -- the record's texts and art live in tables the install lacks.
+    { "C_CharacterServices.GetCharacterServiceDisplayData", fn = function(boostType)
+      warn("C_CharacterServices.GetCharacterServiceDisplayData",
+        "a display record with empty texts and art (the boost's record isn't in the install)", boostType)
+      return {
+        boostType = boostType, flowTitle = "", icon = 0, iconTextureKit = "", level = 0, expansion = 0,
+        isExpansionTrial = false, popupInfo = { title = "", description = "", textureKit = "" },
+      }
+    end },
     { "C_CharacterServicesPublic.ShouldSeeControlPopup", false },
     { "C_WowTokenPublic.GetCommerceSystemStatus", false, 0, false },
     { "C_PetJournal.GetSummonedPetGUID", nil, n = 1 },

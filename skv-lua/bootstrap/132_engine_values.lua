@@ -1,6 +1,6 @@
 -- Section 13: engine values. Enumerations, constants, LE_ names and the
--- project ID come from the documentation and the companion's recordings;
--- where neither knows a value that exists, a placeholder that fails loudly
+-- project ID come from the documentation and the companion's recordings,
+-- then the client's carried lists; where none knows a value that exists, a placeholder that fails loudly
 -- stands in for it instead of a made-up number.
 do
   local callHost = __SKV_CallHost
@@ -42,6 +42,13 @@ do
     })
   end
 
+  -- Names the carried lists no longer answer: ones already answered, and ones
+  -- code has assigned. Code that clears an enumeration (Blizzard's
+  -- environment cleanup does) must not see it come back.
+  local carriedEnumsSettled = {}
+  -- While the documentation's enumerations are applied, a documented one is
+  -- the documentation's whole: no carried fields mix into it.
+  local applyingDocumentation = false
   Enum = rawget(_G, "Enum") or {}
   setmetatable(Enum, {
     __index = function(tbl, name)
@@ -50,6 +57,13 @@ do
       if type(recorded) == "table" then
         rawset(tbl, name, recorded)
         return recorded
+      end
+      if carriedEnumsSettled[name] or applyingDocumentation then return nil end
+      local carried = __SKV_CarriedEnum(name)
+      if carried then
+        carriedEnumsSettled[name] = true
+        rawset(tbl, name, carried)
+        return carried
       end
       local placeholder
       if callHost("__host_doc_type_undefined", name) then
@@ -61,6 +75,10 @@ do
       end
       rawset(tbl, name, placeholder)
       return placeholder
+    end,
+    __newindex = function(tbl, name, value)
+      carriedEnumsSettled[name] = true
+      rawset(tbl, name, value)
     end,
   })
 
@@ -84,6 +102,7 @@ do
   })
 
   applyDocumentedEnums = function()
+    applyingDocumentation = true
     for enumName, fields in pairs(callHost("__host_doc_enums") or {}) do
       local entry = Enum[enumName]
       if type(entry) ~= "table" then
@@ -92,6 +111,7 @@ do
       end
       for field, number in pairs(fields) do rawset(entry, field, number) end
     end
+    applyingDocumentation = false
   end
 
   -- Variant tables (QuestLogConstsMainline, PetConsts_PostCata) serve their base name too.

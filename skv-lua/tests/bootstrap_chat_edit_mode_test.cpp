@@ -152,7 +152,7 @@ TEST_F(ChatAndEditMode, EditModeActiveLayoutFollowsDeletes) {
     world.set_edit_mode_state(state);
     EXPECT_EQ(check(R"lua(
       local answer = C_EditMode.GetLayouts()
-      eq(#answer.layouts, 4) eq(answer.activeLayout, 5) eq(answer.layouts[1].layoutType, "Account")
+      eq(#answer.layouts, 4) eq(answer.activeLayout, 5) eq(answer.layouts[1].layoutType, Enum.EditModeLayoutType.Account)
       eq(answer.layouts[1].systems[1].anchorInfo.point, "CENTER")
       C_EditMode.OnLayoutDeleted(3) eq(C_EditMode.GetLayouts().activeLayout, 4)
       C_EditMode.OnLayoutDeleted(6) eq(C_EditMode.GetLayouts().activeLayout, 4)
@@ -178,8 +178,8 @@ TEST_F(ChatAndEditMode, EditModeSlotsAndSaves) {
       C_EditMode.SetActiveLayout(4)
       C_EditMode.SaveLayouts({ activeLayout = 4, layouts = {
         { layoutName = "Modern", layoutType = 0, systems = {} },
-        { layoutName = "Mine", layoutType = "Character", systems = { { system = 1, isInDefaultPosition = 1 } } },
-        { layoutName = "Ours", layoutType = "Account", interfaceStyle = 2, systems = {} } } })
+        { layoutName = "Mine", layoutType = Enum.EditModeLayoutType.Character, systems = { { system = 1, isInDefaultPosition = 1 } } },
+        { layoutName = "Ours", layoutType = Enum.EditModeLayoutType.Account, interfaceStyle = 2, systems = {} } } })
       local answer = C_EditMode.GetLayouts()
       eq(answer.layouts[1].layoutName, "Ours") eq(answer.layouts[2].layoutName, "Mine")
       local system = answer.layouts[2].systems[1]

@@ -521,6 +521,21 @@ TEST_F(ClientServices, PanelAnswersForACharacterWithNothing) {
               "ok");
 }
 
+// Blizzard's community and class trial frames read these as they load; the
+// client answers each with a value, never nil.
+TEST_F(ClientServices, LocaleAndBoostRecordsAnswerWithoutARecording) {
+    EXPECT_EQ(check(R"lua(
+      local infos = GetAvailableLocaleInfo()
+      eq(#infos, 1) eq(infos[1].localeName, "enUS") eq(infos[1].localeId, 0)
+      eq(GetAvailableLocales(), "enUS")
+      local record = C_CharacterServices.GetCharacterServiceDisplayData(0)
+      eq(record.boostType, 0) eq(record.popupInfo.textureKit, "") eq(record.flowTitle, "")
+      eq(lastWarn(), "C_CharacterServices.GetCharacterServiceDisplayData(0) -> a display record with empty texts and art "
+        .. "(the boost's record isn't in the install)")
+    )lua"),
+              "ok");
+}
+
 TEST_F(ClientServices, StaticPopupsStackAndAnswerTheirButtons) {
     EXPECT_EQ(check(R"lua(
       local accepted, hidden = 0, 0

@@ -26,16 +26,22 @@ TEST_F(BootstrapClientSurface, CarriedSurfaceAnswersWhereNothingElseDoes) {
     world.install_api_documentation({DocumentedFunction{"GetCurrentLineInfo", {"\"doc\""}, std::string("C_TalkingHead")}});
     world.set_documented_global_functions({{"GetCursorDelta", {"7", "8"}}});
     world.set_documented_events({"EVENT_ONLY_DOCUMENTED"});
-    world.stores().api_docs.write([](ApiDocStore& docs) { docs.widget_methods["FrameAPITooltip.AppendText"] = {"42"}; });
+    world.stores().recorded_enums.replace({{"ActionBarOrientation", {{"Horizontal", 7}}}});
+    world.stores().api_docs.write([](ApiDocStore& docs) {
+        docs.widget_methods["FrameAPITooltip.AppendText"] = {"42"};
+        docs.enums["AddOnEnableState"] = {{"None", 5}};
+    });
     world.apply_documented_stubs();
     expect_cases({
         // Documentation wins.
         {"local a, b = GetCursorDelta() return a .. b", "78"},
         {"return C_TalkingHead.GetCurrentLineInfo()", "doc"},
         {"return CreateFrame('GameTooltip'):AppendText('x')", "42"},
+        {"return Enum.AddOnEnableState.None .. tostring(Enum.AddOnEnableState.All)", "5nil"},
         // Recordings win.
         {"return LE_ACTIONBAR_STATE_MAIN", "5"},
         {"return GetCVarDefault('ActionButtonUseKeyDown')", "recorded"},
+        {"return Enum.ActionBarOrientation.Horizontal", "7"},
         // The client's other names exist, as stubs, though the documentation leaves them out.
         {"return type(Sound_GameSystem_RestartSoundSystem)", "function"},
         {"return tostring(Sound_GameSystem_RestartSoundSystem())", "nil"},
@@ -45,6 +51,9 @@ TEST_F(BootstrapClientSurface, CarriedSurfaceAnswersWhereNothingElseDoes) {
         {"return LE_ACTIONBAR_STATE_OVERRIDE", "2"},
         {"return GetCVar('minimapZoom') .. GetCVarDefault('MINIMAPZOOM')", "00"},
         {"return tostring(select(4, GetCVarInfo('minimapZoom')))", "true"},
+        {"return Enum.AccountData.Macros .. ' ' .. Enum.AccountStateFlags.AccountWowlabsLoaded", "4 4294967296"},
+        // An enumeration that code clears stays cleared.
+        {"Enum.ActionBarVisibleSetting = nil return tostring(Enum.ActionBarVisibleSetting)", "nil"},
         // A name the client lacks stays nil.
         {"return tostring(GetSurfaceNameNobodyHas)", "nil"},
         {"return tostring(C_NamespaceNobodyHas)", "nil"},
@@ -52,6 +61,7 @@ TEST_F(BootstrapClientSurface, CarriedSurfaceAnswersWhereNothingElseDoes) {
         {"return tostring(CreateFrame('GameTooltip').MethodNobodyHas)", "nil"},
         {"return tostring(LE_CONSTANT_NOBODY_HAS)", "nil"},
         {"return tostring(GetCVar('cvarNobodyHas'))", "nil"},
+        {"return tostring(Enum.EnumNobodyHas)", "nil"},
         // Events: the client's and the documented ones register; another raises.
         {"CreateFrame('Frame'):RegisterEvent('PLAYER_LOGIN') return 'ok'", "ok"},
         {"CreateFrame('Frame'):RegisterEvent('EVENT_ONLY_DOCUMENTED') return 'ok'", "ok"},
@@ -81,6 +91,7 @@ TEST_F(BootstrapClientSurface, OtherFlavoursCarryNothing) {
     expect_cases({
         {"return tostring(Sound_GameSystem_RestartSoundSystem)", "nil"},
         {"return tostring(LE_ACTIONBAR_STATE_OVERRIDE)", "nil"},
+        {"return tostring(Enum.AccountData)", "nil"},
         {"CreateFrame('Frame'):RegisterEvent('EVENT_NOBODY_HAS') return 'ok'", "ok"},
     });
 }

@@ -144,6 +144,19 @@ TEST_F(BootstrapUnits, ATargetKnownOnlyByNameIsReported) {
               "ok");
 }
 
+// An install built from the public UI source has no class table; the
+// client's classes still have their power (Blizzard's nameplate bar reads it
+// as it loads).
+TEST_F(BootstrapUnits, PowerFollowsTheClassWithoutAClassTable) {
+    EXPECT_EQ(check(R"lua(
+      __SKV_WORLD_STATE.playerClass = "WARRIOR"
+      eq(joined(UnitPowerType("player")), "1,RAGE,0,0,0")
+      __SKV_WORLD_STATE.playerClass = "ADVENTURER"
+      eq(count(UnitPowerType("player")), 0)
+    )lua"),
+              "ok");
+}
+
 TEST_F(BootstrapUnits, PowerIsTheClassDisplayPower) {
     Db2GameCatalog catalog;
     catalog.classes.push_back(ChrClassInfo{.id = 8, .file = "MAGE", .name = "Mage", .display_power = 0});
@@ -177,9 +190,8 @@ TEST_F(BootstrapUnits, PlayerInfoByGuidCoversFakePlayersOutsideTheGroup) {
 TEST_F(BootstrapUnits, ContentDifficultyComparesLevels) {
     EXPECT_EQ(check(R"lua(
       __SKV_WORLD_STATE.targetName = "Boar"
-      eq(C_PlayerInfo.GetContentDifficultyCreatureForPlayer("target"), nil)
-      eq(lastWarn(), "C_PlayerInfo.GetContentDifficultyCreatureForPlayer(target) -> nil (SKV doesn't know this unit's level)")
-      rawset(Enum, "RelativeContentDifficulty", { Trivial = 0, Easy = 1, Fair = 2, Difficult = 3, Impossible = 4 })
+      eq(C_PlayerInfo.GetContentDifficultyCreatureForPlayer("target"), Enum.RelativeContentDifficulty.Fair)
+      eq(lastWarn(), "C_PlayerInfo.GetContentDifficultyCreatureForPlayer(target) -> 2 (SKV doesn't know this unit's level)")
       local cases = { { 85, 4 }, { 83, 3 }, { 76, 2 }, { 60, 0 } }
       for _, case in ipairs(cases) do
         __SKV_WORLD_STATE.targetLevel = case[1]

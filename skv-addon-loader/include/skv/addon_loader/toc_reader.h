@@ -41,6 +41,10 @@ struct AddonToc {
     // False when the addon does not load in this client.
     bool allow_load = true;
     bool only_beta_and_ptr = false;
+    // The client loads a LoadFirst addon before the others, and one that
+    // also asks for its secure environment before those.
+    bool load_first = false;
+    bool secure_environment = false;
     bool default_enabled = true;
     // Every "## Key: value" line that applies to this client, in file
     // order, with the value as written (colour escapes kept): the client
