@@ -5,13 +5,14 @@
 #include <cstdlib>
 
 #include "test_support.h"
+#include "test_environment.h"
 
 namespace skv::platform {
 namespace {
 
 TEST(NamedMarker, ExistsOnlyWhileAProcessHoldsIt) {
     test::TempDir runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    test::set_environment("XDG_RUNTIME_DIR", runtime.path().string());
 
     EXPECT_FALSE(NamedMarker::exists("SKV.Test.Marker"));
     // A file that a process which ended left behind holds no lock.
@@ -33,7 +34,7 @@ TEST(NamedMarker, ExistsOnlyWhileAProcessHoldsIt) {
 
 TEST(NamedMarker, RefusesNamesThatAreNoFileName) {
     test::TempDir runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    test::set_environment("XDG_RUNTIME_DIR", runtime.path().string());
     for (const char* name : {"", ".", "..", "a/b", "../escape"}) {
         EXPECT_FALSE(NamedMarker::create(name)) << name;
         EXPECT_FALSE(NamedMarker::exists(name)) << name;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "skv/core/files.h"
 #include "test_support.h"
 
 namespace skv {
@@ -249,7 +250,7 @@ EOF
     EXPECT_EQ(check_report_path(zip, "retail"), dir / "MyAddon-1.3.0.check-retail.json");
 
     const fs::path out_path = dir / "out.txt";
-    std::FILE* out = std::fopen(out_path.c_str(), "w");
+    std::FILE* out = open_file_for_writing(out_path);
     ASSERT_NE(out, nullptr);
     const CheckContext context{program, dir / "stage", "workspace", zip, nullptr};
     const ClientCheckResult row = check_on_client(context, kRetail, out);
