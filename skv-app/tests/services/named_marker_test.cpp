@@ -11,6 +11,9 @@ namespace skv::platform {
 namespace {
 
 TEST(NamedMarker, ExistsOnlyWhileAProcessHoldsIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "These are the lock files of the POSIX half; Windows' named mutex has a test of its own.";
+#endif
     test::TempDir runtime;
     test::set_environment("XDG_RUNTIME_DIR", runtime.path().string());
 
@@ -33,6 +36,9 @@ TEST(NamedMarker, ExistsOnlyWhileAProcessHoldsIt) {
 }
 
 TEST(NamedMarker, RefusesNamesThatAreNoFileName) {
+#ifdef _WIN32
+    GTEST_SKIP() << "These are the lock files of the POSIX half; Windows' named mutex has a test of its own.";
+#endif
     test::TempDir runtime;
     test::set_environment("XDG_RUNTIME_DIR", runtime.path().string());
     for (const char* name : {"", ".", "..", "a/b", "../escape"}) {
