@@ -195,6 +195,9 @@ TEST_F(CompanionInstallTest, NewerAndOlderMarkedCopies) {
 }
 
 TEST_F(CompanionInstallTest, NeverWritesThroughLinksOrTouchesAForeignSwapFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "A folder link needs a privilege that Wine and most Windows accounts lack.";
+#endif
     const fs::path elsewhere = folder.path() / "elsewhere";
     fs::create_directories(elsewhere / "AddOns");
     fs::remove_all(retail() / "Interface");

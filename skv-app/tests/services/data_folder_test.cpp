@@ -113,8 +113,9 @@ TEST_F(DataFolderTest, MigratesLegacyFilesWithoutOverwriting) {
 
     const auto messages = migrate_legacy_data(".skv_sandbox");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Migrated 2 file(s) from target/skv_sandbox_wtf to .skv_sandbox/SavedVariables "
-                           "(the old copy is left in place).");
+    EXPECT_EQ(messages[0], "Migrated 2 file(s) from " + (fs::path("target") / "skv_sandbox_wtf").string() + " to " +
+                               (fs::path(".skv_sandbox") / "SavedVariables").string() +
+                               " (the old copy is left in place).");
     EXPECT_EQ(test::read_file(dir / ".skv_sandbox" / "SavedVariables" / "B.lua"), "kept");
     EXPECT_EQ(test::read_file(dir / ".skv_sandbox" / "SavedVariables" / "A.lua"), "a");
     EXPECT_FALSE(fs::exists(dir / ".skv_sandbox" / "SavedVariables" / "sub"));
