@@ -22,7 +22,8 @@
 #   SKV_WINDOWS_BUILD_DIR  the build folder (default <checkout>/build-windows)
 #   SKV_JOBS               parallel jobs (default: the machine's cores)
 #   SKV_WINEPREFIX         Wine's prefix for the tests (default: in the cache)
-#   SKV_WINDOWS_BUILD_APP  ON to configure skv-app too (default OFF for now)
+#   SKV_WINDOWS_BUILD_WINDOW  ON to build the window wing and skv-app.exe too
+#                          (default OFF: the services and their tests only)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -132,8 +133,9 @@ build_dep() {
   mkdir -p "$work" "$deps/logs"
   (
     cd "$work"
-    apt-get source -qq "$package=$version"
-    cd "$(find . -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+    # set -e does not hold in a subshell whose status is tested.
+    apt-get source -qq "$package=$version" || exit 1
+    cd "$(find . -mindepth 1 -maxdepth 1 -type d | head -n 1)" || exit 1
     "$recipe"
   ) >"$deps/logs/$package.log" 2>&1 || {
     tail -n 40 "$deps/logs/$package.log" >&2
@@ -224,6 +226,43 @@ Libs: -L\${prefix}/lib -licuuc -licudt
 EOF
 }
 
+# libcurl for the web requests, as the DLL curl's own Windows builds ship
+# (libcurl-x64.dll), loaded beside the program on the first request. TLS is
+# Schannel, the system's own: no OpenSSL to build or ship, and the system's
+# certificate store and proxy settings. Nothing else of curl's optional
+# libraries: the requests are plain HTTPS to a few hosts.
+recipe_curl() {
+  cmake_dep -DBUILD_SHARED_LIBS=ON -DCMAKE_SHARED_LINKER_FLAGS="-static" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
+    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
+    -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_DISABLE_LDAP=ON \
+    -DENABLE_UNICODE=ON -DENABLE_MANUAL=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+  cp "$prefix/bin/libcurl.dll" "$prefix/bin/libcurl-x64.dll"
+}
+
+# A library that is headers only, from Debian's binary package of them
+# (the same files on every system), unpacked into the cache like the others.
+header_dep() {
+  local package="$1" version
+  version=$(apt-cache policy "$package" | sed -nE 's/^[[:space:]]*Candidate:[[:space:]]*(.*)$/\1/p')
+  if [ -z "$version" ] || [ "$version" = "(none)" ]; then
+    log "apt knows no package $package."
+    exit 1
+  fi
+  prefix="$deps/$package/$version"
+  prefixes+=("$prefix")
+  [ -f "$prefix/.complete" ] && return
+  local work="$deps/work/$package"
+  rm -rf "$work" "$prefix"
+  mkdir -p "$work" "$prefix"
+  (cd "$work" && apt-get download -qq "$package=$version" && dpkg-deb -x ./*.deb unpacked) || {
+    log "Fetching $package $version failed."
+    exit 1
+  }
+  cp -r "$work/unpacked/usr/include" "$prefix/"
+  rm -rf "$work"
+  touch "$prefix/.complete"
+}
+
 build_deps() {
   mkdir -p "$deps"
   build_dep lua5.1 2 recipe_lua
@@ -233,6 +272,9 @@ build_deps() {
   build_dep freetype 2 recipe_freetype
   build_dep libsodium 1 recipe_sodium
   build_dep icu 1 recipe_icu
+  build_dep curl 1 recipe_curl
+  # The line differ.
+  header_dep libdtl-dev
 }
 
 # --- Skarvel ---------------------------------------------------------------
@@ -262,7 +304,7 @@ build_skarvel() {
   mkdir -p "$build"
   printf '%s' "$list" >"$build/.skv-windows-deps"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DSKV_BUILD_TESTS=ON -DSKV_BUILD_APP="${SKV_WINDOWS_BUILD_APP:-OFF}" -DZLIB_USE_STATIC_LIBS=ON \
+    -DSKV_BUILD_TESTS=ON -DSKV_BUILD_APP=ON -DSKV_BUILD_WINDOW="${SKV_WINDOWS_BUILD_WINDOW:-OFF}" -DZLIB_USE_STATIC_LIBS=ON \
     "-DSKV_WINDOWS_DEPS_PREFIXES=$list" "${launcher[@]}"
   cmake --build "$build" --parallel "$jobs"
 }

@@ -27,14 +27,31 @@ namespace skv::test {
 inline std::string missing_tool(std::initializer_list<const char*> tools) {
     const char* path = std::getenv("PATH");
     const std::string_view folders = path != nullptr ? path : "";
+#ifdef _WIN32
+    // Windows separates PATH's folders with ';' and finds a program by its
+    // name with one of the executable endings.
+    constexpr char kSeparator = ';';
+    const auto is_program = [](const std::filesystem::path& program) {
+        std::error_code ec;
+        for (const char* ending : {".exe", ".cmd", ".bat"}) {
+            std::filesystem::path named = program;
+            named += ending;
+            if (std::filesystem::is_regular_file(named, ec)) return true;
+        }
+        return false;
+    };
+#else
+    constexpr char kSeparator = ':';
+    const auto is_program = [](const std::filesystem::path& program) { return access(program.c_str(), X_OK) == 0; };
+#endif
     for (const char* tool : tools) {
         bool found = false;
         for (std::size_t start = 0; !found && start <= folders.size();) {
-            std::size_t end = folders.find(':', start);
+            std::size_t end = folders.find(kSeparator, start);
             if (end == std::string_view::npos) end = folders.size();
             const std::string_view folder = folders.substr(start, end - start);
             const std::filesystem::path program = std::filesystem::path(folder.empty() ? "." : folder) / tool;
-            found = access(program.c_str(), X_OK) == 0;
+            found = is_program(program);
             start = end + 1;
         }
         if (!found) return tool;

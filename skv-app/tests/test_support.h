@@ -20,12 +20,18 @@ namespace skv::test {
 namespace fs = std::filesystem;
 
 // A program this build made: SKV_BINARY_DIR/bin when CTest gives it, else
-// the build folder's bin beside this test program's folder.
+// the build folder's bin beside this test program's folder. A Windows
+// program's file ends in .exe.
 inline fs::path built_program(std::string_view name) {
+#ifdef _WIN32
+    const std::string file = std::string(name) + ".exe";
+#else
+    const std::string file(name);
+#endif
     if (const char* binary_dir = std::getenv("SKV_BINARY_DIR"); binary_dir != nullptr && *binary_dir != '\0') {
-        return fs::path(binary_dir) / "bin" / name;
+        return fs::path(binary_dir) / "bin" / file;
     }
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / name;
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / file;
 }
 
 class TempDir {

@@ -36,6 +36,15 @@ int write_some(int fd, const char* data, std::size_t size) {
 int flush_to_disk(int fd) { return ::_commit(fd); }
 int close_file(int fd) { return ::_close(fd); }
 int narrow_to_owner(int) { return 0; }
+std::FILE* open_stream_for_writing(const std::filesystem::path& path, bool create_new) {
+    const int fd = ::_wopen(path.c_str(),
+                            _O_WRONLY | _O_CREAT | (create_new ? _O_EXCL : _O_TRUNC) | _O_BINARY | _O_NOINHERIT,
+                            _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::_fdopen(fd, "wb");
+    if (file == nullptr) ::_close(fd);
+    return file;
+}
 #else
 std::FILE* open_for_reading(const std::filesystem::path& path) { return std::fopen(path.c_str(), "rbe"); }
 int open_for_writing(const std::filesystem::path& path, bool owner_only) {
@@ -45,6 +54,9 @@ ssize_t write_some(int fd, const char* data, std::size_t size) { return ::write(
 int flush_to_disk(int fd) { return ::fsync(fd); }
 int close_file(int fd) { return ::close(fd); }
 int narrow_to_owner(int fd) { return ::fchmod(fd, 0600); }
+std::FILE* open_stream_for_writing(const std::filesystem::path& path, bool create_new) {
+    return std::fopen(path.c_str(), create_new ? "wbxe" : "wbe");
+}
 #endif
 
 std::string system_message(int error) { return std::generic_category().message(error != 0 ? error : EIO); }
@@ -72,6 +84,10 @@ int write_all(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::FILE* open_file_for_writing(const std::filesystem::path& path, bool create_new) {
+    return open_stream_for_writing(path, create_new);
+}
 
 std::string FileReadError::text() const {
     switch (kind) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -113,6 +115,30 @@ TEST_F(Files, ReadsAWholeFileUpToItsBound) {
         EXPECT_EQ(read.error().kind, c.kind);
         EXPECT_EQ(read.error().text(), c.text);
     }
+}
+
+// The name is UTF-8 outside the code page, which a narrow fopen mangles on
+// Windows.
+TEST_F(Files, OpensForWritingAnyNameAndCreatesNewOnlyWhenAsked) {
+    const fs::path target = root_ / fs::path(u8"\u00dcbersicht \u30c6\u30b9\u30c8.txt");
+    write(target, "old text");
+
+    std::FILE* replaced = open_file_for_writing(target);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(std::fwrite("new", 1, 3, replaced), 3u);
+    EXPECT_EQ(std::fclose(replaced), 0);
+    EXPECT_EQ(read(target), "new");
+
+    errno = 0;
+    EXPECT_EQ(open_file_for_writing(target, /*create_new=*/true), nullptr);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(read(target), "new");
+
+    std::FILE* created = open_file_for_writing(root_ / "fresh.txt", /*create_new=*/true);
+    ASSERT_NE(created, nullptr);
+    EXPECT_GE(std::fputs("line\n", created), 0);
+    EXPECT_EQ(std::fclose(created), 0);
+    EXPECT_EQ(read(root_ / "fresh.txt"), "line\n");
 }
 
 }  // namespace

@@ -133,6 +133,10 @@ TEST(AddonUseScan, WalksTheAddonFolderInSortedOrder) {
 }
 
 TEST(AddonUseScan, FolderLinkCyclesEndAndSpecialFilesAreNotRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no named pipes in a folder, and a folder link needs a privilege Wine and "
+                    "most accounts lack.";
+#else
     TempFolder tmp;
     const fs::path addon = tmp.path() / "Linked";
     tmp.write("Linked/Core.lua", "Shared()");
@@ -146,9 +150,13 @@ TEST(AddonUseScan, FolderLinkCyclesEndAndSpecialFilesAreNotRead) {
     const AddonUseScan scan = scan_addon_uses(addon);
     EXPECT_EQ(scan.index.files, (std::vector<std::string>{"Core.lua", "Libs/Lib.lua"}));
     EXPECT_EQ(scan.files_scanned, 2u);
+#endif
 }
 
 TEST(AddonUseScan, UnreadableFilesAreSkippedAndNotCounted) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' file permissions have no mode bits to take away.";
+#else
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TempFolder tmp;
     const fs::path secret = tmp.write("A/Secret.lua", "Hidden()");
@@ -158,6 +166,7 @@ TEST(AddonUseScan, UnreadableFilesAreSkippedAndNotCounted) {
     EXPECT_EQ(scan.files_scanned, 1u);
     EXPECT_TRUE(scan.index.identifiers.contains("Shown"));
     EXPECT_FALSE(scan.index.identifiers.contains("Hidden"));
+#endif
 }
 
 TEST(AddonUseScan, MatchingFollowsEachKindAndStructuresThroughTheirCarriers) {

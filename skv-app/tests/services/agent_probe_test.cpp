@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "temp_folder.h"
+#include "test_environment.h"
 
 namespace skv {
 namespace {
@@ -80,7 +81,7 @@ esac
 )SH");
     const char* old_path = std::getenv("PATH");
     const std::string saved = old_path ? old_path : "";
-    ::setenv("PATH", ((temp.path() / "bin").string() + ":" + saved).c_str(), 1);
+    test::set_environment("PATH", ((temp.path() / "bin").string() + ":" + saved));
     AgentState state = new_agent_state("");
     start_agent_probe(state);
     EXPECT_FALSE(state.probe_results);  // not a window's state
@@ -92,7 +93,7 @@ esac
         poll_agent_probe(state, true, lines);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::setenv("PATH", saved.c_str(), 1);
+    test::set_environment("PATH", saved);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Claude Code 2.1.0 at " + (temp.path() / "bin" / "claude").string() +
                             ": signed in with your Claude account (Pro plan).");

@@ -44,6 +44,12 @@ struct FakeAgentFixture : ::testing::Test {
         state.data_folder = temp.path() / "data";
     }
 
+#ifdef _WIN32
+    void SetUp() override {
+        GTEST_SKIP() << "The fake agents are POSIX shell scripts, which Windows cannot start.";
+    }
+#endif
+
     fs::path write_script(const std::string& name, const std::string& body) {
         const fs::path script = temp.write(name, "#!/bin/sh\n" + replace_all(body, "LOG", log.string()));
         fs::permissions(script, fs::perms::owner_all);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "temp_folder.h"
+#include "test_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -24,15 +25,15 @@ public:
     ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) saved_ = old;
         if (value)
-            ::setenv(name, value->c_str(), 1);
+            test::set_environment(name, value->c_str());
         else
-            ::unsetenv(name);
+            test::clear_environment(name);
     }
     ~ScopedEnv() {
         if (saved_)
-            ::setenv(name_, saved_->c_str(), 1);
+            test::set_environment(name_, saved_->c_str());
         else
-            ::unsetenv(name_);
+            test::clear_environment(name_);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -40,7 +40,11 @@ TEST(ClaudePlugin, WritesTheBundleOnceAndRemovesDroppedSkills) {
 }
 
 TEST(ClaudePlugin, ReadOnlyFolderGivesTheError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "A folder's read-only mark on Windows does not stop files being written into it.";
+#else
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+#endif
     TempFolder temp;
     fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
     auto written = write_claude_plugin(temp.path() / "agent");

@@ -1,6 +1,17 @@
 #include "platform/close_signals.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+
+// Windows sends the close requests as console events, which only a console
+// raises: a test under Wine, without one, cannot send them.
+TEST(CloseSignals, ArePosixSignals) {
+    GTEST_SKIP() << "Windows' close requests are console events that a test cannot raise without a console.";
+}
+
+#else
+
 #include <signal.h>
 
 #include <atomic>
@@ -98,3 +109,5 @@ TEST(CloseSignals, ReleasingTheWatchPutsTheHandlingBackAndIgnoredSignalsStayIgno
 
 }  // namespace
 }  // namespace skv
+
+#endif

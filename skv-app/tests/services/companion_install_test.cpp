@@ -1,10 +1,12 @@
 #include "skv/app/companion/companion_install.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -193,6 +195,9 @@ TEST_F(CompanionInstallTest, NewerAndOlderMarkedCopies) {
 }
 
 TEST_F(CompanionInstallTest, NeverWritesThroughLinksOrTouchesAForeignSwapFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "A folder link needs a privilege that Wine and most Windows accounts lack.";
+#endif
     const fs::path elsewhere = folder.path() / "elsewhere";
     fs::create_directories(elsewhere / "AddOns");
     fs::remove_all(retail() / "Interface");
@@ -277,12 +282,15 @@ TEST_F(CompanionInstallTest, SavesACopyOnce) {
 
 TEST_F(CompanionInstallTest, RunningCheckNeverOpensTheExecutable) {
     folder.write("install/_retail_/Wow.exe", "MZ");
-    ::chmod((retail() / "Wow.exe").c_str(), 0444);
+    fs::permissions(retail() / "Wow.exe", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_FALSE(client_is_running(retail()));
     EXPECT_EQ(read_file(retail() / "Wow.exe"), "MZ");
 }
 
 TEST_F(CompanionInstallTest, AnInstallWhileTheGameRunsSaysSo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The test starts the game as a POSIX shell with the executable as its argument.";
+#else
     grant();
     const fs::path game = retail() / "Wow.exe";
     folder.write("install/_retail_/Wow.exe", "MZ");
@@ -309,6 +317,7 @@ TEST_F(CompanionInstallTest, AnInstallWhileTheGameRunsSaysSo) {
     EXPECT_EQ(lines().at(0), "Installed SKV_Companion 0.15.0 in Retail (" + companion().string() +
                                  "). The game is running there: /reload or log in again to load it.");
     EXPECT_FALSE(client_is_running(retail()));
+#endif
 }
 
 }  // namespace

@@ -117,6 +117,11 @@ TEST(CrashFile, StampsAreUtcCalendarTimes) {
     for (const auto& c : cases) EXPECT_EQ(crash_file_stamp(c.unix_time), c.stamp) << c.unix_time;
 }
 
+#ifdef _WIN32
+TEST(CrashFileDeathTest, FatalSignalsWriteTheCrashFile) {
+    GTEST_SKIP() << "The cases are POSIX signals; Windows reports its faults as exceptions.";
+}
+#else
 // A fault in C code passes neither through C++ nor through `fatal`.
 [[noreturn]] void die_by_signal(int number) {
     if (number == SIGSEGV) {
@@ -163,6 +168,7 @@ TEST(CrashFileDeathTest, FatalSignalsWriteTheCrashFile) {
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "crash"), fs::directory_iterator()), 1);
     }
 }
+#endif
 
 TEST(CrashFolder, FindsAndMarksUnhandledFiles) {
     TempDir dir;

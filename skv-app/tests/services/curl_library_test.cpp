@@ -30,6 +30,9 @@ TEST(CurlLibrary, SaysWhichLibraryItCouldNotLoad) {
 // A test run or a reload makes no web request, so the program must start
 // without waiting for the web library and all it brings along.
 TEST(CurlLibrary, TheProgramStartsWithoutIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The test lists the program's libraries with ldd, which reads ELF files only.";
+#endif
     const char* binary_dir = std::getenv("SKV_BINARY_DIR");
     const fs::path program = binary_dir != nullptr && *binary_dir != '\0'
                                  ? fs::path(binary_dir) / "bin" / "skv-app"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "test_environment.h"
 
 namespace skv {
 namespace {
@@ -28,24 +29,25 @@ private:
     fs::path old_;
 };
 
-// Clears the variables that choose the data folder, and puts HOME and
-// XDG_DATA_HOME back afterwards, since the rest of the process reads them.
+// Clears the variables that choose the data folder, and puts HOME,
+// XDG_DATA_HOME and APPDATA back afterwards, since the rest of the process
+// reads them.
 class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "APPDATA"}) {
             if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
         }
         clear();
     }
     void TearDown() override {
         clear();
-        for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : saved_) test::set_environment(name.c_str(), value);
     }
 
 private:
     static void clear() {
-        for (const char* name : {"SKV_SANDBOX_DIR", "APPDATA", "HOME", "XDG_DATA_HOME"}) unsetenv(name);
+        for (const char* name : {"SKV_SANDBOX_DIR", "APPDATA", "HOME", "XDG_DATA_HOME"}) test::clear_environment(name);
     }
     std::vector<std::pair<std::string, std::string>> saved_;
 };
@@ -55,27 +57,37 @@ TEST_F(DataFolderTest, ChoosesTheFolderByTheFirstRuleThatApplies) {
     InFolder here(dir.path());
     EXPECT_EQ(resolve_data_dir(), fs::path(".skv_sandbox"));
 
-    setenv("APPDATA", "/users/dev/AppData", 1);
+    test::set_environment("APPDATA", "/users/dev/AppData");
     EXPECT_EQ(resolve_data_dir(), fs::path("/users/dev/AppData") / "SKV");
-    setenv("APPDATA", "", 1);
+#ifdef _WIN32
+    // Windows' C runtime holds no variable with an empty value: setting one
+    // empty clears it.
+    const fs::path without_sandbox = fs::path("/users/dev/AppData") / "SKV";
+#else
+    test::set_environment("APPDATA", "");
     EXPECT_EQ(resolve_data_dir(), fs::path("SKV"));
+    const fs::path without_sandbox = "SKV";
+#endif
 
-    setenv("SKV_SANDBOX_DIR", "", 1);
-    EXPECT_EQ(resolve_data_dir(), fs::path("SKV"));
-    setenv("SKV_SANDBOX_DIR", "relative/data", 1);
+    test::set_environment("SKV_SANDBOX_DIR", "");
+    EXPECT_EQ(resolve_data_dir(), without_sandbox);
+    test::set_environment("SKV_SANDBOX_DIR", "relative/data");
     EXPECT_EQ(resolve_data_dir(), fs::path("relative/data"));
 }
 
 TEST_F(DataFolderTest, OnLinuxTheDataLandsInTheXdgDataFolderNotTheCurrentOne) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps the data under APPDATA alone; HOME and XDG_DATA_HOME are Linux's.";
+#endif
     TempDir dir;
     InFolder here(dir.path());
-    setenv("HOME", "/home/dev", 1);
+    test::set_environment("HOME", "/home/dev");
     EXPECT_EQ(resolve_data_dir(), fs::path("/home/dev/.local/share/SKV"));
-    setenv("XDG_DATA_HOME", "relative", 1);
+    test::set_environment("XDG_DATA_HOME", "relative");
     EXPECT_EQ(resolve_data_dir(), fs::path("/home/dev/.local/share/SKV"));
-    setenv("XDG_DATA_HOME", "/data/dev", 1);
+    test::set_environment("XDG_DATA_HOME", "/data/dev");
     EXPECT_EQ(resolve_data_dir(), fs::path("/data/dev/SKV"));
-    setenv("APPDATA", "/users/dev/AppData", 1);
+    test::set_environment("APPDATA", "/users/dev/AppData");
     EXPECT_EQ(resolve_data_dir(), fs::path("/users/dev/AppData/SKV"));
 }
 
@@ -85,7 +97,7 @@ TEST_F(DataFolderTest, SourceCheckoutKeepsItsDataBesideTheSources) {
     fs::create_directories(dir / "skv-app" / "src");
     InFolder here(dir.path());
     EXPECT_TRUE(is_source_checkout());
-    setenv("APPDATA", "/users/dev/AppData", 1);
+    test::set_environment("APPDATA", "/users/dev/AppData");
     EXPECT_EQ(resolve_data_dir(), fs::path(".skv_sandbox"));
 }
 
@@ -101,8 +113,9 @@ TEST_F(DataFolderTest, MigratesLegacyFilesWithoutOverwriting) {
 
     const auto messages = migrate_legacy_data(".skv_sandbox");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Migrated 2 file(s) from target/skv_sandbox_wtf to .skv_sandbox/SavedVariables "
-                           "(the old copy is left in place).");
+    EXPECT_EQ(messages[0], "Migrated 2 file(s) from " + (fs::path("target") / "skv_sandbox_wtf").string() + " to " +
+                               (fs::path(".skv_sandbox") / "SavedVariables").string() +
+                               " (the old copy is left in place).");
     EXPECT_EQ(test::read_file(dir / ".skv_sandbox" / "SavedVariables" / "B.lua"), "kept");
     EXPECT_EQ(test::read_file(dir / ".skv_sandbox" / "SavedVariables" / "A.lua"), "a");
     EXPECT_FALSE(fs::exists(dir / ".skv_sandbox" / "SavedVariables" / "sub"));

@@ -8,6 +8,7 @@
 #include "skv/app/package/package.h"
 #include "skv/app/common/zip_writer.h"
 #include "test_support.h"
+#include "test_environment.h"
 
 namespace skv {
 namespace {
@@ -449,9 +450,9 @@ TEST_F(GitExternalsTest, TellsMissingGitFromUnreachableRepository) {
     ExternalRef external = classify((root_.path() / "no-repository").string());
     const char* old_path = std::getenv("PATH");
     const std::string saved = old_path ? old_path : "";
-    ::setenv("PATH", (root_.path() / "bin").string().c_str(), 1);
+    test::set_environment("PATH", (root_.path() / "bin").string());
     auto without_git = resolve_external(external, external_request);
-    ::setenv("PATH", saved.c_str(), 1);
+    test::set_environment("PATH", saved);
     ASSERT_FALSE(without_git.has_value());
     EXPECT_EQ(without_git.error().reason,
               "it's a git repository, and git isn't installed. Install git (https://git-scm.com/downloads) and "

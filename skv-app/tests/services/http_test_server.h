@@ -3,19 +3,15 @@
 // at a time, one request per connection, answers from a table of routes.
 // It listens on loopback only and stops when dropped.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/loopback_socket.h"
 
 namespace skv::test {
 
@@ -29,24 +25,16 @@ struct HttpAnswer {
 class HttpTestServer {
 public:
     HttpTestServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 16);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        auto listener = platform::LoopbackListener::open();
+        if (listener) {
+            listener_ = std::move(*listener);
+            port_ = listener_.port();
+        }
         thread_ = std::thread([this] { serve(); });
     }
     ~HttpTestServer() {
-        stop_ = true;
+        listener_.shut_down();
         thread_.join();
-        close(listener_);
     }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -64,25 +52,21 @@ public:
 
 private:
     void serve() {
-        while (!stop_) {
-            pollfd fd{listener_, POLLIN, 0};
-            if (poll(&fd, 1, 50) <= 0) continue;
-            int client = accept(listener_, nullptr, nullptr);
-            if (client < 0) continue;
-            handle(client);
-            close(client);
+        if (port_ == 0) return;
+        for (;;) {
+            auto client = listener_.accept();
+            if (!client) return;
+            handle(*client);
         }
     }
 
-    void handle(int client) {
+    void handle(platform::LoopbackStream& client) {
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-            pollfd fd{client, POLLIN, 0};
-            if (poll(&fd, 1, 2000) <= 0) return;
-            ssize_t n = recv(client, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
-            request.append(buffer, static_cast<std::size_t>(n));
+            auto n = client.read_some(buffer, sizeof buffer, std::chrono::steady_clock::now() + std::chrono::seconds(2));
+            if (!n || *n == 0) return;
+            request.append(buffer, *n);
         }
         std::string line = request.substr(0, request.find("\r\n"));
         std::string method = line.substr(0, line.find(' '));
@@ -101,22 +85,11 @@ private:
                            std::to_string(answer.body.size()) + "\r\nConnection: close\r\n";
         for (const std::string& header : answer.headers) head += header + "\r\n";
         head += "\r\n";
-        if (send_all(client, head)) send_all(client, answer.body);
+        if (client.write_all(head)) (void)client.write_all(answer.body);
     }
 
-    static bool send_all(int client, const std::string& data) {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            ssize_t n = send(client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    int listener_ = -1;
+    platform::LoopbackListener listener_;
     int port_ = 0;
-    std::atomic<bool> stop_{false};
     std::thread thread_;
     mutable std::mutex mutex_;
     std::map<std::string, HttpAnswer> routes_;

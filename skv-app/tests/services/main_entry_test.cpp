@@ -9,6 +9,7 @@
 
 #include "platform/process_start.h"
 #include "test_support.h"
+#include "test_environment.h"
 
 namespace skv {
 namespace {
@@ -77,32 +78,32 @@ TEST(MainEntry, OnlyARunThatLoadsBlizzardsUiFromAnInstallAsksForTheHugePageHeap)
         const fs::path data = dir / ("data" + std::to_string(index++));
         fs::create_directories(data);
         if (c.prefs) std::ofstream(data / "user_prefs.json") << c.prefs;
-        setenv("SKV_SANDBOX_DIR", data.c_str(), 1);
+        test::set_environment("SKV_SANDBOX_DIR", data.string());
         EXPECT_EQ(run_loads_blizzard_ui(c.arguments), c.loads) << (c.prefs ? c.prefs : "(none)") << " " << c.arguments.back();
     }
     if (sandbox_before) {
-        setenv("SKV_SANDBOX_DIR", kept.c_str(), 1);
+        test::set_environment("SKV_SANDBOX_DIR", kept);
     } else {
-        unsetenv("SKV_SANDBOX_DIR");
+        test::clear_environment("SKV_SANDBOX_DIR");
     }
 }
 
 #ifdef __GLIBC__
 // The programs the run starts see the environment the user gave it.
 TEST(ProcessStart, TheSecondStartPutsTheGivenTunablesBack) {
-    unsetenv("SKV_GIVEN_GLIBC_TUNABLES");
-    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
+    test::clear_environment("SKV_GIVEN_GLIBC_TUNABLES");
+    test::set_environment("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1");
     EXPECT_FALSE(finish_huge_page_restart());
     EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.hugetlb=1");
 
-    setenv("SKV_GIVEN_GLIBC_TUNABLES", "=glibc.malloc.arena_max=2", 1);
-    setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", 1);
+    test::set_environment("SKV_GIVEN_GLIBC_TUNABLES", "=glibc.malloc.arena_max=2");
+    test::set_environment("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
     EXPECT_TRUE(finish_huge_page_restart());
     EXPECT_STREQ(std::getenv("GLIBC_TUNABLES"), "glibc.malloc.arena_max=2");
     EXPECT_EQ(std::getenv("SKV_GIVEN_GLIBC_TUNABLES"), nullptr);
 
-    setenv("SKV_GIVEN_GLIBC_TUNABLES", "", 1);
-    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
+    test::set_environment("SKV_GIVEN_GLIBC_TUNABLES", "");
+    test::set_environment("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1");
     EXPECT_TRUE(finish_huge_page_restart());
     EXPECT_EQ(std::getenv("GLIBC_TUNABLES"), nullptr);
     EXPECT_EQ(std::getenv("SKV_GIVEN_GLIBC_TUNABLES"), nullptr);

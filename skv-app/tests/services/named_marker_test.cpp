@@ -5,13 +5,17 @@
 #include <cstdlib>
 
 #include "test_support.h"
+#include "test_environment.h"
 
 namespace skv::platform {
 namespace {
 
 TEST(NamedMarker, ExistsOnlyWhileAProcessHoldsIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "These are the lock files of the POSIX half; Windows' named mutex has a test of its own.";
+#endif
     test::TempDir runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    test::set_environment("XDG_RUNTIME_DIR", runtime.path().string());
 
     EXPECT_FALSE(NamedMarker::exists("SKV.Test.Marker"));
     // A file that a process which ended left behind holds no lock.
@@ -32,8 +36,11 @@ TEST(NamedMarker, ExistsOnlyWhileAProcessHoldsIt) {
 }
 
 TEST(NamedMarker, RefusesNamesThatAreNoFileName) {
+#ifdef _WIN32
+    GTEST_SKIP() << "These are the lock files of the POSIX half; Windows' named mutex has a test of its own.";
+#endif
     test::TempDir runtime;
-    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    test::set_environment("XDG_RUNTIME_DIR", runtime.path().string());
     for (const char* name : {"", ".", "..", "a/b", "../escape"}) {
         EXPECT_FALSE(NamedMarker::create(name)) << name;
         EXPECT_FALSE(NamedMarker::exists(name)) << name;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "skv/core/files.h"
 #include "test_support.h"
 
 namespace skv {
@@ -150,6 +151,9 @@ TEST(PackageCheckStage, WritesThePackagedFilesAndTheTestsOnly) {
 }
 
 TEST(PackageCheckStage, RefusesAZipPathThatLeavesTheStagingFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The stand-in program is a POSIX shell script, which Windows cannot start.";
+#endif
     TempDir dir;
     PackageResult package;
     package.name = "MyAddon";
@@ -173,6 +177,9 @@ fs::path fake_program(const TempDir& dir, const std::string& body) {
 const CheckTarget kRetail{"retail", "Retail", "11.0.5.1"};
 
 TEST(PackageCheckRun, ReadsTheChildsReportAndPassesTheArgumentsInOrder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The stand-in program is a POSIX shell script, which Windows cannot start.";
+#endif
     TempDir dir;
     const fs::path program = fake_program(dir, R"(cat > "$report" <<'EOF'
 {"success": false, "passed": 3, "failed": 1, "load_errors": ["e1", 7, "e2"],
@@ -197,6 +204,9 @@ EOF
 }
 
 TEST(PackageCheckRun, ChildFailuresBecomeTheRowsError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The stand-in program is a POSIX shell script, which Windows cannot start.";
+#endif
     TempDir dir;
     const fs::path report = dir / "r.json";
     struct Case {
@@ -226,6 +236,9 @@ TEST(PackageCheckRun, ChildFailuresBecomeTheRowsError) {
 }
 
 TEST(PackageCheckRun, AProgramThatCantStartAndAStoppedChild) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The stand-in program is a POSIX shell script, which Windows cannot start.";
+#endif
     TempDir dir;
     ClientCheckResult row = run_client_check(dir / "no-such-program", dir.path(), kRetail, "workspace", dir / "r.json", nullptr);
     EXPECT_EQ(row.error, "SKV couldn't start its test run: No such file or directory");
@@ -239,6 +252,9 @@ TEST(PackageCheckRun, AProgramThatCantStartAndAStoppedChild) {
 }
 
 TEST(PackageCheckRun, CheckOnClientPrintsItsLines) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The stand-in program is a POSIX shell script, which Windows cannot start.";
+#endif
     TempDir dir;
     const fs::path program = fake_program(dir, R"(cat > "$report" <<'EOF'
 {"success": false, "passed": 1, "failed": 1, "load_errors": ["bad file"],
@@ -249,7 +265,7 @@ EOF
     EXPECT_EQ(check_report_path(zip, "retail"), dir / "MyAddon-1.3.0.check-retail.json");
 
     const fs::path out_path = dir / "out.txt";
-    std::FILE* out = std::fopen(out_path.c_str(), "w");
+    std::FILE* out = open_file_for_writing(out_path);
     ASSERT_NE(out, nullptr);
     const CheckContext context{program, dir / "stage", "workspace", zip, nullptr};
     const ClientCheckResult row = check_on_client(context, kRetail, out);

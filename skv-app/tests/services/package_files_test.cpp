@@ -16,6 +16,9 @@ TEST(PackageFilesTest, ListsSortedFilesWithoutDotNames) {
 }
 
 TEST(PackageFilesTest, SkipsTheSkipFolderAndLinkCycles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "A folder link needs a privilege that Wine and most Windows accounts lack.";
+#endif
     test::TempDir dir;
     test::write_file(dir / "a.lua", "x");
     test::write_file(dir / "out/old.zip", "x");

@@ -65,7 +65,11 @@ TEST(CredentialManagerStore, RefusesValuesPastTheLimitAndKeepsTheOldOne) {
     ASSERT_TRUE(store.write(name, std::string(2560, 'k')).has_value());
     const auto refused = store.write(name, std::string(2561, 'x'));
     ASSERT_FALSE(refused.has_value());
+#ifdef _WIN32
+    EXPECT_EQ(refused.error(), "it's longer than Credential Manager keeps (2560 bytes)");
+#else
     EXPECT_EQ(refused.error(), "it's longer than the system keyring keeps (2560 bytes)");
+#endif
     EXPECT_EQ(*store.read(name), std::optional<std::string>(std::string(2560, 'k')));
     // A vault's own refusal reaches the caller whole, the old value kept.
     vault->refuse = true;

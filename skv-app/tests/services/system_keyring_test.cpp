@@ -43,13 +43,17 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(SystemKeyring, AKeySavedInOneRunIsReadInTheNextAndNeverReachesTheDataFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The round trip runs the freedesktop Secret Service under a POSIX shell; the Credential "
+                    "Manager has a test of its own.";
+#endif
     SKV_REQUIRE_TOOLS("dbus-run-session", "gnome-keyring-daemon", "timeout");
     test::TempDir dir;
     const fs::path data = dir / "data";
     test::write_file(data / "user_prefs.json", "{\"setup_complete\": true}");
     fs::create_directories(dir / "home");
     fs::create_directories(dir / "runtime");
-    ::chmod((dir / "runtime").c_str(), 0700);
+    fs::permissions(dir / "runtime", fs::perms::owner_all);
     const std::string key = "sk-ant-TESTKEY1234";
 
     // No display, so nothing can start a bus for it or ask on screen; the

@@ -1,6 +1,17 @@
 #include "skv/app/update/update_handover.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+
+// The stand-in installers below are shell scripts that record their
+// arguments and take the updating marker with flock.
+TEST(UpdateHandover, RunsPosixStandIns) {
+    GTEST_SKIP() << "The stand-in installers are POSIX shell scripts, which Windows cannot start.";
+}
+
+#else
+
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -10,6 +21,7 @@
 #include "platform/installer_process.h"
 #include "skv/app/update/update_prompts.h"
 #include "test_support.h"
+#include "test_environment.h"
 
 namespace skv {
 namespace {
@@ -27,7 +39,7 @@ struct HandoverFixture {
     bool write_fails = false;
     int settings_saves = 0;
 
-    HandoverFixture() { setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1); fs::create_directories(dir / "runtime"); }
+    HandoverFixture() { test::set_environment("XDG_RUNTIME_DIR", (dir / "runtime").string()); fs::create_directories(dir / "runtime"); }
 
     void downloaded(UpdateState& state, const std::string& behaviour) {
         test::write_file(installer, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
@@ -212,3 +224,5 @@ TEST(UpdateHandover, ReportsAnInstallerThatCantStart) {
 
 }  // namespace
 }  // namespace skv
+
+#endif

@@ -61,7 +61,7 @@ TEST(WtfImport, CharacterValuesWinAndEveryPartIsLogged) {
     fx.write("WTF/Account/ACC/edit-mode-cache-account.txt", with_nul("2 0"));
     fx.write(std::string(kCharacter) + "edit-mode-cache-character.txt", with_nul("2 3 0 0 0 0 4 Solo 0"));
     const WtfImportResult result = fx.run();
-    const fs::path folder = fx.client() / std::string(kCharacter);
+    const fs::path folder = (fx.client() / std::string(kCharacter)).make_preferred();
     ASSERT_EQ(result.lines.size(), 3u);
     EXPECT_EQ(result.lines[0],
               "Read 2 saved CVars (1 of them the character's) from the install's WTF folder; GetCVar answers with them.");
@@ -69,7 +69,7 @@ TEST(WtfImport, CharacterValuesWinAndEveryPartIsLogged) {
                                    " (Mary-Argent Dawn); the chat window APIs answer with them.");
     EXPECT_EQ(result.lines[2],
               "Read 0 account and 1 character Edit Mode layout(s) and 0 account setting(s) from " +
-                  (fx.client() / "WTF/Account/ACC/edit-mode-cache-account.txt").string() + " and " +
+                  (fx.client() / "WTF/Account/ACC/edit-mode-cache-account.txt").make_preferred().string() + " and " +
                   (folder / "edit-mode-cache-character.txt").string() +
                   "; layout 4 is active. C_EditMode answers with them.");
     EXPECT_EQ(fx.world.stores().imported_cvars.copy().at("autolootdefault"), "0");
@@ -84,7 +84,7 @@ TEST(WtfImport, AnEditModeCacheThatDoesNotParseIsNamedAndTheOtherIsRead) {
     fx.write(std::string(kCharacter) + "edit-mode-cache-character.txt", with_nul("2 -1 0 0 0 0"));
     const WtfImportResult result = fx.run();
     ASSERT_EQ(result.lines.size(), 3u) << ::testing::PrintToString(result.lines);
-    const std::string account = (fx.client() / "WTF/Account/ACC/edit-mode-cache-account.txt").string();
+    const std::string account = (fx.client() / "WTF/Account/ACC/edit-mode-cache-account.txt").make_preferred().string();
     EXPECT_EQ(result.lines[1].rfind("Edit Mode: " + account + " wasn't read (", 0), 0u) << result.lines[1];
     EXPECT_NE(result.lines[2].find("; layout 1 is active."), std::string::npos) << result.lines[2];
 }
@@ -105,7 +105,7 @@ TEST(WtfImport, BindingsLayTheCacheOverTheChosenRecording) {
     EXPECT_EQ(result.lines.back(),
               "Key bindings for Mary-Argent Dawn: SKV_Companion's recording of Bob-Realm (another character's: "
               "Mary-Argent Dawn has none recorded) with 3 change(s) from " +
-                  (fx.client() / "WTF/Account/ACC/bindings-cache.wtf").string() +
+                  (fx.client() / "WTF/Account/ACC/bindings-cache.wtf").make_preferred().string() +
                   " (the account's); 3 key(s) bound, GetBindingKey answers and key presses run them.");
 }
 
@@ -146,7 +146,7 @@ TEST(WtfImport, NoRecordingWithACacheSaysHowToRecord) {
     const WtfImportResult result = fx.run();
     EXPECT_EQ(result.lines.back(),
               "Key bindings for Mary-Argent Dawn: only the player's with 1 change(s) from " +
-                  (fx.client() / std::string(kCharacter) / "bindings-cache.wtf").string() +
+                  (fx.client() / std::string(kCharacter) / "bindings-cache.wtf").make_preferred().string() +
                   " (the character's own), so 1 key(s) are bound. The engine's default keys aren't in the install: "
                   "log in with SKV_Companion 0.15.0 (and log out or /reload) to record them.");
     EXPECT_EQ(fx.bindings().binding_set, 2u);

@@ -7,6 +7,7 @@
 #include "skv/core/json_record.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/app/settings/record_files.h"
 
 namespace skv {
@@ -65,7 +66,7 @@ bool matches_loadout_filter(std::string_view filter, const AddonEntry& entry) {
 }
 
 std::optional<FolderEntry> describe_dir_entry(const std::filesystem::directory_entry& entry) {
-    std::string name = unicode::utf8_lossy(entry.path().filename().native());
+    std::string name = unicode::utf8_lossy(utf8_of_path(entry.path().filename()));
     if (!name.empty() && name.front() == '.') return std::nullopt;
     std::error_code error;
     bool is_folder = std::filesystem::is_directory(entry.path(), error);

@@ -10,6 +10,7 @@
 #include "skv/app/package/package.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/app/settings/record_files.h"
 
 namespace skv {
@@ -246,7 +247,7 @@ Result<void, std::string> copy_tree_except_git(const fs::path& source, const fs:
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::directory_entry& entry = *it;
-        std::string name = unicode::utf8_lossy(entry.path().filename().native(), unicode::Utf8Repair::EachBrokenRun);
+        std::string name = unicode::utf8_lossy(utf8_of_path(entry.path().filename()), unicode::Utf8Repair::EachBrokenRun);
         if (name == ".git") continue;
         std::error_code type_ec;
         fs::file_status status = entry.symlink_status(type_ec);

@@ -19,6 +19,7 @@
 #include "skv/app/settings/record_files.h"
 #include "skv/casc/client_install.h"
 #include "skv/casc/install_discovery.h"
+#include "skv/core/files.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
@@ -48,7 +49,7 @@ Result<void, std::string> write_bytes(const fs::path& target, std::string_view b
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return unexpected(ec.message());
-    std::FILE* file = std::fopen(target.c_str(), "wb");
+    std::FILE* file = open_file_for_writing(target);
     if (file == nullptr) return unexpected(std::string(std::strerror(errno)));
     const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int saved_errno = errno;

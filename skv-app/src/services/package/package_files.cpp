@@ -5,6 +5,7 @@
 
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -179,7 +180,7 @@ Result<void, std::string> list_folder(const fs::path& root, const fs::path& fold
         return a.path().filename().native() < b.path().filename().native();
     });
     for (const fs::directory_entry& entry : entries) {
-        std::string name = unicode::utf8_lossy(entry.path().filename().native(), unicode::Utf8Repair::EachBrokenRun);
+        std::string name = unicode::utf8_lossy(utf8_of_path(entry.path().filename()), unicode::Utf8Repair::EachBrokenRun);
         if (!name.empty() && name.front() == '.') continue;
         if (skip && same_path(entry.path(), *skip)) continue;
         std::error_code type_ec;
@@ -189,9 +190,8 @@ Result<void, std::string> list_folder(const fs::path& root, const fs::path& fold
         }
         if (!fs::is_regular_file(entry.path(), type_ec)) continue;
         fs::path relative = entry.path().lexically_relative(root);
-        std::string text = relative.empty() || relative.native().rfind("..", 0) == 0
-                               ? entry.path().native()
-                               : relative.native();
+        std::string text = utf8_of_path(relative);
+        if (relative.empty() || text.rfind("..", 0) == 0) text = utf8_of_path(entry.path());
         std::replace(text.begin(), text.end(), '\\', '/');
         out.push_back(unicode::utf8_lossy(text, unicode::Utf8Repair::EachBrokenRun));
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "skv/core/files.h"
 #include "skv/app/common/byte_size.h"
 #include "common/cli_support.h"
 #include "skv/addon_loader/addon_discovery.h"
@@ -40,7 +41,7 @@ PkgmetaStatus read_pkgmeta_status(const fs::path& addon_folder) {
 // Creates the file only where none exists: the scaffold never replaces a
 // file of the developer's, even one that appeared since the tab last looked.
 Result<void, std::string> create_new_file(const fs::path& path, std::string_view text) {
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    std::FILE* file = open_file_for_writing(path, /*create_new=*/true);
     if (file == nullptr) return unexpected(std::string(std::strerror(errno)));
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const int write_errno = errno;

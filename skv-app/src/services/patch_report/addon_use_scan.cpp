@@ -9,6 +9,7 @@
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/files.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -50,8 +51,10 @@ std::optional<std::string> read_source_file(const fs::path& path) {
 }
 
 std::string file_text_of(const fs::path& path, const fs::path& folder) {
-    std::string_view whole = path.native();
-    std::string_view prefix = folder.native();
+    const std::string whole_text = utf8_of_path(path);
+    const std::string prefix_text = utf8_of_path(folder);
+    std::string_view whole = whole_text;
+    std::string_view prefix = prefix_text;
     std::string_view rest = whole;
     if (!prefix.empty() && whole.substr(0, prefix.size()) == prefix) {
         rest = whole.substr(prefix.size());
@@ -142,7 +145,7 @@ std::vector<fs::path> find_addon_source_files(const fs::path& folder) {
         std::sort(entries.begin(), entries.end(),
                   [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
         for (const fs::directory_entry& entry : entries) {
-            const std::string name = unicode::utf8_lossy(entry.path().filename().native());
+            const std::string name = unicode::utf8_lossy(utf8_of_path(entry.path().filename()));
             std::error_code kind_error;
             if (entry.is_directory(kind_error)) {
                 if (name.starts_with('.') || ascii::lowered(name) == "skv_tests") continue;

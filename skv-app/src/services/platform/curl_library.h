@@ -5,6 +5,11 @@
 // for at every start. Only the few functions the web requests call are
 // looked up. curl's header still gives the types and option numbers.
 
+#ifdef _WIN32
+// curl's header brings in the Windows API (through Winsock): the same
+// settings as the room's own Windows halves.
+#include "platform/windows_api.h"
+#endif
 #include <curl/curl.h>
 
 #include <string>

@@ -57,6 +57,20 @@ std::size_t append_hex_to(std::uintptr_t value, char* out, std::size_t at, std::
     return at;
 }
 
+// The modules loaded when faults began to be caught, read again in the
+// handler, which may not ask the loader. An offset counts from the module's
+// base: on Windows where its image starts, on POSIX the loader's bias, which
+// is what a symbol tool takes.
+struct LoadedModule {
+    std::uintptr_t base = 0;
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    char path[512] = {};
+};
+constexpr std::size_t kMaxLoadedModules = 256;
+LoadedModule g_loaded_modules[kMaxLoadedModules];
+std::size_t g_loaded_module_count = 0;
+
 }  // namespace
 
 #ifdef _WIN32
@@ -104,15 +118,6 @@ const CONTEXT* g_fault_context = nullptr;
 DWORD g_fault_thread = 0;
 char g_unknown_exception_name[2 + 8 + 1];
 
-struct LoadedModule {
-    std::uintptr_t start = 0;
-    std::uintptr_t end = 0;
-    char path[512] = {};
-};
-constexpr std::size_t kMaxLoadedModules = 256;
-LoadedModule g_loaded_modules[kMaxLoadedModules];
-std::size_t g_loaded_module_count = 0;
-
 void remember_loaded_modules() {
     g_loaded_module_count = 0;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
@@ -123,6 +128,7 @@ void remember_loaded_modules() {
          more = Module32NextW(snapshot, &entry)) {
         LoadedModule& module = g_loaded_modules[g_loaded_module_count];
         module.start = reinterpret_cast<std::uintptr_t>(entry.modBaseAddr);
+        module.base = module.start;
         module.end = module.start + entry.modBaseSize;
         const int size = WideCharToMultiByte(CP_UTF8, 0, entry.szExePath, -1, module.path,
                                              static_cast<int>(sizeof module.path), nullptr, nullptr);
@@ -277,17 +283,6 @@ std::uint64_t unix_time() noexcept {
 // Windows keeps a thread's description on the heap, whose lock the failing
 // thread may hold: the handler names no thread.
 std::size_t thread_name(char* out, std::size_t capacity) noexcept { return copy_zero_ended("", 0, out, capacity); }
-
-std::size_t code_location(std::uintptr_t address, char* out, std::size_t capacity) noexcept {
-    for (std::size_t i = 0; i < g_loaded_module_count; ++i) {
-        const LoadedModule& module = g_loaded_modules[i];
-        if (address < module.start || address >= module.end) continue;
-        std::size_t at = copy_zero_ended(module.path, std::strlen(module.path), out, capacity);
-        if (at + 1 < capacity) out[at++] = '+';
-        return append_hex_to(address - module.start, out, at, capacity);
-    }
-    return append_hex_to(address, out, 0, capacity);
-}
 
 bool make_folders(const char* path) noexcept {
     wchar_t* wide = g_wide_path[0];
@@ -455,16 +450,6 @@ std::atomic<bool> g_fatal_signal_seen{false};
 // A stack overflow leaves no stack to run the handler on.
 alignas(16) char g_spare_stack[64 * 1024];
 
-struct LoadedModule {
-    std::uintptr_t base = 0;
-    std::uintptr_t start = 0;
-    std::uintptr_t end = 0;
-    char path[256] = {};
-};
-constexpr std::size_t kMaxLoadedModules = 128;
-LoadedModule g_loaded_modules[kMaxLoadedModules];
-std::size_t g_loaded_module_count = 0;
-
 int remember_loaded_module(dl_phdr_info* info, std::size_t, void*) {
     if (g_loaded_module_count == kMaxLoadedModules) return 1;
     LoadedModule& module = g_loaded_modules[g_loaded_module_count];
@@ -584,17 +569,6 @@ std::size_t thread_name(char* out, std::size_t capacity) noexcept {
     return copy_zero_ended(name, std::strlen(name), out, capacity);
 }
 
-std::size_t code_location(std::uintptr_t address, char* out, std::size_t capacity) noexcept {
-    for (std::size_t i = 0; i < g_loaded_module_count; ++i) {
-        const LoadedModule& module = g_loaded_modules[i];
-        if (address < module.start || address >= module.end) continue;
-        std::size_t at = copy_zero_ended(module.path, std::strlen(module.path), out, capacity);
-        if (at + 1 < capacity) out[at++] = '+';
-        return append_hex_to(address - module.base, out, at, capacity);
-    }
-    return append_hex_to(address, out, 0, capacity);
-}
-
 bool make_folders(const char* path) noexcept {
     static char prefix[4096];
     const std::size_t size = std::strlen(path);
@@ -675,5 +649,20 @@ std::string current_backtrace() {
 }
 
 #endif
+
+namespace signal_safe {
+
+std::size_t code_location(std::uintptr_t address, char* out, std::size_t capacity) noexcept {
+    for (std::size_t i = 0; i < g_loaded_module_count; ++i) {
+        const LoadedModule& module = g_loaded_modules[i];
+        if (address < module.start || address >= module.end) continue;
+        std::size_t at = copy_zero_ended(module.path, std::strlen(module.path), out, capacity);
+        if (at + 1 < capacity) out[at++] = '+';
+        return append_hex_to(address - module.base, out, at, capacity);
+    }
+    return append_hex_to(address, out, 0, capacity);
+}
+
+}  // namespace signal_safe
 
 }  // namespace skv::platform

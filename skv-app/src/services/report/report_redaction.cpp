@@ -8,6 +8,7 @@
 
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -259,7 +260,7 @@ std::vector<std::pair<std::string, fs::path>> folders_in(const fs::path& folder)
         if (ec) break;
         std::error_code kind_error;
         if (!it->is_directory(kind_error)) continue;
-        std::string name = unicode::utf8_lossy(it->path().filename().native());
+        std::string name = unicode::utf8_lossy(utf8_of_path(it->path().filename()));
         if (ascii::equals_ignoring_case(name, "SavedVariables")) continue;
         out.emplace_back(std::move(name), it->path());
     }
@@ -300,7 +301,7 @@ void add_wtf_redactions(std::vector<Redaction>& list, const fs::path& client_fol
                 if (ec) break;
                 std::error_code kind_error;
                 if (!it->is_directory(kind_error)) continue;
-                add_redaction(list, unicode::utf8_lossy(it->path().filename().native()), "<character>");
+                add_redaction(list, unicode::utf8_lossy(utf8_of_path(it->path().filename())), "<character>");
             }
         }
     }

@@ -5,6 +5,7 @@
 // then renamed over it.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ struct FileReplaceError {
     // The system's message, as "No space left on device".
     std::string message;
 };
+
+// A C stream writing the file at path, in binary and kept out of child
+// processes: the file is emptied or created, or with create_new only
+// created (EEXIST when something is there). nullptr with errno set when it
+// can't be opened.
+std::FILE* open_file_for_writing(const std::filesystem::path& path, bool create_new = false);
 
 // Creates no folders. On failure the temporary file is removed and the old
 // file is left as it was.
