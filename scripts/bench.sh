@@ -340,37 +340,32 @@ mcp_reload_median() {
   printf '%s\n' "${times[@]}" | median
 }
 
-# The running window of every program, all started at once with the data
-# folder $1: `settle` seconds after the start, its resident memory in MB
-# (VmRSS; shared libraries and the GL driver included), then the CPU it takes
-# over the next 10 seconds in percent of one core, and its main thread's
-# share apart (under Xvfb the software renderer's threads take most of the
-# rest, where a real machine's graphics card would do that work). Prints
-# "rss cpu main" a program, on one line.
+# The running window of each program in turn, with the data folder $1:
+# `settle` seconds after its start, its resident memory in MB (VmRSS; shared
+# libraries and the GL driver included), then the CPU it takes over the next
+# 10 seconds in percent of one core, and its main thread's share apart
+# (under Xvfb the software renderer's threads take most of the rest, where a
+# real machine's graphics card would do that work). One at a time, since two
+# windows at once take each other's cores and the software renderer's.
+# Prints "rss cpu main" a program, on one line.
 window_idle_figures() {
-  local data=$1 settle=$2 pids=() app pid hz
+  local data=$1 settle=$2 app pid hz rss cpu main
   hz=$(getconf CLK_TCK)
   for app in "${apps[@]}"; do
     SKV_SANDBOX_DIR="$data" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
-    pids+=($!)
-  done
-  sleep "$settle"
-  local rss=() cpu=() main=()
-  for pid in "${pids[@]}"; do
-    rss+=("$(awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")")
-    cpu+=("$(awk '{ print $14 + $15 }' "/proc/$pid/stat")")
-    main+=("$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")")
-  done
-  sleep 10
-  local i
-  for i in "${!pids[@]}"; do
-    pid=${pids[$i]}
-    awk -v r="${rss[$i]}" -v t0="${cpu[$i]}" -v m0="${main[$i]}" -v hz="$hz" \
+    pid=$!
+    sleep "$settle"
+    rss=$(awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")
+    cpu=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    main=$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")
+    sleep 10
+    awk -v r="$rss" -v t0="$cpu" -v m0="$main" -v hz="$hz" \
       -v t1="$(awk '{ print $14 + $15 }' "/proc/$pid/stat")" \
       -v m1="$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")" \
       'BEGIN { printf "%s %.0f %.0f ", r, (t1 - t0) / hz * 10, (m1 - m0) / hz * 10 }'
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
 }
 # Field n (1 rss, 2 cpu, 3 main) of each program from window_idle_figures.
 idle_field() { awk -v n="$2" '{ for (i = n; i <= NF; i += 3) printf "%s ", $i }' <<<"$1"; }
