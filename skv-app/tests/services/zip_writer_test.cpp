@@ -123,7 +123,9 @@ PngPayload png_payload(const EncodedPng& png, std::size_t filtered_size) {
     PngPayload payload;
     const std::size_t idat = png.bytes.find("IDAT");
     if (idat == std::string::npos) return payload;
-    const auto byte_at = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png.bytes[at])); };
+    const auto byte_at = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(png.bytes[at]));
+    };
     const std::uint32_t length =
         (byte_at(idat - 4) << 24) | (byte_at(idat - 3) << 16) | (byte_at(idat - 2) << 8) | byte_at(idat - 1);
     payload.deflated = png.bytes.substr(idat + 4, length);
@@ -181,7 +183,8 @@ TEST(PngEncoderTest, RowsUnfilterToTheCroppedOpaquePixels) {
             if (filter == 2) predicted = up;
             if (filter == 3) predicted = (left + up) / 2;
             if (filter == 4) {
-                const int p = left + up - up_left, pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - up_left);
+                const int p = left + up - up_left;
+                const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - up_left);
                 predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : up_left;
             }
             row[i] = static_cast<std::uint8_t>(in[1 + i] + predicted);

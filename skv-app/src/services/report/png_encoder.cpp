@@ -79,7 +79,9 @@ void filter_row(Filter filter, const std::uint8_t* row, const std::uint8_t* prio
             }
             break;
         case kPaeth:
-            for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(row[i] - paeth(0, prior ? prior[i] : 0, 0));
+            for (std::size_t i = 0; i < head; ++i) {
+                out[i] = static_cast<std::uint8_t>(row[i] - paeth(0, prior ? prior[i] : 0, 0));
+            }
             if (!prior) {
                 for (std::size_t i = bpp; i < length; ++i) {
                     out[i] = static_cast<std::uint8_t>(row[i] - paeth(row[i - bpp], 0, 0));
