@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Measures what a headless test run costs beside the compile floor: plain
-# lua5.1 reading every .lua file of the same addon and compiling it with
-# loadstring. Generated addons of about 0.1, 1 and 10 MB of Lua and a 1-file
-# addon each run `skv-app --run-tests` five times; the script prints each
-# median beside the floor's median from the same run, then the Google
-# Benchmark figures of the load pipeline (hot reload among them).
-# With SKV_BENCH_INSTALL (a game install, the folder that holds _retail_)
-# and SKV_BENCH_UI_SOURCE (Blizzard's UI source of the same build, for its
-# compile floor), the one-file addon also runs with Blizzard's UI on, and a
-# reload over the tool server is timed with Blizzard's UI on.
+# Measures what the program costs beside the compile floor (plain lua5.1
+# reading the same .lua files and compiling them with loadstring) and, with
+# a second program to compare, prints both side by side from one run.
+#
+# Every case runs `runs` times after one warm-up run (which fills the file
+# cache and the program's own caches); with two programs their runs
+# alternate, so a change in the machine's load falls on both alike. Each
+# figure is the median. The machine's load average is printed at the start
+# and the end: the figures mean little without it.
+#
+# Settings (environment):
+#   SKV_BENCH_BEFORE        a program to compare against: an skv-app binary,
+#                           or a source tree (say a worktree of main) that is
+#                           built in its own build-bench folder
+#   SKV_BENCH_APP           the skv-app binary to measure; without it this
+#                           tree is built in SKV_BENCH_BUILD_DIR (build-bench)
+#   SKV_BENCH_JOBS          parallel compile jobs (the number of cores)
+#   SKV_BENCH_RUNS          runs per case (5)
+#   SKV_BENCH_INSTALL       a game install (the folder that holds _retail_)
+#   SKV_BENCH_UI_SOURCE     Blizzard's UI source of the same build, for its
+#                           compile floor; with SKV_BENCH_INSTALL, the cases
+#                           with Blizzard's UI on run
+#   SKV_BENCH_ADDONS        folders that hold real addons, colon-separated;
+#                           each of Ace3, Bartender4, OmniCC, BigWigs, DBM
+#                           and Details found there is a case (an addon
+#                           folder, or a workspace folder holding it)
+#   SKV_BENCH_MICRO=1       also the Google Benchmark figures of the load
+#                           pipeline (built in the build folder)
 # Not run by CI: the figures depend on the machine and its load.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="${SKV_BENCH_BUILD_DIR:-$root/build-bench}"
-runs=5
+runs="${SKV_BENCH_RUNS:-5}"
+jobs="${SKV_BENCH_JOBS:-$(nproc)}"
 
 if ! command -v lua5.1 >/dev/null 2>&1; then
   apt-get update
@@ -24,22 +42,51 @@ launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKV_BUILD_BENCHMARKS=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target skv-app skv_app_services_bench >/dev/null
-app="$build/bin/skv-app"
+# Builds the program of the source tree $1 in $2 and prints its path.
+build_app() {
+  local source=$1 build=$2 targets=(skv-app)
+  if [[ "${SKV_BENCH_MICRO:-}" == 1 ]]; then targets+=(skv_app_services_bench); fi
+  cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKV_BUILD_BENCHMARKS=ON "${launcher[@]}" >/dev/null
+  cmake --build "$build" --parallel "$jobs" --target "${targets[@]}" >/dev/null
+  echo "$build/bin/skv-app"
+}
+
+build="${SKV_BENCH_BUILD_DIR:-$root/build-bench}"
+if [[ -n "${SKV_BENCH_APP:-}" ]]; then
+  after_app=$SKV_BENCH_APP
+else
+  after_app=$(build_app "$root" "$build")
+fi
+before_app=
+if [[ -n "${SKV_BENCH_BEFORE:-}" ]]; then
+  if [[ -d "$SKV_BENCH_BEFORE" ]]; then
+    before_app=$(build_app "$SKV_BENCH_BEFORE" "$SKV_BENCH_BEFORE/build-bench")
+  else
+    before_app=$SKV_BENCH_BEFORE
+  fi
+fi
+apps=("$after_app")
+if [[ -n "$before_app" ]]; then apps=("$before_app" "$after_app"); fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=
+cleanup() {
+  if [[ -n "$xvfb" ]]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
-# One file of about 20 KB: functions, tables and strings in the proportions
-# of an ordinary addon.
-lua_file() {
-  local addon=$1 file=$2
-  echo "local addonName, ns = ..."
-  echo "ns.M$file = ns.M$file or {}"
-  echo "local M = ns.M$file"
-  for f in $(seq 1 40); do
-    cat <<LUA
+# Files of about 20 KB: functions, tables and strings in the proportions of
+# an ordinary addon; one lua5.1 process writes them all.
+cat >"$work/gen.lua" <<'LUA'
+local addon, dir, files = ...
+for file = 1, tonumber(files) do
+  local out = assert(io.open(dir .. "/Code" .. file .. ".lua", "wb"))
+  out:write("local addonName, ns = ...\n")
+  out:write("ns.M", file, " = ns.M", file, " or {}\n")
+  out:write("local M = ns.M", file, "\n")
+  for f = 1, 40 do
+    local text = ([[
 function M.Method$f(self, a, b, c)
   local t = { a, b, c, "$addon-$file-$f", key = "value$f", n = $f }
   if a and b then
@@ -50,10 +97,13 @@ function M.Method$f(self, a, b, c)
   end
   return nil
 end
+]]):gsub("%$(%w+)", { f = tostring(f), file = tostring(file), addon = addon })
+    out:write(text)
+  end
+  out:write('_G["', addon, '_Files"] = (_G["', addon, '_Files"] or 0) + 1\n')
+  out:close()
+end
 LUA
-  done
-  echo "_G[\"${addon}_Files\"] = (_G[\"${addon}_Files\"] or 0) + 1"
-}
 
 # An addon of `files` files with one test registered, in $work/<name>.
 make_addon() {
@@ -65,7 +115,7 @@ make_addon() {
     echo "## Title: $name"
     for i in $(seq 1 "$files"); do echo "Code$i.lua"; done
   } >"$dir/$name.toc"
-  for i in $(seq 1 "$files"); do lua_file "$name" "$i" >"$dir/Code$i.lua"; done
+  lua5.1 "$work/gen.lua" "$name" "$dir" "$files"
   cat >"$dir/skv_tests/bench_test.lua" <<LUA
 C_SKV.RegisterTest("loads every file", function()
   assert(${name}_Files == $files)
@@ -91,8 +141,30 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# Prints the median milliseconds of `runs` runs of the command, after one
-# run that warms the file cache (and the program's own caches).
+# Runs the command once and prints its wall and CPU (user and system, its
+# children included) milliseconds.
+wall_cpu_ms() {
+  local TIMEFORMAT='%3R %3U %3S'
+  { time "$@" >/dev/null 2>&1 || true; } 2>&1 | awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }'
+}
+
+# Runs `case_fn app` for each program: one warm-up each, then `runs` rounds
+# in which the programs take turns. Prints, per program, the median wall
+# milliseconds and the median CPU milliseconds: "wall cpu" a program.
+paired_medians() {
+  local case_fn=$1 i round
+  for i in "${!apps[@]}"; do wall_cpu_ms "$case_fn" "${apps[$i]}" >/dev/null; done
+  : >"$work/times"
+  for round in $(seq 1 "$runs"); do
+    for i in "${!apps[@]}"; do echo "$i $(wall_cpu_ms "$case_fn" "${apps[$i]}")" >>"$work/times"; done
+  done
+  for i in "${!apps[@]}"; do
+    echo "$(awk -v i="$i" '$1 == i { print $2 }' "$work/times" | median)" \
+      "$(awk -v i="$i" '$1 == i { print $3 }' "$work/times" | median)"
+  done | tr '\n' ' '
+}
+
+# The median wall milliseconds of `runs` runs of a command, after a warm-up.
 time_median() {
   "$@" >/dev/null 2>&1 || true
   for _ in $(seq 1 "$runs"); do
@@ -104,7 +176,94 @@ time_median() {
   done | median
 }
 
-printf '%-12s %8s %6s %10s %10s %6s\n' case files MB skv_ms floor_ms ratio
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
+
+# One row: the case, its figures for each program, the floor they are set
+# against (when there is one) and each figure's multiple of it, the goal.
+# Figures are given as "before after" (or "after" alone).
+row() {
+  local name=$1 figures=$2 floor=$3 goal=$4 unit=${5:-ms} text="" f
+  local values=()
+  read -r -a values <<<"$figures"
+  if ((${#values[@]} == 0)); then text=$(printf '%9s %9s' - -); elif ((${#values[@]} == 2)); then text=$(printf '%9s %9s' "${values[0]}" "${values[1]}"); else text=$(printf '%9s %9s' - "${values[0]}"); fi
+  local ratios=""
+  if [[ -n "$floor" && ${#values[@]} -gt 0 ]]; then
+    for f in "${values[@]}"; do ratios+=$(printf ' %6s' "$(ratio "$f" "$floor")x"); done
+    if ((${#values[@]} == 1)); then ratios=$(printf ' %6s%s' - "$ratios"); fi
+  else
+    ratios=$(printf ' %6s %6s' - -)
+  fi
+  printf '%-44s %s %4s %8s%s   %s\n' "$name" "$text" "$unit" "${floor:--}" "$ratios" "$goal"
+}
+
+header() {
+  printf '%-44s %9s %9s %4s %8s %6s %6s   %s\n' case before after unit floor before after goal
+}
+
+# Each program's wall figures from paired_medians' output.
+walls() { awk '{ for (i = 1; i <= NF; i += 2) printf "%s ", $i }' <<<"$1"; }
+cpus() { awk '{ for (i = 2; i <= NF; i += 2) printf "%s ", $i }' <<<"$1"; }
+
+echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "before: ${before_app:-(none)}"
+echo "after:  $after_app"
+echo
+header
+
+# --- The window: start to its first settled frame ---------------------------
+# The start of a one-file addon to its first settled frame saved
+# (SKV_SAVE_FRAME closes the window after it). The figure ends when the saved
+# frame's PNG is written and the window has closed: the encoding and the
+# closing are in it.
+window_display=
+start_xvfb() {
+  [[ -n "$xvfb" ]] && return 0
+  command -v Xvfb >/dev/null 2>&1 || return 1
+  # The server picks a free display and writes its number to the file.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  local waited=0
+  while [[ ! -s "$work/display" ]] && ((waited < 100)); do sleep 0.1; waited=$((waited + 1)); done
+  [[ -s "$work/display" ]] || return 1
+  window_display=":$(head -1 "$work/display")"
+}
+
+spin="$work/Spin/Spin"
+mkdir -p "$spin"
+printf '## Interface: 110200\n## Title: Spin\nSpin.lua\n' >"$spin/Spin.toc"
+cat >"$spin/Spin.lua" <<'LUA'
+local f = CreateFrame("Frame", "SpinFrame", UIParent)
+f:SetSize(300, 200)
+f:SetPoint("CENTER")
+local t = f:CreateTexture(nil, "BACKGROUND")
+t:SetAllPoints()
+t:SetColorTexture(0.2, 0.4, 0.8, 1)
+local s = f:CreateFontString(nil, "OVERLAY", "GameFontNormal")
+s:SetPoint("CENTER")
+local n = 0
+f:SetScript("OnUpdate", function() n = n + 1 s:SetText("tick " .. n) end)
+LUA
+mkdir -p "$work/window-data"
+printf '{"active_workspace_path": "%s", "setup_complete": true}\n' "$work/Spin" >"$work/window-data/user_prefs.json"
+window_start() {
+  SKV_SANDBOX_DIR="$work/window-data" DISPLAY="$window_display" SKV_SAVE_FRAME="$work/first-frame.png" "$1"
+}
+if start_xvfb; then
+  figures=$(paired_medians window_start)
+  row "window start to first settled frame, wall" "$(walls "$figures")" "" "<= 500 ms"
+  row "  the same, CPU" "$(cpus "$figures")" "" ""
+else
+  echo "(no Xvfb: the window cases are skipped)"
+fi
+
+# --- Headless test runs beside the compile floor -----------------------------
+run_tests_case_workspace=
+run_tests_case_data="$work/data"
+run_tests_case() {
+  SKV_SANDBOX_DIR="$run_tests_case_data" "$1" --run-tests --workspace "$run_tests_case_workspace"
+}
+
+lua_bare=$(time_median lua5.1 -e '')
 for spec in one:1 small:8 medium:80 large:800; do
   name="Bench_${spec%%:*}"
   files=${spec##*:}
@@ -112,26 +271,59 @@ for spec in one:1 small:8 medium:80 large:800; do
   addon="$work/$name/$name"
   mapfile -t lua_files < <(find "$addon" -maxdepth 1 -name '*.lua' | sort)
   mb=$(du -cb "${lua_files[@]}" | tail -1 | awk '{ printf "%.2f", $1 / 1048576 }')
-  if ! SKV_SANDBOX_DIR="$work/data" "$app" --run-tests --workspace "$work/$name" >"$work/check.log" 2>&1; then
-    echo "skv-app --run-tests failed on $name:" >&2
-    cat "$work/check.log" >&2
-    exit 1
+  for app in "${apps[@]}"; do
+    if ! SKV_SANDBOX_DIR="$work/data" "$app" --run-tests --workspace "$work/$name" >"$work/check.log" 2>&1; then
+      echo "$app --run-tests failed on $name:" >&2
+      cat "$work/check.log" >&2
+      exit 1
+    fi
+  done
+  run_tests_case_workspace="$work/$name"
+  figures=$(walls "$(paired_medians run_tests_case)")
+  if [[ $name == Bench_one ]]; then
+    row "--run-tests, one-file addon, vs lua5.1 -e ''" "$figures" "$lua_bare" "<= 3x"
+  else
+    floor_ms=$(time_median lua5.1 "$work/floor.lua" "${lua_files[@]}")
+    row "--run-tests, $files generated files ($mb MB)" "$figures" "$floor_ms" ""
   fi
-  skv_ms=$(cd "$work" && time_median env SKV_SANDBOX_DIR="$work/data" "$app" --run-tests --workspace "$work/$name")
-  floor_ms=$(time_median lua5.1 "$work/floor.lua" "${lua_files[@]}")
-  ratio=$(awk -v a="$skv_ms" -v b="$floor_ms" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
-  printf '%-12s %8s %6s %10s %10s %6s\n' "${spec%%:*}" "$files" "$mb" "$skv_ms" "$floor_ms" "$ratio"
 done
-echo "(lua5.1 -e '' alone: $(time_median lua5.1 -e '') ms)"
-# The program's own start: loading it and its libraries, with no world set up.
-echo "(skv-app --help alone: $(time_median "$app" --help) ms)"
+bare_start() { "$1" --help; }
+row "skv-app --help (the program's bare start)" "$(walls "$(paired_medians bare_start)")" "$lua_bare" ""
 
+# --- Real addons --------------------------------------------------------------
+# A real addon runs as its own workspace (a folder holding a link to it); its
+# floor compiles every .lua file under its folder.
+IFS=: read -r -a addon_roots <<<"${SKV_BENCH_ADDONS:-}"
+real_addon_case() {
+  local addon=$1 goal=$2 found="" folder
+  for folder in "${addon_roots[@]}"; do
+    [[ -n "$folder" ]] || continue
+    if [[ -f "$folder/$addon/$addon.toc" ]]; then found="$folder/$addon"; break; fi
+    if [[ -f "$folder/$addon/$addon/$addon.toc" ]]; then found="$folder/$addon/$addon"; break; fi
+  done
+  if [[ -z "$found" ]]; then
+    row "--run-tests, $addon" "" "" "$goal (not found)"
+    return
+  fi
+  mkdir -p "$work/real/$addon"
+  ln -sfn "$(cd "$found" && pwd)" "$work/real/$addon/$addon"
+  mapfile -t lua_files < <(find -L "$work/real/$addon/$addon" -name '*.lua' | sort)
+  run_tests_case_workspace="$work/real/$addon"
+  figures=$(walls "$(paired_medians run_tests_case)")
+  floor_ms=$(time_median lua5.1 "$work/floor.lua" "${lua_files[@]}")
+  row "--run-tests, $addon (${#lua_files[@]} files)" "$figures" "$floor_ms" "$goal"
+}
+if [[ -n "${SKV_BENCH_ADDONS:-}" ]]; then
+  for addon in Ace3 Bartender4 OmniCC; do real_addon_case "$addon" "<= 1.5x"; done
+  for addon in BigWigs DBM Details; do real_addon_case "$addon" "<= 1.3x"; done
+fi
+
+# --- Blizzard's UI --------------------------------------------------------------
 # The median milliseconds of `runs` reloads over the tool server, each after
-# a pause long enough for the state set up ahead of it to be ready, as an
-# author's saves come; with a fourth argument, that file is saved (a line
-# added) just before each reload.
+# a pause, as an author's saves come; with a fourth argument, that file is
+# saved (a line added) just before each reload.
 mcp_reload_median() {
-  local data=$1 workspace=$2 pause=$3 saved=${4:-} start times=()
+  local app=$1 data=$2 workspace=$3 pause=$4 saved=${5:-} start times=()
   coproc MCP { SKV_SANDBOX_DIR="$data" "$app" --mcp --workspace "$workspace" 2>/dev/null; }
   echo '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}' >&"${MCP[1]}"
   read -r _ <&"${MCP[0]}"
@@ -148,6 +340,43 @@ mcp_reload_median() {
   printf '%s\n' "${times[@]}" | median
 }
 
+# The running window of each program in turn, with the data folder $1:
+# `settle` seconds after its start, its resident memory in MB (VmRSS; shared
+# libraries and the GL driver included), then the CPU it takes over the next
+# 10 seconds in percent of one core, and its main thread's share apart
+# (under Xvfb the software renderer's threads take most of the rest, where a
+# real machine's graphics card would do that work). One at a time, since two
+# windows at once take each other's cores and the software renderer's.
+# Prints "rss cpu main" a program, on one line.
+window_idle_figures() {
+  local data=$1 settle=$2 app pid hz rss cpu main
+  hz=$(getconf CLK_TCK)
+  for app in "${apps[@]}"; do
+    SKV_SANDBOX_DIR="$data" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$settle"
+    rss=$(awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")
+    cpu=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    main=$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")
+    sleep 10
+    awk -v r="$rss" -v t0="$cpu" -v m0="$main" -v hz="$hz" \
+      -v t1="$(awk '{ print $14 + $15 }' "/proc/$pid/stat")" \
+      -v m1="$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")" \
+      'BEGIN { printf "%s %.0f %.0f ", r, (t1 - t0) / hz * 10, (m1 - m0) / hz * 10 }'
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+# Field n (1 rss, 2 cpu, 3 main) of each program from window_idle_figures.
+idle_field() { awk -v n="$2" '{ for (i = n; i <= NF; i += 3) printf "%s ", $i }' <<<"$1"; }
+
+if [[ -n "$window_display" ]]; then
+  figures=$(window_idle_figures "$work/window-data" 10)
+  row "window CPU, an OnUpdate addon (% of a core)" "$(idle_field "$figures" 2)" "" "" "%"
+  row "  its main thread" "$(idle_field "$figures" 3)" "" "" "%"
+  row "window resident memory, one-file addon" "$(idle_field "$figures" 1)" "" "" MB
+fi
+
 if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
   data="$work/blizzard-data"
   mkdir -p "$data"
@@ -155,104 +384,38 @@ if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
   addon="$work/Bench_one/Bench_one"
   mapfile -t ui_files < <(find "$SKV_BENCH_UI_SOURCE/Interface/AddOns" -name '*.lua' | sort)
   mapfile -t lua_files < <(find "$addon" -maxdepth 1 -name '*.lua' | sort)
-  skv_ms=$(time_median env SKV_SANDBOX_DIR="$data" "$app" --run-tests --workspace "$work/Bench_one")
   floor_ms=$(time_median lua5.1 "$work/floor.lua" "${ui_files[@]}" "${lua_files[@]}")
-  ratio=$(awk -v a="$skv_ms" -v b="$floor_ms" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
-  printf '%-12s %8s %6s %10s %10s %6s\n' "one+blizz" "$((${#ui_files[@]} + 1))" "-" "$skv_ms" "$floor_ms" "$ratio"
-  echo "(reload over the tool server with Blizzard's UI: $(mcp_reload_median "$data" "$work/Bench_one" 30) ms)"
-fi
+  run_tests_case_workspace="$work/Bench_one"
+  run_tests_case_data="$data"
+  row "--run-tests with Blizzard's UI ($((${#ui_files[@]} + 1)) files)" \
+    "$(walls "$(paired_medians run_tests_case)")" "$floor_ms" "<= 2.5x"
 
-(cd "$root" && "$build/skv-app/skv_app_services_bench" --benchmark_filter='Reload|Load')
-
-# Blizzard's UI on the reload road as an author meets it: the addon's file is
-# saved before each reload, so only the developer's files changed since the
-# state set up ahead was made. The figure sits beside the compile floor of
-# Blizzard's files and the addon's, from the same run.
-if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
-  data="$work/blizzard-data"
-  addon="$work/Bench_one/Bench_one"
-  mapfile -t ui_files < <(find "$SKV_BENCH_UI_SOURCE/Interface/AddOns" -name '*.lua' | sort)
-  mapfile -t lua_files < <(find "$addon" -maxdepth 1 -name '*.lua' | sort)
-  floor_ms=$(time_median lua5.1 "$work/floor.lua" "${ui_files[@]}" "${lua_files[@]}")
-  echo "(reload with Blizzard's UI after a save of the addon: $(mcp_reload_median "$data" "$work/Bench_one" 30 "$addon/Code1.lua") ms; compile floor $floor_ms ms)"
-fi
-
-# The window under a virtual X server (skipped without Xvfb): the start of a
-# one-file addon to its first settled frame saved (SKV_SAVE_FRAME closes the
-# window after it), and the CPU the running window takes, in percent of one
-# core over 10 seconds once its load is done, with an addon whose OnUpdate
-# script changes a text every tick and, with SKV_BENCH_INSTALL, with
-# Blizzard's UI loaded and nothing happening; and its resident memory with
-# the one-file addon loaded. The main thread's share of the CPU is given
-# apart: under Xvfb the software renderer's threads take most of the rest,
-# where a real machine's graphics card would do that work. The start figure
-# ends when the saved frame's PNG is written and the window has closed: the
-# encoding and the closing are in it.
-window_cpu_percent() {
-  local data=$1 settle=$2 pid before after main_before main_after
-  SKV_SANDBOX_DIR="$data" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
-  pid=$!
-  sleep "$settle"
-  before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-  main_before=$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")
-  sleep 10
-  after=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-  main_after=$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat")
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  awk -v t=$((after - before)) -v m=$((main_after - main_before)) -v hz="$(getconf CLK_TCK)" \
-    'BEGIN { printf "%.0f%% of a core, main thread %.0f", t / hz / 10 * 100, m / hz / 10 * 100 }'
-}
-
-# The window's resident memory in MB once the load of the workspace in the
-# data folder is done (VmRSS; shared libraries and the GL driver included).
-window_rss_mb() {
-  local data=$1 settle=$2 pid rss
-  SKV_SANDBOX_DIR="$data" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
-  pid=$!
-  sleep "$settle"
-  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  awk -v kb="$rss" 'BEGIN { printf "%.0f", kb / 1024 }'
-}
-
-window_cases() {
-  local display_number=97 xvfb spin="$work/Spin/Spin" data
-  while [[ -e "/tmp/.X11-unix/X$display_number" ]]; do display_number=$((display_number + 1)); done
-  window_display=":$display_number"
-  Xvfb "$window_display" -screen 0 1920x1080x24 >/dev/null 2>&1 &
-  xvfb=$!
-  sleep 1
-  mkdir -p "$spin"
-  printf '## Interface: 110200\n## Title: Spin\nSpin.lua\n' >"$spin/Spin.toc"
-  cat >"$spin/Spin.lua" <<'LUA'
-local f = CreateFrame("Frame", "SpinFrame", UIParent)
-f:SetSize(300, 200)
-f:SetPoint("CENTER")
-local t = f:CreateTexture(nil, "BACKGROUND")
-t:SetAllPoints()
-t:SetColorTexture(0.2, 0.4, 0.8, 1)
-local s = f:CreateFontString(nil, "OVERLAY", "GameFontNormal")
-s:SetPoint("CENTER")
-local n = 0
-f:SetScript("OnUpdate", function() n = n + 1 s:SetText("tick " .. n) end)
-LUA
-  data="$work/window-data"
-  mkdir -p "$data"
-  printf '{"active_workspace_path": "%s", "setup_complete": true}\n' "$work/Spin" >"$data/user_prefs.json"
-  echo "(window start to its first settled frame, one-file addon: $(time_median env SKV_SANDBOX_DIR="$data" \
-    DISPLAY="$window_display" SKV_SAVE_FRAME="$work/first-frame.png" "$app") ms)"
-  echo "(window CPU with an OnUpdate addon: $(window_cpu_percent "$data" 10)%)"
-  echo "(window resident memory with the one-file addon loaded: $(window_rss_mb "$data" 10) MB)"
-  if [[ -n "${SKV_BENCH_INSTALL:-}" ]]; then
+  if [[ -n "$window_display" ]]; then
     data="$work/window-blizzard-data"
     mkdir -p "$data"
     printf '{"retail_install_path": "%s", "load_blizzard_ui": true, "active_workspace_path": "%s", "setup_complete": true}\n' \
       "$SKV_BENCH_INSTALL" "$work/Bench_one" >"$data/user_prefs.json"
-    echo "(window CPU with Blizzard's UI loaded, idle: $(window_cpu_percent "$data" 45)%)"
+    figures=$(window_idle_figures "$data" 30)
+    row "window resident memory, Blizzard's UI, 30 s" "$(idle_field "$figures" 1)" "" "<= 400 MB" MB
+    row "window CPU, Blizzard's UI, idle (% of a core)" "$(idle_field "$figures" 2)" "" "" "%"
+    row "  its main thread" "$(idle_field "$figures" 3)" "" "" "%"
   fi
-  kill "$xvfb"
-}
 
-if command -v Xvfb >/dev/null 2>&1; then window_cases; fi
+  # The reload road as an author meets it: the addon's file is saved before
+  # each reload, so only the developer's files changed since the state set
+  # up ahead was made.
+  for pause in 12 3; do
+    figures=""
+    for app in "${apps[@]}"; do
+      figures+="$(mcp_reload_median "$app" "$work/blizzard-data" "$work/Bench_one" "$pause" "$addon/Code1.lua") "
+    done
+    row "reload over --mcp, Blizzard's UI, saves ${pause} s apart" "$figures" "" "<= 60 ms"
+  done
+fi
+
+echo
+echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+
+if [[ "${SKV_BENCH_MICRO:-}" == 1 && -x "$build/skv-app/skv_app_services_bench" ]]; then
+  (cd "$root" && "$build/skv-app/skv_app_services_bench" --benchmark_filter='Reload|Load')
+fi

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
+#include <set>
+#include <vector>
+
 #include "skv/app/package/externals.h"
 #include "skv/app/report/png_encoder.h"
 
@@ -106,6 +110,113 @@ TEST(PngEncoderTest, CropsClipsAndForcesOpaqueAlpha) {
     EXPECT_EQ(static_cast<unsigned char>(raw[1]), 10);
     EXPECT_EQ(static_cast<unsigned char>(raw[4]), 255);
     EXPECT_FALSE(encode_png(image, CropRect{2, 1, 2, 3}).has_value());
+}
+
+// The IDAT payload of an encoded PNG, inflated: a filter byte and the
+// filtered bytes for each row.
+struct PngPayload {
+    std::string deflated;
+    std::string filtered;
+};
+
+PngPayload png_payload(const EncodedPng& png, std::size_t filtered_size) {
+    PngPayload payload;
+    const std::size_t idat = png.bytes.find("IDAT");
+    if (idat == std::string::npos) return payload;
+    const auto byte_at = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(png.bytes[at]));
+    };
+    const std::uint32_t length =
+        (byte_at(idat - 4) << 24) | (byte_at(idat - 3) << 16) | (byte_at(idat - 2) << 8) | byte_at(idat - 1);
+    payload.deflated = png.bytes.substr(idat + 4, length);
+    payload.filtered.resize(filtered_size);
+    uLongf size = payload.filtered.size();
+    if (uncompress(reinterpret_cast<Bytef*>(payload.filtered.data()), &size,
+                   reinterpret_cast<const Bytef*>(payload.deflated.data()), payload.deflated.size()) != Z_OK ||
+        size != filtered_size) {
+        payload.filtered.clear();
+    }
+    return payload;
+}
+
+// An image whose rows suit each of the filters in turn: flat runs, ramps
+// across and down, and noise.
+CapturedImage mixed_test_image(std::uint32_t width, std::uint32_t height) {
+    CapturedImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+    std::uint32_t noise = 12345;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            for (std::uint32_t c = 0; c < 4; ++c) {
+                noise = noise * 1103515245u + 12345u;
+                std::uint8_t value = 0;
+                switch ((y / 7) % 4) {
+                    case 0: value = static_cast<std::uint8_t>(40 * c + (x / 16) * 8); break;
+                    case 1: value = static_cast<std::uint8_t>(x * 3 + y * 5 + c); break;
+                    case 2: value = static_cast<std::uint8_t>((x ^ y) * (c + 1)); break;
+                    default: value = static_cast<std::uint8_t>(noise >> 16); break;
+                }
+                image.rgba[(std::size_t{y} * width + x) * 4 + c] = value;
+            }
+        }
+    }
+    return image;
+}
+
+TEST(PngEncoderTest, RowsUnfilterToTheCroppedOpaquePixels) {
+    const CapturedImage image = mixed_test_image(120, 90);
+    const std::uint32_t x0 = 3, y0 = 2, width = 110, height = 85;
+    auto png = encode_png(image, CropRect{float(x0), float(y0), float(x0 + width), float(y0 + height)});
+    ASSERT_TRUE(png.has_value());
+    const std::size_t stride = std::size_t{width} * 4;
+    const PngPayload payload = png_payload(*png, (stride + 1) * height);
+    ASSERT_FALSE(payload.filtered.empty());
+    std::vector<std::uint8_t> prior(stride, 0), row(stride);
+    std::set<int> filters_seen;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint8_t*>(payload.filtered.data()) + y * (stride + 1);
+        const int filter = in[0];
+        filters_seen.insert(filter);
+        for (std::size_t i = 0; i < stride; ++i) {
+            const int left = i >= 4 ? row[i - 4] : 0, up = prior[i], up_left = i >= 4 ? prior[i - 4] : 0;
+            int predicted = 0;
+            if (filter == 1) predicted = left;
+            if (filter == 2) predicted = up;
+            if (filter == 3) predicted = (left + up) / 2;
+            if (filter == 4) {
+                const int p = left + up - up_left;
+                const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - up_left);
+                predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : up_left;
+            }
+            row[i] = static_cast<std::uint8_t>(in[1 + i] + predicted);
+        }
+        for (std::uint32_t x = 0; x < width; ++x) {
+            for (std::uint32_t c = 0; c < 4; ++c) {
+                const std::uint8_t expected =
+                    c == 3 ? 255 : image.rgba[((std::size_t{y0} + y) * image.width + x0 + x) * 4 + c];
+                ASSERT_EQ(row[x * 4 + c], expected) << "row " << y << ", pixel " << x << ", channel " << c;
+            }
+        }
+        prior = row;
+    }
+    EXPECT_EQ(filters_seen, (std::set<int>{1, 2, 3, 4}));
+}
+
+// The rows are deflated as they are filtered; the stream must be the one a
+// single deflate of all the rows gives, so that a screenshot's file is the
+// same bytes however it is produced.
+TEST(PngEncoderTest, DeflatedRowsAreTheOneShotStream) {
+    const CapturedImage image = mixed_test_image(700, 400);
+    auto png = encode_png(image, CropRect{0, 0, 700, 400});
+    ASSERT_TRUE(png.has_value());
+    const PngPayload payload = png_payload(*png, (700 * 4 + 1) * 400);
+    ASSERT_FALSE(payload.filtered.empty());
+    std::string one_shot(compressBound(payload.filtered.size()), '\0');
+    uLongf size = one_shot.size();
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(one_shot.data()), &size,
+                        reinterpret_cast<const Bytef*>(payload.filtered.data()), payload.filtered.size(), 6),
+              Z_OK);
+    one_shot.resize(size);
+    EXPECT_EQ(payload.deflated, one_shot);
 }
 
 }  // namespace

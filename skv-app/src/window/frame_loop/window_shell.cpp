@@ -270,18 +270,24 @@ Result<CapturedImage, std::string> read_frame(int width, int height) {
     image.width = static_cast<std::uint32_t>(width);
     image.height = static_cast<std::uint32_t>(height);
     const std::size_t row = std::size_t{image.width} * 4;
-    std::vector<std::uint8_t> bottom_up(row * image.height);
+    image.rgba.resize(row * image.height);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
         return unexpected("the frame couldn't be read back (OpenGL error " + std::to_string(error) + ")");
     }
-    image.rgba.resize(bottom_up.size());
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row), row,
-                    image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row));
+    // OpenGL gives the bottom row first: the rows are swapped in place, as
+    // a second buffer of the window's size would be megabytes of fresh pages.
+    std::vector<std::uint8_t> spare(row);
+    for (std::uint32_t top = 0, bottom = image.height; top + 1 < bottom; ++top) {
+        --bottom;
+        std::uint8_t* upper = image.rgba.data() + top * row;
+        std::uint8_t* lower = image.rgba.data() + std::size_t{bottom} * row;
+        std::copy_n(upper, row, spare.data());
+        std::copy_n(lower, row, upper);
+        std::copy_n(spare.data(), row, lower);
     }
     return image;
 }
