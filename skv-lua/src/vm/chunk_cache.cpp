@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -20,6 +22,16 @@ void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uin
     v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
     v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
     v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+}
+
+std::uint64_t little_endian_word(const char* bytes) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        for (int b = 0; b < 8; ++b) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[b])) << (8 * b);
+    }
+    return word;
 }
 
 int append_to_string(lua_State*, const void* bytes, std::size_t size, void* out) {
@@ -126,23 +138,26 @@ std::uint64_t source_hash(std::string_view source) {
     auto byte_at = [&](std::size_t i) -> std::uint64_t {
         return i < source.size() ? static_cast<unsigned char>(source[i]) : 0xFFu;
     };
-    std::size_t whole = total - total % 8;
-    for (std::size_t i = 0; i < whole; i += 8) {
-        std::uint64_t m = 0;
-        if (i + 8 <= source.size()) {
-            for (int b = 0; b < 8; ++b) m |= static_cast<std::uint64_t>(static_cast<unsigned char>(source[i + b])) << (8 * b);
-        } else {
-            for (int b = 0; b < 8; ++b) m |= byte_at(i + b) << (8 * b);
-        }
+    auto absorb = [&](std::uint64_t m) {
         v3 ^= m;
         sip_round(v0, v1, v2, v3);
         v0 ^= m;
+    };
+    // Words wholly inside the text are loaded whole: the byte-wise form,
+    // with its check against the end at every byte, took a few percent of
+    // a start, as the bootstrap's source and compiled form are hashed.
+    const std::size_t inside = source.size() - source.size() % 8;
+    for (std::size_t i = 0; i < inside; i += 8) absorb(little_endian_word(source.data() + i));
+    std::size_t whole = total - total % 8;
+    // At most one more whole word, ending in the 0xFF byte.
+    for (std::size_t i = inside; i < whole; i += 8) {
+        std::uint64_t m = 0;
+        for (int b = 0; b < 8; ++b) m |= byte_at(i + b) << (8 * b);
+        absorb(m);
     }
     std::uint64_t last = static_cast<std::uint64_t>(total & 0xFF) << 56;
     for (std::size_t i = whole; i < total; ++i) last |= byte_at(i) << (8 * (i - whole));
-    v3 ^= last;
-    sip_round(v0, v1, v2, v3);
-    v0 ^= last;
+    absorb(last);
     v2 ^= 0xFF;
     for (int i = 0; i < 3; ++i) sip_round(v0, v1, v2, v3);
     return v0 ^ v1 ^ v2 ^ v3;
