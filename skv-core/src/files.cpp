@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -127,6 +128,73 @@ Result<std::string, FileReadError> read_file_at_most(const std::filesystem::path
     }
     if (std::ferror(file.get())) return unexpected(read_error(path, errno == ENOENT ? EIO : errno));
     return bytes;
+}
+
+namespace {
+
+class ReadFileBytes final : public HeldFileBytes {
+public:
+    explicit ReadFileBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::string_view bytes() const override { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+#ifndef _WIN32
+class MappedFileBytes final : public HeldFileBytes {
+public:
+    MappedFileBytes(void* start, std::size_t size) : start_(start), size_(size) {}
+    ~MappedFileBytes() override { ::munmap(start_, size_); }
+    MappedFileBytes(const MappedFileBytes&) = delete;
+    MappedFileBytes& operator=(const MappedFileBytes&) = delete;
+    std::string_view bytes() const override { return {static_cast<const char*>(start_), size_}; }
+
+private:
+    void* start_;
+    std::size_t size_;
+};
+
+// Below this a read into memory the allocator already holds costs less
+// than a mapping's set-up and tear-down.
+constexpr std::uintmax_t kLeastMappedBytes = std::uintmax_t{64} << 10;
+
+// The file mapped whole, or null where it cannot be (too small or too
+// large, not a regular file, or the mapping refused): it is then read.
+std::shared_ptr<const HeldFileBytes> map_whole_file(const std::filesystem::path& path, std::uintmax_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    void* mapped = MAP_FAILED;
+    std::size_t size = 0;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
+        static_cast<std::uintmax_t>(status.st_size) >= kLeastMappedBytes &&
+        static_cast<std::uintmax_t>(status.st_size) <= limit) {
+        size = static_cast<std::size_t>(status.st_size);
+        int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+        // The reader goes through every byte: one call maps every page
+        // rather than a fault every few of them.
+        flags |= MAP_POPULATE;
+#endif
+        mapped = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    }
+    ::close(fd);
+    if (mapped == MAP_FAILED) return nullptr;
+    return std::make_shared<const MappedFileBytes>(mapped, size);
+}
+#endif
+
+}  // namespace
+
+Result<std::shared_ptr<const HeldFileBytes>, FileReadError> hold_file_at_most(const std::filesystem::path& path,
+                                                                              std::uintmax_t limit) {
+#ifndef _WIN32
+    if (auto mapped = map_whole_file(path, limit)) return mapped;
+#endif
+    auto bytes = read_file_at_most(path, limit);
+    if (!bytes) return unexpected(bytes.error());
+    return std::shared_ptr<const HeldFileBytes>(std::make_shared<const ReadFileBytes>(std::move(*bytes)));
 }
 
 Result<void, FileReplaceError> replace_file_bytes(const std::filesystem::path& path, std::string_view bytes,

@@ -117,6 +117,28 @@ TEST_F(Files, ReadsAWholeFileUpToItsBound) {
     }
 }
 
+// Large files are held by a mapping, small ones read: both give the file's
+// bytes and keep them when the file is replaced by a rename, as the chunk
+// cache's files are while another program start holds them; the bound and
+// its error are read_file_at_most's.
+TEST_F(Files, HeldBytesAreTheFileAndOutliveItsReplacement) {
+    std::string large(200 << 10, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i * 7 % 26);
+    for (const std::string& text : {std::string("four"), large}) {
+        const fs::path path = root_ / "held";
+        write(path, text);
+        auto held = hold_file_at_most(path, kMaxWholeFileBytes);
+        ASSERT_TRUE(held) << text.size();
+        ASSERT_TRUE(replace_file_bytes(path, std::string(text.size(), 'x')));
+        EXPECT_EQ((*held)->bytes(), text) << text.size();
+        auto refused = hold_file_at_most(path, text.size() - 1);
+        ASSERT_FALSE(refused) << text.size();
+        EXPECT_EQ(refused.error().kind, FileReadErrorKind::TooLarge);
+        EXPECT_EQ(refused.error().text(), read_file_at_most(path, text.size() - 1).error().text());
+    }
+    EXPECT_EQ(hold_file_at_most(root_ / "absent", 10).error().kind, FileReadErrorKind::NotFound);
+}
+
 // The name is UTF-8 outside the code page, which a narrow fopen mangles on
 // Windows.
 TEST_F(Files, OpensForWritingAnyNameAndCreatesNewOnlyWhenAsked) {

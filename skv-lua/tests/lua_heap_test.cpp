@@ -52,8 +52,8 @@ TEST(LuaHeap, ResizedBlocksKeepTheirBytesAcrossSmallAndLargeSizes) {
     // Each row grows or shrinks one block through sizes that stay in one
     // block size, move to another, leave the regions and come back.
     const std::vector<std::vector<std::size_t>> paths = {
-        {8, 12, 16, 17, 250, 300, 8192, 8193, 100000, 9000, 4000, 24},
-        {100000, 8192, 1, 5000, 5120, 5121, 64},
+        {8, 12, 16, 17, 250, 300, 8192, 8193, 100000, 300000, 9000, 4000, 24},
+        {300000, 8192, 1, 5000, 5120, 5121, 64},
         {40, 80, 160, 320, 640, 1280, 2560, 5120, 10240, 20480},
     };
     for (const auto& path : paths) {

@@ -4,6 +4,8 @@
 #include <lua5.1/lua.hpp>
 
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "skv/lua/vm/chunk_cache.h"
 #include "skv/lua/vm/host_function.h"
@@ -110,6 +112,27 @@ TEST(ChunkCache, SourceHashChangesWithTheSource) {
     EXPECT_NE(source_hash(""), source_hash("a"));
     EXPECT_NE(source_hash("abcdefg"), source_hash("abcdefh"));
     EXPECT_EQ(source_hash("same text"), source_hash("same text"));
+}
+
+// The kept files of earlier starts are found by these values and checked
+// against them: a hash that changed would make every one of them miss. The
+// lengths reach every way the text's end meets its 8-byte words.
+TEST(ChunkCache, SourceHashKeepsItsValues) {
+    const std::string_view text = "local addonName, ns = ...\n";
+    struct Case {
+        std::size_t length;
+        std::uint64_t hash;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0x30406ea523c53defULL},
+                                           {1, 0x0ed2721627ec76a0ULL},
+                                           {7, 0x7744efbdcf2613f1ULL},
+                                           {8, 0x5bfa0e701dcbb3afULL},
+                                           {9, 0x01a268659c9a5064ULL},
+                                           {15, 0x93b48baf02f99f65ULL},
+                                           {16, 0x5ebd0f5152b61395ULL},
+                                           {26, 0x27608af95e3c4a69ULL}}) {
+        EXPECT_EQ(source_hash(text.substr(0, c.length)), c.hash) << c.length;
+    }
 }
 
 }  // namespace

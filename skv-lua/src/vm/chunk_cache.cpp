@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -20,6 +22,16 @@ void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uin
     v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
     v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
     v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+}
+
+std::uint64_t little_endian_word(const char* bytes) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, sizeof word);
+    } else {
+        for (int b = 0; b < 8; ++b) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[b])) << (8 * b);
+    }
+    return word;
 }
 
 int append_to_string(lua_State*, const void* bytes, std::size_t size, void* out) {
@@ -71,28 +83,28 @@ std::filesystem::path chunk_cache_file(const ChunkCacheFolder& folder, std::stri
     return folder.folder / fmt::format("{:016x}.luac", source_hash(chunk_name));
 }
 
-std::shared_ptr<const std::string> ChunkCache::read_from_folder(const std::string& chunk_name,
-                                                                std::uint64_t hash) const {
-    auto bytes = read_file_at_most(chunk_cache_file(*folder_, chunk_name), kMaxWholeFileBytes);
-    if (!bytes) return nullptr;
-    FileCursor cursor(*bytes);
+std::optional<HeldBytecode> ChunkCache::read_from_folder(const std::string& chunk_name, std::uint64_t hash) const {
+    // Held rather than read: the bootstrap's compiled form alone is 2 MB,
+    // and the file cache's pages cost no fresh memory.
+    auto held = hold_file_at_most(chunk_cache_file(*folder_, chunk_name), kMaxWholeFileBytes);
+    if (!held) return std::nullopt;
+    FileCursor cursor((*held)->bytes());
     if (!cursor.take_exact(kFileMagic) || !cursor.take_text(folder_->program_version) ||
         !cursor.take_text(LUA_RELEASE) || !cursor.take_text(chunk_name)) {
-        return nullptr;
+        return std::nullopt;
     }
     auto stored_source_hash = cursor.take_u64();
     auto bytecode_hash = cursor.take_u64();
     auto size = cursor.take_u64();
     if (!stored_source_hash || *stored_source_hash != hash || !bytecode_hash || !size ||
         *size != cursor.rest().size()) {
-        return nullptr;
+        return std::nullopt;
     }
     std::string_view bytecode = cursor.rest();
     // Only what this cache wrote may be loaded as bytecode, and a damaged
     // file must not reach Lua's loader, which trusts what it reads.
-    if (bytecode.substr(0, 4) != LUA_SIGNATURE || source_hash(bytecode) != *bytecode_hash) return nullptr;
-    bytes->erase(0, bytes->size() - bytecode.size());
-    return std::make_shared<const std::string>(std::move(*bytes));
+    if (bytecode.substr(0, 4) != LUA_SIGNATURE || source_hash(bytecode) != *bytecode_hash) return std::nullopt;
+    return HeldBytecode{std::move(*held), bytecode};
 }
 
 void ChunkCache::write_to_folder(const std::string& chunk_name, std::uint64_t hash, std::string_view bytecode) const {
@@ -126,23 +138,26 @@ std::uint64_t source_hash(std::string_view source) {
     auto byte_at = [&](std::size_t i) -> std::uint64_t {
         return i < source.size() ? static_cast<unsigned char>(source[i]) : 0xFFu;
     };
-    std::size_t whole = total - total % 8;
-    for (std::size_t i = 0; i < whole; i += 8) {
-        std::uint64_t m = 0;
-        if (i + 8 <= source.size()) {
-            for (int b = 0; b < 8; ++b) m |= static_cast<std::uint64_t>(static_cast<unsigned char>(source[i + b])) << (8 * b);
-        } else {
-            for (int b = 0; b < 8; ++b) m |= byte_at(i + b) << (8 * b);
-        }
+    auto absorb = [&](std::uint64_t m) {
         v3 ^= m;
         sip_round(v0, v1, v2, v3);
         v0 ^= m;
+    };
+    // Words wholly inside the text are loaded whole: the byte-wise form,
+    // with its check against the end at every byte, took a few percent of
+    // a start, as the bootstrap's source and compiled form are hashed.
+    const std::size_t inside = source.size() - source.size() % 8;
+    for (std::size_t i = 0; i < inside; i += 8) absorb(little_endian_word(source.data() + i));
+    std::size_t whole = total - total % 8;
+    // At most one more whole word, ending in the 0xFF byte.
+    for (std::size_t i = inside; i < whole; i += 8) {
+        std::uint64_t m = 0;
+        for (int b = 0; b < 8; ++b) m |= byte_at(i + b) << (8 * b);
+        absorb(m);
     }
     std::uint64_t last = static_cast<std::uint64_t>(total & 0xFF) << 56;
     for (std::size_t i = whole; i < total; ++i) last |= byte_at(i) << (8 * (i - whole));
-    v3 ^= last;
-    sip_round(v0, v1, v2, v3);
-    v0 ^= last;
+    absorb(last);
     v2 ^= 0xFF;
     for (int i = 0; i < 3; ++i) sip_round(v0, v1, v2, v3);
     return v0 ^ v1 ^ v2 ^ v3;
@@ -164,7 +179,7 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
     // so that a kept entry can never stand in for it.
     if (!source.empty() && source.front() == LUA_SIGNATURE[0]) return load_text_chunk(L, source, chunk_name);
     std::uint64_t hash = source_hash(source);
-    std::shared_ptr<const std::string> cached;
+    std::optional<HeldBytecode> cached;
     {
         std::lock_guard lock(cache.entries_mutex_);
         auto it = cache.entries_.find(chunk_name);
@@ -173,14 +188,14 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
     bool from_folder = false;
     if (!cached && cache.folder_) {
         cached = cache.read_from_folder(chunk_name, hash);
-        from_folder = cached != nullptr;
+        from_folder = cached.has_value();
     }
     if (cached) {
         // Our own cache is the only place binary chunks are loaded from.
-        if (luaL_loadbuffer(L, cached->data(), cached->size(), chunk_name.c_str()) == 0) {
+        if (luaL_loadbuffer(L, cached->bytes.data(), cached->bytes.size(), chunk_name.c_str()) == 0) {
             if (from_folder) {
                 std::lock_guard lock(cache.entries_mutex_);
-                cache.entries_.insert_or_assign(chunk_name, BytecodeCacheEntry{hash, std::move(cached)});
+                cache.entries_.insert_or_assign(chunk_name, BytecodeCacheEntry{hash, std::move(*cached)});
             }
             std::lock_guard lock(cache.stats_mutex_);
             ++cache.stats_.hits;
@@ -200,8 +215,9 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
     bytecode->reserve(source.size() + source.size() / 2 + 256);
     if (lua_dump(L, append_to_string, bytecode.get()) == 0) {
         if (cache.folder_) cache.write_to_folder(chunk_name, hash, *bytecode);
+        std::string_view bytes = *bytecode;
         std::lock_guard lock(cache.entries_mutex_);
-        cache.entries_.insert_or_assign(chunk_name, BytecodeCacheEntry{hash, std::move(bytecode)});
+        cache.entries_.insert_or_assign(chunk_name, BytecodeCacheEntry{hash, HeldBytecode{std::move(bytecode), bytes}});
     }
     return {};
 }

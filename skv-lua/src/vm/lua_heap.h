@@ -18,6 +18,7 @@
 // pages on another core rather than in a fault on the thread running Lua.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -26,8 +27,12 @@ namespace skv::lua {
 
 class LuaHeap {
 public:
-    // Blocks up to this size come from the heap's regions.
-    static constexpr std::size_t kLargestSmallBlock = 8192;
+    // Blocks up to this size come from the heap's regions. Compiled code's
+    // larger arrays (a big chunk's instructions and line numbers, tens of
+    // kilobytes each) are among them: from the general-purpose allocator
+    // they took fresh small pages, each a fault, where the regions' pages
+    // are already mapped.
+    static constexpr std::size_t kLargestSmallBlock = std::size_t{128} << 10;
     static constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
     // Regions taken before the heap starts touching ahead: a state that
     // holds only the bootstrap and a few addons never starts the thread.
@@ -62,7 +67,7 @@ public:
 private:
     // Sizes 16..256 in steps of 16, then four steps per doubling up to
     // kLargestSmallBlock: a block wastes at most a quarter of itself.
-    static constexpr std::size_t kClassCount = 16 + 5 * 4;
+    static constexpr std::size_t kClassCount = 16 + (std::bit_width(kLargestSmallBlock) - 1 - 8) * 4;
     static std::size_t class_of(std::size_t size);
     static std::size_t class_size(std::size_t size_class);
 

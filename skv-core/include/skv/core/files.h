@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,6 +38,24 @@ struct FileReadError {
 // read, and again when it grows while being read, so that no more than limit
 // bytes are ever held. NotFound only when nothing exists at the path.
 Result<std::string, FileReadError> read_file_at_most(const std::filesystem::path& path, std::uintmax_t limit);
+
+// A file's bytes held read-only for as long as the object lives. A large
+// file is mapped from the system's file cache where the system allows: the
+// bytes are neither copied nor put in fresh memory, whose every page costs
+// a fault on first touch (on some virtual machines, tens of microseconds a
+// page, so that reading a 2 MB file cost more than mapping it eight times
+// over). Smaller files, and systems without the mapping, are read. The
+// file must not be changed in place while held; files replaced by a rename
+// are safe, as the old file lives on under the mapping.
+class HeldFileBytes {
+public:
+    virtual ~HeldFileBytes() = default;
+    virtual std::string_view bytes() const = 0;
+};
+
+// The file's bytes held, with read_file_at_most's bound and errors.
+Result<std::shared_ptr<const HeldFileBytes>, FileReadError> hold_file_at_most(const std::filesystem::path& path,
+                                                                              std::uintmax_t limit);
 
 struct FileReplaceOptions {
     // Where the bytes are written first; the target's name with ".tmp"

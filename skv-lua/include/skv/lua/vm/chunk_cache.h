@@ -19,11 +19,18 @@
 
 namespace skv::lua {
 
+// Compiled bytes and what keeps them alive: the string a compile dumped
+// into, or the kept file they were mapped from.
+struct HeldBytecode {
+    std::shared_ptr<const void> owner;
+    std::string_view bytes;
+};
+
 struct BytecodeCacheEntry {
     std::uint64_t source_hash = 0;
     // Shared so that a hit loads from the entry without copying it, while a
     // new compile may replace the entry under another state.
-    std::shared_ptr<const std::string> bytecode;
+    HeldBytecode bytecode;
 };
 
 struct ChunkCacheStats {
@@ -50,7 +57,7 @@ public:
 
 private:
     friend LuaResult<void> run_named_chunk(lua_State*, ChunkCache&, const std::string&, std::string_view);
-    std::shared_ptr<const std::string> read_from_folder(const std::string& chunk_name, std::uint64_t hash) const;
+    std::optional<HeldBytecode> read_from_folder(const std::string& chunk_name, std::uint64_t hash) const;
     void write_to_folder(const std::string& chunk_name, std::uint64_t hash, std::string_view bytecode) const;
 
     std::optional<ChunkCacheFolder> folder_;
