@@ -332,12 +332,14 @@ recipe_imgui() {
   cp backends/imgui_impl_glfw.cpp backends/imgui_impl_opengl3.cpp "$prefix/share/imgui/backends/"
   cat >"$prefix/lib/pkgconfig/imgui.pc" <<EOF
 prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include/imgui
 Name: imgui
 Description: Dear ImGui for Windows, from Debian's source
 Version: $(sed -nE 's/^#define IMGUI_VERSION[[:space:]]+"([^"]*)".*/\1/p' imgui.h)
 Requires: stb
-Cflags: -I\${prefix}/include/imgui
-Libs: -L\${prefix}/lib -limgui
+Cflags: -I\${includedir}
+Libs: -L\${libdir} -limgui
 EOF
 }
 
@@ -386,7 +388,7 @@ build_deps() {
     build_dep glfw3 1 recipe_glfw
     build_dep libstb 1 recipe_stb
     stb_prefix="$prefix"
-    build_dep imgui 1 recipe_imgui
+    build_dep imgui 2 recipe_imgui
     build_dep md4c 1 recipe_md4c
   fi
 }
