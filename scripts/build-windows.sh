@@ -294,12 +294,14 @@ recipe_glfw() {
 recipe_stb() {
   local f
   mkdir -p _skv_build "$prefix/include/stb" "$prefix/lib/pkgconfig"
-  cp ./*.h "$prefix/include/stb/"
+  # set -e does not hold in the recipe's subshell: each step says its failure.
+  cp ./*.h "$prefix/include/stb/" || return 1
   for f in stb_image stb_image_write; do
-    "$triple-gcc-posix" -O2 -c -x c "$f.h" -D"$(echo "$f" | tr a-z A-Z)_IMPLEMENTATION" -o "_skv_build/$f.o"
+    "$triple-gcc-posix" -O2 -c -x c "$f.h" -D"$(echo "$f" | tr a-z A-Z)_IMPLEMENTATION" -o "_skv_build/$f.o" ||
+      return 1
   done
-  "$triple-gcc-posix" -O2 -c stb_rect_pack_truetype.c -o _skv_build/stb_rect_pack_truetype.o
-  "$triple-ar" rcs "$prefix/lib/libstb.a" _skv_build/*.o
+  "$triple-gcc-posix" -O2 -c stb_rect_pack_truetype.c -o _skv_build/stb_rect_pack_truetype.o || return 1
+  "$triple-ar" rcs "$prefix/lib/libstb.a" _skv_build/*.o || return 1
   cat >"$prefix/lib/pkgconfig/stb.pc" <<EOF
 prefix=$prefix
 Name: stb
@@ -316,20 +318,23 @@ EOF
 # Debian ships them. The GLFW and OpenGL 3 backends are all it uses; the
 # OpenGL 3 backend loads the functions past OpenGL 1.1 itself.
 recipe_imgui() {
-  local f objects=() flags
+  local f objects=() flags pids=() pid
   flags=(-O2 -I. "-I$stb_prefix/include/stb" -DIMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION
          '-DIMGUI_STB_RECT_PACK_FILENAME=<stb_rect_pack.h>' -DIMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION
          '-DIMGUI_STB_TRUETYPE_FILENAME=<stb_truetype.h>')
   mkdir -p _skv_build "$prefix/include/imgui/backends" "$prefix/lib/pkgconfig" "$prefix/share/imgui/backends"
   for f in imgui imgui_demo imgui_draw imgui_tables imgui_widgets; do
     "$triple-g++-posix" "${flags[@]}" -c "$f.cpp" -o "_skv_build/$f.o" &
+    pids+=("$!")
   done
-  wait
+  # A plain wait would answer 0 whatever the compilers did, and set -e does
+  # not hold in the recipe's subshell: each step says its failure.
+  for pid in "${pids[@]}"; do wait "$pid" || return 1; done
   for f in _skv_build/*.o; do objects+=("$f"); done
-  "$triple-ar" rcs "$prefix/lib/libimgui.a" "${objects[@]}"
-  cp ./*.h "$prefix/include/imgui/"
-  cp backends/*.h "$prefix/include/imgui/backends/"
-  cp backends/imgui_impl_glfw.cpp backends/imgui_impl_opengl3.cpp "$prefix/share/imgui/backends/"
+  "$triple-ar" rcs "$prefix/lib/libimgui.a" "${objects[@]}" || return 1
+  cp ./*.h "$prefix/include/imgui/" || return 1
+  cp backends/*.h "$prefix/include/imgui/backends/" || return 1
+  cp backends/imgui_impl_glfw.cpp backends/imgui_impl_opengl3.cpp "$prefix/share/imgui/backends/" || return 1
   cat >"$prefix/lib/pkgconfig/imgui.pc" <<EOF
 prefix=$prefix
 libdir=\${prefix}/lib
