@@ -6,6 +6,10 @@
 #                                       libraries, build, run ctest
 #   scripts/build-windows.sh deps       install and build the libraries only
 #   scripts/build-windows.sh build      ... and build Skarvel, without tests
+#   scripts/build-windows.sh release    ... build skv-app.exe and
+#                                       skv-casc-build.exe alone and pack
+#                                       them with what they need into
+#                                       build-windows/skarvel-<version>-windows-x64.zip
 #
 # Run it as root or with sudo at hand (it installs Debian packages and, when
 # the apt sources name no deb-src, adds deb-src to them).
@@ -22,8 +26,8 @@
 #   SKV_WINDOWS_BUILD_DIR  the build folder (default <checkout>/build-windows)
 #   SKV_JOBS               parallel jobs (default: the machine's cores)
 #   SKV_WINEPREFIX         Wine's prefix for the tests (default: in the cache)
-#   SKV_WINDOWS_BUILD_WINDOW  ON to build the window wing and skv-app.exe too
-#                          (default OFF: the services and their tests only)
+#   SKV_WINDOWS_BUILD_WINDOW  OFF to leave out the window wing, skv-app.exe
+#                          and the window's libraries (default ON)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -62,6 +66,10 @@ packages=(
   automake
   libtool
   make
+  # The upstream tarball of a source package, where a mirror lacks a file.
+  curl
+  # The release archive.
+  zip
 )
 
 have_deb_src() {
@@ -108,6 +116,39 @@ source_version() {
     sed -nE "s/^'[^']*' ${1}_([^ ]*)\.dsc .*/\1/p" | head -n 1
 }
 
+# fetch_source <source package> <version>: unpacks Debian's source, with
+# Debian's patches, into the current folder. The archive's mirrors may lack
+# a file of a source package (md4c's Debian tarball answers 404 on some):
+# then the upstream tarball apt-get source fetched, checked against the
+# SHA-256 of the archive's signed index, is the source, unpacked as is. A
+# package is allowed this way only when its Debian build is upstream's own
+# build without patches to the library (md4c: upstream's CMake build).
+sources_without_debian_tarball=" md4c "
+fetch_source() {
+  local package="$1" version="$2" line url name sum
+  # Asked first: apt-get leaves out the files it finds downloaded already.
+  line=$(apt-get source --print-uris "$package=$version" 2>/dev/null |
+         grep -E "^'[^']*' ${package}_[^ ]*\.orig\.tar\.[a-z0-9]+ " | head -n 1)
+  apt-get source -qq "$package=$version" && return 0
+  case "$sources_without_debian_tarball" in
+    *" $package "*) ;;
+    *) return 1 ;;
+  esac
+  log "apt-get source $package failed; unpacking its upstream tarball from the archive instead."
+  [ -n "$line" ] || return 1
+  url=$(printf '%s\n' "$line" | sed -nE "s/^'([^']*)'.*/\1/p")
+  name=$(printf '%s\n' "$line" | awk '{print $2}')
+  sum=$(printf '%s\n' "$line" | sed -nE 's/.* SHA256:([0-9a-f]{64}).*/\1/p')
+  [ -n "$sum" ] || return 1
+  if [ ! -f "$name" ] || ! printf '%s  %s\n' "$sum" "$name" | sha256sum -c --quiet - 2>/dev/null; then
+    rm -f "$name"
+    curl -fsSL --retry 3 -o "$name" "$url" || return 1
+  fi
+  printf '%s  %s\n' "$sum" "$name" | sha256sum -c --quiet - || return 1
+  rm -rf ./*/
+  tar xf "$name"
+}
+
 timings="$deps/timings.txt"
 prefixes=()
 
@@ -134,7 +175,7 @@ build_dep() {
   (
     cd "$work"
     # set -e does not hold in a subshell whose status is tested.
-    apt-get source -qq "$package=$version" || exit 1
+    fetch_source "$package" "$version" || exit 1
     cd "$(find . -mindepth 1 -maxdepth 1 -type d | head -n 1)" || exit 1
     "$recipe"
   ) >"$deps/logs/$package.log" 2>&1 || {
@@ -239,6 +280,79 @@ recipe_curl() {
   cp "$prefix/bin/libcurl.dll" "$prefix/bin/libcurl-x64.dll"
 }
 
+# The window's libraries.
+
+# GLFW, static, with its Win32 window and WGL context: the system's
+# opengl32.dll is the OpenGL (the driver's, or Mesa's under Wine).
+recipe_glfw() {
+  cmake_dep -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF -DGLFW_INSTALL=ON
+}
+
+# stb as Debian packages it (headers under include/stb), with only the
+# implementations the window uses compiled into the library: image loading
+# (the icon) and the rectangle packer and TrueType reader (the glyphs).
+recipe_stb() {
+  local f
+  mkdir -p _skv_build "$prefix/include/stb" "$prefix/lib/pkgconfig"
+  # set -e does not hold in the recipe's subshell: each step says its failure.
+  cp ./*.h "$prefix/include/stb/" || return 1
+  for f in stb_image stb_image_write; do
+    "$triple-gcc-posix" -O2 -c -x c "$f.h" -D"$(echo "$f" | tr a-z A-Z)_IMPLEMENTATION" -o "_skv_build/$f.o" ||
+      return 1
+  done
+  "$triple-gcc-posix" -O2 -c stb_rect_pack_truetype.c -o _skv_build/stb_rect_pack_truetype.o || return 1
+  "$triple-ar" rcs "$prefix/lib/libstb.a" _skv_build/*.o || return 1
+  cat >"$prefix/lib/pkgconfig/stb.pc" <<EOF
+prefix=$prefix
+Name: stb
+Description: stb for Windows, from Debian's source
+Version: 0.0
+Cflags: -I\${prefix}/include/stb
+Libs: -L\${prefix}/lib -lstb
+EOF
+}
+
+# Dear ImGui as Debian builds it (its Makefile's defines: stb's rectangle
+# packer and TrueType reader come from libstb), static, with the backends'
+# sources installed for the program to compile (share/imgui/backends) as
+# Debian ships them. The GLFW and OpenGL 3 backends are all it uses; the
+# OpenGL 3 backend loads the functions past OpenGL 1.1 itself.
+recipe_imgui() {
+  local f objects=() flags pids=() pid
+  flags=(-O2 -I. "-I$stb_prefix/include/stb" -DIMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION
+         '-DIMGUI_STB_RECT_PACK_FILENAME=<stb_rect_pack.h>' -DIMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION
+         '-DIMGUI_STB_TRUETYPE_FILENAME=<stb_truetype.h>')
+  mkdir -p _skv_build "$prefix/include/imgui/backends" "$prefix/lib/pkgconfig" "$prefix/share/imgui/backends"
+  for f in imgui imgui_demo imgui_draw imgui_tables imgui_widgets; do
+    "$triple-g++-posix" "${flags[@]}" -c "$f.cpp" -o "_skv_build/$f.o" &
+    pids+=("$!")
+  done
+  # A plain wait would answer 0 whatever the compilers did, and set -e does
+  # not hold in the recipe's subshell: each step says its failure.
+  for pid in "${pids[@]}"; do wait "$pid" || return 1; done
+  for f in _skv_build/*.o; do objects+=("$f"); done
+  "$triple-ar" rcs "$prefix/lib/libimgui.a" "${objects[@]}" || return 1
+  cp ./*.h "$prefix/include/imgui/" || return 1
+  cp backends/*.h "$prefix/include/imgui/backends/" || return 1
+  cp backends/imgui_impl_glfw.cpp backends/imgui_impl_opengl3.cpp "$prefix/share/imgui/backends/" || return 1
+  cat >"$prefix/lib/pkgconfig/imgui.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include/imgui
+Name: imgui
+Description: Dear ImGui for Windows, from Debian's source
+Version: $(sed -nE 's/^#define IMGUI_VERSION[[:space:]]+"([^"]*)".*/\1/p' imgui.h)
+Requires: stb
+Cflags: -I\${includedir}
+Libs: -L\${libdir} -limgui
+EOF
+}
+
+# md4c, static (its HTML renderer and md2html come along, unused).
+recipe_md4c() {
+  cmake_dep
+}
+
 # A library that is headers only, from Debian's binary package of them
 # (the same files on every system), unpacked into the cache like the others.
 header_dep() {
@@ -275,6 +389,13 @@ build_deps() {
   build_dep curl 1 recipe_curl
   # The line differ.
   header_dep libdtl-dev
+  if [ "${SKV_WINDOWS_BUILD_WINDOW:-ON}" = ON ]; then
+    build_dep glfw3 1 recipe_glfw
+    build_dep libstb 1 recipe_stb
+    stb_prefix="$prefix"
+    build_dep imgui 2 recipe_imgui
+    build_dep md4c 1 recipe_md4c
+  fi
 }
 
 # --- Skarvel ---------------------------------------------------------------
@@ -288,7 +409,7 @@ wine_prefix() {
   fi
 }
 
-build_skarvel() {
+configure_skarvel() {
   local launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER= -DCMAKE_C_COMPILER_LAUNCHER=) list
   if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR="$root"
@@ -304,9 +425,34 @@ build_skarvel() {
   mkdir -p "$build"
   printf '%s' "$list" >"$build/.skv-windows-deps"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DSKV_BUILD_TESTS=ON -DSKV_BUILD_APP=ON -DSKV_BUILD_WINDOW="${SKV_WINDOWS_BUILD_WINDOW:-OFF}" -DZLIB_USE_STATIC_LIBS=ON \
+    -DSKV_BUILD_TESTS=ON -DSKV_BUILD_APP=ON -DSKV_BUILD_WINDOW="${SKV_WINDOWS_BUILD_WINDOW:-ON}" -DZLIB_USE_STATIC_LIBS=ON \
     "-DSKV_WINDOWS_DEPS_PREFIXES=$list" "${launcher[@]}"
+}
+
+build_skarvel() {
+  configure_skarvel
   cmake --build "$build" --parallel "$jobs"
+}
+
+# The release a user downloads: the two programs, the one DLL they open
+# beside them and the licence of what they carry from outside (curl's, as
+# its DLL ships apart; the others are linked in, and the programs carry
+# their notices). Everything else is linked statically.
+release_skarvel() {
+  local version name stage
+  configure_skarvel
+  cmake --build "$build" --parallel "$jobs" --target skv-app skv-casc-build
+  version=$(sed -nE 's/.*kSkvVersion = "([^"]*)".*/\1/p' "$root/skv-app/include/skv/app/common/app_version.h")
+  [ -n "$version" ] || { log "The program's version is not in app_version.h."; exit 1; }
+  name="skarvel-$version-windows-x64"
+  stage="$build/release/$name"
+  rm -rf "$build/release"
+  mkdir -p "$stage/licenses"
+  cp "$build/bin/skv-app.exe" "$build/bin/skv-casc-build.exe" "$build/bin/libcurl-x64.dll" "$stage/"
+  cp /usr/share/doc/curl/copyright "$stage/licenses/libcurl.txt"
+  rm -f "$build/$name.zip"
+  (cd "$build/release" && zip -qr -X "$build/$name.zip" "$name")
+  log "Wrote $build/$name.zip"
 }
 
 # One function, read whole before it runs: editing the script while it runs
@@ -315,6 +461,10 @@ main() {
   install_tools
   build_deps
   [ "$mode" = deps ] && return
+  if [ "$mode" = release ]; then
+    release_skarvel
+    return
+  fi
   build_skarvel
   [ "$mode" = build ] && return
   wine_prefix

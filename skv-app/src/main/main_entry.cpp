@@ -36,6 +36,7 @@ Result<void, std::string> run_relay_mode(const std::vector<std::string>& args) {
 }  // namespace
 
 Result<void, std::string> main_entry(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    platform::use_binary_standard_streams();
     if (has_cli_flag(args, "--help")) {
         const std::string usage = cli_usage_text();
         std::fwrite(usage.data(), 1, usage.size(), out);

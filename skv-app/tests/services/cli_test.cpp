@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -10,6 +12,7 @@
 
 #include "ci_skip.h"
 #include "platform/child_process.h"
+#include "platform/piped_child.h"
 #include "skv/app/headless/command_line.h"
 #include "source_dir.h"
 #include "test_support.h"
@@ -28,6 +31,51 @@ platform::ChildOutcome run_skv(const std::vector<std::string>& arguments, const 
     return platform::run_child(program_path(), arguments, working_folder.string(),
                                {{"SKV_SANDBOX_DIR", data_folder.string()}, {"SKV_MCP_TOKEN", "token"}});
 }
+
+// Everything a child wrote on one of its streams, up to its end.
+std::string read_whole_cli_stream(int descriptor) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const auto count = ::read(descriptor, buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    return text;
+}
+
+// Runs the program with `input` on its standard input, as a coding agent
+// drives the tool server, and captures both output streams.
+platform::ChildOutcome run_skv_with_input(const std::vector<std::string>& arguments, const std::string& input,
+                                          const fs::path& data_folder, const fs::path& working_folder) {
+    platform::PipedChildStart start;
+    start.program = program_path();
+    start.args = arguments;
+    start.env = platform::current_environment();
+    start.env.emplace_back("SKV_SANDBOX_DIR", data_folder.string());
+    start.folder = working_folder.string();
+    platform::ChildOutcome outcome;
+    auto child = platform::start_piped_child(start);
+    if (!child) {
+        outcome.start_error = child.error();
+        return outcome;
+    }
+    outcome.start = platform::ChildOutcome::Start::Started;
+    // The input is a few lines, well inside a pipe's buffer.
+    EXPECT_TRUE((*child)->write_stdin(input));
+    (*child)->close_stdin();
+    outcome.out = read_whole_cli_stream((*child)->take_stdout_fd());
+    outcome.err = read_whole_cli_stream((*child)->take_stderr_fd());
+    (*child)->wait();
+    std::string error;
+    (void)(*child)->poll_exit(outcome.exit_code, error);
+    return outcome;
+}
+
+// A path as a JSON string's text: the settings files name folders, whose
+// separators on Windows are backslashes.
+std::string json_path_text(const fs::path& path) { return path.generic_string(); }
 
 void make_addon(const fs::path& folder) {
     write_file(folder / "MyAddon.toc", "## Interface: 110000\n## Title: MyAddon\nCore.lua\n");
@@ -157,7 +205,7 @@ TEST(CommandLine, OutEndingInZipInAnyCaseNamesTheArchive) {
     ASSERT_EQ(outcome.exit_code, 0) << outcome.err << outcome.start_error;
     // A zip path, not a folder: the archive lies in `out` under the given name.
     EXPECT_FALSE(fs::is_directory(dir / "out" / "Custom.ZIP"));
-    EXPECT_NE(outcome.out.find((dir / "out").string() + "/Custom.ZIP "), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find((dir / "out" / "Custom.ZIP").string() + " "), std::string::npos) << outcome.out;
     EXPECT_TRUE(fs::is_regular_file(dir / "out" / "Custom.ZIP"));
 }
 
@@ -194,7 +242,7 @@ TEST(CommandLine, WorkspaceFromTheSettingsIsUsedWithoutTheOption) {
     TempDir dir;
     make_addon(dir / "MyAddon");
     write_file(dir / "data" / "user_prefs.json",
-               "{\"active_workspace_path\": \"" + (dir / "MyAddon").string() + "\"}");
+               "{\"active_workspace_path\": \"" + json_path_text(dir / "MyAddon") + "\"}");
     const auto outcome = run_skv({"--package", "--package-version", "3"}, dir / "data", dir.path());
     ASSERT_EQ(outcome.exit_code, 0) << outcome.err << outcome.start_error;
     EXPECT_TRUE(fs::is_regular_file(dir / "data" / "exports" / "MyAddon-3.zip"));
@@ -235,7 +283,7 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
                "us|1|aa|11.0.5.1|wow\n");
     fs::create_directories(install / "Data" / "config");
     fs::create_directories(install / "_retail_" / "Interface" / "AddOns");
-    write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": \"" + install.string() + "\"}");
+    write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": \"" + json_path_text(install) + "\"}");
     const fs::path report = dir / "result.json";
     const auto outcome = run_skv({"--package", "--check", "--workspace", "MyAddon", "--package-version", "1.3.0",
                                   "--out", "o", "--report-json", report.string()},
@@ -250,7 +298,9 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
     EXPECT_NE(outcome.out.find("Checking on Retail 11.0.5.1\u2026\n  PASS: 1 passed, 0 failed\n"), std::string::npos)
         << outcome.out;
     const fs::path check_json = dir / "o" / "MyAddon-1.3.0.check.json";
-    EXPECT_NE(outcome.out.find("Wrote the check's record to o/MyAddon-1.3.0.check.json\n"), std::string::npos)
+    EXPECT_NE(outcome.out.find("Wrote the check's record to " + (fs::path("o") / "MyAddon-1.3.0.check.json").string() +
+                               "\n"),
+              std::string::npos)
         << outcome.out;
     const std::string record = test::read_file(check_json);
     EXPECT_EQ(record.rfind("{\n  \"zip\": ", 0), 0u) << record;
@@ -321,6 +371,10 @@ TEST(HeadlessRuns, TestRunOutcomes) {
 // is first used: a test run, which uses neither, loads none of them, as
 // loading them was a large share of its start.
 TEST(HeadlessRuns, ATestRunLoadsNoWindowOrKeyringLibrary) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The loader's trace (LD_DEBUG) is the Linux loader's; a Windows program links GLFW in and "
+                    "imports opengl32.dll, which Windows maps with the program.";
+#endif
     TempDir dir;
     make_tested_addon(dir / "Passing", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
     const auto outcome = platform::run_child(program_path(), {"--run-tests", "--workspace", "Passing"},
@@ -455,9 +509,9 @@ TEST(HeadlessRuns, NamesTheCopyOfTheAddonItRuns) {
     write_file(dir / "ws" / "Demo" / "Core.lua", "");
     write_file(dir / "ws" / "Demo-main" / "Demo.toc", "## Interface: 110200\nCore.lua\n");
     write_file(dir / "ws" / "Demo-main" / "Core.lua", "");
-    const std::string ws = fs::canonical(dir / "ws").string();
-    const std::string notice = "Workspace: '" + ws + "/Demo-main' holds another copy of Demo: SKV loads the one in '" +
-                               ws + "/Demo'.\n";
+    const fs::path ws = fs::canonical(dir / "ws");
+    const std::string notice = "Workspace: '" + (ws / "Demo-main").string() +
+                               "' holds another copy of Demo: SKV loads the one in '" + (ws / "Demo").string() + "'.\n";
     for (const char* mode : {"--headless-check", "--run-tests"}) {
         const auto outcome = run_skv({mode, "--workspace", "ws"}, dir / "data", dir.path());
         EXPECT_NE(outcome.out.find("Client: No install mounted\n" + notice), std::string::npos) << mode << outcome.out;
@@ -522,10 +576,7 @@ TEST(HeadlessRuns, ToolServerAnswersOverStandardInputAndOutput) {
         "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n"
         "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"set_world\","
         "\"arguments\":{\"changes\":{\"combat\":true}}}}\n";
-    write_file(dir / "input.jsonl", lines);
-    const auto outcome = platform::run_child(
-        "bash", {"-c", "\"$0\" --mcp --workspace Tested < input.jsonl", program_path()}, dir.path().string(),
-        {{"SKV_SANDBOX_DIR", (dir / "data").string()}});
+    const auto outcome = run_skv_with_input({"--mcp", "--workspace", "Tested"}, lines, dir / "data", dir.path());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
     EXPECT_EQ(outcome.out.rfind("{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n", 0), 0u) << outcome.out;
     EXPECT_NE(outcome.out.find("PLAYER_REGEN_DISABLED()"), std::string::npos) << outcome.out;
@@ -535,6 +586,10 @@ TEST(HeadlessRuns, ToolServerAnswersOverStandardInputAndOutput) {
 // The official MCP TypeScript SDK client from the npm registry drives the
 // server as a coding agent does; scripts/install-mcp-sdk.sh installs it.
 TEST(HeadlessRuns, ToolServerServesTheOfficialSdkClient) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The SDK client runs on node and npm, which the Windows build's tests under Wine cannot start: "
+                    "there is no Windows node in the Wine prefix.";
+#endif
     const char* binary_dir = std::getenv("SKV_BINARY_DIR");
     if (binary_dir == nullptr) SKV_SKIP_OR_FAIL_IN_CI("SKV_BINARY_DIR is not set");
     if (platform::run_child("node", {"--version"}, std::nullopt).start != platform::ChildOutcome::Start::Started) {

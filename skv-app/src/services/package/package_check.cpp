@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/installer_process.h"
 #include "platform/piped_child.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/package/package_files.h"
@@ -358,9 +359,8 @@ Result<CheckSummary, std::string> run_package_check(const PackageResult& package
     if (plan.targets.empty()) {
         return unexpected(std::string("the check ran on no client: no installed client is one this package is for"));
     }
-    std::error_code ec;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return unexpected("SKV couldn't find its own program: " + ec.message());
+    const fs::path executable = platform::running_program_path();
+    if (executable.empty()) return unexpected(std::string("SKV couldn't find its own program's file"));
 
     CheckSummary summary;
     summary.zip = package.zip.path;

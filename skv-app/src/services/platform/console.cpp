@@ -3,6 +3,9 @@
 #ifdef _WIN32
 #include "platform/windows_api.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #endif
 
@@ -32,12 +35,19 @@ void attach_parent_console() {
     if (!own_input) (void)std::freopen("CONIN$", "r", stdin);
     if (!own_output) (void)std::freopen("CONOUT$", "w", stdout);
     if (!own_error) (void)std::freopen("CONOUT$", "w", stderr);
+    use_binary_standard_streams();
+}
+
+void use_binary_standard_streams() {
+    for (std::FILE* stream : {stdin, stdout, stderr}) (void)_setmode(_fileno(stream), _O_BINARY);
 }
 
 #else
 
 // A Linux process inherits its parent's terminal with its standard streams.
 void attach_parent_console() {}
+
+void use_binary_standard_streams() {}
 
 #endif
 

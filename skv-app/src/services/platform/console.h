@@ -8,4 +8,10 @@ namespace skv::platform {
 // Its outcome is ignored by the caller, so it reports nothing.
 void attach_parent_console();
 
+// Puts standard input, output and error in binary mode. Windows' C runtime
+// writes '\n' as "\r\n" on a stream in text mode, and reads "\r\n" as '\n'
+// and Ctrl-Z as the end: the lines, reports and JSON-RPC messages are to be
+// the same bytes on every system. Elsewhere there is no text mode.
+void use_binary_standard_streams();
+
 }  // namespace skv::platform

@@ -1,6 +1,7 @@
 #include "frame_loop/gl_font_texture.h"
 
 #include <GLFW/glfw3.h>
+#include <GL/glext.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 
