@@ -110,10 +110,14 @@ source_version() {
 
 timings="$deps/timings.txt"
 prefixes=()
+builds=()
 
 # build_dep <source package> <recipe revision> <function>: runs the function
 # in the unpacked source with $prefix set, unless the cache holds that
-# version already. A new revision (a changed recipe) builds it again.
+# version already. A new revision (a changed recipe) builds it again. The
+# libraries don't depend on each other, and most of their time is configure
+# checks, one at a time, so each builds in the background beside the others;
+# wait_deps waits for them all.
 build_dep() {
   local package="$1" revision="$2" recipe="$3" version
   version=$(source_version "$package")
@@ -127,10 +131,17 @@ build_dep() {
     return
   fi
   log "Building $package $version for Windows (log: $deps/logs/$package.log)"
-  local work="$deps/work/$package" start end
+  mkdir -p "$deps/logs"
+  build_one_dep "$package" "$version" "$recipe" &
+  builds+=("$package:$!")
+}
+
+build_one_dep() {
+  local package="$1" version="$2" recipe="$3" work start end
+  work="$deps/work/$package"
   start=$(date +%s)
   rm -rf "$work" "$prefix"
-  mkdir -p "$work" "$deps/logs"
+  mkdir -p "$work"
   (
     cd "$work"
     # set -e does not hold in a subshell whose status is tested.
@@ -146,6 +157,18 @@ build_dep() {
   touch "$prefix/.complete"
   rm -rf "$work"
   printf '%s %s %ss\n' "$package" "$version" "$((end - start))" | tee -a "$timings" >&2
+}
+
+wait_deps() {
+  local entry failed=()
+  for entry in "${builds[@]}"; do
+    wait "${entry##*:}" || failed+=("${entry%%:*}")
+  done
+  builds=()
+  if [ ${#failed[@]} -gt 0 ]; then
+    log "These libraries failed to build: ${failed[*]}."
+    exit 1
+  fi
 }
 
 cmake_dep() {
@@ -275,6 +298,7 @@ build_deps() {
   build_dep curl 1 recipe_curl
   # The line differ.
   header_dep libdtl-dev
+  wait_deps
 }
 
 # --- Skarvel ---------------------------------------------------------------
