@@ -151,10 +151,13 @@ fetch_source() {
 
 timings="$deps/timings.txt"
 prefixes=()
+builds=()
 
 # build_dep <source package> <recipe revision> <function>: runs the function
 # in the unpacked source with $prefix set, unless the cache holds that
-# version already. A new revision (a changed recipe) builds it again.
+# version already. A new revision (a changed recipe) builds it again. Most
+# of a library's time is configure checks, one at a time, so each builds in
+# the background beside the others; wait_deps waits for them all.
 build_dep() {
   local package="$1" revision="$2" recipe="$3" version
   version=$(source_version "$package")
@@ -168,10 +171,17 @@ build_dep() {
     return
   fi
   log "Building $package $version for Windows (log: $deps/logs/$package.log)"
-  local work="$deps/work/$package" start end
+  mkdir -p "$deps/logs"
+  build_one_dep "$package" "$version" "$recipe" &
+  builds+=("$package:$!")
+}
+
+build_one_dep() {
+  local package="$1" version="$2" recipe="$3" work start end
+  work="$deps/work/$package"
   start=$(date +%s)
   rm -rf "$work" "$prefix"
-  mkdir -p "$work" "$deps/logs"
+  mkdir -p "$work"
   (
     cd "$work"
     # set -e does not hold in a subshell whose status is tested.
@@ -187,6 +197,18 @@ build_dep() {
   touch "$prefix/.complete"
   rm -rf "$work"
   printf '%s %s %ss\n' "$package" "$version" "$((end - start))" | tee -a "$timings" >&2
+}
+
+wait_deps() {
+  local entry failed=()
+  for entry in "${builds[@]}"; do
+    wait "${entry##*:}" || failed+=("${entry%%:*}")
+  done
+  builds=()
+  if [ ${#failed[@]} -gt 0 ]; then
+    log "These libraries failed to build: ${failed[*]}."
+    exit 1
+  fi
 }
 
 cmake_dep() {
@@ -378,7 +400,14 @@ header_dep() {
 }
 
 build_deps() {
+  local window="${SKV_WINDOWS_BUILD_WINDOW:-ON}"
   mkdir -p "$deps"
+  if [ "$window" = ON ]; then
+    # Dear ImGui compiles against stb's headers, so stb is built first.
+    build_dep libstb 1 recipe_stb
+    stb_prefix="$prefix"
+    wait_deps
+  fi
   build_dep lua5.1 2 recipe_lua
   build_dep fmtlib 1 recipe_fmt
   build_dep nlohmann-json3 1 recipe_json
@@ -389,13 +418,12 @@ build_deps() {
   build_dep curl 1 recipe_curl
   # The line differ.
   header_dep libdtl-dev
-  if [ "${SKV_WINDOWS_BUILD_WINDOW:-ON}" = ON ]; then
+  if [ "$window" = ON ]; then
     build_dep glfw3 1 recipe_glfw
-    build_dep libstb 1 recipe_stb
-    stb_prefix="$prefix"
     build_dep imgui 2 recipe_imgui
     build_dep md4c 1 recipe_md4c
   fi
+  wait_deps
 }
 
 # --- Skarvel ---------------------------------------------------------------
