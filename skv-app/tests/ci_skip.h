@@ -68,3 +68,20 @@ inline std::string missing_tool(std::initializer_list<const char*> tools) {
         const std::string missing_ = ::skv::test::missing_tool({__VA_ARGS__});                             \
         if (!missing_.empty()) SKV_SKIP_OR_FAIL_IN_CI(missing_ + " is missing; scripts/install-deps.sh installs it"); \
     } while (false)
+
+// The tests built on a git repository run git itself. The Windows build's
+// tests run under Wine, whose prefix holds no git.exe: there they skip when
+// git is missing. Elsewhere git is one of the build's tools, and a missing
+// git fails them as before.
+#ifdef _WIN32
+#define SKV_REQUIRE_GIT()                                                                              \
+    do {                                                                                               \
+        if (!::skv::test::missing_tool({"git"}).empty())                                               \
+            GTEST_SKIP() << "git is not installed (Wine's prefix has no git.exe), and the test builds " \
+                            "a git repository.";                                                       \
+    } while (false)
+#else
+#define SKV_REQUIRE_GIT() \
+    do {                  \
+    } while (false)
+#endif

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "skv/core/json_writer.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv::test {
 
@@ -61,6 +63,14 @@ inline void write_file(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+}
+
+// A path as a JSON string, quotes included: a Windows path's backslashes are
+// escapes inside one.
+inline std::string json_path_text(const fs::path& path) {
+    std::string out;
+    append_json_string(out, utf8_of_path(path));
+    return out;
 }
 
 inline std::string read_file(const fs::path& path) {

@@ -71,7 +71,12 @@ CachedInstallFiles::CachedInstallFiles(std::shared_ptr<const GameFileSource> sto
     : storage_(std::move(storage)),
       files_(std::move(files)),
       game_type_(game_type_of_key(client_key)),
-      beta_or_ptr_client_(is_client_key(client_key, {ClientTarget::Ptr, ClientTarget::Xptr, ClientTarget::Beta})) {}
+      beta_or_ptr_client_(is_client_key(client_key, {ClientTarget::Ptr, ClientTarget::Xptr, ClientTarget::Beta})) {
+    // MinGW's threads library sets a read-write lock up on its first use,
+    // and two threads' first uses at once can fail, which stops the program.
+    // The first use is made here, before any other thread can see the lock.
+    std::unique_lock first_use(files_lock_);
+}
 
 std::optional<std::string> CachedInstallFiles::read_game_file(std::string_view path) const {
     std::string key = normalize_game_path(path);

@@ -6,13 +6,18 @@
 #include <thread>
 
 #include "platform/piped_child.h"
+#include "skv/core/utf8_path.h"
+#include "test_support.h"
 #include "ui_wake_looks.h"
 
 namespace skv {
 namespace {
 
-AgentCommand shell(std::string script) {
-    return AgentCommand{"/bin/sh", {"-c", std::move(script)}, {{"PATH", "/usr/bin:/bin"}}, "/"};
+namespace fs = std::filesystem;
+
+// The tests' child program (tools/test_child.cpp), doing the steps given.
+AgentCommand child_steps(std::vector<std::string> steps) {
+    return AgentCommand{test::built_program("skv-test-child").string(), std::move(steps), {}, ""};
 }
 
 // Drains until the exit is reported, collecting every line.
@@ -29,7 +34,7 @@ AgentDrain drain_to_exit(AgentChild& child) {
 }
 
 TEST(AgentChild, SplitsLinesAndReportsTheExitAfterThem) {
-    auto child = spawn_agent_child(shell(R"(printf 'one\r\n\ntwo\r\nlast'; echo err >&2; exit 3)"));
+    auto child = spawn_agent_child(child_steps({"out:one\\r\\n\\ntwo\\r\\nlast", "err:err\\n", "exit:3"}));
     ASSERT_TRUE(child.has_value()) << child.error();
     AgentDrain drain = drain_to_exit(*child);
     EXPECT_EQ(drain.lines, (std::vector<std::string>{"one", "", "two", "last"}));
@@ -42,7 +47,7 @@ TEST(AgentChild, SplitsLinesAndReportsTheExitAfterThem) {
 // The window sleeps until woken: the agent's output wakes it once its lines
 // are there to take, so a reply streams in without input.
 TEST(AgentChild, OutputWakesTheWindowOnceItsLinesCanBeTaken) {
-    auto child = spawn_agent_child(shell("read -r go; echo one; echo two; read -r end"));
+    auto child = spawn_agent_child(child_steps({"read-line", "out:one\\n", "out:two\\n", "read-line"}));
     ASSERT_TRUE(child.has_value()) << child.error();
     std::vector<std::string> lines;
     {
@@ -59,14 +64,14 @@ TEST(AgentChild, OutputWakesTheWindowOnceItsLinesCanBeTaken) {
 }
 
 TEST(AgentChild, OutputThatIsNotUtf8KeepsTheReaderGoing) {
-    auto child = spawn_agent_child(shell(R"(printf 'bad \377 byte\nafter\n')"));
+    auto child = spawn_agent_child(child_steps({"out:bad \\xff byte\\nafter\\n"}));
     ASSERT_TRUE(child.has_value());
     AgentDrain drain = drain_to_exit(*child);
     EXPECT_EQ(drain.lines, (std::vector<std::string>{"bad \xEF\xBF\xBD byte", "after"}));
 }
 
 TEST(AgentChild, DropsALineThatGrowsPastTheLimitAndReadsOn) {
-    AgentCommand command = shell("head -c 100000 /dev/zero | tr '\\0' x; printf '\\nnext\\n'");
+    AgentCommand command = child_steps({"out-repeat:100000:x", "out:\\nnext\\n"});
     command.max_line_bytes = 20000;
     auto child = spawn_agent_child(command);
     ASSERT_TRUE(child.has_value());
@@ -74,14 +79,20 @@ TEST(AgentChild, DropsALineThatGrowsPastTheLimitAndReadsOn) {
 }
 
 TEST(AgentChild, UsesOnlyTheGivenEnvironmentAndFolder) {
-    auto child = spawn_agent_child(
-        AgentCommand{"/bin/sh", {"-c", "echo \"$ONLY:$HOME:$(pwd)\""}, {{"ONLY", "a"}, {"ONLY", "b"}}, "/tmp"});
+    const fs::path folder = fs::canonical(fs::temp_directory_path());
+    AgentCommand command = child_steps({"env:ONLY", "out::", "env:HOME", "out::", "folder", "out:\\n"});
+    command.env = {{"ONLY", "a"}, {"ONLY", "b"}};
+    command.folder = utf8_of_path(folder);
+    auto child = spawn_agent_child(command);
     ASSERT_TRUE(child.has_value());
-    EXPECT_EQ(drain_to_exit(*child).lines, (std::vector<std::string>{"b::/tmp"}));
+    const std::vector<std::string> lines = drain_to_exit(*child).lines;
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_TRUE(lines[0].starts_with("b::")) << lines[0];
+    EXPECT_TRUE(fs::equivalent(path_from_utf8(lines[0].substr(3)), folder)) << lines[0];
 }
 
 TEST(AgentChild, KeepsTheLastBytesOfErrorOutput) {
-    auto child = spawn_agent_child(shell("head -c 10000 /dev/zero | tr '\\0' x >&2; printf end >&2"));
+    auto child = spawn_agent_child(child_steps({"err-repeat:10000:x", "err:end"}));
     ASSERT_TRUE(child.has_value());
     AgentDrain drain = drain_to_exit(*child);
     ASSERT_TRUE(drain.exit.has_value());
@@ -96,7 +107,11 @@ TEST(AgentChild, KeepsTheLastBytesOfErrorOutput) {
 }
 
 TEST(AgentChild, ClosedOutputOfARunningChildReportsNoExit) {
-    auto child = spawn_agent_child(shell("exec >&-; read line; exit 0"));
+#ifdef _WIN32
+    GTEST_SKIP() << "Under Wine a process holds its standard output as a Unix file of its own until it ends, so "
+                    "closing it does not close the pipe.";
+#endif
+    auto child = spawn_agent_child(child_steps({"close-out", "read-line", "exit:0"}));
     ASSERT_TRUE(child.has_value());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!child->output_closed && std::chrono::steady_clock::now() < deadline) {
@@ -110,7 +125,7 @@ TEST(AgentChild, ClosedOutputOfARunningChildReportsNoExit) {
 }
 
 TEST(AgentChild, WritingAfterStopFailsAsClosedInput) {
-    auto child = spawn_agent_child(shell("cat"));
+    auto child = spawn_agent_child(child_steps({"cat"}));
     ASSERT_TRUE(child.has_value());
     ASSERT_TRUE(write_agent_line(*child, "echo").has_value());
     stop_agent_child(*child);
@@ -124,7 +139,7 @@ TEST(AgentChild, WritingAfterStopFailsAsClosedInput) {
 }
 
 TEST(AgentChild, WritingToAChildThatEndedIsAnErrorNotACrash) {
-    auto child = spawn_agent_child(shell("exit 0"));
+    auto child = spawn_agent_child(child_steps({"exit:0"}));
     ASSERT_TRUE(child.has_value());
     drain_to_exit(*child);
     auto written = write_agent_line(*child, std::string(1 << 16, 'x'));
@@ -139,10 +154,11 @@ TEST(AgentChild, MissingProgramIsAStartError) {
 
 TEST(AgentChild, SearchPathFoldersLeaveOutEmptyEntries) {
     using Folders = std::vector<std::string_view>;
-    EXPECT_EQ(platform::search_path_folders(""), Folders{});
-    EXPECT_EQ(platform::search_path_folders(":::"), Folders{});
-    EXPECT_EQ(platform::search_path_folders("/usr/bin"), Folders{"/usr/bin"});
-    EXPECT_EQ(platform::search_path_folders(":/a::/b c:"), (Folders{"/a", "/b c"}));
+    using platform::PathRules;
+    EXPECT_EQ(platform::search_path_folders("", PathRules::Posix), Folders{});
+    EXPECT_EQ(platform::search_path_folders(":::", PathRules::Posix), Folders{});
+    EXPECT_EQ(platform::search_path_folders("/usr/bin", PathRules::Posix), Folders{"/usr/bin"});
+    EXPECT_EQ(platform::search_path_folders(":/a::/b c:", PathRules::Posix), (Folders{"/a", "/b c"}));
 }
 
 TEST(AgentChild, WindowsSearchPathsSplitAtSemicolonsAndProgramsCarryExtensions) {

@@ -9,6 +9,7 @@
 #include "skv/app/agent/agent_prompts.h"
 #include "skv/core/json_text_reader.h"
 #include "temp_folder.h"
+#include "test_support.h"
 
 namespace skv {
 namespace {
@@ -35,7 +36,8 @@ struct PermissionFixture : ::testing::Test {
 
     void open_session(bool acp) {
         const std::string sink = (temp.path() / "sent").string();
-        auto child = spawn_agent_child(AgentCommand{"/bin/sh", {"-c", "cat > '" + sink + "'"}, {}, "/"});
+        auto child = spawn_agent_child(
+            AgentCommand{test::built_program("skv-test-child").string(), {"cat-into:" + sink}, {}, ""});
         ASSERT_TRUE(child.has_value());
         state.session.emplace(AgentSession{std::move(*child), ClaudeProtocol{true}});
         if (acp) state.session->protocol = AcpClient{};

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/piped_child.h"
 #include "temp_folder.h"
 #include "test_environment.h"
+#include "test_support.h"
 
 namespace skv {
 namespace {
@@ -15,20 +17,31 @@ namespace {
 namespace fs = std::filesystem;
 using skv::testing::TempFolder;
 
+#ifdef _WIN32
+constexpr char kPathListSeparator = ';';
+#else
+constexpr char kPathListSeparator = ':';
+#endif
+
 fs::path executable(const TempFolder& temp, const std::string& relative, const std::string& body) {
     const fs::path file = temp.write(relative, "#!/bin/sh\n" + body);
     fs::permissions(file, fs::perms::owner_all);
     return file;
 }
 
+// The file the search takes for the program: claude.exe on Windows.
+std::string program_file_name(std::string_view name) { return platform::executable_file_names(name).front(); }
+
 TEST(AgentProbe, ClaudeProgramIsSearchedInPathOrderThenLocalBin) {
     TempFolder temp;
-    executable(temp, "late/claude", "");
-    executable(temp, "home/.local/bin/claude", "");
-    fs::create_directories(temp.path() / "early" / "claude");  // a folder is not the program
-    const std::string path = (temp.path() / "early").string() + ":" + (temp.path() / "late").string();
-    EXPECT_EQ(find_claude_program(path, (temp.path() / "home").string()), temp.path() / "late" / "claude");
-    EXPECT_EQ(find_claude_program("", (temp.path() / "home").string()), temp.path() / "home" / ".local" / "bin" / "claude");
+    const std::string claude = program_file_name("claude");
+    executable(temp, "late/" + claude, "");
+    executable(temp, "home/.local/bin/" + claude, "");
+    fs::create_directories(temp.path() / "early" / claude);  // a folder is not the program
+    const std::string path = (temp.path() / "early").string() + kPathListSeparator + (temp.path() / "late").string();
+    EXPECT_EQ(find_claude_program(path, (temp.path() / "home").string()), temp.path() / "late" / claude);
+    EXPECT_EQ(find_claude_program("", (temp.path() / "home").string()),
+              temp.path() / "home" / ".local" / "bin" / claude);
     EXPECT_EQ(find_claude_program("", ""), std::nullopt);
 }
 
@@ -47,9 +60,10 @@ TEST(AgentProbe, ReadsSignInStatus) {
 
 TEST(AgentProbe, AcpAgentsAreFoundOnThePathButNotInCopilotShim) {
     TempFolder temp;
-    executable(temp, "Copilot-Shim/copilot", "");
-    executable(temp, "bin/goose", "");
-    const std::string path = (temp.path() / "Copilot-Shim").string() + ":" + (temp.path() / "bin").string();
+    executable(temp, "Copilot-Shim/" + program_file_name("copilot"), "");
+    executable(temp, "bin/" + program_file_name("goose"), "");
+    const std::string path =
+        (temp.path() / "Copilot-Shim").string() + kPathListSeparator + (temp.path() / "bin").string();
     const auto found = find_installed_acp_agents(path);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].id, "goose");
@@ -72,6 +86,9 @@ TEST(AgentProbe, EffortLevelsOfAModelOrOfAll) {
 }
 
 TEST(AgentProbe, ProbeThreadReportsClaudeCodeAndItsModels) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The fake Claude Code answers its commands from a POSIX shell script, which Windows cannot start.";
+#endif
     TempFolder temp;
     executable(temp, "bin/claude", R"SH(case "$1" in
 --version) echo "2.1.0 (Claude Code)";;
@@ -102,7 +119,8 @@ esac
 }
 
 TEST(AgentProbe, RunAndReadOutputPassesInputAndReportsStartErrors) {
-    auto echoed = run_and_read_output("/bin/cat", {}, std::string("line\n"), std::nullopt);
+    auto echoed = run_and_read_output(test::built_program("skv-test-child").string(), {"cat"}, std::string("line\n"),
+                                      std::nullopt);
     ASSERT_TRUE(echoed.has_value());
     EXPECT_EQ(*echoed, "line\n");
     auto missing = run_and_read_output("/nonexistent/claude", {"--version"}, std::nullopt, std::nullopt);

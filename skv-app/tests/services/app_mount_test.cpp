@@ -67,7 +67,8 @@ struct MountedFixture {
         auto client = test::write_mini_client(data, test::mini_client(), options);
         EXPECT_TRUE(client) << client.error().text();
         install = client->install.install_root;
-        test::write_file(data / "user_prefs.json", "{\"retail_install_path\": \"" + install.string() + "\"}");
+        test::write_file(data / "user_prefs.json",
+                         "{\"retail_install_path\": " + test::json_path_text(install) + "}");
         test::write_file(dir / "ws" / "Shop" / "Shop.toc", "## Interface: 110200\nShop.lua\n");
         test::write_file(dir / "ws" / "Shop" / "Shop.lua", "Shop = {}\n");
         test::write_file(dir / "ws" / "Shop" / "skv_tests" / "shop_test.lua",
@@ -139,7 +140,7 @@ TEST(AppMount, AnInstallGivenAStringsFileAnswersItsStrings) {
     ASSERT_TRUE(written) << written.error().text();
     test::write_file(written->definitions / "definitions" / "GlobalStrings.dbd", table.definition);
     test::write_file(data / "user_prefs.json",
-                     "{\"retail_install_path\": \"" + written->install.install_root.string() + "\"}");
+                     "{\"retail_install_path\": " + test::json_path_text(written->install.install_root) + "}");
     test::write_file(dir / "ws" / "Shop" / "Shop.toc", "## Interface: 110200\nShop.lua\n");
     test::write_file(dir / "ws" / "Shop" / "Shop.lua", "Shop = {}\n");
 
@@ -250,8 +251,8 @@ TEST(AppMount, TheRecordedDisplayIsKeptAndFollowedOnlyWithTheSetting) {
     record_display(fx.install);
     const DisplaySettings recorded{2560, 1440, 0.64f};
 
-    test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": \"" + fx.install.string() +
-                                                      "\", \"display_follows_game\": false}");
+    test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(fx.install) +
+                                                      ", \"display_follows_game\": false}");
     std::unique_ptr<App> apart = fx.start();
     ASSERT_TRUE(apart->companion.recorded_display.has_value());
     EXPECT_EQ(apart->companion.recorded_display->physical_width, 2560u);
@@ -260,8 +261,8 @@ TEST(AppMount, TheRecordedDisplayIsKeptAndFollowedOnlyWithTheSetting) {
     EXPECT_EQ(apart->prefs.display, DisplaySettings{});
     EXPECT_EQ(follow_lines(*apart), 0u);
 
-    test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": \"" + fx.install.string() +
-                                                      "\", \"display_follows_game\": true}");
+    test::write_file(fx.data / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(fx.install) +
+                                                      ", \"display_follows_game\": true}");
     std::unique_ptr<App> following = fx.start();
     EXPECT_EQ(following->prefs.display.physical_width, recorded.physical_width);
     EXPECT_EQ(following->prefs.display.physical_height, recorded.physical_height);

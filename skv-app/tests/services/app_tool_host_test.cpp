@@ -59,7 +59,7 @@ TEST(AppToolHost, ApiDocsReadsTheMountedInstallOncePerMount) {
     auto client = test::write_mini_client(dir / "data", test::mini_client(), options);
     ASSERT_TRUE(client) << client.error().text();
     test::write_file(dir / "data" / "user_prefs.json",
-                     "{\"retail_install_path\": \"" + client->install.install_root.string() + "\"}");
+                     "{\"retail_install_path\": " + test::json_path_text(client->install.install_root) + "}");
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
     ASSERT_TRUE(app->install.storage);
     std::unique_ptr<ToolHost> host = make_app_tool_host(*app);

@@ -52,6 +52,9 @@ std::string wait_for_file(const fs::path& file) {
 }
 
 TEST(SignInTerminal, OpensTheProgramInATerminalAtHomeWithTheFilteredEnvironment) {
+#ifdef _WIN32
+    GTEST_SKIP() << "On Windows the program opens in a console of its own; no terminal program is looked for.";
+#endif
     TempFolder temp;
     const fs::path log = temp.path() / "terminal.log";
     // The terminal records how it was asked, then moves its record into place whole.
@@ -74,6 +77,9 @@ TEST(SignInTerminal, OpensTheProgramInATerminalAtHomeWithTheFilteredEnvironment)
 }
 
 TEST(SignInTerminal, WithoutATerminalProgramTheStartFails) {
+#ifdef _WIN32
+    GTEST_SKIP() << "On Windows the program opens in a console of its own; no terminal program is looked for.";
+#endif
     TempFolder temp;
     fs::create_directories(temp.path() / "empty");
     const ScopedEnv path("PATH", (temp.path() / "empty").string());
@@ -90,8 +96,11 @@ TEST(SignInTerminal, AHomeThatIsNotThereIsTheStartError) {
     const ScopedEnv profile("USERPROFILE", (temp.path() / "missing").string());
     auto opened = open_sign_in_terminal("/opt/claude/claude");
     ASSERT_FALSE(opened.has_value());
-    EXPECT_EQ(opened.error(),
-              "couldn't enter the folder '" + (temp.path() / "missing").string() + "': No such file or directory");
+    const std::string named = "couldn't enter the folder '" + (temp.path() / "missing").string() + "': ";
+    EXPECT_TRUE(opened.error().starts_with(named)) << opened.error();
+#ifndef _WIN32
+    EXPECT_EQ(opened.error(), named + "No such file or directory");
+#endif
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 
 #include "skv/core/fatal.h"
+#include "test_environment.h"
 #include "test_support.h"
 
 namespace skv {
@@ -83,23 +85,51 @@ TEST(CrashFile, NothingIsWrittenBeforeTheDataFolderIsKnown) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// On Windows a death test's statement runs in a new process that starts the
+// test over, where a new TempDir would be another folder: the folder the
+// crash file goes to is handed down through the environment.
+class CrashTestFolder {
+public:
+    CrashTestFolder() {
+        if (const char* handed = std::getenv(kVariable); handed != nullptr && *handed != '\0') {
+            path_ = handed;
+            return;
+        }
+        own_.emplace();
+        path_ = own_->path();
+        test::set_environment(kVariable, path_.string());
+    }
+    ~CrashTestFolder() {
+        if (own_) test::clear_environment(kVariable);
+    }
+    CrashTestFolder(const CrashTestFolder&) = delete;
+    CrashTestFolder& operator=(const CrashTestFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    static constexpr const char* kVariable = "SKV_CRASH_TEST_FOLDER";
+    std::optional<TempDir> own_;
+    fs::path path_;
+};
+
 TEST(CrashFileDeathTest, FatalErrorWritesTheCrashFile) {
-    TempDir dir;
+    const CrashTestFolder crash_test_folder;
+    const fs::path& folder = crash_test_folder.path();
     EXPECT_DEATH(
         {
-            install_crash_hook(dir.path());
+            install_crash_hook(folder);
             set_crash_activity("running --run-tests");
             remember_log_line_for_crash("10:00:00.000", "last line");
             fatal("the store lock is poisoned");
         },
         "the store lock is poisoned");
-    const auto file = latest_unhandled_crash_file(dir / "crash");
+    const auto file = latest_unhandled_crash_file(folder / "crash");
     ASSERT_TRUE(file.has_value());
     const std::string text = test::read_file(*file);
     EXPECT_EQ(crash_file_headline(*file), "SKV panicked: the store lock is poisoned");
     EXPECT_NE(text.find("Location: " + std::string(__FILE__) + ":"), std::string::npos) << text;
     // The abort that follows the fatal error writes no second file.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "crash"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "crash"), fs::directory_iterator()), 1);
     EXPECT_NE(text.find("Doing: running --run-tests\n"), std::string::npos);
     EXPECT_NE(text.find("The last 1 dev log rows:\n[10:00:00.000] last line\n"), std::string::npos);
 }
@@ -120,6 +150,40 @@ TEST(CrashFile, StampsAreUtcCalendarTimes) {
 #ifdef _WIN32
 TEST(CrashFileDeathTest, FatalSignalsWriteTheCrashFile) {
     GTEST_SKIP() << "The cases are POSIX signals; Windows reports its faults as exceptions.";
+}
+
+// A fault in C code passes neither through C++ nor through `fatal`: Windows
+// reports it as an exception.
+[[noreturn]] void die_by_access_violation() {
+    // A pointer the compiler can't see is null, so the store is a real one
+    // and not a trap put in its place.
+    int* volatile nowhere = nullptr;
+    *nowhere = 1;
+    std::abort();
+}
+
+TEST(CrashFileDeathTest, FatalExceptionsWriteTheCrashFile) {
+    const CrashTestFolder crash_test_folder;
+    const fs::path& folder = crash_test_folder.path();
+    EXPECT_EXIT(
+        {
+            reset_crash_state();
+            install_crash_hook(folder);
+            set_crash_client("wow_classic");
+            remember_log_line_for_crash("10:00:00.000", "last line");
+            die_by_access_violation();
+        },
+        [](int status) { return status != 0; }, "SKV crashed; wrote ");
+    const auto file = latest_unhandled_crash_file(folder / "crash");
+    ASSERT_TRUE(file.has_value());
+    const std::string text = test::read_file(*file);
+    EXPECT_EQ(crash_file_headline(*file),
+              "SKV panicked: The program stopped on EXCEPTION_ACCESS_VIOLATION, an invalid memory access at address 0x0.");
+    EXPECT_NE(text.find("\nLocation: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nLocation: unknown"), std::string::npos) << text;
+    EXPECT_NE(text.find("Client target: wow_classic\nDoing: starting\n\nBacktrace:\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\nThe last 1 dev log rows:\n[10:00:00.000] last line\n")) << text;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "crash"), fs::directory_iterator()), 1);
 }
 #else
 // A fault in C code passes neither through C++ nor through `fatal`.

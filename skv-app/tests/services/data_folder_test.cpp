@@ -128,7 +128,17 @@ TEST(DisplayPath, DropsOnlyTheExtendedLengthPrefix) {
     EXPECT_EQ(display_path("\\\\?\\C:\\Addons\\MyAddon"), "C:\\Addons\\MyAddon");
     EXPECT_EQ(display_path("C:\\Addons\\MyAddon"), "C:\\Addons\\MyAddon");
     EXPECT_EQ(display_path("/x/\\\\?\\y"), "/x/\\\\?\\y");
-    EXPECT_EQ(display_path(std::string("bad\xFFname")), "bad\xEF\xBF\xBDname");
+}
+
+// A name that is no text in the system's own form (a byte that is not UTF-8
+// on POSIX, a lone surrogate in Windows' UTF-16) shows U+FFFD in its place.
+TEST(DisplayPath, ShowsANameThatIsNoTextWithTheReplacementCharacter) {
+#ifdef _WIN32
+    const fs::path name(std::wstring(L"bad") + wchar_t(0xD800) + L"name");
+#else
+    const fs::path name(std::string("bad\xFFname"));
+#endif
+    EXPECT_EQ(display_path(name), "bad\xEF\xBF\xBDname");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "ci_skip.h"
 #include "http_test_server.h"
 #include "skv/app/package/package.h"
 #include "skv/app/common/zip_writer.h"
@@ -258,6 +259,7 @@ TEST(ZipReaderTest, ArchiveTopFolderIsTheOneFolderHoldingEveryFile) {
 class GitExternalsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SKV_REQUIRE_GIT();
         work_ = root_ / "work";
         fs::create_directories(work_);
         test::git(work_, {"init", "-q"});

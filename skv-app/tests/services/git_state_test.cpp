@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "skv/app/package/package_keywords.h"
+#include "ci_skip.h"
 #include "test_support.h"
 
 namespace skv {
@@ -14,6 +15,7 @@ TEST(GitStateTest, NoRepositoryGivesNoState) {
 }
 
 TEST(GitStateTest, EmptyRepositoryGivesEmptyFields) {
+    SKV_REQUIRE_GIT();
     test::TempDir dir;
     test::git(dir.path(), {"init", "-q"});
     std::optional<GitState> state = read_git_state(dir.path());
@@ -27,6 +29,7 @@ TEST(GitStateTest, EmptyRepositoryGivesEmptyFields) {
 }
 
 TEST(GitStateTest, ReadsHeadTagsAndUntrackedFolders) {
+    SKV_REQUIRE_GIT();
     test::TempDir dir;
     test::git(dir.path(), {"init", "-q"});
     test::write_file(dir / "a.lua", "x");
@@ -60,6 +63,7 @@ TEST(GitStateTest, ReleaseTypes) {
 }
 
 TEST(GitStateTest, ChangelogListsTheCommitsSinceTheLastTag) {
+    SKV_REQUIRE_GIT();
     test::TempDir dir;
     test::git(dir.path(), {"init", "-q"});
     test::commit_all(dir.path(), "A", "2024-03-01T10:00:00Z");
@@ -73,6 +77,7 @@ TEST(GitStateTest, ChangelogListsTheCommitsSinceTheLastTag) {
 }
 
 TEST(GitStateTest, ChangelogWithoutTagsListsEverything) {
+    SKV_REQUIRE_GIT();
     test::TempDir dir;
     test::git(dir.path(), {"init", "-q"});
     test::commit_all(dir.path(), "one");
@@ -94,6 +99,7 @@ TEST(PackageKeywordsTest, BuildTimeForms) {
 }
 
 TEST(PackageKeywordsTest, FileKeywordsComeFromTheFilesLastCommit) {
+    SKV_REQUIRE_GIT();
     test::TempDir dir;
     test::git(dir.path(), {"init", "-q"});
     test::write_file(dir / "Core.lua", "x");
@@ -103,6 +109,7 @@ TEST(PackageKeywordsTest, FileKeywordsComeFromTheFilesLastCommit) {
     KeywordTable table = file_keywords(dir.path(), "Core.lua");
     ASSERT_EQ(table.size(), 7u);
     EXPECT_EQ(table[0].value, "1");
+    ASSERT_TRUE(table[1].value.has_value());
     EXPECT_EQ(table[1].value->size(), 40u);
     EXPECT_EQ(table[3].value, "Dev");
     EXPECT_EQ(table[4].value, "2024-03-01T12:00:00Z");

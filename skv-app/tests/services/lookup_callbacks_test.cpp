@@ -75,9 +75,21 @@ TEST(DescribeDirEntry, LeavesHiddenEntriesOutAndTellsFolders) {
     temp.write(".git/config", "");
     temp.write("..hidden", "");
     temp.write("Sub/x.lua", "");
-    temp.write(std::string("bad\xff") + ".lua", "");
     std::set<std::string> names;
     std::set<std::string> folders;
+    // A name that is no text in the system's own form: a byte that is not
+    // UTF-8 on POSIX, a lone surrogate in Windows' UTF-16. NTFS takes such a
+    // name but Wine, which keeps names as UTF-8, refuses it: on Windows the
+    // entry is described from its path alone.
+#ifdef _WIN32
+    const auto no_text = describe_dir_entry(
+        std::filesystem::directory_entry(temp.path() / (std::wstring(L"bad") + wchar_t(0xD800) + L".lua")));
+    ASSERT_TRUE(no_text.has_value());
+    EXPECT_FALSE(no_text->is_folder);
+    names.insert(no_text->name);
+#else
+    temp.write(std::string("bad\xff") + ".lua", "");
+#endif
     for (const auto& item : std::filesystem::directory_iterator(temp.path())) {
         auto described = describe_dir_entry(item);
         if (!described) continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "skv/app/package/externals.h"
+#include "ci_skip.h"
 #include "test_support.h"
 
 namespace skv {
@@ -154,6 +155,7 @@ TEST_F(PackageTest, OutputFolderInsideTheAddonIsNotPackaged) {
 }
 
 TEST_F(PackageTest, GitUntrackedFilesAreLeftOutButExternalCopiesStay) {
+    SKV_REQUIRE_GIT();
     write(".pkgmeta", "externals:\n  Libs/LibStub: https://example.com/libstub\n");
     write("Core.lua", "x = \"@project-abbreviated-hash@ @file-author@\"");
     test::git(addon(), {"init", "-q"});
@@ -174,6 +176,7 @@ TEST_F(PackageTest, GitUntrackedFilesAreLeftOutButExternalCopiesStay) {
 // A file the .toc lists but git doesn't track (or the .pkgmeta ignores)
 // stays out of the zip, and the package says the zip's addon misses it.
 TEST_F(PackageTest, WarnsWhenTheTocListsAFileThePackageLeavesOut) {
+    SKV_REQUIRE_GIT();
     write(".pkgmeta", "ignore:\n  - Debug.lua\n");
     write("MyAddon.toc", "## Interface: 110200\nCore.lua\nUI\\Frames.lua\nDebug.lua\n");
     write("Core.lua", "x");

@@ -122,6 +122,23 @@ private:
     std::thread thread_;
 };
 
+// Wine, unlike Windows, reports changes below a folder that was there before
+// the watch began only once that folder has been opened after it (a folder
+// made later is followed by itself), so each one is opened once, parents
+// before their children. On Windows this costs one open per folder.
+void open_each_folder_below(const fs::path& folder) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code type_ec;
+        if (!it->is_directory(type_ec) || it->is_symlink(type_ec)) continue;
+        HANDLE below = CreateFileW(it->path().c_str(), FILE_LIST_DIRECTORY,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (below != INVALID_HANDLE_VALUE) CloseHandle(below);
+    }
+}
+
 }  // namespace
 
 Result<std::unique_ptr<RecursiveWatch>, std::string> watch_folder_recursively(const fs::path& folder,
@@ -132,6 +149,7 @@ Result<std::unique_ptr<RecursiveWatch>, std::string> watch_folder_recursively(co
     if (folder_handle == INVALID_HANDLE_VALUE) return unexpected(windows_error_text(GetLastError()));
     auto watch = std::make_unique<DirectoryChangeWatch>(folder, folder_handle, std::move(handler));
     SKV_TRY(watch->start());
+    open_each_folder_below(folder);
     return std::unique_ptr<RecursiveWatch>(std::move(watch));
 }
 

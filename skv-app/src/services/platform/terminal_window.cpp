@@ -5,12 +5,22 @@
 
 #include "platform/piped_child.h"
 #include "platform/process_launch.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv::platform {
 
 Result<void, std::string> start_in_terminal_window(const std::string& program,
                                                    const std::vector<std::pair<std::string, std::string>>& env,
                                                    const std::string& folder) {
+    // The folder is looked at first, so that a missing one is named as such
+    // and not as the start's general failure.
+    if (!folder.empty()) {
+        const DWORD attributes = GetFileAttributesW(wide_of_utf8(folder).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
+            return unexpected("couldn't enter the folder '" + folder + "': " + windows_error_text(error));
+        }
+    }
     WindowsProcessStart start;
     start.arguments.push_back(program);
     start.environment = environment_entries(env);

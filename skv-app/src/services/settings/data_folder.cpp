@@ -9,6 +9,7 @@
 
 #include "platform/user_data_folder.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -84,7 +85,7 @@ std::vector<std::string> migrate_legacy_data(const fs::path& data_folder) {
 }
 
 std::string display_path(const fs::path& path) {
-    std::string text = unicode::utf8_lossy(path.string());
+    std::string text = unicode::utf8_lossy(utf8_of_path(path));
     if (std::string_view(text).substr(0, kExtendedLengthPrefix.size()) == kExtendedLengthPrefix) {
         text.erase(0, kExtendedLengthPrefix.size());
     }
