@@ -5,9 +5,10 @@
 #include "skv/app/main/main_entry.h"
 #include "skv/app/headless/command_line.h"
 #include "platform/process_start.h"
+#include "platform/program_arguments.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = skv::platform::program_arguments(argc, argv);
     if (!skv::finish_huge_page_restart() && skv::run_loads_blizzard_ui(args)) skv::restart_with_huge_page_heap(argv);
     auto outcome = skv::main_entry(args, stdout, stderr);
     if (outcome) return 0;

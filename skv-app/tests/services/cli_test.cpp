@@ -14,6 +14,7 @@
 #include "platform/child_process.h"
 #include "platform/piped_child.h"
 #include "skv/app/headless/command_line.h"
+#include "skv/core/utf8_path.h"
 #include "source_dir.h"
 #include "test_support.h"
 
@@ -72,10 +73,6 @@ platform::ChildOutcome run_skv_with_input(const std::vector<std::string>& argume
     (void)(*child)->poll_exit(outcome.exit_code, error);
     return outcome;
 }
-
-// A path as a JSON string's text: the settings files name folders, whose
-// separators on Windows are backslashes.
-std::string json_path_text(const fs::path& path) { return path.generic_string(); }
 
 void make_addon(const fs::path& folder) {
     write_file(folder / "MyAddon.toc", "## Interface: 110000\n## Title: MyAddon\nCore.lua\n");
@@ -242,7 +239,7 @@ TEST(CommandLine, WorkspaceFromTheSettingsIsUsedWithoutTheOption) {
     TempDir dir;
     make_addon(dir / "MyAddon");
     write_file(dir / "data" / "user_prefs.json",
-               "{\"active_workspace_path\": \"" + json_path_text(dir / "MyAddon") + "\"}");
+               "{\"active_workspace_path\": " + test::json_path_text(dir / "MyAddon") + "}");
     const auto outcome = run_skv({"--package", "--package-version", "3"}, dir / "data", dir.path());
     ASSERT_EQ(outcome.exit_code, 0) << outcome.err << outcome.start_error;
     EXPECT_TRUE(fs::is_regular_file(dir / "data" / "exports" / "MyAddon-3.zip"));
@@ -283,7 +280,7 @@ TEST(CommandLine, CheckRunsTheProgramOnEachInstalledClientAndWritesItsRecords) {
                "us|1|aa|11.0.5.1|wow\n");
     fs::create_directories(install / "Data" / "config");
     fs::create_directories(install / "_retail_" / "Interface" / "AddOns");
-    write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": \"" + json_path_text(install) + "\"}");
+    write_file(dir / "data" / "user_prefs.json", "{\"retail_install_path\": " + test::json_path_text(install) + "}");
     const fs::path report = dir / "result.json";
     const auto outcome = run_skv({"--package", "--check", "--workspace", "MyAddon", "--package-version", "1.3.0",
                                   "--out", "o", "--report-json", report.string()},
@@ -566,6 +563,17 @@ TEST(HeadlessRuns, TheExampleWorkspacePassesItsTests) {
     const auto outcome = run_skv({"--run-tests", "--workspace", example.string()}, dir / "data", dir.path());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
     EXPECT_NE(outcome.out.find("SKV CLI Addon Test Runner: 3 passed, 0 failed"), std::string::npos) << outcome.out;
+}
+
+// A workspace named in characters outside any one code page reaches the
+// program whole: Windows hands main its arguments in the ANSI code page.
+TEST(HeadlessRuns, AWorkspaceNamedOutsideAsciiIsFound) {
+    TempDir dir;
+    const fs::path folder = dir.path() / path_from_utf8("\u03a9mega \u65e5\u672c") / "Tested";
+    make_tested_addon(folder, "C_SKV.RegisterTest('a', function() assert(TestedDouble(2) == 4) end)\n");
+    const auto outcome = run_skv({"--run-tests", "--workspace", utf8_of_path(folder)}, dir / "data", dir.path());
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("1 passed, 0 failed"), std::string::npos) << outcome.out;
 }
 
 // The tool server answers JSON-RPC lines on standard input, one line each.
