@@ -60,6 +60,10 @@ public:
 
 private:
     struct Shared {
+        // MinGW's threads library sets a read-write lock up on its first use,
+        // and two threads' first uses at once can fail, which stops the
+        // program. The first use is made here, before another thread sees it.
+        Shared() { std::unique_lock first_use(mutex); }
         mutable std::shared_mutex mutex;
         T value{};
         std::atomic<std::uint64_t> version{0};
