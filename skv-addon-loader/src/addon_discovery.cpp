@@ -183,7 +183,7 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
     candidates.push_back(std::string(name) + ".toc");
 
     for (const auto& candidate : candidates) {
-        std::filesystem::path toc_path = source.resolve({}, (folder / candidate).generic_string());
+        std::filesystem::path toc_path = source.resolve({}, generic_utf8_of_path(folder / path_from_utf8(candidate)));
         std::optional<std::string> text = source.read_text(toc_path);
         // A .toc is read as UTF-8 text; one that isn't is no addon's.
         if (!text || !unicode::is_valid_utf8(*text)) continue;
@@ -218,8 +218,8 @@ std::vector<std::string> addon_copy_notices(const AddonRegistry& registry) {
             });
             if (loaded == registry.addons.end()) continue;
             notices.push_back(fmt::format("'{}' holds another copy of {}: SKV loads the one in '{}'.",
-                                          unicode::utf8_lossy(skipped.folder.string()), loaded->first,
-                                          unicode::utf8_lossy(loaded->second.folder.string())));
+                                          unicode::utf8_lossy(utf8_of_path(skipped.folder)), loaded->first,
+                                          unicode::utf8_lossy(utf8_of_path(loaded->second.folder))));
             break;
         }
     }

@@ -47,7 +47,7 @@ std::optional<std::string> xml_encoding_error(std::string_view text, std::string
 // The same file spelled in another letter case or with other separators is
 // the same file to the client.
 std::string include_key(const fs::path& path) {
-    std::string key = path.generic_string();
+    std::string key = generic_utf8_of_path(path);
     for (char& c : key) c = ascii::to_lower(c);
     return key;
 }
@@ -209,7 +209,7 @@ std::string addon_file_label(const AddonEntry& entry, const fs::path& path) {
     if (path_part == path.end()) return utf8_of_path(path);
     std::string label = entry.name;
     for (; path_part != path.end(); ++path_part) {
-        std::string part = path_part->string();
+        std::string part = utf8_of_path(*path_part);
         std::replace(part.begin(), part.end(), '\\', '/');
         label += '/';
         label += part;

@@ -127,7 +127,7 @@ std::map<std::string, std::string> read_install_cvars(const fs::path& client_fol
 
 std::optional<fs::path> find_saved_variables_file(const fs::path& client_folder, std::string_view addon_name) {
     for (const fs::path& account : wtf_account_folders(client_folder)) {
-        fs::path file = account / "SavedVariables" / (std::string(addon_name) + ".lua");
+        fs::path file = account / "SavedVariables" / path_from_utf8(std::string(addon_name) + ".lua");
         if (wtf_file_present(file)) return file;
     }
     return std::nullopt;

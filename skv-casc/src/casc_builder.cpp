@@ -13,6 +13,7 @@
 #include "skv/casc/casc_storage.h"
 #include "skv/core/client_target.h"
 #include "skv/casc/md5.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -426,7 +427,7 @@ Result<std::vector<CascBuildFile>, CascError> casc_files_from_folder(const std::
     for (; it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) return unexpected(casc_io_error(folder, ec));
         if (!it->is_regular_file(ec)) continue;
-        std::string game_path = std::filesystem::relative(it->path(), folder, ec).generic_string();
+        std::string game_path = generic_utf8_of_path(std::filesystem::relative(it->path(), folder, ec));
         if (ec) return unexpected(casc_io_error(it->path(), ec));
         std::replace(game_path.begin(), game_path.end(), '/', '\\');
         std::ifstream in(it->path(), std::ios::binary);

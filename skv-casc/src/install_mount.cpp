@@ -80,9 +80,9 @@ MountedInstall mount_install(const MountRequest& request) {
     MountedInstall mounted;
     mounted.install_path = request.install_path;
     mounted.client_key = request.client_key;
-    mounted.client_folder = client_dir(install_root_of(fs::path(request.install_path)), request.client_key);
+    mounted.client_folder = client_dir(install_root_of(path_from_utf8(request.install_path)), request.client_key);
 
-    auto resolved = resolve_client_install(fs::path(request.install_path), request.client_key);
+    auto resolved = resolve_client_install(path_from_utf8(request.install_path), request.client_key);
     if (!resolved) {
         const ClientInstallError& error = resolved.error();
         if (error.kind == ClientInstallError::Kind::ClientNotInstalled) {

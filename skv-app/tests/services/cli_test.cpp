@@ -566,18 +566,28 @@ TEST(HeadlessRuns, TheExampleWorkspacePassesItsTests) {
 }
 
 // A workspace named in characters outside any one code page reaches the
-// program whole: Windows hands main its arguments in the ANSI code page.
+// program whole (Windows hands main its arguments in the ANSI code page) and
+// stays whole in every path made of it: the workspace check, the addon scan,
+// packaging and the names of the files packaged.
 TEST(HeadlessRuns, AWorkspaceNamedOutsideAsciiIsFound) {
-#ifdef _WIN32
-    GTEST_SKIP() << "The arguments arrive as UTF-8 on Windows, but the workspace check, the settings and the addon "
-                    "scan still make a path of that text through the ANSI code page, so the folder isn't found.";
-#endif
     TempDir dir;
-    const fs::path folder = dir.path() / path_from_utf8("\u03a9mega \u65e5\u672c") / "Tested";
-    make_tested_addon(folder, "C_SKV.RegisterTest('a', function() assert(TestedDouble(2) == 4) end)\n");
-    const auto outcome = run_skv({"--run-tests", "--workspace", utf8_of_path(folder)}, dir / "data", dir.path());
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.out << outcome.err;
-    EXPECT_NE(outcome.out.find("1 passed, 0 failed"), std::string::npos) << outcome.out;
+    const fs::path parent = dir.path() / path_from_utf8("\u03a9mega \u65e5\u672c");
+    make_tested_addon(parent / "Tested", "C_SKV.RegisterTest('a', function() assert(TestedDouble(2) == 4) end)\n");
+    const auto run = run_skv({"--run-tests", "--workspace", utf8_of_path(parent / "Tested")}, dir / "data", dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << run.out;
+
+    make_addon(parent / "MyAddon");
+    write_file(parent / "MyAddon" / path_from_utf8("M\u00e9dia") / path_from_utf8("\u03a9.tga"), "image");
+    const fs::path out = parent / path_from_utf8("\u00dcber");
+    const auto packaged = run_skv({"--package", "--workspace", utf8_of_path(parent / "MyAddon"), "--package-version",
+                                   "1.0", "--out", utf8_of_path(out)},
+                                  dir / "data", dir.path());
+    ASSERT_EQ(packaged.exit_code, 0) << packaged.out << packaged.err << packaged.start_error;
+    EXPECT_NE(packaged.out.find("3 file(s), 0 left out"), std::string::npos) << packaged.out;
+    EXPECT_NE(packaged.out.find(utf8_of_path(out / "MyAddon-1.0.zip")), std::string::npos) << packaged.out;
+    const std::string zip = test::read_file(out / "MyAddon-1.0.zip");
+    EXPECT_NE(zip.find("MyAddon/M\u00e9dia/\u03a9.tga"), std::string::npos);
 }
 
 // The tool server answers JSON-RPC lines on standard input, one line each.

@@ -84,7 +84,7 @@ Result<EngineWorldState, std::string> read_scenario_profile(const std::filesyste
                                                             std::string_view name,
                                                             std::filesystem::path* looked_at) {
     std::string stem = profile_file_stem(name);
-    if (looked_at) *looked_at = folder / (stem + ".json");
+    if (looked_at) *looked_at = folder / path_from_utf8(stem + ".json");
     // The stem is a plain file name, so the reader looks for exactly that file.
     auto profile = load_scenario_profile(folder, stem);
     if (!profile) return unexpected(reason_of(profile.error()));

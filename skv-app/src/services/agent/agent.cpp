@@ -15,6 +15,7 @@
 #include "skv/app/agent/claude_launch.h"
 #include "skv/app/agent/provider_keys.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -127,13 +128,13 @@ Result<fs::path, std::string> agent_session_folder(const AgentState& state, std:
     // which may be its data folder with the user's keys, settings and chats.
     if (trimmed.empty()) return unexpected(std::string("there's no workspace folder: choose the addon's folder first"));
     std::error_code ec;
-    fs::path folder = fs::absolute(fs::path(trimmed), ec);
-    if (ec) folder = fs::path(trimmed);
+    fs::path folder = fs::absolute(path_from_utf8(trimmed), ec);
+    if (ec) folder = path_from_utf8(trimmed);
     if (state.data_folder) {
         const fs::path data = fs::weakly_canonical(fs::absolute(*state.data_folder, ec), ec);
         const fs::path resolved = fs::weakly_canonical(folder, ec);
         if (!data.empty() && (paths_equal(resolved, data) || path_is_inside(resolved, data)))
-            return unexpected("the workspace folder " + folder.string() +
+            return unexpected("the workspace folder " + utf8_of_path(folder) +
                               " is inside SKV's data folder: choose the addon's own folder");
     }
     return folder;
@@ -164,7 +165,7 @@ Result<void, std::string> start_agent_session(AgentState& state, std::string_vie
             const InstalledAgent* entry = installed_entry(state);
             if (!entry) return unexpected(name + " isn't on the PATH");
             AcpClient client;
-            client.workspace = folder->string();
+            client.workspace = utf8_of_path(*folder);
             client.preamble = acp_preamble();
             client.kept_session_id = state.session_id;
             const ModelPick pick = model_pick_for_agent(state, row->id);
@@ -179,15 +180,15 @@ Result<void, std::string> start_agent_session(AgentState& state, std::string_vie
             if (!claude_usable(state)) return unexpected(std::string("Claude Code isn't ready"));
             auto config = write_mcp_config_file(mcp_config_folder(state), build_mcp_config_json(*state.listener, program));
             if (!config) return unexpected(config.error());
-            auto launch = spawn_claude_code(state, state.claude_status.path, folder->string(),
-                                            claude_command_line(state, config->string()));
+            auto launch = spawn_claude_code(state, state.claude_status.path, utf8_of_path(*folder),
+                                            claude_command_line(state, utf8_of_path(*config)));
             if (!launch) return unexpected(launch.error());
             command.program = launch->program;
             command.args = std::move(launch->args);
             command.env = std::move(launch->env);
             protocol = ClaudeProtocol{launch->sign_in_only};
         }
-        command.folder = folder->string();
+        command.folder = utf8_of_path(*folder);
         state.config_options.clear();
 
         auto child = spawn_agent_child(command);

@@ -6,6 +6,7 @@
 #include "agent/agent_json.h"
 #include "skv/app/agent/agent_prompts.h"
 #include "skv/app/agent/provider_keys.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -70,7 +71,7 @@ void save_chat(AgentState& state, std::vector<std::string>& messages) {
     }
     auto written = write_saved_chat(*state.chat_folder, chat);
     if (!written) {
-        messages.push_back("SKV couldn't keep the chat in " + state.chat_folder->string() + ": " + written.error().text());
+        messages.push_back("SKV couldn't keep the chat in " + utf8_of_path(*state.chat_folder) + ": " + written.error().text());
         return;
     }
     if (state.chat_list_workspace && *state.chat_list_workspace == chat.workspace) {

@@ -8,6 +8,7 @@
 #include "skv/core/ascii_text.h"
 #include "skv/core/dev_log_category.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -126,7 +127,7 @@ void collect_workspace_files(const fs::path& folder, const std::string& prefix, 
     };
     std::vector<Entry> listed;
     for (const fs::directory_entry& entry : entries) {
-        std::string name = entry.path().filename().string();
+        std::string name = utf8_of_path(entry.path().filename());
         if (name.starts_with('.')) continue;
         std::error_code kind_ec;
         const bool is_folder = entry.is_directory(kind_ec);
@@ -140,7 +141,7 @@ void collect_workspace_files(const fs::path& folder, const std::string& prefix, 
         if (out.size() >= kWorkspaceFileLimit) return;
         const std::string relative = prefix.empty() ? entry.name : prefix + "/" + entry.name;
         if (entry.is_folder)
-            collect_workspace_files(folder / entry.name, relative, out);
+            collect_workspace_files(folder / path_from_utf8(entry.name), relative, out);
         else
             out.push_back(relative);
     }

@@ -86,14 +86,14 @@ Result<fs::path, std::string> check_agent_file_access(const fs::path& folder, st
     const fs::path canonical_folder = fs::canonical(folder, ec);
     if (ec) return unexpected("SKV couldn't read the addon's folder: " + ec.message());
 
-    const fs::path requested = fs::path(file_text).is_absolute() ? fs::path(file_text) : canonical_folder / file_text;
+    const fs::path requested = path_from_utf8(file_text).is_absolute() ? path_from_utf8(file_text) : canonical_folder / path_from_utf8(file_text);
     const std::optional<fs::path> resolved = resolve_agent_path(normalise_path(requested));
     if (!resolved || !path_is_inside(*resolved, canonical_folder))
-        return unexpected("SKV's Agent panel only edits files in the addon's folder (" + folder.string() + "); " +
+        return unexpected("SKV's Agent panel only edits files in the addon's folder (" + utf8_of_path(folder) + "); " +
                           file_text + " isn't in it.");
     const fs::path rest = resolved->lexically_relative(canonical_folder);
     for (const fs::path& part : rest) {
-        const std::string name = part.string();
+        const std::string name = utf8_of_path(part);
         if (ascii::equals_ignoring_case(name, ".git") || ascii::equals_ignoring_case(name, ".mcp.json") || ascii::equals_ignoring_case(name, ".claude"))
             return unexpected("SKV's Agent panel doesn't change " + name +
                               ": it holds Claude Code's or git's settings, which can run commands. Tell the user what to "

@@ -14,6 +14,7 @@
 #include "skv/app/settings/record_files.h"
 #include "skv/app/agent/skv_tools.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -92,11 +93,11 @@ Result<JsonValue, std::string> read_for_agent(const AgentState& state, const age
     std::error_code ec;
     const fs::path folder = fs::canonical(*state.session_folder, ec);
     if (ec) return unexpected("SKV couldn't read the addon's folder: " + ec.message());
-    const fs::path requested = fs::path(request.path).is_absolute() ? fs::path(request.path) : folder / request.path;
+    const fs::path requested = path_from_utf8(request.path).is_absolute() ? path_from_utf8(request.path) : folder / path_from_utf8(request.path);
     const fs::path canonical = fs::canonical(requested, ec);
     if (ec) return unexpected("SKV couldn't read " + request.path + ": " + ec.message());
     if (!path_is_inside(canonical, folder))
-        return unexpected("SKV's Agent panel only reads files in the addon's folder (" + state.session_folder->string() +
+        return unexpected("SKV's Agent panel only reads files in the addon's folder (" + utf8_of_path(*state.session_folder) +
                           "); " + request.path + " isn't in it.");
     // Bounded: an agent may name any file of the folder, however large.
     auto content = read_text_file(canonical);

@@ -14,6 +14,7 @@
 #include "skv/app/agent/claude_launch.h"
 #include "skv/app/common/ui_wake.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -160,7 +161,7 @@ ClaudeStatus probe_claude_code() {
         return status;
     }
     status.kind = ClaudeStatus::Kind::Installed;
-    status.path = program->string();
+    status.path = utf8_of_path(*program);
     if (auto version = run_and_read_output(status.path, {"--version"}, std::nullopt, std::nullopt)) {
         std::string_view text = unicode::trim(*version);
         const std::string_view word = text.substr(0, text.find_first_of(" \t\r\n"));
@@ -192,7 +193,7 @@ std::string describe_claude_login(const ClaudeSignIn& sign_in) {
 }
 
 std::vector<ClaudeModel> probe_claude_models(const std::string& program) {
-    const std::string folder = fs::temp_directory_path().string();
+    const std::string folder = utf8_of_path(fs::temp_directory_path());
     auto output = run_and_read_output(program,
                                       {"-p", "--input-format", "stream-json", "--output-format", "stream-json", "--verbose",
                                        "--setting-sources", "project,local"},
@@ -205,7 +206,7 @@ std::vector<InstalledAgent> find_installed_acp_agents(std::string_view path_text
     std::vector<InstalledAgent> found;
     for (const AcpAgent& agent : acp_agents())
         if (auto path = find_on_path(path_text, agent.commands))
-            found.push_back(InstalledAgent{path->string(), std::string(agent.id)});
+            found.push_back(InstalledAgent{utf8_of_path(*path), std::string(agent.id)});
     return found;
 }
 

@@ -10,6 +10,7 @@
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/agent/agent_permissions.h"
 #include "skv/app/agent/agent_summaries.h"
+#include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -65,13 +66,13 @@ std::string absolute_path_text(const fs::path& folder) {
     if (folder.empty()) return std::string();
     std::error_code ec;
     const fs::path absolute = fs::absolute(folder, ec);
-    return ec ? folder.string() : absolute.string();
+    return ec ? utf8_of_path(folder) : utf8_of_path(absolute);
 }
 
 std::string relative_display_path(const AgentState& state, const fs::path& path) {
     if (state.session_folder && path_is_inside(path, *state.session_folder))
-        return path.lexically_relative(*state.session_folder).generic_string();
-    return path.string();
+        return generic_utf8_of_path(path.lexically_relative(*state.session_folder));
+    return utf8_of_path(path);
 }
 
 void reply_to_agent_request(AgentState& state, std::string_view request_id, const Result<JsonValue, std::string>& outcome) {
@@ -114,14 +115,14 @@ Result<JsonValue, std::string> write_agent_file(AgentState& state, const fs::pat
     std::error_code ec;
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);
-        if (ec) return unexpected("SKV couldn't make " + path.parent_path().string() + ": " + ec.message());
+        if (ec) return unexpected("SKV couldn't make " + utf8_of_path(path.parent_path()) + ": " + ec.message());
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
     if (!out) {
         const std::error_code error(errno ? errno : EIO, std::generic_category());
-        return unexpected("SKV couldn't write " + path.string() + ": " + error.message());
+        return unexpected("SKV couldn't write " + utf8_of_path(path) + ": " + error.message());
     }
     for (AgentEdit& edit : state.edits)
         if (paths_equal(edit.path, path)) edit.agent_wrote = std::string(content);
@@ -190,7 +191,7 @@ Result<void, std::string> undo_edit_with_notice(AgentState& state, std::size_t i
     }
     if (edit.original) {
         auto replaced = replace_file_bytes(edit.path, *edit.original);
-        if (!replaced) return unexpected("SKV couldn't write " + edit.path.string() + ": " + replaced.error().message);
+        if (!replaced) return unexpected("SKV couldn't write " + utf8_of_path(edit.path) + ": " + replaced.error().message);
     } else {
         fs::remove(edit.path, ec);
         if (ec && ec != std::errc::no_such_file_or_directory) return unexpected(ec.message());

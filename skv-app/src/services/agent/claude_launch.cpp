@@ -11,6 +11,7 @@
 #include "skv/app/agent/provider_keys.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -44,9 +45,9 @@ std::vector<std::string> claude_command_line(const AgentState& state, std::strin
                                      std::string(claude_system_prompt()),
                                      "--permission-prompt-tool",
                                      "stdio"};
-    if (state.plugin_folder && unicode::is_valid_utf8(state.plugin_folder->string())) {
+    if (state.plugin_folder && unicode::is_valid_utf8(utf8_of_path(*state.plugin_folder))) {
         args.push_back("--plugin-dir");
-        args.push_back(state.plugin_folder->string());
+        args.push_back(utf8_of_path(*state.plugin_folder));
     }
     if (state.session_id) {
         args.push_back("--resume");
@@ -130,8 +131,8 @@ Result<ClaudeLaunch, std::string> spawn_claude_code(const AgentState& state, std
 std::optional<fs::path> find_on_path(std::string_view path_text, const std::vector<std::string_view>& names) {
     for (const std::string_view folder_text : platform::search_path_folders(path_text)) {
         const fs::path folder(folder_text);
-        std::string last = folder.filename().string();
-        if (last.empty()) last = folder.parent_path().filename().string();
+        std::string last = utf8_of_path(folder.filename());
+        if (last.empty()) last = utf8_of_path(folder.parent_path().filename());
         if (ascii::equals_ignoring_case(last, "copilot-shim")) continue;
         for (const std::string_view name : names)
             for (const std::string& file : platform::executable_file_names(name)) {
@@ -153,18 +154,18 @@ Result<void, std::string> open_sign_in_terminal(const fs::path& program) {
     }
     if (folder.empty()) {
         std::error_code ec;
-        folder = fs::current_path(ec).string();
+        folder = utf8_of_path(fs::current_path(ec));
     }
-    return platform::start_in_terminal_window(program.string(), filtered_environment(), folder);
+    return platform::start_in_terminal_window(utf8_of_path(program), filtered_environment(), folder);
 }
 
 Result<fs::path, std::string> write_mcp_config_file(const fs::path& folder, std::string_view config) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return unexpected("couldn't make " + folder.string() + ": " + ec.message());
+    if (ec) return unexpected("couldn't make " + utf8_of_path(folder) + ": " + ec.message());
     const fs::path target = folder / kMcpConfigName;
     auto written = platform::write_private_file(target, config);
-    if (!written) return unexpected("couldn't write " + target.string() + ": " + written.error());
+    if (!written) return unexpected("couldn't write " + utf8_of_path(target) + ": " + written.error());
     return target;
 }
 

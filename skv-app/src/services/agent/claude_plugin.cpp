@@ -9,6 +9,7 @@
 #include "skv/app/agent/agent_guide.h"
 #include "skv/app/common/app_version.h"
 #include "skv/core/files.h"
+#include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ Result<void, std::string> write_claude_plugin(const fs::path& folder) {
     files.emplace_back(fs::path(".claude-plugin") / "plugin.json", claude_plugin_manifest());
     for (const AgentDoc& doc : agent_docs())
         if (doc.path.starts_with("agent/"))
-            files.emplace_back(fs::path(doc.path.substr(6)), *agent_doc_text(doc.path, true));
+            files.emplace_back(path_from_utf8(doc.path.substr(6)), *agent_doc_text(doc.path, true));
     for (const auto& [relative, text] : files) {
         auto written = write_if_changed(folder / relative, text);
         if (!written) return written;
@@ -65,7 +66,7 @@ Result<void, std::string> write_claude_plugin(const fs::path& folder) {
     std::vector<fs::path> stale;
     for (const fs::directory_entry& entry : entries) {
         std::error_code entry_ec;
-        if (current.contains(entry.path().filename().string())) continue;
+        if (current.contains(utf8_of_path(entry.path().filename()))) continue;
         if (entry.is_symlink(entry_ec) || entry_ec) continue;
         if (entry.is_directory(entry_ec) && !entry_ec) stale.push_back(entry.path());
     }

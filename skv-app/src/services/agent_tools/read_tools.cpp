@@ -16,6 +16,7 @@
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/app/devlog/profiler_order.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "agent_tools/tool_handlers.h"
 
 namespace skv {
@@ -58,17 +59,17 @@ Result<WorkspaceFile, std::string> resolve_workspace_file(std::string_view works
         return unexpected(std::string("No workspace addon: start SKV with --workspace <addon folder>, or pick one in the app"));
     }
     std::error_code error;
-    const fs::path folder = fs::canonical(fs::path(folder_text), error);
+    const fs::path folder = fs::canonical(path_from_utf8(folder_text), error);
     if (error) return unexpected(fmt::format("The workspace folder {} can't be read: {}", folder_text, error.message()));
     std::string relative_text(path);
     std::replace(relative_text.begin(), relative_text.end(), '\\', '/');
-    const fs::path file = fs::canonical(folder / fs::path(relative_text), error);
+    const fs::path file = fs::canonical(folder / path_from_utf8(relative_text), error);
     if (error) return unexpected(fmt::format("There's no file {} in the workspace", path));
     // Component by component: a sibling folder whose name merely begins with
     // the workspace's name is not inside it.
     if (!path_is_inside(file, folder)) return unexpected(fmt::format("{} isn't inside the workspace folder", path));
     if (!fs::is_regular_file(file, error)) return unexpected(fmt::format("{} is a folder, not a file", path));
-    return WorkspaceFile{file, file.lexically_relative(folder).generic_string()};
+    return WorkspaceFile{file, generic_utf8_of_path(file.lexically_relative(folder))};
 }
 
 namespace tools {

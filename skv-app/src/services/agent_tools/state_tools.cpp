@@ -18,6 +18,7 @@
 #include "skv/core/scenario_profiles.h"
 #include "agent_tools/tool_handlers.h"
 #include "skv/core/client_target.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -203,7 +204,7 @@ ToolOutcome scenario(ToolHost& host, const JsonValue& args) {
     if (action == "save") {
         const std::filesystem::path path = SKV_TRY(host.write_scenario_profile_file(name));
         JsonObject answer;
-        answer.set("path", path.string());
+        answer.set("path", utf8_of_path(path));
         answer.set("saved", name);
         return JsonValue(std::move(answer));
     }

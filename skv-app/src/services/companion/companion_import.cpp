@@ -8,6 +8,7 @@
 
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/companion/companion_files.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world_operations.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/settings/record_files.h"
@@ -384,7 +385,7 @@ std::string install_advice_of(const CompanionImportInput& input) {
 // program's, or out of date for the mounted client.
 void note_installed_companion(const CompanionImportInput& input, const std::optional<std::string>& toc,
                               const std::optional<std::string>& installed, ImportLog& log) {
-    const std::string addons = (input.client_folder / "Interface" / "AddOns").string();
+    const std::string addons = utf8_of_path(input.client_folder / "Interface" / "AddOns");
     if (installed && *installed != kCompanionVersion) {
         const char* verdict = same_companion_minor_version(*installed)
                                   ? "A patch version records the same data format, so its recordings stay current."
@@ -500,10 +501,10 @@ std::optional<CompanionSaves> read_companion_saves(const CompanionImportInput& i
         log.line(fmt::format(
             "No CVar defaults recorded: the client's defaults aren't in the install, so engine CVars the "
             "player never changed are nil. Log in once with {} in {} to record them ({}).",
-            kCompanionName, client.string(), installed ? std::string("it's installed") : install_advice_of(input)));
+            kCompanionName, utf8_of_path(client), installed ? std::string("it's installed") : install_advice_of(input)));
         return std::nullopt;
     }
-    const std::string file = found->string();
+    const std::string file = utf8_of_path(*found);
     auto text = read_text_file(*found, kMaxSavedVariablesSize);
     if (!text) {
         log.line(fmt::format("Couldn't read the CVar defaults in {}: {}", file, text.error().text()));

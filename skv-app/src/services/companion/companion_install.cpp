@@ -18,6 +18,7 @@
 #include "skv/casc/client_install.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -29,7 +30,7 @@ constexpr std::string_view kNewFolder = ".SKV_Companion.skv-new";
 constexpr std::string_view kOldFolder = ".SKV_Companion.skv-old";
 
 std::string cant(std::string_view what, const fs::path& path, const std::error_code& ec) {
-    return fmt::format("{} can't {}: {}", path.string(), what, ec.message());
+    return fmt::format("{} can't {}: {}", utf8_of_path(path), what, ec.message());
 }
 
 bool starts_with_path(const fs::path& path, const fs::path& root) {
@@ -45,7 +46,7 @@ bool starts_with_path(const fs::path& path, const fs::path& root) {
 // of any size, and none of it needs to be in memory at once.
 Result<std::string, std::string> hash_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return unexpected(fmt::format("{} can't be read: {}", path.string(), std::strerror(errno)));
+    if (!in) return unexpected(fmt::format("{} can't be read: {}", utf8_of_path(path), std::strerror(errno)));
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
     std::vector<char> buffer(std::size_t{1} << 16);
@@ -57,7 +58,7 @@ Result<std::string, std::string> hash_file(const fs::path& path) {
                                       static_cast<unsigned long long>(got));
         }
     }
-    if (in.bad()) return unexpected(fmt::format("{} can't be read: read failed", path.string()));
+    if (in.bad()) return unexpected(fmt::format("{} can't be read: read failed", utf8_of_path(path)));
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, digest);
     return ascii::hex_lower(digest, sizeof digest);
@@ -73,9 +74,9 @@ Result<void, std::string> hash_into(const fs::path& folder, const std::string& p
         const fs::path entry = it->path();
         const auto status = fs::symlink_status(entry, ec);
         if (ec) return unexpected(cant("be read", entry, ec));
-        const std::string key = prefix + entry.filename().string();
+        const std::string key = prefix + utf8_of_path(entry.filename());
         if (fs::is_symlink(status))
-            return unexpected(fmt::format("{} is a link; SKV doesn't follow it.", entry.string()));
+            return unexpected(fmt::format("{} is a link; SKV doesn't follow it.", utf8_of_path(entry)));
         if (fs::is_directory(status)) {
             SKV_TRY(hash_into(entry, key + "/", hashes));
             continue;
@@ -110,7 +111,7 @@ Result<void, std::string> write_companion_files(const fs::path& folder) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) return unexpected(cant("be written", path.parent_path(), ec));
         auto written = write_file_atomically(path, file.bytes);
-        if (!written) return unexpected(fmt::format("{} can't be written: {}", path.string(), written.error().reason));
+        if (!written) return unexpected(fmt::format("{} can't be written: {}", utf8_of_path(path), written.error().reason));
     }
     return {};
 }
@@ -121,7 +122,7 @@ Result<void, std::string> write_marker(const fs::path& folder) {
     auto written = write_companion_marker(folder, carried_marker());
     if (!written) {
         return unexpected(
-            fmt::format("{} can't be written: {}", (folder / kCompanionMarkerName).string(), written.error().reason));
+            fmt::format("{} can't be written: {}", utf8_of_path(folder / kCompanionMarkerName), written.error().reason));
     }
     return {};
 }
@@ -134,7 +135,7 @@ Result<void, std::string> clear_leftover_folder(const fs::path& path) {
     if (ec && ec != std::errc::no_such_file_or_directory) return unexpected(cant("be read", path, ec));
     if (!fs::exists(status)) return {};
     if (!fs::is_directory(status) || fs::is_symlink(status)) {
-        return unexpected(fmt::format("{} isn't SKV's; it's left alone.", path.string()));
+        return unexpected(fmt::format("{} isn't SKV's; it's left alone.", utf8_of_path(path)));
     }
     fs::remove_all(path, ec);
     if (ec) return unexpected(cant("be removed", path, ec));
@@ -176,7 +177,7 @@ Result<void, std::string> install_companion(const fs::path& addons) {
     }
     if (existed) {
         fs::remove_all(old, ec);
-        if (ec) return unexpected(fmt::format("The old copy in {} can't be removed: {}", old.string(), ec.message()));
+        if (ec) return unexpected(fmt::format("The old copy in {} can't be removed: {}", utf8_of_path(old), ec.message()));
     }
     return {};
 }
@@ -277,14 +278,14 @@ Result<fs::path, std::string> companion_addons_dir(const fs::path& client_folder
         if (!fs::exists(status)) break;
         if (fs::is_symlink(status)) {
             return unexpected(
-                fmt::format("{} is a link to another folder; SKV doesn't write through it.", path.string()));
+                fmt::format("{} is a link to another folder; SKV doesn't write through it.", utf8_of_path(path)));
         }
-        if (!fs::is_directory(status)) return unexpected(fmt::format("{} is a file, not a folder.", path.string()));
+        if (!fs::is_directory(status)) return unexpected(fmt::format("{} is a file, not a folder.", utf8_of_path(path)));
         const fs::path resolved = fs::canonical(path, ec);
         if (ec) return unexpected(cant("be read", path, ec));
         if (!starts_with_path(resolved, root)) {
             return unexpected(
-                fmt::format("{} leads out of {}; SKV doesn't write there.", path.string(), client_folder.string()));
+                fmt::format("{} leads out of {}; SKV doesn't write there.", utf8_of_path(path), utf8_of_path(client_folder)));
         }
     }
     return client_folder / "Interface" / "AddOns";
@@ -390,7 +391,7 @@ Result<fs::path, std::string> save_companion_copy(const fs::path& folder) {
     const fs::path target = folder / kCompanionName;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec)))
-        return unexpected(fmt::format("{} is already there.", target.string()));
+        return unexpected(fmt::format("{} is already there.", utf8_of_path(target)));
     SKV_TRY(write_companion_files(target));
     return target;
 }
@@ -417,7 +418,7 @@ std::string format_client_companion_status(const ClientCompanionState& state) {
 bool client_is_running(const fs::path& client_folder) {
     std::error_code ec;
     for (fs::directory_iterator it(client_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = ascii::lowered(it->path().filename().string());
+        const std::string name = ascii::lowered(utf8_of_path(it->path().filename()));
         if (name.size() < 7 || name.rfind("wow", 0) != 0 || name.substr(name.size() - 4) != ".exe") continue;
         if (platform::executable_is_running(it->path())) return true;
     }
@@ -445,7 +446,7 @@ void manage_companion_installs(CompanionManagerState& state, CompanionManagerCon
                     state, context,
                     fmt::format("{} {} {} in {} ({})", outcome->kind == O::Installed ? "Installed" : "Updated",
                                 kCompanionName, carried_companion_version(), name,
-                                (folder / "Interface" / "AddOns" / kCompanionName).string()),
+                                utf8_of_path(folder / "Interface" / "AddOns" / kCompanionName)),
                     entry.game_running);
             } else if (outcome->kind == O::Adopted) {
                 log_line(context.dev_log, false,
@@ -487,7 +488,7 @@ void stop_managing_companion(CompanionManagerState& state, CompanionManagerConte
         if (!removed) line = fmt::format("{} in {} wasn't removed: {}", kCompanionName, name, removed.error());
         else if (*removed)
             line = fmt::format("Removed {} from {}; it wasn't SKV's, so a copy is in {}", kCompanionName, name,
-                               (*removed)->string());
+                               utf8_of_path(**removed));
         else line = fmt::format("Removed {} from {}", kCompanionName, name);
         log_line(context.dev_log, false, fmt::format("{}. Its recordings in the WTF folder stay.", line));
         lines.push_back(std::move(line));
@@ -525,7 +526,7 @@ void install_companion_in_client(CompanionManagerState& state, CompanionManagerC
     } else if (outcome->kind == O::Replaced) {
         log_companion_change(state, context,
                              fmt::format("Replaced {} in {} with SKV's {}; the old copy is in {}", kCompanionName, name,
-                                         carried_companion_version(), outcome->backup.string()),
+                                         carried_companion_version(), utf8_of_path(outcome->backup)),
                              running);
     } else if (outcome->kind == O::Installed || outcome->kind == O::Updated) {
         log_companion_change(state, context,

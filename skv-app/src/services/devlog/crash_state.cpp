@@ -471,7 +471,7 @@ void write_crash_file(const CrashInfo& info) {
                      written.error().text().c_str());
         return;
     }
-    std::fprintf(stderr, "SKV crashed; wrote %s\n", path.string().c_str());
+    std::fprintf(stderr, "SKV crashed; wrote %s\n", utf8_of_path(path).c_str());
 }
 
 bool crash_file_unhandled(const fs::path& path) {
@@ -505,7 +505,7 @@ std::string crash_file_headline(const fs::path& path) {
 Result<void, std::string> mark_crash_files_handled(const fs::path& folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) return unexpected(fmt::format("Couldn't list the folder '{}': {}.", folder.string(), ec.message()));
+    if (ec) return unexpected(fmt::format("Couldn't list the folder '{}': {}.", utf8_of_path(folder), ec.message()));
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const fs::path& path = it->path();

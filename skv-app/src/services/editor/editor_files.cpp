@@ -12,6 +12,7 @@
 #include "skv/addon_loader/file_source.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -32,7 +33,7 @@ bool names_same_file(const fs::path& a, const fs::path& b) {
 }
 
 std::string refusal_of(const fs::path& path) {
-    return fmt::format("{} isn't a text file SKV can open (UTF-8, under 4 MB).", path.string());
+    return fmt::format("{} isn't a text file SKV can open (UTF-8, under 4 MB).", utf8_of_path(path));
 }
 
 // The 1-based line of the first byte that isn't part of well-formed UTF-8;
@@ -92,8 +93,8 @@ std::optional<fs::path> below_folder(const fs::path& path, const fs::path& folde
 }
 
 std::string tab_title(const fs::path& path, const std::string& workspace) {
-    const std::optional<fs::path> below = below_folder(path, fs::path(workspace));
-    const std::string title = unicode::utf8_lossy((below && !below->empty() ? *below : path).generic_string());
+    const std::optional<fs::path> below = below_folder(path, path_from_utf8(workspace));
+    const std::string title = unicode::utf8_lossy(generic_utf8_of_path(below && !below->empty() ? *below : path));
     return unicode::replace_all(title, "\\", "/");
 }
 
@@ -165,15 +166,15 @@ std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, co
     const fs::path absolute = absolute_or_given(path);
     fs::path target = path;
     std::error_code error;
-    const fs::path workspace = fs::absolute(fs::path(app.workspace_path), error);
+    const fs::path workspace = fs::absolute(path_from_utf8(app.workspace_path), error);
     std::optional<fs::path> below;
     if (!error && !app.workspace_path.empty()) below = below_folder(absolute, workspace.lexically_normal());
     if (below) {
-        target = fs::path(app.workspace_path) / *below;
+        target = path_from_utf8(app.workspace_path) / *below;
     } else {
-        std::string given = path.string();
+        std::string given = utf8_of_path(path);
         if (given.starts_with("\\\\?\\")) given.erase(0, 4);
-        target = fs::path(given);
+        target = path_from_utf8(given);
     }
     for (const EditorTab& tab : state.tabs) {
         if (names_same_file(tab.path, target)) {
@@ -200,7 +201,7 @@ bool save_current_tab(App& app, EditorState& state) {
     // leaves half a file.
     auto written = replace_file_bytes(tab->path, tab->text);
     if (!written) {
-        push_dev_log(app, kLuaErrorLine, fmt::format("Could not save {}: {}", tab->path.string(), written.error().message));
+        push_dev_log(app, kLuaErrorLine, fmt::format("Could not save {}: {}", utf8_of_path(tab->path), written.error().message));
         return false;
     }
     tab->saved_text = tab->text;

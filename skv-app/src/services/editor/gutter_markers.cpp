@@ -7,6 +7,7 @@
 #include "skv/app/common/line_match.h"
 #include "skv/app/editor/source_highlight.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -25,7 +26,7 @@ std::string lower_ascii_text(std::string_view text) {
 std::string workspace_folder_name(const std::filesystem::path& folder) {
     std::filesystem::path name = folder.filename();
     if (name.empty()) name = folder.parent_path().filename();
-    return unicode::utf8_lossy(name.string());
+    return unicode::utf8_lossy(utf8_of_path(name));
 }
 
 bool location_matches_tab(std::string_view location, std::string_view folder, std::string_view title) {

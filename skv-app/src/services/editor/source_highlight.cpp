@@ -5,6 +5,7 @@
 #include <array>
 
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -303,7 +304,7 @@ void find_locations_of(std::string_view text, std::string_view marker, std::vect
 }  // namespace
 
 SourceLanguage source_language_of(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
+    const std::string name = utf8_of_path(path.filename());
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return SourceLanguage::Plain;
     std::string extension = name.substr(dot + 1);

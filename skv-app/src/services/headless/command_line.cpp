@@ -9,6 +9,7 @@
 #include "skv/casc/client_install.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/client_target.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -185,10 +186,10 @@ Result<CliOptions, std::string> read_cli_options(const std::vector<std::string>&
     if (auto workspace = option_value(args, "--workspace"); workspace.present) {
         if (!workspace.value) return unexpected(std::string("--workspace requires the addon's folder"));
         std::error_code ec;
-        if (workspace.value->empty() || !fs::is_directory(*workspace.value, ec)) {
+        if (workspace.value->empty() || !fs::is_directory(path_from_utf8(*workspace.value), ec)) {
             return unexpected("--workspace: " + *workspace.value + " isn't a folder");
         }
-        const fs::path canonical = fs::canonical(*workspace.value, ec);
+        const fs::path canonical = fs::canonical(path_from_utf8(*workspace.value), ec);
         options.workspace = ec ? *workspace.value : display_path(canonical);
     }
     return options;
@@ -234,7 +235,7 @@ bool run_loads_blizzard_ui(const std::vector<std::string>& args) {
     if (!prefs.load_blizzard_ui || prefs.retail_install_path.empty()) return false;
     // Blizzard's UI comes from the install: without one there is none to load.
     std::error_code ec;
-    return fs::is_directory(fs::path(prefs.retail_install_path), ec);
+    return fs::is_directory(path_from_utf8(prefs.retail_install_path), ec);
 }
 
 }  // namespace skv

@@ -14,6 +14,7 @@
 #include "skv/app/report/problem_report.h"
 #include "skv/app/report/test_run.h"
 #include "skv/casc/install_discovery.h"
+#include "skv/core/utf8_path.h"
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/lua/world/world.h"
 
@@ -29,7 +30,7 @@ HeadlessOptions headless_options(const CliOptions& options) {
 
 std::optional<fs::path> bug_report_path(const CliOptions& options) {
     if (!options.bug_report) return std::nullopt;
-    return fs::path(*options.bug_report);
+    return path_from_utf8(*options.bug_report);
 }
 
 // Why a headless run has no workspace addon to work on, when it has none:
@@ -53,7 +54,7 @@ void print_addon_copies(std::FILE* out, const App& app) {
 }
 
 Result<void, std::string> write_report_file(const std::string& file, const RunReport& report, std::FILE* out) {
-    const fs::path path(file);
+    const fs::path path = path_from_utf8(file);
     std::error_code ec;
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), ec);

@@ -15,6 +15,7 @@
 #include "skv/addon_loader/load_order.h"
 #include "skv/app/loading/lookup_callbacks.h"
 #include "skv/core/name_rules.h"
+#include "skv/core/utf8_path.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/frame_engine/standard_ui.h"
 #include "skv/lua/frames/frame_bridge.h"
@@ -180,7 +181,7 @@ void refresh_saved_loadouts(AppLoadState& app) {
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator it(*app.loadouts_folder, error), end; !error && it != end;
          it.increment(error)) {
-        const std::string extension = ascii::lowered(it->path().extension().string());
+        const std::string extension = ascii::lowered(utf8_of_path(it->path().extension()));
         if (extension == ".json") files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
@@ -289,7 +290,7 @@ void reread_workspace_tocs(AppLoadState& app) {
     const GameType game = app.registry.game;
     for (auto& [name, entry] : app.registry.addons) {
         if (!is_workspace_origin(entry.origin)) continue;
-        const std::string folder = unicode::utf8_lossy(entry.folder.string());
+        const std::string folder = unicode::utf8_lossy(utf8_of_path(entry.folder));
         Result<AddonToc, AddonLoaderError> toc = unexpected(AddonLoaderError::no_toc(folder));
         if (std::optional<std::filesystem::path> toc_path = find_flavour_toc(entry.folder, game)) {
             toc = read_addon_toc(*toc_path, game);
@@ -367,7 +368,7 @@ void decide_loadout_and_log(AppLoadState& app) {
     outcome.note = note;
     outcome.out_of_date_addons_load = out_of_date_load;
     std::string line = fmt::format("Loadout '{}': {} addon(s) load", outcome.label, outcome.addons.size());
-    if (addons_txt) line += fmt::format(" (from {})", addons_txt->string());
+    if (addons_txt) line += fmt::format(" (from {})", utf8_of_path(*addons_txt));
     if (!outcome.not_loading.empty()) {
         std::vector<std::string> items;
         for (const auto& [name, reason] : outcome.not_loading) items.push_back(fmt::format("{} ({})", name, reason));
@@ -793,7 +794,7 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
         }
         break;
     case LoadKind::FullReload: {
-        std::string folder = app.saved_variables_folder.string();
+        std::string folder = utf8_of_path(app.saved_variables_folder);
         if (job.saved_variables_files) {
             log_line(app, {DevLogCategory::Engine{}},
                      fmt::format("Flushed {} SavedVariables file(s) to {} and executed full WoW /reload ({:.1f}ms).",

@@ -39,7 +39,7 @@ int addon_load_state(const AddonEntry& entry) {
     switch (entry.origin) {
     case AddonOrigin::Blizzard: return entry.enabled ? 1 : 0;
     case AddonOrigin::Installed:
-        return ascii::equals_ignoring_case(entry.folder.filename().string(), "SKV_Companion") ||
+        return ascii::equals_ignoring_case(utf8_of_path(entry.folder.filename()), "SKV_Companion") ||
                        ascii::equals_ignoring_case(entry.name, "SKV_Companion")
                    ? 0
                    : 2;

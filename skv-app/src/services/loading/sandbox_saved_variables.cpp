@@ -8,6 +8,7 @@
 #include "skv/app/settings/record_files.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -36,7 +37,7 @@ SandboxSavedVariables load_sandbox_saved_variables(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!is_lua_file(*it)) continue;
-        const std::string name = it->path().stem().string();
+        const std::string name = utf8_of_path(it->path().stem());
         if (!is_identifier(name)) continue;
         if (auto text = read_text_file(it->path())) {
             // The writer ends each file with one line feed, which is not
@@ -64,12 +65,12 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
         if (!inserted) {
             return unexpected(fmt::format("SKV didn't write the SavedVariables '{}' and '{}' to '{}': their file "
                                           "names differ only in letter case.",
-                                          at->second, name, folder.string()));
+                                          at->second, name, utf8_of_path(folder)));
         }
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return unexpected(fmt::format("SKV couldn't create the SavedVariables folder '{}': {}", folder.string(),
+    if (ec) return unexpected(fmt::format("SKV couldn't create the SavedVariables folder '{}': {}", utf8_of_path(folder),
                                           ec.message()));
     for (auto it = keep.begin(); it != keep.end();) {
         const fs::path file = folder / (*it + ".lua");
@@ -79,7 +80,7 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
         fs::rename(file, kept, moved);
         if (moved && moved != std::errc::no_such_file_or_directory) {
             return unexpected(fmt::format("SKV couldn't keep '{}', which didn't load, as '{}' before writing over it: {}",
-                                          file.string(), kept.filename().string(), moved.message()));
+                                          utf8_of_path(file), utf8_of_path(kept.filename()), moved.message()));
         }
         it = keep.erase(it);
     }
@@ -97,17 +98,17 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
     std::vector<fs::path> stale;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!is_lua_file(*it)) continue;
-        const std::string stem = it->path().stem().string();
+        const std::string stem = utf8_of_path(it->path().stem());
         if (!unicode::is_valid_utf8(stem) || by_folded_name.contains(ascii::lowered(stem))) continue;
         stale.push_back(it->path());
     }
-    if (ec) return unexpected(fmt::format("SKV couldn't list the SavedVariables folder '{}': {}", folder.string(),
+    if (ec) return unexpected(fmt::format("SKV couldn't list the SavedVariables folder '{}': {}", utf8_of_path(folder),
                                           ec.message()));
     for (const fs::path& file : stale) {
         std::error_code removed;
         fs::remove(file, removed);
         if (removed) {
-            return unexpected(fmt::format("SKV couldn't remove the stale SavedVariables file '{}': {}", file.string(),
+            return unexpected(fmt::format("SKV couldn't remove the stale SavedVariables file '{}': {}", utf8_of_path(file),
                                           removed.message()));
         }
     }

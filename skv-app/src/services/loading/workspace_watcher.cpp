@@ -5,6 +5,7 @@
 #include "skv/app/settings/record_files.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -55,7 +56,7 @@ WorkspaceWatcher& WorkspaceWatcher::operator=(WorkspaceWatcher&&) noexcept = def
 WorkspaceWatcher::~WorkspaceWatcher() = default;
 
 bool is_watched_source_path(const fs::path& path) {
-    const std::string name = path.filename().string();
+    const std::string name = utf8_of_path(path.filename());
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     const std::string extension = ascii::lowered(name.substr(dot + 1));

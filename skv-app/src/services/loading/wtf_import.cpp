@@ -11,6 +11,7 @@
 #include "skv/app/common/app_version.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/world/world.h"
 
@@ -46,13 +47,13 @@ void import_chat(lua::World& world, const WtfImportInput& input, std::vector<std
         }
     }
     if (settings) {
-        const std::string character = path->parent_path().filename().string();
-        const std::string realm = path->parent_path().parent_path().filename().string();
+        const std::string character = utf8_of_path(path->parent_path().filename());
+        const std::string realm = utf8_of_path(path->parent_path().parent_path().filename());
         const std::string owner =
             character.empty() || realm.empty() ? std::string() : " (" + character + "-" + realm + ")";
         lines.push_back(fmt::format("Read {} chat windows and {} chat colors from {}{}; the chat window APIs answer "
                                     "with them.",
-                                    settings->windows.size(), settings->colors.size(), path->string(), owner));
+                                    settings->windows.size(), settings->colors.size(), utf8_of_path(*path), owner));
     } else {
         lines.push_back("No chat-cache.txt in the install's WTF folder (log a character in once to create one): chat "
                         "windows start empty, the first one shown.");
@@ -65,7 +66,7 @@ std::optional<std::string> read_cache_text(const fs::path& path, std::vector<std
     if (text) return std::move(text).value();
     const FileError& error = text.error();
     lines.push_back(
-        fmt::format("Edit Mode: {} wasn't read ({}).", path.string(), error.reason.empty() ? error.text() : error.reason));
+        fmt::format("Edit Mode: {} wasn't read ({}).", utf8_of_path(path), error.reason.empty() ? error.text() : error.reason));
     return std::nullopt;
 }
 
@@ -78,9 +79,9 @@ EditModeState import_edit_mode(lua::World& world, const WtfImportInput& input, s
             if (auto cache = read_edit_mode_account_cache(*text)) {
                 state.account_settings = std::move(cache->account_settings);
                 state.account_layouts = std::move(cache->layouts);
-                state.sources.push_back(paths.account->string());
+                state.sources.push_back(utf8_of_path(*paths.account));
             } else {
-                lines.push_back(fmt::format("Edit Mode: {} wasn't read ({}).", paths.account->string(), cache.error()));
+                lines.push_back(fmt::format("Edit Mode: {} wasn't read ({}).", utf8_of_path(*paths.account), cache.error()));
             }
         }
     }
@@ -92,10 +93,10 @@ EditModeState import_edit_mode(lua::World& world, const WtfImportInput& input, s
                     state.active_layouts.push_back(number >= 0 ? number + 1 : number);
                 }
                 state.character_layouts = std::move(cache->layouts);
-                state.sources.push_back(paths.character->string());
+                state.sources.push_back(utf8_of_path(*paths.character));
             } else {
                 lines.push_back(
-                    fmt::format("Edit Mode: {} wasn't read ({}).", paths.character->string(), cache.error()));
+                    fmt::format("Edit Mode: {} wasn't read ({}).", utf8_of_path(*paths.character), cache.error()));
             }
         }
     }
@@ -182,7 +183,7 @@ void import_bindings(lua::World& world, const WtfImportInput& input, std::vector
                                                              : 1u;
     std::string changes;
     if (cache) {
-        changes = fmt::format(" with {} change(s) from {} ({}{})", cache->bindings.size(), cache->path.string(),
+        changes = fmt::format(" with {} change(s) from {} ({}{})", cache->bindings.size(), utf8_of_path(cache->path),
                               cache->per_character ? "the character's own" : "the account's",
                               cache->skipped == 0
                                   ? std::string()

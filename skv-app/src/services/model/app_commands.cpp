@@ -67,7 +67,7 @@ constexpr double kSingleFrameSeconds = 0.0166;
 
 bool metadata_readable(const std::string& path) {
     std::error_code ec;
-    return !path.empty() && fs::status(path, ec).type() != fs::file_type::not_found && !ec;
+    return !path.empty() && fs::status(path_from_utf8(path), ec).type() != fs::file_type::not_found && !ec;
 }
 
 
@@ -172,7 +172,7 @@ bool write_saved_variables_for_close(App& app) {
     app.saved_variables.close_write_error = fmt::format(
         "The SavedVariables couldn't be written to {}: {}. What the addons changed in this session is lost if the "
         "window closes now; close it again to quit without them.",
-        app.load->saved_variables_folder.string(), written.error());
+        utf8_of_path(app.load->saved_variables_folder), written.error());
     return false;
 }
 
@@ -180,7 +180,7 @@ Result<void, std::string> close_window_from_outside(App& app) {
     auto written = write_saved_variables(app);
     if (!written) {
         return unexpected(fmt::format("The SavedVariables couldn't be written to '{}' as the window closed: {}",
-                                      app.load->saved_variables_folder.string(), written.error()));
+                                      utf8_of_path(app.load->saved_variables_folder), written.error()));
     }
     return {};
 }
@@ -211,15 +211,15 @@ const AddonEntry* first_workspace_addon(const App& app) { return workspace_addon
 std::string workspace_addon_name(const App& app) { return workspace_addon_name(app.load->registry); }
 
 fs::path resolve_client_addons_dir(const std::string& install_path, const std::string& client_key) {
-    return client_dir(install_root_of(fs::path(install_path)), client_key) / "Interface" / "AddOns";
+    return client_dir(install_root_of(path_from_utf8(install_path)), client_key) / "Interface" / "AddOns";
 }
 
 AddonScanFolders addon_scan_folders(const std::string& install_path, const std::string& client_key,
                                     const std::string& workspace_path) {
     AddonScanFolders folders;
     const fs::path addons_dir = resolve_client_addons_dir(install_path, client_key);
-    if (metadata_readable(addons_dir.string())) folders.client_addons = addons_dir;
-    if (metadata_readable(workspace_path)) folders.workspace = fs::path(workspace_path);
+    if (metadata_readable(utf8_of_path(addons_dir))) folders.client_addons = addons_dir;
+    if (metadata_readable(workspace_path)) folders.workspace = path_from_utf8(workspace_path);
     return folders;
 }
 
@@ -233,7 +233,7 @@ void log_skipped_addon_folders(App& app) {
 
 void rescan_directories(App& app) {
     if (!app.chosen_install_path.empty()) {
-        app.chosen_install_path = display_path(install_root_of(fs::path(app.chosen_install_path)));
+        app.chosen_install_path = display_path(install_root_of(path_from_utf8(app.chosen_install_path)));
     }
     refuse_live_addons_workspace(app);
     // A mount whose cache was deleted mounts again, which makes the cache
@@ -498,7 +498,7 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     load.loadouts_folder = app.data_dir / "loadouts" / app.install.mounted_client_key;
     app.install.mounted_client_folder = mounted.client_folder;
 
-    CompanionManagerContext companion{app.prefs.companion_permission, app.data_dir, app.chosen_install_path,
+    CompanionManagerContext companion{app.prefs.companion_permission, app.data_dir, path_from_utf8(app.chosen_install_path),
                                       app.dev_log};
     manage_companion_installs(app.companion.manager, companion);
     const ImportedRecordings recordings = import_mounted_recordings(app, mounted);
@@ -538,7 +538,7 @@ void rebuild_game_cache(App& app, const std::string& key) {
 
 void import_wtf_saved_variables(App& app) {
     const std::string addon = workspace_addon_name(app);
-    const fs::path client_folder = client_dir(install_root_of(fs::path(app.chosen_install_path)), app.client_target);
+    const fs::path client_folder = client_dir(install_root_of(path_from_utf8(app.chosen_install_path)), app.client_target);
     const std::optional<fs::path> file = find_saved_variables_file(client_folder, addon);
     if (file) {
         const auto before = app.load->saved_variables;

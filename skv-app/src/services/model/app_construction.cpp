@@ -15,6 +15,7 @@
 #include "skv/casc/install_discovery.h"
 #include "skv/core/scenario_profiles.h"
 #include "skv/core/game_type.h"
+#include "skv/core/utf8_path.h"
 #include "skv/frame_engine/standard_ui.h"
 #include "skv/lua/world/bootstrap.h"
 #include "skv/lua/frames/frame_bridge.h"
@@ -36,7 +37,7 @@ constexpr std::array<std::uint8_t, 4> kRuntimeColor = {0xFC, 0xD3, 0x4D, 0xFF};
 bool is_legacy_data_folder(const fs::path& folder) {
     std::vector<std::string> parts;
     for (const auto& part : folder) {
-        if (!part.empty()) parts.push_back(part.string());
+        if (!part.empty()) parts.push_back(utf8_of_path(part));
     }
     return !folder.is_absolute() && parts.size() == 1 && parts[0] == ".skv_sandbox";
 }
@@ -116,7 +117,7 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
         if (detected) prefs.retail_install_path = display_path(*detected);
     }
     if (!prefs.retail_install_path.empty()) {
-        prefs.retail_install_path = display_path(install_root_of(fs::path(prefs.retail_install_path)));
+        prefs.retail_install_path = display_path(install_root_of(path_from_utf8(prefs.retail_install_path)));
     }
 
     a.prefs = prefs;

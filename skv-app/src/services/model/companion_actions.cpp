@@ -3,6 +3,7 @@
 #include "skv/app/model/app.h"
 #include "skv/casc/client_install.h"
 #include "skv/casc/install_discovery.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -22,7 +23,7 @@ bool listed(const ClientCompanionState& client, bool managing) {
 }  // namespace
 
 CompanionManagerContext companion_manager_context(App& app) {
-    return {app.prefs.companion_permission, app.data_dir, app.chosen_install_path, app.dev_log};
+    return {app.prefs.companion_permission, app.data_dir, path_from_utf8(app.chosen_install_path), app.dev_log};
 }
 
 bool companion_consent_due(const App& app) {
@@ -31,7 +32,7 @@ bool companion_consent_due(const App& app) {
 
 std::vector<std::string> companion_consent_clients(const App& app) {
     std::vector<std::string> keys;
-    for (const auto& [key, folder] : find_installed_clients(install_root_of(app.chosen_install_path))) {
+    for (const auto& [key, folder] : find_installed_clients(install_root_of(path_from_utf8(app.chosen_install_path)))) {
         keys.push_back(key);
     }
     return keys;

@@ -8,6 +8,7 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -39,7 +40,7 @@ bool names_live_addons_folder(std::string_view text, const std::optional<fs::pat
     std::replace(folded.begin(), folded.end(), '\\', '/');
     if (folded.find("interface/addons") != std::string::npos) return true;
     if (!client_addons || trimmed.empty()) return false;
-    const fs::path path{std::string(trimmed)};
+    const fs::path path = path_from_utf8(trimmed);
     return path.is_absolute() && lies_within(path, *client_addons);
 }
 

@@ -13,6 +13,7 @@
 #include "skv/app/settings/app_records.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 
 namespace skv {
@@ -84,7 +85,7 @@ bool save_loadout(App& app, const std::string& name, const std::set<std::string>
                      fmt::format("Couldn't save the loadout '{}': {}", name, written.error().text()));
         return false;
     }
-    push_dev_log(app, kWorkspaceLine, fmt::format("Saved the loadout '{}' to {}.", name, written->string()));
+    push_dev_log(app, kWorkspaceLine, fmt::format("Saved the loadout '{}' to {}.", name, utf8_of_path(*written)));
     refresh_loadouts(app);
     return true;
 }
@@ -160,7 +161,7 @@ void confirm_loadout_name(App& app, LoadoutNameMode mode, const std::string& typ
     const AppLoadState& load = *app.load;
     if (!ascii::equals_ignoring_case(sanitize_file_name(old.name), sanitize_file_name(name))) {
         std::error_code ignored;
-        std::filesystem::remove(*load.loadouts_folder / sanitize_file_name(old.name), ignored);
+        std::filesystem::remove(*load.loadouts_folder / path_from_utf8(sanitize_file_name(old.name)), ignored);
     }
     refresh_loadouts(app);
     const std::string prefix = app.mounted_target + "|";
@@ -190,7 +191,7 @@ void delete_active_loadout(App& app) {
     const AppLoadState& load = *app.load;
     std::error_code error;
     if (load.loadouts_folder) {
-        const std::filesystem::path file = *load.loadouts_folder / sanitize_file_name(choice.saved_name);
+        const std::filesystem::path file = *load.loadouts_folder / path_from_utf8(sanitize_file_name(choice.saved_name));
         if (!std::filesystem::remove(file, error) && !error) {
             error = std::make_error_code(std::errc::no_such_file_or_directory);
         }

@@ -14,6 +14,7 @@
 #include "skv/core/encounter_timelines.h"
 #include "skv/core/files.h"
 #include "skv/core/payload_sections.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/world/world.h"
@@ -55,7 +56,7 @@ std::string next_recorded_step_text(const RecordedEvent& step) {
 }
 
 void import_recorded_timeline(App& app) {
-    const fs::path client_folder = client_dir(install_root_of(fs::path(app.install_path)), app.client_target);
+    const fs::path client_folder = client_dir(install_root_of(path_from_utf8(app.install_path)), app.client_target);
     for (std::string_view addon : kRecorderAddons) {
         std::optional<FoundRecordings> found = read_recordings(client_folder, addon);
         if (!found) continue;
@@ -78,13 +79,13 @@ void import_recorded_timeline(App& app) {
         push_dev_log(app, kWorkspaceLine,
                      fmt::format("Imported the newest of {} recorded encounter(s), {} events{}, from {}{}.",
                                  found->payload.recordings.size(), app.recorded_timeline.events.size(), client_note,
-                                 found->file.string(), version_note));
+                                 utf8_of_path(found->file), version_note));
         return;
     }
     push_dev_log(app, kWorkspaceLine,
                  fmt::format("No recorded encounters found in {}/WTF/Account/*/SavedVariables/{}.lua. Record one "
                              "in-game with /skvrec first.",
-                             client_folder.string(), kRecorderAddons[0]));
+                             utf8_of_path(client_folder), kRecorderAddons[0]));
 }
 
 void step_recorded_event(App& app) {

@@ -11,6 +11,7 @@
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/vm/lua_snippet.h"
 
 namespace skv {
@@ -24,7 +25,7 @@ void apply_and_hydrate_saved_variable(App& app, const std::string& name, const s
                                                 load.saved_variables_to_keep);
     if (!written) {
         push_dev_log(app, kLuaErrorLine,
-                     fmt::format("Failed to write SavedVariables in {}: {}", load.saved_variables_folder.string(),
+                     fmt::format("Failed to write SavedVariables in {}: {}", utf8_of_path(load.saved_variables_folder),
                                  written.error()));
     }
     request_reload(app, fmt::format("Updated {} SavedVariables", name));
@@ -53,10 +54,10 @@ void wipe_workspace_saved_variables(App& app) {
         const std::string wiped = names.empty() ? "none declared" : fmt::format("{}", fmt::join(names, ", "));
         push_dev_log(app, kWorkspaceLine,
                      fmt::format("Wiped the workspace SavedVariables ({}) in {} -> Testing fresh install state.", wiped,
-                                 load.saved_variables_folder.string()));
+                                 utf8_of_path(load.saved_variables_folder)));
     } else {
         push_dev_log(app, kLuaErrorLine,
-                     fmt::format("Failed to wipe SavedVariables in {}: {}", load.saved_variables_folder.string(),
+                     fmt::format("Failed to wipe SavedVariables in {}: {}", utf8_of_path(load.saved_variables_folder),
                                  written.error()));
     }
     select_saved_variables_text(app);

@@ -18,6 +18,7 @@
 #include "skv/app/update/update_state.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/display_settings.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
@@ -223,7 +224,7 @@ void open_agent_sign_in_terminal(App& app) {
         for (const InstalledAgent& entry : live.installed_agents)
             if (entry.id == row->id) program = entry.path;
     }
-    auto opened = open_sign_in_terminal(program);
+    auto opened = open_sign_in_terminal(path_from_utf8(program));
     if (!opened) {
         push_dev_log(app, kEngineLine,
                      "Couldn't open " + (row ? std::string(row->display_name) : std::string("Claude Code")) +

@@ -14,6 +14,7 @@
 #include "skv/app/model/window_link.h"
 #include "skv/app/editor/editor_state.h"
 #include "skv/core/files.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -36,7 +37,7 @@ void save_unsaved_tabs_for_update(App& app) {
         auto written = replace_file_bytes(tab.path, tab.text);
         if (!written) {
             lines.emplace_back(DevLogCategory{DevLogCategory::LuaError{}},
-                               fmt::format("Could not save {}: {}", tab.path.string(), written.error().message));
+                               fmt::format("Could not save {}: {}", utf8_of_path(tab.path), written.error().message));
             continue;
         }
         tab.saved_text = tab.text;

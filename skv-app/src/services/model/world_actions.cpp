@@ -17,6 +17,7 @@
 #include "skv/core/json_text_reader.h"
 #include "skv/core/name_rules.h"
 #include "skv/core/scenario_profiles.h"
+#include "skv/core/utf8_path.h"
 #include "skv/core/world_state.h"
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/load/login_sequence.h"
@@ -369,7 +370,7 @@ void load_scenario_profile_into_world(App& app, const std::string& name) {
     auto loaded = load_scenario_profile(folder, name);
     if (!loaded) {
         push_dev_log(app, kLuaErrorLine,
-                     fmt::format("Failed to load scenario profile '{}' from {}: {}", name, folder.string(),
+                     fmt::format("Failed to load scenario profile '{}' from {}: {}", name, utf8_of_path(folder),
                                  loaded.error().text()));
         return;
     }
@@ -383,7 +384,7 @@ void load_scenario_profile_into_world(App& app, const std::string& name) {
     app.world_state() = std::move(world);
     app.world->set_edit_mode_state(app.world_state().edit_mode);
     sync(app);
-    push_dev_log(app, kWorkspaceLine, fmt::format("Loaded scenario profile '{}' from {}.", name, folder.string()));
+    push_dev_log(app, kWorkspaceLine, fmt::format("Loaded scenario profile '{}' from {}.", name, utf8_of_path(folder)));
 }
 
 void take_world_snapshot(App& app) {

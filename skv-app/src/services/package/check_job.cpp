@@ -14,6 +14,7 @@
 #include "skv/app/common/ui_wake.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/package/package_tab.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -78,7 +79,7 @@ void check_worker(CheckWorkerInputs inputs) {
 std::optional<fs::path> check_install_root(const App& app) {
     std::error_code ec;
     for (const std::string& path : {app.install_path, app.prefs.retail_install_path}) {
-        if (!path.empty() && fs::is_directory(path, ec)) return fs::path(path);
+        if (!path.empty() && fs::is_directory(path_from_utf8(path), ec)) return path_from_utf8(path);
     }
     return std::nullopt;
 }
@@ -120,7 +121,7 @@ void start_package_check(App& app, PackageTabState& tab) {
     auto [sender, receiver] = make_channel<CheckMessage>();
     CheckStopFlag stop;
     CheckWorkerInputs inputs{std::move(sender), plan.targets, stop.share(), std::move(executable), *staged, loadout,
-                             fs::path(package.zip.path)};
+                             path_from_utf8(package.zip.path)};
     try {
         std::thread([inputs = std::move(inputs), release = std::move(release)]() mutable {
             check_worker(std::move(inputs));
@@ -183,7 +184,7 @@ std::string check_finished_line(const PackageCheckJob& job) {
     std::vector<std::string> clients;
     for (const ClientCheckResult& row : job.rows) clients.push_back(row.label + (row.success ? " passed" : " failed"));
     const bool passed = job.summary && check_passed(*job.summary);
-    std::string line = fmt::format("The check of {} {}: {}", fs::path(job.zip).filename().string(),
+    std::string line = fmt::format("The check of {} {}: {}", utf8_of_path(path_from_utf8(job.zip).filename()),
                                    passed ? "passed" : "failed", fmt::join(clients, ", "));
     if (job.record && !*job.record) line += fmt::format(" (its record wasn't written: {})", job.record->error());
     return line;

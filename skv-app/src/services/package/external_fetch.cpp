@@ -241,7 +241,7 @@ Result<ResolvedExternal, ResolveFailure> resolve_zip(const ExternalRef& external
 Result<void, std::string> copy_tree_except_git(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
     fs::create_directories(destination, ec);
-    if (ec) return unexpected(fmt::format("SKV couldn't make {}: {}", destination.string(), ec.message()));
+    if (ec) return unexpected(fmt::format("SKV couldn't make {}: {}", utf8_of_path(destination), ec.message()));
     fs::directory_iterator it(source, ec);
     if (ec) return unexpected(ec.message());
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -312,7 +312,7 @@ Result<CacheEntry, std::string> fetch_git(const ExternalRef& external, const Res
     SKV_TRY(copy_tree_except_git(checkout, files));
     remove_tree(checkout);
     entry.subdir = external.sub_path.value_or("");
-    if (!entry.subdir.empty() && !is_plain_directory(files / entry.subdir))
+    if (!entry.subdir.empty() && !is_plain_directory(files / path_from_utf8(entry.subdir)))
         return unexpected(fmt::format("the repository has no folder {} (its `path`)", entry.subdir));
     ExternalRules rules = external_pkgmeta_rules(read_utf8_file(files / ".pkgmeta"), entry.subdir);
     entry.ignore = std::move(rules.ignore);
@@ -342,7 +342,7 @@ Result<CacheEntry, std::string> fetch_svn(const ExternalRef& external, const Res
         work.pop_back();
         std::error_code ec;
         fs::create_directories(local, ec);
-        if (ec) return unexpected(fmt::format("SKV couldn't make {}: {}", local.string(), ec.message()));
+        if (ec) return unexpected(fmt::format("SKV couldn't make {}: {}", utf8_of_path(local), ec.message()));
         SvnListing listing = svn_propfind(request, collection, "1");
         if (listing.kind != SvnListing::Kind::Entries) return unexpected(listing.message);
         std::string current = strip_trailing_slashes(std::string_view(collection).substr(
@@ -361,7 +361,7 @@ Result<CacheEntry, std::string> fetch_svn(const ExternalRef& external, const Res
             if (entry.collection) {
                 if (++folder_count > kSvnFolderLimit)
                     return unexpected(fmt::format("it holds more than {} folders", kSvnFolderLimit));
-                work.emplace_back(origin + p + "/", local / name);
+                work.emplace_back(origin + p + "/", local / path_from_utf8(name));
                 continue;
             }
             if (++file_count > kSvnFileLimit)
@@ -372,7 +372,7 @@ Result<CacheEntry, std::string> fetch_svn(const ExternalRef& external, const Res
             if (reply->status != 200) return unexpected(fmt::format("{} answered HTTP {}", file_url, reply->status));
             total += reply->body.size();
             if (total > kExternalSizeCap) return unexpected(std::string("it's larger than 256 MB"));
-            if (auto written = write_bytes(local / name, reply->body); !written)
+            if (auto written = write_bytes(local / path_from_utf8(name), reply->body); !written)
                 return unexpected(fmt::format("SKV couldn't write {}: {}", name, written.error()));
         }
     }
@@ -386,7 +386,7 @@ Result<CacheEntry, std::string> fetch_svn(const ExternalRef& external, const Res
         }
     }
     std::string subdir = external.sub_path.value_or("");
-    if (!subdir.empty() && !is_plain_directory(files / subdir))
+    if (!subdir.empty() && !is_plain_directory(files / path_from_utf8(subdir)))
         return unexpected(fmt::format("the repository has no folder {} (its `path`)", subdir));
     ExternalRules rules = external_pkgmeta_rules(pkgmeta, prefix);
     CacheEntry entry;
@@ -452,7 +452,7 @@ Result<CacheEntry, std::string> fetch_zip(const ExternalRef& external, const Res
                                           const fs::path& files, std::uint64_t fetched_at) {
     std::vector<ZipMember> members = SKV_TRY(read_zip_members(resolved.archive));
     for (const ZipMember& member : members) {
-        fs::path target = files / member.name;
+        fs::path target = files / path_from_utf8(member.name);
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
         if (ec) return unexpected(ec.message());
@@ -467,7 +467,7 @@ Result<CacheEntry, std::string> fetch_zip(const ExternalRef& external, const Res
     if (std::optional<std::string> top = archive_top_folder(names))
         subdir = sub_path.empty() ? *top : *top + "/" + sub_path;
     else subdir = sub_path;
-    if (!subdir.empty() && !is_plain_directory(files / subdir))
+    if (!subdir.empty() && !is_plain_directory(files / path_from_utf8(subdir)))
         return unexpected(fmt::format("the archive has no folder {}", subdir));
     CacheEntry entry;
     entry.url = external.url;
@@ -645,7 +645,7 @@ Result<CacheEntry, std::string> fetch_external_files(const ExternalRef& external
     fs::path files = temporary / "files";
     std::error_code ec;
     fs::create_directories(files, ec);
-    if (ec) return unexpected(fmt::format("SKV couldn't make {}: {}", files.string(), ec.message()));
+    if (ec) return unexpected(fmt::format("SKV couldn't make {}: {}", utf8_of_path(files), ec.message()));
     switch (external.kind.kind) {
         case ExternalKind::Kind::Git:
             return fetch_git(external, resolved, temporary, files, fetched_at);

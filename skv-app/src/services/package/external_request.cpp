@@ -4,6 +4,7 @@
 #include "skv/app/package/externals.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -130,7 +131,7 @@ std::string GitError::text() const {
 Result<std::string, GitError> run_git(const std::optional<std::filesystem::path>& folder,
                                       const std::vector<std::string>& arguments) {
     std::optional<std::string> working;
-    if (folder) working = folder->string();
+    if (folder) working = utf8_of_path(*folder);
     // No credential prompts, and only the usual transports: `ext::` and
     // other helpers would let an address run commands. Submodules named by
     // a fetched repository may not reach into local folders of this machine.

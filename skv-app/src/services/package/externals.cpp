@@ -17,6 +17,7 @@
 #include "skv/core/civil_time.h"
 #include "skv/core/files.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -214,7 +215,7 @@ std::vector<ExternalRef> externals_to_fetch(const fs::path& addon_folder, const 
     for (const PkgmetaExternal& external : pkgmeta.externals) {
         std::error_code ec;
         if (is_contained_relative_path(external.path) &&
-            fs::exists(fs::symlink_status(addon_folder / external.path, ec)))
+            fs::exists(fs::symlink_status(addon_folder / path_from_utf8(external.path), ec)))
             continue;
         refs.push_back(classify_external(external));
     }
@@ -232,7 +233,7 @@ FetchedExternal fetched_external_of_entry(const CacheEntry& entry, const std::st
     fetched.version = entry.version;
     fetched.revision = entry.revision;
     fetched.files = entry_folder / "files";
-    if (!entry.subdir.empty()) fetched.files /= entry.subdir;
+    if (!entry.subdir.empty()) fetched.files /= path_from_utf8(entry.subdir);
     fetched.ignore = entry.ignore;
     fetched.plain_copy = entry.plain_copy;
     fetched.source = source;
@@ -459,7 +460,7 @@ Result<FetchedExternal, std::string> fetch_external(const ExternalRef& external,
         if (ec) {
             remove_tree(temporary);
             if (!read_cache_entry(entry_folder))
-                return fail(fmt::format("SKV couldn't move it into its cache at {}", entry_folder.string()));
+                return fail(fmt::format("SKV couldn't move it into its cache at {}", utf8_of_path(entry_folder)));
         }
     }
     write_ref_pointer(cache, external, entry_name);
@@ -501,7 +502,7 @@ Result<std::vector<std::string>, std::string> copy_externals_into_addon(const fs
     for (const FetchedExternal& external : externals) {
         if (!is_contained_relative_path(external.path))
             return unexpected(fmt::format("SKV couldn't copy {}: its path leads out of the addon's folder", external.path));
-        fs::path destination = addon_folder / external.path;
+        fs::path destination = addon_folder / path_from_utf8(external.path);
         std::error_code ec;
         if (fs::exists(fs::symlink_status(destination, ec))) continue;
         std::vector<std::string> files;
@@ -509,11 +510,11 @@ Result<std::vector<std::string>, std::string> copy_externals_into_addon(const fs
             return unexpected(fmt::format("SKV couldn't read its copy of {}: {}", external.path, listing.error()));
         for (const std::string& relative : files) {
             if (first_matching_pattern(external.ignore, relative)) continue;
-            fs::path target = destination / relative;
+            fs::path target = destination / path_from_utf8(relative);
             fs::create_directories(target.parent_path(), ec);
             if (ec)
-                return unexpected(fmt::format("SKV couldn't make {}: {}", target.parent_path().string(), ec.message()));
-            fs::copy_file(external.files / relative, target, fs::copy_options::overwrite_existing, ec);
+                return unexpected(fmt::format("SKV couldn't make {}: {}", utf8_of_path(target.parent_path()), ec.message()));
+            fs::copy_file(external.files / path_from_utf8(relative), target, fs::copy_options::overwrite_existing, ec);
             if (ec) return unexpected(fmt::format("SKV couldn't copy {}/{}: {}", external.path, relative, ec.message()));
         }
         copied.push_back(external.path);

@@ -3,6 +3,7 @@
 #include "platform/child_process.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -16,7 +17,7 @@ std::string_view release_type_name(ReleaseType type) {
 }
 
 std::optional<std::string> git_output(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
-    platform::ChildOutcome outcome = platform::run_child("git", arguments, folder.string());
+    platform::ChildOutcome outcome = platform::run_child("git", arguments, utf8_of_path(folder));
     if (outcome.start != platform::ChildOutcome::Start::Started || outcome.exit_code != 0) return std::nullopt;
     return std::string(ascii::trim_end(unicode::utf8_lossy(outcome.out, unicode::Utf8Repair::EachBrokenRun)));
 }

@@ -16,6 +16,7 @@
 #include "skv/addon_loader/toc_reader.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/files.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -244,10 +245,10 @@ Result<ZipRecord, std::string> write_package_zip(const fs::path& output_folder, 
     Result<std::string, std::string> built = write_zip(entries, kZipTime);
     if (!built) return unexpected(fmt::format("SKV couldn't build {}: {}", file_name, built.error()));
     const std::string& archive = *built;
-    fs::path path = output_folder / file_name;
+    fs::path path = output_folder / path_from_utf8(file_name);
     Result<void, std::string> written = write_file_replacing(path, archive);
-    if (!written) return unexpected(fmt::format("SKV couldn't write {}: {}", path.string(), written.error()));
-    return ZipRecord{path.string(), sha256_hex(archive), archive.size()};
+    if (!written) return unexpected(fmt::format("SKV couldn't write {}: {}", utf8_of_path(path), written.error()));
+    return ZipRecord{utf8_of_path(path), sha256_hex(archive), archive.size()};
 }
 
 namespace {
@@ -287,7 +288,7 @@ Result<ChosenExternals, std::string> choose_externals(const fs::path& addon_fold
                 "The external '{}' would be packaged outside the addon's folder: its path can't be empty, "
                 "absolute or hold '..'.",
                 external.path));
-        if (fs::exists(addon_folder / external.path, ec)) {
+        if (fs::exists(addon_folder / path_from_utf8(external.path), ec)) {
             chosen.records.push_back(ExternalRecord{external.path, external.url, "workspace", std::nullopt});
             continue;
         }
@@ -330,7 +331,7 @@ std::vector<PackageItem> choose_workspace_files(const fs::path& folder, const st
                 continue;
             }
         }
-        items.push_back(PackageItem{path, folder / path, std::nullopt});
+        items.push_back(PackageItem{path, folder / path_from_utf8(path), std::nullopt});
     }
     return items;
 }
@@ -346,7 +347,7 @@ void warn_about_left_out_toc_files(const std::vector<PackageItem>& items, const 
         }
         auto text = read_text_file(item.source);
         if (!text) continue;
-        const std::string folder = fs::path(item.path).parent_path().generic_string();
+        const std::string folder = generic_utf8_of_path(path_from_utf8(item.path).parent_path());
         std::vector<std::string> named;
         // A line may hold for one client flavour only; either way it names a file of the addon.
         for (const GameType game : {GameType::Mainline, GameType::Forever}) {
@@ -387,7 +388,7 @@ Result<void, std::string> add_library_files(const std::vector<const FetchedExter
                 left_out.emplace_back(path, ".pkgmeta ignores it");
                 continue;
             }
-            items.push_back(PackageItem{path, library.files / inner, index});
+            items.push_back(PackageItem{path, library.files / path_from_utf8(inner), index});
         }
     }
     return {};
@@ -455,7 +456,7 @@ Changelog read_changelog(const Pkgmeta& meta, const PackageOptions& options, con
     const auto& [file_name, markup] = *meta.manual_changelog;
     std::optional<std::string> content;
     if (is_contained_relative_path(file_name))
-        if (auto read = read_bytes(folder / file_name); read && unicode::is_valid_utf8(*read)) content = *read;
+        if (auto read = read_bytes(folder / path_from_utf8(file_name)); read && unicode::is_valid_utf8(*read)) content = *read;
     if (content) {
         changelog.text = unicode::replace_all(*content, "\r\n", "\n");
         changelog.source = fmt::format("{} ({})", file_name, markup);
@@ -493,7 +494,7 @@ Result<WrittenZips, std::string> write_package_zips(const PackageOptions& option
     std::error_code ec;
     fs::create_directories(options.output_folder, ec);
     if (ec || !fs::is_directory(options.output_folder))
-        return unexpected(fmt::format("SKV couldn't make {}: {}", options.output_folder.string(),
+        return unexpected(fmt::format("SKV couldn't make {}: {}", utf8_of_path(options.output_folder),
                                       ec ? ec.message() : std::strerror(ENOTDIR)));
 
     ZipNames zip_name = zip_names(options.zip_name, name, version);
@@ -520,9 +521,9 @@ Result<WrittenZips, std::string> write_package_zips(const PackageOptions& option
 // The package record goes beside the zip, named after it.
 Result<void, std::string> write_package_record(const PackageResult& result) {
     std::string record = SKV_TRY(write_package_json(result));
-    fs::path record_path = fs::path(result.zip.path).replace_extension("package.json");
+    fs::path record_path = path_from_utf8(result.zip.path).replace_extension("package.json");
     if (auto written = write_file_replacing(record_path, record); !written)
-        return unexpected(fmt::format("SKV couldn't write {}: {}", record_path.string(), written.error()));
+        return unexpected(fmt::format("SKV couldn't write {}: {}", utf8_of_path(record_path), written.error()));
     return {};
 }
 

@@ -25,6 +25,7 @@
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/game_type.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -40,10 +41,10 @@ constexpr auto kPollInterval = std::chrono::milliseconds(100);
 // it (absolute, or with a ".." step) is refused rather than written.
 bool stays_inside(const std::string& zip_path) {
     if (zip_path.empty() || zip_path.front() == '/' || zip_path.front() == '\\') return false;
-    for (const auto& part : fs::path(zip_path)) {
+    for (const auto& part : path_from_utf8(zip_path)) {
         if (part == "..") return false;
     }
-    return !fs::path(zip_path).has_root_name();
+    return !path_from_utf8(zip_path).has_root_name();
 }
 
 Result<void, std::string> write_bytes(const fs::path& target, std::string_view bytes) {
@@ -63,7 +64,7 @@ Result<void, std::string> write_bytes(const fs::path& target, std::string_view b
 std::string folder_name_of(const fs::path& folder) {
     fs::path trimmed = folder;
     if (!trimmed.has_filename()) trimmed = trimmed.parent_path();
-    return utf8_lossy(trimmed.filename().string());
+    return utf8_lossy(utf8_of_path(trimmed.filename()));
 }
 
 // The numbers of an `## Interface` value as the game client reads them:
@@ -174,10 +175,10 @@ Result<fs::path, std::string> stage_package_for_check(const PackageResult& packa
         if (!stays_inside(zip_path)) {
             return unexpected("SKV couldn't stage the package: '" + zip_path + "' would leave the staging folder");
         }
-        auto written = write_bytes(stage_root / zip_path, bytes);
+        auto written = write_bytes(stage_root / path_from_utf8(zip_path), bytes);
         if (!written) return unexpected("SKV couldn't stage the package: " + written.error());
     }
-    const fs::path staged = stage_root / package.name;
+    const fs::path staged = stage_root / path_from_utf8(package.name);
 
     const fs::path tests = workspace / "skv_tests";
     if (fs::is_directory(tests, ec)) {
@@ -185,9 +186,9 @@ Result<fs::path, std::string> stage_package_for_check(const PackageResult& packa
         auto listed = list_addon_files(tests, tests, files);
         if (!listed) return unexpected("SKV couldn't read the tests: " + listed.error());
         for (const std::string& relative : files) {
-            const fs::path target = staged / "skv_tests" / relative;
+            const fs::path target = staged / "skv_tests" / path_from_utf8(relative);
             fs::create_directories(target.parent_path(), ec);
-            if (!ec) fs::copy_file(tests / relative, target, fs::copy_options::overwrite_existing, ec);
+            if (!ec) fs::copy_file(tests / path_from_utf8(relative), target, fs::copy_options::overwrite_existing, ec);
             if (ec) return unexpected("SKV couldn't stage the tests: " + ec.message());
         }
     }
@@ -216,7 +217,7 @@ CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const 
             continue;
         }
         CheckTarget target{std::string(key), label, install->version};
-        if (toc->stem().string().size() > folder_name.size()) {
+        if (utf8_of_path(toc->stem()).size() > folder_name.size()) {
             plan.targets.push_back(std::move(target));
             continue;
         }
@@ -244,7 +245,7 @@ CheckPlan plan_package_check(const std::optional<fs::path>& install_root, const 
 
 fs::path check_report_path(const fs::path& zip, const std::string& key) {
     fs::path report = zip;
-    report.replace_extension(".check-" + key + ".json");
+    report.replace_extension(path_from_utf8(".check-" + key + ".json"));
     return report;
 }
 
@@ -265,10 +266,10 @@ ClientCheckResult run_client_check(const fs::path& executable, const fs::path& s
 
     const std::vector<std::string> arguments = {"--run-tests", "--client",    target.key,
                                                 "--loadout",   loadout,       "--workspace",
-                                                staged_folder.string(),       "--report-json",
-                                                report_path.string()};
+                                                utf8_of_path(staged_folder),       "--report-json",
+                                                utf8_of_path(report_path)};
     platform::PipedChildStart start;
-    start.program = executable.string();
+    start.program = utf8_of_path(executable);
     start.args = arguments;
     start.env = platform::current_environment();
     start.stdin_from_null = true;
@@ -325,7 +326,7 @@ ClientCheckResult run_client_check(const fs::path& executable, const fs::path& s
         return row;
     }
     fill_from_report(row, *report);
-    row.report = report_path.string();
+    row.report = utf8_of_path(report_path);
     return row;
 }
 
@@ -369,11 +370,11 @@ Result<CheckSummary, std::string> run_package_check(const PackageResult& package
     summary.checked = unix_seconds_now();
     summary.loadout = loadout;
     static const std::atomic<bool> never_stopped{false};
-    const CheckContext context{executable, staged, loadout, fs::path(package.zip.path), &never_stopped};
+    const CheckContext context{executable, staged, loadout, path_from_utf8(package.zip.path), &never_stopped};
     for (const CheckTarget& target : plan.targets) summary.targets.push_back(check_on_client(context, target, out));
 
     const fs::path written = SKV_TRY(write_check_json(summary));
-    print_line(out, "Wrote the check's record to " + written.string());
+    print_line(out, "Wrote the check's record to " + utf8_of_path(written));
     return summary;
 }
 

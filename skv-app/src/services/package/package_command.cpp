@@ -20,6 +20,7 @@
 #include "skv/app/package/pkgmeta.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/json_record.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -51,11 +52,11 @@ bool ends_with_zip(std::string_view text) {
 Result<fs::path, std::string> find_addon_folder(const PackageCommand& command, const PackageSettings& prefs) {
     const std::string folder_text = command.workspace.value_or(prefs.active_workspace_path);
     std::error_code ec;
-    if (folder_text.empty() || !fs::is_directory(folder_text, ec)) {
+    if (folder_text.empty() || !fs::is_directory(path_from_utf8(folder_text), ec)) {
         return unexpected(
             std::string("--package needs the addon: pass --workspace <addon folder>, or pick a workspace in SKV"));
     }
-    return fs::path(folder_text);
+    return path_from_utf8(folder_text);
 }
 
 // The given version and release type, or the ones git's tags give.
@@ -84,14 +85,14 @@ Result<void, std::string> choose_version(const PackageCommand& command, const fs
 void choose_output(const PackageCommand& command, const PackageSettings& prefs, const fs::path& data_folder,
                    const fs::path& addon_folder, PackageOptions& options) {
     if (command.out && ends_with_zip(*command.out)) {
-        const fs::path out_path = *command.out;
+        const fs::path out_path = path_from_utf8(*command.out);
         options.output_folder = out_path.has_parent_path() ? out_path.parent_path() : fs::path(".");
-        options.zip_name = out_path.filename().string();
+        options.zip_name = utf8_of_path(out_path.filename());
     } else if (command.out) {
-        options.output_folder = *command.out;
-    } else if (auto chosen = prefs.package_out_dirs.find(addon_folder.string());
+        options.output_folder = path_from_utf8(*command.out);
+    } else if (auto chosen = prefs.package_out_dirs.find(utf8_of_path(addon_folder));
                chosen != prefs.package_out_dirs.end()) {
-        options.output_folder = chosen->second;
+        options.output_folder = path_from_utf8(chosen->second);
     } else {
         options.output_folder = data_folder / "exports";
     }
@@ -145,7 +146,7 @@ void print_package_result(const PackageResult& result, ReleaseType release_type,
 }
 
 Result<void, std::string> write_report_json(const std::string& report_json, JsonObject document, std::FILE* out) {
-    const fs::path report_path(report_json);
+    const fs::path report_path = path_from_utf8(report_json);
     if (report_path.has_parent_path()) {
         std::error_code ec;
         fs::create_directories(report_path.parent_path(), ec);
@@ -179,7 +180,7 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
     const fs::path addon_folder = SKV_TRY(find_addon_folder(command, prefs));
     fs::path trimmed = addon_folder;
     if (!trimmed.has_filename()) trimmed = trimmed.parent_path();
-    const std::string folder_name = trimmed.filename().string();
+    const std::string folder_name = utf8_of_path(trimmed.filename());
 
     PackageOptions options;
     SKV_TRY(choose_version(command, addon_folder, options));
@@ -198,8 +199,8 @@ Result<void, std::string> run_package_command(const PackageCommand& command, std
     if (command.check) {
         std::optional<fs::path> install_root;
         std::error_code ec;
-        if (!prefs.retail_install_path.empty() && fs::is_directory(prefs.retail_install_path, ec)) {
-            install_root = fs::path(prefs.retail_install_path);
+        if (!prefs.retail_install_path.empty() && fs::is_directory(path_from_utf8(prefs.retail_install_path), ec)) {
+            install_root = path_from_utf8(prefs.retail_install_path);
         }
         Result<CheckSummary, std::string> summary =
             run_package_check(result, addon_folder, data_folder, install_root, command.loadout, out);

@@ -14,6 +14,7 @@
 #include "skv/app/settings/settings_enums_json.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_value.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -68,10 +69,10 @@ Result<std::string, std::string> write_package_json(const PackageResult& result)
 }
 
 Result<fs::path, std::string> write_check_json(const CheckSummary& summary) {
-    fs::path path = fs::path(summary.zip).replace_extension("check.json");
+    fs::path path = path_from_utf8(summary.zip).replace_extension("check.json");
     if (!check_paths_valid(summary)) return unexpected(std::string(kInvalidPath));
     Result<void, std::string> written = write_file_replacing(path, write_json_pretty(summary));
-    if (!written) return unexpected(fmt::format("SKV couldn't write {}: {}", path.string(), written.error()));
+    if (!written) return unexpected(fmt::format("SKV couldn't write {}: {}", utf8_of_path(path), written.error()));
     return path;
 }
 

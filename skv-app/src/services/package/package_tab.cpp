@@ -16,6 +16,7 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/app/package/package.h"
 #include "skv/app/settings/record_files.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -89,7 +90,7 @@ void refresh_package_inputs(App& app, PackageTabState& tab, const fs::path& addo
 
 fs::path package_out_dir(const App& app, const fs::path& addon_folder) {
     const auto& dirs = app.prefs.package_out_dirs;
-    if (auto found = dirs.find(addon_folder.string()); found != dirs.end()) return fs::path(found->second);
+    if (auto found = dirs.find(utf8_of_path(addon_folder)); found != dirs.end()) return path_from_utf8(found->second);
     return app.data_dir / "exports";
 }
 
@@ -171,7 +172,7 @@ std::vector<std::string> externals_missing_in_workspace(const PackageTabState& t
     std::vector<std::string> paths;
     for (const FetchedExternal& external : tab.fetched_externals) {
         if (!is_contained_relative_path(external.path)) continue;
-        if (!has_entry(addon_folder / external.path)) paths.push_back(external.path);
+        if (!has_entry(addon_folder / path_from_utf8(external.path))) paths.push_back(external.path);
     }
     return paths;
 }

@@ -9,6 +9,7 @@
 #include "skv/casc/casc_storage.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/files.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 
 namespace skv {
@@ -37,7 +38,7 @@ Result<std::string, std::string> read_addon_file(const AssetRoots& roots, const 
     const CaseInsensitivePaths& paths = roots.path_cache ? *roots.path_cache : fresh_listings;
     const std::filesystem::path file = resolve_case_insensitive_path(paths, addon.folder, relative);
     Result<std::string, FileReadError> bytes = read_file_at_most(file, kMaxAddonFileBytes);
-    if (!bytes) return unexpected(fmt::format("{}: {}", file.string(), read_failure_reason(bytes.error())));
+    if (!bytes) return unexpected(fmt::format("{}: {}", utf8_of_path(file), read_failure_reason(bytes.error())));
     return std::move(*bytes);
 }
 
@@ -137,7 +138,7 @@ Result<DecodedTexture, std::string> read_texture_image(const AssetRoots& roots, 
                 const std::string bytes = SKV_TRY(read_addon_file(roots, *addon, candidate));
                 const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
                 Result<DecodedTexture, CascError> decoded = decode_texture(ByteView(data, bytes.size()));
-                if (!decoded) return unexpected(fmt::format("{}: {}", resolved.string(), decoded.error().text()));
+                if (!decoded) return unexpected(fmt::format("{}: {}", utf8_of_path(resolved), decoded.error().text()));
                 return std::move(*decoded);
             }
         }

@@ -14,6 +14,7 @@
 #include "skv/core/client_target.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/civil_time.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -51,7 +52,7 @@ Result<ClientApiDocs, ClientDocsError> read_client_api_docs(std::string_view ins
         return unexpected(ClientDocsError{kind, label, std::string(install_path), std::move(detail)});
     };
 
-    auto install = resolve_client_install(std::filesystem::path(std::string(install_path)), client_key);
+    auto install = resolve_client_install(path_from_utf8(install_path), client_key);
     if (!install) {
         if (install.error().kind == ClientInstallError::Kind::ClientNotInstalled) {
             return fail(ClientDocsError::Kind::NotInstalled, {});

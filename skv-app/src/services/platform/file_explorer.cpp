@@ -1,10 +1,11 @@
 #include "platform/file_explorer.h"
 
+#include "skv/core/utf8_path.h"
+
 #ifdef _WIN32
 #include "platform/windows_api.h"
 #include <shellapi.h>
 
-#include "skv/core/utf8_path.h"
 
 namespace skv::platform {
 
@@ -59,7 +60,7 @@ void show_file_in_file_manager(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
     if (ec || folder.empty()) return;
-    start_opener(folder.string());
+    start_opener(utf8_of_path(folder));
 }
 
 void open_in_browser(std::string_view url) {

@@ -1,5 +1,7 @@
 #include "platform/folder_picker.h"
 
+#include "skv/core/utf8_path.h"
+
 #include <string>
 
 #ifdef _WIN32
@@ -8,7 +10,6 @@
 #include <shobjidl.h>
 
 #include "platform/process_launch.h"
-#include "skv/core/utf8_path.h"
 #else
 #include "platform/child_process.h"
 #endif
@@ -84,7 +85,7 @@ FolderPick SystemFolderPicker::pick_folder(std::string_view title, const std::op
     std::vector<std::string> arguments = {"--file-selection", "--directory", "--title=" + std::string(title)};
     // The trailing slash makes zenity open inside the folder rather than
     // select it in its parent.
-    if (start) arguments.push_back("--filename=" + (*start / "").string());
+    if (start) arguments.push_back("--filename=" + utf8_of_path(*start / ""));
     const ChildOutcome outcome = run_child("zenity", arguments, std::nullopt);
     if (outcome.start == ChildOutcome::Start::NotFound) {
         return unexpected(std::string("No folder picker can run: zenity isn't installed (scripts/install-deps.sh "

@@ -1,11 +1,12 @@
 #include "platform/installer_process.h"
 
+#include "skv/core/utf8_path.h"
+
 #ifdef _WIN32
 #include "platform/windows_api.h"
 #include <shellapi.h>
 
 #include "platform/process_launch.h"
-#include "skv/core/utf8_path.h"
 
 namespace skv::platform {
 
@@ -117,7 +118,7 @@ Result<std::unique_ptr<InstallerProcess>, std::string> start_installer(const std
     if (::chmod(program.c_str(), (info.st_mode & 07777) | S_IRUSR | S_IXUSR) != 0) {
         return unexpected(std::string(std::strerror(errno)));
     }
-    std::vector<std::string> argv_text{program.string()};
+    std::vector<std::string> argv_text{utf8_of_path(program)};
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argv_text) argv.push_back(argument.data());

@@ -1,10 +1,11 @@
 #include "platform/named_marker.h"
 
+#include "skv/core/utf8_path.h"
+
 #ifdef _WIN32
 #include "platform/windows_api.h"
 
 #include "platform/process_launch.h"
-#include "skv/core/utf8_path.h"
 
 namespace skv::platform {
 
@@ -83,13 +84,13 @@ Result<void, std::string> NamedMarker::create(std::string_view name) {
     if (!usable_name(name)) return unexpected("'" + std::string(name) + "' can't name a marker");
     const fs::path file = marker_file(name);
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return unexpected("couldn't open '" + file.string() + "': " + std::strerror(errno));
+    if (fd < 0) return unexpected("couldn't open '" + utf8_of_path(file) + "': " + std::strerror(errno));
     // Waits out only a concurrent `exists`, which holds its lock for an instant.
     while (::flock(fd, LOCK_SH) != 0) {
         if (errno == EINTR) continue;
         const std::string reason = std::strerror(errno);
         ::close(fd);
-        return unexpected("couldn't lock '" + file.string() + "': " + reason);
+        return unexpected("couldn't lock '" + utf8_of_path(file) + "': " + reason);
     }
     // The descriptor stays open on purpose: the lock is the marker, and it
     // lasts until the process ends.

@@ -1,5 +1,7 @@
 #include "platform/running_executable.h"
 
+#include "skv/core/utf8_path.h"
+
 #ifdef _WIN32
 #include "platform/windows_api.h"
 #include <tlhelp32.h>
@@ -79,7 +81,7 @@ bool named_in_command_line(const std::filesystem::path& process, const std::file
 bool executable_is_running(const std::filesystem::path& executable) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = utf8_of_path(it->path().filename());
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::error_code link_error;
         const auto image = std::filesystem::read_symlink(it->path() / "exe", link_error);

@@ -24,6 +24,7 @@
 #include "skv/casc/install_discovery.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/core/world_state.h"
 #include "skv/lua/world/world.h"
 
@@ -214,7 +215,7 @@ void open_problem_report(App& app, const ReportSource& source, const ReportOpeni
             report.options.include_world_state = false;
             report.options.include_crash_file = true;
             report.options.dev_log_scope = DevLogScope::None;
-            report.crash_file = fs::path(source.text);
+            report.crash_file = path_from_utf8(source.text);
             break;
     }
     report.report_id = new_report_id();
@@ -277,7 +278,7 @@ std::vector<Redaction> collect_redactions(const App& app) {
     }
     if (!app.install_path.empty()) {
         if (auto folder = client_folder_and_product(app.client_target)) {
-            add_wtf_redactions(list, fs::path(app.install_path) / folder->first);
+            add_wtf_redactions(list, path_from_utf8(app.install_path) / folder->first);
         }
     }
     return list;
@@ -478,7 +479,7 @@ void save_problem_report(App& app, std::vector<ReportFile> files, std::uint64_t 
         report.last_save = ReportSave{path, written.error()};
         return;
     }
-    push_dev_log(app, kWorkspaceLine, fmt::format("Saved problem report {} to {}.", report.report_id, path.string()));
+    push_dev_log(app, kWorkspaceLine, fmt::format("Saved problem report {} to {}.", report.report_id, utf8_of_path(path)));
     show(path);
     report.last_save = ReportSave{path, std::nullopt};
 }
@@ -486,7 +487,7 @@ void save_problem_report(App& app, std::vector<ReportFile> files, std::uint64_t 
 std::string build_report_summary_text(const App& app, std::uint64_t unix_seconds) {
     const ProblemReport& report = app.problem_report;
     const std::string file_name = report.last_save && !report.last_save->error
-                                      ? report.last_save->path.filename().string()
+                                      ? utf8_of_path(report.last_save->path.filename())
                                       : report_zip_file_name(unix_seconds);
     std::string text = fmt::format("**SKV problem report {}**\nSKV {} \u00B7 {} \u00B7 {}\n", report.report_id,
                                    kSkvVersion, app.install.mount_status, report_system_text());
@@ -524,7 +525,7 @@ Result<void, std::string> write_bug_report_zip(const std::optional<fs::path>& pa
     if (app.agent) redact_report_api_keys(files, collect_stored_api_keys(*app.agent));
 
     SKV_TRY(write_report_zip_file(*path, files, unix_seconds_now()));
-    print_line(out, fmt::format("Wrote problem report {} to {}", report_id, path->string()));
+    print_line(out, fmt::format("Wrote problem report {} to {}", report_id, utf8_of_path(*path)));
     return {};
 }
 

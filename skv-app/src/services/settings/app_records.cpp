@@ -8,6 +8,7 @@
 #include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -126,7 +127,7 @@ std::string LoadoutSaveError::text() const {
         case LoadoutSaveErrorKind::NameTaken:
             return fmt::format("The loadout '{}' would be saved as '{}', which already holds the loadout '{}'; "
                                "choose another name.",
-                               name, path.string(), other_name);
+                               name, utf8_of_path(path), other_name);
         case LoadoutSaveErrorKind::File: break;
     }
     return file.text();
@@ -143,14 +144,14 @@ Result<std::filesystem::path, LoadoutSaveError> write_saved_loadout_file(const s
     const std::string folded = unicode::to_lower_full(file_name);
     const std::string_view own_name = unicode::trim(loadout.name);
     for (const auto& existing : files_with_extension(folder, ".json")) {
-        if (unicode::to_lower_full(existing.filename().string()) != folded) continue;
+        if (unicode::to_lower_full(utf8_of_path(existing.filename())) != folded) continue;
         const std::optional<SavedLoadout> other = read_saved_loadout(existing);
         if (other && unicode::trim(other->name) != own_name) {
             return unexpected(
                 LoadoutSaveError{LoadoutSaveErrorKind::NameTaken, loadout.name, existing, other->name, {}});
         }
     }
-    const auto path = folder / file_name;
+    const auto path = folder / path_from_utf8(file_name);
     if (auto written = write_file_atomically(path, write_json_pretty(loadout)); !written) {
         return unexpected(LoadoutSaveError{LoadoutSaveErrorKind::File, loadout.name, {}, {}, written.error()});
     }

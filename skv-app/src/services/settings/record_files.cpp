@@ -10,11 +10,12 @@
 
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
 std::string FileError::text() const {
-    const std::string shown = path.string();
+    const std::string shown = utf8_of_path(path);
     switch (kind) {
         case FileErrorKind::NotFound: return fmt::format("The file '{}' doesn't exist.", shown);
         case FileErrorKind::Read: return fmt::format("Couldn't read '{}': {}.", shown, reason);

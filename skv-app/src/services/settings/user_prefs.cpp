@@ -10,6 +10,7 @@
 
 #include "platform/platform_texts.h"
 #include "skv/app/settings/user_prefs_json.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -87,7 +88,7 @@ namespace {
 // that the developer can still mend it by hand after the next save.
 std::string keeping_notice(const std::filesystem::path& file) {
     return fmt::format(" The file will be kept as {} before the settings are next saved.",
-                       invalid_user_prefs_path(file).string());
+                       utf8_of_path(invalid_user_prefs_path(file)));
 }
 
 }  // namespace
@@ -100,14 +101,14 @@ LoadedUserPrefs load_user_prefs(const std::filesystem::path& file) {
         // Whatever stands at the path (bytes that aren't text, a file too
         // large or unreadable) is moved aside like bad JSON, never written over.
         return {default_user_prefs(),
-                fmt::format("Could not read {}: {}; using default preferences.", file.string(), error.reason) +
+                fmt::format("Could not read {}: {}; using default preferences.", utf8_of_path(file), error.reason) +
                     keeping_notice(file),
                 true};
     }
     auto prefs = parse_user_prefs_text(*text);
     if (!prefs) {
         return {default_user_prefs(),
-                fmt::format("Ignoring invalid {}: {}; using default preferences.", file.string(), prefs.error().text()) +
+                fmt::format("Ignoring invalid {}: {}; using default preferences.", utf8_of_path(file), prefs.error().text()) +
                     keeping_notice(file),
                 true};
     }
@@ -143,7 +144,7 @@ Result<void, std::string> keep_invalid_file(const std::filesystem::path& file) {
     std::error_code ec;
     std::filesystem::rename(file, kept, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) {
-        return unexpected(fmt::format("couldn't keep the invalid file as {}: {}", kept.string(), ec.message()));
+        return unexpected(fmt::format("couldn't keep the invalid file as {}: {}", utf8_of_path(kept), ec.message()));
     }
     return {};
 }
@@ -172,7 +173,7 @@ UserPrefsSave save_user_prefs(const std::filesystem::path& data_folder, const Us
         return outcome;
     }
     // The saved copy stays as it was, so the next call tries again.
-    std::string line = fmt::format("Failed to save preferences to {}: {}", path.string(), *error);
+    std::string line = fmt::format("Failed to save preferences to {}: {}", utf8_of_path(path), *error);
     if (line != saved.failure) outcome.error_line = line;
     saved.failure = std::move(line);
     return outcome;

@@ -11,6 +11,7 @@
 #include "platform/download_file.h"
 #include "skv/app/common/app_version.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -120,12 +121,12 @@ Result<void, std::string> download_installer(const StreamDownload& stream, const
             std::error_code ec;
             fs::create_directories(part_path.parent_path(), ec);
             if (ec) {
-                failure = fmt::format("can't create {}: {}", part_path.parent_path().string(), ec.message());
+                failure = fmt::format("can't create {}: {}", utf8_of_path(part_path.parent_path()), ec.message());
                 return false;
             }
             auto created = platform::DownloadFile::create(part_path);
             if (!created) {
-                failure = fmt::format("can't write {}: {}", part_path.string(), created.error());
+                failure = fmt::format("can't write {}: {}", utf8_of_path(part_path), created.error());
                 return false;
             }
             part = std::move(*created);
@@ -137,7 +138,7 @@ Result<void, std::string> download_installer(const StreamDownload& stream, const
         }
         crypto_hash_sha256_update(&digest, reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size());
         if (auto written = part->write(chunk); !written) {
-            failure = fmt::format("can't write {}: {}", part_path.string(), written.error());
+            failure = fmt::format("can't write {}: {}", utf8_of_path(part_path), written.error());
             return false;
         }
         counter.store(total);
@@ -163,12 +164,12 @@ Result<void, std::string> download_installer(const StreamDownload& stream, const
         return fail(fmt::format("the installer's SHA-256 is {}, but the manifest says {}", computed, expected));
     }
     if (auto synced = part->sync(); !synced) {
-        return fail(fmt::format("can't write {}: {}", part_path.string(), synced.error()));
+        return fail(fmt::format("can't write {}: {}", utf8_of_path(part_path), synced.error()));
     }
     part->close();
     std::error_code ec;
     fs::rename(part_path, installer_path, ec);
-    if (ec) return fail(fmt::format("can't move the installer to {}: {}", installer_path.string(), ec.message()));
+    if (ec) return fail(fmt::format("can't move the installer to {}: {}", utf8_of_path(installer_path), ec.message()));
     return {};
 }
 
@@ -183,7 +184,7 @@ void remove_earlier_installers(const fs::path& updates_folder) {
     if (ec) return;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return;
-        const std::string name = it->path().filename().string();
+        const std::string name = utf8_of_path(it->path().filename());
         const bool installer = name.size() >= 10 && name.rfind("SKV-", 0) == 0 && name.ends_with("-setup.exe");
         if (installer || name.ends_with(".part")) {
             std::error_code remove_ec;

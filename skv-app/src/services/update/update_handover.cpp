@@ -5,13 +5,14 @@
 #include "platform/installer_process.h"
 #include "platform/named_marker.h"
 #include "skv/app/update/release_notes.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
 namespace fs = std::filesystem;
 
 std::vector<std::string> launch_installer(const fs::path& log_path, const fs::path& program_path) {
-    return {"/LOG=" + log_path.string(), "/skvexe=" + program_path.string(), "/SILENT", "/CLOSEAPPLICATIONS",
+    return {"/LOG=" + utf8_of_path(log_path), "/skvexe=" + utf8_of_path(program_path), "/SILENT", "/CLOSEAPPLICATIONS",
             "/NORESTART", "/relaunch=1"};
 }
 
@@ -53,7 +54,7 @@ std::vector<UpdateLogLine> apply_pending_update(UpdateState& state, const Handov
     const fs::path updates = host.data_folder / "updates";
     const fs::path log_path = updates / "install.log";
     const PendingInstall pending{installer.manifest.version, release_notes_between(installer.manifest, current_version),
-                                 log_path.string()};
+                                 utf8_of_path(log_path)};
     // Without the record the next start says nothing about the update; the
     // update itself goes on.
     (void)write_pending_update_file(updates, pending);
@@ -63,7 +64,7 @@ std::vector<UpdateLogLine> apply_pending_update(UpdateState& state, const Handov
         std::error_code ec;
         fs::remove(updates / kPendingUpdateFileName, ec);
         std::string message = fmt::format("Couldn't start the SKV {} installer at {}: {}", installer.manifest.version,
-                                          installer.path.string(), child.error());
+                                          utf8_of_path(installer.path), child.error());
         state.download_status = message;
         lines.push_back({error, std::move(message)});
         return lines;
@@ -96,7 +97,7 @@ HandoverWatch watch_installer(UpdateState& state, const fs::path& data_folder, s
     std::string message = fmt::format(
         "The SKV {} installer stopped (exit code {}) before it installed anything; this is still {}. If Windows "
         "asked for permission, the update needs it. The installer's log is {}.",
-        handover.version, exit_code, current_version, handover.log.string());
+        handover.version, exit_code, current_version, utf8_of_path(handover.log));
     std::error_code ec;
     fs::remove(data_folder / "updates" / kPendingUpdateFileName, ec);
     state.handover.reset();

@@ -6,6 +6,7 @@
 
 #include "skv/app/update/update_download.h"
 #include "skv/app/update/release_notes.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -185,7 +186,7 @@ UpdateActionResult apply_update_notice_action(UpdateState& state, UpdateNoticeAc
             break;
         case UpdateNoticeAction::WhatsNew: state.whats_new_open = true; break;
         case UpdateNoticeAction::OpenLog:
-            if (state.install_outcome) result.open_file = std::filesystem::path(state.install_outcome->record.log);
+            if (state.install_outcome) result.open_file = path_from_utf8(state.install_outcome->record.log);
             break;
         case UpdateNoticeAction::TryAgain:
             state.install_outcome.reset();

@@ -6,6 +6,7 @@
 
 #include "skv/app/common/background_job.h"
 #include "skv/app/settings/user_prefs.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -217,7 +218,7 @@ void poll_download(UpdateState& state, std::vector<UpdateLogLine>& lines, Update
     }
     lines.push_back(engine_line(fmt::format(
         "Downloaded SKV {} ({:.1f} MB) to {} and verified its size and SHA-256 against the signed manifest.",
-        manifest.version, static_cast<double>(manifest.size) / kMebibyte, result->string())));
+        manifest.version, static_cast<double>(manifest.size) / kMebibyte, utf8_of_path(*result))));
     state.downloaded = DownloadedInstaller{manifest, std::move(*result)};
 }
 

@@ -25,6 +25,7 @@
 #include "shell/dialog_pieces.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "theme/button_looks.h"
 
 namespace skv {
@@ -269,7 +270,7 @@ const std::vector<GutterMarker>& CodeViewPanel::markers_for(const App& app, cons
         cache = {app.dev_log.revision,
                  state.errors_from,
                  tab.title,
-                 collect_gutter_markers(app.dev_log, workspace_folder_name(app.workspace_path), tab.title,
+                 collect_gutter_markers(app.dev_log, workspace_folder_name(path_from_utf8(app.workspace_path)), tab.title,
                                         state.errors_from),
                  {},
                  {},
@@ -341,7 +342,7 @@ void draw_tab_strip(const EditorState& state, PanelIntents& intents, ImVec2 min,
         const bool current = state.current_tab == i;
         const bool unsaved = tab_is_unsaved(tab);
         const LanguageLook look = language_look(tab.language);
-        const std::string name = unicode::utf8_lossy(tab.path.filename().string());
+        const std::string name = unicode::utf8_lossy(utf8_of_path(tab.path.filename()));
         const FontId icon_font{FontFamily::Proportional, 13.0f};
         const FontId name_font{FontFamily::Proportional, 12.0f};
         const float icon_width = text_size(icon_font, look.glyph).x;
@@ -575,7 +576,7 @@ void CodeViewPanel::draw(PanelContext& context) {
 
     draw_breadcrumb(*tab, ImVec2(origin.x, origin.y + kHeaderHeight), width);
 
-    const std::string key = tab->path.string();
+    const std::string key = utf8_of_path(tab->path);
     CodeEditorFile& file = files_[key];
     if (!file.seen || file.last_text != tab->text) {
         if (file.seen) forget_history_for_new_text(tab->text, file.memory);

@@ -10,6 +10,7 @@
 #include "skv/app/devlog/dev_log_rows.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv::dock {
 
@@ -61,8 +62,8 @@ std::string override_saved_line(std::string_view api, std::string_view text) {
 }
 
 std::string DevLogExport::log_line() const {
-    if (error) return fmt::format("Copied Running Dev Log to clipboard; writing {} failed: {}", path.string(), *error);
-    return fmt::format("Exported Running Dev Log to {} and copied to clipboard.", path.string());
+    if (error) return fmt::format("Copied Running Dev Log to clipboard; writing {} failed: {}", utf8_of_path(path), *error);
+    return fmt::format("Exported Running Dev Log to {} and copied to clipboard.", utf8_of_path(path));
 }
 
 std::filesystem::path dev_log_export_path(const std::filesystem::path& data_dir) {

@@ -29,6 +29,7 @@
 #include "shell/workspace_dialog.h"
 #include "agent_requests/agent_requests.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
 
@@ -64,7 +65,7 @@ constexpr std::string_view kActivityLoading = "loading addons";
 constexpr std::string_view kActivityDrawing = "drawing a frame";
 
 std::string changed_file_name(const fs::path& path) {
-    const std::string name = path.filename().string();
+    const std::string name = utf8_of_path(path.filename());
     if (name.empty() || !unicode::is_valid_utf8(name)) return "file.lua";
     return name;
 }

@@ -17,6 +17,7 @@
 #include "skv/app/settings/record_files.h"
 #include "panel/panel_registry.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 
@@ -121,14 +122,14 @@ void apply_crash_dialog_answer(App& app, WindowState& window, CrashDialogAnswer 
     const std::filesystem::path folder = app.data_dir / "crash";
     if (auto marked = mark_crash_files_handled(folder); !marked) {
         push_dev_log(app, DevLogCategory{DevLogCategory::Engine{}},
-                     fmt::format("SKV couldn't mark the crash files in '{}' as handled: {}", folder.string(),
+                     fmt::format("SKV couldn't mark the crash files in '{}' as handled: {}", utf8_of_path(folder),
                                  marked.error()));
     }
     const std::filesystem::path crash_file = app.found_at_start.last_crash.value_or(std::filesystem::path());
     app.found_at_start.last_crash.reset();
     if (answer == CrashDialogAnswer::Report) {
         // A crash file is no picture of the window: the report opens at once.
-        open_problem_report(app, {ReportSource::Kind::CrashPrompt, crash_file.string()},
+        open_problem_report(app, {ReportSource::Kind::CrashPrompt, utf8_of_path(crash_file)},
                             current_report_opening(false));
     } else if (answer == CrashDialogAnswer::AskAgent) {
         const std::string text = read_text_file(crash_file).value_or(std::string());

@@ -18,6 +18,7 @@
 #include "theme/themed_widgets.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "theme/button_looks.h"
 
 namespace skv {
@@ -127,7 +128,7 @@ void report_view(PatchReportState& state, ShownItems& shown, const PatchReport& 
             shown_label(shown, kPatchText, palette::kError, "Couldn't save: " + *error, true);
         } else {
             shown_label(shown, {FontFamily::Proportional, 10.5f}, palette::kSuccess,
-                        "Saved " + std::get<std::filesystem::path>(*state.saved).string());
+                        "Saved " + utf8_of_path(std::get<std::filesystem::path>(*state.saved)));
         }
     }
 

@@ -23,6 +23,7 @@
 #include "skv/app/report/problem_report.h"
 #include "theme/icons.h"
 #include "theme/themed_widgets.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 #include "theme/button_looks.h"
 
@@ -178,7 +179,7 @@ private:
                     action = ReportDialogAction::ShowSaved;
                 }
                 ImGui::SameLine(0, 6);
-                themed_label(kSmallFont, palette::kMutedText, "Saved " + report.last_save->path.string());
+                themed_label(kSmallFont, palette::kMutedText, "Saved " + utf8_of_path(report.last_save->path));
             }
         }
         ButtonStyle primary = primary_button_style();

@@ -25,6 +25,7 @@
 #include "skv/casc/client_install.h"
 #include "skv/casc/game_catalog.h"
 #include "skv/casc/install_discovery.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 
 namespace skv::setup {
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path chosen_install_root(const App& app) { return install_root_of(fs::path(app.chosen_install_path)); }
+fs::path chosen_install_root(const App& app) { return install_root_of(path_from_utf8(app.chosen_install_path)); }
 
 // The chosen install is the one the last rescan mounted, and that mount
 // is done.

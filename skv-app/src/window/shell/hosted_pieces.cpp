@@ -14,6 +14,7 @@
 #include "skv/app/package/package_records.h"
 #include "skv/app/report/run_report.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/utf8_path.h"
 #include "theme/icons.h"
 
 namespace skv::shell {
@@ -140,7 +141,7 @@ void check_result_details(std::string_view status, Rgba state_colour, const Chec
         if (result->report) {
             const Response shown = styled_button(icons::kFolderOpen, "Show report", subtle_button_style(), 0);
             if (shown.hovered) ImGui::SetTooltip("%s", result->report->c_str());
-            if (shown.clicked) platform::show_file_in_file_manager(*result->report);
+            if (shown.clicked) platform::show_file_in_file_manager(path_from_utf8(*result->report));
         }
     }
     ImGui::EndGroup();

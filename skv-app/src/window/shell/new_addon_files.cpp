@@ -8,6 +8,7 @@
 #include "skv/app/settings/data_folder.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -187,7 +188,7 @@ Result<void, std::string> write_new_addon_files(const fs::path& folder, const st
     }
     MadeEntries made;
     for (const NewAddonFile& file : files) {
-        const fs::path target = folder / fs::path(file.path).make_preferred();
+        const fs::path target = folder / path_from_utf8(file.path).make_preferred();
         if (auto folders = make_folders(target.parent_path(), made); !folders) {
             made.take_back();
             return folders;

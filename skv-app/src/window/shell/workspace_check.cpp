@@ -17,6 +17,7 @@
 #include "theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "theme/icons.h"
 
 namespace skv {
@@ -35,7 +36,7 @@ bool is_folder_at(const fs::path& path) {
 }
 
 bool is_lua_extension(const fs::path& path) {
-    const std::string extension = path.extension().string();
+    const std::string extension = utf8_of_path(path.extension());
     return extension.size() == 4 && ascii::lowered(extension) == ".lua";
 }
 
@@ -46,7 +47,7 @@ std::uint64_t count_lua_files_at(const fs::path& folder, int depth) {
         std::error_code kind;
         if (depth < kMaxLuaFolderDepth && it->is_directory(kind)) {
             // The addon's tests run in SKV alone; the package leaves them out.
-            if (depth == 0 && ascii::lowered(it->path().filename().string()) == "skv_tests") continue;
+            if (depth == 0 && ascii::lowered(utf8_of_path(it->path().filename())) == "skv_tests") continue;
             count += count_lua_files_at(it->path(), depth + 1);
         } else if (is_lua_extension(it->path())) {
             ++count;
@@ -95,20 +96,20 @@ WorkspaceCheck classify_workspace_folder(std::string_view text, const std::optio
     const std::string_view trimmed = unicode::trim(text);
     if (trimmed.empty()) return WorkspaceCheckEmpty{};
     if (names_live_addons_folder(trimmed, client_addons)) return WorkspaceCheckLiveAddOnsFolder{};
-    const fs::path folder{std::string(trimmed)};
+    const fs::path folder = path_from_utf8(trimmed);
     if (!platform::is_absolute_path_text(trimmed, platform::kNativePathRules)) return WorkspaceCheckNotAbsolute{};
     if (!is_folder_at(folder)) return WorkspaceCheckNotFound{};
     std::string folder_name = unicode::utf8_lossy(platform::last_path_component(trimmed, platform::kNativePathRules));
     if (std::optional<fs::path> toc = find_flavour_toc(folder, game_of_flag(forever))) {
         WorkspaceCheckFound found;
-        found.toc_file = unicode::utf8_lossy(toc->filename().string());
+        found.toc_file = unicode::utf8_lossy(utf8_of_path(toc->filename()));
         if (auto parsed = read_addon_toc(*toc, game_of_flag(forever))) {
             found.version = parsed->version;
             found.interface = parsed->interface;
             found.saved_variables = parsed->saved_variables;
         }
         found.lua_files = count_lua_files(folder);
-        found.shadows_installed = client_addons && !folder_name.empty() && is_folder_at(*client_addons / folder_name);
+        found.shadows_installed = client_addons && !folder_name.empty() && is_folder_at(*client_addons / path_from_utf8(folder_name));
         return found;
     }
     std::error_code ec;
@@ -127,7 +128,7 @@ std::vector<std::string> collect_addon_subfolders(const fs::path& folder, bool f
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
         if (!it->is_directory(kind) || !find_flavour_toc(it->path(), game_of_flag(forever))) continue;
-        std::string name = unicode::utf8_lossy(it->path().filename().string());
+        std::string name = unicode::utf8_lossy(utf8_of_path(it->path().filename()));
         keyed.emplace_back(unicode::to_lower_full(name), std::move(name));
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

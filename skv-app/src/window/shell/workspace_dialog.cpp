@@ -18,6 +18,7 @@
 #include "theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "theme/icons.h"
 #include "theme/button_looks.h"
 
@@ -79,9 +80,9 @@ std::optional<fs::path> pick_dialog_folder(WorkspaceDialog& dialog, const App& a
     std::optional<fs::path> chosen =
         take_folder_pick(dialog.folder_picker_error, intents, app.folder_picker->pick_folder(title, start));
     // A folder inside the client's live AddOns never reaches a field.
-    if (chosen && names_live_addons_folder(chosen->string(),
+    if (chosen && names_live_addons_folder(utf8_of_path(*chosen),
                                            existing_client_addons_dir(app.prefs.retail_install_path, app.client_target))) {
-        intents.log(DevLogCategory{DevLogCategory::Workspace{}}, live_addons_refusal(chosen->string()));
+        intents.log(DevLogCategory{DevLogCategory::Workspace{}}, live_addons_refusal(utf8_of_path(*chosen)));
         return std::nullopt;
     }
     return chosen;
@@ -206,7 +207,7 @@ void option_checkbox(bool& flag, std::string_view label, std::string_view hint) 
 PickerFolder judge_picker_folder(const fs::path& folder, bool forever) {
     const GameType game = forever ? GameType::Forever : GameType::Mainline;
     if (const std::optional<fs::path> toc = find_flavour_toc(folder, game)) {
-        return {PickerFolder::Kind::Addon, unicode::utf8_lossy(toc->filename().string())};
+        return {PickerFolder::Kind::Addon, unicode::utf8_lossy(utf8_of_path(toc->filename()))};
     }
     // The load takes a folder without a .toc as a folder of addons, one per
     // sub-folder. Only the first sub-folders are looked at, so a row never
@@ -227,10 +228,10 @@ PickerFolder judge_picker_folder(const fs::path& folder, bool forever) {
 std::optional<NeighbourFolders> neighbour_folders(const WorkspaceDialog& dialog, const App& app) {
     const std::string_view typed = unicode::trim(dialog.open_folder_path);
     fs::path folder;
-    if (!typed.empty() && is_dialog_folder(fs::path(std::string(typed)).parent_path())) {
-        folder = fs::path(std::string(typed)).parent_path();
-    } else if (is_dialog_folder(fs::path(app.workspace_path).parent_path())) {
-        folder = fs::path(app.workspace_path).parent_path();
+    if (!typed.empty() && is_dialog_folder(path_from_utf8(typed).parent_path())) {
+        folder = path_from_utf8(typed).parent_path();
+    } else if (is_dialog_folder(path_from_utf8(app.workspace_path).parent_path())) {
+        folder = path_from_utf8(app.workspace_path).parent_path();
     } else {
         return std::nullopt;
     }
@@ -238,7 +239,7 @@ std::optional<NeighbourFolders> neighbour_folders(const WorkspaceDialog& dialog,
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
-        const std::string name = unicode::utf8_lossy(it->path().filename().string());
+        const std::string name = unicode::utf8_lossy(utf8_of_path(it->path().filename()));
         if (!it->is_directory(kind) || name.starts_with(".")) continue;
         keyed.emplace_back(unicode::to_lower_full(name), it->path());
     }
@@ -256,8 +257,8 @@ void show_workspace_picker(const std::vector<fs::path>& entries, WorkspaceDialog
     std::optional<std::string> opened_path;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     for (const fs::path& entry : entries) {
-        const std::string name = unicode::utf8_lossy(entry.filename().string());
-        const std::string path = entry.string();
+        const std::string name = unicode::utf8_lossy(utf8_of_path(entry.filename()));
+        const std::string path = utf8_of_path(entry);
         const PickerFolder judged = judge_picker_folder(entry, forever_client(app));
         const bool opens = judged.kind != PickerFolder::Kind::NotAnAddon;
         const bool open = path == app.workspace_path;
@@ -307,10 +308,10 @@ void show_open_workspace_dialog(WorkspaceDialog& dialog, const App& app, PanelIn
                     std::max(ImGui::GetContentRegionAvail().x - 96.0f, 120.0f));
     ImGui::SameLine();
     if (styled_button("", fmt::format("Browse{}", kDialogEllipsis), secondary_look(34.0f, 14.0f), NAN).clicked) {
-        const fs::path parent = fs::path(app.workspace_path).parent_path();
+        const fs::path parent = path_from_utf8(app.workspace_path).parent_path();
         const std::optional<fs::path> start = is_dialog_folder(parent) ? std::optional(parent) : std::nullopt;
         if (auto chosen = pick_dialog_folder(dialog, app, intents, "Select an addon folder", start)) {
-            dialog.open_folder_path = chosen->string();
+            dialog.open_folder_path = utf8_of_path(*chosen);
         }
     }
     if (dialog.folder_picker_error) {
@@ -324,7 +325,7 @@ void show_open_workspace_dialog(WorkspaceDialog& dialog, const App& app, PanelIn
     if (std::optional<NeighbourFolders> neighbours = neighbour_folders(dialog, app)) {
         ImGui::BeginGroup();
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 6.0f));
-        dialog_caption(fmt::format("Folders in {}", neighbours->folder.string()).c_str());
+        dialog_caption(fmt::format("Folders in {}", utf8_of_path(neighbours->folder)).c_str());
         {
             FrameBox list({palette::kTransparent, palette::kBorder, 4.0f, 0, 0, 0, 0, true});
             show_workspace_picker(neighbours->entries, dialog, app, intents);
@@ -429,7 +430,7 @@ void show_new_addon_tab(WorkspaceDialog& dialog, const App& app, PanelIntents& i
     ImGui::SameLine();
     if (styled_button("", fmt::format("Browse{}", kDialogEllipsis), secondary_look(34.0f, 14.0f), NAN).clicked) {
         if (auto chosen = pick_dialog_folder(dialog, app, intents, "Where to create the addon", std::nullopt)) {
-            dialog.new_addon_location = chosen->string();
+            dialog.new_addon_location = utf8_of_path(*chosen);
         }
     }
     themed_label({FontFamily::Proportional, 11.0f}, palette::kFaintText,

@@ -12,6 +12,7 @@
 #include "theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "theme/icons.h"
 
 namespace skv {
@@ -22,9 +23,9 @@ namespace {
 
 
 std::string display_name_of(const std::string& path) {
-    const fs::path as_path(path);
-    std::string name = unicode::utf8_lossy(as_path.filename().string());
-    if (name.empty()) name = unicode::utf8_lossy(as_path.parent_path().filename().string());
+    const fs::path as_path = path_from_utf8(path);
+    std::string name = unicode::utf8_lossy(utf8_of_path(as_path.filename()));
+    if (name.empty()) name = unicode::utf8_lossy(utf8_of_path(as_path.parent_path().filename()));
     return name.empty() ? path : name;
 }
 
@@ -116,7 +117,7 @@ std::vector<RecentWorkspaceRow> recent_workspace_rows(const App& app) {
         RecentWorkspaceRow row;
         row.path = path;
         row.display_name = display_name_of(path);
-        row.missing = !fs::is_directory(fs::path(path), ec) || names_live_addons_folder(path, client_addons);
+        row.missing = !fs::is_directory(path_from_utf8(path), ec) || names_live_addons_folder(path, client_addons);
         row.current = ascii::equals_ignoring_case(path, app.workspace_path);
         rows.push_back(std::move(row));
     }

@@ -13,6 +13,7 @@
 #include "shell/workspace_dialog.h"
 #include "skv/casc/client_install.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -23,7 +24,7 @@ namespace {
 constexpr std::string_view kDefaultAddonName = "MyNewAddon";
 
 std::string client_interface_number(const App& app) {
-    auto install = resolve_client_install(fs::path(app.prefs.retail_install_path), app.client_target);
+    auto install = resolve_client_install(path_from_utf8(app.prefs.retail_install_path), app.client_target);
     if (!install) return {};
     return parse_dotted_version(install->version).value_or("");
 }
@@ -37,7 +38,7 @@ std::string first_workspace_interface(const App& app) {
 
 std::optional<fs::path> picker_start_folder(const std::string& chosen) {
     if (chosen.empty()) return std::nullopt;
-    const fs::path folder(chosen);
+    const fs::path folder = path_from_utf8(chosen);
     std::error_code ec;
     if (fs::is_directory(folder, ec)) return folder;
     if (fs::is_directory(folder.parent_path(), ec)) return folder.parent_path();
@@ -60,7 +61,7 @@ std::optional<fs::path> take_folder_pick(std::optional<std::string>& error, Pane
 void open_workspace_dialog(WorkspaceDialog& dialog, const App& app, WorkspaceDialogMode mode) {
     dialog.mode = mode;
     if (dialog.new_addon_location.empty()) {
-        dialog.new_addon_location = fs::path(app.workspace_path).parent_path().string();
+        dialog.new_addon_location = utf8_of_path(path_from_utf8(app.workspace_path).parent_path());
     }
     if (!dialog.new_addon_interface.empty()) return;
     dialog.new_addon_interface = client_interface_number(app);
@@ -73,15 +74,15 @@ void remove_recent_workspace(std::vector<std::string>& recent, std::string_view 
 
 std::string new_addon_target_text(const WorkspaceDialog& dialog) {
     const std::string_view name = unicode::trim(dialog.new_addon_name);
-    const fs::path folder = fs::path(std::string(unicode::trim(dialog.new_addon_location))) /
-                            std::string(name.empty() ? kDefaultAddonName : name);
+    const fs::path folder = path_from_utf8(unicode::trim(dialog.new_addon_location)) /
+                            path_from_utf8(name.empty() ? kDefaultAddonName : name);
     return display_path(folder);
 }
 
 bool create_new_addon(WorkspaceDialog& dialog, const App& app, PanelIntents& intents) {
     const std::string name(unicode::trim(dialog.new_addon_name));
-    const fs::path folder = fs::path(std::string(unicode::trim(dialog.new_addon_location))) /
-                            (name.empty() ? std::string(kDefaultAddonName) : name);
+    const fs::path folder = path_from_utf8(unicode::trim(dialog.new_addon_location)) /
+                            path_from_utf8(name.empty() ? std::string(kDefaultAddonName) : name);
     const std::string folder_text = display_path(folder);
     std::string error;
     if (names_live_addons_folder(folder_text, existing_client_addons_dir(app.chosen_install_path, app.client_target))) {

@@ -12,6 +12,7 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/lua/world/console_queries.h"
 
@@ -35,13 +36,13 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 Result<std::string, std::string> file_mention(const App& app, const EditorState& editor, const std::string& value) {
     std::error_code ec;
     const std::string_view workspace_text = unicode::trim(app.workspace_path);
-    const fs::path workspace = workspace_text.empty() ? fs::path() : fs::canonical(fs::path(workspace_text), ec);
+    const fs::path workspace = workspace_text.empty() ? fs::path() : fs::canonical(path_from_utf8(workspace_text), ec);
     if (workspace_text.empty() || ec) return unexpected(std::string("SKV has no workspace folder"));
-    const fs::path file = fs::canonical(workspace / value, ec);
+    const fs::path file = fs::canonical(workspace / path_from_utf8(value), ec);
     if (ec) return unexpected("There's no file " + value + " in the workspace");
     if (!path_is_inside(file, workspace)) return unexpected(value + " isn't inside the workspace folder");
     if (!fs::is_regular_file(file, ec)) return unexpected(value + " isn't a file");
-    const std::string rel = file.lexically_relative(workspace).generic_string();
+    const std::string rel = generic_utf8_of_path(file.lexically_relative(workspace));
     const std::string language(code_fence_language(rel).value_or(""));
     // The developer's view of the file wins over the disk: the agent sees
     // what they are looking at.

@@ -22,6 +22,7 @@
 #include "skv/app/model/app_commands.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 #include "theme/button_looks.h"
 
@@ -122,7 +123,7 @@ const std::vector<std::string>& workspace_files(MessagePanelState& box, const Ap
         cache.workspace = workspace;
         cache.vm_generation = generation;
         cache.files.clear();
-        if (!workspace.empty()) collect_workspace_files(std::filesystem::path(workspace), "", cache.files);
+        if (!workspace.empty()) collect_workspace_files(path_from_utf8(workspace), "", cache.files);
     }
     return cache.files;
 }

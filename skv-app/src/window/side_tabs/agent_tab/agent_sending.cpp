@@ -7,6 +7,7 @@
 #include "agent_requests/agent_requests.h"
 #include "panel/window_state.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -21,12 +22,12 @@ std::string session_workspace(const App& app) {
     const std::string_view trimmed = unicode::trim(app.workspace_path);
     if (trimmed.empty()) return std::string();
     std::error_code ec;
-    return fs::is_directory(fs::path(trimmed), ec) ? std::string(trimmed) : std::string();
+    return fs::is_directory(path_from_utf8(trimmed), ec) ? std::string(trimmed) : std::string();
 }
 
 std::string tools_program() {
     const fs::path program = platform::running_program_path();
-    return program.empty() ? std::string("skv-app.exe") : program.string();
+    return program.empty() ? std::string("skv-app.exe") : utf8_of_path(program);
 }
 
 }  // namespace

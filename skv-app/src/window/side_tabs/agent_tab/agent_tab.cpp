@@ -29,6 +29,7 @@
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
 #include "skv/app/editor/editor_files.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -160,9 +161,9 @@ public:
             return;
         }
         const std::string workspace(unicode::trim(app.workspace_path));
-        if (!workspace.empty() && agent.chat_list_workspace != absolute_path_text(workspace)) {
+        if (!workspace.empty() && agent.chat_list_workspace != absolute_path_text(path_from_utf8(workspace))) {
             context.intents.command([workspace](App& model) {
-                refresh_chat_list(*model.agent, std::filesystem::path(workspace), false);
+                refresh_chat_list(*model.agent, path_from_utf8(workspace), false);
             });
         }
         const std::string short_name = agent_panel::agent_short_name(agent);

@@ -18,6 +18,7 @@
 #include "skv/app/settings/user_prefs.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "theme/button_looks.h"
 
 namespace skv {
@@ -175,7 +176,7 @@ void acp_status(const AgentState& agent, const AcpAgent& row, bool offer_open_pa
     } else if (found != agent.installed_agents.end()) {
         body_label(name + " found.");
         settings_tip(found->path);
-        std::string command = std::filesystem::path(found->path).filename().string();
+        std::string command = utf8_of_path(path_from_utf8(found->path).filename());
         if (command.empty() || !unicode::is_valid_utf8(command))
             command = row.commands.empty() ? std::string() : std::string(row.commands.front());
         for (std::string_view arg : row.args) command += " " + std::string(arg);

@@ -17,6 +17,7 @@
 #include "skv/app/model/app_commands.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -281,7 +282,7 @@ public:
             for (std::size_t i = 0; i < editor.tabs.size(); ++i) {
                 const EditorTab& tab = editor.tabs[i];
                 const LanguageLook kind = language_look(tab.language);
-                const std::string name = unicode::utf8_lossy(tab.path.filename().string());
+                const std::string name = unicode::utf8_lossy(utf8_of_path(tab.path.filename()));
                 const std::size_t slash = tab.title.rfind('/');
                 std::optional<std::string_view> detail;
                 if (slash != std::string::npos) detail = std::string_view(tab.title).substr(0, slash);
@@ -305,7 +306,7 @@ public:
         if (auto stored = app.prefs.explorer_expanded.find(folder); stored != app.prefs.explorer_expanded.end()) {
             expanded = stored->second;
         }
-        std::string heading = unicode::utf8_lossy(fs::path(folder).filename().string());
+        std::string heading = unicode::utf8_lossy(utf8_of_path(path_from_utf8(folder).filename()));
         if (heading.empty()) heading = folder;
         ImGui::PushID("tree");
         if (explorer_section_header(heading, std::nullopt, kCollapseAllGlyph, "Collapse all")) expanded.clear();
@@ -345,7 +346,7 @@ public:
                 }
                 if (row.clicked) to_open = entry.path;
             }
-            if (row.hovered && !row.clicked) ImGui::SetTooltip("%s", entry.path.string().c_str());
+            if (row.hovered && !row.clicked) ImGui::SetTooltip("%s", utf8_of_path(entry.path).c_str());
             ImGui::PopID();
         }
         ImGui::PopID();

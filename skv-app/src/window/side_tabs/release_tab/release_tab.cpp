@@ -24,6 +24,7 @@
 #include "skv/app/package/package_tab.h"
 #include "skv/app/report/report_helpers.h"
 #include "skv/app/settings/user_prefs.h"
+#include "skv/core/utf8_path.h"
 #include "theme/icons.h"
 #include "theme/themed_widgets.h"
 #include "theme/button_looks.h"
@@ -75,7 +76,7 @@ std::string_view release_type_label(ReleaseType type) {
     return "Alpha";
 }
 
-std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
+std::string file_name_of(const std::string& path) { return utf8_of_path(path_from_utf8(path).filename()); }
 
 int resize_edit_buffer(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
@@ -178,7 +179,7 @@ void result_card(const PackageResult& result) {
         themed_label({FontFamily::Proportional, 10.5f}, palette::kFaintText, "SHA-256 " + result.zip.sha256, true);
         if (result.nolib) field_label(fmt::format("And {} without the externals.", file_name_of(result.nolib->path)));
         const Response shown = styled_button(icons::kFolderOpen, platform::show_in_file_manager_label(), secondary_button_style(), 0);
-        if (shown.clicked) platform::show_file_in_file_manager(result.zip.path);
+        if (shown.clicked) platform::show_file_in_file_manager(path_from_utf8(result.zip.path));
         for (const std::string& warning : result.warnings) warning_line(warning);
 
         // The sections keep their open state under these identities, so a
@@ -277,7 +278,7 @@ void check_rows(const PackageCheckJob& job) {
     const CheckVerdict verdict = check_verdict(job);
     themed_label(kFieldLabelFont, verdict.colour, verdict.text, true);
     if (job.record && *job.record) {
-        shell::truncated_label(kCardRowNoteFont, palette::kFaintText, "Kept in " + (*job.record)->filename().string());
+        shell::truncated_label(kCardRowNoteFont, palette::kFaintText, "Kept in " + utf8_of_path((*job.record)->filename()));
     }
 }
 
@@ -376,7 +377,7 @@ void ReleasePanel::draw(PanelContext& context) {
     vertical_space(6);
     field_label("Save to");
     const fs::path out = package_out_dir(app, folder);
-    const std::string out_text = out.string();
+    const std::string out_text = utf8_of_path(out);
     shell::truncated_label({FontFamily::Monospace, 11.0f}, palette::kText, out_text);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", out_text.c_str());
     const Response pick = styled_button(icons::kFolderOpen, "Save to\xE2\x80\xA6", secondary_button_style(), 0);
@@ -389,17 +390,17 @@ void ReleasePanel::draw(PanelContext& context) {
             folder_picker_error_, intents,
             app.folder_picker->pick_folder(fmt::format("Save {}'s zips to", addon->name), start));
         if (picked) {
-            intents.edit_prefs([key = folder.string(), value = picked->string()](UserPrefs& prefs) {
+            intents.edit_prefs([key = utf8_of_path(folder), value = utf8_of_path(*picked)](UserPrefs& prefs) {
                 prefs.package_out_dirs[key] = value;
             });
         }
     }
-    if (app.prefs.package_out_dirs.contains(folder.string())) {
+    if (app.prefs.package_out_dirs.contains(utf8_of_path(folder))) {
         ImGui::SameLine();
         const Response reset = styled_button("", "Default", quiet_look(24), 0);
         hover_text(reset, "SKV's exports folder");
         if (reset.clicked) {
-            intents.edit_prefs([key = folder.string()](UserPrefs& prefs) { prefs.package_out_dirs.erase(key); });
+            intents.edit_prefs([key = utf8_of_path(folder)](UserPrefs& prefs) { prefs.package_out_dirs.erase(key); });
         }
     }
     if (folder_picker_error_) error_line(*folder_picker_error_);

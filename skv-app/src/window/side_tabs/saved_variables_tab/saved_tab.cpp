@@ -16,6 +16,7 @@
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/saved_variables_actions.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/world.h"
 #include "theme/button_looks.h"
@@ -127,7 +128,7 @@ void wipe_question(SavedTabState& state, ShownItems& shown, PanelContext& contex
         "Deletes {} and {} in {}, then reloads as on a fresh install. Blizzard's and other addons' SavedVariables "
         "stay.",
         fmt::join(names, ", "), names.size() == 1 ? "its file" : "their files",
-        context.model.load->saved_variables_folder.string());
+        utf8_of_path(context.model.load->saved_variables_folder));
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 340.0f);
     ImGui::Dummy(ImVec2(340.0f, 0));

@@ -24,6 +24,7 @@
 #include "skv/app/settings/data_folder.h"
 #include "theme/icons.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 
 namespace skv::settings_tab {
 
@@ -55,7 +56,7 @@ void approvals(SettingsUi& ui) {
     for (const auto& [workspace, tools] : all) {
         if (tools.empty()) continue;
         ImGui::PushID(workspace.c_str());
-        std::string folder = fs::path(workspace).filename().string();
+        std::string folder = utf8_of_path(path_from_utf8(workspace).filename());
         if (folder.empty()) folder = workspace;
         const std::string line = fmt::format("{}: {}", folder, fmt::join(tools, ", "));
         shell::truncated_label(kSettingsBody, palette::kMutedText, line);

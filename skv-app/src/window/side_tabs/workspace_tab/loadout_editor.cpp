@@ -17,6 +17,7 @@
 #include "theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 
 namespace skv {
@@ -104,7 +105,7 @@ void last_load_line(const LoadoutOutcome& outcome) {
     if (outcome.note) {
         themed_label(kLoadoutNoteFont, palette::kWarning, *outcome.note, true);
     } else if (outcome.addons_txt) {
-        themed_label(kAddonsTxtFont, palette::kFaintText, outcome.addons_txt->string());
+        themed_label(kAddonsTxtFont, palette::kFaintText, utf8_of_path(*outcome.addons_txt));
         if (ImGui::IsItemHovered()) {
             ImGui::SetTooltip(
                 "The character's addon list (read-only): its changes save only into a loadout of your own");

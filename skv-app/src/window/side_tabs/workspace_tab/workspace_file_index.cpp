@@ -6,6 +6,7 @@
 #include "skv/app/settings/user_prefs.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 
 namespace skv {
@@ -29,7 +30,7 @@ void walk_folder_tree(const fs::path& folder, std::uint32_t depth, const std::op
     std::vector<ListedEntry> listed;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = unicode::utf8_lossy(it->path().filename().string());
+        std::string name = unicode::utf8_lossy(utf8_of_path(it->path().filename()));
         if (name.starts_with(".")) continue;
         std::error_code kind;
         const bool is_folder = it->is_directory(kind);
@@ -54,14 +55,14 @@ void walk_folder_tree(const fs::path& folder, std::uint32_t depth, const std::op
 void refresh_workspace_file_index(std::optional<WorkspaceFileIndex>& index, const App& app, PanelIntents& intents) {
     const std::string& folder = app.workspace_path;
     std::error_code ec;
-    if (unicode::trim(folder).empty() || !fs::is_directory(fs::path(folder), ec)) {
+    if (unicode::trim(folder).empty() || !fs::is_directory(path_from_utf8(folder), ec)) {
         index.reset();
         return;
     }
     const std::uint64_t generation = app.world ? app.world->vm_generation() : 0;
     if (index && index->folder == folder && index->vm_generation == generation) return;
     std::vector<FileIndexEntry> entries;
-    walk_folder_tree(fs::path(folder), 0, std::nullopt, entries);
+    walk_folder_tree(path_from_utf8(folder), 0, std::nullopt, entries);
     if (entries.size() < kMaxFileIndexEntries && app.prefs.explorer_expanded.contains(folder)) {
         std::set<std::string> present;
         for (const FileIndexEntry& entry : entries) {

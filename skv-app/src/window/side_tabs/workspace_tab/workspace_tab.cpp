@@ -20,6 +20,7 @@
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/settings_actions.h"
 #include "theme/themed_widgets.h"
+#include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
 #include "theme/icons.h"
@@ -218,7 +219,7 @@ void browse_for_workspace(const App& app, std::optional<std::string>& picker_err
         picker_error, intents,
         app.folder_picker->pick_folder("Select the addon folder you are developing (or a folder of addons)", start));
     if (!picked) return;
-    intents.command([folder = picked->string()](App& model) { choose_workspace_folder(model, folder); });
+    intents.command([folder = utf8_of_path(*picked)](App& model) { choose_workspace_folder(model, folder); });
 }
 
 std::string files_tile_text(const std::optional<WorkspaceFileIndex>& index) {
