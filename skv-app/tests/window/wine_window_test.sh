@@ -38,10 +38,10 @@ trap 'exit 1' HUP INT TERM
 
 fail() {
   echo "$1"
-  for log in "$work"/*.log; do
+  for log in "$work"/*.log "$work"/data/crash/*.txt; do
     [ -s "$log" ] || continue
     echo "--- $(basename "$log")"
-    tail -n 40 "$log"
+    tail -n 80 "$log"
   done
   exit 1
 }
