@@ -70,6 +70,13 @@ packages=(
   curl
   # The release archive.
   zip
+  # The window's test opens skv-app.exe on a virtual X server, where Wine's
+  # opengl32 draws through Mesa's software OpenGL, and reads its title
+  # (xwininfo, xprop).
+  xvfb
+  libgl1-mesa-dri
+  libglx-mesa0
+  x11-utils
 )
 
 have_deb_src() {

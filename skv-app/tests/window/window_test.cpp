@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "ci_skip.h"
+#include "fixture_addon.h"
 #include "frame_loop/window_shell.h"
 #include "platform/child_process.h"
 #include "platform/piped_child.h"
@@ -43,62 +44,10 @@ namespace skv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A frame the window saved, read back pixel by pixel.
-class SavedFrame {
-public:
-    explicit SavedFrame(const fs::path& png) {
-        const std::string bytes = test::read_file(png);
-        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &width_, &height_, nullptr, 4);
-        pixels_.reset(pixels);
-    }
-    bool loaded() const { return pixels_ != nullptr; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-
-    // The colour at (x, y) from the top left, without alpha.
-    Rgba at(int x, int y) const {
-        const stbi_uc* p = pixels_.get() + (static_cast<std::size_t>(y) * width_ + x) * 4;
-        return {p[0], p[1], p[2], 255};
-    }
-
-private:
-    struct Free {
-        void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-    };
-    std::unique_ptr<stbi_uc, Free> pixels_;
-    int width_ = 0, height_ = 0;
-};
-
-// The smallest rectangle holding every pixel that passes the test.
-struct PixelBox {
-    int min_x = INT32_MAX, min_y = INT32_MAX, max_x = -1, max_y = -1;
-    int count = 0;
-    bool empty() const { return count == 0; }
-    int centre_x() const { return (min_x + max_x) / 2; }
-    int centre_y() const { return (min_y + max_y) / 2; }
-};
-
-template <class Frame, class Test>
-PixelBox pixels_where(const Frame& frame, int left, int top, int right, int bottom, Test&& test) {
-    PixelBox box;
-    for (int y = std::max(top, 0); y < std::min(bottom, frame.height()); ++y) {
-        for (int x = std::max(left, 0); x < std::min(right, frame.width()); ++x) {
-            if (!test(frame.at(x, y))) continue;
-            box.min_x = std::min(box.min_x, x);
-            box.min_y = std::min(box.min_y, y);
-            box.max_x = std::max(box.max_x, x);
-            box.max_y = std::max(box.max_y, y);
-            ++box.count;
-        }
-    }
-    return box;
-}
-
-bool near(Rgba a, Rgba b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
+using test::colour_near;
+using test::PixelBox;
+using test::pixels_where;
+using test::SavedFrame;
 
 // Opens the window on one data folder and reads its title from the X
 // server, then runs it on another with SKV_SAVE_FRAME.
@@ -141,7 +90,8 @@ TEST(Window, VirtualDisplaysStartedTogetherEachGetTheirOwnNumber) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << ::testing::PrintToString(names);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
+        << ::testing::PrintToString(names);
 }
 
 TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
@@ -214,73 +164,23 @@ TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
     EXPECT_EQ(wizard.at(840, 200), palette::kPanel) << "the card's step side";
     EXPECT_EQ(wizard.at(400, 700), palette::kSurface) << "the card's step list";
     EXPECT_EQ(wizard.at(1500, 300), palette::kDeepest) << "beside the card";
-    const auto dots = pixels_where(wizard, 0, 0, 300, 980, [](Rgba c) { return near(c, rgb(0x211F1B), 4); });
+    const auto dots = pixels_where(wizard, 0, 0, 300, 980, [](Rgba c) { return colour_near(c, rgb(0x211F1B), 4); });
     EXPECT_GT(dots.count, 100) << "the dot grid";
     // The card's right edge lies at 1130 points, 1356 pixels: a line
     // between the card and the grid.
     const auto card_edge =
-        pixels_where(wizard, 1350, 400, 1362, 600, [](Rgba c) { return near(c, palette::kBorder, 6); });
+        pixels_where(wizard, 1350, 400, 1362, 600, [](Rgba c) { return colour_near(c, palette::kBorder, 6); });
     EXPECT_GT(card_edge.count, 100) << "the card's border";
 }
 
-// An uncompressed 32-bit TGA of one colour, top row first.
-std::string tga_file(int width, int height, std::array<std::uint8_t, 4> rgba) {
-    std::string file(18, '\0');
-    file[2] = 2;
-    file[12] = static_cast<char>(width & 0xFF);
-    file[13] = static_cast<char>(width >> 8);
-    file[14] = static_cast<char>(height & 0xFF);
-    file[15] = static_cast<char>(height >> 8);
-    file[16] = 32;
-    file[17] = 0x28;
-    for (int i = 0; i < width * height; ++i) {
-        for (int c : {2, 1, 0, 3}) file.push_back(static_cast<char>(rgba[c]));
-    }
-    return file;
-}
-
-constexpr const char* kFixtureLua = R"lua(
-local panel = CreateFrame("Frame", "FixturePanel", UIParent, "BackdropTemplate")
-panel:SetSize(600, 300)
-panel:SetPoint("CENTER")
-panel:SetBackdrop({
-    bgFile = "Interface\\AddOns\\Fixture\\bg",
-    edgeFile = "Interface\\AddOns\\Fixture\\edge",
-    edgeSize = 24,
-    insets = { left = 6, right = 6, top = 6, bottom = 6 },
-})
-local red = panel:CreateTexture(nil, "ARTWORK")
-red:SetSize(96, 96)
-red:SetPoint("LEFT", panel, "LEFT", 60, 0)
-red:SetTexture("Interface\\AddOns\\Fixture\\red")
-local label = panel:CreateFontString("FixtureLabel", "OVERLAY")
-label:SetFont("Interface\\AddOns\\Fixture\\font.ttf", 40)
-label:SetPoint("RIGHT", panel, "RIGHT", -60, 0)
-label:SetTextColor(1, 1, 1)
-label:SetText("Skarvel")
-)lua";
-
 // The fixture addon as the workspace of a data folder `dir / "data"`.
 void write_fixture(const fs::path& dir) {
-    const fs::path addon = dir / "ws" / "Fixture";
-    test::write_file(addon / "Fixture.toc", "## Interface: 110200\n## Title: Fixture\nFixture.lua\n");
-    test::write_file(addon / "Fixture.lua", kFixtureLua);
-    test::write_file(addon / "red.tga", tga_file(32, 32, {255, 0, 0, 255}));
-    test::write_file(addon / "bg.tga", tga_file(8, 8, {0, 0, 255, 255}));
-    test::write_file(addon / "edge.tga", tga_file(128, 16, {0, 255, 0, 255}));
-    // A free font stands in for the game's own.
-    fs::copy_file(testing::source_dir() / "skv-app" / "assets" / "fonts" / "SairaSemiCondensed_600SemiBold.ttf",
-                  addon / "font.ttf");
-    // The companion question was answered at setup, so its card stays off
-    // the dock's controls.
-    test::write_file(dir / "data" / "user_prefs.json",
-                     "{\"setup_complete\": true, \"companion_permission\": {\"granted\": false, \"at\": 1, "
-                     "\"version\": 1}, \"active_workspace_path\": \"" +
-                         (dir / "ws" / "Fixture").string() + "\"}");
+    test::write_fixture_addon(dir, testing::source_dir() / "skv-app" / "assets" / "fonts" /
+                                       "SairaSemiCondensed_600SemiBold.ttf");
 }
 
-constexpr Rgba kGreen{0, 255, 0, 255};
-constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen = test::kFixtureGreen;
+constexpr Rgba kRed = test::kFixtureRed;
 
 TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
     SKV_REQUIRE_TOOLS("Xvfb");
@@ -298,33 +198,7 @@ TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     const SavedFrame saved(png);
     ASSERT_TRUE(saved.loaded()) << stbi_failure_reason();
-    const int w = saved.width(), h = saved.height();
-
-    // The backdrop's border in the edge file's green, its background blue.
-    const PixelBox border = pixels_where(saved, 0, 0, w, h, [](Rgba c) { return near(c, kGreen, 24); });
-    ASSERT_FALSE(border.empty());
-    EXPECT_GT(border.max_x - border.min_x, 100);
-    EXPECT_TRUE(near(saved.at(border.min_x + 2, border.centre_y()), kGreen, 24));
-    EXPECT_TRUE(near(saved.at(border.max_x - 2, border.centre_y()), kGreen, 24));
-
-    // The red texture, red at its centre, in the left half of the panel.
-    const PixelBox red = pixels_where(saved, border.min_x, border.min_y, border.max_x, border.max_y,
-                                      [](Rgba c) { return near(c, kRed, 24); });
-    ASSERT_FALSE(red.empty());
-    EXPECT_TRUE(near(saved.at(red.centre_x(), red.centre_y()), kRed, 8));
-    EXPECT_LT(red.max_x, border.centre_x());
-
-    // The string's light glyph pixels on the blue background, right of the middle.
-    const PixelBox text = pixels_where(saved, border.centre_x(), border.min_y + 10, border.max_x - 10,
-                                       border.max_y - 10, [](Rgba c) { return c.r > 150 && c.g > 150; });
-    EXPECT_GT(text.count, 30);
-
-    // The display label above the screen, up and to the left of the centred
-    // panel: its resolution's warm grey text, apart from the stand-ins'
-    // bluish labels there.
-    const PixelBox label = pixels_where(saved, 0, 0, border.min_x, border.min_y,
-                                        [](Rgba c) { return c.r > 90 && c.r >= c.g && c.r > c.b + 10; });
-    EXPECT_GT(label.count, 20);
+    EXPECT_EQ(test::fixture_addon_faults(saved), std::vector<std::string>{});
 }
 
 // The virtual X server's screen as it is now: with -fbdir the server keeps
@@ -502,10 +376,10 @@ TEST(Window, WithInspectOnAClickOnTheTextureSelectsIt) {
     PixelBox red;
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
         const PixelBox border =
-            pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) { return near(c, kGreen, 24); });
+            pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) { return colour_near(c, kGreen, 24); });
         if (border.count < 100) return false;
         red = pixels_where(screen, border.min_x, border.min_y, border.max_x, border.max_y,
-                           [](Rgba c) { return near(c, kRed, 24); });
+                           [](Rgba c) { return colour_near(c, kRed, 24); });
         return red.count > 100;
     })) << test::read_file(dir / "app.log");
 
@@ -528,7 +402,7 @@ TEST(Window, WithInspectOnAClickOnTheTextureSelectsIt) {
     const PixelBox around{red.min_x - 4, red.min_y - 4, red.max_x + 4, red.max_y + 4, 0};
     const auto outlined = [&](const LiveScreen& screen) {
         return pixels_where(screen, around.min_x, around.min_y, around.max_x, around.max_y, [](Rgba c) {
-                   return near(c, palette::kAccent, 30);
+                   return colour_near(c, palette::kAccent, 30);
                }).count > 40;
     };
     ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {}", red.centre_x(), red.centre_y())));
@@ -564,7 +438,7 @@ constexpr Rgba kCyan{0, 255, 255, 255};
 
 // Whether the game screen shows the fill addon's colour over a large area.
 bool filled_with(const LiveScreen& screen, Rgba colour) {
-    return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) { return near(c, colour, 8); })
+    return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) { return colour_near(c, colour, 8); })
                .count > 10'000;
 }
 
@@ -677,7 +551,7 @@ TEST(Window, SlashCommandsTypedIntoTheConsoleShowAsItsLastRows) {
 
     // Once the addon has loaded, the window's place.
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
-        return pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) { return near(c, kGreen, 24); })
+        return pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) { return colour_near(c, kGreen, 24); })
                    .count > 100;
     })) << test::read_file(dir / "app.log");
     // Points to pixels at the settings' zoom of 1.2.
@@ -814,7 +688,7 @@ TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
     PixelBox button;
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
         button = pixels_where(screen, 48, 60, 420, screen.height(),
-                              [](Rgba c) { return near(c, palette::kAccent, 6); });
+                              [](Rgba c) { return colour_near(c, palette::kAccent, 6); });
         // A thin accent strip (a tab's underline) can show first while the
         // window settles; the button is the tall one.
         return button.count > 400 && button.max_y - button.min_y > 18;
@@ -825,7 +699,7 @@ TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
         const int x = button.min_x + 4;
         int run = 0, longest = 0;
         for (int y = button.max_y + 4; y < std::min(screen.height(), button.max_y + 600); ++y) {
-            run = near(screen.at(x, y), palette::kFaint, 2) ? run + 1 : 0;
+            run = colour_near(screen.at(x, y), palette::kFaint, 2) ? run + 1 : 0;
             longest = std::max(longest, run);
         }
         return longest;
@@ -1228,7 +1102,7 @@ TEST(Window, AnAgentsToolCallsReachTheWindowThroughItsListener) {
 
     const Rgba magenta{255, 0, 255, 255};
     const auto game_screen = [&](const LiveScreen& screen) {
-        return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) { return near(c, magenta, 8); });
+        return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) { return colour_near(c, magenta, 8); });
     };
     PixelBox shown;
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
@@ -1286,7 +1160,7 @@ TEST(Window, AnAgentsToolCallsReachTheWindowThroughItsListener) {
         return shown.count > 10'000;
     }));
     const PixelBox filled =
-        pixels_where(shot, 0, 0, shot.width(), shot.height(), [&](Rgba c) { return near(c, magenta, 8); });
+        pixels_where(shot, 0, 0, shot.width(), shot.height(), [&](Rgba c) { return colour_near(c, magenta, 8); });
     EXPECT_EQ(filled.max_x - filled.min_x, shown.max_x - shown.min_x);
     EXPECT_EQ(filled.max_y - filled.min_y, shown.max_y - shown.min_y);
     EXPECT_LE(shot.width() - (filled.max_x - filled.min_x + 1), 4);
