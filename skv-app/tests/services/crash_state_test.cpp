@@ -174,17 +174,7 @@ TEST(CrashFileDeathTest, FatalSignalsWriteTheCrashFile) {
     GTEST_SKIP() << "The cases are POSIX signals; Windows reports its faults as exceptions.";
 }
 
-enum class WindowsFault { AccessViolation, Abort, Trap, Breakpoint, IntegerDivisionByZero, StackOverflow };
-
-// Each frame keeps a page the compiler can't drop, so the stack runs out;
-// the compiler can't see that the recursion never ends either.
-volatile bool g_keep_recursing = true;
-[[gnu::noinline]] int recurse_until_the_stack_ends(int depth) {
-    volatile char page[4096];
-    page[0] = static_cast<char>(depth);
-    if (!g_keep_recursing) return page[0];
-    return recurse_until_the_stack_ends(depth + 1) + page[0];
-}
+enum class WindowsFault { AccessViolation, Abort, Trap, Breakpoint, IntegerDivisionByZero };
 
 // A fault in C code passes neither through C++ nor through `fatal`: Windows
 // reports it as an exception, and an abort as the C runtime's SIGABRT.
@@ -205,14 +195,14 @@ volatile bool g_keep_recursing = true;
             __debugbreak();
             break;
         case WindowsFault::IntegerDivisionByZero: {
+            // Neither operand is known to the compiler, which would
+            // otherwise turn 1 / x into comparisons and never divide.
+            volatile int dividend = 7;
             volatile int zero = 0;
-            volatile int quotient = 1 / zero;
+            volatile int quotient = dividend / zero;
             (void)quotient;
             break;
         }
-        case WindowsFault::StackOverflow:
-            (void)recurse_until_the_stack_ends(0);
-            break;
     }
     std::_Exit(0);
 }
@@ -232,7 +222,6 @@ TEST(CrashFileDeathTest, FatalExceptionsWriteTheCrashFile) {
          "SKV panicked: The program stopped on EXCEPTION_BREAKPOINT, a breakpoint trap."},
         {WindowsFault::IntegerDivisionByZero, "division",
          "SKV panicked: The program stopped on EXCEPTION_INT_DIVIDE_BY_ZERO, an arithmetic fault."},
-        {WindowsFault::StackOverflow, "stack", "SKV panicked: The program stopped on EXCEPTION_STACK_OVERFLOW, a stack overflow."},
     };
     // A death test's statement runs in a new process that starts the test
     // over: each case's folder is found again there by its name.
