@@ -37,6 +37,12 @@ Result<void, std::string> run_relay_mode(const std::vector<std::string>& args) {
 
 Result<void, std::string> main_entry(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     platform::use_binary_standard_streams();
+    const bool mcp = has_cli_flag(args, "--mcp");
+    const bool relay = has_cli_flag(args, "--mcp-connect");
+    // A command typed in a terminal answers there, the usage text and the
+    // errors below included. The tool server and the relay speak only over
+    // the streams their client handed them.
+    if (args.size() > 1 && !mcp && !relay) platform::attach_parent_console();
     if (has_cli_flag(args, "--help")) {
         const std::string usage = cli_usage_text();
         std::fwrite(usage.data(), 1, usage.size(), out);
@@ -49,9 +55,7 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
         if (usage.ends_with('\n')) usage.pop_back();
         return unexpected("unknown option '" + *unknown + "'\n\n" + usage);
     }
-    const bool mcp = has_cli_flag(args, "--mcp");
-    if (has_cli_flag(args, "--mcp-connect")) return run_relay_mode(args);
-    if (args.size() > 1 && !mcp) platform::attach_parent_console();
+    if (relay) return run_relay_mode(args);
 
     const fs::path data_folder = resolve_data_dir();
     install_crash_hook(data_folder);

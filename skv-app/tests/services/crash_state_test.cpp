@@ -147,43 +147,95 @@ TEST(CrashFile, StampsAreUtcCalendarTimes) {
     for (const auto& c : cases) EXPECT_EQ(crash_file_stamp(c.unix_time), c.stamp) << c.unix_time;
 }
 
+// The state a fault's crash file is checked against.
+void prepare_crash_state_for_fault(const fs::path& folder) {
+    reset_crash_state();
+    install_crash_hook(folder);
+    set_crash_client("wow_classic");
+    remember_log_line_for_crash("10:00:00.000", "last line");
+}
+
+// A fault's crash file: one file, its headline, where the fault was, the
+// state prepared above, the stack and the dev log after it.
+void expect_fault_crash_file(const fs::path& crash_folder, const std::string& headline) {
+    const auto file = latest_unhandled_crash_file(crash_folder);
+    ASSERT_TRUE(file.has_value()) << headline;
+    const std::string text = test::read_file(*file);
+    EXPECT_EQ(crash_file_headline(*file), headline);
+    EXPECT_NE(text.find("\nLocation: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nLocation: unknown"), std::string::npos) << text;
+    EXPECT_NE(text.find("Client target: wow_classic\nDoing: starting\n\nBacktrace:\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\nThe last 1 dev log rows:\n[10:00:00.000] last line\n")) << text;
+    EXPECT_EQ(std::distance(fs::directory_iterator(crash_folder), fs::directory_iterator()), 1) << headline;
+}
+
 #ifdef _WIN32
 TEST(CrashFileDeathTest, FatalSignalsWriteTheCrashFile) {
     GTEST_SKIP() << "The cases are POSIX signals; Windows reports its faults as exceptions.";
 }
 
+enum class WindowsFault { AccessViolation, Abort, Trap, Breakpoint, IntegerDivisionByZero };
+
 // A fault in C code passes neither through C++ nor through `fatal`: Windows
-// reports it as an exception.
-[[noreturn]] void die_by_access_violation() {
-    // A pointer the compiler can't see is null, so the store is a real one
-    // and not a trap put in its place.
-    int* volatile nowhere = nullptr;
-    *nowhere = 1;
-    std::abort();
+// reports it as an exception, and an abort as the C runtime's SIGABRT.
+[[noreturn]] void die_by_fault(WindowsFault fault) {
+    switch (fault) {
+        case WindowsFault::AccessViolation: {
+            // A pointer the compiler can't see is null, so the store is a
+            // real one and not a trap put in its place.
+            int* volatile nowhere = nullptr;
+            *nowhere = 1;
+            break;
+        }
+        case WindowsFault::Abort:
+            std::abort();
+        case WindowsFault::Trap:
+            __builtin_trap();
+        case WindowsFault::Breakpoint:
+            __debugbreak();
+            break;
+        case WindowsFault::IntegerDivisionByZero: {
+            // Neither operand is known to the compiler, which would
+            // otherwise turn 1 / x into comparisons and never divide.
+            volatile int dividend = 7;
+            volatile int zero = 0;
+            volatile int quotient = dividend / zero;
+            (void)quotient;
+            break;
+        }
+    }
+    std::_Exit(0);
 }
 
 TEST(CrashFileDeathTest, FatalExceptionsWriteTheCrashFile) {
+    const struct {
+        WindowsFault fault;
+        const char* folder;
+        const char* headline;
+    } cases[] = {
+        {WindowsFault::AccessViolation, "access",
+         "SKV panicked: The program stopped on EXCEPTION_ACCESS_VIOLATION, an invalid memory access at address 0x0."},
+        {WindowsFault::Abort, "abort", "SKV panicked: The program stopped on SIGABRT, an abort."},
+        {WindowsFault::Trap, "trap",
+         "SKV panicked: The program stopped on EXCEPTION_ILLEGAL_INSTRUCTION, an illegal instruction."},
+        {WindowsFault::Breakpoint, "breakpoint",
+         "SKV panicked: The program stopped on EXCEPTION_BREAKPOINT, a breakpoint trap."},
+        {WindowsFault::IntegerDivisionByZero, "division",
+         "SKV panicked: The program stopped on EXCEPTION_INT_DIVIDE_BY_ZERO, an arithmetic fault."},
+    };
+    // A death test's statement runs in a new process that starts the test
+    // over: each case's folder is found again there by its name.
     const CrashTestFolder crash_test_folder;
-    const fs::path& folder = crash_test_folder.path();
-    EXPECT_EXIT(
-        {
-            reset_crash_state();
-            install_crash_hook(folder);
-            set_crash_client("wow_classic");
-            remember_log_line_for_crash("10:00:00.000", "last line");
-            die_by_access_violation();
-        },
-        [](int status) { return status != 0; }, "SKV crashed; wrote ");
-    const auto file = latest_unhandled_crash_file(folder / "crash");
-    ASSERT_TRUE(file.has_value());
-    const std::string text = test::read_file(*file);
-    EXPECT_EQ(crash_file_headline(*file),
-              "SKV panicked: The program stopped on EXCEPTION_ACCESS_VIOLATION, an invalid memory access at address 0x0.");
-    EXPECT_NE(text.find("\nLocation: "), std::string::npos) << text;
-    EXPECT_EQ(text.find("\nLocation: unknown"), std::string::npos) << text;
-    EXPECT_NE(text.find("Client target: wow_classic\nDoing: starting\n\nBacktrace:\n"), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with("\nThe last 1 dev log rows:\n[10:00:00.000] last line\n")) << text;
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "crash"), fs::directory_iterator()), 1);
+    for (const auto& c : cases) {
+        const fs::path folder = crash_test_folder.path() / c.folder;
+        EXPECT_EXIT(
+            {
+                prepare_crash_state_for_fault(folder);
+                die_by_fault(c.fault);
+            },
+            [](int status) { return status != 0; }, "SKV crashed; wrote ");
+        expect_fault_crash_file(folder / "crash", c.headline);
+    }
 }
 #else
 // A fault in C code passes neither through C++ nor through `fatal`.
@@ -214,22 +266,11 @@ TEST(CrashFileDeathTest, FatalSignalsWriteTheCrashFile) {
         TempDir dir;
         EXPECT_EXIT(
             {
-                reset_crash_state();
-                install_crash_hook(dir.path());
-                set_crash_client("wow_classic");
-                remember_log_line_for_crash("10:00:00.000", "last line");
+                prepare_crash_state_for_fault(dir.path());
                 die_by_signal(c.number);
             },
             testing::KilledBySignal(c.number), "SKV crashed; wrote ");
-        const auto file = latest_unhandled_crash_file(dir / "crash");
-        ASSERT_TRUE(file.has_value()) << c.headline;
-        const std::string text = test::read_file(*file);
-        EXPECT_EQ(crash_file_headline(*file), c.headline);
-        EXPECT_NE(text.find("\nLocation: "), std::string::npos) << text;
-        EXPECT_EQ(text.find("\nLocation: unknown"), std::string::npos) << text;
-        EXPECT_NE(text.find("Client target: wow_classic\nDoing: starting\n\nBacktrace:\n"), std::string::npos) << text;
-        EXPECT_TRUE(text.ends_with("\nThe last 1 dev log rows:\n[10:00:00.000] last line\n")) << text;
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "crash"), fs::directory_iterator()), 1);
+        expect_fault_crash_file(dir / "crash", c.headline);
     }
 }
 #endif

@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #endif
 
 namespace skv::platform {
@@ -22,20 +24,52 @@ bool has_own_stream(DWORD which) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// Gives a standard stream the console: its descriptor and the system's
+// standard handle (which the crash writer uses) become the console's, in
+// binary mode as everywhere else.
+void reopen_on_console(std::FILE* stream, int descriptor, DWORD which, const wchar_t* device) {
+    const HANDLE console = CreateFileW(device, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return;
+    const int opened = _open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_BINARY);
+    if (opened < 0) {
+        CloseHandle(console);
+        return;
+    }
+    if (opened != descriptor) {
+        const int moved = _dup2(opened, descriptor);
+        _close(opened);
+        if (moved != 0) return;
+    }
+    (void)_setmode(descriptor, _O_BINARY);
+    SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
+    if (_fileno(stream) == descriptor) return;
+#ifdef _UCRT
+    (void)_wfreopen(device, descriptor == 0 ? L"rb" : L"wb", stream);
+#else
+    // msvcrt starts a stream that had no handle on no descriptor at all
+    // (-2), and Wine's freopen refuses such a stream; the stream is pointed
+    // at the descriptor that now holds the console. std::cout and std::cerr
+    // write through these same streams.
+    stream->_file = descriptor;
+#endif
+}
+
 }  // namespace
 
-// A GUI-subsystem program starts without a console; started from a terminal
-// it attaches to that terminal's, so its lines reach it.
+// A GUI-subsystem program starts without a console, and its standard
+// handles are the parent's only when the parent handed them down (a pipe or
+// a file of a redirection, which stay as they are). Started from a terminal
+// it attaches to that terminal's console, so its lines reach it.
 void attach_parent_console() {
     const bool own_input = has_own_stream(STD_INPUT_HANDLE);
     const bool own_output = has_own_stream(STD_OUTPUT_HANDLE);
     const bool own_error = has_own_stream(STD_ERROR_HANDLE);
     if (own_input && own_output && own_error) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (!own_input) (void)std::freopen("CONIN$", "r", stdin);
-    if (!own_output) (void)std::freopen("CONOUT$", "w", stdout);
-    if (!own_error) (void)std::freopen("CONOUT$", "w", stderr);
-    use_binary_standard_streams();
+    if (!own_input) reopen_on_console(stdin, 0, STD_INPUT_HANDLE, L"CONIN$");
+    if (!own_output) reopen_on_console(stdout, 1, STD_OUTPUT_HANDLE, L"CONOUT$");
+    if (!own_error) reopen_on_console(stderr, 2, STD_ERROR_HANDLE, L"CONOUT$");
 }
 
 void use_binary_standard_streams() {

@@ -5,7 +5,9 @@
 
 namespace skv::platform {
 
-// Its outcome is ignored by the caller, so it reports nothing.
+// A stream the parent handed down (a pipe, a file) stays as it is; only
+// those without a handle go to the console, in binary mode. Its outcome is
+// ignored by the caller, so it reports nothing.
 void attach_parent_console();
 
 // Puts standard input, output and error in binary mode. Windows' C runtime

@@ -92,6 +92,8 @@ constexpr FatalExceptionKind kFatalExceptionKinds[] = {
     {EXCEPTION_STACK_OVERFLOW, "EXCEPTION_STACK_OVERFLOW", "a stack overflow"},
     {EXCEPTION_ILLEGAL_INSTRUCTION, "EXCEPTION_ILLEGAL_INSTRUCTION", "an illegal instruction"},
     {EXCEPTION_PRIV_INSTRUCTION, "EXCEPTION_PRIV_INSTRUCTION", "a privileged instruction"},
+    // int3 with no debugger to take it.
+    {EXCEPTION_BREAKPOINT, "EXCEPTION_BREAKPOINT", "a breakpoint trap"},
     {EXCEPTION_INT_DIVIDE_BY_ZERO, "EXCEPTION_INT_DIVIDE_BY_ZERO", "an arithmetic fault"},
     {EXCEPTION_INT_OVERFLOW, "EXCEPTION_INT_OVERFLOW", "an arithmetic fault"},
     {EXCEPTION_FLT_DIVIDE_BY_ZERO, "EXCEPTION_FLT_DIVIDE_BY_ZERO", "an arithmetic fault"},
