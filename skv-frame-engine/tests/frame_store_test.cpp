@@ -54,6 +54,35 @@ TEST(FrameStoreTest, CopiesAndMovesLookUpTheirOwnRecords) {
     EXPECT_NE(moved.find("F200"), nullptr);
 }
 
+// A record's rarely present parts live on the heap: a copied store must
+// hold its own, and a part assigned again keeps the value given.
+TEST(FrameStoreTest, CopiedRecordsOwnTheirRarelyPresentParts) {
+    FrameLayoutDag original;
+    FrameRecord& text = add(original, "Text", std::nullopt, FrameType::FontString);
+    text.text_style = TextStyle{};
+    text.text_style->font_size = 14.0f;
+    text.placement = BarPlacement{"Bar", 0.5f, false, false};
+    FrameLayoutDag copy = original;
+    FrameRecord& copied = *copy.find("Text");
+    copied.text_style->font_size = 20.0f;
+    std::get<BarPlacement>(*copied.placement).fraction = 0.25f;
+    copied.gradient = std::array<Color, 4>{};
+    const FrameRecord& kept = *original.find("Text");
+    EXPECT_EQ(kept.text_style->font_size, 14.0f);
+    EXPECT_EQ(std::get<BarPlacement>(*kept.placement).fraction, 0.5f);
+    EXPECT_FALSE(kept.gradient);
+    EXPECT_FALSE(kept.placement == copied.placement);
+
+    std::optional<TextStyle> larger = *kept.text_style;
+    larger->font_size = 30.0f;
+    copied.text_style = larger;
+    EXPECT_EQ(copied.text_style->font_size, 30.0f);
+    EXPECT_TRUE(copied.text_style == larger);
+    copied.text_style = std::optional<TextStyle>();
+    EXPECT_FALSE(copied.text_style);
+    EXPECT_EQ(kept.text_style->font_size, 14.0f);
+}
+
 // A place remembers the number of the name asked there last: it must give
 // way to another name at that place, to a record added after a miss, and
 // to the numbers of the store it is asked of after a copy (which numbers

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,48 @@ TEST(LuaHeap, AHeapGrownPastTheTouchingThresholdKeepsEveryBlock) {
     for (void* block : blocks) heap.reallocate(block, kBlock, 0);
     for (std::size_t i = 0; i < blocks.size(); ++i) ASSERT_NE(heap.reallocate(nullptr, 0, kBlock), nullptr);
     EXPECT_EQ(heap.region_bytes(), kRegions * kRegion);
+}
+
+// A closed heap's regions go to the next heap that grows, with the old
+// blocks' bytes still in them: the new heap's blocks must be its own, and
+// the regions go back to the system only when asked.
+TEST(LuaHeap, RegionsOfAClosedHeapServeTheNextOneUntilGivenBack) {
+    constexpr std::size_t kRegion = LuaHeap::kRegionBytes;
+    constexpr std::size_t kRegions = 3;
+    constexpr std::size_t kBlock = 4096;
+    LuaHeap::release_spare_regions();
+    std::vector<char*> old_regions;
+    {
+        LuaHeap old_heap;
+        for (std::size_t i = 0; i < kRegions * kRegion / kBlock; ++i) {
+            void* block = old_heap.reallocate(nullptr, 0, kBlock);
+            ASSERT_NE(block, nullptr);
+            std::memset(block, 0xA5, kBlock);
+            if ((i * kBlock) % kRegion == 0) old_regions.push_back(static_cast<char*>(block));
+        }
+    }
+    auto heap = std::make_unique<LuaHeap>();
+    std::vector<std::pair<void*, std::size_t>> blocks;
+    std::size_t reused = 0;
+    for (std::size_t i = 0; i < kRegions * kRegion / kBlock; ++i) {
+        const std::size_t size = 1 + (i * 7919) % kBlock;
+        void* block = heap->reallocate(nullptr, 0, size);
+        ASSERT_NE(block, nullptr);
+        fill(block, size);
+        blocks.emplace_back(block, size);
+        for (char* region : old_regions) {
+            if (static_cast<char*>(block) >= region && static_cast<char*>(block) < region + kRegion) ++reused;
+        }
+    }
+    EXPECT_GT(reused, 0u);
+    for (const auto& [block, size] : blocks) ASSERT_TRUE(holds(block, size, size)) << size;
+    blocks.clear();
+    const std::size_t held = heap->region_bytes();
+    EXPECT_GE(held, kRegion);
+    // Once the heap is gone all of its regions are spare, until given back.
+    heap.reset();
+    EXPECT_GE(LuaHeap::release_spare_regions(), held);
+    EXPECT_EQ(LuaHeap::release_spare_regions(), 0u);
 }
 
 TEST(LuaHeap, AStateRunsOnItAndCountsWhatItHolds) {

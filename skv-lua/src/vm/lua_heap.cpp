@@ -59,6 +59,54 @@ void touch_region(void* region) {
     for (std::size_t at = 0; at < LuaHeap::kRegionBytes; at += kSmallPage) bytes_of[at] = 0;
 }
 
+// The regions of heaps that are gone, written to already, for the next
+// heap that grows. A reload closes one state and fills another about as
+// large: from these the new one takes no page fault, where fresh regions
+// cost the kernel a clearing of every page (on a virtual machine, several
+// times the cost of the writes that follow). The heap needs no cleared
+// memory: Lua sets every field of what it allocates. They are kept only
+// until the program says it has no use for them (release_spare_regions).
+// One for the process, as the system's allocator is: states are closed on
+// one thread and filled on another.
+class SpareRegions {
+public:
+    void* take() {
+        std::lock_guard lock(mutex_);
+        if (regions_.empty()) return nullptr;
+        void* region = regions_.back();
+        regions_.pop_back();
+        return region;
+    }
+    void keep(const std::vector<void*>& regions) {
+        if (regions.empty()) return;
+        std::lock_guard lock(mutex_);
+        try {
+            regions_.insert(regions_.end(), regions.begin(), regions.end());
+        } catch (const std::bad_alloc&) {
+            for (void* region : regions) unmap_region(region);
+        }
+    }
+    std::size_t release() {
+        std::vector<void*> released;
+        {
+            std::lock_guard lock(mutex_);
+            released.swap(regions_);
+        }
+        for (void* region : released) unmap_region(region);
+        return released.size() * LuaHeap::kRegionBytes;
+    }
+
+private:
+    std::mutex mutex_;  // guards regions_
+    std::vector<void*> regions_;
+};
+
+// Never destroyed: a heap may go at the process's end, after the statics.
+SpareRegions& spare_regions() {
+    static auto* spare = new SpareRegions();
+    return *spare;
+}
+
 }  // namespace
 
 struct LuaHeap::AheadToucher {
@@ -105,7 +153,7 @@ struct LuaHeap::AheadToucher {
         }
         wake.notify_one();
         if (thread.joinable()) thread.join();
-        for (void* region : ready) unmap_region(region);
+        spare_regions().keep(ready);
     }
 };
 
@@ -113,15 +161,20 @@ LuaHeap::LuaHeap() = default;
 
 LuaHeap::~LuaHeap() {
     ahead_.reset();
-    for (void* region : regions_) unmap_region(region);
-    for (void* region : touched_) unmap_region(region);
+    spare_regions().keep(regions_);
+    spare_regions().keep(touched_);
 }
+
+std::size_t LuaHeap::release_spare_regions() { return spare_regions().release(); }
 
 std::size_t LuaHeap::touch_in_advance(std::size_t bytes) {
     while (touched_.size() * kRegionBytes < bytes) {
-        void* region = map_region();
-        if (!region) break;
-        touch_region(region);
+        void* region = spare_regions().take();
+        if (!region) {
+            region = map_region();
+            if (!region) break;
+            touch_region(region);
+        }
         touched_.push_back(region);
     }
     return touched_.size() * kRegionBytes;
@@ -133,6 +186,7 @@ void* LuaHeap::next_region() {
         touched_.pop_back();
         return region;
     }
+    if (void* region = spare_regions().take()) return region;
     if (!ahead_ && !ahead_tried_ && regions_.size() >= kRegionsBeforeTouchingAhead) {
         ahead_tried_ = true;
         auto ahead = std::make_unique<AheadToucher>();

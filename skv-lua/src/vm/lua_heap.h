@@ -6,7 +6,8 @@
 // hundreds of megabytes that way. The heap carves blocks of a few fixed
 // sizes out of 2 MB regions the system may back with huge pages, keeps the
 // freed ones on a list per size, and gives every region back when the state
-// is closed. Larger blocks go to the general-purpose allocator.
+// is closed, to be taken by the next heap that grows (see
+// release_spare_regions). Larger blocks go to the general-purpose allocator.
 //
 // Lua tells the allocator the size of every block it frees or resizes, so a
 // block's size alone says where it lives. One heap serves one state, and a
@@ -59,6 +60,11 @@ public:
     // and writes to every page of the new ones, so that the thread that
     // later fills them takes no page fault. Answers the bytes held so.
     std::size_t touch_in_advance(std::size_t bytes);
+
+    // Gives the system back the regions of heaps that are gone, which the
+    // heaps that grow next would otherwise take before fresh ones; answers
+    // the bytes given back. Safe from any thread.
+    static std::size_t release_spare_regions();
 
     // The size of the block the heap hands out for a request of `size`
     // bytes (size must be 1..kLargestSmallBlock).

@@ -76,6 +76,8 @@ std::size_t LuaVm::region_bytes() const { return heap_->region_bytes(); }
 
 std::size_t LuaVm::touch_memory_in_advance(std::size_t bytes) { return heap_->touch_in_advance(bytes); }
 
+std::size_t LuaVm::release_spare_memory() { return LuaHeap::release_spare_regions(); }
+
 LuaVm::~LuaVm() {
     if (state_ && close_on_destroy_) lua_close(state_);
 }

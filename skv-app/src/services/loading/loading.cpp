@@ -21,6 +21,7 @@
 #include "skv/lua/frames/frame_bridge.h"
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/vm/lua_calls.h"
+#include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/callbacks/on_demand_callbacks.h"
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/diagnostics.h"
@@ -485,6 +486,9 @@ struct BlizzardAhead {
             frames_read = std::make_shared<const lua::FrameReadPoint>(std::move(*point));
         }
         world->touch_memory_in_advance(touch_bytes);
+        // What the closed states left and this one didn't take stays with
+        // the system until the next reload's states grow.
+        lua::LuaVm::release_spare_memory();
         ready = true;
     }
 };
@@ -832,6 +836,8 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
 
 void prepare_next_reload(AppLoadState& app) {
     if (!app.world.blizzard_ui()) {
+        // No large state is set up ahead to take what the closed ones left.
+        lua::LuaVm::release_spare_memory();
         app.world.prepare_next_vm();
         return;
     }

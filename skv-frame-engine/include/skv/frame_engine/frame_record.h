@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "skv/frame_engine/heap_optional.h"
+
 namespace skv {
 
 enum class AnchorPoint : std::uint8_t {
@@ -238,7 +240,7 @@ struct FrameRecord {
     float height = 0.0f;
     float scale = 1.0f;
     bool ignore_parent_scale = false;
-    std::optional<Placement> placement;
+    HeapOptional<Placement> placement;
     // Present exactly when the frame is clamped to the screen.
     std::optional<Insets> clamp_insets;
     bool collapses_layout = false;
@@ -276,16 +278,16 @@ struct FrameRecord {
 
     // Text: never an empty string, absent instead.
     std::optional<std::string> text;
-    std::optional<TextStyle> text_style;
+    HeapOptional<TextStyle> text_style;
 
     // Texture and look.
     std::optional<TextureSource> texture;
     // Left, right, top, bottom.
     std::optional<std::array<float, 4>> tex_coords;
-    std::optional<std::array<float, 8>> tex_quad;
+    HeapOptional<std::array<float, 8>> tex_quad;
     std::optional<Color> vertex_color;
     // Top-left, top-right, bottom-left, bottom-right.
-    std::optional<std::array<Color, 4>> gradient;
+    HeapOptional<std::array<Color, 4>> gradient;
     float desaturation = 0.0f;
     float rotation = 0.0f;
     std::array<float, 2> rotation_pivot = {0.5f, 0.5f};
@@ -296,11 +298,11 @@ struct FrameRecord {
     bool additive_blend = false;
     std::vector<std::string> mask_ids;
     std::optional<RadialState> radial;
-    std::optional<AnimTransform> anim_transform;
+    HeapOptional<AnimTransform> anim_transform;
     // Min, max, value.
     std::optional<std::array<float, 3>> status_bar;
-    std::optional<Backdrop> backdrop;
-    std::optional<WidgetState> widget;
+    HeapOptional<Backdrop> backdrop;
+    HeapOptional<WidgetState> widget;
 };
 
 // A record with every member at its default.

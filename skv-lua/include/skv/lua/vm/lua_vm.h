@@ -82,6 +82,10 @@ public:
     // page faults; answers the bytes held so. Only for the thread that owns
     // the state.
     std::size_t touch_memory_in_advance(std::size_t bytes);
+    // The memory of closed states is kept for the next state that grows,
+    // which then takes no page faults for it; this gives it back to the
+    // system, once no state is about to grow. Answers the bytes given back.
+    static std::size_t release_spare_memory();
     void set_memory_limit(std::size_t bytes) { memory_limit_ = bytes; }
     std::size_t memory_limit() const { return memory_limit_; }
 
