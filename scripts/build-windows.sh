@@ -503,14 +503,9 @@ main() {
   build_skarvel
   [ "$mode" = build ] && return
   wine_prefix
-  # One wineserver for the whole run: otherwise it ends whenever no test
-  # process is left, and a test starting at that moment can fail before its
-  # program runs, with no output. A test whose Wine process dies that way
-  # gets one more try; a real failure fails both.
-  wineserver -p || true
-  local status=0
-  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:2 || status=$?
-  wineserver -k || true
-  return "$status"
+  # Under load a Wine process now and then dies before its program runs, or
+  # hangs after it has ended, with no fault of the test's: such a test gets
+  # one more try, and a real failure fails both.
+  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 --repeat until-pass:2
 }
 main
