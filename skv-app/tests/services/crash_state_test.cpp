@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <ostream>
 
 #include "skv/core/fatal.h"
 #include "test_environment.h"
@@ -207,36 +208,49 @@ enum class WindowsFault { AccessViolation, Abort, Trap, Breakpoint, IntegerDivis
     std::_Exit(0);
 }
 
-TEST(CrashFileDeathTest, FatalExceptionsWriteTheCrashFile) {
-    const struct {
-        WindowsFault fault;
-        const char* folder;
-        const char* headline;
-    } cases[] = {
-        {WindowsFault::AccessViolation, "access",
-         "SKV panicked: The program stopped on EXCEPTION_ACCESS_VIOLATION, an invalid memory access at address 0x0."},
-        {WindowsFault::Abort, "abort", "SKV panicked: The program stopped on SIGABRT, an abort."},
-        {WindowsFault::Trap, "trap",
-         "SKV panicked: The program stopped on EXCEPTION_ILLEGAL_INSTRUCTION, an illegal instruction."},
-        {WindowsFault::Breakpoint, "breakpoint",
-         "SKV panicked: The program stopped on EXCEPTION_BREAKPOINT, a breakpoint trap."},
-        {WindowsFault::IntegerDivisionByZero, "division",
-         "SKV panicked: The program stopped on EXCEPTION_INT_DIVIDE_BY_ZERO, an arithmetic fault."},
-    };
+struct WindowsFaultCase {
+    WindowsFault fault;
+    const char* name;
+    const char* headline;
+};
+
+// What the test's listing shows for a case: its name, not its bytes.
+void PrintTo(const WindowsFaultCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr WindowsFaultCase kWindowsFaultCases[] = {
+    {WindowsFault::AccessViolation, "AccessViolation",
+     "SKV panicked: The program stopped on EXCEPTION_ACCESS_VIOLATION, an invalid memory access at address 0x0."},
+    {WindowsFault::Abort, "Abort", "SKV panicked: The program stopped on SIGABRT, an abort."},
+    {WindowsFault::Trap, "Trap",
+     "SKV panicked: The program stopped on EXCEPTION_ILLEGAL_INSTRUCTION, an illegal instruction."},
+    {WindowsFault::Breakpoint, "Breakpoint",
+     "SKV panicked: The program stopped on EXCEPTION_BREAKPOINT, a breakpoint trap."},
+    {WindowsFault::IntegerDivisionByZero, "IntegerDivisionByZero",
+     "SKV panicked: The program stopped on EXCEPTION_INT_DIVIDE_BY_ZERO, an arithmetic fault."},
+};
+
+// One test per fault: each death starts the test program over and writes a
+// backtrace, which under Wine takes seconds, so the faults run side by side
+// and each within its own time limit.
+class CrashFileFaultDeathTest : public testing::TestWithParam<WindowsFaultCase> {};
+
+TEST_P(CrashFileFaultDeathTest, WritesTheCrashFile) {
+    const WindowsFaultCase& c = GetParam();
     // A death test's statement runs in a new process that starts the test
-    // over: each case's folder is found again there by its name.
+    // over: the folder is found again there through the environment.
     const CrashTestFolder crash_test_folder;
-    for (const auto& c : cases) {
-        const fs::path folder = crash_test_folder.path() / c.folder;
-        EXPECT_EXIT(
-            {
-                prepare_crash_state_for_fault(folder);
-                die_by_fault(c.fault);
-            },
-            [](int status) { return status != 0; }, "SKV crashed; wrote ");
-        expect_fault_crash_file(folder / "crash", c.headline);
-    }
+    const fs::path& folder = crash_test_folder.path();
+    EXPECT_EXIT(
+        {
+            prepare_crash_state_for_fault(folder);
+            die_by_fault(c.fault);
+        },
+        [](int status) { return status != 0; }, "SKV crashed; wrote ");
+    expect_fault_crash_file(folder / "crash", c.headline);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, CrashFileFaultDeathTest, testing::ValuesIn(kWindowsFaultCases),
+                         [](const testing::TestParamInfo<WindowsFaultCase>& info) { return info.param.name; });
 #else
 // A fault in C code passes neither through C++ nor through `fatal`.
 [[noreturn]] void die_by_signal(int number) {
