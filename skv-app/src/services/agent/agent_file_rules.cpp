@@ -86,7 +86,8 @@ Result<fs::path, std::string> check_agent_file_access(const fs::path& folder, st
     const fs::path canonical_folder = fs::canonical(folder, ec);
     if (ec) return unexpected("SKV couldn't read the addon's folder: " + ec.message());
 
-    const fs::path requested = path_from_utf8(file_text).is_absolute() ? path_from_utf8(file_text) : canonical_folder / path_from_utf8(file_text);
+    const fs::path given = path_from_utf8(file_text);
+    const fs::path requested = given.is_absolute() ? given : canonical_folder / given;
     const std::optional<fs::path> resolved = resolve_agent_path(normalise_path(requested));
     if (!resolved || !path_is_inside(*resolved, canonical_folder))
         return unexpected("SKV's Agent panel only edits files in the addon's folder (" + utf8_of_path(folder) + "); " +

@@ -93,7 +93,8 @@ Result<JsonValue, std::string> read_for_agent(const AgentState& state, const age
     std::error_code ec;
     const fs::path folder = fs::canonical(*state.session_folder, ec);
     if (ec) return unexpected("SKV couldn't read the addon's folder: " + ec.message());
-    const fs::path requested = path_from_utf8(request.path).is_absolute() ? path_from_utf8(request.path) : folder / path_from_utf8(request.path);
+    const fs::path given = path_from_utf8(request.path);
+    const fs::path requested = given.is_absolute() ? given : folder / given;
     const fs::path canonical = fs::canonical(requested, ec);
     if (ec) return unexpected("SKV couldn't read " + request.path + ": " + ec.message());
     if (!path_is_inside(canonical, folder))

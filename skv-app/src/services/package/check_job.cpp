@@ -78,8 +78,10 @@ void check_worker(CheckWorkerInputs inputs) {
 // one the settings name when that is.
 std::optional<fs::path> check_install_root(const App& app) {
     std::error_code ec;
-    for (const std::string& path : {app.install_path, app.prefs.retail_install_path}) {
-        if (!path.empty() && fs::is_directory(path_from_utf8(path), ec)) return path_from_utf8(path);
+    for (const std::string& text : {app.install_path, app.prefs.retail_install_path}) {
+        if (text.empty()) continue;
+        fs::path path = path_from_utf8(text);
+        if (fs::is_directory(path, ec)) return path;
     }
     return std::nullopt;
 }
