@@ -11,8 +11,8 @@
 
 #include "root_manifest_format.h"
 #include "skv/casc/casc_storage.h"
-#include "skv/core/client_target.h"
 #include "skv/casc/md5.h"
+#include "skv/core/client_target.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {

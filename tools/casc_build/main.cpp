@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "{}\n", built.error().text());
         return 1;
     }
-    fmt::print("Wrote {} files to '{}' (Build Key {})\n", files->size(), skv::utf8_of_path(built->install_root), built->build_key);
+    fmt::print("Wrote {} files to '{}' (Build Key {})\n", files->size(), skv::utf8_of_path(built->install_root),
+               built->build_key);
     return 0;
 }

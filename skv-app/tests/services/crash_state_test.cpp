@@ -188,13 +188,9 @@ enum class WindowsFault { AccessViolation, Abort, Trap, Breakpoint, IntegerDivis
             *nowhere = 1;
             break;
         }
-        case WindowsFault::Abort:
-            std::abort();
-        case WindowsFault::Trap:
-            __builtin_trap();
-        case WindowsFault::Breakpoint:
-            __debugbreak();
-            break;
+        case WindowsFault::Abort: std::abort();
+        case WindowsFault::Trap: __builtin_trap();
+        case WindowsFault::Breakpoint: __debugbreak(); break;
         case WindowsFault::IntegerDivisionByZero: {
             // Neither operand is known to the compiler, which would
             // otherwise turn 1 / x into comparisons and never divide.

@@ -34,10 +34,10 @@
 #include "frame_loop/window_shell.h"
 #include "platform/child_process.h"
 #include "platform/piped_child.h"
-#include "source_dir.h"
-#include "theme/theme.h"
 #include "skv/core/unicode_text.h"
+#include "source_dir.h"
 #include "test_support.h"
+#include "theme/theme.h"
 #include "virtual_display.h"
 
 namespace skv {
@@ -375,8 +375,8 @@ TEST(Window, WithInspectOnAClickOnTheTextureSelectsIt) {
     // The texture, found on the screen once the addon has loaded.
     PixelBox red;
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
-        const PixelBox border =
-            pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) { return colour_near(c, kGreen, 24); });
+        const PixelBox border = pixels_where(screen, 0, 0, screen.width(), screen.height(),
+                                             [](Rgba c) { return colour_near(c, kGreen, 24); });
         if (border.count < 100) return false;
         red = pixels_where(screen, border.min_x, border.min_y, border.max_x, border.max_y,
                            [](Rgba c) { return colour_near(c, kRed, 24); });
@@ -438,8 +438,9 @@ constexpr Rgba kCyan{0, 255, 255, 255};
 
 // Whether the game screen shows the fill addon's colour over a large area.
 bool filled_with(const LiveScreen& screen, Rgba colour) {
-    return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) { return colour_near(c, colour, 8); })
-               .count > 10'000;
+    return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) {
+               return colour_near(c, colour, 8);
+           }).count > 10'000;
 }
 
 // An idle window sleeps until something wakes it. A save from the
@@ -551,8 +552,9 @@ TEST(Window, SlashCommandsTypedIntoTheConsoleShowAsItsLastRows) {
 
     // Once the addon has loaded, the window's place.
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
-        return pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) { return colour_near(c, kGreen, 24); })
-                   .count > 100;
+        return pixels_where(screen, 0, 0, screen.width(), screen.height(), [](Rgba c) {
+                   return colour_near(c, kGreen, 24);
+               }).count > 100;
     })) << test::read_file(dir / "app.log");
     // Points to pixels at the settings' zoom of 1.2.
     const auto px = [](float points) { return static_cast<int>(std::lround(points * 1.2f)); };
@@ -1102,7 +1104,8 @@ TEST(Window, AnAgentsToolCallsReachTheWindowThroughItsListener) {
 
     const Rgba magenta{255, 0, 255, 255};
     const auto game_screen = [&](const LiveScreen& screen) {
-        return pixels_where(screen, 0, 0, screen.width(), screen.height(), [&](Rgba c) { return colour_near(c, magenta, 8); });
+        return pixels_where(screen, 0, 0, screen.width(), screen.height(),
+                            [&](Rgba c) { return colour_near(c, magenta, 8); });
     };
     PixelBox shown;
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {

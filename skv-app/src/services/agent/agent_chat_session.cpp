@@ -71,7 +71,8 @@ void save_chat(AgentState& state, std::vector<std::string>& messages) {
     }
     auto written = write_saved_chat(*state.chat_folder, chat);
     if (!written) {
-        messages.push_back("SKV couldn't keep the chat in " + utf8_of_path(*state.chat_folder) + ": " + written.error().text());
+        messages.push_back("SKV couldn't keep the chat in " + utf8_of_path(*state.chat_folder) + ": " +
+                           written.error().text());
         return;
     }
     if (state.chat_list_workspace && *state.chat_list_workspace == chat.workspace) {

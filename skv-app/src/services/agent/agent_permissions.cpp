@@ -7,12 +7,12 @@
 
 #include "agent/agent_json.h"
 #include "skv/app/agent/agent_chat_session.h"
-#include "skv/app/agent/claude_launch.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/agent/agent_prompts.h"
 #include "skv/app/agent/agent_summaries.h"
-#include "skv/app/settings/record_files.h"
+#include "skv/app/agent/claude_launch.h"
 #include "skv/app/agent/skv_tools.h"
+#include "skv/app/settings/record_files.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
@@ -98,8 +98,8 @@ Result<JsonValue, std::string> read_for_agent(const AgentState& state, const age
     const fs::path canonical = fs::canonical(requested, ec);
     if (ec) return unexpected("SKV couldn't read " + request.path + ": " + ec.message());
     if (!path_is_inside(canonical, folder))
-        return unexpected("SKV's Agent panel only reads files in the addon's folder (" + utf8_of_path(*state.session_folder) +
-                          "); " + request.path + " isn't in it.");
+        return unexpected("SKV's Agent panel only reads files in the addon's folder (" +
+                          utf8_of_path(*state.session_folder) + "); " + request.path + " isn't in it.");
     // Bounded: an agent may name any file of the folder, however large.
     auto content = read_text_file(canonical);
     if (!content) {

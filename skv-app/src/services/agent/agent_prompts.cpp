@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "agent/agent_json.h"
-#include "skv/core/files.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/agent/agent_permissions.h"
 #include "skv/app/agent/agent_summaries.h"
+#include "skv/core/files.h"
 #include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -191,7 +191,8 @@ Result<void, std::string> undo_edit_with_notice(AgentState& state, std::size_t i
     }
     if (edit.original) {
         auto replaced = replace_file_bytes(edit.path, *edit.original);
-        if (!replaced) return unexpected("SKV couldn't write " + utf8_of_path(edit.path) + ": " + replaced.error().message);
+        if (!replaced)
+            return unexpected("SKV couldn't write " + utf8_of_path(edit.path) + ": " + replaced.error().message);
     } else {
         fs::remove(edit.path, ec);
         if (ec && ec != std::errc::no_such_file_or_directory) return unexpected(ec.message());

@@ -9,8 +9,8 @@
 #include "platform/terminal_window.h"
 #include "skv/app/agent/agent_chat_session.h"
 #include "skv/app/agent/provider_keys.h"
-#include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;

@@ -7,17 +7,17 @@
 
 #include <fmt/format.h>
 
+#include "agent_tools/tool_handlers.h"
 #include "skv/app/agent/agent_context.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/agent_tools/json_rpc.h"
 #include "skv/app/agent_tools/mcp_tool_catalog.h"
-#include "skv/app/settings/record_files.h"
 #include "skv/app/agent_tools/tool_args.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/app/devlog/profiler_order.h"
+#include "skv/app/settings/record_files.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
-#include "agent_tools/tool_handlers.h"
 
 namespace skv {
 

@@ -9,15 +9,15 @@
 
 #include <fmt/format.h>
 
+#include "agent_tools/tool_handlers.h"
 #include "skv/app/agent_tools/dev_log_tool_rows.h"
 #include "skv/app/agent_tools/event_arguments.h"
 #include "skv/app/agent_tools/tool_args.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/character_record.h"
-#include "skv/core/scenario_profiles.h"
-#include "agent_tools/tool_handlers.h"
 #include "skv/core/client_target.h"
+#include "skv/core/scenario_profiles.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {

@@ -8,14 +8,14 @@
 
 #include "skv/addon_loader/wtf_folder.h"
 #include "skv/app/companion/companion_files.h"
-#include "skv/core/utf8_path.h"
-#include "skv/lua/world/world_operations.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/payload_sections.h"
-#include "skv/lua/world/world.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
+#include "skv/lua/world/world.h"
+#include "skv/lua/world/world_operations.h"
 
 namespace skv {
 
@@ -498,10 +498,11 @@ std::optional<CompanionSaves> read_companion_saves(const CompanionImportInput& i
     const std::filesystem::path& client = input.client_folder;
     const auto found = find_saved_variables_file(client, kCompanionName);
     if (!found) {
-        log.line(fmt::format(
-            "No CVar defaults recorded: the client's defaults aren't in the install, so engine CVars the "
-            "player never changed are nil. Log in once with {} in {} to record them ({}).",
-            kCompanionName, utf8_of_path(client), installed ? std::string("it's installed") : install_advice_of(input)));
+        log.line(
+            fmt::format("No CVar defaults recorded: the client's defaults aren't in the install, so engine CVars the "
+                        "player never changed are nil. Log in once with {} in {} to record them ({}).",
+                        kCompanionName, utf8_of_path(client),
+                        installed ? std::string("it's installed") : install_advice_of(input)));
         return std::nullopt;
     }
     const std::string file = utf8_of_path(*found);

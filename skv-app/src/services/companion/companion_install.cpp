@@ -111,7 +111,8 @@ Result<void, std::string> write_companion_files(const fs::path& folder) {
         fs::create_directories(path.parent_path(), ec);
         if (ec) return unexpected(cant("be written", path.parent_path(), ec));
         auto written = write_file_atomically(path, file.bytes);
-        if (!written) return unexpected(fmt::format("{} can't be written: {}", utf8_of_path(path), written.error().reason));
+        if (!written)
+            return unexpected(fmt::format("{} can't be written: {}", utf8_of_path(path), written.error().reason));
     }
     return {};
 }
@@ -121,8 +122,8 @@ Marker carried_marker() { return Marker{carried_companion_version(), expected_co
 Result<void, std::string> write_marker(const fs::path& folder) {
     auto written = write_companion_marker(folder, carried_marker());
     if (!written) {
-        return unexpected(
-            fmt::format("{} can't be written: {}", utf8_of_path(folder / kCompanionMarkerName), written.error().reason));
+        return unexpected(fmt::format("{} can't be written: {}", utf8_of_path(folder / kCompanionMarkerName),
+                                      written.error().reason));
     }
     return {};
 }
@@ -177,7 +178,8 @@ Result<void, std::string> install_companion(const fs::path& addons) {
     }
     if (existed) {
         fs::remove_all(old, ec);
-        if (ec) return unexpected(fmt::format("The old copy in {} can't be removed: {}", utf8_of_path(old), ec.message()));
+        if (ec)
+            return unexpected(fmt::format("The old copy in {} can't be removed: {}", utf8_of_path(old), ec.message()));
     }
     return {};
 }
@@ -280,12 +282,13 @@ Result<fs::path, std::string> companion_addons_dir(const fs::path& client_folder
             return unexpected(
                 fmt::format("{} is a link to another folder; SKV doesn't write through it.", utf8_of_path(path)));
         }
-        if (!fs::is_directory(status)) return unexpected(fmt::format("{} is a file, not a folder.", utf8_of_path(path)));
+        if (!fs::is_directory(status))
+            return unexpected(fmt::format("{} is a file, not a folder.", utf8_of_path(path)));
         const fs::path resolved = fs::canonical(path, ec);
         if (ec) return unexpected(cant("be read", path, ec));
         if (!starts_with_path(resolved, root)) {
-            return unexpected(
-                fmt::format("{} leads out of {}; SKV doesn't write there.", utf8_of_path(path), utf8_of_path(client_folder)));
+            return unexpected(fmt::format("{} leads out of {}; SKV doesn't write there.", utf8_of_path(path),
+                                          utf8_of_path(client_folder)));
         }
     }
     return client_folder / "Interface" / "AddOns";
@@ -442,12 +445,12 @@ void manage_companion_installs(CompanionManagerState& state, CompanionManagerCon
                          fmt::format("{} in {} wasn't synced: {}", kCompanionName, name, outcome.error()));
             } else if (outcome->kind == O::Installed || outcome->kind == O::Updated) {
                 entry.game_running = client_is_running(folder);
-                log_companion_change(
-                    state, context,
-                    fmt::format("{} {} {} in {} ({})", outcome->kind == O::Installed ? "Installed" : "Updated",
-                                kCompanionName, carried_companion_version(), name,
-                                utf8_of_path(folder / "Interface" / "AddOns" / kCompanionName)),
-                    entry.game_running);
+                log_companion_change(state, context,
+                                     fmt::format("{} {} {} in {} ({})",
+                                                 outcome->kind == O::Installed ? "Installed" : "Updated",
+                                                 kCompanionName, carried_companion_version(), name,
+                                                 utf8_of_path(folder / "Interface" / "AddOns" / kCompanionName)),
+                                     entry.game_running);
             } else if (outcome->kind == O::Adopted) {
                 log_line(context.dev_log, false,
                          fmt::format("{} in {} is this SKV's; SKV manages it from now on.", kCompanionName, name));

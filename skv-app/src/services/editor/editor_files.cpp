@@ -6,10 +6,10 @@
 #include <chrono>
 #include <system_error>
 
+#include "skv/addon_loader/file_source.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/addon_loader/file_source.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
@@ -201,7 +201,8 @@ bool save_current_tab(App& app, EditorState& state) {
     // leaves half a file.
     auto written = replace_file_bytes(tab->path, tab->text);
     if (!written) {
-        push_dev_log(app, kLuaErrorLine, fmt::format("Could not save {}: {}", utf8_of_path(tab->path), written.error().message));
+        push_dev_log(app, kLuaErrorLine,
+                     fmt::format("Could not save {}: {}", utf8_of_path(tab->path), written.error().message));
         return false;
     }
     tab->saved_text = tab->text;

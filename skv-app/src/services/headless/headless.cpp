@@ -5,14 +5,14 @@
 
 #include <iostream>
 
-#include "skv/app/loading/loading.h"
-#include "skv/app/model/app_commands.h"
 #include "skv/app/agent_tools/app_tool_host.h"
 #include "skv/app/agent_tools/mcp_server.h"
-#include "skv/app/settings/app_records.h"
-#include "skv/app/settings/record_files.h"
+#include "skv/app/loading/loading.h"
+#include "skv/app/model/app_commands.h"
 #include "skv/app/report/problem_report.h"
 #include "skv/app/report/test_run.h"
+#include "skv/app/settings/app_records.h"
+#include "skv/app/settings/record_files.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/utf8_path.h"
 #include "skv/frame_engine/anchor_layout.h"

@@ -63,15 +63,17 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
         if (!is_identifier(name)) continue;
         auto [at, inserted] = by_folded_name.emplace(ascii::lowered(name), name);
         if (!inserted) {
-            return unexpected(fmt::format("SKV didn't write the SavedVariables '{}' and '{}' to '{}': their file "
-                                          "names differ only in letter case.",
-                                          at->second, name, utf8_of_path(folder)));
+            return unexpected(
+                fmt::format("SKV didn't write the SavedVariables '{}' and '{}' to '{}': their file "
+                            "names differ only in letter case.",
+                            at->second, name, utf8_of_path(folder)));
         }
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return unexpected(fmt::format("SKV couldn't create the SavedVariables folder '{}': {}", utf8_of_path(folder),
-                                          ec.message()));
+    if (ec)
+        return unexpected(
+            fmt::format("SKV couldn't create the SavedVariables folder '{}': {}", utf8_of_path(folder), ec.message()));
     for (auto it = keep.begin(); it != keep.end();) {
         const fs::path file = folder / (*it + ".lua");
         fs::path kept = file;
@@ -79,8 +81,9 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
         std::error_code moved;
         fs::rename(file, kept, moved);
         if (moved && moved != std::errc::no_such_file_or_directory) {
-            return unexpected(fmt::format("SKV couldn't keep '{}', which didn't load, as '{}' before writing over it: {}",
-                                          utf8_of_path(file), utf8_of_path(kept.filename()), moved.message()));
+            return unexpected(
+                fmt::format("SKV couldn't keep '{}', which didn't load, as '{}' before writing over it: {}",
+                            utf8_of_path(file), utf8_of_path(kept.filename()), moved.message()));
         }
         it = keep.erase(it);
     }
@@ -102,14 +105,15 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
         if (!unicode::is_valid_utf8(stem) || by_folded_name.contains(ascii::lowered(stem))) continue;
         stale.push_back(it->path());
     }
-    if (ec) return unexpected(fmt::format("SKV couldn't list the SavedVariables folder '{}': {}", utf8_of_path(folder),
-                                          ec.message()));
+    if (ec)
+        return unexpected(
+            fmt::format("SKV couldn't list the SavedVariables folder '{}': {}", utf8_of_path(folder), ec.message()));
     for (const fs::path& file : stale) {
         std::error_code removed;
         fs::remove(file, removed);
         if (removed) {
-            return unexpected(fmt::format("SKV couldn't remove the stale SavedVariables file '{}': {}", utf8_of_path(file),
-                                          removed.message()));
+            return unexpected(fmt::format("SKV couldn't remove the stale SavedVariables file '{}': {}",
+                                          utf8_of_path(file), removed.message()));
         }
     }
     return written;

@@ -51,9 +51,10 @@ void import_chat(lua::World& world, const WtfImportInput& input, std::vector<std
         const std::string realm = utf8_of_path(path->parent_path().parent_path().filename());
         const std::string owner =
             character.empty() || realm.empty() ? std::string() : " (" + character + "-" + realm + ")";
-        lines.push_back(fmt::format("Read {} chat windows and {} chat colors from {}{}; the chat window APIs answer "
-                                    "with them.",
-                                    settings->windows.size(), settings->colors.size(), utf8_of_path(*path), owner));
+        lines.push_back(
+            fmt::format("Read {} chat windows and {} chat colors from {}{}; the chat window APIs answer "
+                        "with them.",
+                        settings->windows.size(), settings->colors.size(), utf8_of_path(*path), owner));
     } else {
         lines.push_back("No chat-cache.txt in the install's WTF folder (log a character in once to create one): chat "
                         "windows start empty, the first one shown.");
@@ -65,8 +66,8 @@ std::optional<std::string> read_cache_text(const fs::path& path, std::vector<std
     auto text = read_text_file(path);
     if (text) return std::move(text).value();
     const FileError& error = text.error();
-    lines.push_back(
-        fmt::format("Edit Mode: {} wasn't read ({}).", utf8_of_path(path), error.reason.empty() ? error.text() : error.reason));
+    lines.push_back(fmt::format("Edit Mode: {} wasn't read ({}).", utf8_of_path(path),
+                                error.reason.empty() ? error.text() : error.reason));
     return std::nullopt;
 }
 
@@ -81,7 +82,8 @@ EditModeState import_edit_mode(lua::World& world, const WtfImportInput& input, s
                 state.account_layouts = std::move(cache->layouts);
                 state.sources.push_back(utf8_of_path(*paths.account));
             } else {
-                lines.push_back(fmt::format("Edit Mode: {} wasn't read ({}).", utf8_of_path(*paths.account), cache.error()));
+                lines.push_back(
+                    fmt::format("Edit Mode: {} wasn't read ({}).", utf8_of_path(*paths.account), cache.error()));
             }
         }
     }

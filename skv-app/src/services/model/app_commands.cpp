@@ -498,8 +498,8 @@ void apply_mounted_install(App& app, MountedInstall mounted) {
     load.loadouts_folder = app.data_dir / "loadouts" / app.install.mounted_client_key;
     app.install.mounted_client_folder = mounted.client_folder;
 
-    CompanionManagerContext companion{app.prefs.companion_permission, app.data_dir, path_from_utf8(app.chosen_install_path),
-                                      app.dev_log};
+    CompanionManagerContext companion{app.prefs.companion_permission, app.data_dir,
+                                      path_from_utf8(app.chosen_install_path), app.dev_log};
     manage_companion_installs(app.companion.manager, companion);
     const ImportedRecordings recordings = import_mounted_recordings(app, mounted);
     apply_imported_recordings(world, recordings);
@@ -538,7 +538,8 @@ void rebuild_game_cache(App& app, const std::string& key) {
 
 void import_wtf_saved_variables(App& app) {
     const std::string addon = workspace_addon_name(app);
-    const fs::path client_folder = client_dir(install_root_of(path_from_utf8(app.chosen_install_path)), app.client_target);
+    const fs::path client_folder =
+        client_dir(install_root_of(path_from_utf8(app.chosen_install_path)), app.client_target);
     const std::optional<fs::path> file = find_saved_variables_file(client_folder, addon);
     if (file) {
         const auto before = app.load->saved_variables;

@@ -191,7 +191,8 @@ void delete_active_loadout(App& app) {
     const AppLoadState& load = *app.load;
     std::error_code error;
     if (load.loadouts_folder) {
-        const std::filesystem::path file = *load.loadouts_folder / path_from_utf8(sanitize_file_name(choice.saved_name));
+        const std::filesystem::path file =
+            *load.loadouts_folder / path_from_utf8(sanitize_file_name(choice.saved_name));
         if (!std::filesystem::remove(file, error) && !error) {
             error = std::make_error_code(std::errc::no_such_file_or_directory);
         }

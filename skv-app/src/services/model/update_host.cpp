@@ -8,11 +8,11 @@
 
 #include "platform/file_explorer.h"
 #include "platform/installer_process.h"
+#include "skv/app/editor/editor_state.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/window_link.h"
-#include "skv/app/editor/editor_state.h"
 #include "skv/core/files.h"
 #include "skv/core/utf8_path.h"
 

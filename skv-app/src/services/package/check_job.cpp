@@ -10,8 +10,8 @@
 #include "common/cli_support.h"
 #include "platform/installer_process.h"
 #include "skv/addon_loader/addon_discovery.h"
-#include "skv/app/model/app.h"
 #include "skv/app/common/ui_wake.h"
+#include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/package/package_tab.h"
 #include "skv/core/utf8_path.h"
@@ -122,7 +122,12 @@ void start_package_check(App& app, PackageTabState& tab) {
 
     auto [sender, receiver] = make_channel<CheckMessage>();
     CheckStopFlag stop;
-    CheckWorkerInputs inputs{std::move(sender), plan.targets, stop.share(), std::move(executable), *staged, loadout,
+    CheckWorkerInputs inputs{std::move(sender),
+                             plan.targets,
+                             stop.share(),
+                             std::move(executable),
+                             *staged,
+                             loadout,
                              path_from_utf8(package.zip.path)};
     try {
         std::thread([inputs = std::move(inputs), release = std::move(release)]() mutable {

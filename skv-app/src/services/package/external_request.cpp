@@ -2,8 +2,8 @@
 
 #include "platform/child_process.h"
 #include "skv/app/package/externals.h"
-#include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {

@@ -13,10 +13,10 @@
 
 #include "skv/app/package/externals_cache_json.h"
 #include "skv/app/package/package_files.h"
-#include "skv/core/unicode_text.h"
+#include "skv/core/ascii_text.h"
 #include "skv/core/civil_time.h"
 #include "skv/core/files.h"
-#include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {
@@ -513,7 +513,8 @@ Result<std::vector<std::string>, std::string> copy_externals_into_addon(const fs
             fs::path target = destination / path_from_utf8(relative);
             fs::create_directories(target.parent_path(), ec);
             if (ec)
-                return unexpected(fmt::format("SKV couldn't make {}: {}", utf8_of_path(target.parent_path()), ec.message()));
+                return unexpected(
+                    fmt::format("SKV couldn't make {}: {}", utf8_of_path(target.parent_path()), ec.message()));
             fs::copy_file(external.files / path_from_utf8(relative), target, fs::copy_options::overwrite_existing, ec);
             if (ec) return unexpected(fmt::format("SKV couldn't copy {}/{}: {}", external.path, relative, ec.message()));
         }

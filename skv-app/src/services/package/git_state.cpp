@@ -1,8 +1,8 @@
 #include "skv/app/package/git_state.h"
 
 #include "platform/child_process.h"
-#include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {

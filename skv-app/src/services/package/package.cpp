@@ -8,14 +8,14 @@
 #include <cstring>
 #include <system_error>
 
+#include "skv/addon_loader/file_source.h"
+#include "skv/addon_loader/toc_reader.h"
 #include "skv/app/package/package_files.h"
 #include "skv/app/package/pkgmeta.h"
 #include "skv/app/settings/record_files.h"
-#include "skv/core/unicode_text.h"
-#include "skv/addon_loader/file_source.h"
-#include "skv/addon_loader/toc_reader.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/files.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {
@@ -456,7 +456,8 @@ Changelog read_changelog(const Pkgmeta& meta, const PackageOptions& options, con
     const auto& [file_name, markup] = *meta.manual_changelog;
     std::optional<std::string> content;
     if (is_contained_relative_path(file_name))
-        if (auto read = read_bytes(folder / path_from_utf8(file_name)); read && unicode::is_valid_utf8(*read)) content = *read;
+        if (auto read = read_bytes(folder / path_from_utf8(file_name)); read && unicode::is_valid_utf8(*read))
+            content = *read;
     if (content) {
         changelog.text = unicode::replace_all(*content, "\r\n", "\n");
         changelog.source = fmt::format("{} ({})", file_name, markup);

@@ -20,11 +20,11 @@
 #include "skv/app/settings/record_files.h"
 #include "skv/casc/client_install.h"
 #include "skv/casc/install_discovery.h"
+#include "skv/core/ascii_text.h"
 #include "skv/core/files.h"
+#include "skv/core/game_type.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
-#include "skv/core/ascii_text.h"
-#include "skv/core/game_type.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {
@@ -264,9 +264,14 @@ ClientCheckResult run_client_check(const fs::path& executable, const fs::path& s
     std::error_code ec;
     fs::remove(report_path, ec);
 
-    const std::vector<std::string> arguments = {"--run-tests", "--client",    target.key,
-                                                "--loadout",   loadout,       "--workspace",
-                                                utf8_of_path(staged_folder),       "--report-json",
+    const std::vector<std::string> arguments = {"--run-tests",
+                                                "--client",
+                                                target.key,
+                                                "--loadout",
+                                                loadout,
+                                                "--workspace",
+                                                utf8_of_path(staged_folder),
+                                                "--report-json",
                                                 utf8_of_path(report_path)};
     platform::PipedChildStart start;
     start.program = utf8_of_path(executable);

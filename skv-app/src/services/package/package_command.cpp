@@ -11,13 +11,13 @@
 
 #include <fmt/format.h>
 
-#include "skv/app/settings/data_folder.h"
 #include "skv/app/package/externals.h"
 #include "skv/app/package/git_state.h"
 #include "skv/app/package/package.h"
 #include "skv/app/package/package_check.h"
 #include "skv/app/package/package_records.h"
 #include "skv/app/package/pkgmeta.h"
+#include "skv/app/settings/data_folder.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/json_record.h"
 #include "skv/core/utf8_path.h"

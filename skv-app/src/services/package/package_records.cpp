@@ -8,12 +8,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "skv/core/unicode_text.h"
-#include "skv/core/files.h"
 #include "skv/app/package/package_records_json.h"
 #include "skv/app/settings/settings_enums_json.h"
+#include "skv/core/files.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_value.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <utility>
 
-#include "skv/core/files.h"
-#include "skv/app/common/byte_size.h"
 #include "common/cli_support.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/common/background_job.h"
+#include "skv/app/common/byte_size.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/package/package.h"
 #include "skv/app/settings/record_files.h"
+#include "skv/core/files.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {

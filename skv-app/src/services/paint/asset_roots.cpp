@@ -4,8 +4,8 @@
 
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/file_source.h"
-#include "skv/app/paint/texture_library.h"
 #include "skv/app/paint/font_catalog.h"
+#include "skv/app/paint/texture_library.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/files.h"

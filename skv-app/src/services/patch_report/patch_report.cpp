@@ -6,14 +6,14 @@
 
 #include "skv/app/common/palette.h"
 #include "skv/app/patch_report/addon_use_scan.h"
-#include "skv/app/patch_report/api_doc_failures.h"
 #include "skv/app/patch_report/api_doc_diff.h"
+#include "skv/app/patch_report/api_doc_failures.h"
 #include "skv/casc/api_documentation.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/casc/client_install.h"
-#include "skv/core/client_target.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/civil_time.h"
+#include "skv/core/client_target.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {

@@ -6,7 +6,6 @@
 #include "platform/windows_api.h"
 #include <shellapi.h>
 
-
 namespace skv::platform {
 
 void show_file_in_file_manager(const std::filesystem::path& file) {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <utility>
 
-#include "skv/app/common/byte_size.h"
 #include "common/cli_support.h"
 #include "platform/system_release.h"
 #include "skv/addon_loader/addon_discovery.h"
@@ -15,11 +14,12 @@
 #include "skv/app/agent/agent_summaries.h"
 #include "skv/app/agent/provider_keys.h"
 #include "skv/app/common/app_version.h"
+#include "skv/app/common/byte_size.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/settings/data_folder.h"
 #include "skv/app/report/png_encoder.h"
+#include "skv/app/settings/data_folder.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/ascii_text.h"
@@ -479,7 +479,8 @@ void save_problem_report(App& app, std::vector<ReportFile> files, std::uint64_t 
         report.last_save = ReportSave{path, written.error()};
         return;
     }
-    push_dev_log(app, kWorkspaceLine, fmt::format("Saved problem report {} to {}.", report.report_id, utf8_of_path(path)));
+    push_dev_log(app, kWorkspaceLine,
+                 fmt::format("Saved problem report {} to {}.", report.report_id, utf8_of_path(path)));
     show(path);
     report.last_save = ReportSave{path, std::nullopt};
 }

@@ -5,9 +5,9 @@
 #include <unicode/uchar.h>
 
 #include "skv/app/settings/app_records_json.h"
+#include "skv/core/ascii_text.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/unicode_text.h"
-#include "skv/core/ascii_text.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {
@@ -125,9 +125,10 @@ std::string LoadoutSaveError::text() const {
         case LoadoutSaveErrorKind::EmptyName:
             return fmt::format("The loadout name '{}' is blank; give the loadout a name.", name);
         case LoadoutSaveErrorKind::NameTaken:
-            return fmt::format("The loadout '{}' would be saved as '{}', which already holds the loadout '{}'; "
-                               "choose another name.",
-                               name, utf8_of_path(path), other_name);
+            return fmt::format(
+                "The loadout '{}' would be saved as '{}', which already holds the loadout '{}'; "
+                "choose another name.",
+                name, utf8_of_path(path), other_name);
         case LoadoutSaveErrorKind::File: break;
     }
     return file.text();

@@ -108,7 +108,8 @@ LoadedUserPrefs load_user_prefs(const std::filesystem::path& file) {
     auto prefs = parse_user_prefs_text(*text);
     if (!prefs) {
         return {default_user_prefs(),
-                fmt::format("Ignoring invalid {}: {}; using default preferences.", utf8_of_path(file), prefs.error().text()) +
+                fmt::format("Ignoring invalid {}: {}; using default preferences.", utf8_of_path(file),
+                            prefs.error().text()) +
                     keeping_notice(file),
                 true};
     }

@@ -12,8 +12,12 @@ namespace skv {
 namespace fs = std::filesystem;
 
 std::vector<std::string> launch_installer(const fs::path& log_path, const fs::path& program_path) {
-    return {"/LOG=" + utf8_of_path(log_path), "/skvexe=" + utf8_of_path(program_path), "/SILENT", "/CLOSEAPPLICATIONS",
-            "/NORESTART", "/relaunch=1"};
+    return {"/LOG=" + utf8_of_path(log_path),
+            "/skvexe=" + utf8_of_path(program_path),
+            "/SILENT",
+            "/CLOSEAPPLICATIONS",
+            "/NORESTART",
+            "/relaunch=1"};
 }
 
 bool handover_due(const UpdateState& state) {

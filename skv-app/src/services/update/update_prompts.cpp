@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "skv/app/update/update_download.h"
 #include "skv/app/update/release_notes.h"
+#include "skv/app/update/update_download.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {

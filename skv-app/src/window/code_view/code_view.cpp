@@ -13,20 +13,20 @@
 #include <fmt/format.h>
 
 #include "code_view/language_look.h"
-#include "theme/shell_paint.h"
-#include "skv/app/agent/acp.h"
-#include "skv/app/agent/agent.h"
-#include "skv/app/agent/agent_file_rules.h"
-#include "skv/app/agent/agent_context.h"
-#include "skv/app/editor/editor_files.h"
-#include "skv/app/report/report_helpers.h"
-#include "skv/app/model/app.h"
 #include "panel/window_state.h"
 #include "shell/dialog_pieces.h"
-#include "theme/themed_widgets.h"
+#include "skv/app/agent/acp.h"
+#include "skv/app/agent/agent.h"
+#include "skv/app/agent/agent_context.h"
+#include "skv/app/agent/agent_file_rules.h"
+#include "skv/app/editor/editor_files.h"
+#include "skv/app/model/app.h"
+#include "skv/app/report/report_helpers.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "theme/button_looks.h"
+#include "theme/shell_paint.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 
@@ -270,8 +270,8 @@ const std::vector<GutterMarker>& CodeViewPanel::markers_for(const App& app, cons
         cache = {app.dev_log.revision,
                  state.errors_from,
                  tab.title,
-                 collect_gutter_markers(app.dev_log, workspace_folder_name(path_from_utf8(app.workspace_path)), tab.title,
-                                        state.errors_from),
+                 collect_gutter_markers(app.dev_log, workspace_folder_name(path_from_utf8(app.workspace_path)),
+                                        tab.title, state.errors_from),
                  {},
                  {},
                  {}};

@@ -62,7 +62,8 @@ std::string override_saved_line(std::string_view api, std::string_view text) {
 }
 
 std::string DevLogExport::log_line() const {
-    if (error) return fmt::format("Copied Running Dev Log to clipboard; writing {} failed: {}", utf8_of_path(path), *error);
+    if (error)
+        return fmt::format("Copied Running Dev Log to clipboard; writing {} failed: {}", utf8_of_path(path), *error);
     return fmt::format("Exported Running Dev Log to {} and copied to clipboard.", utf8_of_path(path));
 }
 

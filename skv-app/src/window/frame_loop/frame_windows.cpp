@@ -5,17 +5,17 @@
 
 #include <algorithm>
 
-#include "skv/app/model/app.h"
-#include "panel/window_state.h"
-#include "frame_loop/frame_loop.h"
+#include "canvas/game_screen_panel.h"
 #include "canvas/window_input.h"
 #include "dock/dock_rules.h"
-#include "canvas/game_screen_panel.h"
+#include "frame_loop/frame_loop.h"
+#include "panel/panel_registry.h"
+#include "panel/window_state.h"
 #include "patch_report_window/patch_report_window.h"
 #include "skv/app/devlog/crash_state.h"
+#include "skv/app/model/app.h"
 #include "skv/app/report/png_encoder.h"
 #include "skv/app/settings/record_files.h"
-#include "panel/panel_registry.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"

@@ -7,19 +7,19 @@
 #include <thread>
 
 #include "common/cli_support.h"
-#include "skv/addon_loader/addon_discovery.h"
-#include "skv/app/model/app.h"
 #include "panel/window_state.h"
+#include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/common/ui_wake.h"
+#include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/patch_report/patch_report_writers.h"
 #include "skv/app/report/report_helpers.h"
 #include "skv/app/settings/record_files.h"
-#include "theme/themed_widgets.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "theme/button_looks.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 

@@ -13,19 +13,19 @@
 #include <string>
 
 #include "common/cli_support.h"
-#include "skv/app/common/byte_size.h"
+#include "panel/panel.h"
 #include "platform/file_explorer.h"
 #include "shell/hosted_pieces.h"
 #include "skv/app/agent/agent.h"
+#include "skv/app/common/byte_size.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
-#include "panel/panel.h"
 #include "skv/app/report/problem_report.h"
-#include "theme/icons.h"
-#include "theme/themed_widgets.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 #include "theme/button_looks.h"
+#include "theme/icons.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 

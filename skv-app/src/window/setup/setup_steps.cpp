@@ -21,12 +21,12 @@
 #include "skv/app/model/live_addons.h"
 #include "skv/app/model/settings_actions.h"
 #include "skv/app/settings/data_folder.h"
-#include "theme/icons.h"
 #include "skv/casc/client_install.h"
 #include "skv/casc/game_catalog.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
+#include "theme/icons.h"
 
 namespace skv::setup {
 

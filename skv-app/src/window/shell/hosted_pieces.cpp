@@ -8,14 +8,14 @@
 #include <cstdint>
 
 #include "platform/file_explorer.h"
-#include "theme/button_looks.h"
-#include "theme/shell_paint.h"
 #include "skv/app/package/package_check.h"
 #include "skv/app/package/package_records.h"
 #include "skv/app/report/run_report.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/utf8_path.h"
+#include "theme/button_looks.h"
 #include "theme/icons.h"
+#include "theme/shell_paint.h"
 
 namespace skv::shell {
 

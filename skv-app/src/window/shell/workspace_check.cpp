@@ -7,18 +7,18 @@
 
 #include "platform/path_rules.h"
 #include "platform/platform_texts.h"
-#include "theme/dialog_frames.h"
-#include "theme/shell_paint.h"
-#include "skv/app/common/palette.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/toc_reader.h"
+#include "skv/app/common/palette.h"
 #include "skv/app/model/app_commands.h"
-#include "theme/theme.h"
-#include "theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
+#include "theme/dialog_frames.h"
 #include "theme/icons.h"
+#include "theme/shell_paint.h"
+#include "theme/theme.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 
@@ -109,7 +109,8 @@ WorkspaceCheck classify_workspace_folder(std::string_view text, const std::optio
             found.saved_variables = parsed->saved_variables;
         }
         found.lua_files = count_lua_files(folder);
-        found.shadows_installed = client_addons && !folder_name.empty() && is_folder_at(*client_addons / path_from_utf8(folder_name));
+        found.shadows_installed =
+            client_addons && !folder_name.empty() && is_folder_at(*client_addons / path_from_utf8(folder_name));
         return found;
     }
     std::error_code ec;

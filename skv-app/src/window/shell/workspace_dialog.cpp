@@ -9,18 +9,18 @@
 
 #include "platform/folder_picker.h"
 #include "platform/platform_texts.h"
-#include "theme/dialog_frames.h"
 #include "shell/hosted_pieces.h"
 #include "shell/new_addon_files.h"
 #include "shell/workspace_check.h"
 #include "shell/workspace_dialog_parts.h"
 #include "skv/addon_loader/addon_discovery.h"
-#include "theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
-#include "theme/icons.h"
 #include "theme/button_looks.h"
+#include "theme/dialog_frames.h"
+#include "theme/icons.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 
@@ -80,8 +80,9 @@ std::optional<fs::path> pick_dialog_folder(WorkspaceDialog& dialog, const App& a
     std::optional<fs::path> chosen =
         take_folder_pick(dialog.folder_picker_error, intents, app.folder_picker->pick_folder(title, start));
     // A folder inside the client's live AddOns never reaches a field.
-    if (chosen && names_live_addons_folder(utf8_of_path(*chosen),
-                                           existing_client_addons_dir(app.prefs.retail_install_path, app.client_target))) {
+    if (chosen &&
+        names_live_addons_folder(utf8_of_path(*chosen),
+                                 existing_client_addons_dir(app.prefs.retail_install_path, app.client_target))) {
         intents.log(DevLogCategory{DevLogCategory::Workspace{}}, live_addons_refusal(utf8_of_path(*chosen)));
         return std::nullopt;
     }

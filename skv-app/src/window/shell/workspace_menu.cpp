@@ -5,15 +5,15 @@
 #include <cmath>
 #include <optional>
 
-#include "theme/button_looks.h"
-#include "theme/dialog_frames.h"
-#include "skv/app/model/live_addons.h"
 #include "shell/workspace_dialog.h"
-#include "theme/themed_widgets.h"
+#include "skv/app/model/live_addons.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
+#include "theme/button_looks.h"
+#include "theme/dialog_frames.h"
 #include "theme/icons.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 

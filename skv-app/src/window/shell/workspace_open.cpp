@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "panel/window_state.h"
 #include "shell/new_addon_files.h"
 #include "shell/workspace_check.h"
+#include "shell/workspace_dialog.h"
 #include "shell/workspace_dialog_parts.h"
 #include "skv/app/editor/editor_files.h"
-#include "panel/window_state.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/settings/data_folder.h"
-#include "shell/workspace_dialog.h"
 #include "skv/casc/client_install.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"

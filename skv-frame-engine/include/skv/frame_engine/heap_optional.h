@@ -19,18 +19,17 @@ template <class T>
 class HeapOptional {
     // What may stand for a present value: not another optional, nor nullopt.
     template <class U>
-    static constexpr bool kValueLike = !std::is_same_v<std::remove_cvref_t<U>, HeapOptional> &&
-                                       !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> &&
-                                       !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
-                                       std::is_constructible_v<T, U>;
+    static constexpr bool kValueLike =
+        !std::is_same_v<std::remove_cvref_t<U>, HeapOptional> &&
+        !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>> &&
+        !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> && std::is_constructible_v<T, U>;
 
 public:
     HeapOptional() = default;
     HeapOptional(std::nullopt_t) {}
     // From a value or what converts to one (a placement from a bar's).
     template <class U = T>
-        requires kValueLike<U>
-    HeapOptional(U&& value) : value_(std::make_unique<T>(std::forward<U>(value))) {}
+    requires kValueLike<U> HeapOptional(U&& value) : value_(std::make_unique<T>(std::forward<U>(value))) {}
     HeapOptional(const std::optional<T>& value) {
         if (value) value_ = std::make_unique<T>(*value);
     }
@@ -55,8 +54,7 @@ public:
     // A present value is assigned in place: a record read again and again
     // keeps its parts' memory.
     template <class U = T>
-        requires kValueLike<U> && std::is_assignable_v<T&, U>
-    HeapOptional& operator=(U&& value) {
+    requires kValueLike<U> && std::is_assignable_v<T&, U> HeapOptional& operator=(U&& value) {
         if (value_) {
             *value_ = std::forward<U>(value);
         } else {
@@ -109,10 +107,8 @@ public:
     }
     friend bool operator==(const HeapOptional& a, std::nullopt_t) { return !a.value_; }
     template <class U>
-        requires kValueLike<U>
-    friend bool operator==(const HeapOptional& a, const U& b) {
-        return a.value_ && *a.value_ == b;
-    }
+    requires kValueLike<U>
+    friend bool operator==(const HeapOptional& a, const U& b) { return a.value_ && *a.value_ == b; }
 
 private:
     void assign_from(const T* value) {

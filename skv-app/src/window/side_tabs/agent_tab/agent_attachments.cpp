@@ -2,12 +2,12 @@
 
 #include <system_error>
 
+#include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/agent/agent_context.h"
 #include "skv/app/agent/agent_file_rules.h"
-#include "skv/app/editor/editor_state.h"
-#include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/app/common/texture_ref.h"
+#include "skv/app/editor/editor_state.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/core/files.h"

@@ -7,24 +7,24 @@
 #include <cmath>
 #include <cstring>
 
+#include "panel/window_state.h"
 #include "side_tabs/agent_tab/agent_attachments.h"
 #include "side_tabs/agent_tab/agent_glyphs.h"
 #include "side_tabs/agent_tab/agent_panel_texts.h"
-#include "theme/dock_paint.h"
+#include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/agent/acp.h"
 #include "skv/app/agent/agent_choice.h"
-#include "skv/app/agent/agent_prompts.h"
 #include "skv/app/agent/agent_file_rules.h"
-#include "side_tabs/agent_tab/agent_sending.h"
+#include "skv/app/agent/agent_prompts.h"
 #include "skv/app/model/app.h"
-#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
-#include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 #include "theme/button_looks.h"
+#include "theme/dock_paint.h"
+#include "theme/themed_widgets.h"
 
 namespace skv::agent_panel {
 

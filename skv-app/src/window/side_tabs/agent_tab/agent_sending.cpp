@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "platform/installer_process.h"
-#include "skv/app/model/app.h"
 #include "agent_requests/agent_requests.h"
 #include "panel/window_state.h"
+#include "platform/installer_process.h"
+#include "skv/app/model/app.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 

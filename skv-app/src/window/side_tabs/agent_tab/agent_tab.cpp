@@ -9,27 +9,27 @@
 #include <chrono>
 #include <cmath>
 
+#include "panel/panel.h"
+#include "panel/window_state.h"
+#include "shell/side_panel.h"
 #include "side_tabs/agent_tab/agent_attachments.h"
 #include "side_tabs/agent_tab/agent_message_panel.h"
 #include "side_tabs/agent_tab/agent_panel_texts.h"
+#include "side_tabs/agent_tab/agent_sending.h"
 #include "side_tabs/agent_tab/agent_turn_view.h"
-#include "shell/side_panel.h"
+#include "side_tabs/agent_tab/coding_agent_settings.h"
 #include "skv/app/agent/agent_chat_session.h"
 #include "skv/app/agent/agent_choice.h"
-#include "skv/app/agent/agent_prompts.h"
-#include "side_tabs/agent_tab/agent_sending.h"
-#include "side_tabs/agent_tab/coding_agent_settings.h"
 #include "skv/app/agent/agent_edit_review.h"
 #include "skv/app/agent/agent_file_rules.h"
+#include "skv/app/agent/agent_prompts.h"
+#include "skv/app/editor/editor_files.h"
 #include "skv/app/model/app.h"
-#include "panel/window_state.h"
-#include "panel/panel.h"
 #include "skv/app/settings/user_prefs.h"
+#include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "theme/icons.h"
 #include "theme/themed_widgets.h"
-#include "skv/core/unicode_text.h"
-#include "skv/app/editor/editor_files.h"
-#include "skv/core/utf8_path.h"
 
 namespace skv {
 
@@ -162,9 +162,8 @@ public:
         }
         const std::string workspace(unicode::trim(app.workspace_path));
         if (!workspace.empty() && agent.chat_list_workspace != absolute_path_text(path_from_utf8(workspace))) {
-            context.intents.command([workspace](App& model) {
-                refresh_chat_list(*model.agent, path_from_utf8(workspace), false);
-            });
+            context.intents.command(
+                [workspace](App& model) { refresh_chat_list(*model.agent, path_from_utf8(workspace), false); });
         }
         const std::string short_name = agent_panel::agent_short_name(agent);
         const bool running = agent.turn_running;

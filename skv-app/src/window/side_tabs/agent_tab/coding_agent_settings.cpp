@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "panel/panel.h"
 #include "platform/file_explorer.h"
 #include "skv/app/agent/acp.h"
 #include "skv/app/agent/agent.h"
@@ -14,12 +15,11 @@
 #include "skv/app/agent/provider_keys.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/settings_actions.h"
-#include "panel/panel.h"
 #include "skv/app/settings/user_prefs.h"
-#include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "theme/button_looks.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 

@@ -9,15 +9,15 @@
 #include <optional>
 
 #include "code_view/language_look.h"
-#include "theme/shell_paint.h"
+#include "panel/window_state.h"
 #include "shell/side_panel.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/editor/editor_files.h"
-#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
-#include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
+#include "theme/shell_paint.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 

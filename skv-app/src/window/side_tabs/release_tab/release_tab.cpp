@@ -9,25 +9,25 @@
 #include <filesystem>
 #include <variant>
 
-#include "skv/app/common/byte_size.h"
+#include "panel/window_state.h"
 #include "platform/file_explorer.h"
-#include "platform/platform_texts.h"
 #include "platform/folder_picker.h"
+#include "platform/platform_texts.h"
 #include "shell/hosted_pieces.h"
-#include "theme/shell_paint.h"
 #include "shell/side_panel.h"
 #include "shell/workspace_dialog_parts.h"
 #include "skv/addon_loader/addon_discovery.h"
+#include "skv/app/common/byte_size.h"
 #include "skv/app/model/app.h"
-#include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/package/package_tab.h"
 #include "skv/app/report/report_helpers.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/core/utf8_path.h"
-#include "theme/icons.h"
-#include "theme/themed_widgets.h"
 #include "theme/button_looks.h"
+#include "theme/icons.h"
+#include "theme/shell_paint.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 
@@ -278,7 +278,8 @@ void check_rows(const PackageCheckJob& job) {
     const CheckVerdict verdict = check_verdict(job);
     themed_label(kFieldLabelFont, verdict.colour, verdict.text, true);
     if (job.record && *job.record) {
-        shell::truncated_label(kCardRowNoteFont, palette::kFaintText, "Kept in " + utf8_of_path((*job.record)->filename()));
+        shell::truncated_label(kCardRowNoteFont, palette::kFaintText,
+                               "Kept in " + utf8_of_path((*job.record)->filename()));
     }
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "theme/shell_paint.h"
 #include "shell/side_panel.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/loading/loading.h"
@@ -20,6 +19,7 @@
 #include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/world.h"
 #include "theme/button_looks.h"
+#include "theme/shell_paint.h"
 #include "theme/themed_widgets.h"
 
 namespace skv {

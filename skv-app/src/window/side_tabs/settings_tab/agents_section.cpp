@@ -11,20 +11,20 @@
 #include <cmath>
 #include <filesystem>
 
+#include "agent_requests/agent_requests.h"
 #include "platform/file_explorer.h"
 #include "platform/installer_process.h"
 #include "side_tabs/settings_tab/settings_sections.h"
-#include "theme/shell_paint.h"
 #include "side_tabs/workspace_tab/workspace_tab.h"
-#include "agent_requests/agent_requests.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent_tools/mcp_client_configs.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/settings_actions.h"
 #include "skv/app/settings/data_folder.h"
-#include "theme/icons.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
+#include "theme/icons.h"
+#include "theme/shell_paint.h"
 
 namespace skv::settings_tab {
 

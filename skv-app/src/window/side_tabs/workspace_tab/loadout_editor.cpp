@@ -7,18 +7,18 @@
 #include <cmath>
 #include <vector>
 
-#include "theme/shell_paint.h"
 #include "skv/addon_loader/load_order.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/loading/lookup_callbacks.h"
 #include "skv/app/model/app.h"
 #include "skv/app/settings/app_records.h"
-#include "theme/theme.h"
-#include "theme/themed_widgets.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
+#include "theme/shell_paint.h"
+#include "theme/theme.h"
+#include "theme/themed_widgets.h"
 
 namespace skv {
 

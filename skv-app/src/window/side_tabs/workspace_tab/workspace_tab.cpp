@@ -8,22 +8,22 @@
 #include <optional>
 
 #include "platform/folder_picker.h"
-#include "side_tabs/workspace_tab/agent_notes.h"
-#include "theme/button_looks.h"
-#include "theme/shell_paint.h"
 #include "shell/side_panel.h"
 #include "shell/workspace_dialog_parts.h"
+#include "side_tabs/workspace_tab/agent_notes.h"
 #include "side_tabs/workspace_tab/workspace_file_index.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/model/settings_actions.h"
-#include "theme/themed_widgets.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
 #include "skv/lua/world/world_operations.h"
+#include "theme/button_looks.h"
 #include "theme/icons.h"
+#include "theme/shell_paint.h"
+#include "theme/themed_widgets.h"
 
 namespace skv::shell {
 
