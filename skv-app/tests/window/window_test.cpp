@@ -692,8 +692,11 @@ TEST(Window, PackageDrawsTheResultCardInTheReleaseTab) {
         button = pixels_where(screen, 48, 60, 420, screen.height(),
                               [](Rgba c) { return colour_near(c, palette::kAccent, 6); });
         // A thin accent strip (a tab's underline) can show first while the
-        // window settles; the button is the tall one.
-        return button.count > 400 && button.max_y - button.min_y > 18;
+        // window settles, and while the world still loads the status bar's
+        // spinner shows in the accent below the panel: the button is the
+        // one box of the accent that is as tall as a button, no taller.
+        const int tall = button.max_y - button.min_y;
+        return button.count > 400 && tall > 18 && tall < 60;
     })) << test::read_file(dir / "app.log");
 
     // The card: a tall run of its fill in one column under the button.
