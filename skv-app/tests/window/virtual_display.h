@@ -65,7 +65,11 @@ public:
 
 private:
     bool start(int number, const std::string& screen, const std::filesystem::path& frame_buffer_folder) {
-        std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number), "-screen", "0", screen, "-nolisten", "tcp"};
+        // Without key repeat ("-r"): on a busy machine the driver can stall
+        // between a key's press and its release for longer than the repeat
+        // delay, and the server would type the key again.
+        std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number), "-screen", "0", screen,
+                                         "-nolisten", "tcp", "-r"};
         if (!frame_buffer_folder.empty()) {
             args.push_back("-fbdir");
             args.push_back(frame_buffer_folder.string());

@@ -943,18 +943,21 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
     // The first frames are drawn before the settings' zoom applies, so the
     // icon counts as found once it has stood still for a second.
     PixelBox lua_icon;
-    std::optional<std::chrono::steady_clock::time_point> still_since;
-    ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) {
-        const PixelBox found = pixels_where(screen, left + 60, top + 55, left + 400, top + 500, lua_blue);
-        const bool same = found.min_x == lua_icon.min_x && found.min_y == lua_icon.min_y;
-        lua_icon = found;
-        if (found.count <= 10 || !same) {
-            still_since.reset();
-            return false;
-        }
-        if (!still_since) still_since = std::chrono::steady_clock::now();
-        return std::chrono::steady_clock::now() - *still_since >= std::chrono::seconds(1);
-    })) << test::read_file(dir / "app.log");
+    const auto find_lua_icon = [&] {
+        std::optional<std::chrono::steady_clock::time_point> still_since;
+        return window.wait_for([&](const LiveScreen& screen) {
+            const PixelBox found = pixels_where(screen, left + 60, top + 55, left + 400, top + 500, lua_blue);
+            const bool same = found.min_x == lua_icon.min_x && found.min_y == lua_icon.min_y;
+            lua_icon = found;
+            if (found.count <= 10 || !same) {
+                still_since.reset();
+                return false;
+            }
+            if (!still_since) still_since = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - *still_since >= std::chrono::seconds(1);
+        });
+    };
+    ASSERT_TRUE(find_lua_icon()) << test::read_file(dir / "app.log");
 
     // Opening it splits the centre between the side panel (338 points) and
     // the inspector (288), above the dock; the code takes the right half,
@@ -967,10 +970,12 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
     ASSERT_TRUE(window.wait_for([&](const LiveScreen& screen) { return keywords(screen).count < 5; }))
         << "keyword colours before a file is open";
     // On a busy machine the row can still be settling when the click comes,
-    // and the click then opens nothing: click again until the file shows.
+    // and the click then opens nothing: the row is found again and clicked
+    // until the file shows.
     PixelBox keyword;
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        if (attempt > 0) ASSERT_TRUE(find_lua_icon()) << "the Explorer's row went away";
         ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", lua_icon.centre_x() + 30,
                                            lua_icon.centre_y())));
         opened = window.wait_for(
