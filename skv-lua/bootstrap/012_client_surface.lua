@@ -9,10 +9,10 @@ do
   local data = rawget(_G, "__SKV_CLIENT_SURFACE_DATA")
   __SKV_CLIENT_SURFACE_DATA = nil
   local find, lower, gmatch = string.find, string.lower, string.gmatch
-
-  -- The lists are searched as text, each answer kept: building tables of
-  -- thousands of names would cost every new Lua state more than the few
-  -- hundred names a load asks about.
+  local lineList, lineListed, lineSets = __host_line_list, __host_line_listed, {}
+  -- The lists are searched as text, each answer kept; whole names go to the
+  -- host's sets of the lists' lines, split once for the process, where a
+  -- search read a whole list for each of the thousands of names a load asks.
   local surface
   local function load()
     if surface ~= nil then return surface or nil end
@@ -40,12 +40,12 @@ do
     local answers = s.answers[kind]
     local answer = answers[text]
     if answer == nil then
-      answer = find(s[kind], "\n" .. text .. "\n", 1, true) ~= nil
+      lineSets[kind] = lineSets[kind] or lineList(s[kind])
+      answer = lineListed(lineSets[kind], text)
       answers[text] = answer
     end
     return answer
   end
-
   -- Widget types by lower-cased name: the types they inherit and their own
   -- methods; a type's whole set is gathered when first asked.
   local function widgetTypesOf(s)

@@ -15,6 +15,7 @@
 #include "skv/core/world_state.h"
 #include "skv/lua/callbacks/client_store_callbacks.h"
 #include "skv/lua/callbacks/doc_callbacks.h"
+#include "skv/lua/callbacks/line_list_callbacks.h"
 #include "skv/lua/vm/encoding.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_snippet.h"
@@ -71,6 +72,7 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
     register_game_data_callbacks(L, stores);
     register_frame_callbacks(L, stores);
     register_client_store_callbacks(L, stores);
+    register_line_list_callbacks(L);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);

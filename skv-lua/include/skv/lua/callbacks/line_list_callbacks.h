@@ -1,0 +1,15 @@
+#pragma once
+// The native look-up of whole lines in the long newline-separated name lists
+// the bootstrap carries: searching such a list as text reads all of it for
+// every name asked, and Blizzard's UI asks about thousands of names a load.
+
+struct lua_State;
+
+namespace skv::lua {
+
+// Registers __host_line_list (a list's text to the number of its line set,
+// which every state with the same text shares) and __host_line_listed (that
+// number and a name to whether "\n" .. name .. "\n" occurs in the text).
+void register_line_list_callbacks(lua_State* L);
+
+}  // namespace skv::lua

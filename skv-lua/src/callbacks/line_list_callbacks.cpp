@@ -1,0 +1,96 @@
+#include "skv/lua/callbacks/line_list_callbacks.h"
+
+#include <lua5.1/lua.hpp>
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "skv/lua/vm/host_function.h"
+
+namespace skv::lua {
+
+namespace {
+
+// One list's text and the lines between its line breaks. The text is the
+// bootstrap's own, the same in every state of the process, so each list is
+// split once and its set kept for the process's life.
+struct CarriedLineSet {
+    std::string text;
+    std::unordered_set<std::string_view> lines;
+};
+
+struct CarriedLineSets {
+    std::mutex lock;
+    // A deque: the sets stay where they are as more are added.
+    std::deque<CarriedLineSet> sets;
+};
+
+CarriedLineSets& carried_line_sets() {
+    static CarriedLineSets sets;
+    return sets;
+}
+
+std::string_view string_at(lua_State* L, int index) {
+    std::size_t length = 0;
+    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tolstring(L, index, &length) : nullptr;
+    return text == nullptr ? std::string_view{} : std::string_view(text, length);
+}
+
+// The set of a list's text: an earlier one with the same text, or a new one.
+std::size_t line_set_number(std::string_view list) {
+    CarriedLineSets& all = carried_line_sets();
+    std::lock_guard<std::mutex> guard(all.lock);
+    for (std::size_t i = 0; i < all.sets.size(); ++i) {
+        if (all.sets[i].text == list) return i;
+    }
+    CarriedLineSet& set = all.sets.emplace_back();
+    set.text.assign(list);
+    const std::string_view text = set.text;
+    // A line is what lies between two line breaks: "\n" .. name .. "\n"
+    // occurs in the text exactly when the name, free of line breaks, is one.
+    std::size_t start = text.find('\n');
+    while (start != std::string_view::npos) {
+        const std::size_t end = text.find('\n', start + 1);
+        if (end == std::string_view::npos) break;
+        set.lines.insert(text.substr(start + 1, end - start - 1));
+        start = end;
+    }
+    return all.sets.size() - 1;
+}
+
+bool line_listed(std::size_t number, std::string_view name) {
+    CarriedLineSets& all = carried_line_sets();
+    std::lock_guard<std::mutex> guard(all.lock);
+    if (number >= all.sets.size()) return false;
+    const CarriedLineSet& set = all.sets[number];
+    if (name.find('\n') == std::string_view::npos) return set.lines.contains(name);
+    // A name that holds a line break spans lines: only the text can answer.
+    std::string needle;
+    needle.reserve(name.size() + 2);
+    needle.append(1, '\n').append(name).append(1, '\n');
+    return set.text.find(needle) != std::string::npos;
+}
+
+}  // namespace
+
+void register_line_list_callbacks(lua_State* L) {
+    register_host_function(L, "__host_line_list", [](lua_State* L) -> HostResult {
+        if (lua_type(L, 1) != LUA_TSTRING) return unexpected(std::string("__host_line_list takes the list's text"));
+        lua_pushinteger(L, static_cast<lua_Integer>(line_set_number(string_at(L, 1))));
+        return 1;
+    });
+    register_host_function(L, "__host_line_listed", [](lua_State* L) -> HostResult {
+        if (lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TSTRING) {
+            return unexpected(std::string("__host_line_listed takes a list's number and a name"));
+        }
+        const lua_Integer number = lua_tointeger(L, 1);
+        lua_pushboolean(L, number >= 0 && line_listed(static_cast<std::size_t>(number), string_at(L, 2)) ? 1 : 0);
+        return 1;
+    });
+}
+
+}  // namespace skv::lua
