@@ -116,9 +116,11 @@ TEST(GlGameScreen, KeptDotGridDrawsThePixelsOfItsQuadsAndFollowsEveryChange) {
     for (std::size_t i = 0; i < std::size(grids); ++i) {
         const std::vector<std::uint8_t> expected = painted(grids[i]);
         ASSERT_NE(expected, no_dots) << "grid " << i;
-        // Twice: the first draws the picture, the second draws what was kept.
-        EXPECT_EQ(from_kept(grids[i]), expected) << "grid " << i;
-        EXPECT_EQ(from_kept(grids[i]), expected) << "grid " << i << ", kept";
+        // Painted as quads at first, then kept: the first kept frame draws
+        // the picture, the next draws what was kept.
+        for (int frame = 0; frame <= kDotGridFramesBeforeKept + 1; ++frame) {
+            EXPECT_EQ(from_kept(grids[i]), expected) << "grid " << i << ", frame " << frame;
+        }
         if (i > 0 && i != 1) {
             EXPECT_NE(expected, previous) << "grid " << i;
         }
@@ -140,8 +142,9 @@ TEST(GlGameScreen, KeptDotGridDrawsThePixelsOfItsQuadsAndFollowsEveryChange) {
         });
     };
     const std::vector<std::uint8_t> expected = both(false);
-    EXPECT_EQ(both(true), expected);
-    EXPECT_EQ(both(true), expected);
+    for (int frame = 0; frame <= kDotGridFramesBeforeKept + 1; ++frame) {
+        EXPECT_EQ(both(true), expected) << "frame " << frame;
+    }
 }
 
 }  // namespace

@@ -173,7 +173,11 @@ bool same_vec(const ImVec2& a, const ImVec2& b) { return a.x == b.x && a.y == b.
 
 // The monitor's dot grid, drawn into a texture as large as the window's
 // pixels and drawn from there until the grid, its clip or the window's
-// pixels change. The grid goes into the texture through the toolkit's own
+// pixels change. The picture costs a window-sized texture and the driver's
+// programs for drawing into it and from it, which only pays over many
+// frames: a grid is painted as quads until it has stayed the same for
+// kDotGridFramesBeforeKept frames, so a window that starts, resizes or
+// zooms draws its first frames without that cost. The grid goes into the texture through the toolkit's own
 // program, projection, scissor and blending, from the very quads
 // paint_dot_grid writes, so the kept pixels are the ones painting the quads
 // gives. The dots are opaque and the rest of the texture clear, so laying
@@ -218,10 +222,17 @@ public:
             font_texture_ = io.Fonts->TexID;
             white_ = io.Fonts->TexUvWhitePixel;
             drawn_ = false;
+            same_frames_ = 0;
             // The list holds only the callback, which stays the same.
             changes_->note();
+        } else if (same_frames_ < kDotGridFramesBeforeKept) {
+            ++same_frames_;
         }
         if (painted_ == 0) return;
+        if (same_frames_ < kDotGridFramesBeforeKept) {
+            paint_dot_grid(&list, grid.rect, grid.origin, grid.spacing, grid.colour);
+            return;
+        }
         list.AddCallback(&KeptDotGrid::draw_callback, this);
         list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     }
@@ -381,6 +392,7 @@ private:
     ImVec2 clip_min_, clip_max_, white_;
     ImTextureID font_texture_ = nullptr;
     bool drawn_ = false;
+    int same_frames_ = 0;
     ImVec2 display_pos_, display_size_, scale_;
     int width_ = 0, height_ = 0;
     GLuint program_ = 0;

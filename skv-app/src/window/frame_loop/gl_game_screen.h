@@ -21,6 +21,10 @@ class PictureChanges;
 // or release and every redrawn kept picture is noted in `changes`.
 void install_gl_game_screen(App& app, const PanelRegistry& panels, std::shared_ptr<PictureChanges> changes);
 
+// Frames a dot grid is painted as quads, the same grid under the same clip,
+// before it is kept as a picture and drawn from there.
+inline constexpr int kDotGridFramesBeforeKept = 8;
+
 // The game screen's add_kept_dot_grid for the current context, which must
 // outlive it; empty when the context lacks the calls it needs. A grid whose
 // kept picture must be redrawn is noted in `changes`.

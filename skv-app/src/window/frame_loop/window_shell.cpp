@@ -292,9 +292,9 @@ Result<CapturedImage, std::string> read_frame(int width, int height) {
     return image;
 }
 
-Result<void, std::string> save_frame(const std::string& file, int width, int height) {
-    const CapturedImage image = SKV_TRY(read_frame(width, height));
-    const auto png = encode_png(image, {0, 0, static_cast<float>(width), static_cast<float>(height)});
+Result<void, std::string> write_frame_png(const std::string& file, const CapturedImage& image) {
+    const auto png =
+        encode_png(image, {0, 0, static_cast<float>(image.width), static_cast<float>(image.height)});
     if (!png) return unexpected("the frame couldn't be encoded as PNG");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(png->bytes.data(), static_cast<std::streamsize>(png->bytes.size()));
@@ -416,7 +416,12 @@ void scale_toolkit_view(ImGuiIO& io, float scale) {
     }
 }
 
-Result<void, std::string> run_window(const std::optional<std::string>& workspace) {
+namespace {
+
+// The window from its opening to its close. A frame saved for the test
+// switch is encoded and written by `frame_written` while the window closes.
+Result<void, std::string> open_and_run_window(const std::optional<std::string>& workspace,
+                                              std::future<Result<void, std::string>>& frame_written) {
     std::optional<std::string> save_frame_to;
     if (const char* path = std::getenv("SKV_SAVE_FRAME"); path != nullptr && *path != '\0') save_frame_to = path;
 
@@ -522,8 +527,11 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         answer_screenshots(screenshots, shell, *app, width, height);
-        if (save_frame_to && settled_frames == kSavedFrame) {
-            SKV_TRY(save_frame(*save_frame_to, width, height));
+        if (save_frame_to && settled_frames == kSavedFrame && !frame_written.valid()) {
+            CapturedImage image = SKV_TRY(read_frame(width, height));
+            frame_written = std::async(std::launch::async, [file = *save_frame_to, image = std::move(image)] {
+                return write_frame_png(file, image);
+            });
             glfwSetWindowShouldClose(window, GLFW_TRUE);
         }
         glfwSwapBuffers(window);
@@ -531,6 +539,19 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
     // The panels and the App go before the toolkit they were drawn with.
     panels = PanelRegistry();
     app.reset();
+    return outcome;
+}
+
+}  // namespace
+
+Result<void, std::string> run_window(const std::optional<std::string>& workspace) {
+    std::future<Result<void, std::string>> frame_written;
+    Result<void, std::string> outcome = open_and_run_window(workspace, frame_written);
+    // A frame that couldn't be written is the run's failure, as it would
+    // have been had the window waited for it.
+    if (frame_written.valid()) {
+        if (auto written = frame_written.get(); !written) return written;
+    }
     return outcome;
 }
 
