@@ -177,10 +177,10 @@ bool same_vec(const ImVec2& a, const ImVec2& b) { return a.x == b.x && a.y == b.
 // programs for drawing into it and from it, which only pays over many
 // frames: a grid is painted as quads until it has stayed the same for
 // kDotGridFramesBeforeKept frames, so a window that starts, resizes or
-// zooms draws its first frames without that cost. The grid goes into the texture through the toolkit's own
-// program, projection, scissor and blending, from the very quads
-// paint_dot_grid writes, so the kept pixels are the ones painting the quads
-// gives. The dots are opaque and the rest of the texture clear, so laying
+// zooms draws its first frames without that cost. The grid goes into the
+// texture through the toolkit's own program, projection, scissor and
+// blending, from the very quads paint_dot_grid writes, so the kept pixels
+// are the ones painting the quads gives. The dots are opaque and the rest of the texture clear, so laying
 // it over the screen with the toolkit's blending, one texel to a pixel,
 // changes the dots' pixels to those values and no other pixel.
 class KeptDotGrid {
