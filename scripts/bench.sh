@@ -21,6 +21,10 @@
 #   SKV_BENCH_UI_SOURCE     Blizzard's UI source of the same build, for its
 #                           compile floor; with SKV_BENCH_INSTALL, the cases
 #                           with Blizzard's UI on run
+#   SKV_BENCH_DEFINITIONS   the install's table definitions (the folder that
+#                           skv-casc-build's --definitions named); without
+#                           them Blizzard's files stop at their first
+#                           interface text, and the cases measure less
 #   SKV_BENCH_ADDONS        folders that hold real addons, colon-separated;
 #                           each of Ace3, Bartender4, OmniCC, BigWigs, DBM
 #                           and Details found there is a case (an addon
@@ -378,8 +382,14 @@ if [[ -n "$window_display" ]]; then
 fi
 
 if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
+  # A data folder for Blizzard's UI: the settings, and the install's table
+  # definitions where the program looks for them.
+  blizzard_data() {
+    mkdir -p "$1"
+    if [[ -n "${SKV_BENCH_DEFINITIONS:-}" ]]; then cp -r "$SKV_BENCH_DEFINITIONS" "$1/dbd"; fi
+  }
   data="$work/blizzard-data"
-  mkdir -p "$data"
+  blizzard_data "$data"
   printf '{"retail_install_path": "%s", "load_blizzard_ui": true}\n' "$SKV_BENCH_INSTALL" >"$data/user_prefs.json"
   addon="$work/Bench_one/Bench_one"
   mapfile -t ui_files < <(find "$SKV_BENCH_UI_SOURCE/Interface/AddOns" -name '*.lua' | sort)
@@ -392,7 +402,7 @@ if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
 
   if [[ -n "$window_display" ]]; then
     data="$work/window-blizzard-data"
-    mkdir -p "$data"
+    blizzard_data "$data"
     printf '{"retail_install_path": "%s", "load_blizzard_ui": true, "active_workspace_path": "%s", "setup_complete": true}\n' \
       "$SKV_BENCH_INSTALL" "$work/Bench_one" >"$data/user_prefs.json"
     figures=$(window_idle_figures "$data" 30)

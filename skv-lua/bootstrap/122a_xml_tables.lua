@@ -487,8 +487,8 @@ do
     elseif kind == "modelscene" then
       call(object, "SetDrawLayer", value)
     else
-      warn(ctx, el, "Attribute \"" .. tostring((el.names or {}).drawlayer or "drawLayer") .. "\" on <" .. tostring(el.tag)
-        .. "> isn't read by SKV")
+      -- Reported under its written name, as every attribute not read is.
+      xml.attributeNotRead(ctx, el, "drawlayer")
     end
   end
   A.protected = function(object, value) if isTrue(value) then call(object, "SetProtected", true) end end

@@ -50,7 +50,7 @@ TEST_F(XmlLua, BuildsTheTableShapeTheXmlLoaderReads) {
         {"e[1].attrs.Name", "nil"},
         {"e[2].attrs.inherits", "GameFontNormal"},
         {"e[3].line", "4"},
-        {"next(e[3].attrs) == nil and next(e[3].names) == nil and e[3].text == ''", "true"},
+        {"next(e[3].attrs) == nil and e[3].names == nil and e[3].text == ''", "true"},
         {"e.text", "\n  <!-- -->\n"},
         {"e.parent", "nil"},
     };
@@ -60,6 +60,34 @@ TEST_F(XmlLua, BuildsTheTableShapeTheXmlLoaderReads) {
 TEST_F(XmlLua, LaterAttributeOfTheSameFoldedNameWins) {
     XmlElement frame = element("Frame", {{"name", "first"}, {"NAME", "second"}});
     EXPECT_EQ(convert_and_evaluate(frame, "e.attrs.name .. '/' .. e.names.name"), "second/NAME");
+}
+
+// The written names are kept only where they differ from the folded ones,
+// in one table for every element written alike: a reader that falls back to
+// the folded name (where the entry or the table is absent) finds each
+// attribute as written.
+TEST_F(XmlLua, ElementsWrittenAlikeShareTheirTableOfWrittenNames) {
+    XmlElement ui =
+        element("Ui", {},
+                {element("Frame", {{"parentKey", "A"}, {"inherits", "T"}}),
+                 element("Frame", {{"parentKey", "B"}, {"inherits", "U"}}), element("Frame", {{"parentkey", "C"}}),
+                 element("Frame", {{"PARENTKEY", "D"}, {"parentkey", "E"}}),
+                 element("Frame", {{"parentkey", "F"}, {"PARENTKEY", "G"}}), element("Texture", {{"file", "x"}}),
+                 element("Layers")});
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"e[1].names == e[2].names", "true"},
+        {"e[1].names.parentkey .. '/' .. (e[1].names.inherits or 'inherits')", "parentKey/inherits"},
+        {"e[3].names", "nil"},
+        {"e[4].attrs.parentkey .. '/' .. (e[4].names.parentkey or 'parentkey')", "E/parentkey"},
+        {"e[5].attrs.parentkey .. '/' .. (e[5].names.parentkey or 'parentkey')", "G/PARENTKEY"},
+        {"e[6].names == nil and e[7].names == nil and next(e[7].attrs) == nil", "true"},
+        {"e[1].names == e[4].names", "false"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(convert_and_evaluate(ui, c.expression), c.expected) << c.expression;
 }
 
 TEST_F(XmlLua, ConvertsTheDeepestTreeTheReaderAcceptsAndRefusesDeeperOnes) {
