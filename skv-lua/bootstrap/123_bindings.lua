@@ -167,18 +167,18 @@ do
     return type(key) == "string" and key:find("PAD", 1, true) ~= nil and key:find("NUMPAD", 1, true) == nil
   end
 
-  local function bindingList()
+  -- Row `index` of the install's rows followed by the addons': Blizzard walks GetBinding(1 ..
+  -- GetNumBindings()), and a list of both joined at each call cost the square of their length.
+  local function bindingRow(index)
     local rows = install()
-    local list = {}
-    for i = 1, #rows do list[#list + 1] = rows[i] end
-    for i = 1, #addonRows do list[#list + 1] = addonRows[i] end
-    return list
+    if index <= #rows then return rows[index] end
+    return addonRows[index - #rows]
   end
   function GetNumBindings()
-    return #bindingList()
+    return #install() + #addonRows
   end
   function GetBinding(index)
-    local row = bindingList()[tonumber(index) or 0]
+    local row = bindingRow(tonumber(index) or 0)
     if not row then return nil end
     local category = row.category
     if category == "" then category = nil end
@@ -188,8 +188,8 @@ do
   C_KeyBindings = rawget(_G, "C_KeyBindings") or {}
   function C_KeyBindings.GetBindingIndex(action)
     if type(action) ~= "string" then return nil end
-    for index, row in ipairs(bindingList()) do
-      if row.command == action then return index end
+    for index = 1, #install() + #addonRows do
+      if bindingRow(index).command == action then return index end
     end
     return nil
   end

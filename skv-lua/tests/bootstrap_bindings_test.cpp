@@ -93,6 +93,25 @@ TEST_F(BootstrapBindings, AddonBindingBodiesAndKeyPresses) {
     EXPECT_TRUE(contains(lines, "[SecureAction] Key F8 -> binding command NOBODY: no bindings file defines it"));
 }
 
+TEST_F(BootstrapBindings, NumbersTheAddonsRowsAfterTheInstalls) {
+    world.set_binding_commands({{"JUMP", "Movement"}, {"SIT", "Movement"}});
+    world.hot_reload_vm(EngineWorldState{});
+    ASSERT_EQ(load_xml(R"(<Bindings>
+  <Binding name="MY_TOGGLE" category="Addons"/>
+</Bindings>)",
+                       "A/Bindings.xml"),
+              "");
+    expect_cases({
+        {"return GetNumBindings()", "3"},
+        {"return (GetBinding(2)) .. ' ' .. (GetBinding(3)) .. ' ' .. (GetBinding('3'))", "SIT MY_TOGGLE MY_TOGGLE"},
+        {"return tostring(GetBinding(0)) .. tostring(GetBinding(4)) .. tostring(GetBinding(2.5)) .. tostring(GetBinding(0/0))",
+         "nilnilnilnil"},
+        {"return C_KeyBindings.GetBindingIndex('JUMP') .. C_KeyBindings.GetBindingIndex('MY_TOGGLE') .. "
+         "tostring(C_KeyBindings.GetBindingIndex('NOPE'))",
+         "13nil"},
+    });
+}
+
 TEST_F(BootstrapBindings, StartsFromThePlayersBindingsWithTheirContexts) {
     world.stores().player_bindings.replace(PlayerBindings{{{"ctrl-h", "HOUSING_ROTATE"}, {"SPACE", "JUMP"}}, 2});
     world.set_binding_contexts({{"HOUSING_ROTATE", "Housing"}});

@@ -135,12 +135,12 @@ TEST(FrameDetailSync, ReadsAFramePartByKey) {
     World world(kFrameBootstrap);
     lua_State* L = world.state();
     push_lua_value(world, "{ A = { _width = 3, _points = { {} } }, B = 'no' }");
-    auto part = read_frame_part_by_key(L, -1, 0, "A");
+    auto part = read_frame_part_by_key(L, -1, {}, "A");
     ASSERT_TRUE(part);
     EXPECT_EQ(part->width, 3.0f);
     EXPECT_EQ(part->anchors.at(0).relative_to, "UIParent");
-    EXPECT_FALSE(read_frame_part_by_key(L, -1, 0, "B"));
-    EXPECT_FALSE(read_frame_part_by_key(L, -1, 0, "C"));
+    EXPECT_FALSE(read_frame_part_by_key(L, -1, {}, "B"));
+    EXPECT_FALSE(read_frame_part_by_key(L, -1, {}, "C"));
     lua_pop(L, 1);
 }
 

@@ -42,11 +42,11 @@ std::string not_a_table(lua_State* L, int index, const std::string& what) {
 // misses included; the geometries stay put while the pass lives.
 class LuaFrameNodeSource final : public LayoutNodeSource {
 public:
-    LuaFrameNodeSource(lua_State* L, int frames_by_id, int placement)
-        : L_(L), frames_by_id_(frames_by_id), placement_(placement) {}
+    LuaFrameNodeSource(lua_State* L, int frames_by_id, BridgeFunctions functions)
+        : L_(L), frames_by_id_(frames_by_id), functions_(functions) {}
 
     std::optional<LayoutNode> layout_node(std::string_view name) override {
-        auto geometry = read_frame_part_by_key(L_, frames_by_id_, placement_, std::string(name));
+        auto geometry = read_frame_part_by_key(L_, frames_by_id_, functions_, std::string(name));
         if (!geometry) return std::nullopt;
         geometries_.push_back(std::make_unique<FrameGeometry>(std::move(*geometry)));
         return layout_node_from_geometry(*geometries_.back());
@@ -55,7 +55,7 @@ public:
 private:
     lua_State* L_;
     int frames_by_id_;
-    int placement_;
+    BridgeFunctions functions_;
     std::vector<std::unique_ptr<FrameGeometry>> geometries_;
 };
 
@@ -68,18 +68,20 @@ int push_raw_global(lua_State* L, const char* name) {
 
 struct LayoutContext {
     int frames_by_id = 0;
-    int placement = 0;
+    BridgeFunctions functions;
 };
 
-// Pushes `__SKV_FRAMES_BY_ID` and, when it is a function, `__SKV_PlacementOf`.
+// Pushes `__SKV_FRAMES_BY_ID` and the bridge's functions. Knowing the
+// placement function for the bootstrap's own spares the call for most
+// frames: Blizzard's login handlers ask where frames lie over and over,
+// each time from UIParent down, and the placement calls were a sixth of it.
 Result<LayoutContext, std::string> push_layout_context(lua_State* L) {
     LayoutContext context;
     context.frames_by_id = push_raw_global(L, bootstrap_global::kFramesById);
     if (!lua_istable(L, context.frames_by_id)) {
         return unexpected(not_a_table(L, context.frames_by_id, bootstrap_global::kFramesById));
     }
-    int placement = push_raw_global(L, bootstrap_global::kPlacementOf);
-    if (lua_isfunction(L, placement)) context.placement = placement;
+    context.functions = push_bridge_functions(L);
     return context;
 }
 
@@ -87,7 +89,7 @@ Result<LayoutContext, std::string> push_layout_context(lua_State* L) {
 std::optional<LayoutRect> lay_out_live(lua_State* L, const RwStore<FontStore>& fonts, const LayoutContext& context,
                                        const std::string& id, UiSize ui) {
     LockedFontMeasurer measurer(fonts);
-    LayoutPass pass = new_layout_pass(std::make_unique<LuaFrameNodeSource>(L, context.frames_by_id, context.placement),
+    LayoutPass pass = new_layout_pass(std::make_unique<LuaFrameNodeSource>(L, context.frames_by_id, context.functions),
                                       static_cast<float>(ui.width), static_cast<float>(ui.height));
     pass.measurer = &measurer;
     return resolve_frame_rect(pass, id);

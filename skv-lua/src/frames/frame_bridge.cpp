@@ -417,8 +417,17 @@ std::uint32_t read_level(lua_State* L, int table) {
         unsigned_field(L, table, kLevel, std::numeric_limits<std::uint32_t>::max()).value_or(1));
 }
 
-void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, int placement) {
-    FrameGeometry geometry = read_frame_geometry(L, table, placement);
+// Whether the bootstrap's placement function can answer for the table: it
+// answers nil unless the table holds both ends of a line or the link to a
+// scroll frame, a status bar or a slider.
+bool may_have_placement(lua_State* L, int table) {
+    return (present_field(L, table, kLineStart) && present_field(L, table, kLineEnd)) ||
+           present_field(L, table, kScrollFrame) || present_field(L, table, kStatusBar) ||
+           present_field(L, table, kThumbOf);
+}
+
+void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, BridgeFunctions functions) {
+    FrameGeometry geometry = read_frame_geometry(L, table, functions);
     record.shown = false;
     record.parent = std::move(geometry.parent);
     record.anchors = std::move(geometry.anchors);
@@ -485,13 +494,15 @@ void read_geometry_after_placement(lua_State* L, int table, FrameGeometry& geome
 
 }  // namespace
 
-FrameGeometry read_frame_geometry(lua_State* L, int table, int placement) {
+FrameGeometry read_frame_geometry(lua_State* L, int table, BridgeFunctions functions) {
     FrameGeometry geometry;
     if (!lua_checkstack(L, kReadStackSlots)) return geometry;
     table = absolute(L, table);
-    if (placement != 0) placement = absolute(L, placement);
+    if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
     read_geometry_before_placement(L, table, geometry, true);
-    geometry.placement = call_placement(L, table, placement);
+    if (!functions.own_placement || may_have_placement(L, table)) {
+        geometry.placement = call_placement(L, table, functions.placement);
+    }
     read_geometry_after_placement(L, table, geometry);
     return geometry;
 }
@@ -599,15 +610,6 @@ std::pair<int, bool> push_bridge_function(lua_State* L, const BridgeGlobal& glob
     return {lua_gettop(L), own};
 }
 
-// Whether the bootstrap's placement function can answer for the table: it
-// answers nil unless the table holds both ends of a line or the link to a
-// scroll frame, a status bar or a slider.
-bool may_have_placement(lua_State* L, int table) {
-    return (present_field(L, table, kLineStart) && present_field(L, table, kLineEnd)) ||
-           present_field(L, table, kScrollFrame) || present_field(L, table, kStatusBar) ||
-           present_field(L, table, kThumbOf);
-}
-
 // Whether the bootstrap's snapshot function can answer for the table: a
 // type it snapshots in any letter case, a type that is neither nil nor a
 // string (its text form may come from a metamethod), or a scroll box.
@@ -639,7 +641,7 @@ void read_frame_table(FrameLayoutDag& store, lua_State* L, int table, BridgeFunc
     bool shown = boolean_field(L, table, kShown).value_or(true);
     if (hidden_geometry_only && !shown) {
         if (FrameRecord* known = store.find(*id)) {
-            refresh_hidden_geometry(*known, L, table, functions.placement);
+            refresh_hidden_geometry(*known, L, table, functions);
             return;
         }
     }

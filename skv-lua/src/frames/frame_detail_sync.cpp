@@ -214,14 +214,15 @@ std::optional<EditModeSystemFrame> read_edit_mode_system_frames(lua_State* L, in
     return frame;
 }
 
-std::optional<FrameGeometry> read_frame_part_by_key(lua_State* L, int table, int placement, const std::string& key) {
+std::optional<FrameGeometry> read_frame_part_by_key(lua_State* L, int table, BridgeFunctions functions,
+                                                    const std::string& key) {
     if (!lua_checkstack(L, 2)) return std::nullopt;
     table = absolute(L, table);
-    if (placement != 0) placement = absolute(L, placement);
+    if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
     lua_pushlstring(L, key.data(), key.size());
     lua_rawget(L, table);
     std::optional<FrameGeometry> geometry;
-    if (lua_istable(L, -1)) geometry = read_frame_geometry(L, lua_gettop(L), placement);
+    if (lua_istable(L, -1)) geometry = read_frame_geometry(L, lua_gettop(L), functions);
     lua_pop(L, 1);
     return geometry;
 }

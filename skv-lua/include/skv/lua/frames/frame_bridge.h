@@ -48,8 +48,9 @@ struct FontStringText {
 std::optional<FontStringText> read_font_string_text(lua_State* L, int table);
 
 // The geometry part of a frame table: what layout reads of it. Calls the
-// placement function (a stack index, 0 = none) with the table.
-FrameGeometry read_frame_geometry(lua_State* L, int table, int placement);
+// placement function of `functions` with the table, the bootstrap's own
+// only for a table that holds a field its answer comes from.
+FrameGeometry read_frame_geometry(lua_State* L, int table, BridgeFunctions functions);
 
 // Copies one frame table into its record. The placement function runs
 // before any field but the id and shown flag is read, and the snapshot

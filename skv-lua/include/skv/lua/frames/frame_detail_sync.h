@@ -15,6 +15,7 @@
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_record.h"
 #include "skv/frame_engine/frame_store.h"
+#include "skv/lua/frames/frame_bridge.h"
 
 struct lua_State;
 
@@ -75,8 +76,9 @@ std::optional<std::string> read_mask_id(lua_State* L, int index);
 std::optional<EditModeSettingOption> read_edit_mode_option(lua_State* L, int index);
 std::optional<EditModeSystemFrame> read_edit_mode_system_frames(lua_State* L, int index);
 
-// The geometry part of table[key] when that is a frame table; `placement`
-// is the placement function's stack index, 0 = none.
-std::optional<FrameGeometry> read_frame_part_by_key(lua_State* L, int table, int placement, const std::string& key);
+// The geometry part of table[key] when that is a frame table, read as
+// read_frame_geometry reads it.
+std::optional<FrameGeometry> read_frame_part_by_key(lua_State* L, int table, BridgeFunctions functions,
+                                                    const std::string& key);
 
 }  // namespace skv::lua
