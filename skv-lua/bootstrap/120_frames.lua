@@ -548,6 +548,9 @@ do
     return false
   end
   local function blocked(frame, method)
+    -- Only a protected frame is ever blocked: every setter asks, and most
+    -- frames answer here.
+    if type(frame) ~= "table" or rawget(frame, "_protected") ~= true then return false end
     return model.blocked(frame, method)
   end
 

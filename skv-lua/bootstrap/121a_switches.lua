@@ -5,6 +5,9 @@ do
   local model = __SKV_FRAME_MODEL
   local common, frameOnly = model.common, model.frameOnly
   local function blocked(frame, method)
+    -- Only a protected frame is ever blocked: every setter asks, and most
+    -- frames answer here.
+    if type(frame) ~= "table" or rawget(frame, "_protected") ~= true then return false end
     return model.blocked(frame, method)
   end
 
