@@ -19,6 +19,13 @@ do
   secureBoundary = function(fn, ...)
     local saved = __SKV_TAINT.forced
     __SKV_TAINT.forced = false
+    -- Every script Blizzard's code set runs through here. A function with
+    -- arguments takes xpcall's own way of passing them, which leaves the
+    -- same frames under it as the closure below, without a table and a
+    -- closure made for each call.
+    if type(fn) == "function" and select("#", ...) > 0 then
+      return leaveBoundary(saved, xpcall(fn, captureOnce or passThrough, ...))
+    end
     local n, args = select("#", ...), { ... }
     return leaveBoundary(saved, xpcall(function() return fn(unpack(args, 1, n)) end, captureOnce or passThrough))
   end

@@ -8,13 +8,22 @@ do
   __SKV_ADDON_MEM_KB = {}
   __SKV_EVENT_CPU_MS = {}
   __SKV_EVENT_CPU_CALLS = {}
+  -- Asked at every dispatch and secure call: upvalues, not global look-ups.
+  local type, taint = type, __SKV_TAINT
 
-  local stockXpcall = xpcall
+  -- Takes the arguments on to f through the host. The stack under f is
+  -- the same as under a closure over them: the trampoline's tail call
+  -- stands where the closure's did.
+  local stockXpcall = __host_xpcall_passing_arguments(function(f, ...) return f(...) end)
   function xpcall(f, handler, ...)
-    local n = select("#", ...)
-    if n == 0 then return stockXpcall(f, handler) end
-    local args = { ... }
-    return stockXpcall(function() return f(unpack(args, 1, n)) end, handler)
+    if type(f) ~= "function" and select("#", ...) > 0 then
+      -- Not a function (a callable table, or nothing that can be called):
+      -- called from a closure as ever, so that a call of what can't be
+      -- called fails with the message it always had.
+      local n, args = select("#", ...), { ... }
+      return stockXpcall(function() return f(unpack(args, 1, n)) end, handler)
+    end
+    return stockXpcall(f, handler, ...)
   end
 
   -- The traceback and source of the latest error, taken where it was
@@ -42,13 +51,13 @@ do
 
   runCharged = function(addon, fn, ...)
     if not addon then return fn(...) end
-    local savedAddon, savedForced = activeHandlerAddon, __SKV_TAINT.forced
+    local savedAddon, savedForced = activeHandlerAddon, taint.forced
     activeHandlerAddon = addon
     local start = __host_precise_ms()
     local ok, err = xpcall(fn, captureOnce, ...)
     local cpu = __SKV_ADDON_CPU_MS
     cpu[addon] = (cpu[addon] or 0) + (__host_precise_ms() - start)
-    activeHandlerAddon, __SKV_TAINT.forced = savedAddon, savedForced
+    activeHandlerAddon, taint.forced = savedAddon, savedForced
     if not ok then error(err, 0) end
   end
   __SKV_RunCharged = runCharged
@@ -163,12 +172,21 @@ do
     lastErrorTraceback, lastErrorOrigin, lastErrorValue, lastErrorFrames = nil, nil, nil, nil
   end
 
+  -- The addon of the innermost dispatch under way, for its message
+  -- handler: one handler for every dispatch rather than a closure made for
+  -- each. The handler runs before the stack unwinds, so the innermost
+  -- dispatch still running is the one whose call raised.
+  local dispatchingAddon
+  local function dispatchHandler(e)
+    if not lastErrorTraceback then captureTraceback(e) end
+    if not lastErrorOrigin and dispatchingAddon then lastErrorOrigin = "@" .. tostring(dispatchingAddon) end
+    return e
+  end
   function __SKV_SafeDispatchFor(addon, fn, ...)
-    local ok, err = xpcall(runCharged, function(e)
-      if not lastErrorTraceback then captureTraceback(e) end
-      if not lastErrorOrigin and addon then lastErrorOrigin = "@" .. tostring(addon) end
-      return e
-    end, addon, fn, ...)
+    local outer = dispatchingAddon
+    dispatchingAddon = addon
+    local ok, err = xpcall(runCharged, dispatchHandler, addon, fn, ...)
+    dispatchingAddon = outer
     if not ok then reportScriptError(err) end
     return ok
   end
@@ -229,21 +247,24 @@ do
 
   -- Secure calls: the callee's forceinsecure and its errors never reach the caller.
   local function finishSecureCall(saved, ok, ...)
-    __SKV_TAINT.forced = saved
+    taint.forced = saved
     if ok then return ... end
     reportScriptError((...))
     errorCallstackHeight = nil
   end
+  local function captureFirst(e)
+    if not lastErrorTraceback then captureTraceback(e) end
+    return e
+  end
   local function secureRun(fn, ...)
-    return finishSecureCall(__SKV_TAINT.forced, xpcall(fn, function(e)
-      if not lastErrorTraceback then captureTraceback(e) end
-      return e
-    end, ...))
+    return finishSecureCall(taint.forced, xpcall(fn, captureFirst, ...))
   end
 
   function securecall(fn, ...)
-    if type(fn) == "string" then fn = _G[fn] end
-    if type(fn) ~= "function" then error("Usage: securecall(function or name, ...)", 2) end
+    if type(fn) ~= "function" then
+      if type(fn) == "string" then fn = _G[fn] end
+      if type(fn) ~= "function" then error("Usage: securecall(function or name, ...)", 2) end
+    end
     return secureRun(fn, ...)
   end
   function securecallfunction(fn, ...)

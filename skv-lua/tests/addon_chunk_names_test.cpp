@@ -323,6 +323,52 @@ note("main")
     }
 }
 
+// xpcall hands its extra arguments on through the host; the frames under
+// the called function (what tracebacks and the error inspector show) must
+// be those a closure over the arguments gives: a tail call, the C xpcall,
+// the bootstrap's xpcall, the caller. Checked for a Lua callee, a C callee
+// and a callable table, with the kinds and names of the frames.
+TEST_F(AddonFileNames, XpcallWithArgumentsLeavesTheStackAClosureOverThemWould) {
+    ASSERT_EQ(install_reference(R"lua(
+SHAPES = {}
+function REF_SHAPE(tag, level)
+  local kinds = {}
+  for at = level, level + 4 do
+    local info = REF_DEBUG.getinfo(at, "Sn")
+    if not info then break end
+    local own = info.source and info.source:find("SKV_Bootstrap", 1, true) and "own " or ""
+    kinds[#kinds + 1] = own .. info.what .. " " .. tostring(info.name)
+  end
+  SHAPES[tag] = table.concat(kinds, " | ")
+  return tag
+end
+)lua"), "nil");
+    auto errors = load_addon("XS", {{"XS/xs.lua", R"lua(
+local function probe(a) REF_SHAPE(a, 3) end
+local function handler(e) REF_SHAPE(e, 4) return e end
+xpcall(probe, handler, "lua args")
+xpcall(function() return probe("lua closure") end, handler)
+xpcall(error, handler, "c args", 0)
+xpcall(function() return error("c closure", 0) end, handler)
+local callable = setmetatable({}, { __call = function(_, a) REF_SHAPE(a, 3) end })
+xpcall(callable, handler, "table args")
+xpcall(function() return callable("table closure") end, handler)
+)lua"}});
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    EXPECT_EQ(evaluate(world, "SHAPES['lua args']"), evaluate(world, "SHAPES['lua closure']"));
+    EXPECT_NE(evaluate(world, "SHAPES['lua args']").find("tail  | C stockXpcall | own Lua xpcall | main nil"),
+              std::string::npos)
+        << evaluate(world, "SHAPES['lua args']");
+    // The frame above the C callee is the bootstrap's trampoline there, the
+    // addon's closure here: the same kind of frame.
+    auto own_removed = [&](std::string text) {
+        for (std::size_t at; (at = text.find("own ")) != std::string::npos;) text.erase(at, 4);
+        return text;
+    };
+    EXPECT_EQ(own_removed(evaluate(world, "SHAPES['c args']")), own_removed(evaluate(world, "SHAPES['c closure']")));
+    EXPECT_EQ(evaluate(world, "SHAPES['table args']"), evaluate(world, "SHAPES['table closure']"));
+}
+
 // What the error capture had before the host wrote the traceback: Lua's
 // traceback with the cut file names given whole, and the first chunk that
 // is not the bootstrap's. Run as the program's own code, level 2 is the

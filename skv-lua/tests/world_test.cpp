@@ -223,8 +223,9 @@ end
     const std::set<std::string> keyed = {
         // Reads only the stack: where the bootstrap's own calls came from.
         "__host_caller_site",
-        // Read only their arguments: the lines of the text they are given.
-        "__host_line_list", "__host_line_listed",
+        // Read only their arguments: the lines of the text they are given,
+        // the function to wrap.
+        "__host_line_list", "__host_line_listed", "__host_xpcall_passing_arguments",
         "__host_atlas_info",           "__host_binding_contexts",      "__host_chat_settings",
         "__host_client_target",        "__host_client_version",        "__host_display",
         "__host_docs_authoritative",   "__host_player_bindings",       "__host_recorded_engine_value",

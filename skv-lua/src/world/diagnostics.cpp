@@ -839,6 +839,41 @@ HostResult push_debug_stack(lua_State* L) {
     return 1;
 }
 
+// xpcall(f, handler, ...) that hands f the arguments, as the game's does;
+// Lua 5.1's drops them. Called with arguments, f runs under the trampoline
+// in upvalue 1, a bootstrap function that tail-calls it: the stack an error
+// handler sees (and the traceback the dev log shows) is the one a closure
+// over the arguments gave, without a table and a closure made per call.
+// Runs Lua, so it is a plain C function: nothing of C++ lives here.
+int xpcall_passing_arguments(lua_State* L) {
+    luaL_checkany(L, 2);
+    const int arguments = lua_gettop(L) - 2;
+    // The handler under the function, as Lua 5.1's xpcall lays them out.
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_replace(L, 1);
+    lua_replace(L, 2);
+    int called = 0;
+    if (arguments > 0) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 2);
+        called = arguments + 1;
+    }
+    const int status = lua_pcall(L, called, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
+}
+
+// __host_xpcall_passing_arguments(trampoline): the xpcall above over the
+// bootstrap's trampoline, function(f, ...) return f(...) end.
+HostResult push_xpcall_passing_arguments(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TFUNCTION) return unexpected(std::string("bad argument #1 (function expected)"));
+    lua_settop(L, 1);
+    lua_pushcclosure(L, xpcall_passing_arguments, 1);
+    return 1;
+}
+
 // The chunk name the game gives an addon file of that short label.
 HostResult push_addon_chunk_name(lua_State* L) {
     auto args = strings<1>(L);
@@ -878,6 +913,7 @@ void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
     register_host_function(L, "__host_stack_sources", push_stack_sources);
     register_host_function(L, "__host_stack_height", push_stack_height);
     register_host_function(L, "__host_debug_stack", push_debug_stack);
+    register_host_function(L, "__host_xpcall_passing_arguments", push_xpcall_passing_arguments);
     register_host_function(L, "__host_error_traceback", error_traceback(error_frames));
     register_host_function(L, "__host_caller_site", push_caller_site);
     register_host_function(L, "__host_addon_chunk_name", push_addon_chunk_name);
