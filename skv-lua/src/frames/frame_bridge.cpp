@@ -426,6 +426,12 @@ bool may_have_placement(lua_State* L, int table) {
            present_field(L, table, kThumbOf);
 }
 
+// Whether the placement function in `functions` may answer for the table:
+// one of the program's own answers only where may_have_placement says.
+bool placement_may_answer(lua_State* L, int table, BridgeFunctions functions) {
+    return !functions.own_placement || may_have_placement(L, table);
+}
+
 void refresh_hidden_geometry(FrameRecord& record, lua_State* L, int table, BridgeFunctions functions) {
     FrameGeometry geometry = read_frame_geometry(L, table, functions);
     record.shown = false;
@@ -500,7 +506,7 @@ FrameGeometry read_frame_geometry(lua_State* L, int table, BridgeFunctions funct
     table = absolute(L, table);
     if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
     read_geometry_before_placement(L, table, geometry, true);
-    if (!functions.own_placement || may_have_placement(L, table)) {
+    if (placement_may_answer(L, table, functions)) {
         geometry.placement = call_placement(L, table, functions.placement);
     }
     read_geometry_after_placement(L, table, geometry);
@@ -710,7 +716,7 @@ void refresh_lua_answers(FrameLayoutDag& store, std::uint32_t index, lua_State* 
     if (functions.placement != 0) functions.placement = absolute(L, functions.placement);
     const bool shown = store.record_at(index).shown;
     std::optional<Placement> placement;
-    if (!functions.own_placement || may_have_placement(L, table)) {
+    if (placement_may_answer(L, table, functions)) {
         placement = call_placement(L, table, functions.placement);
     }
     std::optional<WidgetState> widget;
@@ -782,7 +788,7 @@ bool own_bridge_functions(BridgeFunctions functions) {
 // the table's fields, so no mark or digest of the table can vouch for it.
 bool frame_read_calls_lua(lua_State* L, int table, BridgeFunctions functions) {
     table = absolute(L, table);
-    return (functions.placement != 0 && (!functions.own_placement || may_have_placement(L, table))) ||
+    return (functions.placement != 0 && placement_may_answer(L, table, functions)) ||
            (functions.snapshot != 0 && (!functions.own_snapshot || may_have_widget(L, table)));
 }
 
