@@ -3,10 +3,12 @@ do
   -- The global table's store asks who taints every new global, the `type`
   -- that puts back one addon code removed among them.
   local type = type
-  __SKV_TAINT = { forced = false }
+  -- Read and set around every secure call: held in an upvalue.
+  local taint = { forced = false }
+  __SKV_TAINT = taint
 
   local function leaveBoundary(saved, ok, ...)
-    __SKV_TAINT.forced = saved
+    taint.forced = saved
     if not ok then error((...), 0) end
     return ...
   end
@@ -17,8 +19,8 @@ do
   local secureBoundary
   -- Stays on the stack while fn runs (no tail call): issecure looks for it.
   secureBoundary = function(fn, ...)
-    local saved = __SKV_TAINT.forced
-    __SKV_TAINT.forced = false
+    local saved = taint.forced
+    taint.forced = false
     -- Every script Blizzard's code set runs through here. A function with
     -- arguments takes xpcall's own way of passing them, which leaves the
     -- same frames under it as the closure below, without a table and a
@@ -56,7 +58,7 @@ do
   end
 
   function issecure()
-    if __SKV_TAINT.forced then return false end
+    if taint.forced then return false end
     local level = 2
     while true do
       local info = __debug.getinfo(level, "Sf")
@@ -70,7 +72,7 @@ do
   end
 
   function forceinsecure()
-    __SKV_TAINT.forced = true
+    taint.forced = true
   end
 
   -- The addon an addon source belongs to: the first part of "<Addon>/<file>".
@@ -87,7 +89,7 @@ do
   -- per level made a table each.
   local stackSources = __host_stack_sources
   local function taintAt(level)
-    local forced = __SKV_TAINT.forced
+    local forced = taint.forced
     local sources, metBoundary = stackSources(level, not forced and secureBoundary or nil)
     for i = 1, #sources do
       local source = sources[i]

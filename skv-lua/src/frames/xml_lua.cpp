@@ -39,11 +39,13 @@ void fold_ascii(const std::string& name, std::string& out) {
 constexpr int kNamesTables = 2;
 constexpr int kNoAttributes = 3;
 
-// Whether an attribute's written name differs from its folded one.
-bool written_names_differ(const XmlElement& element, std::string& folded) {
+// Whether an attribute's written name differs from its folded one: whether
+// any has an ASCII capital, which is all that folding changes.
+bool written_names_differ(const XmlElement& element) {
     for (const auto& [name, value] : element.attributes) {
-        fold_ascii(name, folded);
-        if (folded != name) return true;
+        for (char c : name) {
+            if (c >= 'A' && c <= 'Z') return true;
+        }
     }
     return false;
 }
@@ -85,7 +87,7 @@ void push_names(lua_State* L, const XmlElement& element, Conversion& conversion)
 
 // Pushes one element's own table without its children.
 void push_element_shell(lua_State* L, const XmlElement& element, Conversion& conversion) {
-    const bool with_names = written_names_differ(element, conversion.folded);
+    const bool with_names = written_names_differ(element);
     lua_createtable(L, static_cast<int>(element.children.size()), with_names ? 5 : 4);
     push_text(L, element.tag);
     lua_setfield(L, -2, "tag");
