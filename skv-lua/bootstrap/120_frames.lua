@@ -7,6 +7,9 @@
 -- Module state shared with the later frame sections lives in the global
 -- table __SKV_FRAME_MODEL: the main chunk is close to Lua's local limit.
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, rawset, tonumber, tostring, pairs, ipairs = type, rawget, rawset, tonumber, tostring, pairs, ipairs
   __SKV_FRAMES = {}
   -- A mark is counted when it is made on an unmarked table: the host,
   -- which clears the marks of every frame it lists, learns from one number

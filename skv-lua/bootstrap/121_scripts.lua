@@ -5,6 +5,9 @@
 -- hide frames while a fire or a pass runs, so nothing here changes a list
 -- that a walk may be reading, except by appending.
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, rawset, ipairs = type, rawget, rawset, ipairs
   local model = __SKV_FRAME_MODEL
   local common, frameOnly = model.common, model.frameOnly
 

@@ -2,6 +2,9 @@
 -- record a value on the frame table, where the frame bridge, the input
 -- routing and the layout read it; an unset switch reads false.
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local common, frameOnly = model.common, model.frameOnly
   local function blocked(frame, method)

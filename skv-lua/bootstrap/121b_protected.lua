@@ -4,6 +4,9 @@
 -- reported and fires the game's event inside the call, which then returns
 -- nothing.
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, rawset, tostring, ipairs = type, rawget, rawset, tostring, ipairs
   local model = __SKV_FRAME_MODEL
   local common = model.common
 

@@ -7,6 +7,9 @@
 -- doesn't read it reports, once per place and message; it never skips in
 -- silence. The attribute and child handlers are tables (next file).
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, rawset, tonumber, tostring, pairs, ipairs = type, rawget, rawset, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local xml = {}
   model.xml = xml

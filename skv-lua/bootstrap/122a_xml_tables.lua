@@ -5,6 +5,9 @@
 -- (its own or its type's, never a documented stub); otherwise the attribute
 -- does nothing.
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local xml = model.xml
   local lower, attrOf, isTrue, warn, describe = xml.lower, xml.attrOf, xml.isTrue, xml.warn, xml.describe

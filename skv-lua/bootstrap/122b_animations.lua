@@ -4,6 +4,9 @@
 -- A region's own alpha, anchors and texture are never changed, except by
 -- the final-alpha option when a group finishes.
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, rawset, tonumber, tostring, pairs, ipairs = type, rawget, rawset, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local xml = model.xml
 

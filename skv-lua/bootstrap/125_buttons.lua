@@ -3,6 +3,9 @@
 -- and the game screen's simulated input. State lives in "_" keys of the
 -- frame table; the widget snapshot reports it to the host.
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local widgets = {}
   model.widgets = widgets

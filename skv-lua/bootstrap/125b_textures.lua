@@ -3,6 +3,9 @@
 -- bar's fill and a scroll frame's child get placement records instead of
 -- anchors.
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local widgets = model.widgets
   local num, fire, merge = widgets.num, widgets.fire, widgets.merge

@@ -3,6 +3,9 @@
 -- document laid out as stacked font strings) and MessageFrame (stacked
 -- messages that fade). Text is measured by the host with the real font.
 do
+  -- Asked on every object the UI builds: upvalues, not look-ups in the
+  -- global table, which Blizzard's UI fills with tens of thousands of names.
+  local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local widgets = model.widgets
   local num, merge, noisy = widgets.num, widgets.merge, widgets.noisy
