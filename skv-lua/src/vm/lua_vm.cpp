@@ -32,6 +32,24 @@ void deadline_hook(lua_State* L, lua_Debug*) {
     raise_script_stop(L, reason, 0);
 }
 
+// type(v) with its answers made once: Lua 5.1's makes a string of the type's
+// name at every call (a length, a hash and a look-up in the state's string
+// table), and the game's code and ours ask type at nearly every step. The
+// closure's upvalues hold the names, in the order of the type numbers.
+constexpr int kTypeNames = LUA_TTHREAD + 1;
+
+int type_of_value(lua_State* L) {
+    luaL_checkany(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(lua_type(L, 1) + 1));
+    return 1;
+}
+
+void install_type_function(lua_State* L) {
+    for (int type = 0; type < kTypeNames; ++type) lua_pushstring(L, lua_typename(L, type));
+    lua_pushcclosure(L, type_of_value, kTypeNames);
+    lua_setfield(L, LUA_GLOBALSINDEX, "type");
+}
+
 int collect_all_garbage(lua_State* L) {
     lua_gc(L, LUA_GCCOLLECT, 0);
     return 0;
@@ -65,6 +83,7 @@ std::unique_ptr<LuaVm> LuaVm::create() {
     if (!vm->state_) return nullptr;
     luaL_openlibs(vm->state_);
     install_bounded_string_functions(vm->state_);
+    install_type_function(vm->state_);
     // The watchdog hook stays armed for the life of the state so that every
     // coroutine created later inherits it; it only acts on a passed deadline,
     // a requested stop or a memory cap hit.
