@@ -40,6 +40,26 @@ TEST(LuaVm, HostFunctionsReturnValuesAndRaiseTheirErrors) {
     EXPECT_EQ(run(*vm, "local ok, e = pcall(__host_throw) assert(not ok and e == 'boom')"), "ok");
 }
 
+// The state's own type answers as Lua 5.1's does for every kind of value,
+// a light userdata among them, and refuses a call without one.
+TEST(LuaVm, TypeNamesEveryKindOfValue) {
+    auto vm = LuaVm::create();
+    lua_State* L = vm->state();
+    lua_pushlightuserdata(L, vm.get());
+    lua_setglobal(L, "light");
+    EXPECT_EQ(run(*vm, R"lua(
+local seen = {}
+for _, v in ipairs({ true, 1, "s", {}, print, newproxy(false), coroutine.create(function() end) }) do seen[#seen + 1] = type(v) end
+seen[#seen + 1] = type(nil)
+seen[#seen + 1] = type(light)
+local text = table.concat(seen, " ")
+assert(text == "boolean number string table function userdata thread nil userdata", text)
+local ok, err = pcall(type)
+assert(not ok and err:find("bad argument #1 to '?' (value expected)", 1, true), err)
+)lua"),
+              "ok");
+}
+
 TEST(LuaVm, StopsARunawayLoopAtItsDeadline) {
     auto vm = LuaVm::create();
     auto start = std::chrono::steady_clock::now();
