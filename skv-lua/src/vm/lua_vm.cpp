@@ -95,6 +95,10 @@ std::size_t LuaVm::region_bytes() const { return heap_->region_bytes(); }
 
 std::size_t LuaVm::touch_memory_in_advance(std::size_t bytes) { return heap_->touch_in_advance(bytes); }
 
+void LuaVm::collect_garbage() {
+    if (lua_cpcall(state_, collect_all_garbage, nullptr) != 0) lua_pop(state_, 1);
+}
+
 std::size_t LuaVm::release_spare_memory() { return LuaHeap::release_spare_regions(); }
 
 LuaVm::~LuaVm() {

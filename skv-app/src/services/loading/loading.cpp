@@ -480,6 +480,12 @@ struct BlizzardAhead {
         job = std::move(*ahead.job);
         ahead.job.reset();
         job.plans.reset();
+        // Blizzard's addons load with the collector stopped, and it starts
+        // a cycle over their whole heap once they are done: run here, on
+        // the worker, the cycle is not marking a quarter of a gigabyte
+        // through the reload's login events, and the reload's allocations
+        // reuse what Blizzard's load left as garbage.
+        world->collect_garbage();
         // The frames are read here rather than on the reload's thread, where
         // a read of all of them cost about as much as the login events.
         if (auto point = lua::sync_frames_and_clear_marks(*world, frames)) {

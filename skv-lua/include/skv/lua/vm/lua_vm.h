@@ -82,6 +82,8 @@ public:
     // page faults; answers the bytes held so. Only for the thread that owns
     // the state.
     std::size_t touch_memory_in_advance(std::size_t bytes);
+    // Runs a whole cycle of the collector now.
+    void collect_garbage();
     // The memory of closed states is kept for the next state that grows,
     // which then takes no page faults for it; this gives it back to the
     // system, once no state is about to grow. Answers the bytes given back.

@@ -241,6 +241,8 @@ public:
     // adopts its state runs the developer's addons into memory that takes
     // no page fault.
     void touch_memory_in_advance(std::size_t bytes) { vm_->touch_memory_in_advance(bytes); }
+    // A whole cycle of the collector, for an ahead World on its worker.
+    void collect_garbage() { vm_->collect_garbage(); }
     // Bytes of the regions the state's small blocks have come from (memory
     // touched in advance counts once a block is carved from it).
     std::size_t vm_region_bytes() const { return vm_ ? vm_->region_bytes() : 0; }
