@@ -57,16 +57,19 @@ do
     return known
   end
 
+  -- Secure when the nearest of the secure boundary and an addon's code up
+  -- the stack is the boundary. The host lists the chunk names below the
+  -- boundary in one table: Blizzard's code asks at every step of some
+  -- walks, where a debug.getinfo table for each level made a table and a
+  -- short source text each.
+  local stackSources = __host_stack_sources
   function issecure()
     if taint.forced then return false end
-    local level = 2
-    while true do
-      local info = __debug.getinfo(level, "Sf")
-      if not info then break end
-      if info.func == secureBoundary then return true end
-      if info.what ~= "C" and isAddonSource(info.source) then return false end
-      level = level + 1
+    local sources, metBoundary = stackSources(2, secureBoundary)
+    for i = 1, #sources do
+      if isAddonSource(sources[i]) then return false end
     end
+    if metBoundary then return true end
     local addon = __SKV_CurrentAddon and __SKV_CurrentAddon() or nil
     return addon == nil or __SKV_IsBlizzardAddon(addon)
   end
@@ -87,7 +90,6 @@ do
   -- The walk runs at every new global, often deep in the XML loader: the
   -- host lists the stack's chunk names in one table, where a debug.getinfo
   -- per level made a table each.
-  local stackSources = __host_stack_sources
   local function taintAt(level)
     local forced = taint.forced
     local sources, metBoundary = stackSources(level, not forced and secureBoundary or nil)

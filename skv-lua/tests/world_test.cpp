@@ -221,8 +221,9 @@ do
 end
 )";
     const std::set<std::string> keyed = {
-        // Reads only the stack: where the bootstrap's own calls came from.
-        "__host_caller_site",
+        // Read only the stack: where the bootstrap's own calls came from,
+        // the chunk names issecure looks at.
+        "__host_caller_site", "__host_stack_sources",
         // Read only their arguments: the lines of the text they are given,
         // the function to wrap.
         "__host_line_list", "__host_line_listed", "__host_xpcall_passing_arguments",
