@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "skv/core/unicode_text.h"
 
@@ -169,6 +170,24 @@ int captured_index(lua_State* L, int table, const char* key) {
     return keys->captured_index(table, key);
 }
 
+// Pushes the Lua string of a field name. The names are the program's own
+// constants, so each state's registry keeps their strings under the
+// names' addresses: a frame's geometry asked for outside a sync (GetWidth
+// in a login handler, say) reads a dozen fields, and making each name's
+// string again meant measuring, hashing and finding it in the state's
+// string table at every read. The kept text is compared with the name, so
+// a name at an address that once held another is still read right.
+void push_field_name(lua_State* L, const char* key) {
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) == LUA_TSTRING && std::strcmp(lua_tostring(L, -1), key) == 0) return;
+    lua_pop(L, 1);
+    lua_pushstring(L, key);
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 // Pushes t[key] read raw where no capture answers for it.
 void push_looked_up_field(lua_State* L, int table, const char* key) {
     InternedKeys* keys = current_keys;
@@ -178,7 +197,7 @@ void push_looked_up_field(lua_State* L, int table, const char* key) {
             return;
         }
     }
-    lua_pushstring(L, key);
+    push_field_name(L, key);
     lua_rawget(L, table);
 }
 
