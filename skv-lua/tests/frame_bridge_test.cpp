@@ -1,8 +1,10 @@
 #include "skv/lua/frames/frame_bridge.h"
 
 #include <gtest/gtest.h>
+#include <lua5.1/lua.hpp>
 
 #include "frame_test_world.h"
+#include "frames/frame_table_values.h"
 
 namespace skv::lua {
 namespace {
@@ -31,6 +33,23 @@ FrameRecord read_one(const std::string& expression, const std::string& setup = "
     const FrameRecord* record = store.find("F");
     EXPECT_NE(record, nullptr) << expression;
     return record ? *record : FrameRecord{};
+}
+
+// Field names read outside a sync come from strings the state keeps by the
+// names' addresses: a name written where another stood is read as itself.
+TEST(FrameBridge, AFieldNameAtAReusedAddressIsReadAsWritten) {
+    World world(kFrameBootstrap);
+    lua_State* L = world.state();
+    const int top = lua_gettop(L);
+    push_lua_value(world, "{ _width = 10, _alpha = 0.5 }");
+    const int table = lua_gettop(L);
+    char name[16] = "_width";
+    EXPECT_EQ(table_values::float_field(L, table, name), 10.0f);
+    std::snprintf(name, sizeof name, "_alpha");
+    EXPECT_EQ(table_values::float_field(L, table, name), 0.5f);
+    std::snprintf(name, sizeof name, "_scale");
+    EXPECT_EQ(table_values::float_field(L, table, name), std::nullopt);
+    lua_settop(L, top);
 }
 
 TEST(FrameBridge, SkipsTablesWithoutAUsableId) {
