@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include <cstdio>
+
 #include "frame_test_world.h"
 #include "frames/frame_table_values.h"
 
