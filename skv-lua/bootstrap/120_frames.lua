@@ -556,6 +556,7 @@ do
     if type(frame) ~= "table" or rawget(frame, "_protected") ~= true then return false end
     return model.blocked(frame, method)
   end
+  model.setterBlocked = blocked
 
   -- Geometry.
   local function rect(self)

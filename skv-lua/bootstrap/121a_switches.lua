@@ -7,12 +7,7 @@ do
   local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
   local common, frameOnly = model.common, model.frameOnly
-  local function blocked(frame, method)
-    -- Only a protected frame is ever blocked: every setter asks, and most
-    -- frames answer here.
-    if type(frame) ~= "table" or rawget(frame, "_protected") ~= true then return false end
-    return model.blocked(frame, method)
-  end
+  local blocked = model.setterBlocked
 
   -- Plain switches: setter stores the truthiness, getter answers key == true.
   local function switch(family, setter, getter, key)
