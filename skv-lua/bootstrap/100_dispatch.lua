@@ -8,23 +8,26 @@ do
   __SKV_ADDON_MEM_KB = {}
   __SKV_EVENT_CPU_MS = {}
   __SKV_EVENT_CPU_CALLS = {}
-  -- Asked at every dispatch and secure call: upvalues, not global look-ups.
-  local type, taint = type, __SKV_TAINT
-
   -- Takes the arguments on to f through the host. The stack under f is
   -- the same as under a closure over them: the trampoline's tail call
   -- stands where the closure's did.
   local stockXpcall = __host_xpcall_passing_arguments(function(f, ...) return f(...) end)
+  -- The error inspector lists this frame's locals and upvalues: they are
+  -- the ones it always had (n, and stockXpcall alone among the upvalues).
   function xpcall(f, handler, ...)
-    if type(f) ~= "function" and select("#", ...) > 0 then
+    local n = select("#", ...)
+    if n > 0 and type(f) ~= "function" then
       -- Not a function (a callable table, or nothing that can be called):
       -- called from a closure as ever, so that a call of what can't be
       -- called fails with the message it always had.
-      local n, args = select("#", ...), { ... }
+      local args = { ... }
       return stockXpcall(function() return f(unpack(args, 1, n)) end, handler)
     end
     return stockXpcall(f, handler, ...)
   end
+
+  -- Asked at every dispatch and secure call: upvalues, not global look-ups.
+  local type, taint = type, __SKV_TAINT
 
   -- The traceback and source of the latest error, taken where it was
   -- raised, and the number under which the host keeps its stack with the
