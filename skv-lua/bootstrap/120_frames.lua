@@ -253,17 +253,22 @@ do
   end
 
   -- The stub look-up of one type, the __index of its method table.
+  local byte = string.byte
   local function stubLookup(lower)
     return function(_, key)
-      if type(key) ~= "string" then return nil end
-      local first = key:byte(1)
-      if not first or first < 65 or first > 90 then return nil end
+      -- Most keys that come here are fields the game's code tests for and
+      -- finds absent (`self.Text`, a mixin's optional method), the same
+      -- names again and again: their kept answer comes first.
       local cache = stubCache[lower]
+      local stub = cache and cache[key]
+      if stub == false then return nil end
+      if type(key) ~= "string" then return nil end
+      local first = byte(key, 1)
+      if not first or first < 65 or first > 90 then return nil end
       if not cache then
         cache = {}
         stubCache[lower] = cache
       end
-      local stub = cache[key]
       if stub == nil then
         stub = findStub(lower, key)
         cache[key] = stub
@@ -566,17 +571,25 @@ do
     if scale == 0 then scale = 1 end
     return left, bottom, width, height, scale
   end
-  function common.GetWidth(self)
+  local function getWidth(self)
     local left, _, width, _, scale = rect(self)
     if left == nil then return rawget(self, "_width") or 0 end
     return width / scale
   end
-  function common.GetHeight(self)
+  local function getHeight(self)
     local left, _, _, height, scale = rect(self)
     if left == nil then return rawget(self, "_height") or 0 end
     return height / scale
   end
+  common.GetWidth, common.GetHeight = getWidth, getHeight
   function common.GetSize(self)
+    -- Both from one layout when both are these: a frame or type of its own
+    -- (a font string's measured text, a hook) is asked as it says.
+    if self.GetWidth == getWidth and self.GetHeight == getHeight then
+      local left, _, width, height, scale = rect(self)
+      if left == nil then return rawget(self, "_width") or 0, rawget(self, "_height") or 0 end
+      return width / scale, height / scale
+    end
     return self:GetWidth(), self:GetHeight()
   end
   function common.GetLeft(self)
@@ -629,8 +642,44 @@ do
   -- The upper-case form of an anchor point's text: the same few names come
   -- back on every SetPoint of every object.
   local upperTexts, uppered = keptCase(function(text) return string.upper(text) end, 1024)
+
   function model.upperText(text)
     return upperTexts[text] or uppered(text)
+  end
+
+  -- Anchors that frames let go of (their points cleared or set again) are
+  -- filled in again by the next points set, instead of new tables: Blizzard's
+  -- UI clears and sets tens of thousands of points while it loads, and each
+  -- anchor dropped was garbage its heap held until a collection. A frame
+  -- keeps no anchor it let go, and a spare is filled in whole before it is
+  -- used again; a table with a metatable (a frame written into a list of
+  -- points) is never taken.
+  local remove, getmetatable = table.remove, getmetatable
+  local kSpareAnchors = 256
+  local spareAnchors, spareCount = {}, 0
+  local function keepSpareAnchor(anchor)
+    if spareCount < kSpareAnchors and type(anchor) == "table" and getmetatable(anchor) == nil then
+      spareCount = spareCount + 1
+      spareAnchors[spareCount] = anchor
+    end
+  end
+  -- Keeps the anchors of a list of points that a frame lets go of spare.
+  local function letGoOfPoints(points)
+    for key, anchor in pairs(points) do
+      points[key] = nil
+      keepSpareAnchor(anchor)
+    end
+  end
+  -- The anchor of a point: the spare kept last filled in, else a new table.
+  local function newAnchor(point, relativeTo, relativePoint, x, y)
+    if spareCount == 0 then
+      return { point = point, relativeTo = relativeTo, relativePoint = relativePoint, x = x, y = y }
+    end
+    local anchor = spareAnchors[spareCount]
+    spareAnchors[spareCount] = nil
+    spareCount = spareCount - 1
+    anchor.point, anchor.relativeTo, anchor.relativePoint, anchor.x, anchor.y = point, relativeTo, relativePoint, x, y
+    return anchor
   end
 
   function common.SetPoint(self, point, relativeTo, relativePoint, x, y)
@@ -673,25 +722,28 @@ do
     -- A button's own centring of its font string gives way to points set
     -- on the font string itself.
     if type(points) ~= "table" or rawget(self, "_centredOnButton") then
+      if type(points) == "table" then letGoOfPoints(points) end
       points = {}
       self._points = points
       self._centredOnButton = nil
     end
+    -- The point set again takes the place of the one of its name, at the
+    -- end of the list (in the table that held it, the spare kept last).
     for i = #points, 1, -1 do
-      local anchor = points[i]
-      if type(anchor) == "table" and anchor.point == point then table.remove(points, i) end
+      local held = points[i]
+      if type(held) == "table" and held.point == point then
+        remove(points, i)
+        keepSpareAnchor(held)
+      end
     end
-    points[#points + 1] = {
-      point = point,
-      relativeTo = target,
-      relativePoint = type(relativePoint) == "string" and relativePoint or point,
-      x = tonumber(x) or 0,
-      y = tonumber(y) or 0,
-    }
+    points[#points + 1] = newAnchor(point, target, type(relativePoint) == "string" and relativePoint or point,
+      tonumber(x) or 0, tonumber(y) or 0)
   end
   function common.ClearAllPoints(self)
     if blocked(self, "ClearAllPoints") then return end
     changedFrames[self] = true
+    local points = rawget(self, "_points")
+    if type(points) == "table" then letGoOfPoints(points) end
     self._points = {}
     self._centredOnButton = nil
   end
@@ -721,10 +773,9 @@ do
         end
       end
       changedFrames[self] = true
-      self._points = {
-        { point = "TOPLEFT", relativeTo = id, relativePoint = "TOPLEFT", x = 0, y = 0 },
-        { point = "BOTTOMRIGHT", relativeTo = id, relativePoint = "BOTTOMRIGHT", x = 0, y = 0 },
-      }
+      local points = rawget(self, "_points")
+      if type(points) == "table" then letGoOfPoints(points) end
+      self._points = { newAnchor("TOPLEFT", id, "TOPLEFT", 0, 0), newAnchor("BOTTOMRIGHT", id, "BOTTOMRIGHT", 0, 0) }
       self._centredOnButton = nil
       return
     end

@@ -94,6 +94,32 @@ TEST_F(BootstrapFrames, Anchors) {
         {"local f = CreateFrame('Frame', nil, UIParent) f:SetSize(40, 'x')"
          " return f:GetWidth() .. ' ' .. tostring((f:GetLeft())) .. ' ' .. tostring(f:IsRectValid())",
          "40 nil false"},
+        // GetSize answers from one layout, unless the frame has getters of its own.
+        {"local f = CreateFrame('Frame', nil, UIParent) f:SetSize(40, 30) f:SetPoint('CENTER') local w1, h1 = f:GetSize()"
+         " f.GetWidth = function() return 7 end local w2, h2 = f:GetSize()"
+         " local g = CreateFrame('Frame') g:SetSize(12, 9) local w3, h3 = g:GetSize()"
+         " return table.concat({ w1, h1, w2, h2, w3, h3 }, ' ')",
+         "40 30 7 30 12 9"},
+    });
+}
+
+// The anchors a frame lets go of (cleared, or a point set again) are filled
+// in for the next points set: the frame that let them go keeps none, what
+// takes them gets only its own values, and a frame written into a list of
+// points is never taken for an anchor.
+TEST_F(BootstrapFrames, AnchorsLetGoAreNotSeenAgain) {
+    expect_cases({
+        {"local a, b = CreateFrame('Frame', 'SpareA', UIParent), CreateFrame('Frame', 'SpareB', UIParent)"
+         " a:SetPoint('LEFT', b, 'RIGHT', 1, 2) a:SetPoint('TOP') a:SetPoint('LEFT', 5, 5) a:ClearAllPoints()"
+         " b:SetPoint('BOTTOM', 3, 4) b:SetPoint('RIGHT', a) a:SetPoint('CENTER')"
+         " local p1, r1, rp1, x1, y1 = b:GetPoint(1) local p2, r2, rp2 = b:GetPoint(2) local p3, r3, rp3, x3, y3 = a:GetPoint(1)"
+         " return table.concat({ a:GetNumPoints(), b:GetNumPoints(), p1, r1:GetName(), rp1, x1, y1, p2, r2:GetName(), rp2,"
+         " p3, r3:GetName(), rp3, x3, y3 }, ' ')",
+         "1 2 BOTTOM UIParent BOTTOM 3 4 RIGHT SpareA RIGHT CENTER UIParent CENTER 0 0"},
+        {"local a, b = CreateFrame('Frame', nil, UIParent), CreateFrame('Frame', nil, UIParent)"
+         " a._points = { b, 'junk' } a:ClearAllPoints() a:SetPoint('TOP', 5, 6) a:SetAllPoints()"
+         " return table.concat({ tostring(rawget(b, 'point')), tostring(rawget(b, 'x')), a:GetNumPoints(), (a:GetPoint(2)) }, ' ')",
+         "nil nil 2 BOTTOMRIGHT"},
     });
 }
 
