@@ -665,9 +665,9 @@ do
   end
   -- Keeps the anchors of a list of points that a frame lets go of spare.
   local function letGoOfPoints(points)
-    for key, anchor in pairs(points) do
-      points[key] = nil
-      keepSpareAnchor(anchor)
+    for i = #points, 1, -1 do
+      keepSpareAnchor(points[i])
+      points[i] = nil
     end
   end
   -- The anchor of a point: the spare kept last filled in, else a new table.
