@@ -254,25 +254,38 @@ do
 
   -- The stub look-up of one type, the __index of its method table.
   local byte = string.byte
+  -- How many keys that name no method each type's answers hold: at most
+  -- kKeptMisses, so that an addon's stream of made-up keys can't grow them.
+  local keptMisses = setmetatable({}, { __mode = "k" })
+  local kKeptMisses = 4096
   local function stubLookup(lower)
     return function(_, key)
       -- Most keys that come here are fields the game's code tests for and
-      -- finds absent (`self.Text`, a mixin's optional method), the same
-      -- names again and again: their kept answer comes first.
+      -- finds absent (`self.layoutIndex`, `self.Text`, a mixin's optional
+      -- method), the same names again and again: their kept answer comes first.
       local cache = stubCache[lower]
       local stub = cache and cache[key]
       if stub == false then return nil end
+      if stub then
+        __SKV_NoteStubLookup(stub)
+        return stub
+      end
       if type(key) ~= "string" then return nil end
-      local first = byte(key, 1)
-      if not first or first < 65 or first > 90 then return nil end
       if not cache then
         cache = {}
         stubCache[lower] = cache
       end
-      if stub == nil then
-        stub = findStub(lower, key)
-        cache[key] = stub
+      local first = byte(key, 1)
+      if not first or first < 65 or first > 90 then
+        local kept = keptMisses[cache] or 0
+        if kept < kKeptMisses then
+          cache[key] = false
+          keptMisses[cache] = kept + 1
+        end
+        return nil
       end
+      stub = findStub(lower, key)
+      cache[key] = stub
       if not stub then return nil end
       __SKV_NoteStubLookup(stub)
       return stub

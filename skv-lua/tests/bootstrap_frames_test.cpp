@@ -629,6 +629,10 @@ TEST_F(BootstrapFrames, MissingMethodsFallBackToTheDocumentedStubs) {
     expect_cases({
         // The client has the method: before its documentation arrives it is a bare stub.
         {"return select('#', CreateFrame('Frame'):GetBoundsRect())", "0"},
+        // Absent fields asked over and over, and past the number of them kept.
+        {"local f = CreateFrame('Frame') for i = 1, 5000 do local _ = f['made' .. i] end f.made2 = 2"
+         " return tostring(f.made1) .. tostring(f.made4999) .. f.made2 .. select('#', f:GetBoundsRect())",
+         "nilnil20"},
         {"return type(__SKV_CreateActor(CreateFrame('ModelScene')).IsShowingFloatingProjectedTextures)", "function"},
     });
     world.stores().api_docs.write([](ApiDocStore& docs) {
