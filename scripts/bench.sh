@@ -299,20 +299,25 @@ row "skv-app --help (the program's bare start)" "$(walls "$(paired_medians bare_
 # floor compiles every .lua file under its folder.
 IFS=: read -r -a addon_roots <<<"${SKV_BENCH_ADDONS:-}"
 real_addon_case() {
-  local addon=$1 goal=$2 found="" folder
+  local addon=$1 goal=$2 found="" workspace="" folder
   for folder in "${addon_roots[@]}"; do
     [[ -n "$folder" ]] || continue
     if [[ -f "$folder/$addon/$addon.toc" ]]; then found="$folder/$addon"; break; fi
     if [[ -f "$folder/$addon/$addon/$addon.toc" ]]; then found="$folder/$addon/$addon"; break; fi
+    # A workspace of several addons under the name (DBM's: DBM-Core and its modules).
+    if compgen -G "$folder/$addon/*/*.toc" >/dev/null; then workspace="$folder/$addon"; break; fi
   done
-  if [[ -z "$found" ]]; then
+  if [[ -n "$found" ]]; then
+    mkdir -p "$work/real/$addon"
+    ln -sfn "$(cd "$found" && pwd)" "$work/real/$addon/$addon"
+    workspace="$work/real/$addon"
+  fi
+  if [[ -z "$workspace" ]]; then
     row "--run-tests, $addon" "" "" "$goal (not found)"
     return
   fi
-  mkdir -p "$work/real/$addon"
-  ln -sfn "$(cd "$found" && pwd)" "$work/real/$addon/$addon"
-  mapfile -t lua_files < <(find -L "$work/real/$addon/$addon" -name '*.lua' | sort)
-  run_tests_case_workspace="$work/real/$addon"
+  mapfile -t lua_files < <(find -L "$workspace" -name '*.lua' | sort)
+  run_tests_case_workspace="$workspace"
   figures=$(walls "$(paired_medians run_tests_case)")
   floor_ms=$(time_median lua5.1 "$work/floor.lua" "${lua_files[@]}")
   row "--run-tests, $addon (${#lua_files[@]} files)" "$figures" "$floor_ms" "$goal"
