@@ -655,7 +655,6 @@ do
   -- The upper-case form of an anchor point's text: the same few names come
   -- back on every SetPoint of every object.
   local upperTexts, uppered = keptCase(function(text) return string.upper(text) end, 1024)
-
   function model.upperText(text)
     return upperTexts[text] or uppered(text)
   end
@@ -676,11 +675,23 @@ do
       spareAnchors[spareCount] = anchor
     end
   end
-  -- Keeps the anchors of a list of points that a frame lets go of spare.
+  -- Keeps the anchors of a frame's list of points (when it has one) spare,
+  -- as the frame lets go of the list.
   local function letGoOfPoints(points)
+    if type(points) ~= "table" then return end
     for i = #points, 1, -1 do
       keepSpareAnchor(points[i])
       points[i] = nil
+    end
+  end
+  -- Takes every anchor of that point name out of the list, keeping it spare.
+  local function removePoint(points, point)
+    for i = #points, 1, -1 do
+      local held = points[i]
+      if type(held) == "table" and held.point == point then
+        remove(points, i)
+        keepSpareAnchor(held)
+      end
     end
   end
   -- The anchor of a point: the spare kept last filled in, else a new table.
@@ -735,28 +746,21 @@ do
     -- A button's own centring of its font string gives way to points set
     -- on the font string itself.
     if type(points) ~= "table" or rawget(self, "_centredOnButton") then
-      if type(points) == "table" then letGoOfPoints(points) end
+      letGoOfPoints(points)
       points = {}
       self._points = points
       self._centredOnButton = nil
     end
     -- The point set again takes the place of the one of its name, at the
     -- end of the list (in the table that held it, the spare kept last).
-    for i = #points, 1, -1 do
-      local held = points[i]
-      if type(held) == "table" and held.point == point then
-        remove(points, i)
-        keepSpareAnchor(held)
-      end
-    end
+    removePoint(points, point)
     points[#points + 1] = newAnchor(point, target, type(relativePoint) == "string" and relativePoint or point,
       tonumber(x) or 0, tonumber(y) or 0)
   end
   function common.ClearAllPoints(self)
     if blocked(self, "ClearAllPoints") then return end
     changedFrames[self] = true
-    local points = rawget(self, "_points")
-    if type(points) == "table" then letGoOfPoints(points) end
+    letGoOfPoints(rawget(self, "_points"))
     self._points = {}
     self._centredOnButton = nil
   end
@@ -764,9 +768,7 @@ do
     changedFrames[self] = true
     local points = rawget(self, "_points")
     if type(points) ~= "table" then return end
-    for i = #points, 1, -1 do
-      if type(points[i]) == "table" and points[i].point == point then table.remove(points, i) end
-    end
+    removePoint(points, point)
   end
   local setPoint, clearAllPoints = common.SetPoint, common.ClearAllPoints
   function common.SetAllPoints(self, relativeTo)
@@ -786,8 +788,7 @@ do
         end
       end
       changedFrames[self] = true
-      local points = rawget(self, "_points")
-      if type(points) == "table" then letGoOfPoints(points) end
+      letGoOfPoints(rawget(self, "_points"))
       self._points = { newAnchor("TOPLEFT", id, "TOPLEFT", 0, 0), newAnchor("BOTTOMRIGHT", id, "BOTTOMRIGHT", 0, 0) }
       self._centredOnButton = nil
       return
