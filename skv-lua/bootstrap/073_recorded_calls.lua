@@ -402,18 +402,21 @@ do
     end
   end
 
+  -- Runs at every sync of the world state, where mostly nothing changes:
+  -- only a name whose wrapping changes is placed, as placing asks for its
+  -- namespace (and makes a Blizzard-only one where the client lacks it).
   function __SKV_InstallCharacterCalls()
     local calls = characterCalls()
     for _, name in ipairs(names) do
-      local tbl, key, ns = placeOf(name)
-      if tbl then
-        local recorded = (calls ~= nil and calls[name] ~= nil)
-          or (isEngine[name] and __host_recorded_engine_call(name) and true or false)
-        if recorded and not wrapped[name] then
+      local recorded = (calls ~= nil and calls[name] ~= nil)
+        or (isEngine[name] and __host_recorded_engine_call(name) and true or false)
+      if recorded ~= (wrapped[name] == true) then
+        local tbl, key, ns = placeOf(name)
+        if tbl and recorded then
           remembered[name] = rawget(tbl, key)
           wrapped[name] = true
           rawset(tbl, key, makeWrapper(name, tbl, key, ns))
-        elseif not recorded and wrapped[name] then
+        elseif tbl then
           rawset(tbl, key, remembered[name])
           remembered[name], wrapped[name] = nil, nil
         end
