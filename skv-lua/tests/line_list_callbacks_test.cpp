@@ -22,6 +22,8 @@ TEST(LineListCallbacks, AnswerAsTheSearchOfTheListsText) {
           "head\nfirst\n\nsecond\nlast",
           "\n",
           "",
+          -- Sorted as the carried lists come, and with a line twice.
+          "\n\nC_Map.GetMapInfo\na\0b\nfirst\nfirst\nhead\nlast\n",
         }
         local names = { "first", "C_Map.GetMapInfo", "C_Map", "GetMapInfo", "middle", "last", "a\0b", "a",
                         "", "head", "second", "first\nC_Map.GetMapInfo", "first\nsecond", "\n", "firs", "lastx" }
