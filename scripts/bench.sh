@@ -73,6 +73,24 @@ apps=("$after_app")
 if [[ -n "$before_app" ]]; then apps=("$before_app" "$after_app"); fi
 
 work=$(mktemp -d)
+# The data folder program $2 uses for the one set up at $1: a copy of it
+# made at the program's first use. The programs may not share one: the
+# compiled-chunk cache keeps one file a chunk name, so two programs with
+# different bootstraps would each compile theirs again at every turn.
+data_of() {
+  local base=$1 app=$2 i
+  for i in "${!apps[@]}"; do
+    if [[ ${apps[$i]} == "$app" ]]; then
+      if [[ ! -d "$base.$i" ]]; then
+        mkdir -p "$base"
+        cp -r "$base" "$base.$i"
+      fi
+      echo "$base.$i"
+      return
+    fi
+  done
+  echo "$base"
+}
 xvfb=
 cleanup() {
   if [[ -n "$xvfb" ]]; then kill "$xvfb" 2>/dev/null || true; fi
@@ -250,7 +268,7 @@ LUA
 mkdir -p "$work/window-data"
 printf '{"active_workspace_path": "%s", "setup_complete": true}\n' "$work/Spin" >"$work/window-data/user_prefs.json"
 window_start() {
-  SKV_SANDBOX_DIR="$work/window-data" DISPLAY="$window_display" SKV_SAVE_FRAME="$work/first-frame.png" "$1"
+  SKV_SANDBOX_DIR="$(data_of "$work/window-data" "$1")" DISPLAY="$window_display" SKV_SAVE_FRAME="$work/first-frame.png" "$1"
 }
 if start_xvfb; then
   figures=$(paired_medians window_start)
@@ -264,7 +282,7 @@ fi
 run_tests_case_workspace=
 run_tests_case_data="$work/data"
 run_tests_case() {
-  SKV_SANDBOX_DIR="$run_tests_case_data" "$1" --run-tests --workspace "$run_tests_case_workspace"
+  SKV_SANDBOX_DIR="$(data_of "$run_tests_case_data" "$1")" "$1" --run-tests --workspace "$run_tests_case_workspace"
 }
 
 lua_bare=$(time_median lua5.1 -e '')
@@ -276,7 +294,7 @@ for spec in one:1 small:8 medium:80 large:800; do
   mapfile -t lua_files < <(find "$addon" -maxdepth 1 -name '*.lua' | sort)
   mb=$(du -cb "${lua_files[@]}" | tail -1 | awk '{ printf "%.2f", $1 / 1048576 }')
   for app in "${apps[@]}"; do
-    if ! SKV_SANDBOX_DIR="$work/data" "$app" --run-tests --workspace "$work/$name" >"$work/check.log" 2>&1; then
+    if ! SKV_SANDBOX_DIR="$(data_of "$work/data" "$app")" "$app" --run-tests --workspace "$work/$name" >"$work/check.log" 2>&1; then
       echo "$app --run-tests failed on $name:" >&2
       cat "$work/check.log" >&2
       exit 1
@@ -333,6 +351,7 @@ fi
 # saved (a line added) just before each reload.
 mcp_reload_median() {
   local app=$1 data=$2 workspace=$3 pause=$4 saved=${5:-} start times=()
+  data=$(data_of "$data" "$app")
   coproc MCP { SKV_SANDBOX_DIR="$data" "$app" --mcp --workspace "$workspace" 2>/dev/null; }
   echo '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}' >&"${MCP[1]}"
   read -r _ <&"${MCP[0]}"
@@ -361,7 +380,7 @@ window_idle_figures() {
   local data=$1 settle=$2 app pid hz rss cpu main
   hz=$(getconf CLK_TCK)
   for app in "${apps[@]}"; do
-    SKV_SANDBOX_DIR="$data" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
+    SKV_SANDBOX_DIR="$(data_of "$data" "$app")" DISPLAY="$window_display" "$app" >/dev/null 2>&1 &
     pid=$!
     sleep "$settle"
     rss=$(awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status")
