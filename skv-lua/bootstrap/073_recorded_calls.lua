@@ -407,9 +407,10 @@ do
   -- namespace (and makes a Blizzard-only one where the client lacks it).
   function __SKV_InstallCharacterCalls()
     local calls = characterCalls()
+    local engineHeld = __host_recorded_engine_calls_held()
     for _, name in ipairs(names) do
       local recorded = (calls ~= nil and calls[name] ~= nil)
-        or (isEngine[name] and __host_recorded_engine_call(name) and true or false)
+        or (engineHeld and isEngine[name] and __host_recorded_engine_call(name) and true or false)
       if recorded ~= (wrapped[name] == true) then
         local tbl, key, ns = placeOf(name)
         if tbl and recorded then

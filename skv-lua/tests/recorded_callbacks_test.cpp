@@ -23,11 +23,13 @@ protected:
 };
 
 TEST_F(RecordedCallbacks, AnswersRecordedEngineCalls) {
+    EXPECT_EQ(check("assert(__host_recorded_engine_calls_held() == false)"), "ok");
     RecordedCalls calls;
     calls.functions["GetThing"][""] = {JsonValue(1), JsonValue(), JsonValue("three")};
     calls.functions["GetObject"]["1"] = {*parse_json_text(R"({"1":"a","-2":"b","+3":"c","01":"d","x":"e","1.5":"f"})")};
     stores_.recorded_engine_calls.replace(calls);
-    EXPECT_EQ(check("assert(__host_recorded_engine_call('GetThing') == true) "
+    EXPECT_EQ(check("assert(__host_recorded_engine_calls_held() == true) "
+                    "assert(__host_recorded_engine_call('GetThing') == true) "
                     "assert(__host_recorded_engine_call('GetThing', nil) == true) "
                     "assert(__host_recorded_engine_call('Nope') == nil and __host_recorded_engine_call('Nope', '') == nil) "
                     "assert(__host_recorded_engine_call('GetThing', 'x') == nil) "

@@ -107,6 +107,15 @@ HostBody answer_recorded_engine_call(RwStore<RecordedCalls> calls) {
     };
 }
 
+// Whether any engine call was recorded: the install of the recorded answers
+// runs at every sync of the world state and asks each name only then.
+HostBody answer_engine_calls_held(RwStore<RecordedCalls> calls) {
+    return [calls](lua_State* L) -> HostResult {
+        lua_pushboolean(L, calls.read([](const RecordedCalls& recorded) { return !recorded.empty(); }) ? 1 : 0);
+        return 1;
+    };
+}
+
 HostBody set_session_cvar(RwStore<TextMap> cvars) {
     return [cvars](lua_State* L) mutable -> HostResult {
         auto name = string_arg(L, 1);
@@ -278,6 +287,7 @@ HostBody answer_whole(Store store, Push push) {
 
 void register_recorded_callbacks(lua_State* L, const WorldStores& stores) {
     register_host_function(L, "__host_recorded_engine_call", answer_recorded_engine_call(stores.recorded_engine_calls));
+    register_host_function(L, "__host_recorded_engine_calls_held", answer_engine_calls_held(stores.recorded_engine_calls));
     register_host_function(L, "__host_imported_cvar", answer_by_name(stores.imported_cvars, push_text_or_nil));
     register_host_function(L, "__host_session_cvar", answer_by_name(stores.session_cvars, push_text_or_nil));
     register_host_function(L, "__host_set_session_cvar", set_session_cvar(stores.session_cvars));
