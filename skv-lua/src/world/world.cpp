@@ -264,7 +264,15 @@ double World::hot_reload_vm(const EngineWorldState& world_state) {
     std::optional<VmWorker::NextState> next = std::move(worker.next);
     worker.next.reset();
     std::vector<std::unique_ptr<LuaVm>> replaced;
-    replaced.push_back(std::move(vm_));
+    if (bootstrapped_) {
+        replaced.push_back(std::move(vm_));
+    } else {
+        // A deferred first state holds the standard libraries alone and
+        // closes at once here: its memory, written already, then goes to the
+        // state set up next, which spares the system's clearing of a fresh
+        // region (a millisecond on a virtual machine).
+        vm_.reset();
+    }
     // A state whose bootstrap read other inputs than this reload's is thrown away.
     if (next && !(worker.key == next_vm_key())) {
         replaced.push_back(std::move(next->vm));
