@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -134,8 +136,8 @@ TEST(ChunkCache, SourceHashChangesWithTheSource) {
     EXPECT_EQ(source_hash("same text"), source_hash("same text"));
 }
 
-// The kept files of earlier starts are found by these values and checked
-// against them: a hash that changed would make every one of them miss. The
+// The kept files of earlier starts are found by these values, which name
+// them: a hash that changed would leave every one of them behind. The
 // lengths reach every way the text's end meets its 8-byte words.
 TEST(ChunkCache, SourceHashKeepsItsValues) {
     const std::string_view text = "local addonName, ns = ...\n";
@@ -152,6 +154,28 @@ TEST(ChunkCache, SourceHashKeepsItsValues) {
                                            {16, 0x5ebd0f5152b61395ULL},
                                            {26, 0x27608af95e3c4a69ULL}}) {
         EXPECT_EQ(source_hash(text.substr(0, c.length)), c.hash) << c.length;
+    }
+}
+
+// Every prefix of a text and every one-bit change of it hash apart: the
+// lengths cross the four lanes' 32-byte stripes and each tail the stripes
+// leave (words, a half word, bytes).
+TEST(ChunkCache, ContentHashTellsTextsApart) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text.push_back(static_cast<char>('!' + (i * 7) % 90));
+    std::set<std::uint64_t> prefixes;
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+        prefixes.insert(content_hash(std::string_view(text).substr(0, length)));
+    }
+    EXPECT_EQ(prefixes.size(), text.size() + 1);
+    const std::uint64_t whole = content_hash(text);
+    EXPECT_EQ(content_hash(std::string(text)), whole);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        for (int bit : {0, 7}) {
+            std::string changed = text;
+            changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+            EXPECT_NE(content_hash(changed), whole) << at << " bit " << bit;
+        }
     }
 }
 

@@ -44,10 +44,10 @@ int append_to_string(lua_State*, const void* bytes, std::size_t size, void* out)
 }
 
 // A kept file: the magic, then the program version, Lua's release and the
-// chunk name, each ended by a zero byte, then the source's hash, the
-// bytecode's hash and the bytecode's size (eight bytes each, least
+// chunk name, each ended by a zero byte, then the source's content hash, the
+// bytecode's content hash and the bytecode's size (eight bytes each, least
 // significant first), then the bytecode.
-constexpr std::string_view kFileMagic = "SKVLUAC1";
+constexpr std::string_view kFileMagic = "SKVLUAC2";
 
 void append_u64(std::string& out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -103,7 +103,7 @@ std::optional<HeldBytecode> ChunkCache::read_from_folder(const std::string& chun
     std::string_view bytecode = cursor.rest();
     // Only what this cache wrote may be loaded as bytecode, and a damaged
     // file must not reach Lua's loader, which trusts what it reads.
-    if (bytecode.substr(0, 4) != LUA_SIGNATURE || source_hash(bytecode) != *bytecode_hash) return std::nullopt;
+    if (bytecode.substr(0, 4) != LUA_SIGNATURE || content_hash(bytecode) != *bytecode_hash) return std::nullopt;
     return HeldBytecode{std::move(*held), bytecode};
 }
 
@@ -117,7 +117,7 @@ void ChunkCache::write_to_folder(const std::string& chunk_name, std::uint64_t ha
         bytes.push_back('\0');
     }
     append_u64(bytes, hash);
-    append_u64(bytes, source_hash(bytecode));
+    append_u64(bytes, content_hash(bytecode));
     append_u64(bytes, bytecode.size());
     bytes += bytecode;
     // A failed write costs only a compile at the next start, so it is not
@@ -163,6 +163,65 @@ std::uint64_t source_hash(std::string_view source) {
     return v0 ^ v1 ^ v2 ^ v3;
 }
 
+namespace {
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
+constexpr std::uint64_t kPrime4 = 0x85EBCA77C2B2AE63ULL;
+constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
+
+std::uint64_t mix_word(std::uint64_t lane, std::uint64_t word) {
+    lane += word * kPrime2;
+    return rotl(lane, 31) * kPrime1;
+}
+
+std::uint64_t fold_lane(std::uint64_t hash, std::uint64_t lane) {
+    hash ^= mix_word(0, lane);
+    return hash * kPrime1 + kPrime4;
+}
+
+std::uint64_t little_endian_u32(const char* bytes) {
+    std::uint64_t word = 0;
+    for (int b = 0; b < 4; ++b) word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[b])) << (8 * b);
+    return word;
+}
+
+}  // namespace
+
+// Four lanes of 8-byte words, each mixed by a multiply and a rotation, then
+// folded with the length and the tail and spread: the source and compiled
+// form of every chunk are hashed at each load, the bootstrap's 3 MB among
+// them, where SipHash's one dependent chain took a few percent of a start.
+std::uint64_t content_hash(std::string_view bytes) {
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    std::uint64_t hash = 0;
+    if (bytes.size() >= 32) {
+        std::uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+        for (; end - at >= 32; at += 32) {
+            for (int lane = 0; lane < 4; ++lane) lanes[lane] = mix_word(lanes[lane], little_endian_word(at + 8 * lane));
+        }
+        hash = rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
+        for (std::uint64_t lane : lanes) hash = fold_lane(hash, lane);
+    } else {
+        hash = kPrime5;
+    }
+    hash += bytes.size();
+    for (; end - at >= 8; at += 8) hash = rotl(hash ^ mix_word(0, little_endian_word(at)), 27) * kPrime1 + kPrime4;
+    if (end - at >= 4) {
+        hash = rotl(hash ^ (little_endian_u32(at) * kPrime1), 23) * kPrime2 + kPrime3;
+        at += 4;
+    }
+    for (; at < end; ++at) hash = rotl(hash ^ (static_cast<unsigned char>(*at) * kPrime5), 11) * kPrime1;
+    hash ^= hash >> 33;
+    hash *= kPrime2;
+    hash ^= hash >> 29;
+    hash *= kPrime3;
+    hash ^= hash >> 32;
+    return hash;
+}
+
 ChunkCacheStats ChunkCache::stats() const {
     std::lock_guard lock(stats_mutex_);
     return stats_;
@@ -178,7 +237,7 @@ LuaResult<void> run_named_chunk(lua_State* L, ChunkCache& cache, const std::stri
     // Text that starts like bytecode is refused before any cache is asked,
     // so that a kept entry can never stand in for it.
     if (!source.empty() && source.front() == LUA_SIGNATURE[0]) return load_text_chunk(L, source, chunk_name);
-    std::uint64_t hash = source_hash(source);
+    std::uint64_t hash = content_hash(source);
     std::optional<HeldBytecode> cached;
     {
         std::lock_guard lock(cache.entries_mutex_);

@@ -27,6 +27,7 @@ struct HeldBytecode {
 };
 
 struct BytecodeCacheEntry {
+    // The source's content_hash.
     std::uint64_t source_hash = 0;
     // Shared so that a hit loads from the entry without copying it, while a
     // new compile may replace the entry under another state.
@@ -67,8 +68,14 @@ private:
     ChunkCacheStats stats_;
 };
 
-// SipHash-1-3 with both keys 0 over the bytes followed by one byte 0xFF.
+// SipHash-1-3 with both keys 0 over the bytes followed by one byte 0xFF:
+// the kept files' names, from their chunk names.
 std::uint64_t source_hash(std::string_view source);
+
+// A fast 64-bit hash of bytes, not for use against an adversary: a chunk's
+// source is kept under it, and a kept file's compiled bytes are checked
+// against it before Lua's loader, which trusts what it reads, sees them.
+std::uint64_t content_hash(std::string_view bytes);
 
 // The file under the cache folder that holds the compiled form of the chunk.
 std::filesystem::path chunk_cache_file(const ChunkCacheFolder& folder, std::string_view chunk_name);
