@@ -203,8 +203,8 @@ do
 
   -- Answers that exist only where the mounted client documents them.
   local whereDocumented = {}
-  local function isDocumented(entry)
-    if not authoritative() then return true end
+  local function isDocumented(entry, documentsDecide)
+    if not documentsDecide then return true end
     if entry.namespace then
       local full = entry.namespace .. "." .. entry.name
       return callHost("__host_doc_defaults", full) ~= nil or __SKV_CarriedFunction(full) == true
@@ -215,8 +215,10 @@ do
   -- addon set, or a recorded answer wrapped around one, stays as it is when
   -- the documentation is applied again.
   function __SKV_ApplyWhereDocumented()
+    -- Asked once a pass, not once an entry: nothing a pass runs changes it.
+    local documentsDecide = authoritative()
     for _, entry in ipairs(whereDocumented) do
-      local documented = isDocumented(entry)
+      local documented = isDocumented(entry, documentsDecide)
       if entry.namespace then
         local ns = rawget(_G, entry.namespace)
         if documented then
@@ -280,9 +282,13 @@ do
         setmetatable(ns, { __index = namespaceIndex(name, true) })
       end
     end
+    -- Every global is walked: the few tables are told apart first, and a
+    -- name's first two bytes are read as numbers rather than cut out as a
+    -- string each.
+    local byte = string.byte
     for name, ns in pairs(_G) do
-      if type(name) == "string" and name:sub(1, 2) == "C_" and name ~= "C_SKV" and type(ns) == "table"
-          and getmetatable(ns) == nil then
+      if type(ns) == "table" and type(name) == "string" and byte(name, 1) == 67 and byte(name, 2) == 95 -- "C_"
+          and name ~= "C_SKV" and getmetatable(ns) == nil then
         setmetatable(ns, { __index = namespaceIndex(name, false) })
       end
     end
