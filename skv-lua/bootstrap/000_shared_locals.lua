@@ -10,5 +10,5 @@ local captureOnce
 -- host's __SKV_CHANGED_FRAMES): every write of such a field marks its table.
 local changedFrames
 local lowerType, updateButtonTextures, focusedEditBox, setFocus, clearFocus
-local applyDocumentedEnums, applyDocumentedConstants, namespaceIndex
+local applyDocumentedEnums, applyDocumentedConstants, namespaceIndex, splitFullName
 local stockFormat = string.format

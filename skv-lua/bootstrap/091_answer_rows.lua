@@ -17,7 +17,7 @@ do
 
   -- Puts fn under a global name or a "Namespace.Function" name.
   function __SKV_DefineFunction(fullName, fn)
-    local namespace, name = fullName:match("^([^%.]+)%.([^%.]+)$")
+    local namespace, name = splitFullName(fullName)
     if namespace then
       rawset(__SKV_Namespace(namespace), name, fn)
     else

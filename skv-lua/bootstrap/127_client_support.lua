@@ -38,7 +38,7 @@ do
   -- Resolves "Namespace.Name" or "Name" to its table and key, making the
   -- namespace table when absent.
   local function placeOf(fullName)
-    local namespace, name = fullName:match("^([^%.]+)%.([^%.]+)$")
+    local namespace, name = splitFullName(fullName)
     if not namespace then return _G, fullName end
     return __SKV_Namespace(namespace), name
   end

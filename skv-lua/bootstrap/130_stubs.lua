@@ -245,7 +245,7 @@ do
   -- again, so the namespace goes when its last documented function does.
   local madeNamespaces = {}
   local function registerWhereDocumented(fullName, fn)
-    local namespace, name = tostring(fullName):match("^([^%.]+)%.([^%.]+)$")
+    local namespace, name = splitFullName(tostring(fullName))
     if not namespace then name = tostring(fullName) end
     local made = namespace ~= nil and (rawget(_G, namespace) == nil or madeNamespaces[namespace] == true)
     if made then madeNamespaces[namespace] = true end

@@ -49,6 +49,28 @@ TEST_F(FixedAnswers, AnswerWithTheirExactValues) {
               "ok");
 }
 
+// A name goes into a namespace only when one dot parts two non-empty names.
+TEST_F(FixedAnswers, DefinitionsSplitNamesAtTheirOneDot) {
+    EXPECT_EQ(check(R"lua(
+      local fn = function() end
+      local cases = {
+        { "SkvProbeGlobal", nil, "SkvProbeGlobal" },
+        { "SkvProbeNs.Fn", "SkvProbeNs", "Fn" },
+        { ".SkvProbeLead", nil, ".SkvProbeLead" },
+        { "SkvProbeTrail.", nil, "SkvProbeTrail." },
+        { "SkvProbe..Two", nil, "SkvProbe..Two" },
+        { "SkvProbeA.B.C", nil, "SkvProbeA.B.C" },
+        { ".", nil, "." },
+      }
+      for _, case in ipairs(cases) do
+        __SKV_DefineFunction(case[1], fn)
+        local placed = case[2] and rawget(rawget(_G, case[2]) or {}, case[3]) or rawget(_G, case[3])
+        eq(placed == fn, true, case[1])
+      end
+    )lua"),
+              "ok");
+}
+
 TEST_F(FixedAnswers, GiveANewTableOnEveryCall) {
     EXPECT_EQ(check(R"lua(
       local calls = {
