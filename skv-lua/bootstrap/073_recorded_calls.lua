@@ -408,6 +408,8 @@ do
   function __SKV_InstallCharacterCalls()
     local calls = characterCalls()
     local engineHeld = __host_recorded_engine_calls_held()
+    -- Nothing recorded and nothing wrapped: no name's wrapping can change.
+    if not engineHeld and (calls == nil or next(calls) == nil) and next(wrapped) == nil then return end
     for _, name in ipairs(names) do
       local recorded = (calls ~= nil and calls[name] ~= nil)
         or (engineHeld and isEngine[name] and __host_recorded_engine_call(name) and true or false)
