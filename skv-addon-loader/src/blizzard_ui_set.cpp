@@ -129,12 +129,15 @@ std::vector<std::string> blizzard_on_demand_addons(GameType game) {
     return names_of(kOnDemandAddons, {});
 }
 
-std::optional<BlizzardUiLists> blizzard_ui_lists_from_tocs(const AddonFileSource& install) {
-    std::optional<std::vector<std::string>> folders = install.blizzard_addon_folders();
+std::optional<BlizzardUiLists> blizzard_ui_lists_from_tocs(const std::shared_ptr<AddonFileSource>& install,
+                                                           BlizzardTocCache* cache) {
+    std::optional<std::vector<std::string>> folders = install->blizzard_addon_folders();
     if (!folders) return std::nullopt;
     BlizzardUiLists lists;
     for (const std::string& folder : *folders) {
-        std::optional<AddonEntry> entry = load_blizzard_toc(install, folder);
+        // Every reload sorts the set again: from the cache, the hundreds of
+        // .toc files are read once an install.
+        std::optional<AddonEntry> entry = cached_blizzard_toc(install, folder, cache);
         if (!entry || !entry->allow_load) continue;
         (entry->load_on_demand ? lists.on_demand : lists.at_start).push_back(entry->name);
     }
@@ -143,7 +146,7 @@ std::optional<BlizzardUiLists> blizzard_ui_lists_from_tocs(const AddonFileSource
 
 BlizzardUiSetRegistration register_blizzard_ui_set(AddonRegistry& registry, std::shared_ptr<AddonFileSource> install,
                                                    GameType game, BlizzardTocCache* cache) {
-    std::optional<BlizzardUiLists> lists = blizzard_ui_lists_from_tocs(*install);
+    std::optional<BlizzardUiLists> lists = blizzard_ui_lists_from_tocs(install, cache);
     if (!lists) lists = BlizzardUiLists{blizzard_core_addons(game), blizzard_on_demand_addons(game)};
     BlizzardUiSetRegistration registration;
     registration.missing = register_blizzard_addons(registry, std::move(install), lists->at_start, cache);

@@ -247,10 +247,8 @@ std::optional<AddonLoadPlan> build_load_plan(const AddonEntry& entry, const Addo
     return plan;
 }
 
-namespace {
-
-std::optional<AddonEntry> read_blizzard_toc(const std::shared_ptr<AddonFileSource>& source, const std::string& name,
-                                            BlizzardTocCache* cache) {
+std::optional<AddonEntry> cached_blizzard_toc(const std::shared_ptr<AddonFileSource>& source, const std::string& name,
+                                              BlizzardTocCache* cache) {
     if (cache) {
         std::lock_guard lock(cache->mutex);
         if (cache->source == source) {
@@ -270,8 +268,6 @@ std::optional<AddonEntry> read_blizzard_toc(const std::shared_ptr<AddonFileSourc
     return entry;
 }
 
-}  // namespace
-
 std::vector<std::string> register_blizzard_addons(AddonRegistry& registry, std::shared_ptr<AddonFileSource> source,
                                                   std::span<const std::string> names, BlizzardTocCache* cache) {
     std::vector<std::string> missing;
@@ -282,7 +278,7 @@ std::vector<std::string> register_blizzard_addons(AddonRegistry& registry, std::
         if (registry.addons.contains(name) || std::find(missing.begin(), missing.end(), name) != missing.end()) {
             continue;
         }
-        std::optional<AddonEntry> entry = read_blizzard_toc(source, name, cache);
+        std::optional<AddonEntry> entry = cached_blizzard_toc(source, name, cache);
         if (!entry) {
             missing.push_back(std::move(name));
             continue;
@@ -303,7 +299,7 @@ std::vector<std::string> register_blizzard_addons_without_dependencies(AddonRegi
     for (const std::string& name : names) {
         if (registry.addons.contains(name)) continue;
         std::optional<AddonEntry> entry;
-        if (registry.install_source) entry = read_blizzard_toc(registry.install_source, name, cache);
+        if (registry.install_source) entry = cached_blizzard_toc(registry.install_source, name, cache);
         if (!entry) {
             missing.push_back(name);
             continue;

@@ -69,10 +69,19 @@ TEST(BlizzardUiSet, DecidesTheSetFromTheInstallsTocFiles) {
     toc("Blizzard_NoToc", "Readme.txt", "");
     install->enumerable();
 
-    std::optional<BlizzardUiLists> lists = blizzard_ui_lists_from_tocs(*install);
+    std::optional<BlizzardUiLists> lists = blizzard_ui_lists_from_tocs(install);
     ASSERT_TRUE(lists);
     EXPECT_EQ(lists->at_start, (std::vector<std::string>{"Blizzard_Game", "Blizzard_Plain", "Blizzard_Shared"}));
     EXPECT_EQ(lists->on_demand, (std::vector<std::string>{"Blizzard_Later"}));
+    // Read through a cache, and again from it, the lists are the same.
+    BlizzardTocCache cache;
+    for (int pass = 0; pass < 2; ++pass) {
+        std::optional<BlizzardUiLists> cached = blizzard_ui_lists_from_tocs(install, &cache);
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(cached->at_start, lists->at_start);
+        EXPECT_EQ(cached->on_demand, lists->on_demand);
+        EXPECT_EQ(cache.entries.size(), 9u);
+    }
 
     AddonRegistry registry;
     BlizzardUiSetRegistration registration = register_blizzard_ui_set(registry, install, GameType::Mainline);
@@ -84,7 +93,7 @@ TEST(BlizzardUiSet, DecidesTheSetFromTheInstallsTocFiles) {
     ASSERT_LT(at("Blizzard_Plain"), static_cast<std::ptrdiff_t>(order.size()));
     EXPECT_LT(at("Blizzard_Shared"), at("Blizzard_Plain"));
 
-    EXPECT_FALSE(blizzard_ui_lists_from_tocs(FakeInstall()));
+    EXPECT_FALSE(blizzard_ui_lists_from_tocs(std::make_shared<FakeInstall>()));
 }
 
 TEST(InstallUtilities, PlansTheProjectConstants) {

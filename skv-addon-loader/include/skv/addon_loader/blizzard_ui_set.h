@@ -36,8 +36,10 @@ struct BlizzardUiLists {
 // each list in folder order: one that the client may load (AllowLoad not
 // Glue alone, AllowLoadGameType naming the client's game, not a beta-only
 // addon on another client) loads at start unless it says LoadOnDemand.
-// Nothing when the install cannot list its addon folders.
-std::optional<BlizzardUiLists> blizzard_ui_lists_from_tocs(const AddonFileSource& install);
+// Nothing when the install cannot list its addon folders. Given a cache,
+// takes the entries it holds for the install and keeps those it reads.
+std::optional<BlizzardUiLists> blizzard_ui_lists_from_tocs(const std::shared_ptr<AddonFileSource>& install,
+                                                           BlizzardTocCache* cache = nullptr);
 
 struct BlizzardUiSetRegistration {
     // The core list's missing names first, then the on-demand list's.

@@ -72,6 +72,11 @@ struct BlizzardTocCache {
     std::map<std::string, std::optional<AddonEntry>, std::less<>> entries;
 };
 
+// The Blizzard entry of that name from the cache where it holds one for the
+// source, else read from its .toc files (and kept, given a cache).
+std::optional<AddonEntry> cached_blizzard_toc(const std::shared_ptr<AddonFileSource>& source, const std::string& name,
+                                              BlizzardTocCache* cache);
+
 // Reads the named Blizzard addons and, depth first, every addon they depend
 // on into the registry, then makes the source the registry's install source.
 // Answers the names the install lacks, each once. Given a cache, takes the
