@@ -308,9 +308,11 @@ do
       return { tank = false, healer = false, dps = false }
     end
   end
-  __SKV_DefineWhereDocumented("C_LFGListRoles.GetRoles", getRoles("C_LFGListRoles.GetRoles"))
-  __SKV_DefineWhereDocumented("C_LFGListRoles.GetSavedRoles", getRoles("C_LFGListRoles.GetSavedRoles"))
-  __SKV_DefineWhereDocumented("C_LFGListRoles.SetRoles", function(roles, limitToClassRoles)
+  -- Registered together and applied in one pass, as one pass for each
+  -- applied every entry again.
+  registerWhereDocumented("C_LFGListRoles.GetRoles", getRoles("C_LFGListRoles.GetRoles"))
+  registerWhereDocumented("C_LFGListRoles.GetSavedRoles", getRoles("C_LFGListRoles.GetSavedRoles"))
+  registerWhereDocumented("C_LFGListRoles.SetRoles", function(roles, limitToClassRoles)
     if type(roles) ~= "table" then error("Usage: C_LFGListRoles.SetRoles(roles [, limitToClassRoles])", 2) end
     local result = { tank = roles.tank == true, healer = roles.healer == true, dps = roles.dps == true }
     if limitToClassRoles then
@@ -325,4 +327,5 @@ do
     __SKV_FireEvent("LFG_LIST_ROLE_UPDATE")
     return true
   end)
+  __SKV_ApplyWhereDocumented()
 end
