@@ -353,18 +353,9 @@ do
     return values
   end
 
-  -- Each name split at its first dot once: the install below places every
-  -- name again at each sync of the world state, several times a load.
-  local splitNames = {}
   local function placeOf(name)
-    local split = splitNames[name]
-    if split == nil then
-      local namespaceName, fnName = name:match("^([^%.]+)%.(.+)$")
-      split = namespaceName and { namespaceName, fnName } or false
-      splitNames[name] = split
-    end
-    if not split then return _G, name, nil end
-    local namespaceName, fnName = split[1], split[2]
+    local namespaceName, fnName = name:match("^([^%.]+)%.(.+)$")
+    if not namespaceName then return _G, name, nil end
     local ns = rawget(_G, namespaceName)
     if type(ns) ~= "table" and namespaceName:sub(1, 2) == "C_" then ns = __SKV_BlizzardOnlyNamespace(namespaceName) end
     if type(ns) ~= "table" then return nil end

@@ -143,9 +143,8 @@ std::uint64_t source_hash(std::string_view source) {
         sip_round(v0, v1, v2, v3);
         v0 ^= m;
     };
-    // Words wholly inside the text are loaded whole: the byte-wise form,
-    // with its check against the end at every byte, took a few percent of
-    // a start, as the bootstrap's source and compiled form are hashed.
+    // Words wholly inside the text are loaded whole; only the last word,
+    // which holds the closing 0xFF byte, is put together byte by byte.
     const std::size_t inside = source.size() - source.size() % 8;
     for (std::size_t i = 0; i < inside; i += 8) absorb(little_endian_word(source.data() + i));
     std::size_t whole = total - total % 8;
