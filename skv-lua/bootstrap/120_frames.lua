@@ -350,16 +350,26 @@ do
     return true
   end
 
+  -- The frames in __SKV_ROOT_FRAMES: every parentless CreateFrame asks
+  -- whether the frame is listed already, and a scan of the list made an
+  -- addon's thousands of event frames cost time in their square.
+  local listedRoots = {}
   function __SKV_SetRootFrame(frame, isRoot)
     treeMoves.count = treeMoves.count + 1
     local roots = __SKV_ROOT_FRAMES
-    for i = 1, #roots do
-      if roots[i] == frame then
-        if not isRoot then table.remove(roots, i) end
-        return
+    if listedRoots[frame] then
+      if isRoot then return end
+      listedRoots[frame] = nil
+      for i = #roots, 1, -1 do
+        if roots[i] == frame then
+          table.remove(roots, i)
+          return
+        end
       end
+      return
     end
     if not isRoot then return end
+    listedRoots[frame] = true
     local index = rawget(frame, "_creationIndex") or math.huge
     local at = #roots + 1
     while at > 1 and (rawget(roots[at - 1], "_creationIndex") or 0) > index do at = at - 1 end
