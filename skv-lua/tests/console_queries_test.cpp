@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "bootstrap_test_support.h"
 #include "skv/lua/load/login_sequence.h"
 
@@ -157,6 +161,28 @@ return table.concat({ #d.list, tostring(d.list[60]), tostring(d.next.next.next.n
   tostring(s["end"] == "\0\r\127"), tostring(s[-3]), tostring(s[1e300]), string.format("%.0f", s[2^53]) }, " ")
 )"),
               "60 90 6 true inf -inf 123456789012");
+}
+
+// Whole numbers are written as "%.0f" writes them, the rest at the least of
+// 14..17 digits that reads back as the same number: next to a power of two
+// that is more digits than the number's shortest text has.
+TEST_F(ConsoleQueries, SavedVariableSourceWritesNumbersAtTheDigitsThatReadBack) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"0 * -1", "-0"},
+        {"-123", "-123"},
+        {"1e15 - 1", "999999999999999"},
+        {"1e15", "1e+15"},
+        {"2^89", "6.1897001964269014e+26"},
+        {"0.1 + 0.2", "0.30000000000000004"},
+        {"1/3", "0.3333333333333333"},
+        {"123.25", "123.25"},
+        {"1e-7", "1e-07"},
+        {"2^-1074", "4.9406564584125e-324"},
+    };
+    for (const auto& [expression, text] : cases) {
+        ASSERT_EQ(run_lua(world, "Number = " + expression), "nil") << expression;
+        EXPECT_EQ(saved_variable_source(world, "Number"), "Number = " + text + "\n") << expression;
+    }
 }
 
 // The probe: raw look-ups only, so a documented function that the world

@@ -4,11 +4,14 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -280,16 +283,34 @@ namespace {
 
 // Writes values as SavedVariables source. It reads tables raw (no metamethod
 // of the addon's runs) and never calls into Lua, so it cannot fail halfway.
+//
+// A table's entries are read in one walk: each value goes to a scratch list
+// while the keys are sorted, so no key is looked up again by its text (an
+// addon's database can hold hundreds of thousands of entries, and a reload
+// writes it out every time). Key texts are read where Lua keeps them: the
+// table being written holds them, and Lua never moves a string.
 class SavedSourceWriter {
 public:
-    explicit SavedSourceWriter(lua_State* L) : L_(L) {}
+    // Pushes the writer's scratch list and the field name it checks; the
+    // value to write goes on the stack after them. Needs three free slots.
+    explicit SavedSourceWriter(lua_State* L) : L_(L) {
+        lua_newtable(L_);
+        scratch_ = lua_gettop(L_);
+        lua_pushliteral(L_, "_dagId");
+        dag_id_ = lua_gettop(L_);
+    }
 
     // The value at the top of the stack; false when a file cannot hold it.
     bool write_value(int depth) {
         switch (lua_type(L_, -1)) {
             case LUA_TBOOLEAN: out_ += lua_toboolean(L_, -1) ? "true" : "false"; return true;
             case LUA_TNUMBER: write_number(lua_tonumber(L_, -1)); return true;
-            case LUA_TSTRING: write_string(-1); return true;
+            case LUA_TSTRING: {
+                std::size_t size = 0;
+                const char* text = lua_tolstring(L_, -1, &size);
+                write_string(std::string_view(text, size));
+                return true;
+            }
             case LUA_TTABLE: return write_table(depth);
             default: return false;
         }
@@ -304,7 +325,9 @@ private:
     struct Entry {
         int kind;  // 0 number, 1 string, 2 boolean: the order keys are written in
         double number = 0;
-        std::string text;
+        std::string_view text;
+        // The value's place in the scratch list.
+        int slot = 0;
     };
 
     void write_number(double value) {
@@ -313,49 +336,74 @@ private:
         } else if (std::isinf(value)) {
             out_ += value > 0 ? "1/0" : "-1/0";
         } else if (value == std::floor(value) && std::fabs(value) < 1e15) {
-            char buffer[32];
-            std::snprintf(buffer, sizeof buffer, "%.0f", value);
-            out_ += buffer;
+            // As "%.0f" writes it, negative zero's sign included.
+            if (value == 0 && std::signbit(value)) out_ += '-';
+            char buffer[24];
+            const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value));
+            out_.append(buffer, written.ptr);
         } else {
-            // The shortest text that reads back as the same number.
+            // The shortest of "%.14g" .. "%.17g" that reads back as the same
+            // number. None shorter than the number's shortest exact text
+            // can, and one conversion finds its length: most numbers are
+            // then formatted and parsed once, not at each precision in turn.
             char buffer[40];
-            for (int digits = 14; digits <= 17; ++digits) {
-                std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-                if (std::strtod(buffer, nullptr) == value) break;
+            const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+            int digits = 0;
+            for (const char* at = buffer; at != shortest.ptr && *at != 'e'; ++at) digits += *at >= '0' && *at <= '9';
+            for (int precision = std::clamp(digits, 14, 17);; ++precision) {
+                const auto written =
+                    std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::general, precision);
+                *written.ptr = '\0';
+                // Not always at the shortest's length: next to a power of
+                // two, the nearest text of that length can read back as the
+                // neighbouring number.
+                if (precision == 17 || std::strtod(buffer, nullptr) == value) {
+                    out_.append(buffer, written.ptr);
+                    break;
+                }
             }
-            out_ += buffer;
         }
     }
 
-    void write_string(int index) {
-        std::size_t size = 0;
-        const char* text = lua_tolstring(L_, index, &size);
+    void write_string(std::string_view text) {
         out_ += '"';
-        for (std::size_t i = 0; i < size; ++i) {
+        std::size_t plain = 0;  // start of the run not yet written
+        for (std::size_t i = 0; i < text.size(); ++i) {
             const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 32 && c != 127 && c != '"' && c != '\\') continue;
+            out_.append(text.data() + plain, i - plain);
+            plain = i + 1;
             switch (c) {
                 case '"': out_ += "\\\""; break;
                 case '\\': out_ += "\\\\"; break;
                 case '\n': out_ += "\\n"; break;
                 case '\r': out_ += "\\r"; break;
-                default:
-                    if (c < 32 || c == 127) {
-                        char buffer[8];
-                        std::snprintf(buffer, sizeof buffer, "\\%03d", c);
-                        out_ += buffer;
-                    } else {
-                        out_ += static_cast<char>(c);
-                    }
+                default: {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\%03d", c);
+                    out_ += buffer;
+                }
             }
         }
+        out_.append(text.data() + plain, text.size() - plain);
         out_ += '"';
+    }
+
+    void write_key(const Entry& key) {
+        if (key.kind == 0) {
+            write_number(key.number);
+        } else if (key.kind == 1) {
+            write_string(key.text);
+        } else {
+            out_ += key.number != 0 ? "true" : "false";
+        }
     }
 
     void indent(int depth) { out_.append(static_cast<std::size_t>(depth), '\t'); }
 
     bool write_table(int depth) {
         const void* self = lua_topointer(L_, -1);
-        lua_pushliteral(L_, "_dagId");
+        lua_pushvalue(L_, dag_id_);
         lua_rawget(L_, -2);
         const bool widget = lua_type(L_, -1) == LUA_TSTRING;
         lua_pop(L_, 1);
@@ -363,60 +411,59 @@ private:
         if (!lua_checkstack(L_, 6)) return false;
         path_.push_back(self);
         const int table = lua_gettop(L_);
-        // Keys in a stable order (numbers, then strings, then booleans), so a
-        // file changes only where the values did.
-        std::vector<Entry> keys;
+        // The entries of the tables being written, this one's from `first`.
+        const std::size_t first = entries_.size();
+        const int slots_from = slots_used_;
         lua_pushnil(L_);
         while (lua_next(L_, table) != 0) {
-            lua_pop(L_, 1);
             Entry entry;
-            const int type = lua_type(L_, -1);
+            const int type = lua_type(L_, -2);
             if (type == LUA_TNUMBER) {
                 entry.kind = 0;
-                entry.number = lua_tonumber(L_, -1);
+                entry.number = lua_tonumber(L_, -2);
             } else if (type == LUA_TSTRING) {
                 entry.kind = 1;
                 std::size_t size = 0;
-                const char* text = lua_tolstring(L_, -1, &size);
-                entry.text.assign(text, size);
+                const char* text = lua_tolstring(L_, -2, &size);
+                entry.text = std::string_view(text, size);
             } else if (type == LUA_TBOOLEAN) {
                 entry.kind = 2;
-                entry.number = lua_toboolean(L_, -1);
+                entry.number = lua_toboolean(L_, -2);
             } else {
+                lua_pop(L_, 1);
                 continue;
             }
-            keys.push_back(std::move(entry));
+            entry.slot = ++slots_used_;
+            lua_rawseti(L_, scratch_, entry.slot);
+            entries_.push_back(entry);
         }
-        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-            if (a.kind != b.kind) return a.kind < b.kind;
-            if (a.kind == 1) return a.text < b.text;
-            return a.number < b.number;
-        });
+        // Keys in a stable order (numbers, then strings, then booleans), so a
+        // file changes only where the values did.
+        std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(first), entries_.end(),
+                  [](const Entry& a, const Entry& b) {
+                      if (a.kind != b.kind) return a.kind < b.kind;
+                      if (a.kind == 1) return a.text < b.text;
+                      return a.number < b.number;
+                  });
+        const std::size_t last = entries_.size();
         out_ += "{\n";
-        for (const Entry& key : keys) {
-            if (key.kind == 0) {
-                lua_pushnumber(L_, key.number);
-            } else if (key.kind == 1) {
-                lua_pushlstring(L_, key.text.data(), key.text.size());
-            } else {
-                lua_pushboolean(L_, key.number != 0);
-            }
-            lua_pushvalue(L_, -1);
-            lua_rawget(L_, table);
+        // By index: the tables written inside add entries after `last`.
+        for (std::size_t i = first; i < last; ++i) {
             const std::size_t mark = out_.size();
             indent(depth + 1);
             out_ += '[';
-            lua_pushvalue(L_, -2);
-            write_value(depth + 1);
-            lua_pop(L_, 1);
+            write_key(entries_[i]);
             out_ += "] = ";
+            lua_rawgeti(L_, scratch_, entries_[i].slot);
             if (write_value(depth + 1)) {
                 out_ += ",\n";
             } else {
                 out_.resize(mark);
             }
-            lua_pop(L_, 2);
+            lua_pop(L_, 1);
         }
+        entries_.resize(first);
+        slots_used_ = slots_from;
         indent(depth);
         out_ += '}';
         path_.pop_back();
@@ -424,8 +471,12 @@ private:
     }
 
     lua_State* L_;
+    int scratch_ = 0;
+    int dag_id_ = 0;
+    int slots_used_ = 0;
     std::string out_;
     std::vector<const void*> path_;
+    std::vector<Entry> entries_;
 };
 
 }  // namespace
@@ -433,11 +484,11 @@ private:
 std::optional<std::string> saved_variable_source(World& world, const std::string& name) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!lua_checkstack(L, 2)) return std::nullopt;
+    if (!lua_checkstack(L, 4)) return std::nullopt;
+    SavedSourceWriter writer(L);
     lua_pushlstring(L, name.data(), name.size());
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_isnil(L, -1)) return std::nullopt;
-    SavedSourceWriter writer(L);
     writer.out() = name + " = ";
     if (!writer.write_value(0)) return std::nullopt;
     std::string text = writer.take();
