@@ -1,4 +1,5 @@
 #include "skv/lua/load/login_sequence.h"
+#include "load/saved_variables_reader.h"
 
 #include <lua5.1/lua.hpp>
 
@@ -109,6 +110,10 @@ std::vector<std::string> apply_saved_variables(World& world,
                                 (trimmed.size() == name.size() || !is_identifier_char(trimmed[name.size()])) &&
                                 trimmed.find('=') != std::string_view::npos;
         std::string code = whole_assignment ? std::string(trimmed) : name + " = " + std::string(trimmed);
+        {
+            ScriptDeadline deadline(world.vm());
+            if (assign_plain_saved_variable(world.state(), name, code) == PlainAssignment::Assigned) continue;
+        }
         if (auto error = run_chunk(world, code, "@SavedVariables/" + name + ".lua")) {
             report_host_call_error(world, "SavedVariables/" + name + ".lua", LuaError{*error});
             failed.push_back(name);
