@@ -447,6 +447,31 @@ if [[ -n "${SKV_BENCH_INSTALL:-}" && -n "${SKV_BENCH_UI_SOURCE:-}" ]]; then
   done
 fi
 
+# --- A large SavedVariables database ---------------------------------------------
+# An addon whose database (100,000 records, about 15 MB written) goes through
+# every reload: written out from the old state, to disk, and read into the new.
+saved="$work/Bench_saved/Bench_saved"
+mkdir -p "$saved" "$work/saved-data"
+printf '## Interface: 110005\n## Title: Bench_saved\n## SavedVariables: Bench_savedDB\nBench_saved.lua\n' \
+  >"$saved/Bench_saved.toc"
+cat >"$saved/Bench_saved.lua" <<'LUA'
+local frame = CreateFrame("Frame")
+frame:RegisterEvent("ADDON_LOADED")
+frame:SetScript("OnEvent", function(_, _, name)
+  if name ~= "Bench_saved" or Bench_savedDB then return end
+  local db = {}
+  for i = 1, 100000 do
+    db[i] = { name = "item " .. i % 1000, count = i % 5000, flag = i % 2 == 0, t = i / 7, sub = { i % 100, 3 } }
+  end
+  Bench_savedDB = db
+end)
+LUA
+figures=""
+for app in "${apps[@]}"; do
+  figures+="$(mcp_reload_median "$app" "$work/saved-data" "$work/Bench_saved" 1) "
+done
+row "reload over --mcp, 15 MB SavedVariables" "$figures" "" ""
+
 echo
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
