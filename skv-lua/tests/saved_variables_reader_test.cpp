@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "skv/lua/vm/lua_vm.h"
+
 namespace skv::lua {
 namespace {
 
@@ -136,6 +138,23 @@ TEST(SavedVariablesReader, ADatabaseTooLargeToCompileLoads) {
     lua_getglobal(plain.L, "Saved");
     lua_getfield(plain.L, -1, "key140000");
     EXPECT_STREQ(lua_tostring(plain.L, -1), "value140000");
+}
+
+// Read under the memory cap the compiled chunk runs under: past it, the
+// compiled text answers (with the cap's error).
+TEST(SavedVariablesReader, TheMemoryCapStopsTheRead) {
+    auto vm = LuaVm::create();
+    vm->set_memory_limit(vm->memory_bytes() + (2u << 20));
+    std::string code = "Saved = {\n";
+    for (int i = 1; i <= 50000; ++i)
+        code += "\t[" + std::to_string(i) + "] = { [\"n\"] = " + std::to_string(i) + " },\n";
+    code += "}\n";
+    EXPECT_EQ(assign_plain_saved_variable(vm->state(), "Saved", code), PlainAssignment::NotRead);
+    lua_getglobal(vm->state(), "Saved");
+    EXPECT_TRUE(lua_isnil(vm->state(), -1));
+    lua_pop(vm->state(), 1);
+    vm->set_memory_limit(LuaVm::kDefaultMemoryLimit);
+    EXPECT_EQ(assign_plain_saved_variable(vm->state(), "Saved", code), PlainAssignment::Assigned);
 }
 
 // Random data in the form the program writes it, with the white space and

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/world/host_contract.h"
 
 namespace skv::lua {
@@ -88,9 +89,9 @@ bool measure(std::string_view code, Layout& layout) {
     return open.empty();
 }
 
-// The read itself, run inside lua_cpcall: a memory error longjmps over its
-// frames, so they hold nothing with a destructor; the buffers live in the
-// caller's Reader.
+// The read itself, run as a protected call: a memory error longjmps over
+// its frames, so they hold nothing with a destructor; the buffers live in
+// the caller's Reader.
 struct Reader {
     lua_State* L = nullptr;
     std::string_view name;
@@ -332,10 +333,12 @@ PlainAssignment assign_plain_saved_variable(lua_State* L, std::string_view name,
     reader.name = name;
     reader.code = code;
     reader.layout = &layout;
-    if (lua_cpcall(L, read_plain, &reader) != 0) {
-        lua_pop(L, 1);
-        return PlainAssignment::NotRead;
-    }
+    // Protected as the compiled chunk's run is, under the same memory cap:
+    // whatever stops the read leaves the answer to the compiled text.
+    if (!lua_checkstack(L, 2)) return PlainAssignment::NotRead;
+    lua_pushcfunction(L, read_plain);
+    lua_pushlightuserdata(L, &reader);
+    if (!protected_call(L, 1, 0)) return PlainAssignment::NotRead;
     return reader.read ? PlainAssignment::Assigned : PlainAssignment::NotRead;
 }
 
