@@ -6,6 +6,7 @@
 
 #include "skv/casc/casc_reader.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/name_rules.h"
 
 namespace skv {
 
@@ -175,11 +176,7 @@ std::optional<DocumentedField> tokenize_lua_table(std::string_view line) {
 }
 
 std::string lua_table_key(std::string_view name) {
-    static constexpr std::array<std::string_view, 21> kReserved = {
-        "and", "break", "do",  "else", "elseif", "end",    "false", "for",  "function", "if",   "in",
-        "local", "nil", "not", "or",   "repeat", "return", "then",  "true", "until",    "while"};
-    if (std::find(kReserved.begin(), kReserved.end(), name) != kReserved.end())
-        return "[\"" + std::string(name) + "\"]";
+    if (is_lua_reserved_word(name)) return "[\"" + std::string(name) + "\"]";
     return std::string(name);
 }
 

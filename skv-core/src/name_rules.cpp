@@ -40,6 +40,15 @@ std::string format_item_link(const LootRollEntry& roll) {
            "]|h|r";
 }
 
+bool is_lua_reserved_word(std::string_view word) {
+    static constexpr std::array<std::string_view, 21> kReserved = {"and",    "break",  "do",   "else",     "elseif",
+                                                                   "end",    "false",  "for",  "function", "if",
+                                                                   "in",     "local",  "nil",  "not",      "or",
+                                                                   "repeat", "return", "then", "true",     "until",
+                                                                   "while"};
+    return std::find(kReserved.begin(), kReserved.end(), word) != kReserved.end();
+}
+
 bool is_blizzard_addon(std::string_view name) {
     return name.starts_with("Blizzard_") || name == "middleclass";
 }

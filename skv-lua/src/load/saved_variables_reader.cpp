@@ -2,7 +2,6 @@
 
 #include <lua5.1/lua.hpp>
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "skv/core/ascii_text.h"
+#include "skv/core/name_rules.h"
 #include "skv/lua/vm/lua_vm.h"
 #include "skv/lua/world/host_contract.h"
 
@@ -24,21 +25,8 @@ constexpr int kMaxDepth = 64;
 // Longer numerals are left to the compiler.
 constexpr std::size_t kMaxNumeral = 63;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-
-bool is_reserved_word(std::string_view word) {
-    static constexpr std::array<std::string_view, 21> kWords = {"and",    "break",  "do",   "else",     "elseif",
-                                                                "end",    "false",  "for",  "function", "if",
-                                                                "in",     "local",  "nil",  "not",      "or",
-                                                                "repeat", "return", "then", "true",     "until",
-                                                                "while"};
-    for (std::string_view reserved : kWords) {
-        if (word == reserved) return true;
-    }
-    return false;
-}
 
 // What the walk before the read finds: the number of fields of each table
 // in the order its brace opens (a compiled constructor sizes its table for
@@ -105,7 +93,7 @@ struct Reader {
     bool read = false;
 
     void skip_space() {
-        while (at < code.size() && is_space(code[at])) ++at;
+        while (at < code.size() && ascii::is_space(code[at])) ++at;
     }
 
     bool take(char c) {
@@ -309,7 +297,7 @@ int read_plain(lua_State* L) {
 }  // namespace
 
 PlainAssignment assign_plain_saved_variable(lua_State* L, std::string_view name, std::string_view code) {
-    if (name.empty() || is_digit(name.front()) || is_reserved_word(name)) return PlainAssignment::NotRead;
+    if (name.empty() || is_digit(name.front()) || is_lua_reserved_word(name)) return PlainAssignment::NotRead;
     for (char c : name) {
         if (!is_name_char(c)) return PlainAssignment::NotRead;
     }

@@ -20,6 +20,9 @@ struct LootRollEntry;
 // True for "Blizzard_..." (case-sensitive) and for exactly "middleclass".
 bool is_blizzard_addon(std::string_view name);
 
+// Lua 5.1's reserved words ("and" .. "while"), which no name may be.
+bool is_lua_reserved_word(std::string_view word);
+
 // The current UTC time of day as HH:MM:SS.mmmZ.
 std::string format_utc_time_of_day();
 
