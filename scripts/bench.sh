@@ -242,7 +242,7 @@ start_xvfb() {
   [[ -n "$xvfb" ]] && return 0
   command -v Xvfb >/dev/null 2>&1 || return 1
   # The server picks a free display and writes its number to the file.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
   local waited=0
   while [[ ! -s "$work/display" ]] && ((waited < 100)); do sleep 0.1; waited=$((waited + 1)); done

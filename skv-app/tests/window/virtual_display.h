@@ -67,9 +67,13 @@ private:
     bool start(int number, const std::string& screen, const std::filesystem::path& frame_buffer_folder) {
         // Without key repeat ("-r"): on a busy machine the driver can stall
         // between a key's press and its release for longer than the repeat
-        // delay, and the server would type the key again.
-        std::vector<std::string> args = {"Xvfb", ":" + std::to_string(number), "-screen", "0", screen,
-                                         "-nolisten", "tcp", "-r"};
+        // delay, and the server would type the key again. Without a reset
+        // ("-noreset"): by default the server starts over when its last
+        // client leaves and drops every connection not yet through its
+        // handshake, so an app still opening the display while a test's
+        // xdotool finishes would find it closed.
+        std::vector<std::string> args = {
+            "Xvfb", ":" + std::to_string(number), "-screen", "0", screen, "-nolisten", "tcp", "-r", "-noreset"};
         if (!frame_buffer_folder.empty()) {
             args.push_back("-fbdir");
             args.push_back(frame_buffer_folder.string());

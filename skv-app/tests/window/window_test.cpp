@@ -11,15 +11,18 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cfloat>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <latch>
 #include <memory>
@@ -92,6 +95,37 @@ TEST(Window, VirtualDisplaysStartedTogetherEachGetTheirOwnNumber) {
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size())
         << ::testing::PrintToString(names);
+}
+
+// A test's app opens the display while the test's own xdotool or xwininfo
+// comes and goes. A connection the server has taken but not yet greeted
+// when its last client leaves stays open and gets its greeting.
+TEST(Window, AVirtualDisplayKeepsAConnectionMadeAsItsLastClientLeaves) {
+    SKV_REQUIRE_TOOLS("Xvfb", "xwininfo");
+    const test::VirtualDisplay display("640x480x24");
+    ASSERT_TRUE(display.error().empty()) << display.error();
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_file = "/tmp/.X11-unix/X" + display.name().substr(1);
+    std::memcpy(address.sun_path, socket_file.data(), socket_file.size());
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << socket_file;
+    // Time for the server to take the connection before the other client
+    // comes and goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto other = platform::run_child("xwininfo", {"-root", "-display", display.name()}, std::nullopt);
+    EXPECT_EQ(other.exit_code, 0) << other.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The connection's setup: little-endian, protocol 11.0, no authorisation.
+    const std::array<unsigned char, 12> setup = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const bool sent = send(fd, setup.data(), setup.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(setup.size());
+    unsigned char answer = 0;
+    pollfd readable{fd, POLLIN, 0};
+    const bool answered = sent && poll(&readable, 1, 10000) == 1 && recv(fd, &answer, 1, 0) == 1;
+    close(fd);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(answer, 1) << "the server refused the connection's setup";
 }
 
 TEST(Window, OpensWithItsTitleDoesItsChoresAndSavesItsThirdFrame) {
@@ -975,7 +1009,9 @@ TEST(Window, CodeViewSavesWhatWasTypedAndReloadsOnce) {
     PixelBox keyword;
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-        if (attempt > 0) ASSERT_TRUE(find_lua_icon()) << "the Explorer's row went away";
+        if (attempt > 0) {
+            ASSERT_TRUE(find_lua_icon()) << "the Explorer's row went away";
+        }
         ASSERT_TRUE(window.run(fmt::format("xdotool mousemove {} {} click 1 sleep 0.5", lua_icon.centre_x() + 30,
                                            lua_icon.centre_y())));
         opened = window.wait_for(

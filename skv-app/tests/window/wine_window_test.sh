@@ -66,7 +66,7 @@ export WINEPREFIX="$prefix"
 
 # The server picks a free display and writes its number once it accepts
 # clients.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 waited=0
 while [ ! -s "$work/display" ]; do
