@@ -365,6 +365,38 @@ TEST(AppCommands, SavedVariablesSurviveAReload) {
     EXPECT_EQ((*demo)[2].as_number(), 1);
 }
 
+// A /reload the window steps over frames writes the values it takes as it
+// begins, with what ran after it was asked for; a hot reload that replaces
+// it before it begins still writes them.
+TEST(AppCommands, AReloadWritesTheSavedVariablesItTakes) {
+    Fixture fx;
+    App& app = *fx.app;
+    const fs::path file = fx.dir / "data" / "SavedVariables" / "DemoDB.lua";
+    const auto demo_n = [&app] {
+        auto n = lua::run_lua_text(app.world->vm(), "return DemoDB.n", "=test", 1);
+        return n && !n->empty() && (*n)[0].is_number() ? (*n)[0].as_number() : -1.0;
+    };
+    app.run_mode.loads_stepped_by_caller = true;
+    run_lua(app, "DemoDB.n = 1");
+    reload_ui(app);
+    EXPECT_FALSE(fs::exists(file));
+    run_lua(app, "DemoDB.n = 2");
+    while (step_load(app, true) != LoadPoll::Done) {}
+    EXPECT_EQ(demo_n(), 2);
+    EXPECT_NE(test::read_file(file).find("= 2"), std::string::npos) << test::read_file(file);
+    const auto texts = log_texts(app);
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.starts_with("Flushed 1 SavedVariables file(s)");
+    })) << ::testing::PrintToString(texts);
+
+    run_lua(app, "DemoDB.n = 3");
+    reload_ui(app);
+    request_reload(app, "Saved Core.lua in the editor");
+    EXPECT_NE(test::read_file(file).find("= 3"), std::string::npos) << test::read_file(file);
+    while (step_load(app, true) != LoadPoll::Done) {}
+    EXPECT_EQ(demo_n(), 3);
+}
+
 // A hot reload starts the addon from the values it holds now, not from
 // the ones last written to disk, and writes nothing.
 TEST(AppCommands, AHotReloadKeepsTheSavedVariablesInMemory) {

@@ -475,8 +475,15 @@ TEST_F(LoadPipeline, FirstLoadKeepsTheStateAndTellsNothingOfAReload) {
 
 TEST_F(LoadPipeline, FullReloadReportsTheSavedVariablesFlushOnlyWhenItWasWritten) {
     two_addon_workspace();
-    app.job = make_full_reload_job(3);
+    std::optional<std::uint64_t> written = 3;
+    int writes = 0;
+    app.hooks.write_saved_variables = [&] {
+        ++writes;
+        return written;
+    };
+    app.job = make_full_reload_job();
     run_load_to_completion(app);
+    EXPECT_EQ(writes, 1);
     std::string folder = (temp.path() / "SavedVariables").string();
     EXPECT_NE(line_starting("Flushed 3 SavedVariables file(s) to " + folder + " and executed full WoW /reload ("),
               nullptr);
@@ -485,8 +492,10 @@ TEST_F(LoadPipeline, FullReloadReportsTheSavedVariablesFlushOnlyWhenItWasWritten
 
     notices.clear();
     app.dev_log.clear();
-    app.job = make_full_reload_job(std::nullopt);
+    written.reset();
+    app.job = make_full_reload_job();
     run_load_to_completion(app);
+    EXPECT_EQ(writes, 2);
     EXPECT_EQ(line_starting("Flushed"), nullptr);
     const LoadLogLine* failed = line_starting("Could not write the SavedVariables files to " + folder);
     ASSERT_NE(failed, nullptr);

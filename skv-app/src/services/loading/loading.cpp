@@ -632,6 +632,11 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
     world.set_change_marks_kept(false);
     if (job.kind != LoadKind::FirstLoad) {
         take_from_old_state(app);
+        // The game writes what it takes at a /reload: the values are the
+        // ones just taken, whatever ran since the reload was asked for.
+        if (job.kind == LoadKind::FullReload && app.hooks.write_saved_variables) {
+            job.saved_variables_files = app.hooks.write_saved_variables();
+        }
         // After the old state's SavedVariables are taken: what carries over
         // from it follows the declarations it ran with.
         reread_workspace_tocs(app);
@@ -859,10 +864,9 @@ LoadJob make_hot_reload_job(std::string reason) {
     return job;
 }
 
-LoadJob make_full_reload_job(std::optional<std::uint64_t> files_written) {
+LoadJob make_full_reload_job() {
     LoadJob job;
     job.kind = LoadKind::FullReload;
-    job.saved_variables_files = files_written;
     job.reason = "/reload";
     job.started = Clock::now();
     return job;

@@ -143,6 +143,12 @@ void set_up_reloads_ahead(App& app) {
 }
 
 void request_reload(App& app, std::string reason) {
+    // A /reload that hasn't begun yet writes the SavedVariables it would
+    // have taken before this reload replaces it.
+    if (const std::optional<LoadJob>& pending = app.load->job;
+        pending && pending->kind == LoadKind::FullReload && pending->stage == LoadStage::NewRuntime) {
+        flush_saved_variables(app);
+    }
     take_settings_for_load(app);
     app.load->job = make_hot_reload_job(std::move(reason));
     if (app.run_mode.loads_stepped_by_caller) return;
@@ -151,8 +157,12 @@ void request_reload(App& app, std::string reason) {
 }
 
 Result<std::uint64_t, std::string> write_saved_variables(App& app) {
+    capture_saved_variables(*app.load);
+    return write_taken_saved_variables(app);
+}
+
+Result<std::uint64_t, std::string> write_taken_saved_variables(App& app) {
     AppLoadState& load = *app.load;
-    capture_saved_variables(load);
     select_saved_variables_text(app);
     auto written =
         write_saved_variables_folder(load.saved_variables, load.saved_variables_folder, load.saved_variables_to_keep);
@@ -186,11 +196,10 @@ Result<void, std::string> close_window_from_outside(App& app) {
 }
 
 void reload_ui(App& app) {
-    // A failed write is told apart from writing no file: the load's notice
-    // must not say the values reached the disk.
-    auto written = write_saved_variables(app);
+    // The reload writes the values it takes from the old state: taking them
+    // here as well would walk every SavedVariables table twice.
     take_settings_for_load(app);
-    app.load->job = make_full_reload_job(written ? std::optional<std::uint64_t>(*written) : std::nullopt);
+    app.load->job = make_full_reload_job();
     if (app.run_mode.loads_stepped_by_caller) return;
     while (step_load(app, true) != LoadPoll::Done) {
     }

@@ -67,6 +67,13 @@ void install_load_hooks(App& app) {
     hooks.after_vm_rebuild = [self](lua::World& world) {
         lua::set_script_errors_frame_shown(world, self->prefs.show_blizzard_error_frame);
     };
+    // A failed write is told apart from writing no file: the reload's notice
+    // must not say the values reached the disk.
+    hooks.write_saved_variables = [self]() -> std::optional<std::uint64_t> {
+        auto written = write_taken_saved_variables(*self);
+        if (!written) return std::nullopt;
+        return *written;
+    };
 }
 
 // The agent panel's state from the agent settings; its chats are kept in

@@ -60,8 +60,8 @@ struct AddonLoadCursor {
 
 struct LoadJob {
     LoadKind kind = LoadKind::HotReload;
-    // FullReload: the SavedVariables files written before it, or nothing
-    // when writing them failed.
+    // FullReload: the SavedVariables files it wrote as it took the old
+    // state's values, or nothing when writing them failed.
     std::optional<std::uint64_t> saved_variables_files;
     std::optional<AddonLoadCursor> cursor;
     std::optional<ChannelReceiver<PlanMessage>> plans;
@@ -86,8 +86,9 @@ struct LoadJob {
 };
 
 LoadJob make_hot_reload_job(std::string reason);
-// `files_written`: nothing when the SavedVariables could not be written.
-LoadJob make_full_reload_job(std::optional<std::uint64_t> files_written);
+// /reload: writes the SavedVariables it takes from the old state (through
+// the write_saved_variables hook) before the new state reads them.
+LoadJob make_full_reload_job();
 LoadJob make_first_load_job();
 
 // What the stage label reads of a running job.
@@ -161,6 +162,9 @@ struct LoadHooks {
     std::function<void()> run_tests;
     // Called after every rebuilt Lua state, before anything loads into it.
     std::function<void(lua::World&)> after_vm_rebuild;
+    // A /reload's write of the SavedVariables just taken from the replaced
+    // state: the number of files written, or nothing when the write failed.
+    std::function<std::optional<std::uint64_t>()> write_saved_variables;
 };
 
 // The part of the application object that the pipeline reads and writes.

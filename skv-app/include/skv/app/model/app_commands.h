@@ -63,7 +63,7 @@ LoadPoll step_load_for_frame(App& app, std::chrono::nanoseconds budget);
 // load finishes (the first at once), so that a reload need not wait for it.
 void set_up_reloads_ahead(App& app);
 
-// /reload: writes the SavedVariables, then reloads.
+// /reload: reloads, writing the SavedVariables it takes from the old state.
 void reload_ui(App& app);
 std::uint64_t flush_saved_variables(App& app);
 void select_saved_variables_text(App& app);
@@ -84,6 +84,8 @@ Result<void, std::string> close_window_from_outside(App& app);
 // Takes the addons' values and writes every SavedVariables file; the number
 // written, or why the write failed (also logged).
 Result<std::uint64_t, std::string> write_saved_variables(App& app);
+// The same write of the values the load state took last.
+Result<std::uint64_t, std::string> write_taken_saved_variables(App& app);
 
 // The workspace addon as the load judges it (see `workspace_addon`); its
 // name, or "workspace".
