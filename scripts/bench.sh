@@ -347,10 +347,11 @@ fi
 
 # --- Blizzard's UI --------------------------------------------------------------
 # The median milliseconds of `runs` reloads over the tool server, each after
-# a pause, as an author's saves come; with a fourth argument, that file is
-# saved (a line added) just before each reload.
+# a pause, as an author's saves come; with a fifth argument, that file is
+# saved (a line added) just before each reload; a sixth replaces the tool
+# call's name and arguments.
 mcp_reload_median() {
-  local app=$1 data=$2 workspace=$3 pause=$4 saved=${5:-} start times=()
+  local app=$1 data=$2 workspace=$3 pause=$4 saved=${5:-} call=${6:-'"name":"reload","arguments":{}'} start times=()
   data=$(data_of "$data" "$app")
   coproc MCP { SKV_SANDBOX_DIR="$data" "$app" --mcp --workspace "$workspace" 2>/dev/null; }
   echo '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}' >&"${MCP[1]}"
@@ -359,7 +360,7 @@ mcp_reload_median() {
     sleep "$pause"
     if [[ -n "$saved" ]]; then echo "-- save $i" >>"$saved"; fi
     start=$(now_ms)
-    echo "{\"jsonrpc\":\"2.0\",\"id\":$((i + 1)),\"method\":\"tools/call\",\"params\":{\"name\":\"reload\",\"arguments\":{}}}" >&"${MCP[1]}"
+    echo "{\"jsonrpc\":\"2.0\",\"id\":$((i + 1)),\"method\":\"tools/call\",\"params\":{$call}}" >&"${MCP[1]}"
     read -r _ <&"${MCP[0]}"
     times+=($(($(now_ms) - start)))
   done
@@ -471,6 +472,13 @@ for app in "${apps[@]}"; do
   figures+="$(mcp_reload_median "$app" "$work/saved-data" "$work/Bench_saved" 1) "
 done
 row "reload over --mcp, 15 MB SavedVariables" "$figures" "" ""
+# The game's /reload (the slash command's tool) writes the database to disk as well.
+figures=""
+for app in "${apps[@]}"; do
+  figures+="$(mcp_reload_median "$app" "$work/saved-data" "$work/Bench_saved" 1 "" \
+    '"name":"slash_command","arguments":{"command":"/reload"}') "
+done
+row "/reload over --mcp, 15 MB SavedVariables" "$figures" "" ""
 
 echo
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
