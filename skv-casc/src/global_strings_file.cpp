@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "skv/casc/db2_writer.h"
+#include "skv/core/name_rules.h"
 
 namespace skv {
 
@@ -15,8 +16,6 @@ namespace {
 constexpr std::uint32_t kGlobalStringFrameXml = 0x1;
 constexpr std::uint32_t kGlobalStringsLayoutHash = 0x5C0B1A7E;
 
-bool is_identifier_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool is_identifier_char(char c) { return is_identifier_start(c) || (c >= '0' && c <= '9'); }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // A cursor over one line, for the few shapes an assignment may take.
@@ -83,11 +82,11 @@ Result<GlobalStringLine, std::string> parse_global_string_assignment(std::string
         if (!cursor.take("]")) return unexpected(std::string("the tag's ']' is missing"));
         entry.tag = std::move(*tag);
     } else {
-        if (cursor.rest.empty() || !is_identifier_start(cursor.rest.front())) {
+        if (cursor.rest.empty() || !is_lua_name_start(cursor.rest.front())) {
             return unexpected(std::string("the line is not an assignment of the form TAG = \"text\";"));
         }
         std::size_t length = 0;
-        while (length < cursor.rest.size() && is_identifier_char(cursor.rest[length])) ++length;
+        while (length < cursor.rest.size() && is_lua_name_char(cursor.rest[length])) ++length;
         entry.tag = std::string(cursor.rest.substr(0, length));
         cursor.rest.remove_prefix(length);
     }

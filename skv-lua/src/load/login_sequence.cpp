@@ -24,10 +24,6 @@ LuaResult<void> as_void(LuaResult<std::vector<JsonValue>> result) {
     return {};
 }
 
-bool is_identifier_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // Runs a chunk of text under a deadline; the error's text when it fails.
 std::optional<std::string> run_chunk(World& world, std::string_view code, const std::string& chunk_name) {
     lua_State* L = world.state();
@@ -107,7 +103,7 @@ std::vector<std::string> apply_saved_variables(World& world,
     for (const auto& [name, source] : saved_variables) {
         std::string_view trimmed = unicode::trim(source);
         bool whole_assignment = trimmed.starts_with(name) &&
-                                (trimmed.size() == name.size() || !is_identifier_char(trimmed[name.size()])) &&
+                                (trimmed.size() == name.size() || !is_lua_name_char(trimmed[name.size()])) &&
                                 trimmed.find('=') != std::string_view::npos;
         std::string code = whole_assignment ? std::string(trimmed) : name + " = " + std::string(trimmed);
         {

@@ -26,7 +26,6 @@ constexpr int kMaxDepth = 64;
 constexpr std::size_t kMaxNumeral = 63;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // What the walk before the read finds: the number of fields of each table
 // in the order its brace opens (a compiled constructor sizes its table for
@@ -105,7 +104,7 @@ struct Reader {
 
     bool word_follows(std::string_view word) const {
         return code.substr(at, word.size()) == word &&
-               (at + word.size() >= code.size() || !is_name_char(code[at + word.size()]));
+               (at + word.size() >= code.size() || !is_lua_name_char(code[at + word.size()]));
     }
 
     // A decimal numeral as the compiler's scanner takes it (digits and
@@ -118,7 +117,7 @@ struct Reader {
             ++at;
             if (at < code.size() && (code[at] == '+' || code[at] == '-')) ++at;
         }
-        while (at < code.size() && is_name_char(code[at])) ++at;
+        while (at < code.size() && is_lua_name_char(code[at])) ++at;
         const std::string_view numeral = code.substr(start, at - start);
         std::size_t i = 0;
         auto digits = [&] {
@@ -267,7 +266,7 @@ struct Reader {
     void assign() {
         skip_space();
         const std::size_t start = at;
-        while (at < code.size() && is_name_char(code[at])) ++at;
+        while (at < code.size() && is_lua_name_char(code[at])) ++at;
         if (code.substr(start, at - start) != name || !take('=')) return;
         const int top = lua_gettop(L);
         if (!push_value(0)) {
@@ -297,9 +296,9 @@ int read_plain(lua_State* L) {
 }  // namespace
 
 PlainAssignment assign_plain_saved_variable(lua_State* L, std::string_view name, std::string_view code) {
-    if (name.empty() || is_digit(name.front()) || is_lua_reserved_word(name)) return PlainAssignment::NotRead;
+    if (name.empty() || !is_lua_name_start(name.front()) || is_lua_reserved_word(name)) return PlainAssignment::NotRead;
     for (char c : name) {
-        if (!is_name_char(c)) return PlainAssignment::NotRead;
+        if (!is_lua_name_char(c)) return PlainAssignment::NotRead;
     }
     // A global set while an addon loads is checked against the line that
     // set it, which only the compiled chunk has.

@@ -1,5 +1,6 @@
 #include "skv/app/loading/sandbox_saved_variables.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "skv/app/settings/record_files.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
@@ -17,12 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool is_identifier(std::string_view name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok) return false;
-    }
-    return true;
+    return !name.empty() && is_lua_name_start(name.front()) && std::all_of(name.begin(), name.end(), is_lua_name_char);
 }
 
 bool is_lua_file(const fs::directory_entry& entry) {

@@ -6,9 +6,10 @@
 #include <utility>
 
 #include "skv/app/patch_report/api_doc_diff.h"
-#include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/files.h"
+#include "skv/core/name_rules.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_name_start(unsigned char c) { return is_letter(c) || c == '_'; }
-bool is_name_char(unsigned char c) { return is_name_start(c) || is_digit(c); }
 
 using unicode::ends_with;
 
@@ -239,9 +237,9 @@ void tokenize_source_text(std::string_view text, std::uint32_t file, UseIndex& i
                 const std::size_t end = text.find('\n', i + 2);
                 i = end == std::string_view::npos ? n : end;
             }
-        } else if (c == ':' && i + 1 < n && is_name_start(static_cast<unsigned char>(text[i + 1]))) {
+        } else if (c == ':' && i + 1 < n && is_lua_name_start(text[i + 1])) {
             std::size_t j = i + 1;
-            while (j < n && is_name_char(static_cast<unsigned char>(text[j]))) ++j;
+            while (j < n && is_lua_name_char(text[j])) ++j;
             record_use(index.methods, text.substr(i + 1, j - i - 1), file, line);
             i = j;
         } else if (c == '[') {
@@ -253,16 +251,16 @@ void tokenize_source_text(std::string_view text, std::uint32_t file, UseIndex& i
                 ++i;
             }
         } else if (is_digit(c)) {
-            while (i < n && (is_name_char(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
-        } else if (is_name_start(c)) {
+            while (i < n && (is_lua_name_char(text[i]) || text[i] == '.')) ++i;
+        } else if (is_lua_name_start(static_cast<char>(c))) {
             const std::size_t start = i;
             std::size_t j = i;
-            while (j < n && is_name_char(static_cast<unsigned char>(text[j]))) ++j;
+            while (j < n && is_lua_name_char(text[j])) ++j;
             record_use(index.identifiers, text.substr(start, j - start), file, line);
             std::size_t parts = 1;
-            while (j + 1 < n && text[j] == '.' && is_name_start(static_cast<unsigned char>(text[j + 1]))) {
+            while (j + 1 < n && text[j] == '.' && is_lua_name_start(text[j + 1])) {
                 j += 1;
-                while (j < n && is_name_char(static_cast<unsigned char>(text[j]))) ++j;
+                while (j < n && is_lua_name_char(text[j])) ++j;
                 if (++parts <= kMaxRecordedChainParts) record_use(index.identifiers, text.substr(start, j - start), file, line);
             }
             i = j;

@@ -23,6 +23,11 @@ bool is_blizzard_addon(std::string_view name);
 // Lua 5.1's reserved words ("and" .. "while"), which no name may be.
 bool is_lua_reserved_word(std::string_view word);
 
+// The bytes of a Lua name as the lexer reads them in the C locale: an ASCII
+// letter or '_' starts one, and those and the digits go on with it.
+inline bool is_lua_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+inline bool is_lua_name_char(char c) { return is_lua_name_start(c) || (c >= '0' && c <= '9'); }
+
 // The current UTC time of day as HH:MM:SS.mmmZ.
 std::string format_utc_time_of_day();
 
