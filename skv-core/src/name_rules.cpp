@@ -49,6 +49,10 @@ bool is_lua_reserved_word(std::string_view word) {
     return std::find(kReserved.begin(), kReserved.end(), word) != kReserved.end();
 }
 
+bool is_lua_name(std::string_view text) {
+    return !text.empty() && is_lua_name_start(text.front()) && std::all_of(text.begin(), text.end(), is_lua_name_char);
+}
+
 bool is_blizzard_addon(std::string_view name) {
     return name.starts_with("Blizzard_") || name == "middleclass";
 }

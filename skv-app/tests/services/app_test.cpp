@@ -56,6 +56,12 @@ bool logged(const App& app, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// DemoDB.n in the running state, or -1 when it isn't a number.
+double demo_n(App& app) {
+    auto n = lua::run_lua_text(app.world->vm(), "return DemoDB.n", "=test", 1);
+    return n && !n->empty() && (*n)[0].is_number() ? (*n)[0].as_number() : -1.0;
+}
+
 void run_lua(App& app, const std::string& code) {
     auto ran = lua::run_lua_text(app.world->vm(), code, "=test");
     ASSERT_TRUE(ran) << ran.error().text();
@@ -372,17 +378,13 @@ TEST(AppCommands, AReloadWritesTheSavedVariablesItTakes) {
     Fixture fx;
     App& app = *fx.app;
     const fs::path file = fx.dir / "data" / "SavedVariables" / "DemoDB.lua";
-    const auto demo_n = [&app] {
-        auto n = lua::run_lua_text(app.world->vm(), "return DemoDB.n", "=test", 1);
-        return n && !n->empty() && (*n)[0].is_number() ? (*n)[0].as_number() : -1.0;
-    };
     app.run_mode.loads_stepped_by_caller = true;
     run_lua(app, "DemoDB.n = 1");
     reload_ui(app);
     EXPECT_FALSE(fs::exists(file));
     run_lua(app, "DemoDB.n = 2");
     while (step_load(app, true) != LoadPoll::Done) {}
-    EXPECT_EQ(demo_n(), 2);
+    EXPECT_EQ(demo_n(app), 2);
     EXPECT_NE(test::read_file(file).find("= 2"), std::string::npos) << test::read_file(file);
     const auto texts = log_texts(app);
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
@@ -394,7 +396,7 @@ TEST(AppCommands, AReloadWritesTheSavedVariablesItTakes) {
     request_reload(app, "Saved Core.lua in the editor");
     EXPECT_NE(test::read_file(file).find("= 3"), std::string::npos) << test::read_file(file);
     while (step_load(app, true) != LoadPoll::Done) {}
-    EXPECT_EQ(demo_n(), 3);
+    EXPECT_EQ(demo_n(app), 3);
 }
 
 // A hot reload starts the addon from the values it holds now, not from
@@ -416,21 +418,17 @@ TEST(AppCommands, AHotReloadKeepsTheSavedVariablesInMemory) {
 TEST(AppCommands, AnAppliedSavedVariableIsWhatTheReloadsLoad) {
     Fixture fx;
     App& app = *fx.app;
-    const auto demo_n = [&app] {
-        auto n = lua::run_lua_text(app.world->vm(), "return DemoDB.n", "=test", 1);
-        return n && !n->empty() && (*n)[0].is_number() ? (*n)[0].as_number() : -1.0;
-    };
     run_lua(app, "DemoDB.n = 7");
     apply_and_hydrate_saved_variable(app, "DemoDB", "{ n = 42 }");
-    EXPECT_EQ(demo_n(), 42);
+    EXPECT_EQ(demo_n(app), 42);
     reload_ui(app);
-    EXPECT_EQ(demo_n(), 42);
+    EXPECT_EQ(demo_n(app), 42);
     EXPECT_NE(test::read_file(fx.dir / "data" / "SavedVariables" / "DemoDB.lua").find("42"), std::string::npos);
 
     // From then on the addon's own changes carry over again.
     run_lua(app, "DemoDB.n = 43");
     request_reload(app, "Simulated save");
-    EXPECT_EQ(demo_n(), 43);
+    EXPECT_EQ(demo_n(app), 43);
 }
 
 // Values imported from the game's WTF folder are what the next reload loads.

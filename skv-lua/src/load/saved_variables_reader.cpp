@@ -296,10 +296,7 @@ int read_plain(lua_State* L) {
 }  // namespace
 
 PlainAssignment assign_plain_saved_variable(lua_State* L, std::string_view name, std::string_view code) {
-    if (name.empty() || !is_lua_name_start(name.front()) || is_lua_reserved_word(name)) return PlainAssignment::NotRead;
-    for (char c : name) {
-        if (!is_lua_name_char(c)) return PlainAssignment::NotRead;
-    }
+    if (!is_lua_name(name) || is_lua_reserved_word(name)) return PlainAssignment::NotRead;
     // A global set while an addon loads is checked against the line that
     // set it, which only the compiled chunk has.
     lua_pushstring(L, bootstrap_global::kCurrentLoadingAddon);

@@ -1,6 +1,5 @@
 #include "skv/app/loading/sandbox_saved_variables.h"
 
-#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -18,10 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_identifier(std::string_view name) {
-    return !name.empty() && is_lua_name_start(name.front()) && std::all_of(name.begin(), name.end(), is_lua_name_char);
-}
-
 bool is_lua_file(const fs::directory_entry& entry) {
     std::error_code ec;
     return entry.is_regular_file(ec) && entry.path().extension() == ".lua";
@@ -35,7 +30,7 @@ SandboxSavedVariables load_sandbox_saved_variables(const fs::path& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!is_lua_file(*it)) continue;
         const std::string name = utf8_of_path(it->path().stem());
-        if (!is_identifier(name)) continue;
+        if (!is_lua_name(name)) continue;
         if (auto text = read_text_file(it->path())) {
             // The writer ends each file with one line feed, which is not
             // part of the value: without this a value would grow a line
@@ -57,7 +52,7 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
     // replacing the other.
     std::map<std::string, std::string> by_folded_name;
     for (const auto& [name, text] : variables) {
-        if (!is_identifier(name)) continue;
+        if (!is_lua_name(name)) continue;
         auto [at, inserted] = by_folded_name.emplace(ascii::lowered(name), name);
         if (!inserted) {
             return unexpected(
@@ -86,7 +81,7 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
     }
     std::uint64_t written = 0;
     for (const auto& [name, text] : variables) {
-        if (!is_identifier(name)) continue;
+        if (!is_lua_name(name)) continue;
         auto result = write_file_atomically(folder / (name + ".lua"), text + "\n");
         if (!result) return unexpected(result.error().text());
         ++written;

@@ -27,6 +27,9 @@ bool is_lua_reserved_word(std::string_view word);
 // letter or '_' starts one, and those and the digits go on with it.
 inline bool is_lua_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 inline bool is_lua_name_char(char c) { return is_lua_name_start(c) || (c >= '0' && c <= '9'); }
+// A whole text of those bytes that starts as a name does (reserved words
+// included: is_lua_reserved_word tells them apart).
+bool is_lua_name(std::string_view text);
 
 // The current UTC time of day as HH:MM:SS.mmmZ.
 std::string format_utc_time_of_day();
