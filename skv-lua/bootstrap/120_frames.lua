@@ -669,6 +669,9 @@ do
     return upperTexts[text] or uppered(text)
   end
 
+  -- An anchor is a list { point, relativeTo, relativePoint, x, y }: Blizzard's
+  -- UI holds tens of thousands, and a list of five takes well under half
+  -- the memory of a table with five named fields.
   -- Anchors that frames let go of (their points cleared or set again) are
   -- filled in again by the next points set, instead of new tables: Blizzard's
   -- UI clears and sets tens of thousands of points while it loads, and each
@@ -698,7 +701,7 @@ do
   local function removePoint(points, point)
     for i = #points, 1, -1 do
       local held = points[i]
-      if type(held) == "table" and held.point == point then
+      if type(held) == "table" and held[1] == point then
         remove(points, i)
         keepSpareAnchor(held)
       end
@@ -707,12 +710,12 @@ do
   -- The anchor of a point: the spare kept last filled in, else a new table.
   local function newAnchor(point, relativeTo, relativePoint, x, y)
     if spareCount == 0 then
-      return { point = point, relativeTo = relativeTo, relativePoint = relativePoint, x = x, y = y }
+      return { point, relativeTo, relativePoint, x, y }
     end
     local anchor = spareAnchors[spareCount]
     spareAnchors[spareCount] = nil
     spareCount = spareCount - 1
-    anchor.point, anchor.relativeTo, anchor.relativePoint, anchor.x, anchor.y = point, relativeTo, relativePoint, x, y
+    anchor[1], anchor[2], anchor[3], anchor[4], anchor[5] = point, relativeTo, relativePoint, x, y
     return anchor
   end
 
@@ -817,7 +820,7 @@ do
     local anchor
     if type(index) == "string" then
       for _, candidate in ipairs(points) do
-        if candidate.point == index then
+        if candidate[1] == index then
           anchor = candidate
           break
         end
@@ -826,13 +829,13 @@ do
       anchor = points[tonumber(index) or 1]
     end
     if type(anchor) ~= "table" then return end
-    local relative = anchor.relativeTo
+    local relative = anchor[2]
     local object
     if type(relative) == "string" then
       object = __SKV_FRAMES_BY_ID[relative]
       if object == nil then object = rawget(_G, relative) end
     end
-    return anchor.point, object, anchor.relativePoint, anchor.x, anchor.y
+    return anchor[1], object, anchor[3], anchor[4], anchor[5]
   end
   function common.GetPointByName(self, name)
     return self:GetPoint(name)
@@ -848,16 +851,16 @@ do
   function common.AdjustPointsOffset(self, dx, dy)
     if blocked(self, "AdjustPointsOffset") then return end
     dx, dy = type(dx) == "number" and dx or 0, type(dy) == "number" and dy or 0
-    eachPoint(self, function(anchor) anchor.x, anchor.y = (anchor.x or 0) + dx, (anchor.y or 0) + dy end)
+    eachPoint(self, function(anchor) anchor[4], anchor[5] = (anchor[4] or 0) + dx, (anchor[5] or 0) + dy end)
   end
   function common.SetPointsOffset(self, x, y)
     if blocked(self, "SetPointsOffset") then return end
     x, y = type(x) == "number" and x or 0, type(y) == "number" and y or 0
-    eachPoint(self, function(anchor) anchor.x, anchor.y = x, y end)
+    eachPoint(self, function(anchor) anchor[4], anchor[5] = x, y end)
   end
   function common.ClearPointsOffset(self)
     if blocked(self, "ClearPointsOffset") then return end
-    eachPoint(self, function(anchor) anchor.x, anchor.y = 0, 0 end)
+    eachPoint(self, function(anchor) anchor[4], anchor[5] = 0, 0 end)
   end
 
   -- Size, scale and alpha.

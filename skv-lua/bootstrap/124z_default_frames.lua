@@ -68,8 +68,8 @@ do
       local points = rawget(object, "_points")
       if type(points) == "table" then
         for _, anchor in ipairs(points) do
-          if type(anchor) == "table" and type(anchor.relativeTo) == "string" then
-            add(__SKV_FRAME_MODEL.frameByIdOrName(anchor.relativeTo))
+          if type(anchor) == "table" and type(anchor[2]) == "string" then
+            add(__SKV_FRAME_MODEL.frameByIdOrName(anchor[2]))
           end
         end
       end
@@ -108,7 +108,7 @@ do
         if #f._points == 0 then
           f:SetPoint("CENTER", f._parent or "UIParent", "CENTER", x, y)
         else
-          f._points[1].x = x; f._points[1].y = y
+          f._points[1][4] = x; f._points[1][5] = y
         end
       end
     end

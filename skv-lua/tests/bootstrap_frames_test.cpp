@@ -118,7 +118,7 @@ TEST_F(BootstrapFrames, AnchorsLetGoAreNotSeenAgain) {
          "1 2 BOTTOM UIParent BOTTOM 3 4 RIGHT SpareA RIGHT CENTER UIParent CENTER 0 0"},
         {"local a, b = CreateFrame('Frame', nil, UIParent), CreateFrame('Frame', nil, UIParent)"
          " a._points = { b, 'junk' } a:ClearAllPoints() a:SetPoint('TOP', 5, 6) a:SetAllPoints()"
-         " return table.concat({ tostring(rawget(b, 'point')), tostring(rawget(b, 'x')), a:GetNumPoints(), (a:GetPoint(2)) }, ' ')",
+         " return table.concat({ tostring(rawget(b, 1)), tostring(rawget(b, 4)), a:GetNumPoints(), (a:GetPoint(2)) }, ' ')",
          "nil nil 2 BOTTOMRIGHT"},
     });
 }
@@ -133,8 +133,8 @@ TEST_F(BootstrapFrames, AnchorsReadEveryArgumentShape) {
         local function dump(f)
           local t = {}
           for _, a in ipairs(f._points) do
-            local id = a.relativeTo == ShapeAnon._dagId and 'anon' or tostring(a.relativeTo)
-            t[#t + 1] = table.concat({ a.point, id, tostring(a.relativePoint), tostring(a.x), tostring(a.y) }, ':')
+            local id = a[2] == ShapeAnon._dagId and 'anon' or tostring(a[2])
+            t[#t + 1] = table.concat({ a[1], id, tostring(a[3]), tostring(a[4]), tostring(a[5]) }, ':')
           end
           return table.concat(t, ' ')
         end

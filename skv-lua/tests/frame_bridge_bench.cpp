@@ -31,13 +31,13 @@ for i = 1, 3000 do
   local id = "Frame" .. i
   add({ _dagId = id, _type = "Button", _parent = "UIParent", _creationIndex = #__SKV_FRAMES + 1,
         _width = 120, _height = 24, _shown = i % 4 ~= 0, _strata = "MEDIUM", _level = 3,
-        _points = { { point = "TOPLEFT", relativeTo = "UIParent", x = i % 800, y = -(i % 500) } },
+        _points = { { "TOPLEFT", "UIParent", nil, i % 800, -(i % 500) } },
         _events = { PLAYER_LOGIN = true, BAG_UPDATE = true }, _scripts = { OnClick = print, OnShow = print },
         _backdropApplied = i % 3 == 0, backdropInfo = { bgFile = "Interface\\Bg", edgeSize = 8 },
         _snapshot = i % 10 == 0 and { kind = "CheckButton", checked = true } or nil, _addon = "Bench" })
   for r = 1, 6 do
     local region = { _dagId = id .. ".R" .. r, _parent = id, _creationIndex = #__SKV_FRAMES + 1,
-                     _points = { { point = "LEFT", relativeTo = id, x = r * 4 } }, _drawLayer = "ARTWORK" }
+                     _points = { { "LEFT", id, nil, r * 4 } }, _drawLayer = "ARTWORK" }
     if r % 2 == 0 then
       region._type, region._text, region._font = "FontString", "Label " .. r, { "Fonts\\FRIZQT__.TTF", 12, "" }
     else
@@ -48,14 +48,14 @@ for i = 1, 3000 do
   end
   for c = 1, 3 do
     add({ _dagId = id .. ".C" .. c, _parent = id, _width = 20, _height = 20, _creationIndex = #__SKV_FRAMES + 1,
-          _points = { { point = "TOPLEFT", relativeTo = id, x = c * 22 } } })
+          _points = { { "TOPLEFT", id, nil, c * 22 } } })
   end
 end
 -- A chain of 20 frames, each anchored to the one before.
 local previous = "UIParent"
 for i = 1, 20 do
   add({ _dagId = "Chain" .. i, _parent = previous, _width = 10, _height = 10, _scale = 1.01,
-        _points = { { point = "TOPLEFT", relativeTo = previous, x = 1, y = -1 } } })
+        _points = { { "TOPLEFT", previous, nil, 1, -1 } } })
   previous = "Chain" .. i
 end
 )";

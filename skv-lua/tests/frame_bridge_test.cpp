@@ -90,11 +90,17 @@ TEST(FrameBridge, ReadsValuesByTheirRules) {
         {"{ _dagId = 'F', _texture = '', _atlas = 'coin' }",
          [](const FrameRecord& r) { EXPECT_EQ(std::get<TextureAtlas>(*r.texture).name, "coin"); }},
         {"{ _dagId = 'F', _texture = '', _atlas = '', _colorTexture = { 1, 0, 0 } }",
-         [](const FrameRecord& r) { EXPECT_EQ(std::get<TextureColor>(*r.texture).color, (Color{1, 0, 0, 1})); }},
+         [](const FrameRecord& r) {
+             EXPECT_EQ(std::get<TextureColor>(*r.texture).color, (Color{1, 0, 0, 1}));
+         }},
         {"{ _dagId = 'F', _animTexOffset = { 0.25, 0 } }",
-         [](const FrameRecord& r) { EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0.25f, 1.25f, 0, 1})); }},
+         [](const FrameRecord& r) {
+             EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0.25f, 1.25f, 0, 1}));
+         }},
         {"{ _dagId = 'F', _texCoord = { 0.5, 1, 0, 1 }, _animTexCoord = { 0, 0.5, 0, 0.5 } }",
-         [](const FrameRecord& r) { EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0, 0.5f, 0, 0.5f})); }},
+         [](const FrameRecord& r) {
+             EXPECT_EQ(r.tex_coords, (std::array<float, 4>{0, 0.5f, 0, 0.5f}));
+         }},
         {"{ _dagId = 'F', _gradient = { 'HORIZONTAL', { 1, 0, 0, 1 }, { 0, 0, 1, 1 } } }",
          [](const FrameRecord& r) {
              Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
@@ -128,8 +134,7 @@ TEST(FrameBridge, ReadsValuesByTheirRules) {
              EXPECT_EQ(r.events, std::vector<std::string>{"PLAYER_LOGIN"});
              EXPECT_EQ(r.scripts, (std::vector<std::string>{"OnClick", "OnShow"}));
          }},
-        {"{ _dagId = 'F', _parent = 'P', _points = { { point = 'TOPLEFT' }, 'junk', { point = 'LEFT', relativeTo = 'X',"
-         " relativePoint = 'RIGHT', x = 3, y = '-4' } } }",
+        {"{ _dagId = 'F', _parent = 'P', _points = { { 'TOPLEFT' }, 'junk', { 'LEFT', 'X', 'RIGHT', 3, '-4' } } }",
          [](const FrameRecord& r) {
              ASSERT_EQ(r.anchors.size(), 2u);
              EXPECT_EQ(r.anchors[0].relative_to, "P");
@@ -246,7 +251,7 @@ TEST(FrameBridge, HiddenRefreshTouchesOnlyGeometry) {
     read_expression(world, store, "{ _dagId = 'F', _type = 'FontString', _text = 'a', _alpha = 0.5, _texture = 'x' }");
     read_expression(world, store,
                     "{ _dagId = 'F', _type = 'FontString', _shown = false, _alpha = 0.1, _width = 7,"
-                    " _points = { { relativeTo = 'Z' } } }",
+                    " _points = { { nil, 'Z' } } }",
                     true);
     const FrameRecord& known = *store.find("F");
     EXPECT_FALSE(known.shown);
@@ -268,7 +273,7 @@ TEST(FrameBridge, DigestFollowsEveryDrawnValueAReadSees) {
     World world(kFrameBootstrap);
     ASSERT_EQ(run_lua(world, R"(
 G = { _dagId = 'G', _width = 5 }
-F = { _dagId = 'F', _shown = true, _width = 10, _points = { { point = 'TOPLEFT', relativeTo = G, x = 1, y = 2 } },
+F = { _dagId = 'F', _shown = true, _width = 10, _points = { { 'TOPLEFT', G, nil, 1, 2 } },
       _font = { 'Fonts\\A.ttf', 12 }, _color = { 1, 1, 1, 1 }, backdropInfo = { insets = { left = 1 } },
       _scripts = { OnShow = function() end }, _text = 'one', mine = 1 })"),
               "");
@@ -289,9 +294,9 @@ F = { _dagId = 'F', _shown = true, _width = 10, _points = { { point = 'TOPLEFT',
         {"F._shown = false", true},
         {"F._width = 11", true},
         {"F._width = '11'", true},
-        {"F._points[1].x = 3", true},
-        {"F._points[1].relativeTo = 'G'", true},
-        {"F._points[2] = { point = 'BOTTOM' }", true},
+        {"F._points[1][4] = 3", true},
+        {"F._points[1][2] = 'G'", true},
+        {"F._points[2] = { 'BOTTOM' }", true},
         {"F._font[2] = 14", true},
         {"F._color[1] = 0.5", true},
         {"F.backdropInfo.insets.left = 2", true},
@@ -362,7 +367,7 @@ function __SKV_WidgetSnapshot(t)
 end
 for i = 1, 20 do
   MakeFrame({ _dagId = "F" .. i, _width = 10 * i, _height = i, _label = "L" .. i, _alpha = 0.5,
-              _points = { { point = "TOPLEFT", relativeTo = "UIParent", x = i, y = -i } } })
+              _points = { { "TOPLEFT", "UIParent", nil, i, -i } } })
 end
 )"),
               "");
@@ -391,7 +396,7 @@ TEST(FrameBridge, SyncReadsOnlyEachTablesOwnCurrentFields) {
     World world(kFrameBootstrap);
     ASSERT_EQ(run_lua(world, R"(
 function __SKV_PlacementOf(t)
-  if t._late then t._alpha, t._width, t._points, t._late = 0.3, 40, { { point = "TOP" } }, nil end
+  if t._late then t._alpha, t._width, t._points, t._late = 0.3, 40, { { "TOP" } }, nil end
 end
 function __SKV_WidgetSnapshot(t)
   if t._renamed then t._addon = t._renamed end

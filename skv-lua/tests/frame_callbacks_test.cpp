@@ -95,7 +95,7 @@ local l, b, w, h, s = __host_region_rect(UIParent)
 near(l, 0, 'l') near(b, 0, 'b') near(w, W, 'w') near(h, H, 'h') near(s, 1, 's')
 
 local f = MakeFrame({ _dagId = "F", _parent = "UIParent", _width = 100, _height = 50,
-                      _points = { { point = "TOPLEFT", relativeTo = "UIParent", x = 10, y = -20 } } })
+                      _points = { { "TOPLEFT", "UIParent", nil, 10, -20 } } })
 l, b, w, h, s = __host_region_rect(f)
 near(l, 10, 'l') near(b, H - 70, 'b') near(w, 100, 'w') near(h, 50, 'h') near(s, 1, 's')
 
@@ -106,7 +106,7 @@ near(w, 200, 'w') near(h, 100, 'h') near(s, 2, 's')
 
 -- A child without relativeTo anchors to its parent.
 local c = MakeFrame({ _dagId = "C", _parent = "F", _width = 10, _height = 10,
-                      _points = { { point = "TOPLEFT" } } })
+                      _points = { { "TOPLEFT" } } })
 l, b, w, h, s = __host_region_rect(c)
 near(l, 20, 'child l') near(w, 20, 'child w') near(s, 2, 'child s')
 )"),
@@ -118,12 +118,12 @@ TEST(FrameCallbacks, RegionRectGivesNilsForFramesThatCannotBePlaced) {
     EXPECT_EQ(run_case(world, R"(
 all_nil(__host_region_rect({}))
 all_nil(__host_region_rect({ _dagId = "Nowhere" }))
-local a = MakeFrame({ _dagId = "A", _width = 1, _height = 1, _points = { { point = "LEFT", relativeTo = "B" } } })
-local b = MakeFrame({ _dagId = "B", _width = 1, _height = 1, _points = { { point = "LEFT", relativeTo = "A" } } })
+local a = MakeFrame({ _dagId = "A", _width = 1, _height = 1, _points = { { "LEFT", "B" } } })
+local b = MakeFrame({ _dagId = "B", _width = 1, _height = 1, _points = { { "LEFT", "A" } } })
 all_nil(__host_region_rect(a))
 all_nil(__host_region_rect(b))
 -- A parent cycle ends its scale walk instead of looping.
-local p = MakeFrame({ _dagId = "P", _parent = "Q", _width = 1, _height = 1, _points = { { relativeTo = "UIParent" } } })
+local p = MakeFrame({ _dagId = "P", _parent = "Q", _width = 1, _height = 1, _points = { { nil, "UIParent" } } })
 MakeFrame({ _dagId = "Q", _parent = "P" })
 assert(__host_region_rect(p) ~= nil)
 )"),
@@ -165,7 +165,7 @@ for _, region in ipairs({ { _type = "Texture", _text = TEXT }, { _type = "FontSt
 end
 -- 100 units wide at scale 2 is 50 of the string's own.
 local fs = MakeFrame({ _dagId = "FS", _type = "fontstring", _text = TEXT, _scale = 2, _width = 50,
-                       _points = { { point = "TOPLEFT", relativeTo = "UIParent" } } })
+                       _points = { { "TOPLEFT", "UIParent" } } })
 local w, h, n = __host_text_metrics(fs)
 same(UNWRAPPED, w, h, n, 'unwrapped')
 w, h, n = __host_text_metrics(fs, true)
@@ -184,7 +184,7 @@ TEST(FrameCallbacks, ARaisingPlacementFunctionLeavesTheFrameAnchored) {
     EXPECT_EQ(run_case(world, R"(
 function __SKV_PlacementOf(t) if t._boom then error("boom") end return nil end
 local f = MakeFrame({ _dagId = "F", _boom = true, _width = 4, _height = 4,
-                      _points = { { point = "TOPLEFT", relativeTo = "UIParent", x = 3 } } })
+                      _points = { { "TOPLEFT", "UIParent", nil, 3 } } })
 local l, b, w = __host_region_rect(f)
 near(l, 3, 'l') near(w, 4, 'w')
 )"),

@@ -23,7 +23,7 @@ function __SKV_FrameDetailSyncSet(id)
       seen[t] = true
       list[#list + 1] = t
       if t._parent then add(__SKV_FRAMES_BY_ID[t._parent]) end
-      for _, p in ipairs(t._points or {}) do add(__SKV_FRAMES_BY_ID[p.relativeTo]) end
+      for _, p in ipairs(t._points or {}) do add(__SKV_FRAMES_BY_ID[p[2]]) end
     end
   end
   add(frame)
@@ -36,7 +36,7 @@ end
 MakeFrame({ _dagId = "P1" })
 MakeFrame({ _dagId = "P2" })
 MakeFrame({ _dagId = "Other", _parent = "P2" })
-MakeFrame({ _dagId = "F", _parent = "P1", _points = { { relativeTo = "Other" } } })
+MakeFrame({ _dagId = "F", _parent = "P1", _points = { { nil, "Other" } } })
 MakeFrame({ _dagId = "Kid", _parent = "F", _type = "Texture", _shown = false })
 )";
 

@@ -138,7 +138,7 @@ TEST_F(WorldOperations, SyncsTheVisibleSetAndAppliesInspectorEdits) {
 local function anchor(self, point, parent, relative, x, y) self.anchored = table.concat({ point, tostring(parent), relative, x, y }, ' ') end
 __SKV_FRAMES = {
   { _dagId = 'a', _shown = true, _points = {}, SetPoint = anchor },
-  { _dagId = 'b', _shown = false, _points = { { x = 1, y = 1 } }, SetPoint = anchor },
+  { _dagId = 'b', _shown = false, _points = { { nil, nil, nil, 1, 1 } }, SetPoint = anchor },
 }
 function __SKV_VisibleSyncSet() return { __SKV_FRAMES[1], 'skip', __SKV_FRAMES[2] } end)"),
               "nil");
@@ -151,7 +151,7 @@ function __SKV_VisibleSyncSet() return { __SKV_FRAMES[1], 'skip', __SKV_FRAMES[2
                               "tostring(__SKV_FRAMES[1]._shown) .. ' ' .. __SKV_FRAMES[1].anchored"),
               "TOOLTIP 100 false CENTER UIParent CENTER 10 -2.5");
     apply_inspector_edit(world, "b", 1, 1, 1, 0, 1, true, 7, 8, frames);
-    EXPECT_EQ(evaluate(world, "__SKV_FRAMES[2]._points[1].x .. ',' .. __SKV_FRAMES[2]._points[1].y"), "7,8");
+    EXPECT_EQ(evaluate(world, "__SKV_FRAMES[2]._points[1][4] .. ',' .. __SKV_FRAMES[2]._points[1][5]"), "7,8");
     apply_inspector_edit(world, "\"]] error('x') --", 1, 1, 1, 0, 1, true, 7, 8, frames);
     EXPECT_EQ(frames.find("a")->width, 100.0f);
 }

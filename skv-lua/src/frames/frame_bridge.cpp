@@ -109,15 +109,16 @@ std::vector<Anchor> read_points(lua_State* L, int table, const std::optional<std
             }
             if (lua_istable(L, -1)) {
                 int entry = lua_gettop(L);
+                // { point, relativeTo, relativePoint, x, y }
                 Anchor anchor;
-                auto point = string_field(L, entry, "point");
+                auto point = string_entry(L, entry, 1);
                 anchor.point = point ? parse_anchor_point(*point) : AnchorPoint::Center;
-                auto relative_to = string_field(L, entry, "relativeTo");
+                auto relative_to = string_entry(L, entry, 2);
                 anchor.relative_to = relative_to ? std::move(*relative_to) : parent ? *parent : std::string(kUIParent);
-                auto relative_point = string_field(L, entry, "relativePoint");
+                auto relative_point = string_entry(L, entry, 3);
                 anchor.relative_point = relative_point ? parse_anchor_point(*relative_point) : anchor.point;
-                anchor.x = float_field(L, entry, "x").value_or(0.0f);
-                anchor.y = float_field(L, entry, "y").value_or(0.0f);
+                anchor.x = float_entry(L, entry, 4).value_or(0.0f);
+                anchor.y = float_entry(L, entry, 5).value_or(0.0f);
                 anchors.push_back(std::move(anchor));
             }
             lua_pop(L, 1);
