@@ -21,6 +21,7 @@
 
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_record.h"
+#include "skv/frame_engine/heap_optional.h"
 
 namespace skv {
 
@@ -32,11 +33,13 @@ struct LayoutInputs {
     float height = 0.0f;
     float scale = 1.0f;
     bool ignore_parent_scale = false;
-    std::optional<Placement> placement;
+    // On the heap, as in the record: few records have either, and the
+    // cache keeps inputs for every record of the store.
+    HeapOptional<Placement> placement;
     std::optional<Insets> clamp_insets;
     // A font string's non-empty text and the style layout measures it with.
     std::optional<std::string> text;
-    std::optional<TextStyle> text_style;
+    HeapOptional<TextStyle> text_style;
     bool collapsed = false;
 
     bool operator==(const LayoutInputs&) const = default;
