@@ -388,7 +388,7 @@ do
     object._movable, object._moving = false, false
     __SKV_MOVING_FRAMES[object] = nil
     __SKV_KEYBOARD_FRAMES[object] = nil
-    object._events, object._scripts, object._points = {}, {}, {}
+    object._events, object._scripts, object._points = nil, nil, {}
   end
 
   local keptOnReset = { _type = true, _name = true, _parent = true, _parentFrame = true, _dagId = true, _children = true,
@@ -505,6 +505,10 @@ do
     -- part is sized once for them and the few an object usually gains
     -- next, instead of growing through five rehashes. The values are
     -- __SKV_ApplyCreationDefaults's, which resets an object to them.
+    -- Its lists of children, events and scripts are made when the first
+    -- is added: most of Blizzard's tens of thousands of objects never get
+    -- one, and three empty tables each, with the fields naming them, took
+    -- several megabytes a state.
     local handle = newproxy(false)
     local object = {
       [0] = handle,
@@ -513,7 +517,6 @@ do
       _parent = parentId,
       _parentFrame = parentFrame,
       _dagId = frameId,
-      _children = {},
       _protected = type(template) == "string" and template:find("Secure", 1, true) ~= nil,
       _source = location,
       _addon = addon,
@@ -527,8 +530,6 @@ do
       _alpha = 1.0,
       _movable = false,
       _moving = false,
-      _events = {},
-      _scripts = {},
       _points = {},
     }
     if parentFrame then

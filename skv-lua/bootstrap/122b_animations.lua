@@ -633,7 +633,10 @@ do
     local lowerName = string.lower(tostring(animType or "Animation"))
     local typeName = __SKV_ANIM_TYPES[lowerName]
     if not typeName then error("CreateAnimation: unknown animation type '" .. tostring(animType) .. "'", 2) end
-    local anim = setmetatable({ _objType = typeName, _type = typeName, _name = name, _group = self, _scripts = {},
+    -- Its scripts are made when the first is set, and only the child key
+    -- is named ahead: thirty-two fields at most keep the table at 32 slots,
+    -- where one more doubles it (Blizzard's UI makes five thousand).
+    local anim = setmetatable({ _objType = typeName, _type = typeName, _name = name, _group = self,
       _order = 1, _duration = 0, _startDelay = 0, _endDelay = 0, _smoothing = "NONE", _fromAlpha = 0, _toAlpha = 0,
       _offsetX = 0, _offsetY = 0, _fromScaleX = 1, _fromScaleY = 1, _toScaleX = 1, _toScaleY = 1,
       _origin = { "CENTER", 0, 0 }, _radians = 0, _flipRows = 1, _flipColumns = 1, _flipFrames = 0, _flipFrameWidth = 0,
@@ -642,7 +645,7 @@ do
       -- Not set yet, but named here so that the table is sized for the
       -- target an animation is nearly always given next, instead of
       -- growing (and leaving its first hash part behind) when it is.
-      _target = nil, _childKey = nil, _targetKey = nil, _targetName = nil }, animMetas[lowerName])
+      _childKey = nil }, animMetas[lowerName])
     self._anims[#self._anims + 1] = anim
     if type(name) == "string" and name ~= "" then
       if not model.setNamedGlobal(name, anim, "Animation") then anim._name = nil end

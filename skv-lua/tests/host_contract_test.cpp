@@ -35,10 +35,10 @@ TEST(HostContract, NewFramesCarryTheFieldsTheBridgeReads) {
                              "CreateFrame('StatusBar', nil, f) }"),
               "nil");
     using namespace frame_field;
-    const std::vector<const char*> every_object = {kAlpha,  kCreationIndex, kDagId,   kEvents, kHeight,
-                                                   kLevel,  kName,          kParent,  kPoints, kScale,
-                                                   kScripts, kShown,        kSource,  kStrata, kType,
-                                                   kWidth};
+    // The lists of events and scripts are made when the first is added;
+    // the bridge reads a missing one as empty.
+    const std::vector<const char*> every_object = {kAlpha,  kCreationIndex, kDagId, kHeight, kLevel,  kName, kParent,
+                                                   kPoints, kScale,         kShown, kSource, kStrata, kType, kWidth};
     struct Made {
         int index;
         std::vector<const char*> fields;
