@@ -663,6 +663,17 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         for (const auto& [name, entry] : app.registry.addons) register_addon_meta(world, entry);
         job.addon_order = load_order(app.registry);
         job.plans.emplace(start_loading_worker(job.addon_order, app.registry, app.plan_cache));
+        // Blizzard's addons load with the collector stopped and leave a
+        // great deal of garbage: in a state that stays (the window's, the
+        // agent server's) a cycle run at once frees it before the login
+        // events allocate, where the cycle the collector starts by itself
+        // runs beside them while they take fresh memory. A test run ends
+        // before that cycle would, and runs none.
+        if (app.next_vm_ahead) {
+            if (const std::size_t blizzard = blizzard_prefix(app.registry, job.addon_order)) {
+                job.collect_after = blizzard;
+            }
+        }
     }
     job.durations.new_runtime = since(call_start);
     job.stage = LoadStage::Addons;
@@ -694,6 +705,7 @@ LoadPoll run_addons_unit(AppLoadState& app, LoadJob& job, Clock::time_point call
         report_load_errors(app, name, errors);
         job.cursor.reset();
         ++job.next;
+        if (job.collect_after == job.next) app.world.collect_garbage();
         return LoadPoll::More;
     }
     if (job.cancel && job.next < job.addon_order.size()) {

@@ -81,6 +81,9 @@ struct LoadJob {
     // Where the read of every frame that the state set up ahead made left
     // the adopted frame store, when it took one.
     std::shared_ptr<const lua::FrameReadPoint> frames_read_ahead;
+    // How many addons load before the collector runs a whole cycle: those
+    // of Blizzard's, in a load that loads them itself.
+    std::optional<std::size_t> collect_after;
     bool cancel = false;
     LoadStage stage = LoadStage::NewRuntime;
 };
