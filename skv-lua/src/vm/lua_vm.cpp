@@ -99,6 +99,11 @@ void LuaVm::collect_garbage() {
     if (lua_cpcall(state_, collect_all_garbage, nullptr) != 0) lua_pop(state_, 1);
 }
 
+void LuaVm::set_collector_pause(int percent) {
+    lua_gc(state_, LUA_GCSETPAUSE, percent);
+    lua_gc(state_, LUA_GCRESTART, 0);
+}
+
 std::size_t LuaVm::release_spare_memory() { return LuaHeap::release_spare_regions(); }
 
 LuaVm::~LuaVm() {

@@ -44,6 +44,8 @@ using std::chrono::nanoseconds;
 // shouldn't keep that much resident for ever.
 constexpr std::size_t kLeastTouchedAhead = std::size_t{32} << 20;
 constexpr std::size_t kMostTouchedAhead = std::size_t{256} << 20;
+// The collector's pause, in percent, in a state that stays (see finish_job).
+constexpr int kStayingStatePause = 150;
 
 constexpr const char* kNoCharacterNote =
     "No character is picked (Scenarios \u2192 Units & Group), so only the workspace addon loads.";
@@ -805,7 +807,17 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
         const std::size_t now = app.world.vm_region_bytes();
         app.reload_region_bytes = now > *job.adopted_region_bytes ? now - *job.adopted_region_bytes : 0;
     }
-    if (app.next_vm_ahead) prepare_next_reload(app);
+    if (app.next_vm_ahead) {
+        // The state stays and runs for as long as the window is open, and
+        // its heap never gives memory back: at Lua's own pause it grows to
+        // twice what Blizzard's UI holds before the collector starts a
+        // cycle (the window idle with it settled 150 MB above its figure
+        // after 30 s). Half that again settles 50 MB lower, for a cycle
+        // twice as often, which the idle game's CPU doesn't show; a lower
+        // pause cost the idle main thread a fifth more.
+        app.world.set_collector_pause(kStayingStatePause);
+        prepare_next_reload(app);
+    }
     switch (job.kind) {
     case LoadKind::HotReload:
         if (!job.compile_errors.empty()) {

@@ -84,6 +84,10 @@ public:
     std::size_t touch_memory_in_advance(std::size_t bytes);
     // Runs a whole cycle of the collector now.
     void collect_garbage();
+    // How far the heap grows past what the last cycle left before the
+    // collector starts the next, in percent of that (Lua's pause). A cycle
+    // starts now: the threshold the last one set would hold until it ends.
+    void set_collector_pause(int percent);
     // The memory of closed states is kept for the next state that grows,
     // which then takes no page faults for it; this gives it back to the
     // system, once no state is about to grow. Answers the bytes given back.

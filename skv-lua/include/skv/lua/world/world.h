@@ -243,6 +243,7 @@ public:
     void touch_memory_in_advance(std::size_t bytes) { vm_->touch_memory_in_advance(bytes); }
     // A whole cycle of the collector, for an ahead World on its worker.
     void collect_garbage() { vm_->collect_garbage(); }
+    void set_collector_pause(int percent) { vm_->set_collector_pause(percent); }
     // Bytes of the regions the state's small blocks have come from (memory
     // touched in advance counts once a block is carved from it).
     std::size_t vm_region_bytes() const { return vm_ ? vm_->region_bytes() : 0; }
