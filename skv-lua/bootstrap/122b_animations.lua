@@ -82,31 +82,40 @@ do
     OnLoop = true }
   local animScripts = { OnLoad = true, OnPlay = true, OnPause = true, OnStop = true, OnFinished = true, OnUpdate = true }
 
-  -- Scheduling.
+  -- Scheduling. Every playing group is scheduled each tick, so the tables
+  -- are scratch, emptied each time: the starts it answers are read before
+  -- it is asked again.
+  local scheduleSpans, scheduleOrders, scheduleStarts = {}, {}, {}
   local function schedule(group)
-    local spans = {}
+    local spans, orders, starts = scheduleSpans, scheduleOrders, scheduleStarts
+    for order in pairs(spans) do spans[order] = nil end
+    for order in pairs(starts) do starts[order] = nil end
+    for i = #orders, 1, -1 do orders[i] = nil end
     for _, anim in ipairs(group._anims) do
       local span = anim._startDelay + anim._duration + anim._endDelay
       if spans[anim._order] == nil or span > spans[anim._order] then spans[anim._order] = span end
     end
-    local orders = {}
     for order in pairs(spans) do orders[#orders + 1] = order end
     table.sort(orders)
-    local starts, total = {}, 0
+    local total = 0
     for _, order in ipairs(orders) do
       starts[order] = total
       total = total + spans[order]
     end
     return total, starts
   end
+  -- The animations by order, those of one order as they were made (an
+  -- insertion sort keeps ties where they stand).
   local function playOrder(group)
     local list = {}
-    for i, anim in ipairs(group._anims) do list[i] = { anim = anim, at = i } end
-    table.sort(list, function(a, b)
-      if a.anim._order ~= b.anim._order then return a.anim._order < b.anim._order end
-      return a.at < b.at
-    end)
-    for i = 1, #list do list[i] = list[i].anim end
+    for i, anim in ipairs(group._anims) do
+      local order, at = anim._order, i
+      while at > 1 and list[at - 1]._order > order do
+        list[at] = list[at - 1]
+        at = at - 1
+      end
+      list[at] = anim
+    end
     return list
   end
 
@@ -151,10 +160,22 @@ do
     return region
   end
 
+  -- Transforms a refresh took off their targets, filled in again by the
+  -- next: a playing animation's target gets one every tick.
+  local spareTransforms, spareTransformCount = {}, 0
+  local kSpareTransforms = 64
   local function transformOf(target)
     local transform = rawget(target, "_animTransform")
     if not transform then
-      transform = { offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1, originPoint = "CENTER", originX = 0, originY = 0 }
+      if spareTransformCount > 0 then
+        transform = spareTransforms[spareTransformCount]
+        spareTransforms[spareTransformCount] = nil
+        spareTransformCount = spareTransformCount - 1
+        transform.offsetX, transform.offsetY, transform.scaleX, transform.scaleY = 0, 0, 1, 1
+        transform.originPoint, transform.originX, transform.originY = "CENTER", 0, 0
+      else
+        transform = { offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1, originPoint = "CENTER", originX = 0, originY = 0 }
+      end
       target._animTransform = transform
     end
     return transform
@@ -216,10 +237,19 @@ do
     "_animVertexColor", "_animRadialPercent" }
   local function refresh()
     for target in pairs(effected) do
-      for _, field in ipairs(effectFields) do target[field] = nil end
+      local transform = rawget(target, "_animTransform")
+      if type(transform) == "table" and spareTransformCount < kSpareTransforms and getmetatable(transform) == nil then
+        spareTransformCount = spareTransformCount + 1
+        spareTransforms[spareTransformCount] = transform
+      end
+      -- Only the fields it holds: in Lua 5.1 a nil stored under a missing
+      -- key takes a slot, and a table with none free is rebuilt for it.
+      for _, field in ipairs(effectFields) do
+        if rawget(target, field) ~= nil then target[field] = nil end
+      end
       changedFrames[target] = true
+      effected[target] = nil
     end
-    effected = {}
     for _, group in ipairs(active) do
       local total, starts = schedule(group)
       local time = group._reverse and (total - group._elapsed) or group._elapsed

@@ -29,6 +29,27 @@ TEST_F(BootstrapAnimations, ScheduleOrdersAndEffects) {
     EXPECT_EQ(lua("G:CreateAnimation('Bogus')"), "error: A/a.lua:1: CreateAnimation: unknown animation type 'Bogus'");
 }
 
+// A transform a stopped animation leaves is reused by the next target: it
+// starts as a new one would, and the one it left goes.
+TEST_F(BootstrapAnimations, ATransformTakenOffATargetStartsAfreshOnTheNext) {
+    expect_cases({
+        {R"(
+            local a, b = UIParent:CreateTexture(), UIParent:CreateTexture()
+            local ga = a:CreateAnimationGroup()
+            local s = ga:CreateAnimation('Scale') s:SetScaleFrom(1, 1) s:SetScaleTo(3, 3) s:SetOrigin('TOP', 4, 5)
+            s:SetDuration(1)
+            local gb = b:CreateAnimationGroup()
+            local t = gb:CreateAnimation('Translation') t:SetOffset(8, 0) t:SetDuration(1)
+            ga:Play() __SKV_TickSimulation(0.5)
+            local scaled = a._animTransform.scaleX .. a._animTransform.originPoint
+            ga:Stop() gb:Play() __SKV_TickSimulation(0.5)
+            local moved = b._animTransform
+            return scaled .. ' ' .. tostring(a._animTransform) .. ' ' .. moved.offsetX .. ' ' .. moved.scaleX .. ' '
+              .. moved.scaleY .. ' ' .. moved.originPoint .. ' ' .. moved.originX .. ' ' .. moved.originY)",
+         "2TOP nil 4 1 1 CENTER 0 0"},
+    });
+}
+
 TEST_F(BootstrapAnimations, EveryCreatedGroupIsListedForPlayingThemAll) {
     expect_cases({
         {R"(
