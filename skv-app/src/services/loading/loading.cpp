@@ -630,6 +630,7 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
     const GameType game = game_type_of_key(app.client_target);
     std::shared_ptr<BlizzardAhead> ahead = std::move(app.blizzard_ahead);
     app.blizzard_ahead.reset();
+    const bool replaces_blizzard_ui = job.kind != LoadKind::FirstLoad && world.blizzard_ui();
     bool adopted = false;
     world.set_change_marks_kept(false);
     if (job.kind != LoadKind::FirstLoad) {
@@ -666,12 +667,14 @@ void run_new_runtime(AppLoadState& app, LoadJob& job, Clock::time_point call_sta
         job.addon_order = load_order(app.registry);
         job.plans.emplace(start_loading_worker(job.addon_order, app.registry, app.plan_cache));
         // Blizzard's addons load with the collector stopped and leave a
-        // great deal of garbage: in a state that stays (the window's, the
-        // agent server's) a cycle run at once frees it before the login
-        // events allocate, where the cycle the collector starts by itself
-        // runs beside them while they take fresh memory. A test run ends
-        // before that cycle would, and runs none.
-        if (app.next_vm_ahead) {
+        // great deal of garbage: in the first state with them of a session
+        // that stays (the window's, the agent server's) a cycle run at once
+        // frees it before the login events allocate, where the cycle the
+        // collector starts by itself runs beside them while they take fresh
+        // memory. A test run ends before that cycle would, and a reload of
+        // a state that had them keeps its quarter of a second: the closed
+        // state's memory is there to take.
+        if (app.next_vm_ahead && !replaces_blizzard_ui) {
             if (const std::size_t blizzard = blizzard_prefix(app.registry, job.addon_order)) {
                 job.collect_after = blizzard;
             }

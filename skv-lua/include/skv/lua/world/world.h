@@ -241,7 +241,7 @@ public:
     // adopts its state runs the developer's addons into memory that takes
     // no page fault.
     void touch_memory_in_advance(std::size_t bytes) { vm_->touch_memory_in_advance(bytes); }
-    // A whole cycle of the collector, for an ahead World on its worker.
+    // A whole cycle of the collector now.
     void collect_garbage() { vm_->collect_garbage(); }
     void set_collector_pause(int percent) { vm_->set_collector_pause(percent); }
     // Bytes of the regions the state's small blocks have come from (memory
