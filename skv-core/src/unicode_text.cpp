@@ -5,6 +5,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "skv/core/ascii_text.h"
 
@@ -73,8 +75,20 @@ bool has_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_
 bool is_white_space(char32_t c) { return has_white_space(static_cast<UChar32>(c)); }
 
 std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
+    // Every string the host reads from Lua and every cached name is checked
+    // here, nearly all of them ASCII: eight bytes are passed at once while
+    // none of them has its high bit set.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     std::size_t offset = 0;
     while (offset < text.size()) {
+        if (text.size() - offset >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + offset, 8);
+            if ((word & kHighBits) == 0) {
+                offset += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(text[offset]) < 0x80) {
             ++offset;
             continue;

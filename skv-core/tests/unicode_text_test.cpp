@@ -17,11 +17,19 @@ TEST(UnicodeText, ReplacesEachBrokenSequenceWithOneReplacementCharacter) {
         {"a\xF0\x9F\x98", "a\xEF\xBF\xBD", false},
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
         {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD", false},
+        // Longer texts pass whole words of ASCII at once.
+        {"abcdefgh", "abcdefgh", true},
+        {"abcdefg\xC3\xA9xyzabcdefgh", "abcdefg\xC3\xA9xyzabcdefgh", true},
+        {"abcdefghijklmnop\xFF", "abcdefghijklmnop\xEF\xBF\xBD", false},
+        {"abcdefghi\xC3", "abcdefghi\xEF\xBF\xBD", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(unicode::utf8_lossy(c.input), c.output);
         EXPECT_EQ(unicode::is_valid_utf8(c.input), c.valid);
     }
+    EXPECT_EQ(unicode::first_invalid_utf8("abcdefghijklmnop\xFF"), 16u);
+    EXPECT_EQ(unicode::first_invalid_utf8("abcdefg\xC3\xA9xyz\xFFabcdefgh"), 12u);
+    EXPECT_EQ(unicode::first_invalid_utf8("abcdefghabcdefgh"), std::nullopt);
 }
 
 TEST(UnicodeText, RepairsABrokenRunWithOneReplacementCharacterWhenAsked) {
