@@ -279,8 +279,17 @@ do
     if type(fn) ~= "function" then error("Usage: securecallmethod(object, method, ...)", 2) end
     return secureRun(fn, object, ...)
   end
+  -- Blizzard's edit mode finds each of its systems by a secure call over
+  -- every registered one, tens of thousands of calls a login: a function
+  -- is called here as securecall would, without its two calls per entry.
   function secureexecuterange(tbl, fn, ...)
-    for k, v in pairs(tbl) do securecall(fn, k, v, ...) end
+    for k, v in pairs(tbl) do
+      if type(fn) == "function" then
+        finishSecureCall(taint.forced, xpcall(fn, captureFirst, k, v, ...))
+      else
+        securecall(fn, k, v, ...)
+      end
+    end
   end
   function CreateSecureDelegate(fn)
     if type(fn) ~= "function" then error("Usage: CreateSecureDelegate(luaFunction)", 2) end

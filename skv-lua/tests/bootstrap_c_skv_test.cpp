@@ -317,6 +317,34 @@ TEST_F(BootstrapCSkv, TaintAndSecureCalls) {
     EXPECT_EQ(run_lua(world, "local n = 5 for i = 1, 1 do R = debuglocals(1) end return R", "@A/x.lua"), "n = 5\ni = 1");
 }
 
+// Each entry is a secure call of its own: an error in one is reported and
+// the rest still run, a callee's forceinsecure stays inside, and the error's
+// stack shows the range call where the addon made it.
+TEST_F(BootstrapCSkv, SecureExecuteRangeCallsEveryEntrySecurely) {
+    EXPECT_EQ(run_lua(world, R"(
+        SUM = 0
+        secureexecuterange({ 1, 2, 3 }, function(k, v, x)
+          if v == 2 then error("boom") end
+          SUM = SUM + k * v * x
+        end, 10)
+        return SUM)",
+                      "@A/range.lua"),
+              "100");
+    auto errors = lua_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("A/range.lua:4: boom"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("in function 'secureexecuterange'\n\tA/range.lua:3: in main chunk"), std::string::npos)
+        << errors[0];
+    EXPECT_EQ(run_lua(world,
+                      "function RangeTarget(k, v) RANGE = (RANGE or 0) + v end "
+                      "secureexecuterange({ 4, 5 }, 'RangeTarget') return RANGE",
+                      "@A/x.lua"),
+              "9");
+    EXPECT_EQ(run_lua(world, "secureexecuterange({ 1 }, function() forceinsecure() end) return tostring(issecure())",
+                      "=host.cpp:1:1"),
+              "true");
+}
+
 TEST_F(BootstrapCSkv, CpuAndMemoryFigures) {
     EXPECT_EQ(evaluate(world, "GetAddOnCPUUsage('Nobody')"), "0");
     EXPECT_EQ(evaluate(world, "C_AddOnProfiler.GetApplicationMetric()"), "0");
