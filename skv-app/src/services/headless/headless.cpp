@@ -102,6 +102,11 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     HeadlessOptions headless = headless_options(options);
     headless.first_load = FirstLoad::Skip;
     std::unique_ptr<App> app = SKV_TRY(run_headless(data_dir, headless, err));
+    // Nothing of the run reads the frame store: the tests ask the live
+    // tables, the report and the bug report hold no frame. The load's
+    // reading of every frame into it (a twelfth of a run with Blizzard's UI)
+    // is left out.
+    app->load->hooks.sync_frames = nullptr;
     if (std::optional<std::string> missing = missing_workspace_addon(*app)) return unexpected(std::move(*missing));
     print_line(out, "Client: " + app->install.mount_status);
     print_addon_copies(out, *app);
