@@ -281,11 +281,19 @@ do
   end
   -- Blizzard's edit mode finds each of its systems by a secure call over
   -- every registered one, tens of thousands of calls a login: a function
-  -- is called here as securecall would, without its two calls per entry.
+  -- is called here as securecall would, its answers dropped, without the
+  -- four calls of Lua a secure call of its own takes around it. Like the
+  -- game's, the range doesn't go through the global xpcall.
   function secureexecuterange(tbl, fn, ...)
     for k, v in pairs(tbl) do
       if type(fn) == "function" then
-        finishSecureCall(taint.forced, xpcall(fn, captureFirst, k, v, ...))
+        local saved = taint.forced
+        local ok, err = stockXpcall(fn, captureFirst, k, v, ...)
+        taint.forced = saved
+        if not ok then
+          reportScriptError(err)
+          errorCallstackHeight = nil
+        end
       else
         securecall(fn, k, v, ...)
       end
