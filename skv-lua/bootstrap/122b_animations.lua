@@ -82,15 +82,20 @@ do
     OnLoop = true }
   local animScripts = { OnLoad = true, OnPlay = true, OnPause = true, OnStop = true, OnFinished = true, OnUpdate = true }
 
-  -- Scheduling. Every playing group is scheduled each tick, so the tables
-  -- are scratch, emptied each time: the starts it answers are read before
-  -- it is asked again.
-  local scheduleSpans, scheduleOrders, scheduleStarts = {}, {}, {}
-  local function schedule(group)
-    local spans, orders, starts = scheduleSpans, scheduleOrders, scheduleStarts
+  -- Scheduling: the group's length, and each order's start into `starts`
+  -- when the caller gives a table for them. Every playing group is
+  -- scheduled each tick, so the spans and orders are scratch, emptied each
+  -- time (no other code runs while they are used); the starts are the
+  -- caller's own, since an addon's code that the tick reaches before it has
+  -- read them all (a region's GetParent, say) may ask a group's duration.
+  local scheduleSpans, scheduleOrders = {}, {}
+  local function schedule(group, starts)
+    local spans, orders = scheduleSpans, scheduleOrders
     for order in pairs(spans) do spans[order] = nil end
-    for order in pairs(starts) do starts[order] = nil end
     for i = #orders, 1, -1 do orders[i] = nil end
+    if starts then
+      for order in pairs(starts) do starts[order] = nil end
+    end
     for _, anim in ipairs(group._anims) do
       local span = anim._startDelay + anim._duration + anim._endDelay
       if spans[anim._order] == nil or span > spans[anim._order] then spans[anim._order] = span end
@@ -99,10 +104,10 @@ do
     table.sort(orders)
     local total = 0
     for _, order in ipairs(orders) do
-      starts[order] = total
+      if starts then starts[order] = total end
       total = total + spans[order]
     end
-    return total, starts
+    return total
   end
   -- The animations by order, those of one order as they were made (an
   -- insertion sort keeps ties where they stand).
@@ -235,7 +240,15 @@ do
 
   local effectFields = { "_animAlpha", "_animTransform", "_animRotation", "_animTexCoord", "_animTexOffset",
     "_animVertexColor", "_animRadialPercent" }
+  -- The starts of the refresh under way: one that an addon's code reaches
+  -- from inside it (a Play from a region's GetParent) takes a table of its
+  -- own. An error out of a refresh leaves the flag set, and each refresh
+  -- then takes a new table, as every refresh once did.
+  local refreshStarts, refreshing = {}, false
   local function refresh()
+    local outer = refreshing
+    local starts = outer and {} or refreshStarts
+    refreshing = true
     for target in pairs(effected) do
       local transform = rawget(target, "_animTransform")
       if type(transform) == "table" and spareTransformCount < kSpareTransforms and getmetatable(transform) == nil then
@@ -251,7 +264,7 @@ do
       effected[target] = nil
     end
     for _, group in ipairs(active) do
-      local total, starts = schedule(group)
+      local total = schedule(group, starts)
       local time = group._reverse and (total - group._elapsed) or group._elapsed
       for _, anim in ipairs(playOrder(group)) do
         local localTime = time - starts[anim._order]
@@ -272,6 +285,7 @@ do
         end
       end
     end
+    refreshing = outer
   end
 
   local function removeActive(group)

@@ -50,6 +50,37 @@ TEST_F(BootstrapAnimations, ATransformTakenOffATargetStartsAfreshOnTheNext) {
     });
 }
 
+// Addon code the tick reaches while it places a group's animations (here a
+// region's own GetParent, on the way to a "$parent" child key) may ask
+// another group's duration or play it: the animations still start where
+// their group's order puts them.
+TEST_F(BootstrapAnimations, AddonCodeInsideATickLeavesItsStartsAlone) {
+    expect_cases({
+        {R"(
+            local box = CreateFrame('Frame', nil, UIParent)
+            box.Icon = box:CreateTexture()
+            local holder = CreateFrame('Frame', nil, box)
+            local other = UIParent:CreateTexture():CreateAnimationGroup()
+            local o = other:CreateAnimation('Alpha') o:SetOrder(5) o:SetDuration(9)
+            local plays = 0
+            function holder:GetParent()
+              other:GetDuration()
+              if plays < 3 then plays = plays + 1 other:Play() end
+              return box
+            end
+            local g = holder:CreateAnimationGroup()
+            local first = g:CreateAnimation('Translation') first:SetOffset(10, 0) first:SetDuration(1)
+            first:SetChildKey('$parent.Icon')
+            local second = g:CreateAnimation('Translation') second:SetOffset(0, 20) second:SetDuration(1)
+            second:SetOrder(2) second:SetChildKey('$parent.Icon')
+            g:Play() __SKV_TickSimulation(1.5)
+            local t = box.Icon._animTransform
+            return t.offsetX .. ' ' .. t.offsetY .. ' ' .. string.format('%.2f', second:GetProgress())
+        )",
+         "10 10 0.50"},
+    });
+}
+
 TEST_F(BootstrapAnimations, EveryCreatedGroupIsListedForPlayingThemAll) {
     expect_cases({
         {R"(
