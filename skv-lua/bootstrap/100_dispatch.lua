@@ -285,8 +285,9 @@ do
   -- four calls of Lua a secure call of its own takes around it. Like the
   -- game's, the range doesn't go through the global xpcall.
   function secureexecuterange(tbl, fn, ...)
+    local direct = type(fn) == "function"
     for k, v in pairs(tbl) do
-      if type(fn) == "function" then
+      if direct then
         local saved = taint.forced
         local ok, err = stockXpcall(fn, captureFirst, k, v, ...)
         taint.forced = saved

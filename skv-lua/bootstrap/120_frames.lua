@@ -83,12 +83,16 @@ do
     return loweredTexts[text] or lowerAndKeep(text)
   end
   model.lowered = lowered
+  -- For the callers that look in the table themselves, sparing a call.
+  model.loweredTexts, model.lowerAndKeep = loweredTexts, lowerAndKeep
 
   lowerType = function(object)
-    return lowered(rawget(object, "_type") or "frame")
+    local typeName = rawget(object, "_type") or "frame"
+    return loweredTexts[typeName] or lowerAndKeep(typeName)
   end
   local function isRegion(object)
-    return regionTypes[lowerType(object)] == true
+    local typeName = rawget(object, "_type") or "frame"
+    return regionTypes[loweredTexts[typeName] or lowerAndKeep(typeName)] == true
   end
   model.isRegion = isRegion
 
@@ -422,6 +426,22 @@ do
   end
 
   local idCounter = 0
+  -- The counter's decimal text. Lua writes a number into a text through
+  -- the C library's "%.14g", which took a fiftieth of Blizzard's load for
+  -- the tens of thousands of ids: the last three digits come from a table,
+  -- the rest is written once a thousand ids.
+  local smallTexts, paddedTexts = {}, {}
+  for i = 0, 999 do
+    smallTexts[i] = tostring(i)
+    paddedTexts[i] = string.format("%03d", i)
+  end
+  local highCount, highText = 0, ""
+  local function counterText(n)
+    local high = (n - n % 1000) / 1000
+    if high == 0 then return smallTexts[n] end
+    if high ~= highCount then highCount, highText = high, tostring(high) end
+    return highText .. paddedTexts[n % 1000]
+  end
   -- The objects each developer's addon's code created, in creation order.
   -- `_addon` is given only here, so this is every object that names the
   -- addon; the end of its load takes them from here instead of looking at
@@ -493,9 +513,9 @@ do
     else
       idCounter = idCounter + 1
       if name then
-        frameId = name .. "#" .. idCounter
+        frameId = name .. "#" .. counterText(idCounter)
       else
-        frameId = parentId .. "." .. typeName .. idCounter
+        frameId = parentId .. "." .. typeName .. counterText(idCounter)
       end
     end
 
@@ -694,7 +714,12 @@ do
   local function letGoOfPoints(points)
     if type(points) ~= "table" then return end
     for i = #points, 1, -1 do
-      keepSpareAnchor(points[i])
+      -- keepSpareAnchor, written out: every ClearAllPoints comes here.
+      local anchor = points[i]
+      if spareCount < kSpareAnchors and type(anchor) == "table" and getmetatable(anchor) == nil then
+        spareCount = spareCount + 1
+        spareAnchors[spareCount] = anchor
+      end
       points[i] = nil
     end
   end
@@ -720,8 +745,10 @@ do
     return anchor
   end
 
+  -- Blizzard's login handlers set tens of thousands of points: the checks
+  -- and helpers of SetPoint and ClearAllPoints are written out in them.
   function common.SetPoint(self, point, relativeTo, relativePoint, x, y)
-    if blocked(self, "SetPoint") then return end
+    if type(self) == "table" and rawget(self, "_protected") == true and model.blocked(self, "SetPoint") then return end
     if point == nil then
       point = "CENTER"
     else
@@ -767,15 +794,32 @@ do
     end
     -- The point set again takes the place of the one of its name, at the
     -- end of the list (in the table that held it, the spare kept last).
-    removePoint(points, point)
-    points[#points + 1] = newAnchor(point, target, type(relativePoint) == "string" and relativePoint or point,
-      tonumber(x) or 0, tonumber(y) or 0)
+    local count = #points
+    if count > 0 then
+      removePoint(points, point)
+      count = #points
+    end
+    if type(relativePoint) ~= "string" then relativePoint = point end
+    x, y = tonumber(x) or 0, tonumber(y) or 0
+    if spareCount == 0 then
+      points[count + 1] = { point, target, relativePoint, x, y }
+    else
+      local anchor = spareAnchors[spareCount]
+      spareAnchors[spareCount] = nil
+      spareCount = spareCount - 1
+      anchor[1], anchor[2], anchor[3], anchor[4], anchor[5] = point, target, relativePoint, x, y
+      points[count + 1] = anchor
+    end
   end
   function common.ClearAllPoints(self)
-    if blocked(self, "ClearAllPoints") then return end
+    if type(self) == "table" and rawget(self, "_protected") == true and model.blocked(self, "ClearAllPoints") then
+      return
+    end
     changedFrames[self] = true
-    letGoOfPoints(rawget(self, "_points"))
-    self._points = {}
+    -- The emptied list is the frame's again: nothing but the frame holds it.
+    local points = rawget(self, "_points")
+    letGoOfPoints(points)
+    if type(points) ~= "table" or getmetatable(points) ~= nil then self._points = {} end
     self._centredOnButton = nil
   end
   function common.ClearPoint(self, point)

@@ -18,9 +18,12 @@ do
   __SKV_TextChangeHold = 0
   __SKV_HeldTextChanges = {}
 
-  local lowered = model.lowered
+  -- Every tag and many attributes are lowered: the kept texts are read here
+  -- without the call of model.lowered.
+  local loweredTexts, lowerAndKeep = model.loweredTexts, model.lowerAndKeep
   local function lower(text)
-    return lowered(text or "")
+    if not text then text = "" end
+    return loweredTexts[text] or lowerAndKeep(text)
   end
   local function attrOf(el, key)
     local attrs = type(el) == "table" and el.attrs
@@ -40,12 +43,27 @@ do
   -- files load with the collector stopped: keeping theirs would only grow
   -- the heap.
   local elementLocations = setmetatable({}, { __mode = "k" })
+  -- The texts of line numbers: Lua writes a number through the C library's
+  -- "%.14g", many times slower than a look-up. At most a few thousand kept.
+  local lineTexts, lineTextCount = {}, 0
+  local function lineText(line)
+    local text = lineTexts[line]
+    if text == nil then
+      text = tostring(line)
+      if lineTextCount < 4096 and line == line then
+        lineTexts[line] = text
+        lineTextCount = lineTextCount + 1
+      end
+    end
+    return text
+  end
+  xml.lineText = lineText
   local function elementLocation(ctx, el)
     local file = ctx.file
-    if not ctx.inTemplate then return file .. ":" .. tostring(el.line or 1) end
+    if not ctx.inTemplate then return file .. ":" .. lineText(el.line or 1) end
     local known = elementLocations[el]
     if known ~= nil and known.file == file then return known.text end
-    local text = file .. ":" .. tostring(el.line or 1)
+    local text = file .. ":" .. lineText(el.line or 1)
     elementLocations[el] = { file = file, text = text }
     return text
   end

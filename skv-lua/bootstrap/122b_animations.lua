@@ -758,7 +758,7 @@ do
     frompercent = "SetFromPercent", topercent = "SetToPercent" }
   applyAnimation = function(anim, el, ctx)
     local attrs = type(el.attrs) == "table" and el.attrs or noAttributes
-    __SKV_XmlLocation = ctx.file .. ":" .. tostring(el.line or 1)
+    __SKV_XmlLocation = ctx.file .. ":" .. xml.lineText(el.line or 1)
     xml.reportUnknownAttributes(ctx, el, animAttributes)
     xml.applyMixins(anim, attrs.mixin, ctx, el)
     xml.applyMixins(anim, attrs.securemixin, ctx, el)
@@ -839,7 +839,7 @@ do
   end
 
   applyGroup = function(group, el, ctx, state)
-    __SKV_XmlLocation = ctx.file .. ":" .. tostring(el.line or 1)
+    __SKV_XmlLocation = ctx.file .. ":" .. xml.lineText(el.line or 1)
     xml.reportUnknownAttributes(ctx, el, groupAttributes)
     xml.applyMixins(group, attrOf(el, "mixin"), ctx, el)
     xml.applyMixins(group, attrOf(el, "securemixin"), ctx, el)

@@ -20,6 +20,12 @@ TEST_F(BootstrapFrames, IdsNamesAndDefaults) {
         {"local a = CreateFrame('Frame', 'Foo') local b = CreateFrame('Frame', 'Foo')"
          " return a._dagId .. ' ' .. tostring(Foo == b) .. ' ' .. tostring(b._dagId:match('^Foo#%d+$') ~= nil)",
          "Foo true true"},
+        // The counter's digits are written in parts: ids across the thousands.
+        {"local last for i = 1, 2100 do local id = CreateFrame('Frame', nil, UIParent)._dagId"
+         " local digits = id:match('^UIParent%.Frame(%d+)$') local n = tonumber(digits)"
+         " if not n or tostring(n) ~= digits or (last and n ~= last + 1) then return id end last = n end"
+         " return 'ok'",
+         "ok"},
         {"local f = CreateFrame('Frame', nil, UIParent) local c = CreateFrame('Frame', nil, f)"
          " return f:GetFrameStrata() .. f:GetFrameLevel() .. c:GetFrameLevel()",
          "MEDIUM12"},

@@ -39,8 +39,10 @@ void deadline_hook(lua_State* L, lua_Debug*) {
 constexpr int kTypeNames = LUA_TTHREAD + 1;
 
 int type_of_value(lua_State* L) {
-    luaL_checkany(L, 1);
-    lua_pushvalue(L, lua_upvalueindex(lua_type(L, 1) + 1));
+    // luaL_checkany's own test, without its second look at the argument.
+    const int type = lua_type(L, 1);
+    if (type == LUA_TNONE) luaL_argerror(L, 1, "value expected");
+    lua_pushvalue(L, lua_upvalueindex(type + 1));
     return 1;
 }
 

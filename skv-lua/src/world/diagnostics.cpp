@@ -229,7 +229,10 @@ HostResult push_short_file_labels(lua_State* L) {
 // The chunk names of the Lua functions on the stack from level (counted as
 // debug.getinfo counts) up, in order, as a list; the walk ends before the
 // function given second, if any, and the second result says whether it was
-// met.
+// met. A name is listed once for a run of levels from the same chunk: the
+// callers ask which names are there and which comes first, and the XML
+// loader's recursion puts dozens of the bootstrap's levels under every
+// global an XML file's code stores.
 HostResult push_stack_sources(lua_State* L) {
     if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
     const int first = static_cast<int>(lua_tointeger(L, 1));
@@ -238,6 +241,7 @@ HostResult push_stack_sources(lua_State* L) {
     const int list = lua_gettop(L);
     int count = 0;
     bool met = false;
+    const char* previous = nullptr;
     lua_Debug info;
     for (int level = first; lua_getstack(L, level, &info); ++level) {
         lua_getinfo(L, bounded ? "Sf" : "S", &info);
@@ -247,6 +251,9 @@ HostResult push_stack_sources(lua_State* L) {
             if (met) break;
         }
         if (std::strcmp(info.what, "C") == 0) continue;
+        // Lua keeps one copy of each text, so the same chunk name is the same pointer.
+        if (info.source == previous) continue;
+        previous = info.source;
         lua_pushstring(L, info.source);
         lua_rawseti(L, list, ++count);
     }
