@@ -427,21 +427,30 @@ do
 
   local idCounter = 0
   -- The counter's decimal text. Lua writes a number into a text through
-  -- the C library's "%.14g", which took a fiftieth of Blizzard's load for
-  -- the tens of thousands of ids: the last three digits come from a table,
-  -- the rest is written once a thousand ids.
-  local smallTexts, paddedTexts = {}, {}
-  for i = 0, 999 do
-    smallTexts[i] = tostring(i)
-    paddedTexts[i] = string.format("%03d", i)
-  end
+  -- the C library's "%.14g", which cost more than the rest of making an id
+  -- for Blizzard's tens of thousands: past the first thousand, the last
+  -- three digits are kept as they are first written, the rest is written
+  -- once a thousand ids.
+  local paddedTexts = {}
   local highCount, highText = 0, ""
   local function counterText(n)
-    local high = (n - n % 1000) / 1000
-    if high == 0 then return smallTexts[n] end
+    local low = n % 1000
+    local high = (n - low) / 1000
+    if high == 0 then return tostring(n) end
     if high ~= highCount then highCount, highText = high, tostring(high) end
-    return highText .. paddedTexts[n % 1000]
+    local padded = paddedTexts[low]
+    if padded == nil then
+      padded = tostring(low)
+      if low < 10 then
+        padded = "00" .. padded
+      elseif low < 100 then
+        padded = "0" .. padded
+      end
+      paddedTexts[low] = padded
+    end
+    return highText .. padded
   end
+
   -- The objects each developer's addon's code created, in creation order.
   -- `_addon` is given only here, so this is every object that names the
   -- addon; the end of its load takes them from here instead of looking at
