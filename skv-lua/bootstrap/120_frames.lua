@@ -917,19 +917,21 @@ do
     eachPoint(self, function(anchor) anchor[4], anchor[5] = 0, 0 end)
   end
 
-  -- Size, scale and alpha.
+  -- Size, scale and alpha. The setters Blizzard's login handlers call by
+  -- the thousand ask model.blocked only for a protected frame themselves,
+  -- as `blocked` would.
   function common.SetSize(self, w, h)
-    if blocked(self, "SetSize") then return end
+    if type(self) == "table" and rawget(self, "_protected") == true and model.blocked(self, "SetSize") then return end
     self._width, self._height = tonumber(w) or 0, tonumber(h) or 0
     changedFrames[self] = true
   end
   function common.SetWidth(self, w)
-    if blocked(self, "SetWidth") then return end
+    if type(self) == "table" and rawget(self, "_protected") == true and model.blocked(self, "SetWidth") then return end
     self._width = tonumber(w) or 0
     changedFrames[self] = true
   end
   function common.SetHeight(self, h)
-    if blocked(self, "SetHeight") then return end
+    if type(self) == "table" and rawget(self, "_protected") == true and model.blocked(self, "SetHeight") then return end
     self._height = tonumber(h) or 0
     changedFrames[self] = true
   end
@@ -980,7 +982,7 @@ do
   model.isVisible = isVisible
 
   function common.Show(self)
-    if blocked(self, "Show") then return end
+    if type(self) == "table" and rawget(self, "_protected") == true and model.blocked(self, "Show") then return end
     if rawget(self, "_shown") == true then return end
     self._shown = true
     shownMoves.count = shownMoves.count + 1
@@ -988,7 +990,7 @@ do
     if ancestorsShown(self) then model.visibilityPass(self, "OnShow") end
   end
   function common.Hide(self)
-    if blocked(self, "Hide") then return end
+    if type(self) == "table" and rawget(self, "_protected") == true and model.blocked(self, "Hide") then return end
     if rawget(self, "_shown") == false then return end
     self._shown = false
     shownMoves.count = shownMoves.count + 1
