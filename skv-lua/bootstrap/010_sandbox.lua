@@ -187,8 +187,17 @@ do
     return fallback
   end
 
+  -- Asked for every object made and every global stored, of the few names
+  -- of the addons loaded: each name is judged once.
+  local blizzardAddons = {}
   function __SKV_IsBlizzardAddon(name)
-    return type(name) == "string" and (name:sub(1, 9) == "Blizzard_" or name == "middleclass")
+    if type(name) ~= "string" then return false end
+    local known = blizzardAddons[name]
+    if known == nil then
+      known = name:sub(1, 9) == "Blizzard_" or name == "middleclass"
+      blizzardAddons[name] = known
+    end
+    return known
   end
 
   function __SKV_CalledFromBlizzard()

@@ -102,7 +102,7 @@ do
     return setmetatable({}, {
       __index = function(_, key)
         if type(key) ~= "string" then return nil end
-        local spelling = spellings[string.lower(key)]
+        local spelling = spellings[lowered(key)]
         if spelling == nil then return nil end
         return values[spelling]
       end,
@@ -339,7 +339,12 @@ do
   end
 
   -- Engine globals are the host's contract: no object may take their name.
+  -- Every named object asks: the first two bytes settle it for nearly all
+  -- names without making the two texts to compare.
+  local byte = string.byte
   local function reservedName(name)
+    local first, second = byte(name, 1, 2)
+    if first ~= 95 or second ~= 95 then return false end
     return name:sub(1, 6) == "__SKV_" or name:sub(1, 7) == "__host_"
   end
   model.reservedName = reservedName

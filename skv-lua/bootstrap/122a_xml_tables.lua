@@ -9,6 +9,7 @@ do
   -- global table, which Blizzard's UI fills with tens of thousands of names.
   local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
   local model = __SKV_FRAME_MODEL
+  local upperText = model.upperText
   local xml = model.xml
   local lower, attrOf, isTrue, warn, describe = xml.lower, xml.attrOf, xml.isTrue, xml.warn, xml.describe
   -- An element's attributes are read from its table directly where many
@@ -145,8 +146,9 @@ do
       end
       return
     end
-    local point = string.upper(attrs.point or "CENTER")
-    local relativePoint = string.upper(attrs.relativepoint or point)
+    -- The few point names come back on every anchor: their kept upper case.
+    local point = upperText(attrs.point or "CENTER")
+    local relativePoint = upperText(attrs.relativepoint or point)
     local x, y = tonumber(attrs.x), tonumber(attrs.y)
     local offset = onlyChild(el, ctx, "offset")
     if offset then
