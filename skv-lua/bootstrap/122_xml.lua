@@ -212,9 +212,8 @@ do
 
   -- inheritedAttr with the inherits list's answer kept in its chain.
   local noValue = {}
-  local function chainAttr(el, key)
-    local attrs = type(el) == "table" and el.attrs
-    if type(attrs) ~= "table" then return nil end
+  -- The same, of an element whose attributes table the caller has read.
+  local function chainAttrIn(el, attrs, key)
     local own = attrs[key]
     if own ~= nil then return own end
     local inherits = attrs.inherits
@@ -230,6 +229,11 @@ do
     end
     if value == noValue then return nil end
     return value
+  end
+  local function chainAttr(el, key)
+    local attrs = type(el) == "table" and el.attrs
+    if type(attrs) ~= "table" then return nil end
+    return chainAttrIn(el, attrs, key)
   end
 
   function __SKV_ResolveFrameType(frameType, callerLocation)
@@ -315,7 +319,7 @@ do
     end
 
     local owner = parent
-    local parentName = chainAttr(el, "parent")
+    local parentName = chainAttrIn(el, attrs, "parent")
     if parentName ~= nil then
       local expanded = __SKV_ExpandParentName(parentName, parent)
       local found = model.frameByIdOrName(expanded)
@@ -327,7 +331,8 @@ do
     end
     local name = attrs.name
     if name ~= nil then name = __SKV_ExpandParentName(name, owner) end
-    local isRegionType = model.regionTypes[lower(typeName)] == true
+    local loweredType = lower(typeName)
+    local isRegionType = model.regionTypes[loweredType] == true
     if isRegionType and not owner then
       warn(ctx, el, "<" .. tostring(el.tag) .. "> needs a parent frame; it is skipped")
       return nil
@@ -343,14 +348,16 @@ do
       object:SetDrawLayer(layer and layer.level or "ARTWORK", layer and layer.sublevel or 0)
       if layer and layer.blend then object._blendMode = layer.blend end
     end
-    if owner then putOnOwner(object, owner, chainAttr(el, "parentkey"), chainAttr(el, "parentarray")) end
+    if owner then
+      putOnOwner(object, owner, chainAttrIn(el, attrs, "parentkey"), chainAttrIn(el, attrs, "parentarray"))
+    end
 
     if intrinsicTemplate then applyTemplateList(object, intrinsicTemplate, ctx, el) end
     local inherits = attrs.inherits
     if inherits then applyTemplateList(object, inherits, ctx, el) end
     applyElement(object, el, ctx)
 
-    if lower(typeName) == "texture" and owner then
+    if loweredType == "texture" and owner then
       local points = rawget(object, "_points")
       if (type(points) ~= "table" or #points == 0) and (rawget(object, "_width") or 0) == 0
           and (rawget(object, "_height") or 0) == 0 then

@@ -76,7 +76,9 @@ do
 
   -- x and y, overridden by an AbsDimension child's.
   function xml.sizeOf(el, ctx)
-    local x, y = tonumber(attrOf(el, "x")), tonumber(attrOf(el, "y"))
+    local attrs = type(el) == "table" and el.attrs
+    if type(attrs) ~= "table" then attrs = noAttributes end
+    local x, y = tonumber(attrs.x), tonumber(attrs.y)
     local dimension
     if ctx then
       dimension = onlyChild(el, ctx, "absdimension")
