@@ -187,7 +187,11 @@ do
   -- The function of one script element, or nil when none is set.
   function xml.scriptFunction(object, child, ctx)
     local scriptName = tostring(child.tag)
-    local functionName = attrOf(child, "function")
+    -- Read here rather than through attrOf: every script of every object
+    -- of Blizzard's UI comes here.
+    local attrs = child.attrs
+    if type(attrs) ~= "table" then attrs = noAttributes end
+    local functionName = attrs["function"]
     if functionName ~= nil then
       if functionName == "" then return function() end end
       local fn = rawget(_G, functionName)
@@ -199,7 +203,7 @@ do
       end
       return fn
     end
-    local method = attrOf(child, "method")
+    local method = attrs.method
     if method ~= nil then
       local label = describe(object)
       return function(self, ...)
@@ -264,7 +268,9 @@ do
         local fn = xml.scriptFunction(object, child, ctx)
         if fn then
           local scriptName = tostring(child.tag)
-          local inherit = lower(attrOf(child, "inherit") or "none")
+          local attrs = child.attrs
+          if type(attrs) ~= "table" then attrs = noAttributes end
+          local inherit = lower(attrs.inherit or "none")
           local old = scripts[scriptName]
           local final
           if inherit == "prepend" and old then
@@ -550,8 +556,9 @@ do
       local layerEl = el[i]
       if type(layerEl) == "table" then
         if lower(layerEl.tag) == "layer" then
-          local layer = { level = string.upper(attrOf(layerEl, "level") or "ARTWORK"),
-            sublevel = number(attrOf(layerEl, "texturesublevel"), 0) }
+          local attrs = layerEl.attrs
+          if type(attrs) ~= "table" then attrs = noAttributes end
+          local layer = { level = upperText(attrs.level or "ARTWORK"), sublevel = number(attrs.texturesublevel, 0) }
           for j = 1, #layerEl do
             if type(layerEl[j]) == "table" then xml.createObject(layerEl[j], object, layer, ctx) end
           end
