@@ -579,8 +579,10 @@ do
       local child = el[i]
       if type(child) == "table" then
         if lower(child.tag) == "keyvalue" then
-          local key = convertValue(attrOf(child, "key"), attrOf(child, "keytype"))
-          if key ~= nil then object[key] = convertValue(attrOf(child, "value"), attrOf(child, "type")) end
+          local attrs = child.attrs
+          if type(attrs) ~= "table" then attrs = noAttributes end
+          local key = convertValue(attrs.key, attrs.keytype)
+          if key ~= nil then object[key] = convertValue(attrs.value, attrs.type) end
         else
           xml.notRead(ctx, child, el)
         end

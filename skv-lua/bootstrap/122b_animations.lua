@@ -780,6 +780,8 @@ do
       end
     end
     local function pairAttr(a, b, method, getter, missing)
+      -- Most animations give none of the five pairs.
+      if attrs[a] == nil and attrs[b] == nil then return end
       local x, y = numberAttr(a), numberAttr(b)
       if x == nil and y == nil then return end
       local cx, cy = missing, missing
