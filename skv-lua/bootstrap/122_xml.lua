@@ -31,7 +31,7 @@ do
     return attrs[key]
   end
   local function isTrue(value)
-    return type(value) == "string" and lower(value) == "true"
+    return type(value) == "string" and (loweredTexts[value] or lowerAndKeep(value)) == "true"
   end
   xml.lower, xml.attrOf, xml.isTrue = lower, attrOf, isTrue
 
@@ -120,7 +120,8 @@ do
   -- The element being applied, for the messages of the code it runs. The
   -- global is nil between loads, so a plain assignment would be a new
   -- global every time, which the global table's store judges for taint
-  -- with a walk of the whole stack: the engine's own global is set raw.
+  -- with a walk of the whole stack: the engine's own global is set raw
+  -- (written out where every element and every object sets it).
   local function setXmlLocation(location)
     rawset(_G, "__SKV_XmlLocation", location)
   end
@@ -510,7 +511,7 @@ do
   end
 
   applyElement = function(object, el, ctx)
-    setXmlLocation(elementLocation(ctx, el))
+    rawset(_G, "__SKV_XmlLocation", elementLocation(ctx, el))
     -- The attribute and child handlers write the object's fields directly.
     changedFrames[object] = true
     local attrs = el.attrs
@@ -603,7 +604,7 @@ do
     end
     local savedLocation = rawget(_G, "__SKV_XmlLocation")
     for _, object in ipairs(ctx.loads) do
-      setXmlLocation(rawget(object, "_source"))
+      rawset(_G, "__SKV_XmlLocation", rawget(object, "_source"))
       local scripts = rawget(object, "_scripts")
       local onLoad = type(scripts) == "table" and scripts.OnLoad or nil
       if onLoad then safeDispatch(object, onLoad) end
