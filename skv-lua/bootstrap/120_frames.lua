@@ -341,7 +341,6 @@ do
   -- Engine globals are the host's contract: no object may take their name.
   -- Every named object asks: the first two bytes settle it for nearly all
   -- names without making the two texts to compare.
-  local byte = string.byte
   local function reservedName(name)
     local first, second = byte(name, 1, 2)
     if first ~= 95 or second ~= 95 then return false end
