@@ -4,31 +4,12 @@ do
   local function word(a)
     return math.floor(tonumber(a) or 0) % TWO32
   end
-  local function combine(a, b, op)
-    local result, place = 0, 1
-    for _ = 1, 32 do
-      if a == 0 and b == 0 then break end
-      local x, y = a % 2, b % 2
-      if op(x, y) then result = result + place end
-      a, b, place = (a - x) / 2, (b - y) / 2, place * 2
-    end
-    return result
-  end
-  local function fold(op, first, ...)
-    local result = word(first)
-    for i = 1, select("#", ...) do
-      result = combine(result, word((select(i, ...))), op)
-    end
-    return result
-  end
-  local function both(x, y) return x == 1 and y == 1 end
-  local function either(x, y) return x == 1 or y == 1 end
-  local function differ(x, y) return x ~= y end
-
   bit = {
-    band = function(...) return fold(both, ...) end,
-    bor = function(...) return fold(either, ...) end,
-    bxor = function(...) return fold(differ, ...) end,
+    -- The folds are the host's: a word at a time rather than a bit at a
+    -- time, with the same answers (see __host_bit_band).
+    band = __host_bit_band,
+    bor = __host_bit_bor,
+    bxor = __host_bit_bxor,
     bnot = function(a) return TWO32 - 1 - word(a) end,
     lshift = function(a, n) return (word(a) * 2 ^ (math.floor(tonumber(n) or 0) % 32)) % TWO32 end,
     rshift = function(a, n) return math.floor(word(a) / 2 ^ (math.floor(tonumber(n) or 0) % 32)) end,

@@ -104,6 +104,68 @@ TEST_F(BootstrapUtility, BitLibraryOnUnsignedWords) {
     });
 }
 
+// The folds answer as the bit-at-a-time definition below, which the library
+// was until it went native, for every kind of argument: NaN and the
+// infinities (whose words are NaN, which has no bit of 1 and differs from
+// every bit), numbers past 2^32 and below 0, fractions, numeric strings and
+// values that are no number at all, and one, two or several arguments.
+TEST_F(BootstrapUtility, BitFoldsAnswerAsTheirBitAtATimeDefinition) {
+    EXPECT_EQ(run_lua(world, R"(
+        local TWO32 = 4294967296
+        local function word(a) return math.floor(tonumber(a) or 0) % TWO32 end
+        local function combine(a, b, op)
+          local result, place = 0, 1
+          for _ = 1, 32 do
+            if a == 0 and b == 0 then break end
+            local x, y = a % 2, b % 2
+            if op(x, y) then result = result + place end
+            a, b, place = (a - x) / 2, (b - y) / 2, place * 2
+          end
+          return result
+        end
+        local function fold(op, first, ...)
+          local result = word(first)
+          for i = 1, select("#", ...) do result = combine(result, word((select(i, ...))), op) end
+          return result
+        end
+        local ops = {
+          band = function(x, y) return x == 1 and y == 1 end,
+          bor = function(x, y) return x == 1 or y == 1 end,
+          bxor = function(x, y) return x ~= y end,
+        }
+        local nan, inf = 0 / 0, math.huge
+        local values = { 0, 1, 255, 0xF0F0F0F0, 2 ^ 31, 2 ^ 32 - 1, 2 ^ 32, 2 ^ 32 + 5, 2 ^ 53, 1e300, -1, -256,
+          -2 ^ 31, -1e300, 7.9, -7.9, -0.0, nan, -nan, inf, -inf, "12", " 0x1F ", "1e3", "abc", true, {}, false }
+        local function shown(v)
+          if v ~= v then return "nan:" .. tostring(v) end
+          if v == 0 then return (1 / v > 0) and "0" or "-0" end
+          return string.format("%.17g", v)
+        end
+        local bad = {}
+        local function check(name, ...)
+          local want, got = shown(fold(ops[name], ...)), shown(bit[name](...))
+          if want ~= got then
+            local args = {}
+            for i = 1, select("#", ...) do args[i] = tostring((select(i, ...))) end
+            bad[#bad + 1] = name .. "(" .. table.concat(args, ", ") .. ") = " .. got .. ", not " .. want
+          end
+        end
+        for name in pairs(ops) do
+          check(name)
+          check(name, nil)
+          for _, a in ipairs(values) do
+            check(name, a)
+            for _, b in ipairs(values) do
+              check(name, a, b)
+              check(name, a, b, 0x0FF00FF0)
+              check(name, a, nil, b)
+            end
+          end
+        end
+        return #bad == 0 and "same" or table.concat(bad, "\n", 1, math.min(#bad, 10)))"),
+              "same");
+}
+
 TEST_F(BootstrapUtility, MixinsAndCallbacks) {
     EXPECT_EQ(run_lua(world, R"(
         local o = CreateAndInitFromMixin({ Init = function(self, v) self.v = v end, x = 1 }, 5)

@@ -13,6 +13,7 @@
 #include "skv/core/unicode_text.h"
 #include "skv/core/game_type.h"
 #include "skv/core/world_state.h"
+#include "skv/lua/callbacks/bit_word_callbacks.h"
 #include "skv/lua/callbacks/client_store_callbacks.h"
 #include "skv/lua/callbacks/doc_callbacks.h"
 #include "skv/lua/callbacks/line_list_callbacks.h"
@@ -73,6 +74,7 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
     register_frame_callbacks(L, stores);
     register_client_store_callbacks(L, stores);
     register_line_list_callbacks(L);
+    register_bit_word_callbacks(L);
 
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);
