@@ -224,8 +224,20 @@ do
   end
 
   -- String utilities.
+  -- A pattern set of the characters themselves. A NUL goes in as %z: Lua
+  -- 5.1's patterns end a set at a raw NUL and call the set unclosed. The
+  -- sets made first are kept: addons split and trim by the same few
+  -- delimiters over and over, and a stream of new ones can't grow the list.
+  local classes, classCount, kKeptClasses = {}, 0, 256
   local function charClass(chars)
-    return "[" .. (chars:gsub("[%^%]%-%%]", "%%%0")) .. "]"
+    local class = classes[chars]
+    if class then return class end
+    class = "[" .. (chars:gsub("[%^%]%-%%]", "%%%0"):gsub("%z", "%%z")) .. "]"
+    if classCount < kKeptClasses then
+      classCount = classCount + 1
+      classes[chars] = class
+    end
+    return class
   end
   local blanks = " \t\r\n"
 
