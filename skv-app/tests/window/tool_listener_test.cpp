@@ -264,6 +264,8 @@ public:
     }
 
     void write(std::string_view bytes) { EXPECT_TRUE(child_->write_stdin(bytes)); }
+    // For a relay that may already have ended: its closed input is then no fault.
+    void write_if_running(std::string_view bytes) { (void)child_->write_stdin(bytes); }
     void close_input() { child_->close_stdin(); }
     // Standard output until a line feed, or what came within the wait.
     std::string output_line(std::chrono::milliseconds wait = 5s) { return read_until(stdout_fd_, wait, true); }
@@ -367,7 +369,8 @@ TEST(McpRelay, EndsAtOnceWhenTheWindowRefusesTheToken) {
     const Case cases[] = {{"not-the-token", ""}, {"", " (it is empty)"}};
     for (const Case& c : cases) {
         RelayChild relay(tools.port(), c.token);
-        relay.write("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n");
+        // A refused token ends the relay at once, often before this line is written.
+        relay.write_if_running("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n");
         EXPECT_EQ(relay.exit_code(), 1) << c.token;
         EXPECT_EQ(relay.error_text(),
                   fmt::format("Error: The SKV window on port {} refused the token in SKV_MCP_TOKEN{}: copy the command "
