@@ -2,9 +2,10 @@
 -- its documentation (global functions, widget methods, LE_ engine constants,
 -- CVar defaults and flags, events), read on first use from the generated data
 -- of the previous file. The install's documentation and the companion's
--- recordings answer first; the carried lists only decide what else exists,
--- so a name the client lacks stays nil. The lists are the retail client's:
--- on other flavours nothing is carried and the look-ups answer nil.
+-- recordings answer first; the carried lists only add what else exists and
+-- never take away a stub: they are an older client's than the one addons are
+-- written for. The lists are the retail client's: on other flavours nothing
+-- is carried and the look-ups answer nil.
 do
   local data = rawget(_G, "__SKV_CLIENT_SURFACE_DATA")
   __SKV_CLIENT_SURFACE_DATA = nil

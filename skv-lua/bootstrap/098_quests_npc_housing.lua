@@ -161,9 +161,11 @@ do
   __SKV_DefineFunction("C_QuestLog.IsQuestFlaggedCompletedOnAccount",
     questFlaggedCompleted("C_QuestLog.IsQuestFlaggedCompletedOnAccount"))
 
+  -- Never nil, as documented: a set the install lacks lays out as a
+  -- vertical set without padding, and shows no widgets.
   __SKV_DefineFunction("C_UIWidgetManager.GetWidgetSetInfo", function(id)
     local info = __host_ui_widget_set(tonumber(id))
-    if info == nil then return end
+    if info == nil then return { layoutDirection = 0, verticalPadding = 0 } end
     return info
   end)
 

@@ -91,23 +91,37 @@ do
     return everyEvent
   end
 
-  -- The client refuses an event it does not know; addons probe newer events
-  -- with pcall. Only where the client's events are carried: elsewhere every
-  -- name is taken. The carried list is the documented events, and the client
-  -- has a few more: Blizzard's own code registers only events the client
-  -- knows, so what it registers is known from then on, to addons too.
-  local registeredByBlizzard = {}
-  local function refuseUnknownEvent(method, event)
-    if type(event) ~= "string" or __SKV_CarriedEvent(event) ~= false or registeredByBlizzard[event] then return end
-    if __SKV_IsKnownEvent(event) then return end
-    if __SKV_CalledFromBlizzard() then
+  -- Any name registers, as in the client: an addon written for a newer
+  -- client, or a test's own event, must not fail here. A name that neither
+  -- the documentation nor the carried list knows is likelier a typo, so it is
+  -- reported, once per name and addon. Blizzard's code registers only events
+  -- its client has, so what it registers is known from then on, to addons too.
+  local registeredByBlizzard, reportedUnknown = {}, {}
+  local function noteUnknownEvent(event)
+    -- Blizzard's UI registers thousands of events in a load: the carried
+    -- list answers nearly all before the stack is looked at.
+    if type(event) ~= "string" or registeredByBlizzard[event] or __SKV_CarriedEvent(event) then return end
+    local location = __SKV_CallerLocation("")
+    if location:sub(1, 9) == "Blizzard_" then
       registeredByBlizzard[event] = true
       return
     end
-    error("Frame:" .. method .. "(): Attempt to register unknown event \"" .. event .. "\"", 3)
+    -- Only an addon's file is told of: the program's own code and the
+    -- console register what they mean to.
+    local addon = location:match("^([^/:]+)/")
+    if not addon then return end
+    local reported = reportedUnknown[addon]
+    if not reported then
+      reported = {}
+      reportedUnknown[addon] = reported
+    end
+    if reported[event] or __SKV_IsKnownEvent(event) then return end
+    reported[event] = true
+    __host_ui_warn(location, addon .. " registered the event " .. event
+      .. ", which this client's documentation does not list")
   end
   function common.RegisterEvent(self, event)
-    refuseUnknownEvent("RegisterEvent", event)
+    noteUnknownEvent(event)
     __SKV_RegisterFrameEvent(self, event)
   end
   function common.UnregisterEvent(self, event)
@@ -116,7 +130,7 @@ do
     changedFrames[self] = true
   end
   function frameOnly.RegisterUnitEvent(self, event, ...)
-    refuseUnknownEvent("RegisterUnitEvent", event)
+    noteUnknownEvent(event)
     __SKV_RegisterFrameEvent(self, event)
     -- Kept for the record: a fire reaches the frame whatever unit it names.
     if event ~= nil then

@@ -195,6 +195,43 @@ do
 
   -- Edit boxes take the font methods too.
   merge(model.editMethods, fontMethods)
+  -- The box draws its own text, yet the client gives it a FontString region
+  -- for that text, which skins reach only through GetRegions. It is made the
+  -- first time the regions are asked for, and stands for the box's text:
+  -- its text and font calls reach the box. Its own text stays empty, so
+  -- nothing is drawn twice.
+  local boxTextMethods = {}
+  local boxTextNames = { "GetText", "SetTextColor" }
+  for name in pairs(fontMethods) do boxTextNames[#boxTextNames + 1] = name end
+  for _, name in ipairs(boxTextNames) do
+    boxTextMethods[name] = function(self, ...)
+      local box = rawget(self, "_editBox")
+      return box[name](box, ...)
+    end
+  end
+  local function boxText(box)
+    local text = rawget(box, "_textRegion")
+    if text then return text end
+    text = model.common.CreateFontString(box, nil, "OVERLAY")
+    text._editBox = box
+    for name, fn in pairs(boxTextMethods) do rawset(text, name, fn) end
+    box._textRegion = text
+    return text
+  end
+  local listRegions, countRegions = model.common.GetRegions, model.frameOnly.GetNumRegions
+  function model.editMethods.GetRegions(self)
+    local text = boxText(self)
+    -- First, as the box has had it since it was made.
+    local list = { text }
+    for _, region in ipairs({ listRegions(self) }) do
+      if region ~= text then list[#list + 1] = region end
+    end
+    return unpack(list, 1, #list)
+  end
+  function model.editMethods.GetNumRegions(self)
+    boxText(self)
+    return countRegions(self)
+  end
   __SKV_WIDGET_TYPES.EditBox = __SKV_WIDGET_TYPES.EditBox
 
   -- SimpleHTML.

@@ -102,9 +102,25 @@ do
 
   local classColor = rawget(_G, "C_ClassColor") or {}
   C_ClassColor = classColor
+  -- The client's published class colours, for an install without a class
+  -- table (one built from the public UI source): the documentation promises
+  -- a colour for each class, and Blizzard's UI builds RAID_CLASS_COLORS
+  -- from them at load.
+  local publishedClassColors = {
+    WARRIOR = { 0.78, 0.61, 0.43 }, PALADIN = { 0.96, 0.55, 0.73 }, HUNTER = { 0.67, 0.83, 0.45 },
+    ROGUE = { 1.0, 0.96, 0.41 }, PRIEST = { 1.0, 1.0, 1.0 }, DEATHKNIGHT = { 0.77, 0.12, 0.23 },
+    SHAMAN = { 0.0, 0.44, 0.87 }, MAGE = { 0.25, 0.78, 0.92 }, WARLOCK = { 0.53, 0.53, 0.93 },
+    MONK = { 0.0, 1.0, 0.59 }, DRUID = { 1.0, 0.49, 0.04 }, DEMONHUNTER = { 0.64, 0.19, 0.79 },
+    EVOKER = { 0.2, 0.58, 0.5 },
+  }
   function classColor.GetClassColor(className)
     local r, g, b = callHost("__host_class_color", tostring(className))
-    if r == nil then return nil end
+    if r == nil then
+      local published = publishedClassColors[className]
+      local rows = published and callHost("__host_classes")
+      if type(rows) ~= "table" or #rows > 0 then return nil end
+      r, g, b = published[1], published[2], published[3]
+    end
     return CreateColor(r, g, b, 1)
   end
 

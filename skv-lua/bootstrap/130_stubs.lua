@@ -161,9 +161,9 @@ do
     return docDefaults[full] ~= nil or callHost("__host_doc_defaults", full) ~= nil
   end
 
-  -- A function exists when the documentation or the carried lists name it;
-  -- without either (an undocumented client of another flavour) every name
-  -- of a hand-written namespace is a stub.
+  -- With authoritative documentation a function exists when it or the
+  -- carried lists name it. Without it every name is a stub: the carried lists
+  -- are an older client's, and a name they lack may be a newer client's.
   local carriedFunction = __SKV_CarriedFunction
   namespaceIndex = function(namespace, documentedOnly)
     local stubs, blizzardStubs = {}, {}
@@ -172,8 +172,7 @@ do
       local stub = stubs[key]
       if not stub then
         local full = namespace .. "." .. key
-        local carried = carriedFunction(full)
-        if (documentedOnly or authoritative() or carried == false) and not carried
+        if (documentedOnly or authoritative()) and not carriedFunction(full)
             and not hasNamespaceDefaults(full) then
           if not __SKV_CalledFromBlizzard() then return nil end
           stub = blizzardStubs[key]

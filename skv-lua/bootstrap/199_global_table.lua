@@ -102,12 +102,12 @@ do
     if blizzardGlobal ~= nil and blizzard() then return blizzardGlobal end
     if name:sub(1, 2) == "C_" then
       if name == "C_MapInternal" then return nil end
-      -- The documentation names the namespaces of the mounted client; the
-      -- carried lists add those it leaves out, and without documentation
-      -- they alone say which namespaces the client has.
-      local carried = carriedNamespace(name)
-      local documented = callHost("__host_docs_authoritative") == true
-      if not carried and (documented or carried == false) and not callHost("__host_doc_namespace", name) then
+      -- The documentation names the namespaces of the mounted client and the
+      -- carried lists add those it leaves out. Without documentation the
+      -- carried lists, an older client's, only add: a namespace they lack is
+      -- a stub, as a newer client may have it.
+      if callHost("__host_docs_authoritative") == true and not carriedNamespace(name)
+          and not callHost("__host_doc_namespace", name) then
         if name == "C_Reveal" then return nil end
         if blizzard() then return __SKV_BlizzardOnlyNamespace(name) end
         return nil

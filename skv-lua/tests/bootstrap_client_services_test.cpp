@@ -179,6 +179,43 @@ TEST_F(ClientServices, ClassesAnswerFromTheInstall) {
               "ok");
 }
 
+// Answers the documentation marks as never nil (Nilable = false) come back
+// whole without an install and with one that lacks the data behind them:
+// Blizzard's UI indexes them at once. Each row: a call, and how many of its
+// first values are documented as never nil.
+TEST_F(ClientServices, AnswersDocumentedAsNeverNilAreNeverNil) {
+    struct Row {
+        std::string call;
+        int values;
+    };
+    const std::vector<Row> rows = {
+        // The documented default set ID, 0, is a set the install lacks.
+        {"C_UIWidgetManager.GetWidgetSetInfo(0)", 1},
+        {"C_UIWidgetManager.GetWidgetSetInfo(0).layoutDirection", 1},
+        {"C_UIWidgetManager.GetWidgetSetInfo(1).verticalPadding", 1},
+        {"C_ClassColor.GetClassColor('WARRIOR')", 1},
+        {"C_ClassColor.GetClassColor('EVOKER'):GenerateHexColor()", 1},
+        {"UnitClass('player')", 3},
+        {"UnitRace('player')", 2},
+        {"UnitLevel('player')", 1},
+        {"GetBuildInfo()", 4},
+        {"C_AddOns.GetNumAddOns()", 1},
+        {"C_CVar.GetCVar('ActionButtonUseKeyDown')", 1},
+    };
+    const auto check_rows = [&](const std::string& where) {
+        for (const Row& row : rows) {
+            EXPECT_EQ(check("local values = { " + row.call + " }"
+                            " for i = 1, " + std::to_string(row.values) +
+                            " do if values[i] == nil then error('value ' .. i .. ' is nil', 0) end end"),
+                      "ok")
+                << where << ": " << row.call;
+        }
+    };
+    check_rows("no install");
+    install(Db2GameCatalog{});
+    check_rows("an install without the data");
+}
+
 TEST_F(ClientServices, ScreenFollowsTheDisplay) {
     world.set_display_metrics(DisplaySettings{1920, 1080, 1.0f});
     EXPECT_EQ(check(R"lua(

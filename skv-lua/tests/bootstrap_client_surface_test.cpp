@@ -62,25 +62,86 @@ TEST_F(BootstrapClientSurface, CarriedSurfaceAnswersWhereNothingElseDoes) {
         {"return tostring(LE_CONSTANT_NOBODY_HAS)", "nil"},
         {"return tostring(GetCVar('cvarNobodyHas'))", "nil"},
         {"return tostring(Enum.EnumNobodyHas)", "nil"},
-        // Events: the client's and the documented ones register; another raises.
-        {"CreateFrame('Frame'):RegisterEvent('PLAYER_LOGIN') return 'ok'", "ok"},
-        {"CreateFrame('Frame'):RegisterEvent('EVENT_ONLY_DOCUMENTED') return 'ok'", "ok"},
-        {"CreateFrame('Frame'):RegisterEvent('EVENT_NOBODY_HAS')",
-         "error: A/a.lua:1: Frame:RegisterEvent(): Attempt to register unknown event \"EVENT_NOBODY_HAS\""},
-        {"return tostring(C_EventUtils.IsEventValid('EVENT_NOBODY_HAS')) .. tostring(C_EventUtils.IsEventValid('PLAYER_LOGIN'))",
-         "falsetrue"},
     });
-    // Blizzard's code registers only events the client has, listed or not.
-    EXPECT_EQ(run_lua(world, "CreateFrame('Frame'):RegisterEvent('EVENT_ONLY_THE_CLIENT_KNOWS') return 'ok'",
-                      "@Blizzard_UI/x.lua"),
-              "ok");
-    EXPECT_EQ(run_lua(world, "CreateFrame('Frame'):RegisterEvent('EVENT_ONLY_THE_CLIENT_KNOWS') return 'ok'", "@A/a.lua"),
-              "ok");
     world.take_pending_log_records();
     run_lua(world, "Sound_GameSystem_RestartSoundSystem(1)", "@A/a.lua");
     auto records = world.take_pending_log_records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "A/a.lua:1 called auto-stubbed Sound_GameSystem_RestartSoundSystem(1) -> returned nil");
+}
+
+// The carried lists are an older client's than the ones addons are written
+// for: without an install they only add to the stubs, and with one the
+// install's documentation decides. Any event registers; one that neither the
+// documentation, the carried list nor Blizzard's code knows is reported once
+// per name and addon.
+TEST_F(BootstrapClientSurface, CarriedListsOnlyAddAndEveryEventRegisters) {
+    World bare{std::string(bootstrap_source())};
+    world.install_api_documentation({DocumentedFunction{"GetCurrentLineInfo", {"\"doc\""}, std::string("C_TalkingHead")}});
+    world.set_documented_events({"EVENT_ONLY_DOCUMENTED"});
+    struct Row {
+        bool install;
+        std::string chunk;
+        std::string code;
+        std::string expected;
+    };
+    const std::vector<Row> rows = {
+        // Without an install a name the carried lists lack is a noisy stub.
+        {false, "@A/a.lua", "return type(C_UIFileAsset) .. type(C_UIFileAsset.IsKnownFile)", "tablefunction"},
+        {false, "@A/a.lua", "return type(C_EncounterWarnings.SetWarningsShown)", "function"},
+        {false, "@A/a.lua", "return type(C_StringUtil.WrapString)", "function"},
+        {false, "@A/a.lua", "return type(C_ArdenwealdGardening.FunctionNobodyHas)", "function"},
+        {false, "@A/a.lua", "return tostring(C_UIFileAsset.IsKnownFile('x'))", "nil"},
+        {false, "@A/a.lua", "return type(Sound_GameSystem_RestartSoundSystem)", "function"},
+        // A global nothing documents stays nil, so `if SomeAddon then` still tells.
+        {false, "@A/a.lua", "return tostring(GetSurfaceNameNobodyHas)", "nil"},
+        // With an install its documentation decides; the carried lists add.
+        {true, "@A/a.lua", "return tostring(C_UIFileAsset)", "nil"},
+        {true, "@A/a.lua", "return tostring(C_ArdenwealdGardening.FunctionNobodyHas)", "nil"},
+        {true, "@A/a.lua", "return type(C_ArdenwealdGardening.IsGardenAccessible)", "function"},
+        // Every event registers, known or not, and fires.
+        {false, "@A/a.lua", "CreateFrame('Frame'):RegisterEvent('PLAYER_LOGIN') return 'ok'", "ok"},
+        {false, "@A/a.lua",
+         "local f = CreateFrame('Frame') f:RegisterEvent('EVENT_NOBODY_HAS') f:RegisterEvent('EVENT_NOBODY_HAS')"
+         " f:SetScript('OnEvent', function(_, e) FIRED = e end) __SKV_FireEvent('EVENT_NOBODY_HAS') return FIRED",
+         "EVENT_NOBODY_HAS"},
+        {false, "@A/b.lua", "return tostring(CreateFrame('Frame'):RegisterUnitEvent('EVENT_NOBODY_HAS', 'player'))",
+         "true"},
+        {false, "@B/b.lua", "CreateFrame('Frame'):RegisterUnitEvent('EVENT_NOBODY_HAS', 'player') return 'ok'", "ok"},
+        {false, "@Blizzard_UI/x.lua", "CreateFrame('Frame'):RegisterEvent('EVENT_ONLY_THE_CLIENT_KNOWS') return 'ok'",
+         "ok"},
+        {false, "@A/a.lua", "CreateFrame('Frame'):RegisterEvent('EVENT_ONLY_THE_CLIENT_KNOWS') return 'ok'", "ok"},
+        {true, "@A/a.lua", "CreateFrame('Frame'):RegisterEvent('EVENT_ONLY_DOCUMENTED') return 'ok'", "ok"},
+        {true, "@A/a.lua", "CreateFrame('Frame'):RegisterEvent('EVENT_NOBODY_DOCUMENTS') return 'ok'", "ok"},
+        // The documentation alone answers whether an event is valid.
+        {false, "@A/a.lua",
+         "return tostring(C_EventUtils.IsEventValid('EVENT_NOBODY_HAS')) .. tostring(C_EventUtils.IsEventValid('PLAYER_LOGIN'))",
+         "falsetrue"},
+        {true, "@A/a.lua",
+         "return tostring(C_EventUtils.IsEventValid('EVENT_ONLY_DOCUMENTED')) .. tostring(C_EventUtils.IsEventValid('EVENT_NOBODY_DOCUMENTS'))",
+         "truefalse"},
+    };
+    bare.take_pending_log_records();
+    world.take_pending_log_records();
+    for (const Row& row : rows) {
+        EXPECT_EQ(run_lua(row.install ? world : bare, row.code, row.chunk), row.expected)
+            << (row.install ? "install: " : "no install: ") << row.code;
+    }
+    const auto event_warnings = [](World& w) {
+        std::vector<std::string> lines;
+        for (const auto& record : w.take_pending_log_records()) {
+            if (record.message.find("registered the event") != std::string::npos) lines.push_back(record.message);
+        }
+        return lines;
+    };
+    const std::string unlisted = ", which this client's documentation does not list";
+    EXPECT_EQ(event_warnings(bare), (std::vector<std::string>{
+                                        "A/a.lua:1: A registered the event EVENT_NOBODY_HAS" + unlisted,
+                                        "B/b.lua:1: B registered the event EVENT_NOBODY_HAS" + unlisted,
+                                    }));
+    EXPECT_EQ(event_warnings(world), (std::vector<std::string>{
+                                         "A/a.lua:1: A registered the event EVENT_NOBODY_DOCUMENTS" + unlisted,
+                                     }));
 }
 
 // The carried lists are the retail client's: another flavour's client is not

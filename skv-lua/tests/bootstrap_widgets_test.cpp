@@ -35,6 +35,21 @@ TEST_F(BootstrapWidgets, EditBoxTextCursorAndSelection) {
     });
 }
 
+// The box's text has a FontString region of its own, first of its regions:
+// skins reach it only through GetRegions, and what they set on it is the box's.
+TEST_F(BootstrapWidgets, EditBoxRegionsBeginWithItsTextFontString) {
+    expect_cases({
+        {"local e = CreateFrame('EditBox') e:CreateTexture() e:SetText('hex') local text, other = e:GetRegions()"
+         " return text:GetObjectType() .. ' ' .. other:GetObjectType() .. ' ' .. e:GetNumRegions() .. ' '"
+         " .. text:GetText() .. ' ' .. tostring(text:GetParent() == e) .. ' ' .. tostring(text == (e:GetRegions()))",
+         "FontString Texture 2 hex true true"},
+        {"local e = CreateFrame('EditBox') local text = e:GetRegions() text:SetFont('Fonts\\ARIALN.TTF', 14, '')"
+         " text:SetTextColor(1, 0, 0) local _, size = e:GetFont() local r = e:GetTextColor()"
+         " return size .. ' ' .. r .. ' ' .. tostring(rawget(text, '_text'))",
+         "14 1 nil"},
+    });
+}
+
 // A limit counts characters: a two-byte letter is never cut in half.
 TEST_F(BootstrapWidgets, MaxLettersCountsCharactersNotBytes) {
     expect_cases({

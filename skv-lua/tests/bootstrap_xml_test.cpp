@@ -383,6 +383,9 @@ TEST_F(BootstrapXml, TemplatesScriptsAndKeyValues) {
   <Button name="XBrokenUser" inherits="XPlainTemplate">
     <Scripts><OnClick method="Missing" inherit="append"/></Scripts>
   </Button>
+  <Button name="XAppender" inherits="XPlainTemplate">
+    <Scripts><OnClick inherit="append">ORDER = PLAIN and 'template first' or 'own first'</OnClick></Scripts>
+  </Button>
 </Ui>)"),
               "");
     auto lines = messages();
@@ -395,6 +398,8 @@ TEST_F(BootstrapXml, TemplatesScriptsAndKeyValues) {
         {"local ok, err = pcall(function() XBroken:GetScript('OnEnter')(XBroken) end) return err", "A/a.lua:1: XBroken has no method 'Missing' for its OnEnter script"},
         {"local ok, err = pcall(function() XBrokenUser:GetScript('OnClick')(XBrokenUser) end) return err",
          "A/a.lua:1: XBrokenUser has no method 'Missing' for its OnClick script"},
+        {"PLAIN = nil XAppender:GetScript('OnClick')(XAppender) return ORDER .. ' ' .. tostring(PLAIN)",
+         "own first true"},
         {"local t = C_XMLUtil.GetTemplateInfo('XBUTTONTEMPLATE') return t.type .. t.width .. t.height .. #t.keyValues .. t.sourceLocation",
          "Button20103A/a.xml:2"},
     });

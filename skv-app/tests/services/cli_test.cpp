@@ -453,17 +453,16 @@ TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAd
     EXPECT_TRUE(std::regex_match(outcome.out, std::regex("Client: No install mounted\n" + summary))) << outcome.out;
 
     // Load errors are listed, and the check still passes: it checks that the addon can be set up and laid out.
-    // It says OK only for an addon without errors; the reload's own account of the failure is one of them.
+    // It says OK only for an addon without errors. A file that doesn't compile is one load error: the check's
+    // reload is no hot reload to report as failed.
     write_file(dir / "Tested" / "Core.lua", "this is not Lua\n");
     outcome = run_skv({"--headless-check", "--workspace", "Tested"}, dir / "data", dir.path());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
     const std::string with_errors =
-        "SKV Headless Check: 2 addon error\\(s\\): [0-9]+ frames topologically sorted, 1 addons loaded, VM Gen "
+        "SKV Headless Check: 1 addon error\\(s\\): [0-9]+ frames topologically sorted, 1 addons loaded, VM Gen "
         "#[0-9]+ \\([0-9]+\\.[0-9]{2}ms\\)\n";
     EXPECT_TRUE(std::regex_match(
-        outcome.out, std::regex("Client: No install mounted\n  LOAD ERROR: [^\n]*Core.lua[^\n]*\n"
-                                "  RUNTIME ERROR: Headless Verification Check -> Hot reload failed[^\n]*\n" +
-                                with_errors)))
+        outcome.out, std::regex("Client: No install mounted\n  LOAD ERROR: [^\n]*Core.lua[^\n]*\n" + with_errors)))
         << outcome.out;
 
     // A workspace with no addon it could read fails, and says why.

@@ -157,7 +157,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     // earlier error becomes a row of its own.
     forget_dev_log_merges(app->dev_log);
     const std::uint64_t mark = dev_log_mark(app->dev_log);
-    request_reload(*app, "Headless Verification Check");
+    request_check_reload(*app, "Headless Verification Check");
     SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
     // The check reports load errors without failing on them; but a workspace
     // with no addon it could read has nothing to check, and saying OK there

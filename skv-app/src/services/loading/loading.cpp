@@ -824,7 +824,7 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
     switch (job.kind) {
     case LoadKind::HotReload:
         if (!job.compile_errors.empty()) {
-            report_failed_hot_reload(app, job);
+            if (job.tells_of_failed_files) report_failed_hot_reload(app, job);
             break;
         }
         log_line(app, {DevLogCategory::HotReload{}},

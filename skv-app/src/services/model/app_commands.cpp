@@ -142,7 +142,9 @@ void set_up_reloads_ahead(App& app) {
     prepare_next_reload(*app.load);
 }
 
-void request_reload(App& app, std::string reason) {
+namespace {
+
+void start_reload(App& app, LoadJob job) {
     // A /reload that hasn't begun yet writes the SavedVariables it would
     // have taken before this reload replaces it.
     if (const std::optional<LoadJob>& pending = app.load->job;
@@ -150,10 +152,20 @@ void request_reload(App& app, std::string reason) {
         flush_saved_variables(app);
     }
     take_settings_for_load(app);
-    app.load->job = make_hot_reload_job(std::move(reason));
+    app.load->job = std::move(job);
     if (app.run_mode.loads_stepped_by_caller) return;
     while (step_load(app, true) != LoadPoll::Done) {
     }
+}
+
+}  // namespace
+
+void request_reload(App& app, std::string reason) { start_reload(app, make_hot_reload_job(std::move(reason))); }
+
+void request_check_reload(App& app, std::string reason) {
+    LoadJob job = make_hot_reload_job(std::move(reason));
+    job.tells_of_failed_files = false;
+    start_reload(app, std::move(job));
 }
 
 Result<std::uint64_t, std::string> write_saved_variables(App& app) {

@@ -71,6 +71,10 @@ struct LoadJob {
     // The compiler's message for each file of a workspace addon that didn't
     // compile: a hot reload with one is no success.
     std::vector<std::string> compile_errors;
+    // Whether a hot reload with such a file tells the dev log and the chat
+    // it failed: the window's and an agent's do, the headless check's is
+    // not a hot reload the developer made.
+    bool tells_of_failed_files = true;
     std::optional<SlowestAddonTime> slowest;
     std::chrono::steady_clock::time_point started;
     LoadDurations durations;

@@ -51,6 +51,9 @@ void save_app_prefs(App& app);
 // Starts a new load with the reason, replacing a running one; unless loads
 // are stepped by the caller (the window), runs it to completion.
 void request_reload(App& app, std::string reason);
+// The headless check's reload: request_reload's, but not told as a failed
+// hot reload when a file doesn't compile; the check lists its load errors.
+void request_check_reload(App& app, std::string reason);
 
 // Advances the running load; answers whether it is done.
 LoadPoll step_load(App& app, bool run_to_completion);
