@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "bootstrap_test_support.h"
+
+// One line of addon code, with any arguments, must neither end the process
+// nor run past its time limit inside C: the library functions the sandbox
+// hands to addons and the host functions every addon can reach as globals.
+
+namespace skv::lua {
+namespace {
+
+using testing::Case;
+using testing::run_lua;
+
+constexpr const char* kShow = R"(
+function SHOW(...)
+  local parts = {}
+  for i = 1, select("#", ...) do parts[i] = tostring((select(i, ...))) end
+  return table.concat(parts, "|")
+end
+)";
+
+class LibraryBounds : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(run_lua(world, kShow), "nil"); }
+    // What pcall gives for the statements of `body`, joined by "|".
+    std::string outcome(const std::string& body) {
+        ScriptDeadline deadline(world.vm(), std::chrono::seconds(20));
+        return run_lua(world, "return SHOW(pcall(function() " + body + " end))");
+    }
+    World world{std::string(bootstrap_source())};
+};
+
+TEST_F(LibraryBounds, LibraryFunctionsAnswerAnyRange) {
+    const std::vector<Case> cases = {
+        // Lua 5.1's unpack counted these in an int that wraps, and pushed
+        // past the stack.
+        {"return unpack({}, -2^31, 2^31 - 2)", "false|console:1: too many results to unpack"},
+        {"return unpack({}, -2^31 + 1, 2^31 - 1)", "false|console:1: too many results to unpack"},
+        {"return unpack({}, 1, 2^31 - 1)", "false|console:1: too many results to unpack"},
+        {"return select('#', securecall(unpack, {}, -2^31, 2^31 - 2))", "true|0"},
+        {"return select('#', unpack({}, 1, 7000))", "true|7000"},
+        {"return unpack({1, 2, 3}, -1, 2)", "true|nil|nil|1|2"},
+        {"return unpack({1, 2, 3}, 3, 1)", "true"},
+        {"return unpack({1, 2, 3})", "true|1|2|3"},
+        // Lua 5.1's insert shifted every index from the position up, two
+        // billion of them here, inside C.
+        {"local t = {1, 2} table.insert(t, -2^31, 'v') return t[-2^31], t[1], t[2], t[3]", "true|v|nil|1|2"},
+        {"local t = {[-5] = 'a', [-4] = 'b', 1} tinsert(t, -1e6, 'v') return t[-1e6], t[-5], t[-4], t[-3], t[1], t[2]",
+         "true|v|nil|a|b|nil|1"},
+        {"local t = {[-5] = 'a', [-4] = 'b', 1} tinsert(t, -10, 'v') return t[-10], t[-5], t[-4], t[-3], t[1], t[2]",
+         "true|v|nil|a|b|nil|1"},
+        {"local t = {1, 2, 3} table.insert(t, 2, 'v') table.insert(t, 'w') return table.concat(t, ',')",
+         "true|1,v,2,3,w"},
+        {"local t = {} table.insert(t, 2^31 - 1, 'v') return t[2^31 - 1], #t", "true|v|0"},
+        {"return table.insert({}, 1, 2, 3)", "false|console:1: wrong number of arguments to 'insert'"},
+        // The others already held; each stays a one-line repro.
+        {"return select(-2^31, 1, 2)", "false|console:1: bad argument #1 to 'select' (index out of range)"},
+        {"return select(2^31, 1, 2)", "false|console:1: bad argument #1 to 'select' (index out of range)"},
+        {"return select('#', string.byte(('a'):rep(10), -2^31, 2^31 - 1))", "true|10"},
+        {"return string.sub('abc', -2^31, 2^31 - 1), strsub('abc', 2^31 - 1, -2^31)", "true|abc|"},
+        {"return string.char(string.byte('hi', -2^31, 2^31 - 1))", "true|hi"},
+        {"return #string.format('%99.99f', -1e308)", "true|410"},
+        {"return string.format('%100d', 1)", "false|invalid format (width or precision too long)"},
+        {"return table.concat({}, ',', -2^31, 2^31 - 1)",
+         "false|console:1: invalid value (nil) at index -2147483648 in table for 'concat'"},
+        {"return table.concat({'a'}, ',', 2, 2^31 - 1)", "false|console:1: invalid value (nil) at index 2 in table for 'concat'"},
+        {"return strrep('ab', -2^31), #string.rep('ab', 3)", "true||6"},
+        {"return math.ldexp(1, 2^31), math.floor(-2^31), math.fmod(1, 0) ~= math.fmod(1, 0)", "true|0|-2147483648|true"},
+        {"return type(math.random(-2^31, 2^31 - 1))", "true|number"},
+        {"return select('#', table.remove({}, -2^31)), table.remove({1}, 2^31 - 1)", "true|0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.expression), c.expected) << c.expression;
+}
+
+}  // namespace
+}  // namespace skv::lua
