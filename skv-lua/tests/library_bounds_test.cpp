@@ -75,5 +75,46 @@ TEST_F(LibraryBounds, LibraryFunctionsAnswerAnyRange) {
     for (const Case& c : cases) EXPECT_EQ(outcome(c.expression), c.expected) << c.expression;
 }
 
+TEST_F(LibraryBounds, HostFunctionsRefuseLevelsOffTheStack) {
+    const std::string out_of_range = "false|bad argument #1 (level out of range)";
+    const std::vector<Case> cases = {
+        // A level below 0 reads as a lost tail call, and a walk from there
+        // to the stack met two billion of them.
+        {"return __host_error_traceback(-2^31)", out_of_range},
+        {"return __host_error_traceback(-1e7, 'x')", out_of_range},
+        {"return __host_error_traceback(2^31 - 1)", out_of_range},
+        {"return __host_error_traceback(0 / 0)", out_of_range},
+        {"return __host_stack_sources(-2^31)", out_of_range},
+        {"return __host_stack_sources(2^31 - 1)", out_of_range},
+        {"return __host_caller_site(-2^31, false, '')", out_of_range},
+        {"return __host_caller_site(2^31 - 1, false, '')", "true|none"},
+        {"return __host_stack_height(-2^31) > 0, __host_stack_height(2^31 - 1)", "true|true|0"},
+        {"return #__host_debug_stack(nil, -2^31, -2^31, 2^31, 2^31, '')", "true|0"},
+        {"return type(__host_error_traceback(1))", "true|string"},
+        // Kept for the life of the process, outside the Lua memory cap.
+        {"return __host_line_list(string.rep('\\n', 17 * 2^20))",
+         "false|__host_line_list keeps at most 64 lists of 16 MB in all; this one would pass that."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.expression), c.expected) << c.expression;
+}
+
+// The traceback is counted up to the stack's top once: it reads as Lua's own
+// at any depth, where its walk level by level cost the square of the depth
+// (a third of a second at 10,000 levels).
+TEST_F(LibraryBounds, ATracebackOfADeepStackReadsAsLuasOwn) {
+    lua_State* L = world.state();
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_getfield(L, -1, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_setglobal(L, "STOCK_TRACEBACK");
+    lua_pop(L, 2);
+    for (int depth : {1, 11, 12, 13, 22, 23, 5000}) {
+        const std::string code = "local function f(n) if n == 0 then return __host_error_traceback(1) == "
+                                 "STOCK_TRACEBACK('', 1) end return (f(n - 1)) end return f(" +
+                                 std::to_string(depth) + ")";
+        EXPECT_EQ(outcome(code), "true|true") << depth;
+    }
+}
+
 }  // namespace
 }  // namespace skv::lua
