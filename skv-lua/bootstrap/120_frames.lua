@@ -1085,6 +1085,17 @@ do
   function common.SetParent(self, parent)
     if type(parent) == "string" then parent = rawget(_G, parent) end
     if type(parent) ~= "table" then parent = nil end
+    -- The client refuses a parent that would make the frame its own ancestor.
+    local above = parent
+    while type(above) == "table" do
+      if rawequal(above, self) then
+        local name = rawget(self, "_name")
+        if type(name) ~= "string" or name == "" then name = "<unnamed>" end
+        error("Action[SetParent] failed because[SetParent would result in a parent cycle]: attempted from: " ..
+          name .. ":SetParent.", 2)
+      end
+      above = rawget(above, "_parentFrame")
+    end
     local old = rawget(self, "_parentFrame")
     treeMoves.count = treeMoves.count + 1
     if old then
