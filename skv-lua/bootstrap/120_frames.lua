@@ -509,6 +509,19 @@ do
       if type(id) == "string" then parentId, parentFrame = id, parent end
     end
 
+    -- An anonymous object's id holds its parent's, so a chain of them costs
+    -- memory with the square of its depth, outside the Lua cap where the
+    -- frame store copies the ids: 0.7 GB at 5,000 levels. No interface
+    -- nests anywhere near as deep as the limit.
+    local above, depth = parentFrame, 0
+    while type(above) == "table" do
+      depth = depth + 1
+      if depth > 1000 then
+        error("CreateFrame(): frames nest at most 1000 levels deep; this frame's parent has 1000 ancestors already", 2)
+      end
+      above = rawget(above, "_parentFrame")
+    end
+
     if type(name) == "string" then
       name = __SKV_ExpandParentName(name, parentFrame)
     else

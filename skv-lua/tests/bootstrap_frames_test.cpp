@@ -91,6 +91,20 @@ TEST_F(BootstrapFrames, AParentThatWouldMakeACycleIsRefused) {
     });
 }
 
+// An anonymous frame's id holds its parent's, so nesting costs memory with
+// the square of its depth: past a thousand levels CreateFrame refuses.
+TEST_F(BootstrapFrames, FramesNestAtMostAThousandLevelsDeep) {
+    expect_cases({
+        {"local p = UIParent for i = 1, 999 do p = CreateFrame('Frame', nil, p) end"
+         " local ok, e = pcall(CreateFrame, 'Frame', nil, p) local ok2 = pcall(CreateFrame, 'Frame', nil, ok and e or p)"
+         " return tostring(ok) .. ' ' .. tostring(ok2)",
+         "true false"},
+        {"local p = UIParent for i = 1, 1000 do p = CreateFrame('Frame', nil, p) end"
+         " return select(2, pcall(CreateFrame, 'Frame', 'TooDeep', p)) .. ' ' .. tostring(TooDeep)",
+         "CreateFrame(): frames nest at most 1000 levels deep; this frame's parent has 1000 ancestors already nil"},
+    });
+}
+
 TEST_F(BootstrapFrames, AnEngineGlobalNameIsRefused) {
     messages();
     expect_cases({
