@@ -98,6 +98,29 @@ TEST_F(LibraryBounds, HostFunctionsRefuseLevelsOffTheStack) {
     for (const Case& c : cases) EXPECT_EQ(outcome(c.expression), c.expected) << c.expression;
 }
 
+// Every host function, called with the arguments a careless addon passes,
+// answers or raises an ordinary error, and none of them runs long.
+TEST_F(LibraryBounds, EveryHostFunctionAnswersHostileArguments) {
+    const std::string sweep = R"(
+        local names = {}
+        for name, value in pairs(_G) do
+          if type(name) == "string" and name:sub(1, 7) == "__host_" and type(value) == "function" then
+            names[#names + 1] = name
+          end
+        end
+        table.sort(names)
+        local patterns = {
+          { -2^31 }, { 2^31 - 1 }, { -1e7 }, { 0 / 0 }, { 1 / 0 }, { -2^31, -2^31, -2^31, -2^31, -2^31, "" },
+          { "x", -2^31, 2^31 }, { string.rep("a", 2^20) }, { {} }, { nil, -2^31 }, { {}, -2^31, 2^31 },
+        }
+        for _, name in ipairs(names) do
+          for _, args in ipairs(patterns) do pcall(_G[name], unpack(args, 1, 6)) end
+        end
+        return #names > 100
+    )";
+    EXPECT_EQ(outcome(sweep), "true|true");
+}
+
 // The traceback is counted up to the stack's top once: it reads as Lua's own
 // at any depth, where its walk level by level cost the square of the depth
 // (a third of a second at 10,000 levels).
