@@ -141,6 +141,14 @@ std::optional<std::chrono::system_clock::time_point> definitions_retry_time(cons
     return earliest;
 }
 
+bool is_failed_download_problem(const DefinitionSource& source, std::string_view problem) {
+    for (const auto& [relative_path, failure] : source.failed_downloads) {
+        const std::string error = ": " + failure_error(source, failure).text();
+        if (problem.size() > error.size() && problem.ends_with(error)) return true;
+    }
+    return false;
+}
+
 std::string retry_time_text(std::chrono::system_clock::time_point time) {
     const CivilTime t = civil_time(unix_seconds(time));
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02} UTC", t.year, t.month, t.day, t.hour, t.minute);

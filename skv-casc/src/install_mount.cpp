@@ -1,6 +1,7 @@
 #include "skv/casc/install_mount.h"
 #include "skv/core/utf8_path.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -213,11 +214,16 @@ MountedInstall load_game_data(MountedInstall mounted, const ClientInstall& insta
 
     // A catalog that lacks only what failed downloads would have given is
     // cached all the same, so that the next mounts don't wait on the
-    // network again; it is built again from the downloads' retry time.
+    // network again; it is built again from the downloads' retry time. Any
+    // other problem keeps it out of the cache, as it keeps a whole one out.
     const std::optional<std::chrono::system_clock::time_point> retry = definitions_retry_time(definitions);
     const bool complete = catalog->problems.empty();
+    const bool lacks_only_downloads =
+        retry && std::all_of(catalog->problems.begin(), catalog->problems.end(), [&](const std::string& problem) {
+            return is_failed_download_problem(definitions, problem);
+        });
     if (cache_target) {
-        if (!mounted.api_docs || (!complete && !retry)) {
+        if (!mounted.api_docs || (!complete && !lacks_only_downloads)) {
             log_engine(mounted.catalog_log,
                        fmt::format("The API documentation and DB2 catalog of {} aren't cached: they didn't load "
                                    "completely, so the next mount reads them again.",

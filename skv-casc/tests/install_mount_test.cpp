@@ -324,5 +324,42 @@ TEST(InstallMount, ACatalogBuiltWhileDownloadsFailedIsCachedUntilTheirRetryTime)
     EXPECT_TRUE(*fourth.catalog == *third.catalog);
 }
 
+
+// A catalog whose sections failed only for want of a download is kept
+// until the downloads' retry time; with any other problem beside them it
+// isn't kept at all.
+TEST(InstallMount, ACatalogWithAProblemBesideAFailedDownloadIsNotCached) {
+    struct CaseRow {
+        bool another_problem;
+        bool cached;
+    };
+    for (const CaseRow& row : {CaseRow{false, true}, CaseRow{true, false}}) {
+        Fixture fx;
+        MountRequest request = fx.request();
+        request.fetch_definition = [](std::string_view) -> Result<std::string, std::string> {
+            return unexpected(std::string("no network"));
+        };
+        request.build_catalog = [&](const CascStorage&, DefinitionSource& definitions) {
+            Db2GameCatalog catalog;
+            auto fetched = fetch_definition_file(definitions, "definitions/UiTextureAtlas.dbd", false);
+            EXPECT_FALSE(fetched);
+            if (!fetched) catalog.problems.push_back("atlases: " + fetched.error().text());
+            if (row.another_problem) {
+                catalog.problems.push_back(
+                    "items: 'DBFilesClient\\ItemSparse.db2' is not in the root manifest (unknown or unnamed file)");
+            }
+            return catalog;
+        };
+        MountedInstall mounted = mount_install(request);
+        const fs::path cache = fx.tmp.path() / "data" / "game_cache" / "retail" / "mount.bin";
+        EXPECT_EQ(fs::exists(cache), row.cached) << row.another_problem;
+        EXPECT_EQ(has_line(mounted.catalog_log,
+                           "The API documentation and DB2 catalog of 11.0.0.60000 (retail) aren't cached: they "
+                           "didn't load completely, so the next mount reads them again."),
+                  !row.cached)
+            << row.another_problem;
+    }
+}
+
 }  // namespace
 }  // namespace skv

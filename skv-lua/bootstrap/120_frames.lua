@@ -509,6 +509,19 @@ do
       if type(id) == "string" then parentId, parentFrame = id, parent end
     end
 
+    -- An anonymous object's id holds its parent's, so a chain of them costs
+    -- memory with the square of its depth, outside the Lua cap where the
+    -- frame store copies the ids: 0.7 GB at 5,000 levels. No interface
+    -- nests anywhere near as deep as the limit.
+    local above, depth = parentFrame, 0
+    while type(above) == "table" do
+      depth = depth + 1
+      if depth > 1000 then
+        error("CreateFrame(): frames nest at most 1000 levels deep; this frame's parent has 1000 ancestors already", 2)
+      end
+      above = rawget(above, "_parentFrame")
+    end
+
     if type(name) == "string" then
       name = __SKV_ExpandParentName(name, parentFrame)
     else
@@ -1085,6 +1098,17 @@ do
   function common.SetParent(self, parent)
     if type(parent) == "string" then parent = rawget(_G, parent) end
     if type(parent) ~= "table" then parent = nil end
+    -- The client refuses a parent that would make the frame its own ancestor.
+    local above = parent
+    while type(above) == "table" do
+      if rawequal(above, self) then
+        local name = rawget(self, "_name")
+        if type(name) ~= "string" or name == "" then name = "<unnamed>" end
+        error("Action[SetParent] failed because[SetParent would result in a parent cycle]: attempted from: " ..
+          name .. ":SetParent.", 2)
+      end
+      above = rawget(above, "_parentFrame")
+    end
     local old = rawget(self, "_parentFrame")
     treeMoves.count = treeMoves.count + 1
     if old then

@@ -23,6 +23,14 @@ local function whole(text, names)
   return text
 end
 
+-- A failure's text: an error value whose __tostring gives no string still
+-- fails its test, and says what it was.
+local function errorText(err)
+  local text = tostring(err)
+  if type(text) == "string" then return text end
+  return "(error object is a " .. type(err) .. " value)"
+end
+
 local function protected(fn)
   local trace, names
   local ok, err = xpcall(fn, function(e)
@@ -57,7 +65,7 @@ function runner.run(i)
     if hook.file == t.file then
       ok, err, trace = protected(hook.fn)
       if not ok then
-        err = "in BeforeEach: " .. tostring(err)
+        err = "in BeforeEach: " .. errorText(err)
         break
       end
     end
@@ -67,7 +75,7 @@ function runner.run(i)
     if hook.file == t.file then
       local hookOk, hookErr, hookTrace = protected(hook.fn)
       if not hookOk and ok then
-        ok, err, trace = false, "in AfterEach: " .. tostring(hookErr), hookTrace
+        ok, err, trace = false, "in AfterEach: " .. errorText(hookErr), hookTrace
       end
     end
   end
@@ -76,7 +84,7 @@ function runner.run(i)
     name = name,
     file = t.file,
     ok = ok,
-    err = (not ok) and tostring(err) or nil,
+    err = (not ok) and errorText(err) or nil,
     trace = (not ok) and trace or nil,
   }
 end

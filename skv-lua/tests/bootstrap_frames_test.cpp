@@ -70,6 +70,41 @@ TEST_F(BootstrapFrames, ReparentingKeepsTheRootListInCreationOrder) {
     });
 }
 
+// No frame is its own ancestor: the client refuses such a parent and the
+// tree stays as it was.
+TEST_F(BootstrapFrames, AParentThatWouldMakeACycleIsRefused) {
+    const std::string refused = "Action[SetParent] failed because[SetParent would result in a parent cycle]: attempted "
+                                "from: ";
+    expect_cases({
+        {"local f = CreateFrame('Frame', 'CycleSelf') local ok, e = pcall(f.SetParent, f, f)"
+         " return tostring(ok) .. ' ' .. e .. ' ' .. f._parent",
+         "false " + refused + "CycleSelf:SetParent. UIParent"},
+        {"local f = CreateFrame('Frame', 'CycleTop') local c = CreateFrame('Frame', nil, f) local g = CreateFrame('Frame', nil, c)"
+         " local ok, e = pcall(f.SetParent, f, g) return tostring(ok) .. ' ' .. e .. ' ' .. f._parent .. ' ' .. #f._children",
+         "false " + refused + "CycleTop:SetParent. UIParent 1"},
+        {"local f = CreateFrame('Frame') local c = CreateFrame('Frame', nil, f) local ok, e = pcall(f.SetParent, f, c)"
+         " return e",
+         refused + "<unnamed>:SetParent."},
+        {"local f = CreateFrame('Frame') local c = CreateFrame('Frame', nil, f) c:SetParent(UIParent) f:SetParent(c)"
+         " return tostring(f:GetParent() == c)",
+         "true"},
+    });
+}
+
+// An anonymous frame's id holds its parent's, so nesting costs memory with
+// the square of its depth: past a thousand levels CreateFrame refuses.
+TEST_F(BootstrapFrames, FramesNestAtMostAThousandLevelsDeep) {
+    expect_cases({
+        {"local p = UIParent for i = 1, 999 do p = CreateFrame('Frame', nil, p) end"
+         " local ok, e = pcall(CreateFrame, 'Frame', nil, p) local ok2 = pcall(CreateFrame, 'Frame', nil, ok and e or p)"
+         " return tostring(ok) .. ' ' .. tostring(ok2)",
+         "true false"},
+        {"local p = UIParent for i = 1, 1000 do p = CreateFrame('Frame', nil, p) end"
+         " return select(2, pcall(CreateFrame, 'Frame', 'TooDeep', p)) .. ' ' .. tostring(TooDeep)",
+         "CreateFrame(): frames nest at most 1000 levels deep; this frame's parent has 1000 ancestors already nil"},
+    });
+}
+
 TEST_F(BootstrapFrames, AnEngineGlobalNameIsRefused) {
     messages();
     expect_cases({

@@ -102,6 +102,24 @@ TEST_F(TestWorldTest, OperationsAnswerTheirMessages) {
     EXPECT_NE(outcome(results[6]).find("bad argument #1"), std::string::npos) << outcome(results[6]);
 }
 
+// The lines and counts read a test without a message as passed: every
+// failure has one, also for an error value whose __tostring gives no string.
+TEST_F(TestWorldTest, AFailureWhoseErrorHasNoTextStillHasAMessage) {
+    const std::string no_text = "setmetatable({}, { __tostring = function() return nil end })";
+    add_test("no text", "error(" + no_text + ")");
+    add_test("a table", "error(setmetatable({}, { __tostring = function() return {} end }))");
+    add_test("in a hook", "");
+    ASSERT_EQ(run_lua(world, "C_SKV.BeforeEach(function() if __SKV_RUNNING_TEST == 'in a hook' then error(" + no_text +
+                                 ") end end)"),
+              "nil");
+    auto results = run();
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(outcome(results[0]), "(error object is a table value)");
+    EXPECT_EQ(outcome(results[1]), "(error object is a table value)");
+    EXPECT_EQ(outcome(results[2]), "in BeforeEach: (error object is a table value)");
+    for (const TestResult& result : results) EXPECT_FALSE(result.passed) << result.name;
+}
+
 TEST_F(TestWorldTest, WithoutAWorldStateTheTestApiRefuses) {
     add_test("set", "C_SKV.SetWorld{ combat = true }");
     auto results = run(false);

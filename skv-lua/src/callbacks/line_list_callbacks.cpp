@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +44,23 @@ std::string_view string_at(lua_State* L, int index) {
     return text == nullptr ? std::string_view{} : std::string_view(text, length);
 }
 
-// The set of a list's text: an earlier one with the same text, or a new one.
-std::size_t line_set_number(std::string_view list) {
+// The bootstrap carries a few lists of a few hundred kilobytes. Every state
+// can call the host function, and what it keeps lives outside the Lua memory
+// cap for the life of the process: these bound what a script can leave here.
+constexpr std::size_t kMaxCarriedSets = 64;
+constexpr std::size_t kMaxCarriedBytes = 16u << 20;
+
+// The set of a list's text: an earlier one with the same text, or a new one;
+// none when the kept lists are at their limits.
+std::optional<std::size_t> line_set_number(std::string_view list) {
     CarriedLineSets& all = carried_line_sets();
     std::lock_guard<std::mutex> guard(all.lock);
+    std::size_t kept_bytes = 0;
     for (std::size_t i = 0; i < all.sets.size(); ++i) {
         if (all.sets[i].text == list) return i;
+        kept_bytes += all.sets[i].text.size();
     }
+    if (all.sets.size() >= kMaxCarriedSets || list.size() > kMaxCarriedBytes - kept_bytes) return std::nullopt;
     CarriedLineSet& set = all.sets.emplace_back();
     set.text.assign(list);
     const std::string_view text = set.text;
@@ -89,7 +100,12 @@ bool line_listed(std::size_t number, std::string_view name) {
 void register_line_list_callbacks(lua_State* L) {
     register_host_function(L, "__host_line_list", [](lua_State* L) -> HostResult {
         if (lua_type(L, 1) != LUA_TSTRING) return unexpected(std::string("__host_line_list takes the list's text"));
-        lua_pushinteger(L, static_cast<lua_Integer>(line_set_number(string_at(L, 1))));
+        const std::optional<std::size_t> number = line_set_number(string_at(L, 1));
+        if (!number) {
+            return unexpected(std::string("__host_line_list keeps at most 64 lists of 16 MB in all; this one "
+                                          "would pass that."));
+        }
+        lua_pushinteger(L, static_cast<lua_Integer>(*number));
         return 1;
     });
     register_host_function(L, "__host_line_listed", [](lua_State* L) -> HostResult {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vm/bounded_strings.h"
+#include "vm/bounded_tables.h"
 #include "vm/lua_heap.h"
 
 namespace skv::lua {
@@ -85,6 +86,7 @@ std::unique_ptr<LuaVm> LuaVm::create() {
     if (!vm->state_) return nullptr;
     luaL_openlibs(vm->state_);
     install_bounded_string_functions(vm->state_);
+    install_bounded_table_functions(vm->state_);
     install_type_function(vm->state_);
     // The watchdog hook stays armed for the life of the state so that every
     // coroutine created later inherits it; it only acts on a passed deadline,

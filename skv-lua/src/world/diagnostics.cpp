@@ -3,6 +3,7 @@
 #include <lua5.1/lua.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -226,6 +227,48 @@ HostResult push_short_file_labels(lua_State* L) {
     return 1;
 }
 
+// The first level above `first` that the stack doesn't have; `first` when
+// it has none there. A level is found in time linear in its depth, so the
+// search doubles and then halves: a few look-ups, none of which makes
+// anything, where a walk level by level costs the square of the depth.
+int first_absent_level(lua_State* L, int first) {
+    lua_Debug info;
+    if (first < 0 || !lua_getstack(L, first, &info)) return first;
+    // `present` is a level that exists, `absent` one that does not.
+    int present = first;
+    int step = 16;
+    int absent = first + step;
+    while (lua_getstack(L, absent, &info)) {
+        present = absent;
+        step *= 2;
+        absent = present + step;
+    }
+    while (absent - present > 1) {
+        const int middle = present + (absent - present) / 2;
+        if (lua_getstack(L, middle, &info)) {
+            present = middle;
+        } else {
+            absent = middle;
+        }
+    }
+    return absent;
+}
+
+// Argument 1 of a stack walk: a level (counted as debug.getinfo counts) of
+// the stack, or below its top when `on_stack` is false. Lua reads a level
+// below 0 as a lost tail call, so a walk from -2^31 up would meet two
+// billion of them.
+Result<int, std::string> stack_level_arg(lua_State* L, bool on_stack) {
+    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
+    const lua_Number number = lua_tonumber(L, 1);
+    lua_Debug info;
+    if (!(number >= 0 && number <= INT_MAX) ||
+        (on_stack && !lua_getstack(L, static_cast<int>(number), &info))) {
+        return unexpected(std::string("bad argument #1 (level out of range)"));
+    }
+    return static_cast<int>(number);
+}
+
 // The chunk names of the Lua functions on the stack from level (counted as
 // debug.getinfo counts) up, in order, as a list; the walk ends before the
 // function given second, if any, and the second result says whether it was
@@ -234,8 +277,9 @@ HostResult push_short_file_labels(lua_State* L) {
 // loader's recursion puts dozens of the bootstrap's levels under every
 // global an XML file's code stores.
 HostResult push_stack_sources(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
-    const int first = static_cast<int>(lua_tointeger(L, 1));
+    auto level = stack_level_arg(L, true);
+    if (!level) return unexpected(std::move(level).error());
+    const int first = *level;
     const bool bounded = lua_isfunction(L, 2);
     lua_createtable(L, 16, 0);
     const int list = lua_gettop(L);
@@ -270,29 +314,7 @@ HostResult push_stack_sources(lua_State* L) {
 HostResult push_stack_height(lua_State* L) {
     if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
     const int first = std::max(0, static_cast<int>(lua_tointeger(L, 1)));
-    lua_Debug info;
-    if (!lua_getstack(L, first, &info)) {
-        lua_pushnumber(L, 0);
-        return 1;
-    }
-    // `present` is a level that exists, `absent` one that does not.
-    int present = first;
-    int step = 16;
-    int absent = first + step;
-    while (lua_getstack(L, absent, &info)) {
-        present = absent;
-        step *= 2;
-        absent = present + step;
-    }
-    while (absent - present > 1) {
-        const int middle = present + (absent - present) / 2;
-        if (lua_getstack(L, middle, &info)) {
-            present = middle;
-        } else {
-            absent = middle;
-        }
-    }
-    lua_pushnumber(L, absent - first);
+    lua_pushnumber(L, first_absent_level(L, first) - first);
     return 1;
 }
 
@@ -304,25 +326,26 @@ std::string whole_name_traceback(lua_State* L, int level) {
     constexpr int kFirstLevels = 12;
     constexpr int kLastLevels = 10;
     std::string text = "\nstack traceback:";
+    // The files of the levels shown: the cut names are theirs. The levels
+    // are counted up to the stack's top once, as Lua's own walk finds them
+    // again and again.
     std::vector<std::string> files;
+    const int top = first_absent_level(L, level);
     lua_Debug info;
-    for (int at = level; lua_getstack(L, at, &info); ++at) {
-        lua_getinfo(L, "S", &info);
-        if (std::strcmp(info.what, "C") != 0 && info.source && info.source[0] == '@') files.emplace_back(info.source + 1);
-    }
     bool first_part = true;
-    while (lua_getstack(L, level++, &info)) {
+    while (level < top && lua_getstack(L, level++, &info)) {
         if (level > kFirstLevels && first_part) {
-            if (!lua_getstack(L, level + kLastLevels, &info)) {
+            if (level + kLastLevels >= top) {
                 --level;
             } else {
                 text += "\n\t...";
-                while (lua_getstack(L, level + kLastLevels, &info)) ++level;
+                level = top - kLastLevels;
             }
             first_part = false;
             continue;
         }
         lua_getinfo(L, "Snl", &info);
+        if (std::strcmp(info.what, "C") != 0 && info.source && info.source[0] == '@') files.emplace_back(info.source + 1);
         text += "\n\t";
         text += info.short_src;
         text += ':';
@@ -661,8 +684,9 @@ std::vector<CapturedFrame> capture_error_frames(lua_State* L, int level, int dag
 // login with the install's missing strings.
 HostBody error_traceback(std::shared_ptr<ErrorFramesSlot> slot) {
     return [slot](lua_State* L) -> HostResult {
-        if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
-        const int level = static_cast<int>(lua_tointeger(L, 1));
+        auto level_arg = stack_level_arg(L, true);
+        if (!level_arg) return unexpected(std::move(level_arg).error());
+        const int level = *level_arg;
         // Made before anything of C++ holds memory: these may raise.
         if (!lua_checkstack(L, 16)) return unexpected(std::string("stack overflow"));
         lua_pushliteral(L, "_dagId");
@@ -711,8 +735,9 @@ HostBody error_traceback(std::shared_ptr<ErrorFramesSlot> slot) {
 // and every warning asks, a thousand times in a login: one walk here
 // spares a debug.getinfo table per level.
 HostResult push_caller_site(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TNUMBER) return unexpected(std::string("bad argument #1 (level expected)"));
-    const int level = static_cast<int>(lua_tointeger(L, 1));
+    auto level_arg = stack_level_arg(L, false);
+    if (!level_arg) return unexpected(std::move(level_arg).error());
+    const int level = *level_arg;
     const bool tail_site = lua_toboolean(L, 2) != 0;
     if (lua_type(L, 3) != LUA_TSTRING) return unexpected(std::string("bad argument #3 (chunk name expected)"));
     std::size_t bootstrap_length = 0;

@@ -83,6 +83,12 @@ Result<Bytes, CascError> fetch_definition_file(DefinitionSource& source, std::st
 // none when none failed.
 std::optional<std::chrono::system_clock::time_point> definitions_retry_time(const DefinitionSource& source);
 
+// Whether a catalog problem (a section's name, ": " and its error's text) is
+// one of this source's failed downloads: a catalog that lacks only what
+// those would have given may be kept until their retry time, one with any
+// other problem may not.
+bool is_failed_download_problem(const DefinitionSource& source, std::string_view problem);
+
 // The time as the logs show it, to the minute in UTC: "2026-12-15 20:05 UTC".
 std::string retry_time_text(std::chrono::system_clock::time_point time);
 
