@@ -1,5 +1,6 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/core/utf8_path.h"
+#include "addon_text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -185,10 +186,10 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
     for (const auto& candidate : candidates) {
         std::filesystem::path toc_path = source.resolve({}, generic_utf8_of_path(folder / path_from_utf8(candidate)));
         std::optional<std::string> text = source.read_text(toc_path);
-        // A .toc is read as UTF-8 text; one that isn't is no addon's.
-        if (!text || !unicode::is_valid_utf8(*text)) continue;
-        AddonEntry entry = make_entry(parse_toc(*text, std::string(name), toc_path, folder, game),
-                                      AddonOrigin::Blizzard, false);
+        if (!text) continue;
+        AddonEntry entry =
+            make_entry(parse_toc(addon_text_as_utf8(std::move(*text)), std::string(name), toc_path, folder, game),
+                       AddonOrigin::Blizzard, false);
         if (entry.only_beta_and_ptr && !source.is_beta_or_ptr()) entry.allow_load = false;
         entry.enabled = entry.allow_load;
         return entry;

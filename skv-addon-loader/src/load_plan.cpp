@@ -1,5 +1,6 @@
 #include "skv/addon_loader/load_plan.h"
 #include "skv/core/utf8_path.h"
+#include "addon_text.h"
 
 #include <fmt/format.h>
 
@@ -31,17 +32,6 @@ std::string lower_extension(const fs::path& path) {
     if (!extension.empty()) extension.erase(0, 1);
     for (char& c : extension) c = ascii::to_lower(c);
     return extension;
-}
-
-// Text that isn't UTF-8 has no one meaning in XML, so such a file is
-// reported with where its text breaks rather than read with guessed
-// characters. The offset counts from after any leading byte-order marks.
-std::optional<std::string> xml_encoding_error(std::string_view text, std::string_view label) {
-    const std::optional<std::size_t> bad = unicode::first_invalid_utf8(text);
-    if (!bad) return std::nullopt;
-    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(*bad), '\n');
-    return fmt::format("XML error in {}:{}: the file isn't valid UTF-8 text (byte offset {}), so it isn't read",
-                       unicode::utf8_lossy(label), line, *bad);
 }
 
 // The same file spelled in another letter case or with other separators is
@@ -89,12 +79,8 @@ public:
             return;
         }
         if (extension != "xml") return;
-        if (auto error = xml_encoding_error(*text, label)) {
-            plan_.errors.push_back(std::move(*error));
-            return;
-        }
 
-        auto root = parse_xml_document(*text, label);
+        auto root = parse_xml_document(addon_text_as_utf8(std::move(*text)), label);
         if (!root) {
             plan_.errors.push_back(std::move(root).error());
             return;
@@ -162,11 +148,7 @@ void add_bindings_xml(const AddonEntry& entry, const AddonFileSource& source, Ad
     std::optional<std::string> text = source.read_text(source.resolve(entry.folder, "Bindings.xml"));
     if (!text) return;
     const std::string label = entry.name + "/Bindings.xml";
-    if (auto error = xml_encoding_error(*text, label)) {
-        plan.errors.push_back(std::move(*error));
-        return;
-    }
-    auto root = parse_xml_document(*text, label);
+    auto root = parse_xml_document(addon_text_as_utf8(std::move(*text)), label);
     if (!root) {
         plan.errors.push_back(std::move(root).error());
         return;

@@ -1,5 +1,6 @@
 #include "skv/addon_loader/toc_reader.h"
 #include "skv/core/utf8_path.h"
+#include "addon_text.h"
 
 #include <array>
 #include <charconv>
@@ -182,11 +183,7 @@ Result<AddonToc, AddonLoaderError> read_addon_toc(const std::filesystem::path& t
     constexpr std::size_t kMaxTocBytes = std::size_t{16} << 20;
     auto bytes = read_file_at_most(toc_path, kMaxTocBytes);
     if (!bytes) return unexpected(AddonLoaderError::io(bytes.error().code.message()));
-    if (const std::optional<std::size_t> bad = unicode::first_invalid_utf8(*bytes)) {
-        return unexpected(AddonLoaderError::io(fmt::format("'{}' isn't valid UTF-8 text (byte offset {})",
-                                                           unicode::utf8_lossy(utf8_of_path(toc_path)), *bad)));
-    }
-    return parse_toc(*bytes, std::move(name), toc_path, std::move(folder), game);
+    return parse_toc(addon_text_as_utf8(std::move(*bytes)), std::move(name), toc_path, std::move(folder), game);
 }
 
 std::optional<std::string> apply_line_conditions(std::string_view line, GameType game) {

@@ -68,7 +68,8 @@ TEST_F(ScanFixture, ScansInstalledAndWorkspaceAddons) {
     add("AddOns/NoToc/readme.txt");
     add("Work/MyLib/MyLib.toc", "## Title: Mine");
     add("Work/Fresh/Fresh.toc");
-    add("Work/Broken/Broken.toc", "\xff");
+    // A folder where its .toc should be: no addon.
+    add("Work/Broken/Broken.toc/inside.txt");
     add("Work/loose.lua");
     auto registry = scan_installed_addons(client(), workspace(), GameType::Mainline);
     ASSERT_TRUE(registry.has_value());
@@ -161,11 +162,11 @@ TEST_F(ScanFixture, UnlistableFolderOrUnreadableRootTocIsAnError) {
     ASSERT_FALSE(listing.has_value());
     EXPECT_EQ(listing.error().kind, AddonLoaderError::Kind::Io);
 
-    add("Work/Work.toc", "\xC0");
+    // A folder where the .toc should be can't be read as one.
+    add("Work/Work.toc/inside.txt", "");
     auto root_toc = scan_installed_addons(std::nullopt, workspace(), GameType::Mainline);
     ASSERT_FALSE(root_toc.has_value());
-    EXPECT_TRUE(root_toc.error().text().ends_with("Work.toc' isn't valid UTF-8 text (byte offset 0)"))
-        << root_toc.error().text();
+    EXPECT_EQ(root_toc.error().kind, AddonLoaderError::Kind::Io) << root_toc.error().text();
 }
 
 // An install source over a fixed set of files.

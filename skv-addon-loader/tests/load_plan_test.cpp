@@ -84,25 +84,63 @@ TEST(LoadPlan, ScriptBodiesKeepTheirXmlLineNumbers) {
     EXPECT_EQ(plan.steps[1].code, std::string(38, '\n') + "  body()\n");
 }
 
-// The game compiles Lua from bytes, so a Latin-1 byte in a .lua file is
-// passed on as it is; XML that isn't UTF-8 is reported where it breaks.
-TEST(LoadPlan, LuaKeepsBytesThatArentUtf8AndXmlReportsWhereItBreaks) {
-    TempFolder root;
-    root.write("MyAddon/Latin.lua", "local s = \"caf\xE9\" -- \xE9t\xE9\n");
-    root.write("MyAddon/Bad.xml", "<Ui>\n  <Frame name=\"Caf\xE9\"/>\n</Ui>");
-    root.write("MyAddon/Main.xml", "<Ui>\n<Script file=\"Latin.lua\"/>\n<Include file=\"Bad.xml\"/>\n</Ui>");
-    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Latin.lua\nBad.xml\nMain.xml\n"));
-    ASSERT_EQ(describe(plan), (std::vector<std::string>{"lua MyAddon/Latin.lua", "lua MyAddon/Latin.lua"}));
-    EXPECT_EQ(plan.steps[0].code, "local s = \"caf\xE9\" -- \xE9t\xE9\n");
-    const std::string bad =
-        "XML error in MyAddon/Bad.xml:2: the file isn't valid UTF-8 text (byte offset 23), so it isn't read";
-    EXPECT_EQ(plan.errors, (std::vector<std::string>{bad, bad}));
-    EXPECT_TRUE(plan.missing.empty());
+// An element as "tag name" with its children in brackets.
+std::string element_outline(const XmlElement& element) {
+    std::string outline = element.tag;
+    for (const auto& [name, value] : element.attributes) {
+        if (name == "name") outline += " " + value;
+    }
+    for (const XmlElement& child : element.children) outline += "[" + element_outline(child) + "]";
+    return outline;
+}
 
-    root.write("MyAddon/Bindings.xml", "<Bindings>\xFF</Bindings>");
-    EXPECT_EQ(plan_of(disk_entry(root, "MyAddon", "Latin.lua\n")).errors,
-              std::vector<std::string>{"XML error in MyAddon/Bindings.xml:1: the file isn't valid UTF-8 text (byte "
-                                       "offset 10), so it isn't read"});
+// A .toc and XML files in Latin-1 are read as the game reads them, turned
+// into UTF-8 (a file line then names the file as its folder shows it); a
+// UTF-8 file is read as it is, and a .lua file is compiled from its bytes.
+TEST(LoadPlan, ReadsLatin1TocAndXmlAsUtf8AndLuaAsItsBytes) {
+    struct Case {
+        std::string toc_lines;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string title;
+        std::vector<std::string> steps;
+    };
+    const std::vector<Case> cases = {
+        {"## Title: Caf\xE9 \xABNew\xBB\n", {}, "Caf\xC3\xA9 \xC2\xABNew\xC2\xBB", {}},
+        {"Caf\xE9.lua\n", {{"Caf\xC3\xA9.lua", "x = 1"}}, "MyAddon", {"MyAddon/Caf\xC3\xA9.lua: x = 1"}},
+        {"Main.xml\n",
+         {{"Main.xml", "<Ui>\n  <Frame name=\"Caf\xE9\"/>\n</Ui>"}},
+         "MyAddon",
+         {"MyAddon/Main.xml: Frame Caf\xC3\xA9"}},
+        {"Main.xml\n",
+         {{"Main.xml", "<Ui><Frame name=\"Caf\xC3\xA9\"/></Ui>"}},
+         "MyAddon",
+         {"MyAddon/Main.xml: Frame Caf\xC3\xA9"}},
+        {"",
+         {{"Bindings.xml", "<Bindings><Binding name=\"CAF\xC9\">x()</Binding></Bindings>"}},
+         "MyAddon",
+         {"MyAddon/Bindings.xml: Bindings[Binding CAF\xC3\x89]"}},
+        {"Latin.lua\n",
+         {{"Latin.lua", "local s = \"caf\xE9\" -- \xE9t\xE9\n"}},
+         "MyAddon",
+         {"MyAddon/Latin.lua: local s = \"caf\xE9\" -- \xE9t\xE9\n"}},
+    };
+    for (const Case& c : cases) {
+        TempFolder root;
+        for (const auto& [name, contents] : c.files) root.write("MyAddon/" + name, contents);
+        const AddonEntry entry = disk_entry(root, "MyAddon", c.toc_lines);
+        const AddonLoadPlan plan = plan_of(entry);
+        std::vector<std::string> steps;
+        for (const LoadStep& step : plan.steps) {
+            std::string seen = step.file + ": ";
+            if (step.kind == LoadStep::Kind::Lua) seen += step.code;
+            for (const XmlElement& element : step.elements) seen += element_outline(element);
+            steps.push_back(std::move(seen));
+        }
+        EXPECT_EQ(entry.title, c.title) << c.toc_lines;
+        EXPECT_EQ(steps, c.steps) << c.toc_lines;
+        EXPECT_TRUE(plan.errors.empty()) << c.toc_lines;
+        EXPECT_TRUE(plan.missing.empty()) << c.toc_lines;
+    }
 }
 
 TEST(LoadPlan, ResolvesIncludesBesideTheFileThenInTheAddonFolder) {

@@ -218,13 +218,6 @@ TEST(TocReader, UnreadableTocIsAnIoError) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, AddonLoaderError::Kind::Io);
     EXPECT_EQ(missing.error().text(), "I/O error while reading addon files: No such file or directory");
-
-    const auto invalid_path = temp.write("B/B.toc", "## Title: \xff\xfe");
-    auto invalid = read_addon_toc(invalid_path, GameType::Mainline);
-    ASSERT_FALSE(invalid.has_value());
-    // The file and where the fault is, so the developer can find the byte.
-    EXPECT_EQ(invalid.error().text(), "I/O error while reading addon files: '" + invalid_path.string() +
-                                          "' isn't valid UTF-8 text (byte offset 10)");
 }
 
 TEST(TocReader, LoaderErrorTexts) {

@@ -178,11 +178,30 @@ TEST_F(ConsoleQueries, SavedVariableSourceWritesNumbersAtTheDigitsThatReadBack) 
         {"123.25", "123.25"},
         {"1e-7", "1e-07"},
         {"2^-1074", "4.9406564584125e-324"},
+        {"1/0", "1e999"},
+        {"-1/0", "-1e999"},
+        {"0/0", "0/0"},
     };
     for (const auto& [expression, text] : cases) {
         ASSERT_EQ(run_lua(world, "Number = " + expression), "nil") << expression;
         EXPECT_EQ(saved_variable_source(world, "Number"), "Number = " + text + "\n") << expression;
     }
+}
+
+// A value nested past what is read back isn't written at all: a file
+// without its deep part would lose that part at the next load. Bytes that
+// are no UTF-8 character are written as escapes.
+TEST_F(ConsoleQueries, SavedVariableTextRefusesNestingPastWhatIsReadAndEscapesBytes) {
+    ASSERT_EQ(run_lua(world, "Fits = {} local t = Fits for i = 2, 200 do t[1] = {} t = t[1] end\n"
+                             "TooDeep = { Fits }\n"
+                             "Bytes = \"\\255a\\195\\169\\195\"\n"),
+              "nil");
+    const auto fits = saved_variable_text(world, "Fits");
+    EXPECT_TRUE(fits && *fits);
+    const auto deep = saved_variable_text(world, "TooDeep");
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error(), "its tables nest deeper than 200 levels");
+    EXPECT_EQ(saved_variable_source(world, "Bytes"), "Bytes = \"\\255a\xC3\xA9\\195\"\n");
 }
 
 // The probe: raw look-ups only, so a documented function that the world

@@ -80,6 +80,10 @@ TEST(SavedVariablesReader, PlainDataReadsAsTheCompiledText) {
         "Saved = { [1] = 1, [1] = 2, [\"k\"] = nil, [-3] = -1e300, [2.5e-3] = 1E+5, [false] = { [\"\"] = {} } }",
         "Saved = { [\"\\a\\b\\f\\n\\r\\t\\v\\\\\\\"\\'\\0\\65\\0659\\255\"] = \"tab\tend\" }",
         "Saved = { [- 7] = 6.1897001964269014e+26, [ 4.9406564584125e-324 ] = 999999999999999 }",
+        // NaN as it is written, infinities as they are and as they were.
+        "Saved = { [1] = 0/0, [2] = 1e999, [-1e999] = -1/0, [3] = 1 / -0, [4] = 3/4, [5] = -0 / 5 }",
+        "Saved = { [1] = -0, [2] = 1/0, [3] = 0 }",
+        "Saved = 0/0",
     };
     for (const std::string& code : read) expect_read_as_compiled(code, true);
 
@@ -88,16 +92,19 @@ TEST(SavedVariablesReader, PlainDataReadsAsTheCompiledText) {
     const std::vector<std::string> refused = {
         "Saved = { 1, 2 }",   "Saved = { a = 1 }",  "Saved = { [1] = 1; }",
         "Saved = 1 -- note",  "Saved = [[long]]",   "Saved = { [1] = 'single' }",
-        "Saved = 0x10",       "Saved = 1/0",        "Saved = 1.",
+        "Saved = 0x10",       "Saved = 1/0/0",      "Saved = 1.",
         "Saved = .5",         "Saved = 1e",         "Saved = 12abc",
         "Saved = \"\\256\"",  "Saved = \"\\q\"",    "Saved = \"line\nbreak\"",
         "Saved = \"unclosed", "Saved = { [1] = 2 ", "Saved = 1 Other = 2",
         "Saved.x = 1",        "Other = 1",          "Saved = - - 1",
-        "Saved = {} ;",       "Saved = \x1bLua",
+        "Saved = {} ;",       "Saved = \x1bLua",     "Saved = 1/x",
+        "Saved = 1/",         "Saved = 2^3",
     };
     for (const std::string& code : refused) expect_read_as_compiled(code, false);
 }
 
+// As deep as values are written: the compiler refuses such nesting long
+// before, so what is written that deep is read here or not at all.
 TEST(SavedVariablesReader, NestingPastItsLimitIsLeftToTheCompiler) {
     auto nested = [](int depth) {
         std::string code = "Saved = ";
@@ -107,7 +114,15 @@ TEST(SavedVariablesReader, NestingPastItsLimitIsLeftToTheCompiler) {
         return code;
     };
     expect_read_as_compiled(nested(60), true);
-    expect_read_as_compiled(nested(70), false);
+    State compiled;
+    EXPECT_NE(compiled.compiled(nested(200)).find("too many syntax levels"), std::string::npos);
+    State plain;
+    ASSERT_EQ(assign_plain_saved_variable(plain.L, "Saved", nested(200)), PlainAssignment::Assigned);
+    ASSERT_EQ(luaL_dostring(plain.L, "local n, t = 0, Saved while type(t) == 'table' do n, t = n + 1, t[1] end "
+                                     "return n"),
+              0);
+    EXPECT_EQ(lua_tonumber(plain.L, -1), 200);
+    expect_read_as_compiled(nested(201), false);
 }
 
 // A name the compiler can't assign to, and a global set while an addon

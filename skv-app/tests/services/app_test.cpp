@@ -371,6 +371,67 @@ TEST(AppCommands, SavedVariablesSurviveAReload) {
     EXPECT_EQ((*demo)[2].as_number(), 1);
 }
 
+// What an addon saves comes back after a /reload and at the next start,
+// whatever it holds: bytes that are no UTF-8 characters, NaN and the
+// infinities among more entries than Lua's compiler takes, tables as deep
+// as values are written, several megabytes.
+TEST(AppCommands, SavedVariablesComeBackAsTheAddonSavedThem) {
+    struct Case {
+        const char* set;
+        const char* check;
+    };
+    const Case cases[] = {
+        {"DemoDB = { blob = '\\255\\0a\\195\\169\\195', ['\\254'] = 1 }",
+         "return DemoDB.blob == '\\255\\0a\\195\\169\\195' and DemoDB['\\254'] == 1"},
+        {"DemoDB = {} for i = 1, 140000 do DemoDB[i] = 'v' .. i end\n"
+         "DemoDB.nan, DemoDB.inf, DemoDB[-1/0] = 0/0, 1/0, -1/0",
+         "return #DemoDB == 140000 and DemoDB[140000] == 'v140000' and DemoDB.nan ~= DemoDB.nan and\n"
+         "  DemoDB.inf == 1/0 and DemoDB[-1/0] == -1/0"},
+        {"DemoDB = {} local t = DemoDB for i = 2, 200 do t.next = {} t = t.next end t.last = true",
+         "local n, t = 1, DemoDB while t.next do n, t = n + 1, t.next end return n == 200 and t.last"},
+        {"DemoDB = { big = string.rep('\\255a', 2^21) }", "return DemoDB.big == string.rep('\\255a', 2^21)"},
+    };
+    const auto holds = [](App& app, const char* check) {
+        auto answer = lua::run_lua_text(app.world->vm(), check, "=check", 1);
+        return answer && !answer->empty() && (*answer)[0].is_bool() && (*answer)[0].as_bool();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        Fixture fx;
+        run_lua(*fx.app, c.set);
+        reload_ui(*fx.app);
+        EXPECT_TRUE(holds(*fx.app, c.check));
+        const auto texts = log_texts(*fx.app);
+        EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+            return text.find("SavedVariables weren't all written") != std::string::npos;
+        })) << ::testing::PrintToString(texts);
+        fx.app.reset();
+
+        std::unique_ptr<App> next = new_app_state(fx.dir / "data", std::nullopt, (fx.dir / "ws" / "Demo").string());
+        EXPECT_TRUE(holds(*next, c.check));
+        EXPECT_FALSE(fs::exists(fx.dir / "data" / "SavedVariables" / "DemoDB.lua.invalid"));
+    }
+}
+
+// Tables nested deeper than a file is read back are not saved: the value
+// saved before stays, in the file and after the reload, and the dev log
+// says why.
+TEST(AppCommands, AValueNestedTooDeepKeepsWhatWasSavedBefore) {
+    Fixture fx;
+    App& app = *fx.app;
+    const fs::path file = fx.dir / "data" / "SavedVariables" / "DemoDB.lua";
+    run_lua(app, "DemoDB.n = 1");
+    ASSERT_GE(flush_saved_variables(app), 1u);
+    const std::string saved = test::read_file(file);
+    run_lua(app, "DemoDB = { n = 2 } local t = DemoDB for i = 1, 200 do t.next = {} t = t.next end");
+    reload_ui(app);
+    EXPECT_EQ(test::read_file(file), saved);
+    EXPECT_EQ(demo_n(app), 1);
+    EXPECT_TRUE(logged(app, "SKV didn't save the SavedVariables 'DemoDB': its tables nest deeper than 200 levels, "
+                            "which SKV can't read back, so it keeps what was saved before."))
+        << ::testing::PrintToString(log_texts(app));
+}
+
 // A /reload the window steps over frames writes the values it takes as it
 // begins, with what ran after it was asked for; a hot reload that replaces
 // it before it begins still writes them.
@@ -618,19 +679,21 @@ TEST(AppCommands, SavedVariablesThatDidNotLoadAreKeptBeforeTheFolderIsWritten) {
     make_addon(dir / "ws" / "Demo", "");
     const fs::path folder = dir / "data" / "SavedVariables";
     write_file(folder / "DemoDB.lua", "DemoDB = { n = 1,, }");
-    write_file(folder / "Latin.lua", "Latin = 'caf\xe9'");
+    // Larger than a SavedVariables file is read (sparse, so nothing is written).
+    write_file(folder / "Huge.lua", "");
+    fs::resize_file(folder / "Huge.lua", kMaxSavedVariableFileBytes + 1);
     auto app = new_app_state(dir / "data", std::nullopt, (dir / "ws" / "Demo").string());
     const auto texts = log_texts(*app);
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
         return text.find("SavedVariables/DemoDB.lua:1:") != std::string::npos;
     })) << ::testing::PrintToString(texts);
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
-        return text.starts_with("The SavedVariables file Latin.lua couldn't be read (");
+        return text.starts_with("The SavedVariables file Huge.lua couldn't be read (");
     })) << ::testing::PrintToString(texts);
 
     EXPECT_GE(flush_saved_variables(*app), 1u);
     EXPECT_EQ(test::read_file(folder / "DemoDB.lua.invalid"), "DemoDB = { n = 1,, }");
-    EXPECT_EQ(test::read_file(folder / "Latin.lua.invalid"), "Latin = 'caf\xe9'");
+    EXPECT_EQ(fs::file_size(folder / "Huge.lua.invalid"), kMaxSavedVariableFileBytes + 1);
     EXPECT_TRUE(fs::exists(folder / "DemoDB.lua"));
     // Kept once: the next write leaves the kept copy alone.
     write_file(folder / "DemoDB.lua.invalid", "older");

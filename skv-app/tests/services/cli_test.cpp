@@ -409,8 +409,8 @@ TEST(HeadlessRuns, AnInvalidSettingsFileIsReportedOnStandardError) {
 
 // The game compiles an addon's Lua from bytes: a Latin-1 byte in a string
 // loads as that byte, and the console lines and the report that quote it are
-// UTF-8, with U+FFFD in its place. XML that isn't UTF-8 is a load error that
-// names the file and the byte.
+// UTF-8, with U+FFFD in its place. XML in Latin-1 is read as the game reads
+// it.
 TEST(HeadlessRuns, AddonFilesThatArentUtf8) {
     TempDir dir;
     write_file(dir / "Latin" / "Latin.toc", "## Interface: 110200\n## Title: Latin\nCore.lua\n");
@@ -434,10 +434,7 @@ TEST(HeadlessRuns, AddonFilesThatArentUtf8) {
     write_file(dir / "Latin" / "Frames.xml", "<Ui>\n<Frame name=\"Caf\xE9\"/>\n</Ui>\n");
     const auto check = run_skv({"--headless-check", "--workspace", "Latin"}, dir / "data", dir.path());
     EXPECT_EQ(check.exit_code, 0) << check.err;
-    EXPECT_NE(check.out.find("  LOAD ERROR: XML error in Latin/Frames.xml:2: the file isn't valid UTF-8 text (byte "
-                             "offset 21), so it isn't read\n"),
-              std::string::npos)
-        << check.out;
+    EXPECT_EQ(check.out.find("Frames.xml"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("Boom.lua: boom caf\xEF\xBF\xBD\n"), std::string::npos) << check.out;
     EXPECT_EQ(check.out.find('\xE9'), std::string::npos) << check.out;
 }
@@ -471,11 +468,11 @@ TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAd
         std::string why;
     };
     fs::create_directories(dir / "Empty");
-    write_file(dir / "Garbled" / "Garbled.toc", "## Title: Caf\xe9\nCore.lua\n");
+    // A folder where the .toc should be.
+    fs::create_directories(dir / "Garbled" / "Garbled.toc");
     const std::vector<Case> cases = {
         {"Empty", "neither it nor any folder in it holds a .toc file"},
-        {"Garbled", "I/O error while reading addon files: '" + (dir / "Garbled" / "Garbled.toc").string() +
-                        "' isn't valid UTF-8 text (byte offset 13)"},
+        {"Garbled", "I/O error while reading addon files: "},
     };
     // The test run says the same rather than report that no test registered.
     for (const Case& c : cases) {
@@ -483,9 +480,10 @@ TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAd
             outcome = run_skv({mode, "--workspace", c.folder}, dir / "data", dir.path());
             EXPECT_EQ(outcome.exit_code, 1) << mode << " " << c.folder;
             EXPECT_EQ(outcome.out.find("SKV Headless Check OK"), std::string::npos) << outcome.out;
-            EXPECT_EQ(outcome.err, "Error: The workspace '" + fs::canonical(dir / c.folder).string() +
-                                       "' holds no addon SKV can read: " + c.why + "\n")
-                << mode;
+            // The system's own words for the folder's error follow the reason.
+            EXPECT_TRUE(outcome.err.starts_with("Error: The workspace '" + fs::canonical(dir / c.folder).string() +
+                                                "' holds no addon SKV can read: " + c.why))
+                << mode << ": " << outcome.err;
         }
     }
     // Without a workspace at all, both name what is missing.

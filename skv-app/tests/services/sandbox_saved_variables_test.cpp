@@ -1,6 +1,6 @@
 // The sandbox SavedVariables folder: written whole before stale files go,
-// names that share a file where case is ignored refused, and a written
-// value read back unchanged.
+// names that share a file where case is ignored and values too large to
+// read back refused on their own, and a written value read back unchanged.
 
 #include "skv/app/loading/sandbox_saved_variables.h"
 
@@ -33,15 +33,64 @@ TEST(SandboxSavedVariables, WritesEveryValueThenRemovesOnlyStaleLuaFiles) {
     EXPECT_EQ(loaded.variables, (std::map<std::string, std::string>{{"A", "A = 1"}, {"B", "B = {}"}}));
 }
 
-TEST(SandboxSavedVariables, NamesThatDifferOnlyInCaseAreRefusedBeforeAnyChange) {
+// What can't be written costs only its own variable: its file keeps the
+// previous save, every other variable is written, and the answer says why.
+TEST(SandboxSavedVariables, NamesThatDifferOnlyInCaseKeepTheirFilesAndTheOthersAreWritten) {
     TempDir dir;
+    write_file(dir / "MyDB.lua", "MyDB = 0\n");
     write_file(dir / "Stale.lua", "Stale = 1");
     std::set<std::string> keep;
-    auto written = write_saved_variables_folder({{"MyDB", "MyDB = 1"}, {"mydb", "mydb = 2"}}, dir.path(), keep);
+    auto written = write_saved_variables_folder(
+        {{"MyDB", "MyDB = 1"}, {"Other", "Other = 3"}, {"mydb", "mydb = 2"}}, dir.path(), keep);
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().find("'MyDB' and 'mydb'"), std::string::npos) << written.error();
-    EXPECT_FALSE(fs::exists(dir / "MyDB.lua"));
-    EXPECT_TRUE(fs::exists(dir / "Stale.lua"));
+    EXPECT_EQ(read_file(dir / "MyDB.lua"), "MyDB = 0\n");
+    EXPECT_FALSE(fs::exists(dir / "mydb.lua"));
+    EXPECT_EQ(read_file(dir / "Other.lua"), "Other = 3\n");
+    EXPECT_FALSE(fs::exists(dir / "Stale.lua"));
+}
+
+// A file larger than the next start reads is not written: the previous one
+// stays, and the answer names the variable and the limit.
+TEST(SandboxSavedVariables, AValueTooLargeToReadBackKeepsItsPreviousFile) {
+    TempDir dir;
+    write_file(dir / "Big.lua", "Big = 1\n");
+    std::set<std::string> keep;
+    std::string big = "Big = \"";
+    big.append(kMaxSavedVariableFileBytes, 'x');
+    big += '"';
+    auto written = write_saved_variables_folder({{"Big", big}, {"Small", "Small = 2"}}, dir.path(), keep);
+    big.clear();
+    big.shrink_to_fit();
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().find("'Big'"), std::string::npos) << written.error();
+    EXPECT_NE(written.error().find(std::to_string(kMaxSavedVariableFileBytes) + " bytes"), std::string::npos)
+        << written.error();
+    EXPECT_EQ(read_file(dir / "Big.lua"), "Big = 1\n");
+    EXPECT_EQ(read_file(dir / "Small.lua"), "Small = 2\n");
+    const SandboxSavedVariables loaded = load_sandbox_saved_variables(dir.path());
+    EXPECT_EQ(loaded.variables, (std::map<std::string, std::string>{{"Big", "Big = 1"}, {"Small", "Small = 2"}}));
+}
+
+// A file written with a string's bytes as they are, as the game writes
+// them, reads as UTF-8 text whose strings hold the same bytes as escapes;
+// comments and long strings, where an escape would change the text, stay.
+TEST(SandboxSavedVariables, BytesThatAreNoUtf8ReadAsEscapesInTheirStrings) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"MyDB = { [\"k\xFF\"] = \"\xFE\xC3\xA9\" }", "MyDB = { [\"k\\255\"] = \"\\254\xC3\xA9\" }"},
+        {"MyDB = 'a\\\xFF\\\\\xC3'", "MyDB = 'a\\255\\\\\\195'"},
+        {"MyDB = \"\\\xC3\xA9\xFF\"", "MyDB = \"\\\xC3\xA9\\255\""},
+        {"-- \xFF \"\xFE\nMyDB = \"\xFD\"", "-- \xFF \"\xFE\nMyDB = \"\\253\""},
+        {"MyDB = [==[\xFF]]\"\xFE]==] --[[\xFD\n]] .. \"\xFC\"",
+         "MyDB = [==[\xFF]]\"\xFE]==] --[[\xFD\n]] .. \"\\252\""},
+    };
+    for (const auto& [file, read] : cases) {
+        TempDir dir;
+        write_file(dir / "MyDB.lua", file + "\n");
+        const SandboxSavedVariables loaded = load_sandbox_saved_variables(dir.path());
+        EXPECT_TRUE(loaded.unreadable.empty()) << file;
+        EXPECT_EQ(loaded.variables, (std::map<std::string, std::string>{{"MyDB", read}})) << file;
+    }
 }
 
 TEST(SandboxSavedVariables, AFailedWriteLeavesTheStaleFilesInPlace) {

@@ -13,15 +13,16 @@
 #include "skv/core/ascii_text.h"
 #include "skv/core/name_rules.h"
 #include "skv/lua/vm/lua_vm.h"
+#include "skv/lua/world/console_queries.h"
 #include "skv/lua/world/host_contract.h"
 
 namespace skv::lua {
 
 namespace {
 
-// Deeper tables are left to the compiler, whose own limit on nested
-// constructors then decides.
-constexpr int kMaxDepth = 64;
+// As deep as the writer nests; the compiler refuses constructors nested
+// far less deep, so nothing deeper could be read at all.
+constexpr int kMaxDepth = kMaxSavedVariableDepth;
 // Longer numerals are left to the compiler.
 constexpr std::size_t kMaxNumeral = 63;
 
@@ -38,7 +39,7 @@ struct Layout {
 
 // Counts the "=" of each table's own level; strings are skipped with their
 // escapes. False on what the read would refuse anyway (a comment, a long
-// bracket, a quote of the other kind, a division, an unclosed string).
+// bracket, a quote of the other kind, an unclosed string).
 bool measure(std::string_view code, Layout& layout) {
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i < code.size(); ++i) {
@@ -68,8 +69,7 @@ bool measure(std::string_view code, Layout& layout) {
             case '[':
                 if (i + 1 < code.size() && (code[i + 1] == '[' || code[i + 1] == '=')) return false;
                 break;
-            case '\'':
-            case '/': return false;
+            case '\'': return false;
             default: break;
         }
     }
@@ -110,7 +110,7 @@ struct Reader {
     // A decimal numeral as the compiler's scanner takes it (digits and
     // dots, an exponent, then any letters), converted only when it has the
     // plain form; the compiler converts with strtod as well.
-    bool push_number(bool negated) {
+    bool read_number(bool negated, double& number) {
         const std::size_t start = at;
         while (at < code.size() && (is_digit(code[at]) || code[at] == '.')) ++at;
         if (at < code.size() && (code[at] == 'e' || code[at] == 'E')) {
@@ -139,7 +139,7 @@ struct Reader {
         char* end = nullptr;
         const double value = std::strtod(text, &end);
         if (end != text + numeral.size()) return false;
-        double number = negated ? -value : value;
+        number = negated ? -value : value;
         // The compiler keeps one constant for numbers that compare equal,
         // so every zero of a chunk takes the sign of its first.
         if (number == 0) {
@@ -148,6 +148,30 @@ struct Reader {
                 zero_negative = std::signbit(number);
             }
             number = zero_negative ? -0.0 : 0.0;
+        }
+        return true;
+    }
+
+    // A numeral, or one numeral divided by another: NaN is written as 0/0,
+    // and files of earlier versions hold infinities as 1/0. The compiler
+    // leaves a division by zero to run time, where it divides the two
+    // constants as this does.
+    bool push_number(bool negated) {
+        double number = 0;
+        if (!read_number(negated, number)) return false;
+        skip_space();
+        if (at < code.size() && code[at] == '/') {
+            ++at;
+            skip_space();
+            bool divisor_negated = false;
+            if (at < code.size() && code[at] == '-') {
+                divisor_negated = true;
+                ++at;
+                skip_space();
+            }
+            double divisor = 0;
+            if (at >= code.size() || !is_digit(code[at]) || !read_number(divisor_negated, divisor)) return false;
+            number /= divisor;
         }
         lua_pushnumber(L, number);
         return true;

@@ -17,16 +17,18 @@ enum class PlainAssignment {
     // The global holds the value now.
     Assigned,
     // The text is not plain data as read here (any other Lua, comments,
-    // positional fields, long strings, deep nesting, hexadecimal numbers)
-    // or the assignment raised an error: nothing is set, and compiling the
-    // text gives the answer and the error as Lua would.
+    // positional fields, long strings, tables nested deeper than the
+    // writer nests them, hexadecimal numbers) or the assignment raised an
+    // error: nothing is set, and compiling the text gives the answer and
+    // the error as Lua would.
     NotRead,
 };
 
 // Assigns the global `name` from `code` when the code is exactly
 // "name = <value>" with a plain value: true, false, nil, a decimal number
-// (negated or not), a double-quoted string, or a table of "[key] = value"
-// fields whose keys are numbers, strings or booleans.
+// (negated or not, or divided by another, as NaN is written), a
+// double-quoted string, or a table of "[key] = value" fields whose keys are
+// numbers, strings or booleans.
 PlainAssignment assign_plain_saved_variable(lua_State* L, std::string_view name, std::string_view code);
 
 }  // namespace skv::lua

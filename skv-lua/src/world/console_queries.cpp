@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -318,10 +320,10 @@ public:
 
     std::string take() { return std::move(out_); }
     std::string& out() { return out_; }
+    // Why the value wasn't written whole; empty when it was.
+    const std::string& refusal() const { return refusal_; }
 
 private:
-    static constexpr int kMaxDepth = 200;
-
     struct Entry {
         int kind;  // 0 number, 1 string, 2 boolean: the order keys are written in
         double number = 0;
@@ -334,7 +336,10 @@ private:
         if (std::isnan(value)) {
             out_ += "0/0";
         } else if (std::isinf(value)) {
-            out_ += value > 0 ? "1/0" : "-1/0";
+            // A numeral too large for a double reads as infinity, with no
+            // zero whose sign the compiler might take from another zero of
+            // the file, as it would for the 0 of 1/0.
+            out_ += value > 0 ? "1e999" : "-1e999";
         } else if (value == std::floor(value) && std::fabs(value) < 1e15) {
             // As "%.0f" writes it, negative zero's sign included.
             if (value == 0 && std::signbit(value)) out_ += '-';
@@ -370,7 +375,17 @@ private:
         std::size_t plain = 0;  // start of the run not yet written
         for (std::size_t i = 0; i < text.size(); ++i) {
             const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 32 && c != 127 && c != '"' && c != '\\') continue;
+            if (c >= 0x80) {
+                // Bytes that are no UTF-8 character are escaped, so the file
+                // stays UTF-8 text and reads back as the very same bytes.
+                const auto [length, character] = unicode::next_utf8(text, i);
+                if (character) {
+                    i += length - 1;
+                    continue;
+                }
+            } else if (c >= 32 && c != 127 && c != '"' && c != '\\') {
+                continue;
+            }
             out_.append(text.data() + plain, i - plain);
             plain = i + 1;
             switch (c) {
@@ -407,7 +422,11 @@ private:
         lua_rawget(L_, -2);
         const bool widget = lua_type(L_, -1) == LUA_TSTRING;
         lua_pop(L_, 1);
-        if (widget || depth >= kMaxDepth || std::find(path_.begin(), path_.end(), self) != path_.end()) return false;
+        if (depth >= kMaxSavedVariableDepth) {
+            refusal_ = fmt::format("its tables nest deeper than {} levels", kMaxSavedVariableDepth);
+            return false;
+        }
+        if (widget || std::find(path_.begin(), path_.end(), self) != path_.end()) return false;
         if (!lua_checkstack(L_, 6)) return false;
         path_.push_back(self);
         const int table = lua_gettop(L_);
@@ -461,6 +480,7 @@ private:
                 out_.resize(mark);
             }
             lua_pop(L_, 1);
+            if (!refusal_.empty()) break;
         }
         entries_.resize(first);
         slots_used_ = slots_from;
@@ -475,25 +495,34 @@ private:
     int dag_id_ = 0;
     int slots_used_ = 0;
     std::string out_;
+    std::string refusal_;
     std::vector<const void*> path_;
     std::vector<Entry> entries_;
 };
 
 }  // namespace
 
-std::optional<std::string> saved_variable_source(World& world, const std::string& name) {
+Result<std::optional<std::string>, std::string> saved_variable_text(World& world, const std::string& name) {
     lua_State* L = world.state();
     StackGuard guard(L);
-    if (!lua_checkstack(L, 4)) return std::nullopt;
+    if (!lua_checkstack(L, 4)) return std::optional<std::string>{};
     SavedSourceWriter writer(L);
     lua_pushlstring(L, name.data(), name.size());
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_isnil(L, -1)) return std::nullopt;
+    if (lua_isnil(L, -1)) return std::optional<std::string>{};
     writer.out() = name + " = ";
-    if (!writer.write_value(0)) return std::nullopt;
+    const bool written = writer.write_value(0);
+    if (!writer.refusal().empty()) return unexpected(writer.refusal());
+    if (!written) return std::optional<std::string>{};
     std::string text = writer.take();
     text += '\n';
-    return text;
+    return std::optional<std::string>{std::move(text)};
+}
+
+std::optional<std::string> saved_variable_source(World& world, const std::string& name) {
+    auto text = saved_variable_text(world, name);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 std::optional<bool> sandbox_defines_function(World& world, std::string_view key) {

@@ -844,13 +844,15 @@ void finish_job(AppLoadState& app, LoadJob& job, Clock::time_point call_start) {
             if (app.hooks.chat_notice) app.hooks.chat_notice("[System]: UI Reloaded (/reload). SavedVariables written to disk.");
         } else {
             // The write failed: saying the values reached disk would lose
-            // them silently at the next start.
+            // them silently at the next start. A variable that can't be
+            // written costs only its own file, so the others may be there.
             log_line(app, {DevLogCategory::LuaError{}},
-                     fmt::format("Could not write the SavedVariables files to {}; executed full WoW /reload "
-                                 "({:.1f}ms) without them on disk.",
+                     fmt::format("Could not write the SavedVariables files to {} (all of them, or those the line "
+                                 "before names); executed full WoW /reload ({:.1f}ms) without them on disk.",
                                  folder, job.vm_rebuild_ms));
             if (app.hooks.chat_notice) {
-                app.hooks.chat_notice("[System]: UI Reloaded (/reload). The SavedVariables could not be saved to disk.");
+                app.hooks.chat_notice(
+                    "[System]: UI Reloaded (/reload). The SavedVariables could not all be saved to disk.");
             }
         }
         break;
@@ -970,8 +972,16 @@ void capture_saved_variables(AppLoadState& app) {
     }
     for (const std::string& name : names) {
         if (app.saved_variables_replaced.contains(name)) continue;
-        if (std::optional<std::string> text = lua::saved_variable_source(app.world, name)) {
-            app.saved_variables[name] = std::move(*text);
+        auto text = lua::saved_variable_text(app.world, name);
+        if (!text) {
+            // Part of the value would be lost in the file: the one saved
+            // before is kept whole instead.
+            log_line(app, {DevLogCategory::LuaError{}},
+                     fmt::format("SKV didn't save the SavedVariables '{}': {}, which SKV can't read back, so it keeps "
+                                 "what was saved before.",
+                                 name, text.error()));
+        } else if (*text) {
+            app.saved_variables[name] = std::move(**text);
         }
     }
 }

@@ -1,12 +1,15 @@
 #include "skv/app/loading/sandbox_saved_variables.h"
 
+#include <optional>
 #include <set>
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "skv/app/settings/record_files.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/files.h"
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
@@ -22,6 +25,86 @@ bool is_lua_file(const fs::directory_entry& entry) {
     return entry.is_regular_file(ec) && entry.path().extension() == ".lua";
 }
 
+void append_byte_escape(std::string& out, unsigned char byte) { out += fmt::format("{:03d}", byte); }
+
+// The level of the long bracket "[", "=" * level, "[" at `at`, if one opens there.
+std::optional<std::size_t> long_bracket_level(std::string_view text, std::size_t at) {
+    if (at >= text.size() || text[at] != '[') return std::nullopt;
+    std::size_t level = 0;
+    while (at + 1 + level < text.size() && text[at + 1 + level] == '=') ++level;
+    if (at + 1 + level < text.size() && text[at + 1 + level] == '[') return level;
+    return std::nullopt;
+}
+
+// Where the comment or long string that begins at `at` ends (the end of
+// the text when it isn't closed); `at` itself when none begins there.
+std::size_t end_of_comment_or_long_bracket(std::string_view text, std::size_t at) {
+    std::size_t from = at;
+    const bool comment = text.substr(at, 2) == "--";
+    if (comment) from += 2;
+    if (const std::optional<std::size_t> level = long_bracket_level(text, from)) {
+        const std::string close = "]" + std::string(*level, '=') + "]";
+        const std::size_t end = text.find(close, from + *level + 2);
+        return end == std::string_view::npos ? text.size() : end + close.size();
+    }
+    if (!comment) return at;
+    const std::size_t end = text.find('\n', from);
+    return end == std::string_view::npos ? text.size() : end;
+}
+
+// The text with every byte that is no UTF-8 character written as a decimal
+// escape where it lies inside a quoted string, which then holds the same
+// bytes. The game writes a string's bytes as they are, and an addon may
+// keep any bytes in one; escaped, its file is UTF-8 text that every reader
+// takes. Bytes outside quoted strings (in a comment or a long string, where
+// an escape would change the text) stay as they are.
+std::string escape_non_utf8_in_strings(std::string_view text) {
+    if (unicode::is_valid_utf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (quote == 0) {
+            if (const std::size_t end = end_of_comment_or_long_bracket(text, i); end != i) {
+                out.append(text.data() + i, end - i);
+                i = end;
+                continue;
+            }
+            if (c == '"' || c == '\'') quote = c;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == quote || c == '\n') {
+            quote = 0;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '\\' && i + 1 < text.size()) {
+            // A backslash before a byte that is no escape letter stands for
+            // that byte: before a byte that is no UTF-8 character, the
+            // escape takes its number instead.
+            out += c;
+            const auto [length, character] = unicode::next_utf8(text, i + 1);
+            if (character) out.append(text.data() + i + 1, length);
+            else append_byte_escape(out, static_cast<unsigned char>(text[i + 1]));
+            i += 1 + length;
+            continue;
+        }
+        const auto [length, character] = unicode::next_utf8(text, i);
+        if (character) {
+            out.append(text.data() + i, length);
+        } else {
+            out += '\\';
+            append_byte_escape(out, static_cast<unsigned char>(c));
+        }
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace
 
 SandboxSavedVariables load_sandbox_saved_variables(const fs::path& folder) {
@@ -31,15 +114,15 @@ SandboxSavedVariables load_sandbox_saved_variables(const fs::path& folder) {
         if (!is_lua_file(*it)) continue;
         const std::string name = utf8_of_path(it->path().stem());
         if (!is_lua_name(name)) continue;
-        if (auto text = read_text_file(it->path())) {
+        if (auto bytes = read_file_at_most(it->path(), kMaxSavedVariableFileBytes)) {
             // The writer ends each file with one line feed, which is not
             // part of the value: without this a value would grow a line
             // feed at every write.
-            std::string value = std::move(text).value();
+            std::string value = escape_non_utf8_in_strings(*bytes);
             if (value.ends_with('\n')) value.pop_back();
             loaded.variables[name] = std::move(value);
         } else {
-            loaded.unreadable[name] = text.error().text();
+            loaded.unreadable[name] = bytes.error().text();
         }
     }
     return loaded;
@@ -49,17 +132,23 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
                                                                 const fs::path& folder, std::set<std::string>& keep) {
     // Two names that differ only in letter case are one file where the file
     // system ignores case: neither is written rather than one silently
-    // replacing the other.
-    std::map<std::string, std::string> by_folded_name;
+    // replacing the other, and both keep their files. What can't be written
+    // costs only its own variable: every other one is written, and the
+    // refusals are the answer once they are.
+    std::vector<std::string> refusals;
+    std::map<std::string, std::vector<std::string>> by_folded_name;
     for (const auto& [name, text] : variables) {
-        if (!is_lua_name(name)) continue;
-        auto [at, inserted] = by_folded_name.emplace(ascii::lowered(name), name);
-        if (!inserted) {
-            return unexpected(
-                fmt::format("SKV didn't write the SavedVariables '{}' and '{}' to '{}': their file "
-                            "names differ only in letter case.",
-                            at->second, name, utf8_of_path(folder)));
-        }
+        if (is_lua_name(name)) by_folded_name[ascii::lowered(name)].push_back(name);
+    }
+    std::set<std::string> refused;
+    for (const auto& [folded, names] : by_folded_name) {
+        if (names.size() < 2) continue;
+        std::vector<std::string> quoted;
+        for (const std::string& name : names) quoted.push_back(fmt::format("'{}'", name));
+        refusals.push_back(fmt::format("SKV didn't write the SavedVariables {} to '{}': their file names differ only "
+                                       "in letter case, so their files keep what was saved before.",
+                                       fmt::join(quoted, " and "), utf8_of_path(folder)));
+        refused.insert(names.begin(), names.end());
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -67,6 +156,10 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
         return unexpected(
             fmt::format("SKV couldn't create the SavedVariables folder '{}': {}", utf8_of_path(folder), ec.message()));
     for (auto it = keep.begin(); it != keep.end();) {
+        if (refused.contains(*it)) {
+            ++it;
+            continue;
+        }
         const fs::path file = folder / (*it + ".lua");
         fs::path kept = file;
         kept += ".invalid";
@@ -81,8 +174,19 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
     }
     std::uint64_t written = 0;
     for (const auto& [name, text] : variables) {
-        if (!is_lua_name(name)) continue;
-        auto result = write_file_atomically(folder / (name + ".lua"), text + "\n");
+        if (!is_lua_name(name) || refused.contains(name)) continue;
+        std::string contents = escape_non_utf8_in_strings(text);
+        contents += '\n';
+        // A file the next start would refuse to read would lose the value
+        // there; the previous save is kept instead.
+        if (contents.size() > kMaxSavedVariableFileBytes) {
+            refusals.push_back(fmt::format("SKV didn't write the SavedVariables '{}': it takes {} bytes, more than the "
+                                           "{} bytes a SavedVariables file may hold to be read, so '{}.lua' keeps "
+                                           "what was saved before.",
+                                           name, contents.size(), kMaxSavedVariableFileBytes, name));
+            continue;
+        }
+        auto result = write_file_atomically(folder / (name + ".lua"), contents);
         if (!result) return unexpected(result.error().text());
         ++written;
     }
@@ -108,6 +212,7 @@ Result<std::uint64_t, std::string> write_saved_variables_folder(const std::map<s
                                           utf8_of_path(file), removed.message()));
         }
     }
+    if (!refusals.empty()) return unexpected(fmt::format("{}", fmt::join(refusals, " ")));
     return written;
 }
 

@@ -170,6 +170,7 @@ void request_check_reload(App& app, std::string reason) {
 
 Result<std::uint64_t, std::string> write_saved_variables(App& app) {
     capture_saved_variables(*app.load);
+    drain_load_log(app);
     return write_taken_saved_variables(app);
 }
 

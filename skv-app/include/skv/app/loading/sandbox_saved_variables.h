@@ -9,12 +9,15 @@
 #include <set>
 #include <string>
 
+#include "skv/core/files.h"
 #include "skv/core/result.h"
 
 namespace skv {
 
 // What the folder's "*.lua" files hold: variable name to its Lua source,
 // and the files that couldn't be read, by variable name, with the reason.
+// Bytes that are no UTF-8 character, as the game writes them in strings,
+// are read as escapes in those strings.
 struct SandboxSavedVariables {
     std::map<std::string, std::string> variables;
     std::map<std::string, std::string> unreadable;
@@ -22,11 +25,17 @@ struct SandboxSavedVariables {
 
 SandboxSavedVariables load_sandbox_saved_variables(const std::filesystem::path& folder);
 
+// The largest SavedVariables file that is read, and so written.
+inline constexpr std::uintmax_t kMaxSavedVariableFileBytes = kMaxWholeFileBytes;
+
 // Writes one "<name>.lua" per entry, its text and a line feed (creating the
-// folder), then deletes the other ".lua" files there. A name that isn't a
-// Lua identifier never becomes a file name, and two names that differ only
-// in letter case are refused before anything changes. The files of `keep`
-// (names whose file didn't load) are first moved aside to
+// folder), then deletes the other ".lua" files there. Bytes that are no
+// UTF-8 character are written as escapes inside the text's strings, as the
+// reading turns them too. A name that isn't a Lua identifier never becomes
+// a file name; two names that differ only in letter case, and a text larger
+// than kMaxSavedVariableFileBytes, are refused and their files kept as they
+// were, while the others are written: the answer is then the refusals. The
+// files of `keep` (names whose file didn't load) are first moved aside to
 // "<name>.lua.invalid", so that neither the fresh values nor the deletion
 // loses what they held; a name leaves `keep` once its file is kept, and a
 // file that can't be kept stops the write before anything is changed.

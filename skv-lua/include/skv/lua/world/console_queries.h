@@ -76,6 +76,16 @@ std::optional<std::string> preview_global(World& world, const std::string& name)
 // out. Nothing when the global is nil or cannot be written.
 std::optional<std::string> saved_variable_source(World& world, const std::string& name);
 
+// The deepest nesting of tables a SavedVariables value is written and read
+// with: the top table is the first level. Lua's compiler refuses far less
+// deep constructors, so the reader of plain data reads every depth written.
+inline constexpr int kMaxSavedVariableDepth = 200;
+
+// As saved_variable_source, or why the value can't be written whole (its
+// tables nest deeper than kMaxSavedVariableDepth): a file that left the
+// deep part out would lose it at the next load.
+Result<std::optional<std::string>, std::string> saved_variable_text(World& world, const std::string& name);
+
 // Whether the world's Lua state defines the function (a global, or
 // "Namespace.name") without the index fallbacks through which it answers
 // documented functions it does not define; nothing when the probe fails.
