@@ -12,6 +12,9 @@ do
   -- the same as under a closure over them: the trampoline's tail call
   -- stands where the closure's did.
   local stockXpcall = __host_xpcall_passing_arguments(function(f, ...) return f(...) end)
+  -- The same for a dispatch: each handler called so has a time budget of
+  -- its own, however long the handlers before it took.
+  local handlerXpcall = __host_xpcall_passing_arguments(function(f, ...) return f(...) end, true)
   -- The error inspector lists this frame's locals and upvalues: they are
   -- the ones it always had (n, and stockXpcall alone among the upvalues).
   function xpcall(f, handler, ...)
@@ -188,7 +191,7 @@ do
   function __SKV_SafeDispatchFor(addon, fn, ...)
     local outer = dispatchingAddon
     dispatchingAddon = addon
-    local ok, err = xpcall(runCharged, dispatchHandler, addon, fn, ...)
+    local ok, err = handlerXpcall(runCharged, dispatchHandler, addon, fn, ...)
     dispatchingAddon = outer
     if not ok then reportScriptError(err) end
     return ok

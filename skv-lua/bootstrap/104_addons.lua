@@ -38,6 +38,7 @@ do
   end
 
   function __SKV_MarkAddOnLoaded(name, isLoaded)
+    __SKV_KeepPrintsInConsole()
     local entry = __SKV_ADDON_REGISTRY[name]
     if not entry then
       __SKV_RegisterAddOnMeta(name, name, "1.0.0", "", false, true, isLoaded == true)

@@ -296,10 +296,15 @@ end
 -- A slash command typed into the chat: the SlashCmdList handler with an alias
 -- SLASH_<key><n> equal to the command in any letter case runs under the
 -- current error handler. Answers the handler's key, or nil when none matches.
+-- Blizzard's chat code moves the handlers it has read into a table behind
+-- SlashCmdList's metatable, where they are looked for too.
 -- The client runs /run and /script itself, so they work whatever Blizzard's
 -- chat code defined (with its UI off, or with its strings missing, it defines
--- no alias for them); a handler with that alias still runs first. For these
--- the answer is the key and true.
+-- no alias for them); a handler with that alias still runs first. So do
+-- /dump and /tinspect: with Blizzard's UI they load its debug tools on
+-- demand as the client does; without it /dump shows the values as the
+-- console's "=" does, and /tinspect says why it has nothing to show. For
+-- these the answer is the key and true.
 do
   -- The client's own commands keep the client's compiler and RunScript when
   -- an addon replaces the globals.
@@ -315,25 +320,89 @@ do
     if type(text) ~= "string" then error("Usage: RunScript(\"script\")", 2) end
     runScript(text)
   end
+  -- The account's consent to the scripts that /run, /dump and /tinspect
+  -- run, which Blizzard's chat code asks before each: a developer's client
+  -- gave it long ago (the client keeps it with the account), so the warning
+  -- that asks for it shows only after it was taken back.
+  local dangerousScriptsAllowed = true
+  function AreDangerousScriptsAllowed() return dangerousScriptsAllowed end
+  function SetAllowDangerousScripts(allowed) dangerousScriptsAllowed = allowed and true or false end
 
-  local clientCommands = { ["/run"] = "SCRIPT", ["/script"] = "SCRIPT" }
+  -- Every value an expression list gives, comma-separated; none is nil.
+  local function shownValues(...)
+    local n = select("#", ...)
+    if n == 0 then return "nil" end
+    local shown = {}
+    for i = 1, n do shown[i] = __SKV_FormatValue((select(i, ...))) end
+    return table.concat(shown, ", ")
+  end
+  -- Blizzard's debug tools, loaded on demand; the named function of them,
+  -- or nil without Blizzard's UI or when they don't define it.
+  local function debugTool(name)
+    if not rawget(_G, "__SKV_BLIZZARD_UI") then return nil end
+    local addOns = rawget(_G, "C_AddOns")
+    if type(addOns) == "table" and type(addOns.LoadAddOn) == "function" then
+      pcall(addOns.LoadAddOn, "Blizzard_DebugTools")
+    end
+    local fn = rawget(_G, name)
+    return type(fn) == "function" and fn or nil
+  end
+  local function dump(text)
+    local tool = debugTool("DevTools_DumpCommand")
+    if tool then return __SKV_SafeDispatchFor(nil, tool, text) end
+    __SKV_SafeDispatchFor(nil, function()
+      local chunk, err = compile("return " .. text)
+      if not chunk then error(err, 0) end
+      print("/dump " .. text .. " => " .. shownValues(chunk()))
+    end)
+  end
+  local function inspectTable(text)
+    local tool = debugTool("DisplayTableInspectorWindow")
+    if not tool then
+      __host_wow_print("[System]: /tinspect shows Blizzard's table inspector, which is part of Blizzard's UI; "
+        .. "with it off, '=' shows a value in the console.")
+      return
+    end
+    __SKV_SafeDispatchFor(nil, function()
+      local focused
+      if text ~= "" then
+        local chunk = compile("return " .. text)
+        focused = chunk and chunk()
+      end
+      tool(type(focused) == "table" and focused or UIParent)
+    end)
+  end
 
-  function __SKV_DispatchSlashCommand(command, arguments)
-    for k, fn in pairs(SlashCmdList) do
+  local clientCommands = { ["/run"] = "SCRIPT", ["/script"] = "SCRIPT", ["/dump"] = "DUMP",
+    ["/tinspect"] = "TABLEINSPECT", ["/tableinspect"] = "TABLEINSPECT" }
+  local clientRuns = { SCRIPT = runScript, DUMP = dump, TABLEINSPECT = inspectTable }
+
+  local function handlerFor(list, command)
+    for k, fn in pairs(list) do
       local i = 1
       while true do
         local alias = rawget(_G, "SLASH_" .. tostring(k) .. tostring(i))
         if alias == nil then break end
-        if string.lower(alias) == command then
-          xpcall(function() fn(arguments) end, geterrorhandler())
-          return tostring(k)
-        end
+        if string.lower(alias) == command then return k, fn end
         i = i + 1
       end
     end
+  end
+
+  function __SKV_DispatchSlashCommand(command, arguments)
+    local k, fn = handlerFor(SlashCmdList, command)
+    if k == nil then
+      local meta = getmetatable(SlashCmdList)
+      local moved = type(meta) == "table" and rawget(meta, "__index")
+      if type(moved) == "table" then k, fn = handlerFor(moved, command) end
+    end
+    if k ~= nil then
+      xpcall(function() fn(arguments) end, geterrorhandler())
+      return tostring(k)
+    end
     local key = clientCommands[command]
     if key == nil then return nil end
-    runScript(arguments)
+    clientRuns[key](arguments)
     return key, true
   end
 end

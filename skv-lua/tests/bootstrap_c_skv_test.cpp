@@ -3,7 +3,9 @@
 #include "bootstrap_test_support.h"
 #include "skv/lua/load/addon_load.h"
 #include "skv/lua/load/login_sequence.h"
+#include "skv/lua/vm/host_function.h"
 #include "skv/lua/world/simulation_tick.h"
+#include "vm/thread_cpu_clock.h"
 
 namespace skv::lua {
 namespace {
@@ -255,8 +257,8 @@ TEST_F(BootstrapCSkv, EveryErrorThatReachesAHandlerIsLoggedOnce) {
     EXPECT_EQ(run_lua(world, "seterrorhandler(1)", "@A/x.lua"), "error: A/x.lua:1: Usage: seterrorhandler(errfunc)");
 }
 
-// A runaway handler is named by its own file and line, under the event or
-// the tick that ran it, however the stop climbed out through the dispatch.
+// A runaway handler of an event or a timer is stopped alone and named by its
+// own file and line, though its message handler was stopped with it.
 TEST_F(BootstrapCSkv, AScriptStoppedByTheTimeLimitNamesItsAddonsLine) {
     load_addon("Looper", {{"Looper/Core.lua", R"(
         local f = CreateFrame("Frame")
@@ -270,8 +272,7 @@ TEST_F(BootstrapCSkv, AScriptStoppedByTheTimeLimitNamesItsAddonsLine) {
     }
     auto errors = lua_errors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(": PLAYER_LOGIN failed: Looper/Core.lua:4: Script ran past its time limit"),
-              std::string::npos)
+    EXPECT_NE(errors[0].find("Looper/Core.lua:4: Script ran past its time limit"), std::string::npos)
         << errors[0];
 
     run_lua(world, "LoopLater()");
@@ -281,9 +282,74 @@ TEST_F(BootstrapCSkv, AScriptStoppedByTheTimeLimitNamesItsAddonsLine) {
     }
     errors = lua_errors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(": OnUpdate scripts and timers failed: Looper/Core.lua:5: Script ran past its time limit"),
-              std::string::npos)
+    EXPECT_NE(errors[0].find("Looper/Core.lua:5: Script ran past its time limit"), std::string::npos)
         << errors[0];
+}
+
+// A handler spends a given time of the thread's processor with
+// spin(milliseconds): the same share of its budget however busy the
+// machine is.
+void register_cpu_spin(World& world) {
+    register_host_function(world.state(), "__test_cpu_ms", [](lua_State* L) -> HostResult {
+        lua_pushnumber(L, std::chrono::duration<double, std::milli>(thread_cpu_time()).count());
+        return 1;
+    });
+    ASSERT_EQ(run_lua(world, "function spin(ms) local stop = __test_cpu_ms() + ms "
+                             "while __test_cpu_ms() < stop do end end"),
+              "nil");
+}
+
+// Each handler of a dispatch has a budget of its own: handlers that together
+// take longer than one budget all run, and one that loops is still stopped,
+// alone.
+TEST_F(BootstrapCSkv, EachHandlerOfADispatchHasABudgetOfItsOwn) {
+    register_cpu_spin(world);
+    load_addon("Busy", {{"Busy/Core.lua", R"(
+        BUSY = {}
+        for i = 1, 4 do
+            local f = CreateFrame("Frame")
+            f:RegisterEvent("PLAYER_LOGIN")
+            f:SetScript("OnEvent", function()
+                if i == 3 then while true do end end
+                spin(120)
+                BUSY[#BUSY + 1] = i
+            end)
+        end)"}});
+    lua_errors();
+    {
+        ScriptDeadline budget(world.vm(), std::chrono::milliseconds(200));
+        fire_game_event(world, default_engine_world_state(), "PLAYER_LOGIN");
+    }
+    EXPECT_EQ(evaluate(world, "table.concat(BUSY, ' ')"), "1 2 4");
+    auto errors = lua_errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Busy/Core.lua:7: Script ran past its time limit"), std::string::npos) << errors[0];
+}
+
+// What a handler calls counts within its own budget: a handler that fires
+// events whose handlers together take longer is stopped, so no outside code
+// runs on without end by handing its work to other handlers.
+TEST_F(BootstrapCSkv, AHandlersBudgetCoversTheHandlersItCalls) {
+    register_cpu_spin(world);
+    load_addon("Nest", {{"Nest/Core.lua", R"(
+        NESTED = 0
+        local inner = CreateFrame("Frame")
+        inner:RegisterEvent("BAG_UPDATE")
+        inner:SetScript("OnEvent", function() spin(60) NESTED = NESTED + 1 end)
+        local outer = CreateFrame("Frame")
+        outer:RegisterEvent("PLAYER_LOGIN")
+        outer:SetScript("OnEvent", function()
+            for _ = 1, 10 do __SKV_FireEvent("BAG_UPDATE") end
+            OUTER_DONE = true
+        end))"}});
+    lua_errors();
+    {
+        ScriptDeadline budget(world.vm(), std::chrono::milliseconds(200));
+        fire_game_event(world, default_engine_world_state(), "PLAYER_LOGIN");
+    }
+    EXPECT_EQ(evaluate(world, "OUTER_DONE"), "nil");
+    EXPECT_LT(std::stoi(evaluate(world, "NESTED")), 10);
+    EXPECT_FALSE(lua_errors().empty());
 }
 
 TEST_F(BootstrapCSkv, TaintAndSecureCalls) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bootstrap_case_support.h"
+#include "skv/lua/load/addon_load.h"
 #include "skv/core/edit_mode_share_string.h"
 #include "skv/core/world_state.h"
 
@@ -131,6 +132,39 @@ TEST_F(ChatAndEditMode, SentChatEchoesWithThePayload) {
     auto printed = world.take_printed_lines();
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(printed[0], "[WHISPER] [Me]: hi");
+}
+
+// Blizzard's UI replaces print with one that hands the line to its print
+// handler and so to DEFAULT_CHAT_FRAME. A printed line shows in the chat
+// frame and once in the console, and reaches the console also when no chat
+// frame takes it (the chat code failed to set one, or the handler raised).
+TEST_F(ChatAndEditMode, PrintedLinesReachTheConsoleWithBlizzardsPrint) {
+    world.set_blizzard_ui(true);
+    reload();
+    auto context = begin_addon_load(world, "Blizzard_PrintHandler");
+    ASSERT_TRUE(context);
+    run_addon_lua_file(world, *context, "Blizzard_PrintHandler/Blizzard_PrintHandler.lua", R"(
+        local function handler(...)
+          local parts = {}
+          for i = 1, select("#", ...) do parts[i] = tostring((select(i, ...))) end
+          if DEFAULT_CHAT_FRAME then DEFAULT_CHAT_FRAME:AddMessage(table.concat(parts, " ")) end
+        end
+        function setprinthandler(fn) handler = fn end
+        function print(...) pcall(handler, ...) end)");
+    EXPECT_TRUE(finish_addon_load(world, std::move(*context)).empty());
+    world.take_printed_lines();
+    EXPECT_EQ(check(R"lua(
+      print("no frame", 1)
+      local shown = {}
+      DEFAULT_CHAT_FRAME = { AddMessage = function(self, text) shown[#shown + 1] = text end }
+      print("framed", nil)
+      eq(table.concat(shown, "|"), "framed nil")
+      setprinthandler(function() error("broken") end)
+      print("handler broke")
+      eq(#shown, 1)
+    )lua"),
+              "ok");
+    EXPECT_EQ(world.take_printed_lines(), (std::vector<std::string>{"no frame 1", "framed nil", "handler broke"}));
 }
 
 EditModeLayout layout_named(const std::string& name) {

@@ -96,6 +96,40 @@ TEST_F(ConsoleQueries, AnswersChatLines) {
     EXPECT_EQ(chat.chat_notice, "[Say] [Player]: ");
 }
 
+// The client's debug commands. Without Blizzard's UI /dump shows the values
+// as "=" does and /tinspect says why it shows nothing; with it, they run the
+// debug tools it loads on demand. A handler that Blizzard's chat code moved
+// behind SlashCmdList's metatable still answers its alias.
+TEST_F(ConsoleQueries, AnswersTheClientsDebugCommands) {
+    world.take_printed_lines();
+    auto dump = submit_chat_line(world, "/dump 1+1, 'x', nil", state);
+    EXPECT_EQ(dump.log_text, "Ran the client's /dump(\"1+1, 'x', nil\") in Lua 5.1 VM");
+    auto inspect = submit_chat_line(world, "/tinspect UIParent", state);
+    EXPECT_EQ(inspect.log_text, "Ran the client's /tinspect(\"UIParent\") in Lua 5.1 VM");
+    EXPECT_EQ(world.take_printed_lines(),
+              (std::vector<std::string>{"/dump 1+1, 'x', nil => 2, \"x\", nil",
+                                        "[System]: /tinspect shows Blizzard's table inspector, which is part of "
+                                        "Blizzard's UI; with it off, '=' shows a value in the console."}));
+
+    ASSERT_EQ(run_lua(world, "SLASH_DUMP1 = '/dump' "
+                             "setmetatable(SlashCmdList, { __index = { DUMP = function(msg) DUMPED = msg end } })"),
+              "nil");
+    auto moved = submit_chat_line(world, "/DUMP  a.b", state);
+    EXPECT_EQ(moved.log_text, "Dispatched SlashCmdList[\"DUMP\"](\"a.b\") in Lua 5.1 VM");
+    EXPECT_EQ(evaluate(world, "DUMPED"), "a.b");
+
+    world.set_blizzard_ui(true);
+    world.hot_reload_vm(state);
+    ASSERT_EQ(run_lua(world, "function DevTools_DumpCommand(msg) TOOL = msg end "
+                             "function DisplayTableInspectorWindow(t) SHOWN = t == UIParent end"),
+              "nil");
+    EXPECT_EQ(submit_chat_line(world, "/dump 3", state).log_text, "Ran the client's /dump(\"3\") in Lua 5.1 VM");
+    EXPECT_EQ(submit_chat_line(world, "/tableinspect", state).log_text,
+              "Ran the client's /tableinspect(\"\") in Lua 5.1 VM");
+    EXPECT_EQ(evaluate(world, "TOOL"), "3");
+    EXPECT_EQ(evaluate(world, "SHOWN"), "true");
+}
+
 // `=` shows every value an expression list or a call gives, not the first.
 TEST_F(ConsoleQueries, EchoesEveryValueOfAnExpressionList) {
     ASSERT_EQ(run_lua(world, "function TRIPLE() return 1, nil, 'c' end function NONE() end"), "nil");

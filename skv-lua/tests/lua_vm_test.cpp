@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "skv/lua/vm/chunk_cache.h"
@@ -59,6 +60,20 @@ assert(text == "boolean number string table function userdata thread nil userdat
 local ok, err = pcall(type)
 assert(not ok and err:find("bad argument #1 to '?' (value expected)", 1, true), err)
 )lua"),
+              "ok");
+}
+
+// The budget counts the processor time of the thread that runs the script:
+// time it spends off the processor (a busy machine gives it to other
+// programs; here it sleeps) leaves the budget as it was.
+TEST(LuaVm, ItsBudgetCountsTheThreadsProcessorTimeNotTheWallClock) {
+    auto vm = LuaVm::create();
+    register_host_function(vm->state(), "__host_sleep_ms", [](lua_State* L) -> HostResult {
+        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(lua_tonumber(L, 1))));
+        return 0;
+    });
+    EXPECT_EQ(run(*vm, "__host_sleep_ms(300) local n = 0 for i = 1, 200000 do n = n + i end",
+                  std::chrono::milliseconds(200)),
               "ok");
 }
 

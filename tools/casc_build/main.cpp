@@ -3,7 +3,7 @@
 //
 //   skv-casc-build <loose folder> <install root> [--first-id N] [--layout L]
 //                  [--version V] [--product P]
-//                  [--definitions FOLDER [--global-strings LUA]]
+//                  [--definitions FOLDER [--global-strings LUA] [--global-colors LUA]]
 //
 // Each file becomes a named root entry under its relative path with '\'
 // separators; FileDataIDs are given in path order from N (default 1). L is
@@ -18,7 +18,8 @@
 // data folder's dbd): the list of the interface's .toc folders, by which the
 // client knows its own addons, and with --global-strings the GlobalStrings
 // table, read from a Lua file of `_G["TAG"] = "text";` or `TAG = "text";`
-// lines (never run).
+// lines, and with --global-colors the GlobalColor table, read from a Lua file
+// of `NAME = CreateColor(r, g, b[, a]);` lines (neither file is ever run).
 
 #include <fmt/format.h>
 
@@ -34,6 +35,7 @@
 #include <string_view>
 
 #include "skv/casc/casc_builder.h"
+#include "skv/casc/global_colors_file.h"
 #include "skv/casc/global_strings_file.h"
 #include "skv/casc/interface_manifest.h"
 #include "skv/core/files.h"
@@ -46,7 +48,7 @@ int usage() {
     fmt::print(stderr, "usage: skv-casc-build <loose folder> <install root> [--first-id N] [--layout "
                        "single|plain|zlib|mixed|nested] [--version MAJOR.MINOR.PATCH.BUILD] "
                        "[--product wow|wowt|wowxptr|wow_beta|wowf] [--definitions <folder> [--global-strings <lua "
-                       "file>]]\n");
+                       "file>] [--global-colors <lua file>]]\n");
     return 2;
 }
 
@@ -120,6 +122,24 @@ std::optional<std::string> add_global_strings(const std::filesystem::path& lua_f
     return std::nullopt;
 }
 
+// Reads the global colors file and adds its table; an error text when
+// either fails.
+std::optional<std::string> add_global_colors(const std::filesystem::path& lua_file,
+                                             const std::filesystem::path& definitions,
+                                             std::vector<skv::CascBuildFile>& files) {
+    auto text = skv::read_file_at_most(lua_file, std::uintmax_t{64} << 20);
+    if (!text) return text.error().text();
+    auto lines = skv::parse_global_colors_lua(*text);
+    if (!lines) return fmt::format("'{}': {}", skv::utf8_of_path(lua_file), lines.error().text());
+    skv::GlobalColorTable table = skv::write_global_color_table(*lines);
+    if (auto failed = add_client_table(skv::kGlobalColorTableName, std::move(table.db2), table.definition,
+                                       definitions, files)) {
+        return failed;
+    }
+    fmt::print("Read {} global colors from '{}'.\n", lines->size(), skv::utf8_of_path(lua_file));
+    return std::nullopt;
+}
+
 // The build name the game's .build.info carries: "WOW-57171patch11.0.5_Retail".
 std::string build_name_of(const std::string& version) {
     const std::size_t last = version.rfind('.');
@@ -134,6 +154,7 @@ int main(int argc, char** argv) {
     skv::BlteLayout layout = skv::BlteLayout::Zlib;
     skv::CascBuildOptions options;
     std::filesystem::path global_strings;
+    std::filesystem::path global_colors;
     std::filesystem::path definitions;
     const std::map<std::string, skv::BlteLayout> layouts = {
         {"single", skv::BlteLayout::Single}, {"plain", skv::BlteLayout::Plain}, {"zlib", skv::BlteLayout::Zlib},
@@ -158,13 +179,15 @@ int main(int argc, char** argv) {
             if (!skv::client_target_from_product(options.product)) return usage();
         } else if (arg == "--global-strings" && i + 1 < argc) {
             global_strings = skv::path_from_utf8(argv[++i]);
+        } else if (arg == "--global-colors" && i + 1 < argc) {
+            global_colors = skv::path_from_utf8(argv[++i]);
         } else if (arg == "--definitions" && i + 1 < argc) {
             definitions = skv::path_from_utf8(argv[++i]);
         } else {
             return usage();
         }
     }
-    if (!global_strings.empty() && definitions.empty()) return usage();
+    if ((!global_strings.empty() || !global_colors.empty()) && definitions.empty()) return usage();
 
     auto files = skv::casc_files_from_folder(argv[1], first_id);
     if (!files) {
@@ -177,6 +200,7 @@ int main(int argc, char** argv) {
         std::optional<std::string> failed =
             add_client_table(skv::kInterfaceTocTableName, std::move(tocs.db2), tocs.definition, definitions, *files);
         if (!failed && !global_strings.empty()) failed = add_global_strings(global_strings, definitions, *files);
+        if (!failed && !global_colors.empty()) failed = add_global_colors(global_colors, definitions, *files);
         if (failed) {
             fmt::print(stderr, "{}\n", *failed);
             return 1;

@@ -12,6 +12,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
 #include "skv/app/report/test_run.h"
+#include "skv/casc/global_colors_file.h"
 #include "skv/casc/global_strings_file.h"
 #include "skv/casc/interface_manifest.h"
 #include "skv/lua/vm/lua_calls.h"
@@ -149,6 +150,39 @@ TEST(AppMount, AnInstallGivenAStringsFileAnswersItsStrings) {
     ASSERT_TRUE(ran) << ran.error().text();
     EXPECT_EQ((*ran)[0].as_string(), "Hello\nthere");
     EXPECT_EQ((*ran)[1].as_string(), "say \"hi\"");
+}
+
+// An install given its GlobalColor table from a colours file, as the
+// install builder gives it, answers the colours by name; a name the file
+// lacks stays missing.
+TEST(AppMount, AnInstallGivenAColorsFileAnswersItsColors) {
+    test::TempDir dir;
+    const fs::path data = dir / "data";
+    auto lines = parse_global_colors_lua("DIM_RED_FONT_COLOR = CreateColor(0.8, 0.1, 0.1);\n");
+    ASSERT_TRUE(lines) << lines.error().text();
+    const GlobalColorTable table = write_global_color_table(*lines);
+    test::MiniClient client = test::mini_client();
+    client.erase(std::string(kGlobalColorTableName));
+    test::MiniClientOptions options;
+    options.extra_files["DBFilesClient\\GlobalColor.db2"] = std::string(table.db2.begin(), table.db2.end());
+    auto written = test::write_mini_client(data, client, options);
+    ASSERT_TRUE(written) << written.error().text();
+    test::write_file(written->definitions / "definitions" / "GlobalColor.dbd", table.definition);
+    test::write_file(data / "user_prefs.json",
+                     "{\"retail_install_path\": " + test::json_path_text(written->install.install_root) + "}");
+    test::write_file(dir / "ws" / "Shop" / "Shop.toc", "## Interface: 110200\nShop.lua\n");
+    test::write_file(dir / "ws" / "Shop" / "Shop.lua", "Shop = {}\n");
+
+    std::unique_ptr<App> app = new_app_state(data, std::nullopt, (dir / "ws" / "Shop").string());
+    auto ran = lua::run_lua_text(app->world->vm(), R"(
+        local colors = C_UIColor.GetColors()
+        local c = colors[1].color
+        return #colors, colors[1].baseTag, string.format("%.3f %.3f %.3f %.3f", c.r, c.g, c.b, c.a))",
+                                 "=test", 3);
+    ASSERT_TRUE(ran) << ran.error().text();
+    EXPECT_EQ((*ran)[0].as_number(), 1);
+    EXPECT_EQ((*ran)[1].as_string(), "DIM_RED_FONT_COLOR");
+    EXPECT_EQ((*ran)[2].as_string(), "0.800 0.102 0.102 1.000");
 }
 
 TEST(AppMount, AMissingClientIsNamed) {

@@ -2,12 +2,14 @@
 
 #include <lua5.1/lua.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "vm/bounded_strings.h"
 #include "vm/bounded_tables.h"
 #include "vm/lua_heap.h"
+#include "vm/thread_cpu_clock.h"
 
 namespace skv::lua {
 
@@ -121,7 +123,15 @@ std::string LuaVm::memory_limit_text() const {
 ScriptStopReason LuaVm::stop_reason() const {
     if (memory_limit_hit_ && protected_depth_ > 0) return ScriptStopReason::MemoryLimit;
     if (stop_->requested()) return ScriptStopReason::Cancelled;
-    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) return ScriptStopReason::TimeLimit;
+    if (pending_) {
+        const CpuTime now = thread_cpu_time();
+        start_pending_budget(now);
+        note_deadline_seen(now);
+    }
+    if (!deadline_ || std::chrono::steady_clock::now() < wall_check_after_) return ScriptStopReason::None;
+    const CpuTime now = thread_cpu_time();
+    if (now >= *deadline_) return ScriptStopReason::TimeLimit;
+    note_deadline_seen(now);
     return ScriptStopReason::None;
 }
 
@@ -131,15 +141,100 @@ LuaVm* LuaVm::from_state(lua_State* L) {
     return alloc == &LuaVm::allocate ? static_cast<LuaVm*>(ud) : nullptr;
 }
 
-ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget) : vm_(vm), previous_(vm.deadline_) {
+namespace {
+
+std::optional<LuaVm::CpuTime> earliest(std::optional<LuaVm::CpuTime> a, std::optional<LuaVm::CpuTime> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return std::min(*a, *b);
+}
+
+}  // namespace
+
+void LuaVm::start_pending_budget(CpuTime now) const noexcept {
+    if (!pending_) return;
+    pending_ = false;
+    deadline_ = earliest(pending_bound_, now + pending_budget_);
+    handler_bound_ = deadline_;
+    started_ = now;
+}
+
+void LuaVm::note_deadline_seen(CpuTime now) const noexcept {
+    if (!deadline_) return;
+    const auto left = *deadline_ - now;
+    wall_check_after_ = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(left);
+}
+
+LuaVm::HandlerBudget LuaVm::begin_handler_budget() noexcept {
+    handler_overrun_.reset();
+    if (!in_handler_) {
+        HandlerBudget saved{deadline_, handler_bound_, false, false, pending_bound_, pending_budget_,
+                            started_, wall_check_after_};
+        pending_ = true;
+        pending_bound_ = handler_bound_;
+        pending_budget_ = handler_budget_;
+        in_handler_ = true;
+        return saved;
+    }
+    const CpuTime now = thread_cpu_time();
+    start_pending_budget(now);
+    HandlerBudget saved{deadline_, handler_bound_, true, false, pending_bound_, pending_budget_,
+                        started_, wall_check_after_};
+    deadline_ = earliest(handler_bound_, now + handler_budget_);
+    handler_bound_ = deadline_;
+    started_ = now;
+    note_deadline_seen(now);
+    return saved;
+}
+
+void LuaVm::end_handler_budget(const HandlerBudget& saved) noexcept {
+    const bool spent = !saved.in_handler && !pending_;
+    const CpuTime started = started_;
+    deadline_ = saved.deadline;
+    handler_bound_ = saved.handler_bound;
+    in_handler_ = saved.in_handler;
+    pending_ = saved.pending;
+    pending_bound_ = saved.pending_bound;
+    pending_budget_ = saved.pending_budget;
+    started_ = saved.started;
+    wall_check_after_ = saved.wall_check_after;
+    if (spent && deadline_) {
+        // The guard's own code goes on with the budget it had left.
+        const CpuTime now = thread_cpu_time();
+        deadline_ = earliest(handler_bound_, *deadline_ + (now - started));
+        note_deadline_seen(now);
+    }
+}
+
+ScriptDeadline::ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget)
+    : vm_(vm), previous_handler_budget_(vm.handler_budget_), previous_in_handler_(vm.in_handler_) {
+    const LuaVm::CpuTime now = thread_cpu_time();
+    // A handler waiting to start its budget starts it here, so that this
+    // guard keeps within it.
+    if (vm_.pending_) {
+        vm_.start_pending_budget(now);
+        vm_.note_deadline_seen(now);
+    }
+    previous_ = vm_.deadline_;
+    previous_wall_check_after_ = vm_.wall_check_after_;
     // An outermost guard begins a fresh run: earlier stops are not its own.
-    if (!vm_.deadline_) vm_.first_overrun_.reset();
-    auto deadline = std::chrono::steady_clock::now() + budget;
-    if (!vm_.deadline_ || deadline < *vm_.deadline_) vm_.deadline_ = deadline;
+    if (!vm_.deadline_) {
+        vm_.first_overrun_.reset();
+        vm_.handler_budget_ = budget;
+    } else {
+        vm_.handler_budget_ = std::min<LuaVm::CpuTime>(vm_.handler_budget_, budget);
+    }
+    vm_.deadline_ = earliest(vm_.deadline_, now + budget);
+    vm_.in_handler_ = false;
+    vm_.note_deadline_seen(now);
 }
 
 ScriptDeadline::~ScriptDeadline() {
     vm_.deadline_ = previous_;
+    vm_.handler_budget_ = previous_handler_budget_;
+    vm_.in_handler_ = previous_in_handler_;
+    vm_.wall_check_after_ = previous_wall_check_after_;
     if (lua_gethookcount(vm_.state()) != kInstructionsPerCheck) {
         lua_sethook(vm_.state(), deadline_hook, LUA_MASKCOUNT, kInstructionsPerCheck);
     }

@@ -891,18 +891,37 @@ int xpcall_passing_arguments(lua_State* L) {
         lua_insert(L, 2);
         called = arguments + 1;
     }
+    // The handler budget's state is plain data: the pcall catches every
+    // error, a stop among them, so its end always runs.
+    LuaVm* budgeted = lua_toboolean(L, lua_upvalueindex(2)) ? LuaVm::from_state(L) : nullptr;
+    LuaVm::HandlerBudget saved{};
+    if (budgeted) saved = budgeted->begin_handler_budget();
     const int status = lua_pcall(L, called, LUA_MULTRET, 1);
+    if (budgeted) {
+        budgeted->end_handler_budget(saved);
+        // A stopped handler's message handler was stopped too, and its
+        // error says only that: the stop's own message replaces it.
+        const std::optional<std::string>& overrun = budgeted->handler_overrun();
+        if (status != 0 && overrun) {
+            lua_pushlstring(L, overrun->data(), overrun->size());
+            lua_replace(L, -2);
+        }
+        budgeted->clear_handler_overrun();
+    }
     lua_pushboolean(L, status == 0);
     lua_replace(L, 1);
     return lua_gettop(L);
 }
 
-// __host_xpcall_passing_arguments(trampoline): the xpcall above over the
-// bootstrap's trampoline, function(f, ...) return f(...) end.
+// __host_xpcall_passing_arguments(trampoline[, budgeted]): the xpcall above
+// over the bootstrap's trampoline, function(f, ...) return f(...) end; when
+// budgeted, each call is a handler's, with a time budget of its own.
 HostResult push_xpcall_passing_arguments(lua_State* L) {
     if (lua_type(L, 1) != LUA_TFUNCTION) return unexpected(std::string("bad argument #1 (function expected)"));
+    const bool budgeted = lua_toboolean(L, 2) != 0;
     lua_settop(L, 1);
-    lua_pushcclosure(L, xpcall_passing_arguments, 1);
+    lua_pushboolean(L, budgeted);
+    lua_pushcclosure(L, xpcall_passing_arguments, 2);
     return 1;
 }
 

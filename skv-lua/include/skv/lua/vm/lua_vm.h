@@ -120,8 +120,33 @@ public:
         return previous;
     }
 
-    // Deadline of the outermost guarded call; nested guards keep the earliest.
-    std::optional<std::chrono::steady_clock::time_point> deadline() const { return deadline_; }
+    // Budgets count the processor time of the thread that runs the state
+    // (thread_cpu_time), not the wall clock: a busy machine stretches a run
+    // without moving where it stops.
+    using CpuTime = std::chrono::nanoseconds;
+
+    // What a handler call's budget replaced, for its end to put back.
+    struct HandlerBudget {
+        std::optional<CpuTime> deadline;
+        std::optional<CpuTime> handler_bound;
+        bool in_handler = false;
+        bool pending = false;
+        std::optional<CpuTime> pending_bound;
+        CpuTime pending_budget{};
+        CpuTime started{};
+        std::chrono::steady_clock::time_point wall_check_after{};
+    };
+    // Each call of a handler (an event's, a script's, a timer's) has a budget
+    // of its own, the size of the innermost guard's: handlers that together
+    // take longer than one budget all run, while one that loops is stopped.
+    // A handler that another handler calls counts within that handler's
+    // budget; one that a guard's own code calls and that runs long enough to
+    // meet the watchdog doesn't spend the guard's budget (a short one does:
+    // reading the thread's clock costs more than such a call).
+    // Only for plain C functions that run Lua between the two calls: no
+    // C++ object may live across them.
+    HandlerBudget begin_handler_budget() noexcept;
+    void end_handler_budget(const HandlerBudget& saved) noexcept;
 
     // The message of the first stop since the last guard began: Lua code
     // that catches it runs on into further stops, so the error that finally
@@ -129,8 +154,14 @@ public:
     const std::optional<std::string>& first_overrun() const { return first_overrun_; }
     void note_overrun(std::string message) {
         stopped_ = true;
+        if (!handler_overrun_) handler_overrun_ = message;
         if (!first_overrun_) first_overrun_ = std::move(message);
     }
+    // The message of the first stop since the latest handler call began or
+    // ended: a stopped handler's error names its loop, though the message
+    // handler that would have reported it was stopped too.
+    const std::optional<std::string>& handler_overrun() const { return handler_overrun_; }
+    void clear_handler_overrun() noexcept { handler_overrun_.reset(); }
 
 private:
     friend class ScriptDeadline;
@@ -147,8 +178,36 @@ private:
     std::size_t allocated_ = 0;
     std::size_t memory_limit_ = kDefaultMemoryLimit;
     bool limit_enforced_ = false;
-    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    // Starts the budget of a handler that a guard's code called, at the
+    // first look at the clock since it began.
+    void start_pending_budget(CpuTime now) const noexcept;
+    // Where the next look at the wall clock finds the deadline, from the
+    // thread's time `now`.
+    void note_deadline_seen(CpuTime now) const noexcept;
+
+    // The CPU time at which the running code is stopped, when it has a limit.
+    mutable std::optional<CpuTime> deadline_;
+    // The limit no handler called now may pass: the deadline of the handler
+    // under way, none outside every handler.
+    mutable std::optional<CpuTime> handler_bound_;
+    // A handler that a guard's code called has its budget start at the
+    // watchdog's first look within it, so that the many short handlers
+    // never read the thread's clock: its bound and budget wait here.
+    mutable bool pending_ = false;
+    mutable std::optional<CpuTime> pending_bound_;
+    mutable CpuTime pending_budget_{};
+    // The thread's time when the handler under way started its budget.
+    mutable CpuTime started_{};
+    // The thread's clock is slow to read, and its time can't pass faster
+    // than the wall clock's: before this instant the deadline can't have
+    // passed, and only the wall clock is read.
+    mutable std::chrono::steady_clock::time_point wall_check_after_{};
+    // The budget of a handler called now: the innermost guard's.
+    CpuTime handler_budget_ = kDefaultScriptBudget;
+    // Whether the innermost scope is a handler's rather than a guard's.
+    bool in_handler_ = false;
     std::optional<std::string> first_overrun_;
+    std::optional<std::string> handler_overrun_;
     std::shared_ptr<ScriptStop> stop_ = std::make_shared<ScriptStop>();
     bool memory_limit_hit_ = false;
     bool close_on_destroy_ = true;
@@ -157,9 +216,11 @@ private:
     int protected_depth_ = 0;
 };
 
-// Arms the watchdog for the life of the guard: Lua code that runs past the
-// deadline fails with "Script ran longer than N ms and was stopped." at the
-// next instruction-count check.
+// Arms the watchdog for the life of the guard: Lua code that runs past its
+// budget of the thread's processor time fails with the time-limit error at
+// the next instruction-count check. Guards nest and keep the earliest
+// deadline; the handlers called inside get budgets of the same size (see
+// LuaVm::begin_handler_budget).
 class ScriptDeadline {
 public:
     ScriptDeadline(LuaVm& vm, std::chrono::milliseconds budget = LuaVm::kDefaultScriptBudget);
@@ -169,7 +230,10 @@ public:
 
 private:
     LuaVm& vm_;
-    std::optional<std::chrono::steady_clock::time_point> previous_;
+    std::optional<LuaVm::CpuTime> previous_;
+    LuaVm::CpuTime previous_handler_budget_;
+    bool previous_in_handler_;
+    std::chrono::steady_clock::time_point previous_wall_check_after_;
 };
 
 // Compiles outside text as text only: a chunk whose first byte is 0x1B (a
