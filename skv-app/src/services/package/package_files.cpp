@@ -150,8 +150,8 @@ bool path_inside(const fs::path& inner, const fs::path& outer) {
 }
 
 // The path below the root, its parts joined with '/'. A part keeps every
-// other character, so a name with a '\\' in it on a system where that is no
-// separator stays one name.
+// other character, so a name holding a backslash, on a system where that is
+// no separator, stays one name.
 std::string relative_text(const fs::path& root, const fs::path& path) {
     fs::path relative = path.lexically_relative(root);
     std::string first = relative.empty() ? std::string() : utf8_of_path(*relative.begin());
