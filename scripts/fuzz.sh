@@ -51,11 +51,14 @@ limits=(-timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048)
 # time or memory on one of them fails the run.
 regressions="$build/regressions"
 rm -rf "$regressions"
-mkdir -p "$regressions/json" "$regressions/casc_root"
+mkdir -p "$regressions/json" "$regressions/casc_root" "$regressions/pkgmeta"
 cp -r "$root/fuzz/regressions/." "$regressions/"
 # One object of 80,000 members whose keys arrive in descending order.
 awk 'BEGIN { printf "{"; for (i = 79999; i >= 0; --i) printf "\"k%06d\":1%s", i, (i ? "," : ""); printf "}" }' \
   >"$regressions/json/object-descending-keys.json"
+# A .pkgmeta whose one line is an inline list of 2,000,000 items.
+awk 'BEGIN { printf "tools-used: ["; for (i = 1; i < 2000000; ++i) printf "a,"; printf "a]\n" }' \
+  >"$regressions/pkgmeta/long-inline-list.pkgmeta"
 # A root manifest of 160,000 blocks of one file each.
 {
   printf 'TSFM\x18\0\0\0\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0'

@@ -127,6 +127,20 @@ bool CaseInsensitivePaths::exists(const std::filesystem::path& path) const {
     return std::filesystem::exists(path, error) && !error;
 }
 
+bool CaseInsensitivePaths::leads_outside(const std::filesystem::path& folder, const std::filesystem::path& path) const {
+    // Only a path written below the folder can lead out of it through a
+    // link; one that names another addon's folder is that addon's business.
+    auto [folder_end, path_at] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    if (folder_end != folder.end() && !(folder_end->empty() && std::next(folder_end) == folder.end())) return false;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(path, error);
+    if (error) return false;
+    const std::filesystem::path real_folder = std::filesystem::canonical(folder, error);
+    if (error) return false;
+    auto [real_end, real_at] = std::mismatch(real_folder.begin(), real_folder.end(), real.begin(), real.end());
+    return real_end != real_folder.end();
+}
+
 std::filesystem::path resolve_case_insensitive_path(const CaseInsensitivePaths& paths,
                                                     const std::filesystem::path& root, std::string_view relative) {
     return paths.resolve(root, relative);

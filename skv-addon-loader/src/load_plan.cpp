@@ -42,6 +42,10 @@ std::string include_key(const fs::path& path) {
     return key;
 }
 
+std::string outside_link_error(std::string_view label) {
+    return fmt::format("{} is a link that leads outside the addon's folder, so SKV doesn't load it", label);
+}
+
 class PlanWalker {
 public:
     PlanWalker(const AddonEntry& entry, const AddonFileSource& source, AddonLoadPlan& plan)
@@ -68,6 +72,10 @@ public:
             return;
         }
 
+        if (source_.leads_outside(entry_.folder, path)) {
+            plan_.errors.push_back(outside_link_error(label));
+            return;
+        }
         std::optional<std::string> text = source_.read_text(path);
         if (!text) {
             plan_.missing.emplace_back(std::string(origin), fmt::format("Couldn't open {}", label));
@@ -145,7 +153,12 @@ private:
 };
 
 void add_bindings_xml(const AddonEntry& entry, const AddonFileSource& source, AddonLoadPlan& plan) {
-    std::optional<std::string> text = source.read_text(source.resolve(entry.folder, "Bindings.xml"));
+    const fs::path bindings = source.resolve(entry.folder, "Bindings.xml");
+    if (source.leads_outside(entry.folder, bindings)) {
+        plan.errors.push_back(outside_link_error(addon_file_label(entry, bindings)));
+        return;
+    }
+    std::optional<std::string> text = source.read_text(bindings);
     if (!text) return;
     const std::string label = entry.name + "/Bindings.xml";
     auto root = parse_xml_document(addon_text_as_utf8(std::move(*text)), label);

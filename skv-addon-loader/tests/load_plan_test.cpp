@@ -211,6 +211,27 @@ TEST(LoadPlan, TakesExtensionsInAnyCaseAndReportsUnreadableFiles) {
                                                                     "Couldn't open MyAddon/missing.txt"}));
 }
 
+TEST(LoadPlan, LoadsNoFileThroughALinkThatLeadsOutOfTheAddon) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a link needs a privilege Wine and most accounts lack.";
+#else
+    TempFolder root;
+    root.write("Outside/passwd", "root:x:0:0");
+    root.write("Outside/Lib.lua", "outer()");
+    root.write("MyAddon/Core.lua", "core()");
+    fs::create_symlink(root.path() / "Outside/passwd", root.path() / "MyAddon/Passwd.lua");
+    fs::create_directory_symlink(root.path() / "Outside", root.path() / "MyAddon/Libs");
+    fs::create_symlink(root.path() / "MyAddon/Core.lua", root.path() / "MyAddon/Alias.lua");
+    fs::create_symlink(root.path() / "Outside/passwd", root.path() / "MyAddon/Bindings.xml");
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", "Core.lua\nPasswd.lua\nLibs\\Lib.lua\nAlias.lua\n"));
+    EXPECT_EQ(describe(plan), (std::vector<std::string>{"lua MyAddon/Core.lua", "lua MyAddon/Alias.lua"}));
+    EXPECT_EQ(plan.errors, (std::vector<std::string>{
+                               "MyAddon/Passwd.lua is a link that leads outside the addon's folder, so SKV doesn't load it",
+                               "MyAddon/Libs/Lib.lua is a link that leads outside the addon's folder, so SKV doesn't load it",
+                               "MyAddon/Bindings.xml is a link that leads outside the addon's folder, so SKV doesn't load it"}));
+#endif
+}
+
 TEST(LoadPlan, AddsTestFilesOfWorkspaceAddonsOnly) {
     TempFolder root;
     root.write("MyAddon/skv_tests/b_test.lua", "b()");

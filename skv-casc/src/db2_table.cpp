@@ -65,6 +65,14 @@ struct Db2Context {
     std::uint64_t pallet_size = 0;
     std::vector<std::unordered_map<std::uint32_t, std::uint32_t>> common;  // per inline field
     std::string strings;  // the joined string tables of normal records
+    // Whether `strings` is UTF-8 text throughout: then a text that starts on
+    // a character is taken as it is, without checking it again for each of
+    // the cells that may point into it.
+    bool strings_valid = false;
+    // The texts already made, by their start in `strings`: damaged files and
+    // real ones alike point many cells at one text, which is then repaired
+    // once and copied for the others.
+    mutable std::unordered_map<std::uint64_t, std::string> texts_at;
     std::uint64_t total_records = 0;
 };
 
@@ -162,94 +170,98 @@ Result<std::string, CascError> string_at(const Db2Context& context, std::uint64_
             fmt::format("string offset {} of record {} points before the string block", raw, global_record)));
     }
     if (start >= static_cast<__int128>(context.strings.size())) return std::string();
+    const auto at = static_cast<std::uint64_t>(start);
+    if (const auto made = context.texts_at.find(at); made != context.texts_at.end()) return made->second;
     const std::string_view block(context.strings);
-    std::string_view text = block.substr(static_cast<std::size_t>(start));
+    std::string_view text = block.substr(static_cast<std::size_t>(at));
     text = text.substr(0, text.find('\0'));
-    return unicode::utf8_lossy(text);
+    const bool starts_a_character = text.empty() || (static_cast<unsigned char>(text.front()) & 0xC0) != 0x80;
+    std::string made = context.strings_valid && starts_a_character ? std::string(text) : unicode::utf8_lossy(text);
+    context.texts_at.emplace(at, made);
+    return made;
 }
 
-// One inline field of a normal record.
+// One inline field of a normal record. Most fields hold one value, and a
+// table has a cell of each for every row: those are decoded without the
+// lists that an array field needs.
 Result<Db2Value, CascError> decode_inline(const Db2Context& context, std::size_t inline_index, ByteView record,
                                           std::uint32_t record_id, std::uint64_t global_record) {
     const FieldStorage& s = context.storage[inline_index];
     const DbdField& f = *context.inline_fields[inline_index];
     const std::uint32_t width = element_width(f);
-    std::vector<std::uint64_t> raw;
+    std::uint64_t count = 1;
+    std::uint64_t single = 0;
+    std::uint64_t pallet_index = 0;
+    std::uint64_t pallet_n = 0;
     switch (s.type) {
         case 0: {
-            std::uint64_t count = std::max<std::uint64_t>(1, s.size_bits / width);
+            count = std::max<std::uint64_t>(1, s.size_bits / width);
             // Elements that would start past the record's end are not made up:
             // a damaged size cannot multiply the cells of every row.
             const std::uint64_t record_bits = static_cast<std::uint64_t>(record.size()) * 8;
             const std::uint64_t room = record_bits > s.bit_offset ? (record_bits - s.bit_offset + width - 1) / width : 0;
             count = std::max<std::uint64_t>(1, std::min(count, room));
-            raw.reserve(static_cast<std::size_t>(count));
-            for (std::uint64_t i = 0; i < count; ++i) raw.push_back(read_bits(record, s.bit_offset + i * width, width));
             break;
         }
         case 1:
         case 5: {
-            std::uint64_t value = read_bits(record, s.bit_offset, s.size_bits);
-            if (s.type == 5 || (s.compression_c & 1)) value = static_cast<std::uint64_t>(sign_extend(value, s.size_bits));
-            raw.push_back(value);
+            single = read_bits(record, s.bit_offset, s.size_bits);
+            if (s.type == 5 || (s.compression_c & 1)) single = static_cast<std::uint64_t>(sign_extend(single, s.size_bits));
             break;
         }
         case 2: {
             const auto& map = context.common[inline_index];
             const auto found = map.find(record_id);
-            raw.push_back(found != map.end() ? found->second : s.compression_a);
+            single = found != map.end() ? found->second : s.compression_a;
             break;
         }
         case 3:
         case 4: {
-            const std::uint64_t index = read_bits(record, s.bit_offset, s.size_bits);
-            const std::uint64_t n = s.type == 3 ? 1 : s.compression_c;
-            const auto word = [&](unsigned __int128 slot) -> std::uint64_t {
-                const unsigned __int128 position = s.data_start + slot * 4;
-                if (position + 4 > context.pallet_size) return 0;
-                return le32(context.file.data() + context.pallet_start + static_cast<std::uint64_t>(position));
-            };
+            pallet_index = read_bits(record, s.bit_offset, s.size_bits);
+            pallet_n = s.type == 3 ? 1 : s.compression_c;
             // A pallet array never has more elements than the pallet holds
             // words, nor more than the definition's column has: only those
             // are kept, and a damaged count must not multiply the pallet by
             // the number of rows.
-            const std::uint64_t count = std::min<std::uint64_t>(
-                {n, context.pallet_size / 4 + 1, std::max<std::uint64_t>(1, f.array_length)});
-            raw.reserve(static_cast<std::size_t>(count));
-            for (std::uint64_t k = 0; k < count; ++k)
-                raw.push_back(word(static_cast<unsigned __int128>(index) * n + k));
+            count = std::min<std::uint64_t>(
+                {pallet_n, context.pallet_size / 4 + 1, std::max<std::uint64_t>(1, f.array_length)});
             break;
         }
         default:
             return unexpected(CascError::bad_db2_file(fmt::format("unknown field storage type {}", s.type)));
     }
 
-    std::vector<Db2Value> elements;
-    elements.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const std::uint64_t value = raw[i];
+    const auto element = [&](std::uint64_t i, std::uint64_t value) -> Result<Db2Value, CascError> {
         switch (f.type) {
             case DbdColumnType::Int:
-                if (s.type == 0) {
-                    elements.emplace_back(f.is_signed && width < 64 ? sign_extend(value, width)
-                                                                    : static_cast<std::int64_t>(value));
-                } else if (s.type == 1 || s.type == 5) {
-                    elements.emplace_back(static_cast<std::int64_t>(value));
-                } else {
+                if (s.type == 0)
+                    return Db2Value{f.is_signed && width < 64 ? sign_extend(value, width) : static_cast<std::int64_t>(value)};
+                if (s.type == 1 || s.type == 5) return Db2Value{static_cast<std::int64_t>(value)};
+                {
                     const std::uint32_t cut = std::min<std::uint32_t>(width, 32);
                     const std::uint64_t low = value & ((std::uint64_t{1} << cut) - 1);
-                    elements.emplace_back(f.is_signed ? sign_extend(low, cut) : static_cast<std::int64_t>(low));
+                    return Db2Value{f.is_signed ? sign_extend(low, cut) : static_cast<std::int64_t>(low)};
                 }
-                break;
             case DbdColumnType::Float:
-                elements.emplace_back(float_of(value));
-                break;
+                return Db2Value{float_of(value)};
             case DbdColumnType::String:
             case DbdColumnType::LocString:
-                elements.emplace_back(SKV_TRY(string_at(context, value, global_record, s, i)));
-                break;
+                return Db2Value{SKV_TRY(string_at(context, value, global_record, s, i))};
         }
-    }
+        return Db2Value{std::int64_t{0}};
+    };
+    const auto value_at = [&](std::uint64_t i) -> std::uint64_t {
+        if (s.type == 0) return read_bits(record, s.bit_offset + i * width, width);
+        if (s.type != 3 && s.type != 4) return single;
+        const unsigned __int128 slot = static_cast<unsigned __int128>(pallet_index) * pallet_n + i;
+        const unsigned __int128 position = s.data_start + slot * 4;
+        if (position + 4 > context.pallet_size) return 0;
+        return le32(context.file.data() + context.pallet_start + static_cast<std::uint64_t>(position));
+    };
+    if (f.array_length <= 1 && count == 1) return element(0, value_at(0));
+    std::vector<Db2Value> elements;
+    elements.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) elements.push_back(SKV_TRY(element(i, value_at(i))));
     return cell_of(f, std::move(elements));
 }
 
@@ -707,6 +719,7 @@ Result<Db2Table, CascError> parse_db2(ByteView file, const DbdLayout& layout,
     read_common_values(context, common_start);
     for (const SectionHeader& s : sections) context.total_records += s.record_count;
     if ((header.flags & kDb2SparseRecords) == 0) join_string_tables(context, sections);
+    context.strings_valid = unicode::is_valid_utf8(context.strings);
 
     std::map<std::uint32_t, std::uint32_t> copies;
     CellBudget budget{kCellBytesPerFileByte * file.size()};

@@ -426,6 +426,16 @@ TEST_F(GitExternalsTest, CopiesFetchedLibrariesIntoTheAddon) {
     EXPECT_TRUE(fs::exists(addon / "Libs/LibFoo/LibFoo.lua"));
     EXPECT_FALSE(fs::exists(addon / "Libs/LibFoo/tests"));
     EXPECT_TRUE(copy_externals_into_addon(addon.path(), {*fetched})->empty());
+
+    // A folder on the way that is a link out of the addon is not written through.
+    test::TempDir linked;
+    test::TempDir elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), linked / "Libs");
+    auto through = copy_externals_into_addon(linked.path(), {*fetched});
+    ASSERT_FALSE(through.has_value());
+    EXPECT_EQ(through.error(),
+              "SKV couldn't copy Libs/LibFoo: a folder on its way is a link that leads out of the addon's folder");
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
 // ---- Subversion and zip over a local server -------------------------------------------
@@ -561,6 +571,21 @@ TEST(ZipExternalsTest, FetchesArchivesAndFallsBackWhenOutOfReach) {
     ASSERT_FALSE(gone.has_value());
     EXPECT_EQ(gone.error(), "SKV couldn't fetch the external Libs/LibZip (" + server.base() + "/lib.zip): " +
                                 server.base() + "/lib.zip isn't there (HTTP 404)");
+}
+
+TEST(ZipExternalsTest, FetchesEachDistinctExternalOnce) {
+    test::HttpTestServer server;
+    server.route("GET", "/lib.zip", {200, write_zip({{"LibZip/Core.lua", "x"}}, 0).value()});
+    test::TempDir root;
+    const ExternalRef external = classify_external(PkgmetaExternal{"Libs/LibZip", server.base() + "/lib.zip"});
+    const auto results =
+        fetch_externals_parallel(std::vector<ExternalRef>(300, external), root / "externals", external_request, 1);
+    ASSERT_EQ(results.size(), 300u);
+    for (const FetchOutcome& result : results) {
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->path, "Libs/LibZip");
+    }
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(ExternalRequestTest, BodiesOverTheCapAreRefusedNotCut) {

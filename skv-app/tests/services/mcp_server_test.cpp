@@ -49,24 +49,28 @@ TEST(McpServer, AnswersLinesInOrderAndSkipsBlanksAndNotifications) {
     EXPECT_EQ(served.lines, (std::vector<std::string>{pong("1"), pong("2")}));
 }
 
-TEST(McpServer, SkipsRequestsCancelledBeforeTheyArriveOnce) {
+TEST(McpServer, AnswersRequestsWhoseCancellationCameFirst) {
     FakeToolHost host;
     const Served served = serve(host, cancel("9") + "\n" + ping("9") + "\n" + ping("9") + "\n" + cancel("5") + "\n" +
                                           ping("\"5\"") + "\n");
-    EXPECT_EQ(served.lines, (std::vector<std::string>{pong("9"), pong("\"5\"")}));
-}
+    EXPECT_EQ(served.lines, (std::vector<std::string>{pong("9"), pong("9"), pong("\"5\"")}));
 
-TEST(McpServer, RemembersAtMost256Cancellations) {
-    FakeToolHost host;
     std::string input;
     for (int id = 1000; id < 1257; ++id) input += cancel(std::to_string(id)) + "\n";
-    input += ping("1000") + "\n" + ping("1001") + "\n";
-    EXPECT_EQ(serve(host, input).lines, (std::vector<std::string>{pong("1000")}));
+    input += ping("1000") + "\n" + ping("1256") + "\n";
+    EXPECT_EQ(serve(host, input).lines, (std::vector<std::string>{pong("1000"), pong("1256")}));
+}
 
-    std::deque<std::string> remembered;
-    for (int i = 0; i < 300; ++i) remember_cancelled_request(remembered, std::to_string(i));
-    EXPECT_EQ(remembered.size(), 256u);
-    EXPECT_EQ(remembered.front(), "44");
+TEST(McpServer, DropsAWaitingRequestCancelledWhileACallRuns) {
+    FakeToolHost host;
+    host.addon = WorkspaceAddonInfo{"My", {}, {}};
+    host.tests = std::vector<std::string>(200, "slow");
+    host.during_test = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"run_tests"}})";
+    const Served served = serve(host, call + "\n" + ping("2") + "\n" + ping("3") + "\n" + cancel("2") + "\n");
+    ASSERT_EQ(served.lines.size(), 2u);
+    EXPECT_TRUE(served.lines[0].starts_with(R"({"id":1,"jsonrpc":"2.0","result":)")) << served.lines[0];
+    EXPECT_EQ(served.lines[1], pong("3"));
 }
 
 TEST(McpServer, DropsTheAnswerOfACallCancelledWhileItRuns) {
@@ -237,22 +241,55 @@ TEST(McpServer, AnswersRequestsBeyondTheQueueBoundWithAnError) {
     limits.max_pending_lines = 2;
     std::string input = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"run_tests"}})" "\n";
     for (int id = 10; id < 15; ++id) input += ping(std::to_string(id)) + "\n";
+    for (int id = 20; id < 25; ++id) input += R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/list"})" "\n";
     input += R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n";
     const Served served = serve(host, input, limits);
     int busy = 0;
     int answered = 0;
-    for (int id = 10; id < 15; ++id) {
-        for (const std::string& line : served.lines) {
+    for (const std::string& line : served.lines) {
+        for (int id = 10; id < 15; ++id)
             if (line == pong(std::to_string(id))) ++answered;
+        for (int id = 20; id < 25; ++id)
             if (line.find(R"("code":-32000)") != std::string::npos &&
-                line.find(R"("id":)" + std::to_string(id) + ",") != std::string::npos) {
+                line.find(R"("id":)" + std::to_string(id) + ",") != std::string::npos)
                 ++busy;
-            }
-        }
     }
-    EXPECT_EQ(answered, 2);
-    EXPECT_EQ(busy, 3);
+    // Pings beyond the bound are answered at once; the other requests are refused.
+    EXPECT_EQ(answered, 5);
+    EXPECT_EQ(busy, 5);
     EXPECT_NE(served.diagnostics.find("SKV dropped a message without an id"), std::string::npos);
+}
+
+TEST(McpServer, AnswersAFloodWhileNoCallRuns) {
+    FakeToolHost host;
+    McpServerLimits limits;
+    limits.max_pending_lines = 2;
+    std::string input;
+    std::vector<std::string> expected;
+    for (int id = 0; id < 500; ++id) {
+        input += ping(std::to_string(id)) + "\n";
+        expected.push_back(pong(std::to_string(id)));
+    }
+    EXPECT_EQ(serve(host, input, limits).lines, expected);
+}
+
+TEST(McpServer, AnswersAnOverlongAnswerWithItsSize) {
+    FakeToolHost host;
+    host.lua = [](std::string_view) -> Result<std::vector<std::string>, std::string> {
+        return std::vector<std::string>{std::string(5000, 'x')};
+    };
+    McpServerLimits limits;
+    limits.max_line_bytes = 4096;
+    const Served served = serve(host, run_lua_call("4", "return big") + "\n" + ping("5") + "\n", limits);
+    ASSERT_EQ(served.lines.size(), 2u);
+    const JsonValue answer = parse_json_text(served.lines[0]).value();
+    const JsonObject& result = answer.as_object().find("result")->as_object();
+    EXPECT_TRUE(result.find("isError")->as_bool());
+    const std::string text = result.find("content")->as_array()[0].as_object().find("text")->as_string();
+    EXPECT_TRUE(text.starts_with("SKV's answer holds ")) << text;
+    EXPECT_NE(text.find("more than the 4096 bytes a message line carries"), std::string::npos) << text;
+    EXPECT_LT(served.lines[0].size(), 4096u);
+    EXPECT_EQ(served.lines[1], pong("5"));
 }
 
 TEST(McpServer, EndsWithTheErrorWhenOutputFails) {

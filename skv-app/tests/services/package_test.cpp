@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "skv/addon_loader/file_source.h"
 #include "skv/app/package/externals.h"
 #include "ci_skip.h"
 #include "test_support.h"
@@ -261,22 +264,124 @@ TEST_F(PackageTest, FetchedLibrariesUseTheirOwnVersionAndRules) {
     EXPECT_EQ(zip_names(result->nolib->path), std::vector<std::string>{"MyAddon/Core.lua"});
 }
 
-TEST_F(PackageTest, PkgmetaValuesCannotLeadOutOfTheAddonFolder) {
+// Every name that a hostile or careless addon folder can give: values of
+// .pkgmeta that would lead out of the zip's folder or the addon's are refused
+// naming their line, links that lead out of the addon are left out with a
+// warning, and names the zip can't hold the same everywhere are left out.
+TEST_F(PackageTest, NamesThatLeadOutOfTheAddonAreRefusedOrLeftOut) {
+    struct Case {
+        std::string name;
+        std::string pkgmeta;
+        std::function<void(const fs::path& addon, const fs::path& outside)> make = nullptr;
+        std::string error;
+        std::vector<std::string> zip;
+        std::vector<std::string> warnings;
+        std::vector<TextPair> left_out;
+    };
+    const std::string refuse_name =
+        "isn't a folder name, so the zip's files would land outside their folder: it can't be absolute, or hold "
+        "`/`, `\\`, `:`, `.` or `..`";
+    const std::vector<Case> cases = {
+        {"package-as climbs", "# release\npackage-as: ../../../../../../outside\n", nullptr,
+         ".pkgmeta: line 2: package-as `../../../../../../outside` " + refuse_name},
+        {"package-as absolute", "package-as: /tmp/outside\n", nullptr,
+         ".pkgmeta: line 1: package-as `/tmp/outside` " + refuse_name},
+        {"package-as a drive", "package-as: 'C:\\evil'\n", nullptr, ".pkgmeta: line 1: package-as `C:\\evil` " + refuse_name},
+        {"package-as the folder itself", "package-as: .\n", nullptr, ".pkgmeta: line 1: package-as `.` " + refuse_name},
+        {"external climbs", "externals:\n  ../outside: https://example.com/x\n", nullptr,
+         ".pkgmeta: line 2: the external `../outside` would be packaged outside the addon's folder: its path can't "
+         "be empty or absolute, or hold `\\`, `:` or `..`"},
+        {"move-folders climbs", "move-folders:\n  MyAddon/Libs: Libs\n  MyAddon: ../../escape\n", nullptr,
+         ".pkgmeta: line 3: move-folders moves MyAddon to `../../escape`, outside the zip's folders: a destination "
+         "can't be empty or absolute, or hold `\\`, `:`, `.` or `..`"},
+        {"manual-changelog climbs", "manual-changelog:\n  filename: ../secret.txt\n", nullptr,
+         ".pkgmeta: line 2: manual-changelog names `../secret.txt`, outside the addon's folder: the file can't be "
+         "absolute, or hold `\\`, `:` or `..`"},
+        {"links out of the addon", "manual-changelog: Changes.txt\n",
+         [](const fs::path& addon, const fs::path& outside) {
+             fs::create_symlink(outside / "secret.txt", addon / "passwd.lua");
+             fs::create_directory_symlink(outside, addon / "ssl");
+             fs::create_symlink(outside / "secret.txt", addon / "Changes.txt");
+         },
+         "",
+         {"MyAddon/Core.lua"},
+         {"Changes.txt is a link that leads outside its folder, so SKV left it out of the zip",
+          "passwd.lua is a link that leads outside its folder, so SKV left it out of the zip",
+          "ssl is a link that leads outside its folder, so SKV left it out of the zip",
+          "manual-changelog names Changes.txt, a link that leads outside the addon's folder, so SKV didn't read it"}},
+        {"links inside the addon", "",
+         [](const fs::path& addon, const fs::path&) {
+             fs::create_symlink(addon / "Core.lua", addon / "Alias.lua");
+             fs::create_directories(addon / "Modules");
+             test::write_file(addon / "Modules/A.lua", "a");
+             fs::create_directory_symlink(addon / "Modules", addon / "Parts");
+         },
+         "",
+         {"MyAddon/Alias.lua", "MyAddon/Core.lua", "MyAddon/Modules/A.lua", "MyAddon/Parts/A.lua"}},
+#ifndef _WIN32
+        {"a backslash or colon in a name", "",
+         [](const fs::path& addon, const fs::path&) {
+             test::write_file(addon / "a\\..\\..\\evil.lua", "x");
+             test::write_file(addon / "C:x.lua", "x");
+         },
+         "",
+         {"MyAddon/Core.lua"},
+         {},
+         {{"C:x.lua", "Windows and the game read `\\` and `:` in a name as a folder or a drive, so a zip can't "
+                      "hold it"},
+          {"a\\..\\..\\evil.lua", "Windows and the game read `\\` and `:` in a name as a folder or a drive, so a "
+                                    "zip can't hold it"}}},
+#endif
+        {"a file past the size SKV reads", "",
+         [](const fs::path& addon, const fs::path&) {
+             test::write_file(addon / "big.blp", "");
+             fs::resize_file(addon / "big.blp", kMaxAddonFileBytes + 1);
+         },
+         "SKV couldn't read big.blp: it's larger than 256 MB, the most SKV reads of one addon file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_.path());
+        fs::create_directories(root_ / "outside");
+        test::write_file(root_ / "outside/secret.txt", "root:x:0:0");
+        write("Core.lua", "x");
+        if (!c.pkgmeta.empty()) write(".pkgmeta", c.pkgmeta);
+        if (c.make) c.make(addon(), root_ / "outside");
+        auto result = package(options());
+        if (!c.error.empty()) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error(), c.error);
+            EXPECT_FALSE(fs::exists(out()));
+            continue;
+        }
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(zip_names(result->zip.path), c.zip);
+        EXPECT_EQ(result->warnings, c.warnings);
+        EXPECT_EQ(result->left_out, c.left_out);
+        EXPECT_EQ(result->changelog, "");
+    }
+}
+
+// A .pkgmeta that names one external many times packages it once.
+TEST_F(PackageTest, AnExternalNamedAgainIsPackagedOnce) {
     write("Core.lua", "x");
-    test::write_file(root_ / "secret.txt", "secret");
-    write(".pkgmeta", "externals:\n  ../outside: https://example.com/x\n");
-    EXPECT_EQ(package(options()).error(),
-              "The external '../outside' would be packaged outside the addon's folder: its path can't be empty, "
-              "absolute or hold '..'.");
-    write(".pkgmeta", "manual-changelog: ../secret.txt\nmove-folders:\n  MyAddon: ../../escape\n");
-    auto result = package(options());
+    std::string pkgmeta = "externals:\n";
+    for (int i = 0; i < 3000; ++i) pkgmeta += "  Libs/Lib: https://example.com/lib\n";
+    write(".pkgmeta", pkgmeta);
+    test::TempDir cache;
+    test::write_file(cache / "Lib.lua", "lib");
+    FetchedExternal fetched;
+    fetched.path = "Libs/Lib";
+    fetched.url = "https://example.com/lib";
+    fetched.version = "1";
+    fetched.source = "fetched";
+    fetched.files = cache.path();
+    PackageOptions o = options();
+    o.fetched_externals = std::vector<FetchedExternal>(3000, fetched);
+    auto result = package(o);
     ASSERT_TRUE(result.has_value()) << result.error();
-    EXPECT_EQ(result->changelog, "");
-    EXPECT_EQ(zip_names(result->zip.path), std::vector<std::string>{"MyAddon/Core.lua"});
-    EXPECT_EQ(result->warnings,
-              (std::vector<std::string>{
-                  "move-folders: 'MyAddon' moves files to '../../escape', outside the zip's folders, so SKV ignores it",
-                  "manual-changelog names ../secret.txt, which isn't in the addon's folder"}));
+    EXPECT_EQ(zip_names(result->zip.path), (std::vector<std::string>{"MyAddon/Core.lua", "MyAddon/Libs/Lib/Lib.lua"}));
+    EXPECT_EQ(result->externals.size(), 1u);
 }
 
 TEST_F(PackageTest, ChangelogSourcesAndTocsWithoutInterface) {

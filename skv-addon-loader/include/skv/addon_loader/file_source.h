@@ -44,6 +44,11 @@ public:
     // bytes, so each reader decides what text that isn't UTF-8 means to it.
     virtual std::optional<std::string> read_text(const std::filesystem::path& path) const = 0;
     virtual bool exists(const std::filesystem::path& path) const = 0;
+    // Whether a path below the addon's folder is, or goes through, a link
+    // that leads out of that folder. Such a file is not the addon's to load.
+    virtual bool leads_outside(const std::filesystem::path& folder, const std::filesystem::path& path) const {
+        return false;
+    }
     virtual GameType game_type() const = 0;
     virtual bool is_beta_or_ptr() const = 0;
     // The names of the addon folders under the install's Interface/AddOns,
@@ -70,6 +75,7 @@ public:
     std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override;
     std::optional<std::string> read_text(const std::filesystem::path& path) const override;
     bool exists(const std::filesystem::path& path) const override;
+    bool leads_outside(const std::filesystem::path& folder, const std::filesystem::path& path) const override;
     GameType game_type() const override { return GameType::Mainline; }
     bool is_beta_or_ptr() const override { return false; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -110,22 +111,25 @@ std::optional<JsonValue> parse_line(std::string_view line) {
     return std::move(parsed).value();
 }
 
-// The call that runs Lua now, shared with the reader thread: the serving
-// thread is inside the call and reads no lines until it ends, so only the
-// reader can stop the script the moment its cancellation arrives.
-class StoppableCall {
+// The call that runs now, shared with the reader thread: the serving thread
+// is inside the call and reads no lines until it ends, so the reader notes
+// the call's cancellation the moment it arrives, and stops its script (a
+// run_lua call's) at once.
+class RunningCall {
 public:
     void begin(std::string id_text, std::shared_ptr<lua::ScriptStop> stop) {
-        stop->clear();
+        if (stop) stop->clear();
         std::lock_guard lock(mutex_);
         id_text_ = std::move(id_text);
         stop_ = std::move(stop);
+        cancelled_ = false;
     }
     void end() {
         std::shared_ptr<lua::ScriptStop> stop;
         {
             std::lock_guard lock(mutex_);
             id_text_.reset();
+            cancelled_ = false;
             stop = std::move(stop_);
         }
         // After the call is gone from view, so no late cancellation can leave
@@ -134,23 +138,30 @@ public:
     }
     void cancel(const std::string& id_text) {
         std::lock_guard lock(mutex_);
-        if (stop_ && id_text_ == id_text) stop_->request();
+        if (id_text_ != id_text) return;
+        cancelled_ = true;
+        if (stop_) stop_->request();
+    }
+    bool cancelled() {
+        std::lock_guard lock(mutex_);
+        return cancelled_;
     }
 
 private:
     std::mutex mutex_;
     std::optional<std::string> id_text_;
     std::shared_ptr<lua::ScriptStop> stop_;
+    bool cancelled_ = false;
 };
 
 void read_stdin_lines(const std::shared_ptr<LineChannel>& channel, const std::shared_ptr<std::istream>& input,
-                      std::size_t max_bytes, const std::shared_ptr<StoppableCall>& running) {
+                      std::size_t max_bytes, const std::shared_ptr<RunningCall>& running) {
     std::streambuf* buffer = input->rdbuf();
     while (buffer != nullptr) {
         std::optional<InputLine> line = read_line(*buffer, max_bytes);
         if (!line) break;
         // Only a line that can be a cancellation is parsed here; the serving
-        // thread still sees it and drops the cancelled call's answer.
+        // thread still sees it, to drop a cancelled request that waits.
         if (!line->too_long && line->text.find("notifications/cancelled") != std::string::npos) {
             if (std::optional<JsonValue> message = parse_line(line->text)) {
                 if (std::optional<std::string> id = cancelled_request_id(*message)) running->cancel(*id);
@@ -183,7 +194,7 @@ std::optional<std::string> message_id_text(const JsonValue& message) {
 class Server {
 public:
     Server(ToolHost& host, const AgentGuide& guide, std::ostream& output, std::ostream& diagnostics,
-           const McpServerLimits& limits, std::shared_ptr<LineChannel> channel, std::shared_ptr<StoppableCall> running)
+           const McpServerLimits& limits, std::shared_ptr<LineChannel> channel, std::shared_ptr<RunningCall> running)
         : host_(host),
           guide_(guide),
           output_(output),
@@ -221,40 +232,60 @@ private:
         std::optional<std::string> id_text;
         std::optional<JsonValue> token;
         bool stoppable = false;
+        bool tool_call = false;
         if (std::optional<JsonValue> message = parse_line(line.text)) {
-            if (std::optional<std::string> cancelled = cancelled_request_id(*message)) {
-                remember_cancelled_request(remembered_, std::move(*cancelled));
-                return {};
-            }
+            // A cancellation met here names a request that has been answered
+            // or that hasn't come: either way there is nothing to stop, and a
+            // request that comes later still runs.
+            if (cancelled_request_id(*message)) return {};
             id_text = message_id_text(*message);
-            if (id_text) {
-                auto found = std::find(remembered_.begin(), remembered_.end(), *id_text);
-                if (found != remembered_.end()) {
-                    remembered_.erase(found);
-                    return {};
-                }
-            }
             token = progress_token(*message);
             stoppable = is_run_lua_call(*message);
+            tool_call = is_method(*message, "tools/call");
         }
         running_id_ = id_text;
         ToolProgress progress(
             std::move(token), [this](const JsonValue& notification) { write_notification(notification); },
             [this] { return drain_input(); });
         std::shared_ptr<lua::ScriptStop> stop = stoppable && id_text ? host_.script_stop() : nullptr;
-        if (stop) {
-            running_->begin(*id_text, stop);
-            // A cancellation that the reader passed on before the call began
-            // waits among the lines; the script stops at its first check.
-            if (progress.poll_cancelled()) stop->request();
-        }
+        if (id_text) running_->begin(*id_text, stop);
+        // A cancellation that the reader passed on before the call began
+        // waits among the lines; the script stops at its first check.
+        if (id_text && progress.poll_cancelled() && stop) stop->request();
+        call_running_ = true;
         std::optional<JsonValue> answer = handle_mcp_request(host_, guide_, line.text, progress);
-        if (stop) running_->end();
+        call_running_ = false;
         progress.poll_cancelled();
+        if (id_text) running_->end();
         running_id_.reset();
         if (!write_error_.empty()) return unexpected(write_error_);
         if (!answer || progress.cancelled()) return {};
-        return write_answer(*answer);
+        return write_answer(bounded_answer(std::move(*answer), tool_call));
+    }
+
+    static bool is_method(const JsonValue& message, std::string_view name) {
+        if (!message.is_object()) return false;
+        const JsonValue* method = message.as_object().find("method");
+        return method != nullptr && method->is_string() && method->as_string() == name;
+    }
+
+    // An answer longer than a request may be is not written: the agent's
+    // side reads lines of a bounded length too, and one line of hundreds of
+    // megabytes would cost both sides that much memory. The call is answered
+    // with the reason instead, as a failed tool call where it was one.
+    JsonValue bounded_answer(JsonValue answer, bool tool_call) const {
+        const std::size_t size = compact_json_text(answer).size();
+        if (size < limits_.max_line_bytes) return answer;
+        JsonValue id;
+        if (answer.is_object())
+            if (const JsonValue* found = answer.as_object().find("id")) id = *found;
+        const std::string text = fmt::format(
+            "SKV's answer holds {} bytes, more than the {} bytes a message line carries, so SKV didn't send it: "
+            "ask for less, such as a part of the value or its length",
+            size, limits_.max_line_bytes);
+        const bool failed = answer.is_object() && answer.as_object().contains("error");
+        if (tool_call && !failed) return tool_error_result(std::move(id), text);
+        return jsonrpc_error_response(std::move(id), -32603, text);
     }
 
     static std::optional<JsonValue> progress_token(const JsonValue& message) {
@@ -286,33 +317,51 @@ private:
     }
 
     // Takes the lines that arrived while a call runs; true once the running
-    // call's cancellation is among them.
+    // call's cancellation is among them. While a tool runs, a line beyond
+    // the waiting lines' bound is answered at once (a ping) or refused;
+    // otherwise the lines beyond it stay in the channel until their turn,
+    // since nothing then keeps them from being answered.
     bool drain_input() {
         bool cancelled = false;
-        while (std::optional<InputLine> line = channel_->try_receive()) {
-            if (!line->too_long) {
-                std::optional<JsonValue> message = parse_line(line->text);
-                if (message) {
-                    if (std::optional<std::string> id = cancelled_request_id(*message)) {
-                        if (running_id_ && *id == *running_id_) {
-                            cancelled = true;
-                        } else {
-                            remember_cancelled_request(remembered_, std::move(*id));
-                        }
-                        continue;
-                    }
-                }
-                if (pending_.size() >= limits_.max_pending_lines) {
-                    refuse_beyond_bound(*line, message);
+        while (call_running_ || pending_.size() < limits_.max_pending_lines) {
+            std::optional<InputLine> line = channel_->try_receive();
+            if (!line) break;
+            std::optional<JsonValue> message;
+            if (!line->too_long) message = parse_line(line->text);
+            if (message) {
+                if (std::optional<std::string> id = cancelled_request_id(*message)) {
+                    if (running_id_ && *id == *running_id_) cancelled = true;
+                    else forget_waiting_request(*id);
                     continue;
                 }
-            } else if (pending_.size() >= limits_.max_pending_lines) {
-                refuse_beyond_bound(*line, std::nullopt);
+            }
+            if (pending_.size() < limits_.max_pending_lines) {
+                pending_.push_back(std::move(*line));
                 continue;
             }
-            pending_.push_back(std::move(*line));
+            if (message && is_method(*message, "ping")) {
+                // A ping touches nothing the running tool holds.
+                ToolProgress untracked;
+                if (std::optional<JsonValue> pong = handle_mcp_request(host_, guide_, line->text, untracked))
+                    write_notification(*pong);
+                continue;
+            }
+            refuse_beyond_bound(*line, message);
         }
-        return cancelled;
+        return cancelled || running_->cancelled();
+    }
+
+    // A cancelled request that waits is dropped unanswered; a cancellation of
+    // an id that nothing waits under changes nothing.
+    void forget_waiting_request(const std::string& id_text) {
+        for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+            if (it->too_long || it->text.find("\"method\"") == std::string::npos) continue;
+            std::optional<JsonValue> waiting = parse_line(it->text);
+            if (waiting && message_id_text(*waiting) == id_text) {
+                pending_.erase(it);
+                return;
+            }
+        }
     }
 
     // A line that finds the waiting lines full: a request is answered at
@@ -342,24 +391,19 @@ private:
     std::ostream& diagnostics_;
     McpServerLimits limits_;
     std::shared_ptr<LineChannel> channel_;
-    std::shared_ptr<StoppableCall> running_;
+    std::shared_ptr<RunningCall> running_;
     std::deque<InputLine> pending_;
-    std::deque<std::string> remembered_;
     std::optional<std::string> running_id_;
+    bool call_running_ = false;
     std::string write_error_;
 };
 
 }  // namespace
 
-void remember_cancelled_request(std::deque<std::string>& remembered, std::string id_text) {
-    while (remembered.size() >= kRememberedCancellations) remembered.pop_front();
-    remembered.push_back(std::move(id_text));
-}
-
 Result<void, std::string> serve_mcp(ToolHost& host, const AgentGuide& guide, std::shared_ptr<std::istream> input,
                                     std::ostream& output, std::ostream& diagnostics, const McpServerLimits& limits) {
     auto channel = std::make_shared<LineChannel>(std::max<std::size_t>(limits.max_queued_lines, 1));
-    auto running = std::make_shared<StoppableCall>();
+    auto running = std::make_shared<RunningCall>();
     std::thread reader(
         [channel, input, running, max = limits.max_line_bytes] { read_stdin_lines(channel, input, max, running); });
     // Nobody waits for the reader: it may be blocked on input that never comes.

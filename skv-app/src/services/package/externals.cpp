@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "skv/app/package/externals_cache_json.h"
 #include "skv/app/package/package_files.h"
@@ -470,10 +472,23 @@ Result<FetchedExternal, std::string> fetch_external(const ExternalRef& external,
 
 std::vector<FetchOutcome> fetch_externals_parallel(const std::vector<ExternalRef>& externals, const fs::path& cache,
                                                    const ExternalRequest& request, std::uint64_t now) {
+    // A .pkgmeta may name the same external many times over: each distinct
+    // one is fetched once, by one thread, and its result is copied to the
+    // others, so repeats cost neither a thread nor a git run each.
+    using Key = std::tuple<ExternalKind::Kind, std::string, std::string, std::optional<std::string>, VersionRef::Kind,
+                           std::string, std::string>;
+    std::map<Key, std::size_t> first_of;
+    std::vector<std::size_t> fetched_as(externals.size());
+    for (std::size_t i = 0; i < externals.size(); ++i) {
+        const ExternalRef& e = externals[i];
+        Key key{e.kind.kind, e.kind.other, e.url, e.sub_path, e.version.kind, e.version.text, e.path};
+        fetched_as[i] = first_of.try_emplace(std::move(key), i).first->second;
+    }
     std::vector<std::optional<FetchOutcome>> slots(externals.size());
     std::vector<std::thread> threads;
-    threads.reserve(externals.size());
+    threads.reserve(first_of.size());
     for (std::size_t i = 0; i < externals.size(); ++i) {
+        if (fetched_as[i] != i) continue;
         try {
             threads.emplace_back([&, i] {
                 try {
@@ -491,8 +506,10 @@ std::vector<FetchOutcome> fetch_externals_parallel(const std::vector<ExternalRef
     for (std::thread& thread : threads) thread.join();
     std::vector<FetchOutcome> results;
     results.reserve(slots.size());
-    for (auto& slot : slots)
-        results.push_back(slot ? std::move(*slot) : FetchOutcome(unexpected(std::string("SKV's fetch stopped unexpectedly"))));
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const std::optional<FetchOutcome>& slot = slots[fetched_as[i]];
+        results.push_back(slot ? *slot : FetchOutcome(unexpected(std::string("SKV's fetch stopped unexpectedly"))));
+    }
     return results;
 }
 
@@ -505,6 +522,15 @@ Result<std::vector<std::string>, std::string> copy_externals_into_addon(const fs
         fs::path destination = addon_folder / path_from_utf8(external.path);
         std::error_code ec;
         if (fs::exists(fs::symlink_status(destination, ec))) continue;
+        // A folder on the way that is a link out of the addon would take the
+        // copy somewhere else on the disk.
+        const fs::path real_addon = fs::weakly_canonical(addon_folder, ec);
+        const fs::path real_destination = fs::weakly_canonical(destination, ec);
+        if (!ec && std::mismatch(real_addon.begin(), real_addon.end(), real_destination.begin(),
+                                 real_destination.end()).first != real_addon.end())
+            return unexpected(fmt::format("SKV couldn't copy {}: a folder on its way is a link that leads out of the "
+                                          "addon's folder",
+                                          external.path));
         std::vector<std::string> files;
         if (auto listing = list_addon_files(external.files, external.files, files); !listing)
             return unexpected(fmt::format("SKV couldn't read its copy of {}: {}", external.path, listing.error()));

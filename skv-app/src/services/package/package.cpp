@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <system_error>
+#include <unordered_set>
 
 #include "skv/addon_loader/file_source.h"
 #include "skv/addon_loader/toc_reader.h"
@@ -30,6 +32,9 @@ constexpr std::uint64_t kZipTime = 315'532'800;
 // file; the error is the system's reason.
 Result<std::string, std::string> read_bytes(const fs::path& path) {
     auto bytes = read_file_at_most(path, kMaxAddonFileBytes);
+    if (!bytes && bytes.error().kind == FileReadErrorKind::TooLarge)
+        return unexpected(fmt::format("it's larger than {} MB, the most SKV reads of one addon file",
+                                      bytes.error().limit >> 20));
     if (!bytes) return unexpected(bytes.error().code.message());
     return std::move(*bytes);
 }
@@ -44,6 +49,36 @@ bool inside_folder(const fs::path& inner, const fs::path& outer) {
     auto [outer_end, inner_it] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
     return outer_end == outer.end();
 }
+
+// Whether the path, once the file system resolves its links, lies outside
+// the folder; a path that doesn't resolve (nothing there) leads nowhere.
+bool leads_outside(const fs::path& folder, const fs::path& path) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    if (ec) return false;
+    const fs::path real_folder = fs::weakly_canonical(folder, ec);
+    return !ec && !inside_folder(real, real_folder);
+}
+
+// A .pkgmeta value that becomes a folder of the zip: relative, and with no
+// part that climbs out, stands for the folder itself, or that Windows reads
+// as a separator or a drive.
+bool is_zip_folder_path(std::string_view path) {
+    if (!is_contained_relative_path(path)) return false;
+    for (const std::string& part : unicode::split(path, '/'))
+        if (part == "." || std::any_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            return false;
+    return true;
+}
+
+void drop_repeated_patterns(std::vector<std::string>& patterns) {
+    std::unordered_set<std::string> seen;
+    std::erase_if(patterns, [&](const std::string& pattern) { return !seen.insert(pattern).second; });
+}
+
+// Windows and the game read these characters in a name as a folder or a
+// drive, so such a file can't be unpacked as itself from a zip.
+bool name_breaks_on_windows(std::string_view path) { return path.find_first_of("\\:") != std::string_view::npos; }
 
 std::string trim_unicode_space(std::string_view text) {
     // ASCII white space plus the no-break and ideographic spaces that typed
@@ -192,6 +227,36 @@ ZipNames zip_names(const std::optional<std::string>& zip_name, const std::string
 
 }  // namespace
 
+// Refused before anything is read or written.
+Result<void, std::string> check_pkgmeta_paths(const Pkgmeta& meta) {
+    if (meta.package_as && (!is_zip_folder_path(*meta.package_as) || unicode::contains(*meta.package_as, "/")))
+        return unexpected(fmt::format(
+            ".pkgmeta: line {}: package-as `{}` isn't a folder name, so the zip's files would land outside their "
+            "folder: it can't be absolute, or hold `/`, `\\`, `:`, `.` or `..`",
+            meta.package_as_line, *meta.package_as));
+    for (std::size_t i = 0; i < meta.move_folders.size(); ++i) {
+        const auto& [source, destination] = meta.move_folders[i];
+        if (is_zip_folder_path(destination)) continue;
+        return unexpected(fmt::format(
+            ".pkgmeta: line {}: move-folders moves {} to `{}`, outside the zip's folders: a destination can't be "
+            "empty or absolute, or hold `\\`, `:`, `.` or `..`",
+            i < meta.move_folders_lines.size() ? meta.move_folders_lines[i] : 0, source, destination));
+    }
+    for (const PkgmetaExternal& external : meta.externals) {
+        if (is_contained_relative_path(external.path)) continue;
+        return unexpected(fmt::format(
+            ".pkgmeta: line {}: the external `{}` would be packaged outside the addon's folder: its path can't be "
+            "empty or absolute, or hold `\\`, `:` or `..`",
+            external.line, external.path));
+    }
+    if (meta.manual_changelog && !is_contained_relative_path(meta.manual_changelog->first))
+        return unexpected(fmt::format(
+            ".pkgmeta: line {}: manual-changelog names `{}`, outside the addon's folder: the file can't be absolute, "
+            "or hold `\\`, `:` or `..`",
+            meta.manual_changelog_line, meta.manual_changelog->first));
+    return {};
+}
+
 std::string filter_package_name_chars(std::string_view input) {
     std::string valid = unicode::utf8_lossy(input, unicode::Utf8Repair::EachBrokenRun);
     std::string out;
@@ -280,14 +345,11 @@ Result<ChosenExternals, std::string> choose_externals(const fs::path& addon_fold
                                                       std::vector<std::string>& warnings) {
     ChosenExternals chosen;
     std::error_code ec;
+    std::set<std::string> seen;
     for (const PkgmetaExternal& external : meta.externals) {
-        // The path comes from the file: it must name a folder inside the
-        // addon and inside the zip, never a place above or beside them.
-        if (!is_contained_relative_path(external.path))
-            return unexpected(fmt::format(
-                "The external '{}' would be packaged outside the addon's folder: its path can't be empty, "
-                "absolute or hold '..'.",
-                external.path));
+        // One folder is one library: a later external of the same path adds
+        // nothing but a second copy of every file.
+        if (!seen.insert(external.path).second) continue;
         if (fs::exists(addon_folder / path_from_utf8(external.path), ec)) {
             chosen.records.push_back(ExternalRecord{external.path, external.url, "workspace", std::nullopt});
             continue;
@@ -304,6 +366,16 @@ Result<ChosenExternals, std::string> choose_externals(const fs::path& addon_fold
         chosen.used.push_back(&*found);
     }
     return chosen;
+}
+
+constexpr std::string_view kWindowsNameReason =
+    "Windows and the game read `\\` and `:` in a name as a folder or a drive, so a zip can't hold it";
+
+void warn_about_outside_links(const std::vector<std::string>& links, const std::string& prefix,
+                              std::vector<std::string>& warnings) {
+    for (const std::string& link : links)
+        warnings.push_back(fmt::format("{}{} is a link that leads outside its folder, so SKV left it out of the zip",
+                                       prefix, link));
 }
 
 // The workspace files that go into the zip; the others are noted in
@@ -330,6 +402,10 @@ std::vector<PackageItem> choose_workspace_files(const fs::path& folder, const st
                 left_out.emplace_back(path, "git doesn't track it");
                 continue;
             }
+        }
+        if (name_breaks_on_windows(path)) {
+            left_out.emplace_back(path, kWindowsNameReason);
+            continue;
         }
         items.push_back(PackageItem{path, folder / path_from_utf8(path), std::nullopt});
     }
@@ -372,14 +448,22 @@ void warn_about_left_out_toc_files(const std::vector<PackageItem>& items, const 
 // Adds the files of the fetched libraries, which their own .pkgmeta and the
 // addon's may leave out.
 Result<void, std::string> add_library_files(const std::vector<const FetchedExternal*>& used, const Pkgmeta& meta,
-                                            std::vector<PackageItem>& items, std::vector<TextPair>& left_out) {
+                                            std::vector<PackageItem>& items, std::vector<TextPair>& left_out,
+                                            std::vector<std::string>& warnings) {
     for (std::size_t index = 0; index < used.size(); ++index) {
         const FetchedExternal& library = *used[index];
         std::vector<std::string> library_files;
-        if (auto listing = list_addon_files(library.files, library.files, library_files); !listing)
+        std::vector<std::string> outside_links;
+        if (auto listing = list_addon_files(library.files, library.files, library_files, std::nullopt, &outside_links);
+            !listing)
             return unexpected(fmt::format("SKV couldn't read its copy of {}: {}", library.path, listing.error()));
+        warn_about_outside_links(outside_links, library.path + "/", warnings);
         for (const std::string& inner : library_files) {
             std::string path = library.path + "/" + inner;
+            if (name_breaks_on_windows(inner)) {
+                left_out.emplace_back(path, kWindowsNameReason);
+                continue;
+            }
             if (std::optional<std::string> pattern = first_matching_pattern(library.ignore, inner)) {
                 left_out.emplace_back(path, fmt::format("the library's own .pkgmeta ignores `{}`", *pattern));
                 continue;
@@ -394,20 +478,10 @@ Result<void, std::string> add_library_files(const std::vector<const FetchedExter
     return {};
 }
 
-// The move-folders rules that stay inside the zip, longest source first so
-// that a nested folder's rule wins over its parent's.
-std::vector<std::pair<std::string, std::string>> move_rules_of(const Pkgmeta& meta,
-                                                               std::vector<std::string>& warnings) {
-    std::vector<std::pair<std::string, std::string>> move_rules;
-    for (const auto& [source, destination] : meta.move_folders) {
-        if (!is_contained_relative_path(destination)) {
-            warnings.push_back(fmt::format(
-                "move-folders: '{}' moves files to '{}', outside the zip's folders, so SKV ignores it", source,
-                destination));
-            continue;
-        }
-        move_rules.emplace_back(source, destination);
-    }
+// The move-folders rules, longest source first so that a nested folder's
+// rule wins over its parent's.
+std::vector<std::pair<std::string, std::string>> move_rules_of(const Pkgmeta& meta) {
+    std::vector<std::pair<std::string, std::string>> move_rules = meta.move_folders;
     std::stable_sort(move_rules.begin(), move_rules.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     return move_rules;
@@ -455,9 +529,14 @@ Changelog read_changelog(const Pkgmeta& meta, const PackageOptions& options, con
     }
     const auto& [file_name, markup] = *meta.manual_changelog;
     std::optional<std::string> content;
-    if (is_contained_relative_path(file_name))
-        if (auto read = read_bytes(folder / path_from_utf8(file_name)); read && unicode::is_valid_utf8(*read))
-            content = *read;
+    const fs::path file = folder / path_from_utf8(file_name);
+    if (leads_outside(folder, file)) {
+        warnings.push_back(fmt::format(
+            "manual-changelog names {}, a link that leads outside the addon's folder, so SKV didn't read it",
+            file_name));
+        return changelog;
+    }
+    if (auto read = read_bytes(file); read && unicode::is_valid_utf8(*read)) content = *read;
     if (content) {
         changelog.text = unicode::replace_all(*content, "\r\n", "\n");
         changelog.source = fmt::format("{} ({})", file_name, markup);
@@ -533,7 +612,12 @@ Result<void, std::string> write_package_record(const PackageResult& result) {
 Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, const std::string& addon_name,
                                                  const PackageOptions& options) {
     const std::optional<Pkgmeta> settings = SKV_TRY(read_addon_pkgmeta(addon_folder));
-    const Pkgmeta meta = settings.value_or(Pkgmeta{});
+    Pkgmeta meta = settings.value_or(Pkgmeta{});
+    SKV_TRY(check_pkgmeta_paths(meta));
+    // Every listed file is matched against these lists; a pattern written
+    // again can never be the first to match, so it costs nothing per file.
+    drop_repeated_patterns(meta.ignore);
+    drop_repeated_patterns(meta.plain_copy);
     std::string version = trim_unicode_space(options.version);
     if (version.empty())
         return unexpected(std::string("The package needs a version: type one, or tag the commit in git."));
@@ -546,8 +630,10 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
     std::optional<fs::path> skip;
     if (inside_folder(output, folder) && output != folder) skip = output;
     std::vector<std::string> listed;
-    if (auto listing = list_addon_files(folder, folder, listed, skip); !listing)
+    std::vector<std::string> outside_links;
+    if (auto listing = list_addon_files(folder, folder, listed, skip, &outside_links); !listing)
         return unexpected(fmt::format("SKV couldn't read the addon's folder: {}", listing.error()));
+    warn_about_outside_links(outside_links, "", warnings);
     std::optional<GitState> git = read_git_state(addon_folder);
 
     std::vector<TextPair> left_out;
@@ -555,13 +641,13 @@ Result<PackageResult, std::string> package_addon(const fs::path& addon_folder, c
     if (items.empty())
         return unexpected(std::string("Nothing to package: every file in the addon's folder was left out."));
     warn_about_left_out_toc_files(items, left_out, warnings);
-    SKV_TRY(add_library_files(externals.used, meta, items, left_out));
+    SKV_TRY(add_library_files(externals.used, meta, items, left_out, warnings));
 
     std::map<std::string, std::uint64_t> substituted;
     std::map<std::string, std::uint64_t> unreplaced;
     std::vector<std::string> client_blocks;
     RunContext context{name,
-                       move_rules_of(meta, warnings),
+                       move_rules_of(meta),
                        project_keywords(version, git, options.build_time),
                        git,
                        folder,

@@ -109,6 +109,7 @@ Result<void, std::string> fetch_missing_externals(const fs::path& addon_folder, 
         if (!parsed) return unexpected(".pkgmeta: " + parsed.error());
         pkgmeta = std::move(parsed).value();
     }
+    SKV_TRY(check_pkgmeta_paths(pkgmeta));
     const std::vector<ExternalRef> missing = externals_to_fetch(addon_folder, pkgmeta);
     if (missing.empty()) return {};
     print_line(out, fmt::format("Fetching {} external(s) the addon's folder doesn't have…", missing.size()));

@@ -126,11 +126,42 @@ std::string prepare_pattern(std::string_view pattern) {
     return std::string(pattern);
 }
 
-Result<void, std::string> list_folder(const fs::path& root, const fs::path& folder, std::vector<std::string>& out,
-                                      const std::optional<fs::path>& skip, std::vector<fs::path>& open_folders);
+struct Listing {
+    const fs::path& root;
+    // The root as the file system resolves it: what a link may lead into.
+    fs::path real_root;
+    std::vector<std::string>& out;
+    const std::optional<fs::path>& skip;
+    std::vector<std::string>* outside_links;
+    // The canonical folders being walked, so that a link that leads back to
+    // one of them is not followed round in a circle.
+    std::vector<fs::path> open_folders;
+};
+
+Result<void, std::string> list_folder(Listing& listing, const fs::path& folder);
 
 bool same_path(const fs::path& a, const fs::path& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+bool path_inside(const fs::path& inner, const fs::path& outer) {
+    auto [outer_end, inner_it] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return outer_end == outer.end();
+}
+
+// The path below the root, its parts joined with '/'. A part keeps every
+// other character, so a name holding a backslash, on a system where that is
+// no separator, stays one name.
+std::string relative_text(const fs::path& root, const fs::path& path) {
+    fs::path relative = path.lexically_relative(root);
+    std::string first = relative.empty() ? std::string() : utf8_of_path(*relative.begin());
+    if (relative.empty() || first == "..") relative = path;
+    std::string text;
+    for (const fs::path& part : relative) {
+        if (!text.empty() && text.back() != '/') text += '/';
+        text += utf8_of_path(part);
+    }
+    return unicode::utf8_lossy(text, unicode::Utf8Repair::EachBrokenRun);
 }
 
 }  // namespace
@@ -150,20 +181,21 @@ std::optional<std::string> first_matching_pattern(const std::vector<std::string>
 }
 
 Result<void, std::string> list_addon_files(const fs::path& root, const fs::path& folder,
-                                           std::vector<std::string>& out,
-                                           const std::optional<fs::path>& skip) {
-    std::vector<fs::path> open_folders;
-    return list_folder(root, folder, out, skip, open_folders);
+                                           std::vector<std::string>& out, const std::optional<fs::path>& skip,
+                                           std::vector<std::string>* outside_links) {
+    std::error_code ec;
+    fs::path real_root = fs::weakly_canonical(root, ec);
+    if (ec) real_root = root;
+    Listing listing{root, std::move(real_root), out, skip, outside_links, {}};
+    return list_folder(listing, folder);
 }
 
 namespace {
 
-// `open_folders` holds the canonical folders being walked, so a link that
-// leads back to one of them is not followed round in a circle.
-Result<void, std::string> list_folder(const fs::path& root, const fs::path& folder, std::vector<std::string>& out,
-                                      const std::optional<fs::path>& skip, std::vector<fs::path>& open_folders) {
+Result<void, std::string> list_folder(Listing& listing, const fs::path& folder) {
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(folder, ec);
+    std::vector<fs::path>& open_folders = listing.open_folders;
     if (!ec) {
         if (std::find(open_folders.begin(), open_folders.end(), canonical) != open_folders.end()) return {};
         open_folders.push_back(canonical);
@@ -182,18 +214,27 @@ Result<void, std::string> list_folder(const fs::path& root, const fs::path& fold
     for (const fs::directory_entry& entry : entries) {
         std::string name = unicode::utf8_lossy(utf8_of_path(entry.path().filename()), unicode::Utf8Repair::EachBrokenRun);
         if (!name.empty() && name.front() == '.') continue;
-        if (skip && same_path(entry.path(), *skip)) continue;
+        if (listing.skip && same_path(entry.path(), *listing.skip)) continue;
         std::error_code type_ec;
-        if (fs::is_directory(entry.path(), type_ec)) {
-            SKV_TRY(list_folder(root, entry.path(), out, skip, open_folders));
+        const bool folder_entry = fs::is_directory(entry.path(), type_ec);
+        // A link is followed only while it stays inside the root: one that
+        // leads elsewhere (a system folder, a file of another project) would
+        // put what it reaches into a package that nobody meant to ship.
+        // Folders are resolved too, for links the system doesn't call links.
+        if (folder_entry || entry.is_symlink(type_ec)) {
+            std::error_code real_ec;
+            const fs::path real = fs::canonical(entry.path(), real_ec);
+            if (!real_ec && !path_inside(real, listing.real_root)) {
+                if (listing.outside_links) listing.outside_links->push_back(relative_text(listing.root, entry.path()));
+                continue;
+            }
+        }
+        if (folder_entry) {
+            SKV_TRY(list_folder(listing, entry.path()));
             continue;
         }
         if (!fs::is_regular_file(entry.path(), type_ec)) continue;
-        fs::path relative = entry.path().lexically_relative(root);
-        std::string text = utf8_of_path(relative);
-        if (relative.empty() || text.rfind("..", 0) == 0) text = utf8_of_path(entry.path());
-        std::replace(text.begin(), text.end(), '\\', '/');
-        out.push_back(unicode::utf8_lossy(text, unicode::Utf8Repair::EachBrokenRun));
+        listing.out.push_back(relative_text(listing.root, entry.path()));
     }
     if (!open_folders.empty() && open_folders.back() == canonical) open_folders.pop_back();
     return {};

@@ -111,7 +111,8 @@ void start_package(App& app, PackageTabState& tab) {
     // packager then reports it in its own words.
     std::vector<ExternalRef> missing;
     if (auto text = read_text_file(addon->folder / ".pkgmeta")) {
-        if (auto pkgmeta = read_pkgmeta(*text)) missing = externals_to_fetch(addon->folder, *pkgmeta);
+        if (auto pkgmeta = read_pkgmeta(*text); pkgmeta && check_pkgmeta_paths(*pkgmeta))
+            missing = externals_to_fetch(addon->folder, *pkgmeta);
     }
     if (missing.empty()) {
         tab.fetched_externals.clear();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "skv/core/unicode_text.h"
@@ -24,8 +25,12 @@ struct PkgmetaValue {
     enum class Kind { Scalar, List, Map };
     Kind kind = Kind::Scalar;
     std::string scalar;
-    std::vector<PkgmetaValue> items;
+    // A list's scalar items in order. Every key that takes a list reads only
+    // its scalars, so an item that is itself a bracketed list is not kept.
+    std::vector<std::string> strings;
     std::vector<std::unique_ptr<PkgmetaEntry>> entries;
+    // The line the value is written on (its key's line for a map entry).
+    std::size_t line = 0;
 
     static PkgmetaValue make_scalar(std::string text) {
         PkgmetaValue v;
@@ -59,13 +64,21 @@ std::string_view strip_comment(std::string_view line) {
 
 bool is_list_line(const std::string& text) { return text == "-" || text.rfind("- ", 0) == 0; }
 
+// A long inline list is read piece by piece straight into its strings: a
+// line of millions of items costs one pass and one string each.
 PkgmetaValue parse_pkgmeta_value(std::string_view raw) {
     std::string_view text = ascii::trim(raw);
     if (!text.empty() && text.front() == '[' && text.back() == ']' && text.size() >= 2) {
         PkgmetaValue list;
         list.kind = PkgmetaValue::Kind::List;
-        for (const std::string& piece : unicode::split(text.substr(1, text.size() - 2), ','))
-            list.items.push_back(PkgmetaValue::make_scalar(unquote_yaml_scalar(piece)));
+        std::string_view inner = text.substr(1, text.size() - 2);
+        list.strings.reserve(static_cast<std::size_t>(std::count(inner.begin(), inner.end(), ',')) + 1);
+        while (true) {
+            const std::size_t comma = inner.find(',');
+            list.strings.push_back(unquote_yaml_scalar(inner.substr(0, comma)));
+            if (comma == std::string_view::npos) break;
+            inner.remove_prefix(comma + 1);
+        }
         return list;
     }
     return PkgmetaValue::make_scalar(unquote_yaml_scalar(text));
@@ -97,7 +110,8 @@ ParseResult parse_pkgmeta_block(const std::vector<PkgmetaLine>& lines, std::size
             if (line.indentation < indentation || !is_list_line(line.text)) break;
             if (line.indentation > indentation)
                 return unexpected(fmt::format("line {}: indented more than the list it's in", line.number));
-            block.items.push_back(parse_pkgmeta_value(std::string_view(line.text).substr(1)));
+            PkgmetaValue item = parse_pkgmeta_value(std::string_view(line.text).substr(1));
+            if (item.is_scalar()) block.strings.push_back(std::move(item.scalar));
             ++position;
         }
         return block;
@@ -113,6 +127,7 @@ ParseResult parse_pkgmeta_block(const std::vector<PkgmetaLine>& lines, std::size
             return unexpected(fmt::format("line {}: expected `key: value`, found `{}`", line.number, line.text));
         std::string key = unquote_yaml_scalar(std::string_view(line.text).substr(0, *colon));
         std::string_view rest = ascii::trim(std::string_view(line.text).substr(*colon + 1));
+        const std::size_t key_line = line.number;
         ++position;
         PkgmetaValue value;
         if (!rest.empty()) {
@@ -125,18 +140,19 @@ ParseResult parse_pkgmeta_block(const std::vector<PkgmetaLine>& lines, std::size
                 value = SKV_TRY(parse_pkgmeta_block(lines, position, indentation, depth + 1));
             }
         }
+        value.line = key_line;
         block.entries.push_back(std::make_unique<PkgmetaEntry>(std::move(key), std::move(value)));
     }
     return block;
 }
 
-std::vector<std::string> pkgmeta_string_list(const PkgmetaValue& value) {
+// Takes the strings out of the value: a key's value is applied once.
+std::vector<std::string> pkgmeta_string_list(PkgmetaValue& value) {
     std::vector<std::string> out;
     if (value.kind == PkgmetaValue::Kind::Scalar) {
-        if (!value.scalar.empty()) out.push_back(value.scalar);
+        if (!value.scalar.empty()) out.push_back(std::move(value.scalar));
     } else if (value.kind == PkgmetaValue::Kind::List) {
-        for (const PkgmetaValue& item : value.items)
-            if (item.is_scalar()) out.push_back(item.scalar);
+        out = std::move(value.strings);
     }
     return out;
 }
@@ -150,6 +166,7 @@ std::string trim_slashes(std::string_view text) {
 void apply_manual_changelog(Pkgmeta& meta, const PkgmetaValue& value) {
     if (value.kind == PkgmetaValue::Kind::Scalar && !value.scalar.empty()) {
         meta.manual_changelog = std::pair{value.scalar, std::string("plain")};
+        meta.manual_changelog_line = value.line;
         return;
     }
     if (value.kind != PkgmetaValue::Kind::Map) {
@@ -168,6 +185,7 @@ void apply_manual_changelog(Pkgmeta& meta, const PkgmetaValue& value) {
     }
     std::string markup_type = markup && markup->is_scalar() ? markup->scalar : "plain";
     meta.manual_changelog = std::pair{filename->scalar, markup_type};
+    meta.manual_changelog_line = filename->line;
 }
 
 void apply_move_folders(Pkgmeta& meta, const PkgmetaValue& value) {
@@ -176,9 +194,10 @@ void apply_move_folders(Pkgmeta& meta, const PkgmetaValue& value) {
         return;
     }
     for (const auto& entry : value.entries) {
-        if (entry->second.is_scalar() && !entry->second.scalar.empty())
+        if (entry->second.is_scalar() && !entry->second.scalar.empty()) {
             meta.move_folders.emplace_back(trim_slashes(entry->first), trim_slashes(entry->second.scalar));
-        else
+            meta.move_folders_lines.push_back(entry->second.line);
+        } else
             meta.warnings.push_back(fmt::format("move-folders: {} has no destination", entry->first));
     }
 }
@@ -191,6 +210,7 @@ void apply_externals(Pkgmeta& meta, const PkgmetaValue& value) {
     for (const auto& entry : value.entries) {
         PkgmetaExternal external;
         external.path = trim_slashes(entry->first);
+        external.line = entry->second.line;
         const PkgmetaValue& body = entry->second;
         if (body.kind == PkgmetaValue::Kind::Scalar) {
             external.url = body.scalar;
@@ -222,10 +242,15 @@ void apply_externals(Pkgmeta& meta, const PkgmetaValue& value) {
     }
 }
 
-void apply_key(Pkgmeta& meta, const std::string& key, const PkgmetaValue& value) {
+void apply_key(Pkgmeta& meta, const std::string& key, PkgmetaValue& value) {
     if (key == "package-as") {
-        if (value.is_scalar() && !value.scalar.empty()) meta.package_as = value.scalar;
-        else meta.package_as.reset();
+        if (value.is_scalar() && !value.scalar.empty()) {
+            meta.package_as = value.scalar;
+            meta.package_as_line = value.line;
+        } else {
+            meta.package_as.reset();
+            meta.package_as_line = 0;
+        }
     } else if (key == "ignore") {
         meta.ignore = pkgmeta_string_list(value);
     } else if (key == "plain-copy") {
@@ -287,7 +312,7 @@ Result<Pkgmeta, std::string> read_pkgmeta(std::string_view file_text) {
         return unexpected(std::string("the file is a list; .pkgmeta is a map of keys"));
     if (position < lines.size())
         return unexpected(fmt::format("line {}: indented less than the first line", lines[position].number));
-    for (const auto& entry : top.entries) apply_key(meta, entry->first, entry->second);
+    for (auto& entry : top.entries) apply_key(meta, entry->first, entry->second);
     return meta;
 }
 

@@ -5,7 +5,6 @@
 // thread, one at a time, and only that thread writes the output.
 
 #include <cstddef>
-#include <deque>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -20,14 +19,12 @@ namespace skv {
 struct McpServerLimits {
     // A longer line is answered with an error instead of being held in memory.
     std::size_t max_line_bytes = 16 * 1024 * 1024;
-    // Lines that may wait behind a running call; a request beyond them is
-    // answered at once with an error.
+    // Lines that may wait behind a running call; while a tool runs, a ping
+    // beyond them is answered at once and any other request with an error.
     std::size_t max_pending_lines = 256;
     // Lines read ahead of the serving thread; the reader waits beyond them.
     std::size_t max_queued_lines = 1024;
 };
-
-inline constexpr std::size_t kRememberedCancellations = 256;
 
 // Serves until the input ends; the error when writing the output failed.
 // The input is shared with the reader thread, which may outlive the call
@@ -35,8 +32,5 @@ inline constexpr std::size_t kRememberedCancellations = 256;
 Result<void, std::string> serve_mcp(ToolHost& host, const AgentGuide& guide, std::shared_ptr<std::istream> input,
                                     std::ostream& output, std::ostream& diagnostics,
                                     const McpServerLimits& limits = {});
-
-// Forgets the oldest when 256 are held, then appends the id text.
-void remember_cancelled_request(std::deque<std::string>& remembered, std::string id_text);
 
 }  // namespace skv

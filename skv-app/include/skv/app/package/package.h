@@ -50,6 +50,11 @@ struct PackageEntry {
 Result<PackageResult, std::string> package_addon(const std::filesystem::path& addon_folder,
                                                  const std::string& addon_name, const PackageOptions& options);
 
+// The error, naming its .pkgmeta line, for a value that would name a place
+// outside the zip's folders or the addon's (package-as, move-folders,
+// externals, manual-changelog); callers that fetch first ask before they do.
+Result<void, std::string> check_pkgmeta_paths(const Pkgmeta& meta);
+
 bool under_external_path(const std::vector<ExternalRecord>& externals, std::string_view path);
 bool path_outside_folders(const std::vector<ExternalRecord>& externals, const PackageEntry& entry);
 

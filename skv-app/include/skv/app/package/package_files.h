@@ -16,10 +16,13 @@ namespace skv {
 // Appends every regular file below `folder` as a path relative to `root`
 // with '/' separators, dot names left out at every depth, each level sorted
 // by name bytes. Returns the first error of opening a folder for listing.
+// A link that leads outside `root` is not followed: its relative path goes
+// to `outside_links`, when given, instead of its files to `out`.
 Result<void, std::string> list_addon_files(const std::filesystem::path& root,
                                            const std::filesystem::path& folder,
                                            std::vector<std::string>& out,
-                                           const std::optional<std::filesystem::path>& skip = std::nullopt);
+                                           const std::optional<std::filesystem::path>& skip = std::nullopt,
+                                           std::vector<std::string>* outside_links = nullptr);
 
 // The first pattern (as written) that matches the relative path, if any.
 std::optional<std::string> first_matching_pattern(const std::vector<std::string>& patterns,

@@ -2,6 +2,7 @@
 // The reader of `.pkgmeta`, an addon's package settings: an indentation-based
 // subset of the usual key-value notation, read by a small parser of its own.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ struct PkgmetaExternal {
     std::optional<std::string> external_type;
     std::optional<std::string> sub_path;
     std::optional<std::string> curse_slug;
+    // The line of the external's key, for messages about its path.
+    std::size_t line = 0;
 };
 
 struct Pkgmeta {
@@ -36,6 +39,12 @@ struct Pkgmeta {
     std::vector<std::string> optional_dependencies;
     std::vector<std::string> tools_used;
     std::vector<std::string> warnings;
+    // Where the values that name folders and files stand (0 when absent), so
+    // that the packager can say which line it refuses: package-as, the
+    // manual-changelog file, and each move-folders rule in order.
+    std::size_t package_as_line = 0;
+    std::size_t manual_changelog_line = 0;
+    std::vector<std::size_t> move_folders_lines;
 };
 
 // The whole text of a `.pkgmeta` file; the error is one sentence such as
