@@ -13,15 +13,16 @@ do
       -- The engine's constants keep the engine's answer.
       if rawget(_G, name) == nil and not (carried and carried(name)) then rawset(_G, name, value) end
     end
-    -- A table the world already has keeps its entries and gains the ones
-    -- it lacks (the nine-slice layouts of panels it doesn't build itself).
+    -- A table the world already has keeps its entries and gains the named
+    -- ones it lacks (the nine-slice layouts of panels it doesn't build
+    -- itself); its list stays the world's.
     for name, value in pairs(data.tables) do
       local own = rawget(_G, name)
       if own == nil then
         rawset(_G, name, value)
       elseif type(own) == "table" then
         for key, entry in pairs(value) do
-          if rawget(own, key) == nil then rawset(own, key, entry) end
+          if type(key) == "string" and rawget(own, key) == nil then rawset(own, key, entry) end
         end
       end
     end
@@ -470,6 +471,324 @@ do
     end
     function UIWidgetManager:RegisterWidgetVisTypeTemplate() end
     function UIWidgetManager:GetWidgetTypeInfo() return nil end
+
+    -- Tooltip lines in the shared styles.
+    function GetAppropriateTooltip() return GameTooltip end
+    function GameTooltip_SetTitle(tooltip, text, overrideColor, wrap)
+      tooltip:ClearLines()
+      local color = overrideColor or HIGHLIGHT_FONT_COLOR
+      tooltip:SetText(text, color.r, color.g, color.b, 1, wrap ~= false)
+    end
+    function GameTooltip_AddColoredLine(tooltip, text, color, wrap, leftOffset)
+      color = color or NORMAL_FONT_COLOR
+      tooltip:AddLine(text, color.r, color.g, color.b, wrap ~= false, leftOffset)
+    end
+    function GameTooltip_AddNormalLine(tooltip, text, wrap, leftOffset)
+      GameTooltip_AddColoredLine(tooltip, text, NORMAL_FONT_COLOR, wrap, leftOffset)
+    end
+    function GameTooltip_AddHighlightLine(tooltip, text, wrap, leftOffset)
+      GameTooltip_AddColoredLine(tooltip, text, HIGHLIGHT_FONT_COLOR, wrap, leftOffset)
+    end
+    function GameTooltip_AddInstructionLine(tooltip, text, wrap, leftOffset)
+      GameTooltip_AddColoredLine(tooltip, text, GREEN_FONT_COLOR, wrap, leftOffset)
+    end
+    function GameTooltip_AddErrorLine(tooltip, text, wrap, leftOffset)
+      GameTooltip_AddColoredLine(tooltip, text, RED_FONT_COLOR, wrap, leftOffset)
+    end
+    function GameTooltip_AddDisabledLine(tooltip, text, wrap, leftOffset)
+      GameTooltip_AddColoredLine(tooltip, text, DISABLED_FONT_COLOR, wrap, leftOffset)
+    end
+    function GameTooltip_AddBlankLineToTooltip(tooltip)
+      tooltip:AddLine(" ")
+    end
+    function GameTooltip_AddBlankLinesToTooltip(tooltip, lines)
+      for _ = 1, lines or 1 do tooltip:AddLine(" ") end
+    end
+    function GameTooltip_HideShoppingTooltips(tooltip)
+      for _, name in ipairs({ "ShoppingTooltip1", "ShoppingTooltip2" }) do
+        local shopping = rawget(_G, name)
+        if type(shopping) == "table" then shopping:Hide() end
+      end
+    end
+    -- The stand-in has no comparison tooltips to fill.
+    function GameTooltip_ShowCompareItem() end
+    function SharedTooltip_SetBackdropStyle() end
+    function SetItemRef(link, text, button)
+      if type(link) ~= "string" then return end
+      ItemRefTooltip:SetOwner(UIParent, "ANCHOR_PRESERVE")
+      ItemRefTooltip:SetHyperlink(link)
+      ItemRefTooltip:Show()
+    end
+
+    -- Chat message filters, by event, in the order they were added.
+    local messageEventFilters = {}
+    function ChatFrame_AddMessageEventFilter(event, filter)
+      assert(event and filter)
+      local filters = messageEventFilters[event] or {}
+      messageEventFilters[event] = filters
+      for _, known in ipairs(filters) do
+        if known == filter then return end
+      end
+      filters[#filters + 1] = filter
+    end
+    function ChatFrame_RemoveMessageEventFilter(event, filter)
+      assert(event and filter)
+      local filters = messageEventFilters[event]
+      if not filters then return end
+      for i = #filters, 1, -1 do
+        if filters[i] == filter then table.remove(filters, i) end
+      end
+      if #filters == 0 then messageEventFilters[event] = nil end
+    end
+    function ChatFrame_GetMessageEventFilters(event)
+      return messageEventFilters[event]
+    end
+
+    -- Raid target tags of chat ("{star}", "{rt1}"), from the client's texts.
+    ICON_TAG_LIST = {}
+    for index, mark in ipairs({ "STAR", "CIRCLE", "DIAMOND", "TRIANGLE", "MOON", "SQUARE", "CROSS", "SKULL" }) do
+      ICON_TAG_LIST["rt" .. index] = index
+      for variant = 1, 3 do
+        local tag = rawget(_G, "ICON_TAG_RAID_TARGET_" .. mark .. variant)
+        if type(tag) == "string" then ICON_TAG_LIST[string.lower(tag)] = index end
+      end
+    end
+    SelectionBehaviorFlags = rawget(_G, "SelectionBehaviorFlags") or { Deselectable = 1, Intrusive = 2 }
+
+    -- Panels: the stand-in's panel frames open and close as the game's do.
+    local function togglePanel(frame)
+      if type(frame) ~= "table" then return end
+      if frame:IsShown() then HideUIPanel(frame) else ShowUIPanel(frame) end
+    end
+    function ToggleCharacter() togglePanel(rawget(_G, "CharacterFrame")) end
+    function ToggleFriendsFrame() togglePanel(rawget(_G, "FriendsFrame")) end
+    local function bagFrame(id) return rawget(_G, "ContainerFrame" .. ((tonumber(id) or 0) + 1)) end
+    function OpenBag(id) local frame = bagFrame(id); if frame then frame:Show() end end
+    function CloseBag(id) local frame = bagFrame(id); if frame then frame:Hide() end end
+    function ToggleBag(id) togglePanel(bagFrame(id)) end
+    function ToggleBackpack() ToggleBag(0) end
+    function OpenBackpack() OpenBag(0) end
+    function CloseBackpack() CloseBag(0) end
+    function OpenAllBags() for id = 0, 4 do OpenBag(id) end end
+    function CloseAllBags() for id = 0, 13 do CloseBag(id) end end
+    function ToggleAllBags()
+      local frame = bagFrame(0)
+      if frame and frame:IsShown() then CloseAllBags() else OpenAllBags() end
+    end
+    function CloseDropDownMenus(level)
+      for index = level or 1, 3 do
+        local list = rawget(_G, "DropDownList" .. index)
+        if type(list) == "table" then list:Hide() end
+      end
+    end
+    function HideDropDownMenu(level) CloseDropDownMenus(level) end
+    function CooldownFrame_SetDisplayAsPercentage(self, percentage)
+      local now = GetTime()
+      self:SetCooldown(now - (tonumber(percentage) or 0) * 100, 100)
+      self:Pause()
+    end
+
+    -- A tab that can't be chosen now, shown so.
+    function PanelTemplates_SetDisabledTabState(tab)
+      tab.isDisabled = true
+      tab:Disable()
+    end
+
+    -- Flashing: shown and hidden in turn until the flash's time is up.
+    local flashing = {}
+    function UIFrameFlash(frame, fadeInTime, fadeOutTime, flashDuration, showWhenDone)
+      if not frame or flashing[frame] then return end
+      local token = {}
+      flashing[frame] = token
+      frame:Show()
+      if (tonumber(flashDuration) or 0) <= 0 then return end
+      C_Timer.After(flashDuration, function()
+        if flashing[frame] ~= token then return end
+        flashing[frame] = nil
+        frame:SetShown(showWhenDone and true or false)
+      end)
+    end
+    function UIFrameFlashStop(frame)
+      flashing[frame] = nil
+    end
+    function UIFrameIsFlashing(frame) return flashing[frame] ~= nil end
+
+    -- No chat edit box is active in the stand-in: a link to insert has
+    -- nowhere to go.
+    function ChatEdit_GetActiveWindow() return rawget(_G, "ACTIVE_CHAT_EDIT_BOX") end
+    function ChatEdit_InsertLink(text)
+      local box = ChatEdit_GetActiveWindow()
+      if not text or type(box) ~= "table" then return false end
+      box:Insert(text)
+      return true
+    end
+
+    -- Items and spells whose data may come later: a callback runs at once
+    -- when the data is there, else at its load result.
+    local waiting = { item = {}, spell = {} }
+    local loadListener
+    local function listen()
+      if loadListener then return end
+      loadListener = CreateFrame("Frame")
+      loadListener:RegisterEvent("ITEM_DATA_LOAD_RESULT")
+      loadListener:RegisterEvent("SPELL_DATA_LOAD_RESULT")
+      loadListener:SetScript("OnEvent", function(_, event, id, success)
+        local byId = event == "ITEM_DATA_LOAD_RESULT" and waiting.item or waiting.spell
+        local callbacks = byId[id]
+        byId[id] = nil
+        if success and callbacks then
+          for _, callback in ipairs(callbacks) do callback() end
+        end
+      end)
+    end
+    local function wait(kind, id, callback)
+      listen()
+      local callbacks = waiting[kind][id] or {}
+      waiting[kind][id] = callbacks
+      callbacks[#callbacks + 1] = callback
+    end
+
+    ItemMixin = {}
+    Item = {}
+    function Item:CreateFromItemID(itemID)
+      local item = CreateFromMixins(ItemMixin)
+      item.itemID = itemID
+      return item
+    end
+    function Item:CreateFromItemLink(itemLink)
+      local item = Item:CreateFromItemID(tonumber(tostring(itemLink):match("item:(%d+)")))
+      item.itemLink = itemLink
+      return item
+    end
+    function Item:CreateFromItemLocation(itemLocation)
+      local item = CreateFromMixins(ItemMixin)
+      item.itemLocation = itemLocation
+      return item
+    end
+    function Item:CreateFromBagAndSlot(bagID, slotIndex)
+      return Item:CreateFromItemLocation(ItemLocation:CreateFromBagAndSlot(bagID, slotIndex))
+    end
+    function Item:CreateFromEquipmentSlot(equipmentSlotIndex)
+      return Item:CreateFromItemLocation(ItemLocation:CreateFromEquipmentSlot(equipmentSlotIndex))
+    end
+    function ItemMixin:GetItemID()
+      if self.itemID then return self.itemID end
+      if self.itemLocation and C_Item.DoesItemExist(self.itemLocation) then return C_Item.GetItemID(self.itemLocation) end
+      return nil
+    end
+    function ItemMixin:GetItemLocation() return self.itemLocation end
+    function ItemMixin:HasItemLocation() return self.itemLocation ~= nil end
+    function ItemMixin:IsItemEmpty()
+      if self.itemLocation then return not C_Item.DoesItemExist(self.itemLocation) end
+      return not self.itemID
+    end
+    function ItemMixin:IsItemDataCached()
+      local id = self:GetItemID()
+      return id ~= nil and C_Item.IsItemDataCachedByID(id) and true or false
+    end
+    function ItemMixin:GetItemName()
+      local id = self:GetItemID()
+      return id and C_Item.GetItemNameByID(id)
+    end
+    function ItemMixin:GetItemLink()
+      if self.itemLink then return self.itemLink end
+      local id = self:GetItemID()
+      return id and select(2, C_Item.GetItemInfo(id))
+    end
+    function ItemMixin:GetItemIcon()
+      local id = self:GetItemID()
+      return id and C_Item.GetItemIconByID(id)
+    end
+    function ItemMixin:GetItemQuality()
+      local id = self:GetItemID()
+      return id and C_Item.GetItemQualityByID(id)
+    end
+    function ItemMixin:GetItemQualityColor()
+      return ITEM_QUALITY_COLORS[self:GetItemQuality() or 1]
+    end
+    function ItemMixin:ContinueOnItemLoad(callback)
+      if type(callback) ~= "function" then error("Usage: ItemMixin:ContinueOnItemLoad(callbackFunction)", 2) end
+      if self:IsItemEmpty() then return end
+      local id = self:GetItemID()
+      if self:IsItemDataCached() then callback() return end
+      wait("item", id, callback)
+      C_Item.RequestLoadItemDataByID(id)
+    end
+    function ItemMixin:ContinueWithCancelOnItemLoad(callback)
+      local cancelled = false
+      self:ContinueOnItemLoad(function() if not cancelled then callback() end end)
+      return function() cancelled = true end
+    end
+
+    SpellMixin = {}
+    Spell = {}
+    function Spell:CreateFromSpellID(spellID)
+      local spell = CreateFromMixins(SpellMixin)
+      spell.spellID = spellID
+      return spell
+    end
+    function SpellMixin:GetSpellID() return self.spellID end
+    function SpellMixin:IsSpellEmpty() return not self.spellID end
+    function SpellMixin:IsSpellDataCached()
+      return self.spellID ~= nil and C_Spell.IsSpellDataCached(self.spellID) and true or false
+    end
+    function SpellMixin:GetSpellName() return self.spellID and C_Spell.GetSpellName(self.spellID) end
+    function SpellMixin:GetSpellTexture() return self.spellID and C_Spell.GetSpellTexture(self.spellID) end
+    function SpellMixin:GetSpellDescription()
+      return self.spellID and C_Spell.GetSpellDescription and C_Spell.GetSpellDescription(self.spellID) or ""
+    end
+    function SpellMixin:ContinueOnSpellLoad(callback)
+      if type(callback) ~= "function" then error("Usage: SpellMixin:ContinueOnSpellLoad(callbackFunction)", 2) end
+      if self:IsSpellEmpty() then return end
+      if self:IsSpellDataCached() then callback() return end
+      wait("spell", self.spellID, callback)
+      C_Spell.RequestLoadSpellData(self.spellID)
+    end
+    function SpellMixin:ContinueWithCancelOnSpellLoad(callback)
+      local cancelled = false
+      self:ContinueOnSpellLoad(function() if not cancelled then callback() end end)
+      return function() cancelled = true end
+    end
+
+    -- Item locations: a bag and slot, or an equipment slot.
+    ItemLocationMixin = rawget(_G, "ItemLocationMixin") or {}
+    ItemLocation = rawget(_G, "ItemLocation") or {}
+    function ItemLocation:CreateEmpty() return CreateFromMixins(ItemLocationMixin) end
+    function ItemLocation:CreateFromBagAndSlot(bagID, slotIndex)
+      local location = ItemLocation:CreateEmpty()
+      location:SetBagAndSlot(bagID, slotIndex)
+      return location
+    end
+    function ItemLocation:CreateFromEquipmentSlot(equipmentSlotIndex)
+      local location = ItemLocation:CreateEmpty()
+      location:SetEquipmentSlot(equipmentSlotIndex)
+      return location
+    end
+    function ItemLocationMixin:Clear() self.bagID, self.slotIndex, self.equipmentSlotIndex = nil, nil, nil end
+    function ItemLocationMixin:SetBagAndSlot(bagID, slotIndex)
+      self:Clear()
+      self.bagID, self.slotIndex = bagID, slotIndex
+    end
+    function ItemLocationMixin:GetBagAndSlot() return self.bagID, self.slotIndex end
+    function ItemLocationMixin:SetEquipmentSlot(equipmentSlotIndex)
+      self:Clear()
+      self.equipmentSlotIndex = equipmentSlotIndex
+    end
+    function ItemLocationMixin:GetEquipmentSlot() return self.equipmentSlotIndex end
+    function ItemLocationMixin:IsEquipmentSlot() return self.equipmentSlotIndex ~= nil end
+    function ItemLocationMixin:IsBagAndSlot() return self.bagID ~= nil and self.slotIndex ~= nil end
+    function ItemLocationMixin:HasAnyLocation() return self:IsEquipmentSlot() or self:IsBagAndSlot() end
+    function ItemLocationMixin:IsValid() return self:HasAnyLocation() end
+    function ItemLocationMixin:IsEqualTo(other)
+      return other ~= nil and self.bagID == other.bagID and self.slotIndex == other.slotIndex
+        and self.equipmentSlotIndex == other.equipmentSlotIndex
+    end
+    function ItemLocationMixin:IsEqualToBagAndSlot(bagID, slotIndex)
+      return self.bagID == bagID and self.slotIndex == slotIndex
+    end
+    function ItemLocationMixin:IsEqualToEquipmentSlot(equipmentSlotIndex)
+      return self.equipmentSlotIndex == equipmentSlotIndex
+    end
 
     -- The portrait frame: a titled panel with a round portrait at its
     -- top-left and a close button; the button frame adds an inset.
