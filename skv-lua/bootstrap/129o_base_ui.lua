@@ -576,10 +576,12 @@ do
       if frame and frame:IsShown() then CloseAllBags() else OpenAllBags() end
     end
     function CloseDropDownMenus(level)
-      for index = level or 1, 3 do
+      level = level or 1
+      for index = level, 3 do
         local list = rawget(_G, "DropDownList" .. index)
         if type(list) == "table" then list:Hide() end
       end
+      if level == 1 then UIDROPDOWNMENU_OPEN_MENU = nil end
     end
     function HideDropDownMenu(level) CloseDropDownMenus(level) end
     function CooldownFrame_SetDisplayAsPercentage(self, percentage)
@@ -884,6 +886,145 @@ do
     function ButtonFrameTemplate_ShowPortrait(self)
       self.PortraitContainer:Show()
       self.TitleContainer:SetPoint("TOPLEFT", self, "TOPLEFT", 58, -1)
+    end
+
+    -- The legacy dropdown: a frame with a label and a button whose menu
+    -- is built by its initialize function, level by level, into the
+    -- DropDownList frames. The stand-in draws no menu; it keeps the buttons
+    -- each level's initialize adds, the selection and the label.
+    local function dropDownText(frame)
+      return frame.Text or rawget(_G, tostring(frame:GetName()) .. "Text")
+    end
+    local function buildDropDown(frame)
+      local left = frame:CreateTexture(childName(frame, "Left"), "ARTWORK")
+      left:SetSize(25, 64)
+      left:SetPoint("TOPLEFT", frame, "TOPLEFT", 0, 17)
+      local middle = frame:CreateTexture(childName(frame, "Middle"), "ARTWORK")
+      middle:SetSize(115, 64)
+      middle:SetPoint("LEFT", left, "RIGHT")
+      local right = frame:CreateTexture(childName(frame, "Right"), "ARTWORK")
+      right:SetSize(25, 64)
+      right:SetPoint("LEFT", middle, "RIGHT")
+      local text = frame:CreateFontString(childName(frame, "Text"), "ARTWORK", "GameFontHighlightSmall")
+      text:SetPoint("RIGHT", right, "RIGHT", -43, 2)
+      text:SetJustifyH("RIGHT")
+      local icon = frame:CreateTexture(childName(frame, "Icon"), "OVERLAY")
+      icon:SetSize(16, 16)
+      icon:SetPoint("LEFT", frame, "LEFT", 30, 2)
+      icon:Hide()
+      local button = CreateFrame("Button", childName(frame, "Button"), frame)
+      button:SetSize(24, 24)
+      button:SetPoint("TOPRIGHT", right, "TOPRIGHT", -16, -18)
+      button:SetScript("OnClick", function(self)
+        ToggleDropDownMenu(nil, nil, self:GetParent())
+      end)
+      frame.Left, frame.Middle, frame.Right, frame.Text, frame.Icon, frame.Button = left, middle, right, text, icon, button
+      frame:SetSize(165, 32)
+    end
+    __SKV_TEMPLATES.UIDropDownMenuTemplate = __SKV_TEMPLATES.UIDropDownMenuTemplate or { onCreate = buildDropDown }
+    UIDROPDOWNMENU_OPEN_MENU, UIDROPDOWNMENU_INIT_MENU, UIDROPDOWNMENU_MENU_VALUE = nil, nil, nil
+    local function menuLevels(frame)
+      local levels = rawget(frame, "_skvMenuLevels")
+      if not levels then
+        levels = {}
+        frame._skvMenuLevels = levels
+      end
+      return levels
+    end
+    local function runInitialize(frame, level, menuList)
+      level = level or 1
+      UIDROPDOWNMENU_INIT_MENU, UIDROPDOWNMENU_MENU_LEVEL = frame, level
+      menuLevels(frame)[level] = {}
+      if type(frame.initialize) == "function" then frame.initialize(frame, level, menuList or frame.menuList) end
+    end
+    function UIDropDownMenu_CreateInfo() return {} end
+    function UIDropDownMenu_Initialize(frame, initFunction, displayMode, level, menuList)
+      frame.menuList, frame.displayMode = menuList, displayMode
+      UIDropDownMenu_SetInitializeFunction(frame, initFunction)
+      runInitialize(frame, level, menuList)
+    end
+    function UIDropDownMenu_SetInitializeFunction(frame, initFunction) frame.initialize = initFunction end
+    function UIDropDownMenu_SetDisplayMode(frame, displayMode) frame.displayMode = displayMode end
+    function UIDropDownMenu_AddButton(info, level)
+      local frame = UIDROPDOWNMENU_INIT_MENU
+      if type(frame) ~= "table" or type(info) ~= "table" then return end
+      local levels = menuLevels(frame)
+      level = level or 1
+      local buttons = levels[level] or {}
+      levels[level] = buttons
+      local copy = {}
+      for key, value in pairs(info) do copy[key] = value end
+      buttons[#buttons + 1] = copy
+      local selected = frame.selectedValue ~= nil and copy.value == frame.selectedValue
+        or frame.selectedID ~= nil and #buttons == frame.selectedID
+        or frame.selectedName ~= nil and copy.text == frame.selectedName
+      if level == 1 and selected and copy.text then UIDropDownMenu_SetText(frame, copy.text) end
+    end
+    function UIDropDownMenu_AddSeparator(level)
+      UIDropDownMenu_AddButton({ isSeparator = true, notClickable = true, notCheckable = true }, level)
+    end
+    function UIDropDownMenu_AddSpace(level)
+      UIDropDownMenu_AddButton({ isSpacer = true, notClickable = true, notCheckable = true }, level)
+    end
+    function UIDropDownMenu_GetCurrentDropDown() return UIDROPDOWNMENU_OPEN_MENU or UIDROPDOWNMENU_INIT_MENU end
+    function UIDropDownMenu_SetText(frame, text)
+      frame._skvDropDownText = text
+      local label = dropDownText(frame)
+      if type(label) == "table" then label:SetText(text) end
+    end
+    function UIDropDownMenu_GetText(frame)
+      local label = dropDownText(frame)
+      if type(label) == "table" then return label:GetText() end
+      return frame._skvDropDownText
+    end
+    function UIDropDownMenu_JustifyText(frame, justification)
+      local label = dropDownText(frame)
+      if type(label) == "table" then label:SetJustifyH(justification) end
+    end
+    function UIDropDownMenu_SetWidth(frame, width, padding)
+      frame:SetWidth(width + (padding or UIDROPDOWNMENU_DEFAULT_WIDTH_PADDING) * 2)
+      if frame.Middle then frame.Middle:SetWidth(width) end
+      frame.noResize = 1
+    end
+    function UIDropDownMenu_SetButtonWidth(frame, width) frame.dropdownButtonWidth = width end
+    function UIDropDownMenu_SetAnchor(dropdown, xOffset, yOffset, point, relativeTo, relativePoint)
+      dropdown.xOffset, dropdown.yOffset, dropdown.point = xOffset, yOffset, point
+      dropdown.relativeTo, dropdown.relativePoint = relativeTo, relativePoint
+    end
+    function UIDropDownMenu_SetFrameStrata(frame, strata) frame.listFrameStrata = strata end
+    local function selectBy(frame, field, value)
+      frame.selectedValue, frame.selectedID, frame.selectedName = nil, nil, nil
+      frame[field] = value
+      runInitialize(frame, 1)
+    end
+    function UIDropDownMenu_SetSelectedValue(frame, value) selectBy(frame, "selectedValue", value) end
+    function UIDropDownMenu_SetSelectedID(frame, id) selectBy(frame, "selectedID", id) end
+    function UIDropDownMenu_SetSelectedName(frame, name) selectBy(frame, "selectedName", name) end
+    function UIDropDownMenu_GetSelectedValue(frame) return frame.selectedValue end
+    function UIDropDownMenu_GetSelectedID(frame) return frame.selectedID end
+    function UIDropDownMenu_GetSelectedName(frame) return frame.selectedName end
+    function UIDropDownMenu_Refresh(frame) runInitialize(frame, 1) end
+    function UIDropDownMenu_RefreshAll(frame) runInitialize(frame, 1) end
+    function UIDropDownMenu_EnableDropDown(frame) UIDropDownMenu_SetDropDownEnabled(frame, true) end
+    function UIDropDownMenu_DisableDropDown(frame) UIDropDownMenu_SetDropDownEnabled(frame, false) end
+    function UIDropDownMenu_SetDropDownEnabled(frame, enabled)
+      frame.isDisabled = not enabled
+      if frame.Button then frame.Button:SetEnabled(enabled and true or false) end
+    end
+    function UIDropDownMenu_IsEnabled(frame) return not frame.isDisabled end
+    function ToggleDropDownMenu(level, value, dropDownFrame, anchorName, xOffset, yOffset, menuList)
+      level = level or 1
+      local list = rawget(_G, "DropDownList" .. level)
+      local frame = dropDownFrame or UIDROPDOWNMENU_OPEN_MENU
+      if type(list) ~= "table" or type(frame) ~= "table" then return end
+      if list:IsShown() and UIDROPDOWNMENU_OPEN_MENU == frame then
+        CloseDropDownMenus(level)
+        return
+      end
+      UIDROPDOWNMENU_MENU_VALUE = value
+      UIDROPDOWNMENU_OPEN_MENU = frame
+      runInitialize(frame, level, menuList)
+      list:Show()
     end
 
     -- The top-level frames of the session's panels, as Blizzard's XML has

@@ -119,6 +119,33 @@ UIFrameFadeOut(fading, 0, 1, 0.25)
 assert(UIFrameIsFading(fading))
 )";
 
+// The legacy dropdown as options panels build it at load.
+constexpr const char* kBuildLegacyDropDown = R"(
+local dropdown = CreateFrame("Frame", "TinyDropDown", UIParent, "UIDropDownMenuTemplate")
+assert(TinyDropDownText and TinyDropDownButton and dropdown.Middle, "the template's named parts")
+local levels = {}
+UIDropDownMenu_Initialize(dropdown, function(self, level)
+  levels[#levels + 1] = level
+  for i, name in ipairs({ "One", "Two", "Three" }) do
+    local info = UIDropDownMenu_CreateInfo()
+    info.text, info.value = name, i
+    info.func = function() UIDropDownMenu_SetSelectedValue(self, i) end
+    UIDropDownMenu_AddButton(info, level)
+  end
+end)
+UIDropDownMenu_SetWidth(dropdown, 120)
+UIDropDownMenu_SetSelectedValue(dropdown, 2)
+eq(UIDropDownMenu_GetText(dropdown), "Two", "the selected button names the dropdown")
+eq(UIDropDownMenu_GetSelectedValue(dropdown), 2)
+ToggleDropDownMenu(1, nil, dropdown)
+assert(DropDownList1:IsShown() and UIDropDownMenu_GetCurrentDropDown() == dropdown, "the menu opens")
+CloseDropDownMenus()
+assert(not DropDownList1:IsShown() and UIDROPDOWNMENU_OPEN_MENU == nil)
+UIDropDownMenu_DisableDropDown(dropdown)
+assert(not UIDropDownMenu_IsEnabled(dropdown) and not TinyDropDownButton:IsEnabled())
+eq(levels[1], 1, "initialize runs for the first level")
+)";
+
 class BootstrapBaseUi : public ::testing::Test {
 protected:
     World world{std::string(bootstrap_source())};
@@ -141,6 +168,10 @@ TEST_F(BootstrapBaseUi, ColourMarkupTimeAndVectorUtilitiesServeAddonsAtLoad) {
 
 TEST_F(BootstrapBaseUi, SessionFramesExistForAddonsToAnchorHookAndRegisterWith) {
     EXPECT_EQ(load_addon("Tiny", std::string(kHelpers) + kUseSessionFrames), std::vector<std::string>{});
+}
+
+TEST_F(BootstrapBaseUi, LegacyDropDownKeepsItsSelectionLabelAndMenuState) {
+    EXPECT_EQ(load_addon("Tiny", std::string(kHelpers) + kBuildLegacyDropDown), std::vector<std::string>{});
 }
 
 }  // namespace
