@@ -27,7 +27,7 @@ BASE_ADDONS = (
     "Blizzard_SharedXMLBase", "Blizzard_SharedXML", "Blizzard_SharedXMLGame", "Blizzard_FrameXMLBase",
     "Blizzard_FrameXML", "Blizzard_FrameXMLUtil", "Blizzard_UIParent", "Blizzard_ObjectAPI",
     "Blizzard_UIPanels_Game", "Blizzard_ChatFrameBase", "Blizzard_UnitFrame", "Blizzard_ActionBar",
-    "Blizzard_Minimap", "Blizzard_UIDropDownMenu", "Blizzard_Menu", "Blizzard_GameTooltip",
+    "Blizzard_Minimap", "Blizzard_Menu", "Blizzard_GameTooltip",
 )
 # The panels and frames of the game session that addons anchor to, hook and
 # test for, though their code is not the base's: only their top-level frames
@@ -362,7 +362,7 @@ def number_or_zero(text):
     return text if re.fullmatch(NUMBER, text or "") else "0"
 
 
-def json_string(text):
+def quoted(text):
     return '"%s"' % text
 
 
@@ -454,7 +454,7 @@ def write(out, build, constants, tables, order, aliases, frames):
     lines.append("  },\n  aliases = {\n")
     for name, key, source in aliases:
         key = key[1:-1] if key.startswith("[") else '"%s"' % key
-        lines.append("    { %s, %s, %s },\n" % (json_string(name), key, source))
+        lines.append("    { %s, %s, %s },\n" % (quoted(name), key, source))
     lines.append("  },\n  frames = {\n")
     for name, tag, parent, shown, strata, width, height, inherits in frames:
         inherits = ",".join(t.strip() for t in inherits.split(",") if t.strip())

@@ -8,6 +8,10 @@ do
   local data = __SKV_BASE_UI_DATA
   __SKV_BASE_UI_DATA = nil
   if not rawget(_G, "__SKV_BLIZZARD_UI") then
+    -- What an earlier section defines stays its own: the names this section
+    -- would give another value get theirs back at its end.
+    local earlier = {}
+    for name, value in pairs(_G) do earlier[name] = value end
     local carried = rawget(_G, "__SKV_CarriedConstant")
     for name, value in pairs(data.constants) do
       -- The engine's constants keep the engine's answer.
@@ -1110,6 +1114,10 @@ do
     end
     function AddonCompartmentFrame:UpdateDisplay()
       if self.SetText then self:SetText(tostring(#self.registeredAddons)) end
+    end
+
+    for name, value in pairs(earlier) do
+      if rawget(_G, name) ~= value then rawset(_G, name, value) end
     end
   end
 end
