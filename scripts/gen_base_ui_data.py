@@ -378,7 +378,7 @@ def size_of(element):
 
 
 def top_level_frames(source):
-    """(name, type, parent, shown, strata, width, height, templates) of the named top-level frames.
+    """(name, type, parent, shown, strata, width, height) of the named top-level frames.
 
     A frame's visibility, strata and size come from its own attributes, else
     from the first of its templates (and theirs) that gives them."""
@@ -421,8 +421,7 @@ def top_level_frames(source):
             strata = inherited(element, lambda e: e.get("frameStrata"))
             width = inherited(element, lambda e: size_of(e)[0])
             height = inherited(element, lambda e: size_of(e)[1])
-            frames.append((name, tag, element.get("parent", ""), hidden != "true", strata or "", width, height,
-                           element.get("inherits", "")))
+            frames.append((name, tag, element.get("parent", ""), hidden != "true", strata or "", width, height))
     return frames
 
 
@@ -433,8 +432,7 @@ HEADER = """\
 -- constants (NAME = value), the tables built of literals (a field that needs
 -- code is left out) and the entries of a table that are another of its
 -- entries ({{ table, key, the other key }}); and the top-level frames of the
--- session's panels ({{ name, type, parent, shown, strata, width, height,
--- templates }}).
+-- session's panels ({{ name, type, parent, shown, strata, width, height }}).
 -- The base UI section sets each one that is still undefined when it runs.
 __SKV_BASE_UI_DATA = {{
   build = "{build}",
@@ -456,11 +454,9 @@ def write(out, build, constants, tables, order, aliases, frames):
         key = key[1:-1] if key.startswith("[") else '"%s"' % key
         lines.append("    { %s, %s, %s },\n" % (quoted(name), key, source))
     lines.append("  },\n  frames = {\n")
-    for name, tag, parent, shown, strata, width, height, inherits in frames:
-        inherits = ",".join(t.strip() for t in inherits.split(",") if t.strip())
-        lines.append('    { "%s", "%s", "%s", %s, "%s", %s, %s, "%s" },\n' % (
-            name, tag, parent, "true" if shown else "false", strata, number_or_zero(width), number_or_zero(height),
-            inherits))
+    for name, tag, parent, shown, strata, width, height in frames:
+        lines.append('    { "%s", "%s", "%s", %s, "%s", %s, %s },\n' % (
+            name, tag, parent, "true" if shown else "false", strata, number_or_zero(width), number_or_zero(height)))
     lines.append("  },\n}\n")
     tmp = out + ".tmp"
     with open(tmp, "w", encoding="utf-8", newline="\n") as f:

@@ -1033,21 +1033,18 @@ do
 
     -- The top-level frames of the session's panels, as Blizzard's XML has
     -- them; one that names no parent is UIParent's, as the panel manager
-    -- keeps it. The chat frames, the loot roll frame and the frames made
-    -- above are the world's own stand-ins. A frame takes those of its
-    -- templates that the world has.
+    -- keeps it. They are plain frames of their type: addons hook, anchor to,
+    -- show and hide them, and building their templates' parts would cost
+    -- every load more than all the rest of the base. The chat frames, the
+    -- loot roll frame and the frames made above are the world's own
+    -- stand-ins.
     local intrinsicBase = { DropdownButton = "Button" }
     for _, entry in ipairs(data.frames) do
-      local name, frameType, parentName, shown, strata, width, height, inherits = unpack(entry, 1, 8)
+      local name, frameType, parentName, shown, strata, width, height = unpack(entry, 1, 7)
       local parent = rawget(_G, parentName ~= "" and parentName or "UIParent")
       if rawget(_G, name) == nil and not name:find("^ChatFrame%d") and name ~= "GroupLootFrame1"
         and type(parent) == "table" then
-        local templates = {}
-        for template in tostring(inherits or ""):gmatch("[^,%s]+") do
-          if __SKV_TEMPLATES[template] then templates[#templates + 1] = template end
-        end
-        local frame = CreateFrame(intrinsicBase[frameType] or frameType, name, parent,
-          #templates > 0 and table.concat(templates, ",") or nil)
+        local frame = CreateFrame(intrinsicBase[frameType] or frameType, name, parent)
         if width > 0 or height > 0 then frame:SetSize(width, height) end
         if strata ~= "" then frame:SetFrameStrata(strata) end
         if not shown then frame:Hide() end
