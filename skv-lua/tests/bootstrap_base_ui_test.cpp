@@ -1,0 +1,178 @@
+// The base of the game's interface that every session has before any addon
+// loads, as the stand-in for Blizzard's UI gives it: the data tables, colour
+// objects, mixins and frames of the shared and frame code. Each case is a tiny
+// addon of our own that uses them the way real addons do at load, and fails
+// its own load when one is missing or has the wrong shape.
+
+#include <gtest/gtest.h>
+
+#include "bootstrap_test_support.h"
+#include "skv/lua/load/addon_load.h"
+
+namespace skv::lua {
+namespace {
+
+constexpr const char* kHelpers = R"(
+local function eq(actual, expected, what)
+  if actual ~= expected then
+    error((what or "value") .. ": expected " .. tostring(expected) .. ", got " .. tostring(actual), 2)
+  end
+end
+local function joined(...)
+  local parts = {}
+  for i = 1, select("#", ...) do parts[i] = tostring((select(i, ...))) end
+  return table.concat(parts, ",")
+end
+)";
+
+// Tables of Blizzard's literals, read as addons read them.
+constexpr const char* kReadDataTables = R"(
+local epic = BAG_ITEM_QUALITY_COLORS[Enum.ItemQuality.Epic]
+assert(epic and epic.GetRGB and epic:GenerateHexColor() == ITEM_QUALITY_COLORS[4].color:GenerateHexColor(),
+  "bag quality colours are the item quality colour objects")
+assert(BAG_ITEM_QUALITY_COLORS[8] == BAG_ITEM_QUALITY_COLORS[7], "the token shares the heirloom's colour")
+assert(DebuffTypeColor.Magic.b == 1 and DebuffTypeColor.Poison.g == 0.6, "debuff colours")
+assert(DebuffTypeColor[""] == DebuffTypeColor.none, "an aura without a type takes the none colour")
+assert(PowerBarColor[0] == PowerBarColor.MANA and PowerBarColor.MANA.b == 1, "power colours by token and by type")
+assert(PowerBarColor.PAIN.r == 1 and PowerBarColor.PAIN.g == 156 / 255, "a colour written as a quotient")
+local left, right, top, bottom = unpack(CLASS_ICON_TCOORDS.MAGE)
+assert(left == 0.25 and right == 0.49609375 and top == 0 and bottom == 0.25, "class icon coordinates")
+assert(type(SOUNDKIT.IG_MAINMENU_OPEN) == "number" and SOUNDKIT.LOOT_WINDOW_COIN_SOUND == 120, "sound kits")
+assert(SECONDS_PER_DAY == 86400, "a constant written as a product of constants")
+assert(BNET_CLIENT_WOW == "WoW" and TextureKitConstants.UseAtlasSize == true)
+assert(type(UISpecialFrames) == "table" and type(ChatTypeInfo.SYSTEM) == "table")
+)";
+
+// Colours, markup, time and vectors, used at load.
+constexpr const char* kUseUtilities = R"(
+assert(WrapTextInColorCode("x", "ff00ff00") == "|cff00ff00x|r")
+local color = CreateColorFromHexString("80ff0000")
+assert(color.r == 1 and color.g == 0 and math.abs(color.a - 128 / 255) < 1e-9, "AARRGGBB")
+assert(CreateColorFromHexString("red") == nil)
+local r, g, b, hex = GetClassColor("MAGE")
+assert(r == RAID_CLASS_COLORS.MAGE.r and hex == RAID_CLASS_COLORS.MAGE.colorStr)
+assert(select(4, GetClassColor("NOBODY")) == "ffffffff")
+assert(CreateAtlasMarkup("raidicon", 16, 14) == "|A:raidicon:14:16|a")
+assert(CreateTextureMarkup("Interface\\X", 64, 32, 16, 16, 0, 0.5, 0, 1) == "|TInterface\\X:16:16:0:0:64:32:0:32:0:32|t")
+assert(joined(GetTexCoordsByGrid(2, 1, 256, 256, 64, 64)) == "0.25,0.5,0,0.25")
+local formatter = CreateFromMixins(SecondsFormatterMixin)
+formatter:Init(0, SecondsFormatter.Abbreviation.OneLetter)
+formatter:SetMinInterval(SecondsFormatter.Interval.Minutes)
+eq(formatter:GetMinInterval(), SecondsFormatter.Interval.Minutes, "intervals count from 1")
+assert(type(formatter:Format(3725)) == "string")
+local unit, value = SecondsToTimeAbbrev(7200)
+eq(value, 2, "the number of hours")
+assert(unit:find("%d", 1, true))
+local v = CreateVector2D(3, 4)
+eq(v:GetLength(), 5)
+v:Normalize()
+assert(math.abs(v.x - 0.6) < 1e-9 and v:Clone():IsEqualTo(v))
+eq(CreateVector3D(1, 0, 0):Cross(CreateVector3D(0, 1, 0)).z, 1, "cross product")
+local link = LinkUtil.FormatLink("item", "[Thing]", 19019, 0)
+assert(link == "|Hitem:19019:0|h[Thing]|h" and LinkUtil.IsLinkType(link, "item"))
+assert(select(2, LinkUtil.ExtractLink("a " .. link .. " b")) == "[Thing]")
+local anchor = AnchorUtil.CreateAnchor("TOPLEFT", UIParent, "TOPLEFT", 5, -5)
+local f = CreateFrame("Frame", nil, UIParent)
+anchor:SetPoint(f, true)
+eq(select(4, f:GetPoint(1)), 5, "the anchor's offset")
+assert(getglobal("UIParent") == UIParent and type(nop) == "function")
+TooltipDataProcessor.AddTooltipPostCall(Enum.TooltipDataType and Enum.TooltipDataType.Item or 0, function() end)
+TooltipDataProcessor.AddTooltipPostCall(TooltipDataProcessor.AllTypes, function() end)
+)";
+
+// The frames addons anchor to, hook and register with.
+constexpr const char* kUseSessionFrames = R"(
+assert(AddonCompartmentFrame:GetParent() == MinimapCluster, "the compartment sits on the minimap")
+AddonCompartmentFrame:RegisterAddon({ text = "Tiny", icon = "Interface\\Icons\\INV_Misc_QuestionMark" })
+eq(#AddonCompartmentFrame.registeredAddons, 1)
+AddonCompartmentFrame:UnregisterAddon("Tiny")
+eq(#AddonCompartmentFrame.registeredAddons, 0)
+assert(not WorldMapFrame:IsShown(), "the map opens only when asked")
+WorldMapFrame:HookScript("OnShow", function() end)
+local provider = CreateFromMixins(MapCanvasDataProviderMixin)
+WorldMapFrame:AddDataProvider(provider)
+assert(provider:GetMap() == WorldMapFrame and WorldMapFrame:GetCanvas():GetParent() == WorldMapFrame.ScrollContainer)
+TimerTracker:UnregisterEvent("START_PLAYER_COUNTDOWN")
+assert(RolePollPopup:GetParent() == UIParent and not RolePollPopup:IsShown())
+assert(ObjectiveTrackerFrame:GetObjectType() == "Frame" and FriendsFrame and LootFrame and MailFrame)
+assert(UIErrorsFrame:GetObjectType() == "MessageFrame")
+assert(ChatFrame1 == DEFAULT_CHAT_FRAME, "the chat frames stay the world's own")
+ToggleBackpack()
+assert(ContainerFrame1:IsShown(), "the backpack opens")
+CloseAllBags()
+assert(not ContainerFrame1:IsShown())
+GameTooltip:SetOwner(UIParent, "ANCHOR_NONE")
+GameTooltip_SetTitle(GameTooltip, "Title")
+GameTooltip_AddErrorLine(GameTooltip, "Broken")
+eq(GameTooltip:NumLines(), 2, "a title and one line")
+local filter = function() return false end
+ChatFrame_AddMessageEventFilter("CHAT_MSG_SAY", filter)
+ChatFrame_AddMessageEventFilter("CHAT_MSG_SAY", filter)
+eq(#ChatFrame_GetMessageEventFilters("CHAT_MSG_SAY"), 1, "a filter is added once")
+ChatFrame_RemoveMessageEventFilter("CHAT_MSG_SAY", filter)
+eq(ChatFrame_GetMessageEventFilters("CHAT_MSG_SAY"), nil)
+local location = ItemLocation:CreateFromBagAndSlot(0, 1)
+assert(location:IsBagAndSlot() and not location:IsEquipmentSlot())
+assert(Item:CreateFromItemID(19019):GetItemID() == 19019 and Spell:CreateFromSpellID(8936):GetSpellID() == 8936)
+local fading = CreateFrame("Frame", nil, UIParent)
+UIFrameFadeOut(fading, 0, 1, 0.25)
+assert(UIFrameIsFading(fading))
+)";
+
+// The legacy dropdown as options panels build it at load.
+constexpr const char* kBuildLegacyDropDown = R"(
+local dropdown = CreateFrame("Frame", "TinyDropDown", UIParent, "UIDropDownMenuTemplate")
+assert(TinyDropDownText and TinyDropDownButton and dropdown.Middle, "the template's named parts")
+local levels = {}
+UIDropDownMenu_Initialize(dropdown, function(self, level)
+  levels[#levels + 1] = level
+  for i, name in ipairs({ "One", "Two", "Three" }) do
+    local info = UIDropDownMenu_CreateInfo()
+    info.text, info.value = name, i
+    info.func = function() UIDropDownMenu_SetSelectedValue(self, i) end
+    UIDropDownMenu_AddButton(info, level)
+  end
+end)
+UIDropDownMenu_SetWidth(dropdown, 120)
+UIDropDownMenu_SetSelectedValue(dropdown, 2)
+eq(UIDropDownMenu_GetText(dropdown), "Two", "the selected button names the dropdown")
+eq(UIDropDownMenu_GetSelectedValue(dropdown), 2)
+ToggleDropDownMenu(1, nil, dropdown)
+assert(DropDownList1:IsShown() and UIDropDownMenu_GetCurrentDropDown() == dropdown, "the menu opens")
+CloseDropDownMenus()
+assert(not DropDownList1:IsShown() and UIDROPDOWNMENU_OPEN_MENU == nil)
+UIDropDownMenu_DisableDropDown(dropdown)
+assert(not UIDropDownMenu_IsEnabled(dropdown) and not TinyDropDownButton:IsEnabled())
+eq(levels[1], 1, "initialize runs for the first level")
+)";
+
+class BootstrapBaseUi : public ::testing::Test {
+protected:
+    World world{std::string(bootstrap_source())};
+
+    std::vector<std::string> load_addon(const std::string& name, const std::string& code) {
+        auto context = begin_addon_load(world, name);
+        if (!context) return context.error();
+        run_addon_lua_file(world, *context, name + "/" + name + ".lua", code);
+        return finish_addon_load(world, std::move(*context));
+    }
+};
+
+TEST_F(BootstrapBaseUi, DataTablesOfTheBaseHaveBlizzardsValues) {
+    EXPECT_EQ(load_addon("Tiny", kReadDataTables), std::vector<std::string>{});
+}
+
+TEST_F(BootstrapBaseUi, ColourMarkupTimeAndVectorUtilitiesServeAddonsAtLoad) {
+    EXPECT_EQ(load_addon("Tiny", std::string(kHelpers) + kUseUtilities), std::vector<std::string>{});
+}
+
+TEST_F(BootstrapBaseUi, SessionFramesExistForAddonsToAnchorHookAndRegisterWith) {
+    EXPECT_EQ(load_addon("Tiny", std::string(kHelpers) + kUseSessionFrames), std::vector<std::string>{});
+}
+
+TEST_F(BootstrapBaseUi, LegacyDropDownKeepsItsSelectionLabelAndMenuState) {
+    EXPECT_EQ(load_addon("Tiny", std::string(kHelpers) + kBuildLegacyDropDown), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace skv::lua
