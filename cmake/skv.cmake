@@ -165,3 +165,35 @@ function(skv_embed_files target namespace symbol byte_type folder)
   skv_embed(${target} "${CMAKE_CURRENT_BINARY_DIR}/generated/${symbol}_data.cpp" table ${namespace} ${symbol}
             "${byte_type}" ${entries})
 endfunction()
+
+# A Windows program's resources: its version (the program's own, from
+# app_version.h), its icon for Explorer when one is given, and the manifest
+# that declares it long-path aware, on the UTF-8 code page and aware of each
+# monitor's scale. Elsewhere it does nothing.
+function(skv_windows_program_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "ICON" "")
+  file(STRINGS "${PROJECT_SOURCE_DIR}/skv-app/include/skv/app/common/app_version.h" version_line
+       REGEX "kSkvVersion = \"[0-9]+\\.[0-9]+\\.[0-9]+\"")
+  string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" SKV_RESOURCE_VERSION "${version_line}")
+  if(NOT SKV_RESOURCE_VERSION)
+    message(FATAL_ERROR "The program's version is not in app_version.h.")
+  endif()
+  set(SKV_RESOURCE_VERSION_DOTTED "${SKV_RESOURCE_VERSION}.0")
+  string(REPLACE "." "," SKV_RESOURCE_VERSION_COMMAS "${SKV_RESOURCE_VERSION_DOTTED}")
+  set(SKV_RESOURCE_NAME "${target}")
+  set(SKV_RESOURCE_DESCRIPTION "${description}")
+  set(SKV_RESOURCE_ICON_LINE "")
+  if(ARG_ICON)
+    set(SKV_RESOURCE_ICON_LINE "1 ICON \"${ARG_ICON}\"")
+  endif()
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${target}-resources")
+  set(SKV_RESOURCE_MANIFEST "${folder}/${target}.manifest")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest.in" "${SKV_RESOURCE_MANIFEST}" @ONLY)
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/windows/program.rc.in" "${folder}/${target}.rc" @ONLY)
+  target_sources(${target} PRIVATE "${folder}/${target}.rc")
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               "${PROJECT_SOURCE_DIR}/skv-app/include/skv/app/common/app_version.h")
+endfunction()

@@ -469,30 +469,58 @@ build_skarvel() {
   cmake --build "$build" --parallel "$jobs"
 }
 
-# The release a user downloads: the two programs, the one DLL they open
-# beside them and the licence of what they carry from outside (curl's, as
-# its DLL ships apart; the others are linked in, and the programs carry
-# their notices). Everything else is linked statically.
+# The notices of what the programs carry from outside, by the Debian
+# package whose copyright file holds them and the file's name in the
+# release: every library linked into the programs (the Windows libraries
+# are built from the same Debian versions' sources), MinGW-w64's runtime
+# (winpthreads), linked in too, and libcurl's DLL. The fonts the window
+# carries keep their licences in the repository.
+notice_packages=(
+  liblua5.1-0-dev:lua5.1 libimgui-dev:dear-imgui libglfw3-dev:glfw libfreetype-dev:freetype libicu-dev:icu
+  libsodium-dev:libsodium libdtl-dev:dtl libmd4c-dev:md4c libfmt-dev:fmt nlohmann-json3-dev:nlohmann-json
+  libz-mingw-w64-dev:zlib libstb-dev:stb mingw-w64-x86-64-dev:mingw-w64-runtime curl:libcurl
+)
+
+# The release a user downloads: the two programs, stripped, the one DLL
+# they open beside them and the notices above, in one folder of the zip;
+# the programs as built, with their symbols, go into an archive of their
+# own beside it, so that a crash file's module and offset can still be read.
 release_skarvel() {
-  local version name stage
+  local version name stage symbols entry package file program
   configure_skarvel
   cmake --build "$build" --parallel "$jobs" --target skv-app skv-casc-build
   version=$(sed -nE 's/.*kSkvVersion = "([^"]*)".*/\1/p' "$root/skv-app/include/skv/app/common/app_version.h")
   [ -n "$version" ] || { log "The program's version is not in app_version.h."; exit 1; }
   name="skarvel-$version-windows-x64"
   stage="$build/release/$name"
+  symbols="$build/release/$name-symbols"
   rm -rf "$build/release"
-  mkdir -p "$stage/licenses"
-  cp "$build/bin/skv-app.exe" "$build/bin/skv-casc-build.exe" "$build/bin/libcurl-x64.dll" "$stage/"
-  cp /usr/share/doc/curl/copyright "$stage/licenses/libcurl.txt"
-  rm -f "$build/$name.zip"
-  (cd "$build/release" && zip -qr -X "$build/$name.zip" "$name")
-  log "Wrote $build/$name.zip"
+  mkdir -p "$stage/licenses" "$symbols"
+  for program in skv-app skv-casc-build; do
+    cp "$build/bin/$program.exe" "$symbols/"
+    "$triple-strip" --strip-all -o "$stage/$program.exe" "$build/bin/$program.exe"
+  done
+  cp "$build/bin/libcurl-x64.dll" "$stage/"
+  for entry in "${notice_packages[@]}"; do
+    package=${entry%%:*}
+    file=/usr/share/doc/$package/copyright
+    [ -f "$file" ] || { log "$file is missing: the release needs $package's notice."; exit 1; }
+    cp "$file" "$stage/licenses/${entry#*:}.txt"
+  done
+  cp "$root"/skv-app/assets/fonts/LICENSE-*.txt "$stage/licenses/"
+  rm -f "$build/$name.zip" "$build/$name-symbols.zip"
+  (cd "$build/release" && zip -qr -X "$build/$name.zip" "$name" && zip -qr -X "$build/$name-symbols.zip" "$name-symbols")
+  log "Wrote $build/$name.zip and its symbols, $build/$name-symbols.zip"
 }
 
 # One function, read whole before it runs: editing the script while it runs
 # cannot change what it does.
 main() {
+  local entry
+  # The release carries the notices of Debian's packages of its libraries.
+  if [ "$mode" = release ]; then
+    for entry in "${notice_packages[@]}"; do packages+=("${entry%%:*}"); done
+  fi
   install_tools
   build_deps
   [ "$mode" = deps ] && return

@@ -40,6 +40,33 @@ std::optional<std::string> utf8_file_name(const std::filesystem::path& path) {
     return name;
 }
 
+// The folder as its parent lists it. Where names ignore case, a path typed
+// as "...\\EDGE" opens the folder "Edge", and the game takes an addon's name
+// from the folder as it stands on disk, not as it was typed.
+std::filesystem::path spelled_as_on_disk(const std::filesystem::path& folder) {
+    const std::optional<std::string> typed = utf8_file_name(folder);
+    if (!typed) return folder;
+    std::filesystem::path parent = path_from_utf8(utf8_of_path(folder)).parent_path();
+    while (!parent.empty() && parent.filename().empty() && parent != parent.root_path()) parent = parent.parent_path();
+    if (parent.empty()) parent = ".";
+    std::error_code error;
+    std::filesystem::directory_iterator it(parent, error);
+    if (error) return folder;
+    const std::string folded = unicode::to_lower_full(*typed);
+    std::optional<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const std::string name = utf8_of_path(it->path().filename());
+        if (name == *typed) return folder;
+        std::error_code same_error;
+        if (!found && unicode::is_valid_utf8(name) && unicode::to_lower_full(name) == folded &&
+            std::filesystem::equivalent(it->path(), folder, same_error) && !same_error) {
+            found = it->path();
+        }
+    }
+    return found.value_or(folder);
+}
+
 bool is_folder(const std::filesystem::directory_entry& entry) {
     std::error_code error;
     return entry.is_directory(error) && !error;
@@ -138,8 +165,9 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
 
     if (!workspace_folder || !can_report_on(*workspace_folder)) return registry;
 
-    std::optional<std::filesystem::path> root_toc = find_flavour_toc(*workspace_folder, game);
-    if (!root_toc) note_skipped_folder(registry, *workspace_folder);
+    const std::filesystem::path workspace = spelled_as_on_disk(*workspace_folder);
+    std::optional<std::filesystem::path> root_toc = find_flavour_toc(workspace, game);
+    if (!root_toc) note_skipped_folder(registry, workspace);
     if (std::optional<std::filesystem::path> toc_path = root_toc) {
         AddonToc toc = SKV_TRY(read_addon_toc(*toc_path, game));
         std::string name = toc.name;
@@ -148,7 +176,7 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
         return registry;
     }
 
-    for (const auto& folder : SKV_TRY(sub_folders(*workspace_folder))) {
+    for (const auto& folder : SKV_TRY(sub_folders(workspace))) {
         std::optional<std::filesystem::path> toc_path = find_flavour_toc(folder, game);
         if (!toc_path) {
             note_skipped_folder(registry, folder);

@@ -89,6 +89,25 @@ TEST_F(ScanFixture, ScansInstalledAndWorkspaceAddons) {
     EXPECT_EQ(count_enabled_addons(*registry), 2u);
 }
 
+// Where the file system ignores case, a workspace typed in another case
+// than its folder still names the addon as the folder stands on disk; a
+// file system that keeps case finds no such folder, so has no such case.
+TEST_F(ScanFixture, AWorkspaceTypedInAnotherCaseIsNamedAsOnDisk) {
+    add("Edge/Edge.toc", "## Title: E");
+    add("Parent/Child/Child.toc");
+    if (!fs::exists(temp.path() / "EDGE")) GTEST_SKIP() << "This file system keeps the case of names.";
+    auto registry = scan_installed_addons(std::nullopt, temp.path() / "EDGE", GameType::Mainline);
+    ASSERT_TRUE(registry.has_value());
+    ASSERT_EQ(registry->addons.size(), 1u);
+    EXPECT_EQ(registry->addons.begin()->first, "Edge");
+    EXPECT_EQ(registry->addons.begin()->second.title, "E");
+
+    auto parent = scan_installed_addons(std::nullopt, temp.path() / "pARENT", GameType::Mainline);
+    ASSERT_TRUE(parent.has_value());
+    ASSERT_EQ(parent->addons.size(), 1u);
+    EXPECT_EQ(parent->addons.begin()->first, "Child");
+}
+
 TEST_F(ScanFixture, WorkspaceThatIsOneAddon) {
     add("AddOns/Work/Work.toc");
     add("Work/Work.toc", "## Title: Root");

@@ -1,6 +1,9 @@
 #include "skv/app/main/main_entry.h"
 
 #include <cstdlib>
+#include <system_error>
+
+#include <fmt/format.h>
 
 #include "frame_loop/window_shell.h"
 #include "platform/console.h"
@@ -35,8 +38,9 @@ Result<void, std::string> run_relay_mode(const std::vector<std::string>& args) {
 
 }  // namespace
 
-Result<void, std::string> main_entry(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+Result<void, std::string> main_entry(const std::vector<std::string>& given, std::FILE* out, std::FILE* err) {
     platform::use_binary_standard_streams();
+    const std::vector<std::string> args = split_quoted_path_values(given);
     const bool mcp = has_cli_flag(args, "--mcp");
     const bool relay = has_cli_flag(args, "--mcp-connect");
     // A command typed in a terminal answers there, the usage text and the
@@ -58,6 +62,14 @@ Result<void, std::string> main_entry(const std::vector<std::string>& args, std::
     if (relay) return run_relay_mode(args);
 
     const fs::path data_folder = resolve_data_dir();
+    // Every mode below keeps its settings, logs and SavedVariables there: a
+    // run that went on without it would lose them without a word.
+    std::error_code ec;
+    fs::create_directories(data_folder, ec);
+    if (ec || !fs::is_directory(data_folder, ec)) {
+        return unexpected(fmt::format("SKV couldn't make its data folder '{}': {}", display_path(data_folder),
+                                      ec ? ec.message() : std::string("a file of that name is in the way")));
+    }
     install_crash_hook(data_folder);
 
     CliOptions options = SKV_TRY(read_cli_options(args));

@@ -407,6 +407,25 @@ TEST(HeadlessRuns, AnInvalidSettingsFileIsReportedOnStandardError) {
     }
 }
 
+// The data folder is taken from SKV_SANDBOX_DIR as the system holds it, a
+// name outside any one code page included, and is made before the run; a
+// run whose data folder can't be made fails and says so.
+TEST(HeadlessRuns, TheDataFolderIsMadeOrTheRunFails) {
+    TempDir dir;
+    make_tested_addon(dir / "Passing", "C_SKV.RegisterTest('doubles', function() assert(TestedDouble(3) == 6) end)\n");
+    const fs::path named = dir.path() / path_from_utf8("J\u00fcrgen \u65e5\u672c") / "SKV";
+    const auto made = platform::run_child(program_path(), {"--run-tests", "--workspace", "Passing"}, dir.path().string(),
+                                          {{"SKV_SANDBOX_DIR", utf8_of_path(named)}});
+    EXPECT_EQ(made.exit_code, 0) << made.out << made.err;
+    EXPECT_TRUE(fs::is_directory(named));
+
+    write_file(dir / "taken", "a file where the folder would go");
+    const auto refused = run_skv({"--run-tests", "--workspace", "Passing"}, dir / "taken" / "SKV", dir.path());
+    EXPECT_NE(refused.exit_code, 0) << refused.out;
+    EXPECT_TRUE(refused.err.starts_with("Error: SKV couldn't make its data folder '")) << refused.err;
+    EXPECT_EQ(refused.out.find("passed"), std::string::npos) << refused.out;
+}
+
 // The game compiles an addon's Lua from bytes: a Latin-1 byte in a string
 // loads as that byte, and the console lines and the report that quote it are
 // UTF-8, with U+FFFD in its place. XML in Latin-1 is read as the game reads

@@ -46,6 +46,28 @@ TEST(MainEntry, ReadsValuesAfterTheFirstOccurrence) {
     EXPECT_FALSE(saved->filter.has_value());
 }
 
+// A folder written with a backslash before its closing quote arrives from
+// Windows' command-line rule with a quote in it and the later arguments run
+// into it: the path ends at the quote and the rest are arguments again.
+TEST(MainEntry, APathValueEndsAtAQuoteThatNamesNothing) {
+    struct Case {
+        std::vector<std::string> given;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{"skv-app", "--workspace", "C:\\My Addons\\Edge\""}, {"skv-app", "--workspace", "C:\\My Addons\\Edge"}},
+        {{"skv-app", "--run-tests", "--workspace", "C:\\A\\Edge\" --filter  x"},
+         {"skv-app", "--run-tests", "--workspace", "C:\\A\\Edge", "--filter", "x"}},
+        {{"skv-app", "--out", "D:\\out\"", "--package"}, {"skv-app", "--out", "D:\\out", "--package"}},
+        // A text that isn't a path keeps its quotes.
+        {{"skv-app", "--filter", "say \"hi\""}, {"skv-app", "--filter", "say \"hi\""}},
+        {{"skv-app", "--workspace"}, {"skv-app", "--workspace"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(split_quoted_path_values(c.given), c.expected) << c.given.back();
+    }
+}
+
 // The second start costs a run a few milliseconds: only a run that fills
 // the heap with Blizzard's UI is worth it.
 TEST(MainEntry, OnlyARunThatLoadsBlizzardsUiFromAnInstallAsksForTheHugePageHeap) {

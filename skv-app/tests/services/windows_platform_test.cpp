@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/child_process.h"
+#include "platform/console.h"
 #include "platform/credential_vault.h"
 #include "platform/file_watcher.h"
 #include "platform/loopback_socket.h"
@@ -83,6 +84,23 @@ TEST(WindowsPlatform, DataFolderIsReadAsUtf16) {
     _wputenv_s(L"APPDATA", kept.c_str());
     ASSERT_TRUE(root.has_value());
     EXPECT_EQ(utf8_of_path(*root), "C:\\Users\\J\xC3\xBCrgen\\AppData\\Roaming");
+
+    ASSERT_EQ(_wputenv_s(L"SKV_TEST_FOLDER", L"C:\\J\u00FCrgen \u65E5\u672C\\SKV"), 0);
+    const auto named = folder_from_environment("SKV_TEST_FOLDER");
+    _wputenv_s(L"SKV_TEST_FOLDER", L"");
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(utf8_of_path(*named), "C:\\J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC\\SKV");
+    EXPECT_FALSE(folder_from_environment("SKV_TEST_FOLDER").has_value());
+}
+
+// The program writes UTF-8; a console left on its OEM code page would show
+// "gr\xC3\xBC\xC3\x9Ft" as "gr├╝├ƒt".
+TEST(WindowsPlatform, TheConsoleShowsTheProgramsUtf8) {
+    if (!AllocConsole()) GTEST_SKIP() << "No console could be made for the test.";
+    ASSERT_TRUE(SetConsoleOutputCP(850));
+    show_utf8_on_the_console();
+    EXPECT_EQ(GetConsoleOutputCP(), static_cast<UINT>(CP_UTF8));
+    FreeConsole();
 }
 
 TEST(WindowsPlatform, ChildGetsEachArgumentWhole) {

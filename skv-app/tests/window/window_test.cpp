@@ -235,6 +235,28 @@ TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
     EXPECT_EQ(test::fixture_addon_faults(saved), std::vector<std::string>{});
 }
 
+// On a screen smaller than the default 1680 by 980 the first window takes
+// the screen's work area (the whole screen here, with no window manager)
+// rather than running past its edges.
+TEST(Window, TheFirstWindowFitsASmallScreen) {
+    SKV_REQUIRE_TOOLS("Xvfb");
+    test::TempDir dir;
+    write_fixture(dir.path());
+    const fs::path png = dir / "frame.png";
+    const test::VirtualDisplay display("1366x768x24");
+    ASSERT_TRUE(display.error().empty()) << display.error();
+    const auto run = platform::run_child(test::built_program("skv-app").string(), {}, dir.path().string(),
+                                         {{"DISPLAY", display.name()},
+                                          {"SKV_SANDBOX_DIR", (dir / "data").string()},
+                                          {"SKV_SAVE_FRAME", png.string()}});
+    ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const SavedFrame saved(png);
+    ASSERT_TRUE(saved.loaded()) << stbi_failure_reason();
+    EXPECT_EQ(saved.width(), 1366);
+    EXPECT_EQ(saved.height(), 768);
+}
+
 // The virtual X server's screen as it is now: with -fbdir the server keeps
 // its frame buffer in a file, an X window dump (header fields big-endian,
 // then a colour map, then the rows).

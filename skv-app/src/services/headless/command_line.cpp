@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/settings/user_prefs.h"
@@ -99,6 +100,30 @@ bool has_cli_flag(const std::vector<std::string>& args, std::string_view name) {
         if (arg == name) return true;
     }
     return false;
+}
+
+std::vector<std::string> split_quoted_path_values(std::vector<std::string> args) {
+    for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+        const KnownOption* known = find_known_option(args[i]);
+        if (known == nullptr || (known->value != "FOLDER" && known->value != "FILE" && known->value != "PATH")) continue;
+        const std::string value = args[i + 1];
+        const std::size_t quote = value.find('"');
+        std::error_code ec;
+        if (quote == std::string::npos || fs::exists(path_from_utf8(value), ec)) continue;
+        std::vector<std::string> words;
+        std::size_t at = quote + 1;
+        while (at < value.size()) {
+            const std::size_t start = value.find_first_not_of(" \t", at);
+            if (start == std::string::npos) break;
+            const std::size_t end = std::min(value.find_first_of(" \t", start), value.size());
+            words.push_back(value.substr(start, end - start));
+            at = end;
+        }
+        args[i + 1] = value.substr(0, quote);
+        args.insert(args.begin() + static_cast<std::ptrdiff_t>(i + 2), words.begin(), words.end());
+        ++i;
+    }
+    return args;
 }
 
 std::optional<std::string> first_unknown_option(const std::vector<std::string>& args) {

@@ -7,6 +7,7 @@
 #include <io.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <initializer_list>
 #endif
@@ -55,6 +56,10 @@ void reopen_on_console(std::FILE* stream, int descriptor, DWORD which, const wch
 #endif
 }
 
+UINT console_output_code_page_before = 0;
+
+void put_back_console_output_code_page() { SetConsoleOutputCP(console_output_code_page_before); }
+
 }  // namespace
 
 // A GUI-subsystem program starts without a console, and its standard
@@ -70,6 +75,15 @@ void attach_parent_console() {
     if (!own_input) reopen_on_console(stdin, 0, STD_INPUT_HANDLE, L"CONIN$");
     if (!own_output) reopen_on_console(stdout, 1, STD_OUTPUT_HANDLE, L"CONOUT$");
     if (!own_error) reopen_on_console(stderr, 2, STD_ERROR_HANDLE, L"CONOUT$");
+    show_utf8_on_the_console();
+}
+
+void show_utf8_on_the_console() {
+    if (console_output_code_page_before != 0) return;
+    const UINT before = GetConsoleOutputCP();
+    if (before == 0 || before == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+    console_output_code_page_before = before;
+    std::atexit(put_back_console_output_code_page);
 }
 
 void use_binary_standard_streams() {
@@ -78,8 +92,11 @@ void use_binary_standard_streams() {
 
 #else
 
-// A Linux process inherits its parent's terminal with its standard streams.
+// A Linux process inherits its parent's terminal with its standard streams,
+// and a terminal's encoding is its own setting.
 void attach_parent_console() {}
+
+void show_utf8_on_the_console() {}
 
 void use_binary_standard_streams() {}
 

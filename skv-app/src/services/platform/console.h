@@ -10,6 +10,12 @@ namespace skv::platform {
 // ignored by the caller, so it reports nothing.
 void attach_parent_console();
 
+// Has the console this process writes to show its bytes as UTF-8, the
+// form of every line the program writes; the console's own code page (an
+// OEM one such as 850) is put back when the program ends. Without a
+// console, and elsewhere, it does nothing.
+void show_utf8_on_the_console();
+
 // Puts standard input, output and error in binary mode. Windows' C runtime
 // writes '\n' as "\r\n" on a stream in text mode, and reads "\r\n" as '\n'
 // and Ctrl-Z as the end: the lines, reports and JSON-RPC messages are to be

@@ -1,6 +1,7 @@
 #include "platform/user_data_folder.h"
 
 #include <cstdlib>
+#include <string>
 
 
 namespace skv::platform {
@@ -16,6 +17,14 @@ std::optional<fs::path> user_data_root() {
     return std::nullopt;
 }
 
+std::optional<fs::path> folder_from_environment(const char* name) {
+    std::wstring wide_name;
+    for (const char* c = name; *c != '\0'; ++c) wide_name.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*c)));
+    const wchar_t* value = _wgetenv(wide_name.c_str());
+    if (value == nullptr || *value == L'\0') return std::nullopt;
+    return fs::path(value);
+}
+
 #else
 
 std::optional<fs::path> user_data_root() {
@@ -28,6 +37,12 @@ std::optional<fs::path> user_data_root() {
         return fs::path(home) / ".local" / "share";
     }
     return std::nullopt;
+}
+
+std::optional<fs::path> folder_from_environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return fs::path(value);
 }
 
 #endif

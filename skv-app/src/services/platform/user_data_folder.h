@@ -13,4 +13,8 @@ namespace skv::platform {
 // empty; else none.
 std::optional<std::filesystem::path> user_data_root();
 
+// The folder an environment variable names (its name is ASCII), or none
+// when it is unset or empty. On Windows it is read as UTF-16, as APPDATA is.
+std::optional<std::filesystem::path> folder_from_environment(const char* name);
+
 }  // namespace skv::platform

@@ -1,6 +1,5 @@
 #include "skv/app/settings/data_folder.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -41,9 +40,7 @@ bool copy_file_whole(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 fs::path resolve_data_dir() {
-    if (const char* sandbox = std::getenv("SKV_SANDBOX_DIR"); sandbox != nullptr && *sandbox != '\0') {
-        return fs::path(sandbox);
-    }
+    if (std::optional<fs::path> sandbox = platform::folder_from_environment("SKV_SANDBOX_DIR")) return *sandbox;
     if (is_source_checkout()) return fs::path(".skv_sandbox");
     if (std::optional<fs::path> root = platform::user_data_root()) return *root / "SKV";
     return fs::path(".skv_sandbox");

@@ -28,6 +28,7 @@
 #include "frame_loop/key_taps.h"
 #include "frame_loop/presented_frame.h"
 #include "frame_loop/window_panel_list.h"
+#include "frame_loop/window_placement.h"
 #include "platform/close_signals.h"
 #include "platform/window_library.h"
 #include "skv/app/common/ui_wake.h"
@@ -318,6 +319,25 @@ void answer_screenshots(WindowScreenshots& screenshots, GlfwShell& shell, App& a
     shell.owe_frames(1);
 }
 
+// The window as created (the default size, grown by the monitor's scale)
+// where the primary monitor's work area holds it, else as much as fits.
+void fit_into_work_area(GLFWwindow* window, int minimum_width, int minimum_height) {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (monitor == nullptr) return;
+    ScreenBox area;
+    glfwGetMonitorWorkarea(monitor, &area.x, &area.y, &area.width, &area.height);
+    FrameEdges frame;
+    glfwGetWindowFrameSize(window, &frame.left, &frame.top, &frame.right, &frame.bottom);
+    ScreenBox content;
+    glfwGetWindowPos(window, &content.x, &content.y);
+    glfwGetWindowSize(window, &content.width, &content.height);
+    const ScreenBox fitted = fitted_window_box(area, frame, content, minimum_width, minimum_height);
+    if (fitted.width != content.width || fitted.height != content.height) {
+        glfwSetWindowSize(window, fitted.width, fitted.height);
+    }
+    if (fitted.x != content.x || fitted.y != content.y) glfwSetWindowPos(window, fitted.x, fitted.y);
+}
+
 // The toolkit's state from creation to the window's end, torn down in the
 // reverse order.
 class Toolkit {
@@ -339,7 +359,12 @@ public:
             return unexpected("The window's libraries couldn't be loaded: " + opened.error() + ".");
         }
         glfwSetErrorCallback(remember_glfw_error);
-        if (glfwInit() != GLFW_TRUE) return unexpected(glfw_failure("the window system couldn't be reached"));
+        // Under a Wine prefix made a moment before, the first start has been
+        // refused its hidden helper window ("Resource data not found") and
+        // the second given it: one more try before the start fails.
+        if (glfwInit() != GLFW_TRUE && glfwInit() != GLFW_TRUE) {
+            return unexpected(glfw_failure("the window system couldn't be reached"));
+        }
         glfw_ = true;
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -355,9 +380,10 @@ public:
         float scale_x = 1.0f;
         float scale_y = 1.0f;
         glfwGetWindowContentScale(window_, &scale_x, &scale_y);
-        glfwSetWindowSizeLimits(window_, static_cast<int>(std::lround(kMinimumWidth * std::max(scale_x, 1.0f))),
-                                static_cast<int>(std::lround(kMinimumHeight * std::max(scale_y, 1.0f))), GLFW_DONT_CARE,
-                                GLFW_DONT_CARE);
+        const int minimum_width = static_cast<int>(std::lround(kMinimumWidth * std::max(scale_x, 1.0f)));
+        const int minimum_height = static_cast<int>(std::lround(kMinimumHeight * std::max(scale_y, 1.0f)));
+        glfwSetWindowSizeLimits(window_, minimum_width, minimum_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+        fit_into_work_area(window_, minimum_width, minimum_height);
         const WindowIcon icon = load_window_icon();
         GLFWimage image{kIconSize, kIconSize, const_cast<unsigned char*>(icon.rgba.data())};
         glfwSetWindowIcon(window_, 1, &image);

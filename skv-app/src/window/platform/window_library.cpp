@@ -105,6 +105,15 @@ SKV_WINDOW_FUNCTION(Glfw, void, glfwSetWindowIcon, (GLFWwindow * window, int cou
                     (window, count, images))
 SKV_WINDOW_FUNCTION(Glfw, void, glfwGetWindowSize, (GLFWwindow * window, int* width, int* height),
                     (window, width, height))
+SKV_WINDOW_FUNCTION(Glfw, void, glfwSetWindowSize, (GLFWwindow * window, int width, int height), (window, width, height))
+SKV_WINDOW_FUNCTION(Glfw, void, glfwGetWindowPos, (GLFWwindow * window, int* xpos, int* ypos), (window, xpos, ypos))
+SKV_WINDOW_FUNCTION(Glfw, void, glfwSetWindowPos, (GLFWwindow * window, int xpos, int ypos), (window, xpos, ypos))
+SKV_WINDOW_FUNCTION(Glfw, void, glfwGetWindowFrameSize,
+                    (GLFWwindow * window, int* left, int* top, int* right, int* bottom),
+                    (window, left, top, right, bottom))
+SKV_WINDOW_FUNCTION(Glfw, void, glfwGetMonitorWorkarea,
+                    (GLFWmonitor * monitor, int* xpos, int* ypos, int* width, int* height),
+                    (monitor, xpos, ypos, width, height))
 SKV_WINDOW_FUNCTION(Glfw, void, glfwSetWindowSizeLimits,
                     (GLFWwindow * window, int minwidth, int minheight, int maxwidth, int maxheight),
                     (window, minwidth, minheight, maxwidth, maxheight))

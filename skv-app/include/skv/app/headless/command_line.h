@@ -54,6 +54,15 @@ bool run_loads_blizzard_ui(const std::vector<std::string>& args);
 // Whether the switch is anywhere in the argument list.
 bool has_cli_flag(const std::vector<std::string>& args, std::string_view name);
 
+// The arguments with each path value (after an option that takes a folder,
+// file or path) that holds a quote and names nothing taken as the path
+// before the quote, and the words after it as arguments again. Windows'
+// rule for a command line reads `\"` as a quote inside the text, so a
+// folder written "C:\My Addons\Edge\" (as PowerShell 5.1's completion
+// writes one) arrives as `C:\My Addons\Edge"`, with every later argument
+// run into it; no Windows path holds a quote.
+std::vector<std::string> split_quoted_path_values(std::vector<std::string> args);
+
 // The first word that looks like an option and is none the program knows.
 // Values are read as the options read them: the word after a value option,
 // unless it begins with "--" (after --mcp-connect, whatever follows).

@@ -46,7 +46,7 @@ constexpr FontId kCaretFont{FontFamily::Proportional, 10.0f};
 constexpr std::string_view kAddPersonIcon = "\xEE\x90\xB2";  // user-plus
 constexpr std::string_view kSendIcon = "\xEE\x8E\x9A";       // paper-plane-tilt
 constexpr std::string_view kWhisperIcon = "\xEE\x85\xBC";    // chat-text
-constexpr std::string_view kRemoveIcon = "\xEE\x93\xA6";     // user-minus
+constexpr std::string_view kRemovePlayerIcon = "\xEE\x93\xA6";     // user-minus
 constexpr std::string_view kCaretOpen = "\xEE\x84\xB6";      // caret-down
 constexpr std::string_view kCaretClosed = "\xEE\x84\xBA";    // caret-right
 
@@ -404,7 +404,7 @@ void player_card(FakePlayersState& state, PanelContext& context, const FakePlaye
         danger.text = danger.hover_text = palette::kError;
         danger.label_font = {danger.label_font.family, 12.0f};
         danger.icon_font = {danger.icon_font.family, 14.0f};
-        remove = styled_button(kRemoveIcon, "Remove player", danger, 0.0f).clicked;
+        remove = styled_button(kRemovePlayerIcon, "Remove player", danger, 0.0f).clicked;
         ImGui::PopItemWidth();
         ImGui::EndGroup();
         shell::vertical_space(10);
