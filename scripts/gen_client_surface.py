@@ -6,7 +6,10 @@ GlobalAPI.lua, WidgetAPI.lua, LuaEnum.lua, CVars.lua and Events.lua, or the
 same files at a commit of a git repository) and writes the bootstrap data file
 that the emulator loads: global function names, widget methods per widget
 type with the types it inherits, LE_ engine constants with their values, CVar
-defaults with their flags, the client's events, and its Enum table.
+defaults with their flags, the client's events, and its Enum table. The
+functions of today's retail client that the newest public lists lack are
+added from CURRENT_CLIENT_FUNCTIONS below, with the answers the live client
+gives.
 
     gen_client_surface.py --folder Resources --build "11.0.5 (57212)" OUT
     gen_client_surface.py --git-dir REPO.git --commit e27bca3 --build "11.0.5 (57212)" OUT
@@ -21,6 +24,16 @@ import sys
 import tempfile
 
 FILES = ("GlobalAPI.lua", "WidgetAPI.lua", "LuaEnum.lua", "CVars.lua", "Events.lua")
+
+# Functions of today's retail client (12.x) that the public lists, the newest
+# of which are 11.0.5's, do not have, each with what the live client answers
+# (a Lua expression list). Addons written for today's client call them at
+# load; without an install nothing else says they exist or what they give.
+CURRENT_CLIENT_FUNCTIONS = (
+    # True only on the public test realms' clients; the addon's test-build
+    # branch stays off, as on the live realms.
+    ("IsPublicTestClient", "false"),
+)
 
 
 def read_sources(args):
@@ -166,6 +179,11 @@ def render(build, texts):
     enums = enumerations(texts["LuaEnum.lua"])
     cvar_rows = cvars(texts["CVars.lua"])
     event_names = events(texts["Events.lua"])
+    listed = set(functions)
+    functions = functions + sorted(name for name, _ in CURRENT_CLIENT_FUNCTIONS if name not in listed)
+    for name, answer in CURRENT_CLIENT_FUNCTIONS:
+        if "\t" in answer or "\n" in answer:
+            sys.exit(f"The answer of '{name}' has a tab or a line break; the data format cannot carry it.")
     for name, default, _, _ in cvar_rows:
         if "\t" in name or "\t" in default or "\n" in default:
             sys.exit(f"CVar '{name}' has a tab or a line break in its default; the data format cannot carry it.")
@@ -179,7 +197,9 @@ def render(build, texts):
         "-- constants: NAME=value; cvars: the name in lower case (CVars match without",
         "-- case), the name, default, category, flags (a account, c character, s",
         "-- secure), tab-separated; events: one name a line; enums: an enumeration,",
-        "-- a colon, then its fields as Field=value, blank-separated.",
+        "-- a colon, then its fields as Field=value, blank-separated; answers: a",
+        "-- function the lists lack, a tab and the live client's answer (a Lua",
+        "-- expression list), also listed among the functions.",
         "__SKV_CLIENT_SURFACE_DATA = {",
         f"  build = {build!r},".replace("'", '"'),
         "  functions = " + long_string(functions) + ",",
@@ -188,6 +208,7 @@ def render(build, texts):
         "  cvars = " + long_string(["\t".join((r[0].lower(),) + r) for r in cvar_rows]) + ",",
         "  events = " + long_string(event_names) + ",",
         "  enums = " + long_string([n + ":" + " ".join(f"{f}={v}" for f, v in fields) for n, fields in enums]) + ",",
+        "  answers = " + long_string([f"{n}\t{a}" for n, a in CURRENT_CLIENT_FUNCTIONS]) + ",",
         "}",
     ]
     counts = (len(functions), sum(len(m) for _, m in widgets.values()), len(constants), len(cvar_rows), len(event_names),

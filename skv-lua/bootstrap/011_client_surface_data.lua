@@ -7,7 +7,9 @@
 -- constants: NAME=value; cvars: the name in lower case (CVars match without
 -- case), the name, default, category, flags (a account, c character, s
 -- secure), tab-separated; events: one name a line; enums: an enumeration,
--- a colon, then its fields as Field=value, blank-separated.
+-- a colon, then its fields as Field=value, blank-separated; answers: a
+-- function the lists lack, a tab and the live client's answer (a Lua
+-- expression list), also listed among the functions.
 __SKV_CLIENT_SURFACE_DATA = {
   build = "11.0.5 (57212)",
   functions = [=[
@@ -5601,6 +5603,7 @@ securecall
 securecallfunction
 secureexecuterange
 seterrorhandler
+IsPublicTestClient
 ]=],
   widgets = [=[
 
@@ -9541,5 +9544,9 @@ ZoneControlFillType:SingleFillClockwise=0 SingleFillCounterClockwise=1 DoubleFil
 ZoneControlLeadingEdgeType:NoLeadingEdge=0 UseLeadingEdge=1
 ZoneControlMode:BothStatesAreGood=0 State1IsGood=1 State2IsGood=2 NeitherStateIsGood=3
 ZoneControlState:State1=0 State2=1
+]=],
+  answers = [=[
+
+IsPublicTestClient	false
 ]=],
 }
