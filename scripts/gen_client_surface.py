@@ -7,9 +7,9 @@ same files at a commit of a git repository) and writes the bootstrap data file
 that the emulator loads: global function names, widget methods per widget
 type with the types it inherits, LE_ engine constants with their values, CVar
 defaults with their flags, the client's events, and its Enum table. The
-functions of today's retail client that the newest public lists lack are
-added from CURRENT_CLIENT_FUNCTIONS below, with the answers the live client
-gives.
+functions and enumerations of today's retail client that the newest public
+lists lack are added from CURRENT_CLIENT_FUNCTIONS and CURRENT_CLIENT_ENUMS
+below, with the answers and numbers of the live client.
 
     gen_client_surface.py --folder Resources --build "11.0.5 (57212)" OUT
     gen_client_surface.py --git-dir REPO.git --commit e27bca3 --build "11.0.5 (57212)" OUT
@@ -33,6 +33,16 @@ CURRENT_CLIENT_FUNCTIONS = (
     # True only on the public test realms' clients; the addon's test-build
     # branch stays off, as on the live realms.
     ("IsPublicTestClient", "false"),
+)
+
+# Enumerations of today's retail client that the public lists lack, with the
+# client's numbers: C_EncodingUtil's, which came after 11.0.5 (the numbers
+# are the ones addons pass for them, Deflate 0 and OptimizeForSize 2 among
+# them).
+CURRENT_CLIENT_ENUMS = (
+    ("Base64Variant", (("Standard", 0), ("StandardUrlSafe", 1))),
+    ("CompressionLevel", (("Default", 0), ("OptimizeForSpeed", 1), ("OptimizeForSize", 2))),
+    ("CompressionMethod", (("Deflate", 0), ("Zlib", 1), ("Gzip", 2))),
 )
 
 
@@ -179,6 +189,8 @@ def render(build, texts):
     enums = enumerations(texts["LuaEnum.lua"])
     cvar_rows = cvars(texts["CVars.lua"])
     event_names = events(texts["Events.lua"])
+    known = {name for name, _ in enums}
+    enums = enums + [(name, list(fields)) for name, fields in CURRENT_CLIENT_ENUMS if name not in known]
     listed = set(functions)
     functions = functions + sorted(name for name, _ in CURRENT_CLIENT_FUNCTIONS if name not in listed)
     for name, answer in CURRENT_CLIENT_FUNCTIONS:

@@ -9544,6 +9544,9 @@ ZoneControlFillType:SingleFillClockwise=0 SingleFillCounterClockwise=1 DoubleFil
 ZoneControlLeadingEdgeType:NoLeadingEdge=0 UseLeadingEdge=1
 ZoneControlMode:BothStatesAreGood=0 State1IsGood=1 State2IsGood=2 NeitherStateIsGood=3
 ZoneControlState:State1=0 State2=1
+Base64Variant:Standard=0 StandardUrlSafe=1
+CompressionLevel:Default=0 OptimizeForSpeed=1 OptimizeForSize=2
+CompressionMethod:Deflate=0 Zlib=1 Gzip=2
 ]=],
   answers = [=[
 

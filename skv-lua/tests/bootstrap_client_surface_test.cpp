@@ -96,6 +96,8 @@ TEST_F(BootstrapClientSurface, CarriedListsOnlyAddAndEveryEventRegisters) {
         // A function of today's client that the lists lack answers as the live client does.
         {false, "@A/a.lua", "return tostring(IsPublicTestClient())", "false"},
         {true, "@A/a.lua", "return tostring(IsPublicTestClient())", "false"},
+        {false, "@A/a.lua", "return Enum.CompressionMethod.Deflate .. Enum.CompressionLevel.OptimizeForSize", "02"},
+        {true, "@A/a.lua", "return Enum.Base64Variant.StandardUrlSafe .. Enum.CompressionMethod.Gzip", "12"},
         // A global nothing documents stays nil, so `if SomeAddon then` still tells.
         {false, "@A/a.lua", "return tostring(GetSurfaceNameNobodyHas)", "nil"},
         // With an install its documentation decides; the carried lists add.
