@@ -36,13 +36,24 @@ CURRENT_CLIENT_FUNCTIONS = (
 )
 
 # Enumerations of today's retail client that the public lists lack, with the
-# client's numbers: C_EncodingUtil's, which came after 11.0.5 (the numbers
-# are the ones addons pass for them, Deflate 0 and OptimizeForSize 2 among
-# them).
+# numbers of its published API documentation (12.0): C_EncodingUtil's, which
+# came after 11.0.5, and those of the addon restrictions, the encounter
+# timeline, custom aura buttons and the damage meter's sessions, which boss
+# mods and meters index while they load. Enumerations whose fields still
+# changed between 12.0 builds are left to the install's documentation.
 CURRENT_CLIENT_ENUMS = (
+    ("AddOnRestrictionState", (("Inactive", 0), ("Activating", 1), ("Active", 2))),
+    ("AddOnRestrictionType", (("Combat", 0), ("Encounter", 1), ("ChallengeMode", 2), ("PvPMatch", 3), ("Map", 4))),
     ("Base64Variant", (("Standard", 0), ("StandardUrlSafe", 1))),
     ("CompressionLevel", (("Default", 0), ("OptimizeForSpeed", 1), ("OptimizeForSize", 2))),
     ("CompressionMethod", (("Deflate", 0), ("Zlib", 1), ("Gzip", 2))),
+    ("CustomAuraButtonDispelTypeTextureStyle",
+     (("Border", 0), ("BorderWithIcon", 1), ("Icon", 2), ("PreserveAsset", 3), ("CustomAsset", 4))),
+    ("DamageMeterSessionType", (("Overall", 0), ("Current", 1), ("Expired", 2))),
+    ("EncounterTimelineEventSource", (("Encounter", 0), ("Script", 1), ("EditMode", 2))),
+    ("EncounterTimelineEventState", (("Active", 0), ("Paused", 1), ("Finished", 2), ("Canceled", 3))),
+    ("EncounterTimelineIconSet",
+     (("TankAlert", 1), ("HealerAlert", 2), ("DamageAlert", 3), ("Deadly", 4), ("Dispel", 5), ("Enrage", 6))),
 )
 
 

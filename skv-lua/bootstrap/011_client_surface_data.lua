@@ -9544,9 +9544,16 @@ ZoneControlFillType:SingleFillClockwise=0 SingleFillCounterClockwise=1 DoubleFil
 ZoneControlLeadingEdgeType:NoLeadingEdge=0 UseLeadingEdge=1
 ZoneControlMode:BothStatesAreGood=0 State1IsGood=1 State2IsGood=2 NeitherStateIsGood=3
 ZoneControlState:State1=0 State2=1
+AddOnRestrictionState:Inactive=0 Activating=1 Active=2
+AddOnRestrictionType:Combat=0 Encounter=1 ChallengeMode=2 PvPMatch=3 Map=4
 Base64Variant:Standard=0 StandardUrlSafe=1
 CompressionLevel:Default=0 OptimizeForSpeed=1 OptimizeForSize=2
 CompressionMethod:Deflate=0 Zlib=1 Gzip=2
+CustomAuraButtonDispelTypeTextureStyle:Border=0 BorderWithIcon=1 Icon=2 PreserveAsset=3 CustomAsset=4
+DamageMeterSessionType:Overall=0 Current=1 Expired=2
+EncounterTimelineEventSource:Encounter=0 Script=1 EditMode=2
+EncounterTimelineEventState:Active=0 Paused=1 Finished=2 Canceled=3
+EncounterTimelineIconSet:TankAlert=1 HealerAlert=2 DamageAlert=3 Deadly=4 Dispel=5 Enrage=6
 ]=],
   answers = [=[
 

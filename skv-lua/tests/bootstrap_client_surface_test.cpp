@@ -98,6 +98,7 @@ TEST_F(BootstrapClientSurface, CarriedListsOnlyAddAndEveryEventRegisters) {
         {true, "@A/a.lua", "return tostring(IsPublicTestClient())", "false"},
         {false, "@A/a.lua", "return Enum.CompressionMethod.Deflate .. Enum.CompressionLevel.OptimizeForSize", "02"},
         {true, "@A/a.lua", "return Enum.Base64Variant.StandardUrlSafe .. Enum.CompressionMethod.Gzip", "12"},
+        {false, "@A/a.lua", "return Enum.EncounterTimelineIconSet.Enrage .. Enum.CustomAuraButtonDispelTypeTextureStyle.PreserveAsset", "63"},
         // A global nothing documents stays nil, so `if SomeAddon then` still tells.
         {false, "@A/a.lua", "return tostring(GetSurfaceNameNobodyHas)", "nil"},
         // With an install its documentation decides; the carried lists add.
