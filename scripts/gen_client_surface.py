@@ -6,7 +6,10 @@ GlobalAPI.lua, WidgetAPI.lua, LuaEnum.lua, CVars.lua and Events.lua, or the
 same files at a commit of a git repository) and writes the bootstrap data file
 that the emulator loads: global function names, widget methods per widget
 type with the types it inherits, LE_ engine constants with their values, CVar
-defaults with their flags, the client's events, and its Enum table.
+defaults with their flags, the client's events, and its Enum table. The
+functions and enumerations of today's retail client that the newest public
+lists lack are added from CURRENT_CLIENT_FUNCTIONS and CURRENT_CLIENT_ENUMS
+below, with the answers and numbers of the live client.
 
     gen_client_surface.py --folder Resources --build "11.0.5 (57212)" OUT
     gen_client_surface.py --git-dir REPO.git --commit e27bca3 --build "11.0.5 (57212)" OUT
@@ -21,6 +24,37 @@ import sys
 import tempfile
 
 FILES = ("GlobalAPI.lua", "WidgetAPI.lua", "LuaEnum.lua", "CVars.lua", "Events.lua")
+
+# Functions of today's retail client (12.x) that the public lists, the newest
+# of which are 11.0.5's, do not have, each with what the live client answers
+# (a Lua expression list). Addons written for today's client call them at
+# load; without an install nothing else says they exist or what they give.
+CURRENT_CLIENT_FUNCTIONS = (
+    # True only on the public test realms' clients; the addon's test-build
+    # branch stays off, as on the live realms.
+    ("IsPublicTestClient", "false"),
+)
+
+# Enumerations of today's retail client that the public lists lack, with the
+# numbers of its published API documentation (12.0): C_EncodingUtil's, which
+# came after 11.0.5, and those of the addon restrictions, the encounter
+# timeline, custom aura buttons and the damage meter's sessions, which boss
+# mods and meters index while they load. Enumerations whose fields still
+# changed between 12.0 builds are left to the install's documentation.
+CURRENT_CLIENT_ENUMS = (
+    ("AddOnRestrictionState", (("Inactive", 0), ("Activating", 1), ("Active", 2))),
+    ("AddOnRestrictionType", (("Combat", 0), ("Encounter", 1), ("ChallengeMode", 2), ("PvPMatch", 3), ("Map", 4))),
+    ("Base64Variant", (("Standard", 0), ("StandardUrlSafe", 1))),
+    ("CompressionLevel", (("Default", 0), ("OptimizeForSpeed", 1), ("OptimizeForSize", 2))),
+    ("CompressionMethod", (("Deflate", 0), ("Zlib", 1), ("Gzip", 2))),
+    ("CustomAuraButtonDispelTypeTextureStyle",
+     (("Border", 0), ("BorderWithIcon", 1), ("Icon", 2), ("PreserveAsset", 3), ("CustomAsset", 4))),
+    ("DamageMeterSessionType", (("Overall", 0), ("Current", 1), ("Expired", 2))),
+    ("EncounterTimelineEventSource", (("Encounter", 0), ("Script", 1), ("EditMode", 2))),
+    ("EncounterTimelineEventState", (("Active", 0), ("Paused", 1), ("Finished", 2), ("Canceled", 3))),
+    ("EncounterTimelineIconSet",
+     (("TankAlert", 1), ("HealerAlert", 2), ("DamageAlert", 3), ("Deadly", 4), ("Dispel", 5), ("Enrage", 6))),
+)
 
 
 def read_sources(args):
@@ -166,6 +200,13 @@ def render(build, texts):
     enums = enumerations(texts["LuaEnum.lua"])
     cvar_rows = cvars(texts["CVars.lua"])
     event_names = events(texts["Events.lua"])
+    known = {name for name, _ in enums}
+    enums = enums + [(name, list(fields)) for name, fields in CURRENT_CLIENT_ENUMS if name not in known]
+    listed = set(functions)
+    functions = functions + sorted(name for name, _ in CURRENT_CLIENT_FUNCTIONS if name not in listed)
+    for name, answer in CURRENT_CLIENT_FUNCTIONS:
+        if "\t" in answer or "\n" in answer:
+            sys.exit(f"The answer of '{name}' has a tab or a line break; the data format cannot carry it.")
     for name, default, _, _ in cvar_rows:
         if "\t" in name or "\t" in default or "\n" in default:
             sys.exit(f"CVar '{name}' has a tab or a line break in its default; the data format cannot carry it.")
@@ -179,7 +220,9 @@ def render(build, texts):
         "-- constants: NAME=value; cvars: the name in lower case (CVars match without",
         "-- case), the name, default, category, flags (a account, c character, s",
         "-- secure), tab-separated; events: one name a line; enums: an enumeration,",
-        "-- a colon, then its fields as Field=value, blank-separated.",
+        "-- a colon, then its fields as Field=value, blank-separated; answers: a",
+        "-- function the lists lack, a tab and the live client's answer (a Lua",
+        "-- expression list), also listed among the functions.",
         "__SKV_CLIENT_SURFACE_DATA = {",
         f"  build = {build!r},".replace("'", '"'),
         "  functions = " + long_string(functions) + ",",
@@ -188,6 +231,7 @@ def render(build, texts):
         "  cvars = " + long_string(["\t".join((r[0].lower(),) + r) for r in cvar_rows]) + ",",
         "  events = " + long_string(event_names) + ",",
         "  enums = " + long_string([n + ":" + " ".join(f"{f}={v}" for f, v in fields) for n, fields in enums]) + ",",
+        "  answers = " + long_string([f"{n}\t{a}" for n, a in CURRENT_CLIENT_FUNCTIONS]) + ",",
         "}",
     ]
     counts = (len(functions), sum(len(m) for _, m in widgets.values()), len(constants), len(cvar_rows), len(event_names),

@@ -7,7 +7,9 @@
 -- constants: NAME=value; cvars: the name in lower case (CVars match without
 -- case), the name, default, category, flags (a account, c character, s
 -- secure), tab-separated; events: one name a line; enums: an enumeration,
--- a colon, then its fields as Field=value, blank-separated.
+-- a colon, then its fields as Field=value, blank-separated; answers: a
+-- function the lists lack, a tab and the live client's answer (a Lua
+-- expression list), also listed among the functions.
 __SKV_CLIENT_SURFACE_DATA = {
   build = "11.0.5 (57212)",
   functions = [=[
@@ -5601,6 +5603,7 @@ securecall
 securecallfunction
 secureexecuterange
 seterrorhandler
+IsPublicTestClient
 ]=],
   widgets = [=[
 
@@ -9541,5 +9544,19 @@ ZoneControlFillType:SingleFillClockwise=0 SingleFillCounterClockwise=1 DoubleFil
 ZoneControlLeadingEdgeType:NoLeadingEdge=0 UseLeadingEdge=1
 ZoneControlMode:BothStatesAreGood=0 State1IsGood=1 State2IsGood=2 NeitherStateIsGood=3
 ZoneControlState:State1=0 State2=1
+AddOnRestrictionState:Inactive=0 Activating=1 Active=2
+AddOnRestrictionType:Combat=0 Encounter=1 ChallengeMode=2 PvPMatch=3 Map=4
+Base64Variant:Standard=0 StandardUrlSafe=1
+CompressionLevel:Default=0 OptimizeForSpeed=1 OptimizeForSize=2
+CompressionMethod:Deflate=0 Zlib=1 Gzip=2
+CustomAuraButtonDispelTypeTextureStyle:Border=0 BorderWithIcon=1 Icon=2 PreserveAsset=3 CustomAsset=4
+DamageMeterSessionType:Overall=0 Current=1 Expired=2
+EncounterTimelineEventSource:Encounter=0 Script=1 EditMode=2
+EncounterTimelineEventState:Active=0 Paused=1 Finished=2 Canceled=3
+EncounterTimelineIconSet:TankAlert=1 HealerAlert=2 DamageAlert=3 Deadly=4 Dispel=5 Enrage=6
+]=],
+  answers = [=[
+
+IsPublicTestClient	false
 ]=],
 }

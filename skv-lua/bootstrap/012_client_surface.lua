@@ -29,9 +29,10 @@ do
       cvars = data.cvars,
       events = data.events,
       enums = data.enums,
+      calls = data.answers,
       widgetTypes = false,
       widgetMethods = {},
-      answers = { functions = {}, namespaces = {}, constants = {}, cvars = {}, events = {}, enums = {} },
+      answers = { functions = {}, namespaces = {}, constants = {}, cvars = {}, events = {}, enums = {}, calls = {} },
     }
     data = nil
     return surface
@@ -171,6 +172,22 @@ do
     local enum = {}
     for field, number in gmatch(line, "(%w+)=(%-?%d+)") do enum[field] = tonumber(number) end
     return enum
+  end
+  -- The live client's answer of a function the lists lack (a namespace and
+  -- a function joined by a dot, or a global name), as the documentation's
+  -- defaults are given: a list of one expression text; nil when none is
+  -- carried.
+  function __SKV_CarriedAnswer(fullName)
+    local s = load()
+    if not s or type(fullName) ~= "string" or type(s.calls) ~= "string" then return nil end
+    local answers = s.answers.calls
+    local answer = answers[fullName]
+    if answer == nil then
+      local at = find(s.calls, "\n" .. fullName .. "\t", 1, true)
+      answer = at and { s.calls:match("^[^\t]+\t([^\n]*)", at + 1) } or false
+      answers[fullName] = answer
+    end
+    return answer or nil
   end
   -- Whether the client knows the event; nil when nothing is carried.
   function __SKV_CarriedEvent(name)

@@ -18,6 +18,15 @@ do
     BloodElf = "Blood Elf", Goblin = "Goblin", Pandaren = "Pandaren", Dracthyr = "Dracthyr",
     EarthenDwarf = "Earthen",
   }
+  -- The client's race IDs, which never change; a race that differs by
+  -- faction (Pandaren, Dracthyr, Earthen) is numbered by the player's faction.
+  local RACE_IDS = {
+    Human = 1, Orc = 2, Dwarf = 3, NightElf = 4, Scourge = 5, Tauren = 6, Gnome = 7, Troll = 8, Goblin = 9,
+    BloodElf = 10, Draenei = 11, Worgen = 22, Nightborne = 27, HighmountainTauren = 28, VoidElf = 29,
+    LightforgedDraenei = 30, ZandalariTroll = 31, KulTiran = 32, DarkIronDwarf = 34, Vulpera = 35, MagharOrc = 36,
+    Mechagnome = 37, Pandaren = { Alliance = 25, Horde = 26, Neutral = 24 }, Dracthyr = { Alliance = 52, Horde = 70 },
+    EarthenDwarf = { Alliance = 85, Horde = 84 },
+  }
 
   local function state()
     return __SKV_WORLD_STATE
@@ -207,7 +216,9 @@ do
     if resolve(unit) ~= "player" then return nil end
     local world = state()
     local file = world.playerRace
-    return world.playerRaceName or RACE_NAMES[file] or file, file
+    local id = RACE_IDS[file]
+    if type(id) == "table" then id = id[world.playerFaction] or id.Neutral or id.Alliance end
+    return world.playerRaceName or RACE_NAMES[file] or file, file, id or 0
   end
   function UnitSex(unit)
     if resolve(unit) ~= "player" then return nil end

@@ -343,9 +343,11 @@ do
   function C_Container.ContainerIDToInventoryID(bag)
     local slotName = BAG_SLOT_NAMES[tonumber(bag)]
     if slotName then
-      local paperDoll = rawget(_G, "C_PaperDollInfo")
-      local lookup = type(paperDoll) == "table" and paperDoll.GetInventorySlotInfo
-      local id = type(lookup) == "function" and lookup(slotName) or nil
+      -- The bags' slot IDs are the client's own and answer without an install.
+      local lookup = rawget(_G, "GetInventorySlotInfo")
+      local ok, id = false, nil
+      if type(lookup) == "function" then ok, id = pcall(lookup, slotName) end
+      if not ok then id = nil end
       if id ~= nil then return id end
       __host_unimplemented_api_warn("C_Container.ContainerIDToInventoryID", __SKV_CallerLocation("Console:1"),
         argumentsText(bag), "nothing (the install has no " .. slotName .. ")")

@@ -195,8 +195,8 @@ do
 
     -- Service panels.
     { "C_PerksProgram.GetCurrencyAmount", 0, when = "documented" },
-    { "C_PlayerInfo.IsPlayerEligibleForNPEv2", false, when = "documented" },
-    { "C_PlayerInfo.IsPlayerEligibleForNPE", "", when = "documented" },
+    { "C_PlayerInfo.IsPlayerEligibleForNPEv2", false, "", when = "documented" },
+    { "C_PlayerInfo.IsPlayerEligibleForNPE", false, "", when = "documented" },
     { "C_SkillInfo.GetSelectedSkill", when = "documented", fn = function() return selectedSkill end },
     { "C_SkillInfo.SetSelectedSkill", when = "documented", fn = function(index)
       selectedSkill = type(index) == "number" and math.floor(index) or 0

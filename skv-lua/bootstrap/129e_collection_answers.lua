@@ -127,8 +127,9 @@ do
   local viewedOutfit, classFilter
   local function numberOr0(v) return type(v) == "number" and v or 0 end
   local simple = {
-    { "C_Transmog.GetSlotVisualInfo", { baseSourceID = 0, baseVisualID = 0, appliedSourceID = 0, appliedVisualID = 0,
-      pendingSourceID = 0, pendingVisualID = 0, hasUndo = false, isHideVisual = false, itemSubclass = 0 } },
+    -- baseSourceID, baseVisualID, appliedSourceID, appliedVisualID, pendingSourceID, pendingVisualID, hasUndo,
+    -- isHideVisual, itemSubclass: nine values, as Blizzard's wardrobe reads them.
+    { "C_Transmog.GetSlotVisualInfo", 0, 0, 0, 0, 0, 0, false, false, 0 },
     { "C_Heirloom.GetClassAndSpecFilters", fn = function()
       local kept = rawget(_G, "__SKV_HEIRLOOM_FILTER")
       if type(kept) == "table" then return kept[1], kept[2] end

@@ -129,8 +129,8 @@ do
       local categories, leftOut = callHost("__host_barber_customizations", text(world.playerRace),
         text(world.playerFaction), barberSex(), text(world.playerClass))
       if type(categories) ~= "table" then
-        warn("C_BarberShop.GetAvailableCustomizations", "nothing")
-        return
+        warn("C_BarberShop.GetAvailableCustomizations", "no categories")
+        return {}
       end
       warn("C_BarberShop.GetAvailableCustomizations",
         "the install's choices, none of them current, " .. tostring(leftOut or 0) .. " left out")
@@ -153,7 +153,7 @@ do
     end },
     { "C_BarberShop.GetViewingChrModel", nil, n = 1 },
     { "C_BarberShop.GetCurrentCost", 0 },
-    { "C_BarberShop.GetCurrentCameraZoom", fn = function() return barber.zoom end },
+    { "C_BarberShop.GetCurrentCameraZoom", fn = function() return tonumber(barber.zoom) or 0 end },
     { "C_BarberShop.SetCameraZoomLevel", fn = function(level, keepCustomZoom)
       if keepCustomZoom and barber.custom then return end
       barber.zoom, barber.custom = level, false

@@ -97,12 +97,18 @@ do
     return tostring(text)
   end
 
+  local carriedAnswer = __SKV_CarriedAnswer
   local function defaultsFor(namespace, name)
     local full = namespace and (namespace .. "." .. name) or name
     local defaults = docDefaults[full]
     if defaults then return defaults end
-    if namespace then return callHost("__host_doc_defaults", full) end
-    return callHost("__host_doc_global_defaults", name)
+    if namespace then
+      defaults = callHost("__host_doc_defaults", full)
+    else
+      defaults = callHost("__host_doc_global_defaults", name)
+    end
+    if defaults ~= nil then return defaults end
+    return carriedAnswer(full)
   end
 
   local function answer(full, caller, args, defaults)

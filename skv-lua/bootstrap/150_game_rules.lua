@@ -51,6 +51,8 @@ do
   if type(target) == "string" then
     local testBuild = target == "ptr" or target == "xptr" or target == "beta"
     __SKV_DefineFunction("IsTestBuild", function() return testBuild end)
+    -- Today's client says the same of itself through this name too.
+    __SKV_DefineFunction("IsPublicTestClient", function() return testBuild end)
   end
 
   __SKV_DefineAnswers({

@@ -196,11 +196,21 @@ TEST_F(ClientServices, AnswersDocumentedAsNeverNilAreNeverNil) {
         {"C_ClassColor.GetClassColor('WARRIOR')", 1},
         {"C_ClassColor.GetClassColor('EVOKER'):GenerateHexColor()", 1},
         {"UnitClass('player')", 3},
-        {"UnitRace('player')", 2},
+        {"UnitRace('player')", 3},
         {"UnitLevel('player')", 1},
         {"GetBuildInfo()", 4},
         {"C_AddOns.GetNumAddOns()", 1},
         {"C_CVar.GetCVar('ActionButtonUseKeyDown')", 1},
+        {"C_Container.ContainerIDToInventoryID(1)", 1},
+        {"C_Container.ContainerIDToInventoryID(5)", 1},
+        {"C_Transmog.GetSlotVisualInfo({})", 9},
+        {"C_PvP.GetBrawlRewards(0)", 2},
+        {"select(6, C_PvP.GetBrawlRewards(0))", 1},
+        {"select(2, C_PvP.GetZonePVPInfo())", 1},
+        {"C_PlayerInfo.IsPlayerEligibleForNPE()", 2},
+        {"C_PlayerInfo.IsPlayerEligibleForNPEv2()", 2},
+        {"C_BarberShop.GetCurrentCameraZoom()", 1},
+        {"C_BarberShop.GetAvailableCustomizations()", 1},
     };
     const auto check_rows = [&](const std::string& where) {
         for (const Row& row : rows) {
@@ -611,7 +621,7 @@ TEST_F(ClientServices, JournalFiltersKeepTheirDefaults) {
       eq(C_TransmogOutfitInfo.GetCurrentlyViewedOutfitID(), 0)
       C_TransmogOutfitInfo.ChangeViewedOutfit(4) C_TransmogOutfitInfo.ChangeViewedOutfit(4)
       eq(eventCount(), 2) eq(C_TransmogOutfitInfo.GetCurrentlyViewedOutfitID(), 4)
-      local a = C_Transmog.GetSlotVisualInfo() a.hasUndo = true eq(C_Transmog.GetSlotVisualInfo().hasUndo, false)
+      eq(joined(C_Transmog.GetSlotVisualInfo()), "0,0,0,0,0,0,false,false,0")
     )lua"),
               "ok");
 }
@@ -749,7 +759,7 @@ TEST_F(ClientServices, BarberShopKeepsItsCameraAndNamesTheCharacter) {
     EXPECT_EQ(check(R"lua(
       local s = __SKV_WORLD_STATE
       s.playerRace, s.playerRaceName, s.playerSex = "BloodElf", "Blood Elf", 3
-      eq(C_BarberShop.GetCurrentCameraZoom(), nil)
+      eq(C_BarberShop.GetCurrentCameraZoom(), 0)
       C_BarberShop.ZoomCamera(70) C_BarberShop.ZoomCamera(70) eq(C_BarberShop.GetCurrentCameraZoom(), 100)
       C_BarberShop.ZoomCamera(-250) eq(C_BarberShop.GetCurrentCameraZoom(), 0)
       C_BarberShop.SetCameraZoomLevel(40, true) eq(C_BarberShop.GetCurrentCameraZoom(), 0)
@@ -759,8 +769,8 @@ TEST_F(ClientServices, BarberShopKeepsItsCameraAndNamesTheCharacter) {
       eq(joined(data.name, data.fileName, data.sex, data.createScreenIconAtlas), "Blood Elf,BloodElf,1,")
       eq(lastWarn(), "C_BarberShop.GetCurrentCharacterData() -> the race and sex, no icon")
       s.playerSex = 2 eq(C_BarberShop.GetCurrentCharacterData().sex, 0)
-      eq(count(C_BarberShop.GetAvailableCustomizations()), 0)
-      eq(lastWarn(), "C_BarberShop.GetAvailableCustomizations() -> nothing")
+      eq(#C_BarberShop.GetAvailableCustomizations(), 0)
+      eq(lastWarn(), "C_BarberShop.GetAvailableCustomizations() -> no categories")
       C_BarberShop.Cancel() eq(lastEvent(), "BARBER_SHOP_CLOSE")
       eq(C_BarberShop.HasAnyChanges(), false) eq(C_BarberShop.GetCurrentCost(), 0)
       eq(count(C_BarberShop.GetViewingChrModel()), 1)
@@ -789,8 +799,8 @@ TEST_F(ClientServices, BarberShopOffersTheInstallsChoicesWithColourObjects) {
       local pale = categories[1].options[1].choices[1]
       eq(pale.swatchColor1:GenerateHexColor(), "ffff8000") eq(pale.swatchColor2, nil)
       -- A female character asks for the other model, which this install lacks.
-      s.playerSex = 3 eq(count(C_BarberShop.GetAvailableCustomizations()), 0)
-      eq(lastWarn(), "C_BarberShop.GetAvailableCustomizations() -> nothing")
+      s.playerSex = 3 eq(#C_BarberShop.GetAvailableCustomizations(), 0)
+      eq(lastWarn(), "C_BarberShop.GetAvailableCustomizations() -> no categories")
     )lua"),
               "ok");
 }

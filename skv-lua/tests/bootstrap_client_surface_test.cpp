@@ -93,6 +93,12 @@ TEST_F(BootstrapClientSurface, CarriedListsOnlyAddAndEveryEventRegisters) {
         {false, "@A/a.lua", "return type(C_ArdenwealdGardening.FunctionNobodyHas)", "function"},
         {false, "@A/a.lua", "return tostring(C_UIFileAsset.IsKnownFile('x'))", "nil"},
         {false, "@A/a.lua", "return type(Sound_GameSystem_RestartSoundSystem)", "function"},
+        // A function of today's client that the lists lack answers as the live client does.
+        {false, "@A/a.lua", "return tostring(IsPublicTestClient())", "false"},
+        {true, "@A/a.lua", "return tostring(IsPublicTestClient())", "false"},
+        {false, "@A/a.lua", "return Enum.CompressionMethod.Deflate .. Enum.CompressionLevel.OptimizeForSize", "02"},
+        {true, "@A/a.lua", "return Enum.Base64Variant.StandardUrlSafe .. Enum.CompressionMethod.Gzip", "12"},
+        {false, "@A/a.lua", "return Enum.EncounterTimelineIconSet.Enrage .. Enum.CustomAuraButtonDispelTypeTextureStyle.PreserveAsset", "63"},
         // A global nothing documents stays nil, so `if SomeAddon then` still tells.
         {false, "@A/a.lua", "return tostring(GetSurfaceNameNobodyHas)", "nil"},
         // With an install its documentation decides; the carried lists add.

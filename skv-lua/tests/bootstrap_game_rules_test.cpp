@@ -32,6 +32,7 @@ TEST_F(GameRules, ClientAnswersAreFixedWhenTheBootstrapRuns) {
         world.set_client_target(std::string(c.target));
         reload();
         EXPECT_EQ(evaluate(world, "IsTestBuild()"), c.expected) << c.target;
+        EXPECT_EQ(evaluate(world, "IsPublicTestClient()"), c.expected) << c.target;
     }
     world.stores().recorded_enums.replace({{"GameMode", {{"Standard", 3}}}});
     world.set_game_type(GameType::Forever);

@@ -149,8 +149,8 @@ TEST_F(BootstrapItems, SearchFlagsAndJunkFollowTheBagState) {
       eq(lastWarn(), "C_Container.ContainerIDToInventoryID(0) -> nothing (not one of the bags SKV simulates)")
       rawset(_G, "C_PaperDollInfo", { GetInventorySlotInfo = function(name) if name == "Bag0Slot" then return 31 end end })
       eq(C_Container.ContainerIDToInventoryID(1), 31)
-      eq(count(C_Container.ContainerIDToInventoryID(5)), 0)
-      eq(lastWarn(), "C_Container.ContainerIDToInventoryID(5) -> nothing (the install has no ReagentBag0Slot)")
+      -- A bag slot the install lacks has the client's own ID.
+      eq(C_Container.ContainerIDToInventoryID(5), 35)
     )lua"),
               "ok");
 }

@@ -35,7 +35,7 @@ TEST_F(BootstrapUnits, SoloHasNoGroupTokens) {
       eq(UnitInParty("player"), false) eq(UnitInRaid("player"), nil)
       eq(joined(UnitName("PLAYER")), "Me,nil")
       eq(joined(UnitClass("player")), "Mage,MAGE,8") eq(joined(UnitClassBase("player")), "MAGE,8")
-      eq(joined(UnitRace("player")), "Undead,Scourge")
+      eq(joined(UnitRace("player")), "Undead,Scourge,5")
       eq(UnitSex("player"), 3) eq(joined(UnitFactionGroup("player")), "Horde,Horde")
       eq(UnitGUID("player"), "Player-0000-00000001")
       eq(UnitLevel("nobody"), 0) eq(UnitHealth("nobody"), 0) eq(UnitHealthMax("nobody"), 0)
