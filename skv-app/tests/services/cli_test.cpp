@@ -473,8 +473,11 @@ TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAd
     };
     fs::create_directories(dir / "Empty");
     write_file(dir / "Garbled" / "Garbled.toc", "## Title: Caf\xe9\nCore.lua\n");
+    write_file(dir / "WinTest-main" / "WinTest.toc", "## Title: WinTest\nCore.lua\n");
     const std::vector<Case> cases = {
         {"Empty", "neither it nor any folder in it holds a .toc file"},
+        {"WinTest-main", "the game loads an addon only when its folder and its .toc share a name, and "
+                         "'WinTest-main' holds WinTest.toc: name the folder WinTest"},
         {"Garbled", "I/O error while reading addon files: '" + (dir / "Garbled" / "Garbled.toc").string() +
                         "' isn't valid UTF-8 text (byte offset 13)"},
     };
