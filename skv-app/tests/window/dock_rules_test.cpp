@@ -191,6 +191,27 @@ TEST(DockTabs, BadgesCountDistinctErrorsAndShowZeroOnTheConsole) {
     EXPECT_EQ(some[3].badge, BadgeStyle::Amber);
 }
 
+// The Errors tab's badge and the status bar count by one rule: each row
+// the Errors tab lists once.
+TEST(DockTabs, ErrorCountIsTheErrorsListsRows) {
+    struct Case {
+        std::vector<std::string> errors;
+        bool crash;
+        std::uint64_t count;
+    };
+    const Case cases[] = {
+        {{}, false, 0},
+        {{}, true, 1},
+        {{"a.lua:1: x", "a.lua:1: x", "a.lua:1: x", "b.lua:2: y"}, false, 2},
+        {{"a.lua:1: x", "[Blizzard UI] z", "b.lua:2: y"}, true, 4},
+    };
+    for (const Case& c : cases) {
+        DevLog log;
+        for (const std::string& error : c.errors) push_dev_log_entry(log, line(kLuaErrorLine, error));
+        EXPECT_EQ(listed_error_count(log, c.crash), c.count) << c.errors.size() << " errors, crash " << c.crash;
+    }
+}
+
 TEST(Console, SearchLowerCasesWithFullUnicodeRulesOnTheSearchOnly) {
     DevLog log;
     push_dev_log_entry(log, line(kEngineLine, "Loaded Foo"));

@@ -166,7 +166,7 @@ public:
     // The rows the list shows: the captured crash and each distinct error,
     // however often it came.
     std::optional<std::string> badge(const App& model) const override {
-        const std::size_t rows = listed_rows(model);
+        const std::uint64_t rows = listed_rows(model);
         if (rows == 0) return std::nullopt;
         return std::to_string(rows);
     }
@@ -230,8 +230,8 @@ public:
     ErrorsState& state() { return state_; }
 
 private:
-    static std::size_t listed_rows(const App& model) {
-        return model.dev_log.errors.rows.size() + (captured_crash(model.world.get()) != nullptr ? 1 : 0);
+    static std::uint64_t listed_rows(const App& model) {
+        return listed_error_count(model.dev_log, captured_crash(model.world.get()) != nullptr);
     }
 
     std::string icon_ = glyph(0xE5F4);
@@ -409,7 +409,7 @@ StatusBarInputs status_bar_inputs(const App& model, const EditorState& editor) {
         in.load_stage = LoadStageView{label->title, label->detail, label->fraction};
     }
     in.install_status = model.install.mount_status;
-    in.errors = model.dev_log.errors.rows.size();
+    in.errors = listed_error_count(model.dev_log, captured_crash(model.world.get()) != nullptr);
     in.warnings = dev_log_addon_warnings(model.dev_log);
     in.vm_generation = model.world ? model.world->vm_generation() : 1;
     // Test results belong to the Lua world they ran in; a later load

@@ -14,8 +14,12 @@
 
 namespace skv::dock {
 
+std::uint64_t listed_error_count(const DevLog& log, bool crash_captured) {
+    return log.errors.rows.size() + (crash_captured ? 1 : 0);
+}
+
 std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings) {
-    const std::uint64_t errors = log.errors.rows.size();
+    const std::uint64_t errors = listed_error_count(log, false);
     return {
         {BottomTab::DevLogConsole, "Console", glyph(0xEAE8), log.entries.size(), BadgeStyle::Neutral},
         {BottomTab::StacktraceLocals, "Errors", glyph(0xE5F4), errors, errors > 0 ? BadgeStyle::Red : BadgeStyle::None},
