@@ -191,24 +191,28 @@ TEST(DockTabs, BadgesCountDistinctErrorsAndShowZeroOnTheConsole) {
     EXPECT_EQ(some[3].badge, BadgeStyle::Amber);
 }
 
-// The Errors tab's badge and the status bar count by one rule: each row
-// the Errors tab lists once.
-TEST(DockTabs, ErrorCountIsTheErrorsListsRows) {
+// The Errors tab's badge and the status bar count by one rule: each
+// distinct error once, and a captured crash unless it is one of them.
+TEST(DockTabs, ErrorCountHasOneRule) {
     struct Case {
         std::vector<std::string> errors;
-        bool crash;
+        std::optional<std::string_view> crash;
         std::uint64_t count;
     };
+    const std::string load_error = "Runtime error loading A/main.lua: A/main.lua:1: boom";
     const Case cases[] = {
-        {{}, false, 0},
-        {{}, true, 1},
-        {{"a.lua:1: x", "a.lua:1: x", "a.lua:1: x", "b.lua:2: y"}, false, 2},
-        {{"a.lua:1: x", "[Blizzard UI] z", "b.lua:2: y"}, true, 4},
+        {{}, std::nullopt, 0},
+        {{}, "", 1},
+        {{"a.lua:1: x", "a.lua:1: x", "a.lua:1: x", "b.lua:2: y"}, std::nullopt, 2},
+        {{"a.lua:1: x", "[Blizzard UI] z", "b.lua:2: y"}, "c.lua:3: w", 4},
+        {{load_error, "b.lua:2: y"}, "A/main.lua:1: boom", 2},
+        {{load_error}, "", 2},
     };
     for (const Case& c : cases) {
         DevLog log;
         for (const std::string& error : c.errors) push_dev_log_entry(log, line(kLuaErrorLine, error));
-        EXPECT_EQ(listed_error_count(log, c.crash), c.count) << c.errors.size() << " errors, crash " << c.crash;
+        EXPECT_EQ(listed_error_count(log, c.crash), c.count)
+            << c.errors.size() << " errors, crash " << c.crash.value_or("(none)");
     }
 }
 

@@ -14,12 +14,20 @@
 
 namespace skv::dock {
 
-std::uint64_t listed_error_count(const DevLog& log, bool crash_captured) {
-    return log.errors.rows.size() + (crash_captured ? 1 : 0);
+std::uint64_t listed_error_count(const DevLog& log, std::optional<std::string_view> crash) {
+    const std::uint64_t errors = log.errors.rows.size();
+    if (!crash) return errors;
+    // A load error is logged with what it was loading before the message
+    // the crash holds.
+    const bool logged = !crash->empty() && std::any_of(log.errors.rows.begin(), log.errors.rows.end(),
+                                                       [&](const ErrorRow& row) {
+                                                           return row.text.find(*crash) != std::string::npos;
+                                                       });
+    return errors + (logged ? 0 : 1);
 }
 
 std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings) {
-    const std::uint64_t errors = listed_error_count(log, false);
+    const std::uint64_t errors = listed_error_count(log, std::nullopt);
     return {
         {BottomTab::DevLogConsole, "Console", glyph(0xEAE8), log.entries.size(), BadgeStyle::Neutral},
         {BottomTab::StacktraceLocals, "Errors", glyph(0xE5F4), errors, errors > 0 ? BadgeStyle::Red : BadgeStyle::None},

@@ -38,9 +38,10 @@ struct DockTab {
 // The five tabs in order, each with its count and badge: the Errors tab
 // counts its distinct errors, not their occurrences.
 // The Lua errors the window counts, the Errors tab's badge and the status
-// bar alike: the rows the Errors tab lists, the captured crash (when there
-// is one) and each distinct error once, however often it came.
-std::uint64_t listed_error_count(const DevLog& log, bool crash_captured);
+// bar alike: each distinct error once, however often it came, and the
+// captured crash (`crash`, its message, empty when it has none) unless it
+// is the crash of one of them.
+std::uint64_t listed_error_count(const DevLog& log, std::optional<std::string_view> crash);
 
 std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings);
 
