@@ -216,6 +216,30 @@ TEST(DockTabs, ErrorCountHasOneRule) {
     }
 }
 
+// A row's hover box shows the head of a long text and counts the rest.
+TEST(Console, HoverBoxShowsTheFirstLinesAndCountsTheRest) {
+    struct Case {
+        std::string text;
+        std::size_t lines;
+        std::string head;
+        std::size_t more;
+    };
+    const Case cases[] = {
+        {"one line", 3, "one line", 0},
+        {"a\nb\nc", 3, "a\nb\nc", 0},
+        {"a\nb\nc\n", 3, "a\nb\nc", 0},
+        {"a\nb\nc\nd\ne", 3, "a\nb\nc", 2},
+        {"a\nb\nc\nd\n\n", 3, "a\nb\nc", 1},
+        {"a\n\n\nb", 1, "a", 3},
+        {"", 3, "", 0},
+    };
+    for (const Case& c : cases) {
+        const HoverLines hover = hover_lines(c.text, c.lines);
+        EXPECT_EQ(hover.head, c.head) << c.text;
+        EXPECT_EQ(hover.more, c.more) << c.text;
+    }
+}
+
 TEST(Console, SearchLowerCasesWithFullUnicodeRulesOnTheSearchOnly) {
     DevLog log;
     push_dev_log_entry(log, line(kEngineLine, "Loaded Foo"));

@@ -14,6 +14,20 @@
 
 namespace skv::dock {
 
+HoverLines hover_lines(std::string_view text, std::size_t lines) {
+    std::size_t end = 0;
+    for (std::size_t taken = 0; taken < std::max<std::size_t>(lines, 1); ++taken) {
+        const std::size_t next = text.find('\n', end);
+        if (next == std::string_view::npos) return {text, 0};
+        end = next + 1;
+    }
+    std::string_view rest = text.substr(end);
+    while (rest.ends_with('\n')) rest.remove_suffix(1);
+    const std::string_view head = text.substr(0, end - 1);
+    if (rest.empty()) return {head, 0};
+    return {head, static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1};
+}
+
 std::uint64_t listed_error_count(const DevLog& log, std::optional<std::string_view> crash) {
     const std::uint64_t errors = log.errors.rows.size();
     if (!crash) return errors;
