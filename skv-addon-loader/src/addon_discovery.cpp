@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "skv/addon_loader/toc_reader.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 
@@ -221,6 +222,25 @@ std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::
         if (entry.only_beta_and_ptr && !source.is_beta_or_ptr()) entry.allow_load = false;
         entry.enabled = entry.allow_load;
         return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> misnamed_addon_folder_notice(const std::filesystem::path& folder, GameType game) {
+    if (find_flavour_toc(folder, game)) return std::nullopt;
+    std::vector<std::string> tocs;
+    for (const auto& toc : toc_files_in(folder)) tocs.push_back(unicode::utf8_lossy(utf8_of_path(toc.filename())));
+    std::sort(tocs.begin(), tocs.end());
+    const std::filesystem::path named = folder.filename().empty() ? folder.parent_path() : folder;
+    const std::string folder_name = unicode::utf8_lossy(utf8_of_path(named.filename()));
+    for (const std::string& toc : tocs) {
+        const std::string_view stem = std::string_view(toc).substr(0, toc.size() - 4);
+        const std::string_view name = strip_flavour_suffix(stem, game);
+        // Only a file the client would read, once the folder bears its name.
+        if (name.empty() || !find_toc_for_base(folder, name, game)) continue;
+        return fmt::format("the game loads an addon only when its folder and its .toc share a name, and '{}' holds "
+                           "{}: name the folder {}",
+                           folder_name, toc, name);
     }
     return std::nullopt;
 }

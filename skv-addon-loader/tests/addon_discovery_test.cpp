@@ -40,6 +40,30 @@ TEST(AddonDiscovery, PicksTheFlavourTocOfAFolder) {
     }
 }
 
+// A repository downloaded as Name-main holds Name.toc: the game would load it
+// only from a folder named Name, which the notice names.
+TEST(AddonDiscovery, MisnamedFolderNoticeNamesTheTocAndTheFolderItNeeds) {
+    struct Case { std::vector<const char*> files; const char* folder; GameType game; const char* notice; };
+    const Case cases[] = {
+        {{"WinTest.toc", "main.lua"}, "WinTest-main", GameType::Mainline,
+         "the game loads an addon only when its folder and its .toc share a name, and 'WinTest-main' holds "
+         "WinTest.toc: name the folder WinTest"},
+        {{"Raid_Mainline.toc", "Raid_Vanilla.toc"}, "raid-1.2", GameType::Mainline,
+         "the game loads an addon only when its folder and its .toc share a name, and 'raid-1.2' holds "
+         "Raid_Mainline.toc: name the folder Raid"},
+        // Only another flavour's file: no name would make the client read it.
+        {{"Raid_Vanilla.toc"}, "raid-1.2", GameType::Mainline, ""},
+        {{"WinTest.toc"}, "WinTest", GameType::Mainline, ""},
+        {{"readme.txt"}, "Docs", GameType::Mainline, ""},
+    };
+    for (const Case& c : cases) {
+        testing::TempFolder temp;
+        for (const char* file : c.files) temp.write(std::string(c.folder) + "/" + file, "## Title: T");
+        const fs::path folder = temp.make_folder(c.folder);
+        EXPECT_EQ(misnamed_addon_folder_notice(folder, c.game).value_or(""), c.notice) << c.folder;
+    }
+}
+
 TEST(AddonDiscovery, FolderWithoutTocOrReadableListingHasNone) {
     testing::TempFolder temp;
     EXPECT_EQ(find_flavour_toc(temp.path() / "Missing", GameType::Mainline), std::nullopt);

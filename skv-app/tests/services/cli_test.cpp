@@ -489,8 +489,11 @@ TEST(HeadlessRuns, HeadlessCheckReportsLoadErrorsAndRefusesAWorkspaceWithoutAnAd
     fs::create_directories(dir / "Empty");
     // A folder where the .toc should be.
     fs::create_directories(dir / "Garbled" / "Garbled.toc");
+    write_file(dir / "WinTest-main" / "WinTest.toc", "## Title: WinTest\nCore.lua\n");
     const std::vector<Case> cases = {
         {"Empty", "neither it nor any folder in it holds a .toc file"},
+        {"WinTest-main", "the game loads an addon only when its folder and its .toc share a name, and "
+                         "'WinTest-main' holds WinTest.toc: name the folder WinTest"},
         {"Garbled", "I/O error while reading addon files: "},
     };
     // The test run says the same rather than report that no test registered.

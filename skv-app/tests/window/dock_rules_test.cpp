@@ -191,6 +191,55 @@ TEST(DockTabs, BadgesCountDistinctErrorsAndShowZeroOnTheConsole) {
     EXPECT_EQ(some[3].badge, BadgeStyle::Amber);
 }
 
+// The Errors tab's badge and the status bar count by one rule: each
+// distinct error once, and a captured crash unless it is one of them.
+TEST(DockTabs, ErrorCountHasOneRule) {
+    struct Case {
+        std::vector<std::string> errors;
+        std::optional<std::string_view> crash;
+        std::uint64_t count;
+    };
+    const std::string load_error = "Runtime error loading A/main.lua: A/main.lua:1: boom";
+    const Case cases[] = {
+        {{}, std::nullopt, 0},
+        {{}, "", 1},
+        {{"a.lua:1: x", "a.lua:1: x", "a.lua:1: x", "b.lua:2: y"}, std::nullopt, 2},
+        {{"a.lua:1: x", "[Blizzard UI] z", "b.lua:2: y"}, "c.lua:3: w", 4},
+        {{load_error, "b.lua:2: y"}, "A/main.lua:1: boom", 2},
+        {{load_error}, "", 2},
+    };
+    for (const Case& c : cases) {
+        DevLog log;
+        for (const std::string& error : c.errors) push_dev_log_entry(log, line(kLuaErrorLine, error));
+        EXPECT_EQ(listed_error_count(log, c.crash), c.count)
+            << c.errors.size() << " errors, crash " << c.crash.value_or("(none)");
+    }
+}
+
+// A row's hover box shows the head of a long text and counts the rest.
+TEST(Console, HoverBoxShowsTheFirstLinesAndCountsTheRest) {
+    struct Case {
+        std::string text;
+        std::size_t lines;
+        std::string head;
+        std::size_t more;
+    };
+    const Case cases[] = {
+        {"one line", 3, "one line", 0},
+        {"a\nb\nc", 3, "a\nb\nc", 0},
+        {"a\nb\nc\n", 3, "a\nb\nc", 0},
+        {"a\nb\nc\nd\ne", 3, "a\nb\nc", 2},
+        {"a\nb\nc\nd\n\n", 3, "a\nb\nc", 1},
+        {"a\n\n\nb", 1, "a", 3},
+        {"", 3, "", 0},
+    };
+    for (const Case& c : cases) {
+        const HoverLines hover = hover_lines(c.text, c.lines);
+        EXPECT_EQ(hover.head, c.head) << c.text;
+        EXPECT_EQ(hover.more, c.more) << c.text;
+    }
+}
+
 TEST(Console, SearchLowerCasesWithFullUnicodeRulesOnTheSearchOnly) {
     DevLog log;
     push_dev_log_entry(log, line(kEngineLine, "Loaded Foo"));

@@ -7,7 +7,13 @@
 
 #include <cfloat>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "frame_loop/window_shell.h"
 #include "headless_gui.h"
+#include "shell/side_panel.h"
 #include "window_panels_fixture.h"
 #include "skv/app/model/app.h"
 #include "skv/app/common/palette.h"
@@ -51,13 +57,15 @@ App& completed_setup(App& app) {
 }
 
 TEST(MainLayout, StoredDockHeightIsClampedIntoItsLimitsAndWrittenBack) {
+    // A window tall enough for the highest dock beside the game screen.
+    constexpr float kTall = 1400.0f;
     struct Case { float stored; float shown; };
     for (const Case& c : {Case{50.0f, 120.0f}, Case{5000.0f, 800.0f}, Case{268.0f, 268.0f}}) {
-        HeadlessGui gui({kWidth, kHeight});
+        HeadlessGui gui({kWidth, kTall});
         App app;
         completed_setup(app).prefs.bottom_dock_height = c.stored;
         layout_frame(app);
-        EXPECT_EQ(box_of(kBottomDockPanel), (Box{0, kHeight - 24 - c.shown, kWidth, kHeight - 24})) << c.stored;
+        EXPECT_EQ(box_of(kBottomDockPanel), (Box{0, kTall - 24 - c.shown, kWidth, kTall - 24})) << c.stored;
         EXPECT_EQ(app.prefs.bottom_dock_height, c.shown) << c.stored;
     }
 }
@@ -168,6 +176,58 @@ TEST(MainLayout, OpenPanelsTakeTheirStripsInOrderWithTheirFills) {
         const ImGuiWindow* window = HeadlessGui::drawn_window(c.panel);
         ASSERT_NE(window, nullptr) << c.panel;
         EXPECT_EQ(HeadlessGui::fill_of(*window), c.fill.packed()) << c.panel;
+    }
+}
+
+bool overlap(const Box& a, const Box& b) {
+    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+}
+
+// At the screens of laptops and desktops, at zoom 1 and the highest zoom,
+// the panels share the window without overlapping, the game screen keeps a
+// usable area, and every activity-bar tab stays in reach; the dock keeps
+// the height the user gave it for a larger window.
+TEST(MainLayout, PanelsYieldToTheGameScreenAtEveryWindowSize) {
+    constexpr float kUsableWidth = 380.0f;
+    constexpr float kUsableHeight = 300.0f;
+    constexpr std::size_t kTopTabs = 9;
+    struct Case { float width; float height; float zoom; };
+    const Case cases[] = {{1024, 640, 1.0f}, {1366, 768, 1.0f}, {1920, 1080, 1.0f},
+                          {1024, 640, 1.75f}, {1366, 768, 1.75f}, {1920, 1080, 1.75f}};
+    for (const Case& c : cases) {
+        const float scale = fitted_view_scale(c.width, c.height, c.zoom);
+        const ImVec2 view{c.width / scale, c.height / scale};
+        const std::string name = fmt::format("{}x{} at zoom {}", c.width, c.height, c.zoom);
+        EXPECT_GE(view.x, kSmallestViewWidth - 0.5f) << name;
+        EXPECT_GE(view.y, kSmallestViewHeight - 0.5f) << name;
+        HeadlessGui gui(view);
+        App app;
+        completed_setup(app);
+        app.prefs.bottom_dock_height = 268.0f;
+        layout_frame(app);
+        layout_frame(app);
+        const char* panels[] = {kTopBarPanel, kStatusBarPanel, kBottomDockPanel, kActivityBarPanel,
+                                kSidePanel,   kInspectorPanel, kCentralPanel};
+        for (std::size_t i = 0; i < std::size(panels); ++i) {
+            const Box box = box_of(panels[i]);
+            EXPECT_GT(box.x1 - box.x0, 0.0f) << name << " " << panels[i];
+            EXPECT_GT(box.y1 - box.y0, 0.0f) << name << " " << panels[i];
+            EXPECT_TRUE(box.x0 >= 0 && box.y0 >= 0 && box.x1 <= view.x + 0.5f && box.y1 <= view.y + 0.5f)
+                << name << " " << panels[i];
+            for (std::size_t j = i + 1; j < std::size(panels); ++j) {
+                EXPECT_FALSE(overlap(box, box_of(panels[j]))) << name << " " << panels[i] << " " << panels[j];
+            }
+        }
+        const Box central = box_of(kCentralPanel);
+        EXPECT_GE(central.x1 - central.x0, kUsableWidth) << name;
+        EXPECT_GE(central.y1 - central.y0, kUsableHeight) << name;
+
+        const Box bar = box_of(kActivityBarPanel);
+        const shell::ActivityBarFit fit = shell::fit_activity_bar(bar.y1 - bar.y0, kTopTabs, 1);
+        EXPECT_TRUE(fit.shown == kTopTabs || fit.more) << name;
+        const float top_end = 4 + static_cast<float>(fit.shown + (fit.more ? 1 : 0)) * 42;
+        EXPECT_LE(top_end, bar.y1 - bar.y0 - 4 - 42) << name;
+        EXPECT_EQ(app.prefs.bottom_dock_height, 268.0f) << name;
     }
 }
 

@@ -1,5 +1,5 @@
-// The new-addon templates, the name rule and the writer, which takes back
-// what it made when it fails.
+// The new-addon templates, the name rule and the writer, which stops at its
+// first failure and leaves what it wrote before it.
 
 #include "shell/new_addon_files.h"
 
@@ -99,7 +99,7 @@ TEST(NewAddonFiles, WritesIntoAMissingOrEmptyFolderOnly) {
     }
 }
 
-TEST(NewAddonFiles, AFailedWriteRemovesWhatItMadeSoARetryWorks) {
+TEST(NewAddonFiles, AFailedWriteLeavesTheFilesWrittenBeforeIt) {
     TempDir dir;
     // The third file's folder would be the first file: it fails after two
     // files were written.
@@ -108,15 +108,9 @@ TEST(NewAddonFiles, AFailedWriteRemovesWhatItMadeSoARetryWorks) {
     auto written = write_new_addon_files(made, failing);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().rfind((made / "a.txt" / "c.txt").string() + ": ", 0), 0u) << written.error();
-    EXPECT_FALSE(fs::exists(dir / "Made"));
-
-    fs::create_directories(dir / "Empty");
-    EXPECT_FALSE(write_new_addon_files(dir / "Empty", failing));
-    EXPECT_TRUE(fs::is_empty(dir / "Empty"));
-
-    const auto files = build_new_addon_files("MyAddon", NewAddonTemplate::Blank, "120105", true, false);
-    EXPECT_TRUE(write_new_addon_files(made, files));
-    EXPECT_TRUE(write_new_addon_files(dir / "Empty", files));
+    EXPECT_EQ(test::read_file(made / "a.txt"), "a\n");
+    EXPECT_EQ(test::read_file(made / "b.txt"), "b\n");
+    EXPECT_FALSE(fs::exists(made / "a.txt" / "c.txt"));
 }
 
 }  // namespace

@@ -197,6 +197,45 @@ TEST_F(WidgetTest, TextEditGrowsItsString) {
     EXPECT_TRUE(edit.changed);
 }
 
+// A button paints its own colours: under a lowered opacity (as a disabled
+// footer button is drawn) its fill and text fade with the rest.
+TEST_F(WidgetTest, StyledButtonFadesWithTheStyleOpacity) {
+    const ButtonStyle primary = primary_button_style();
+    const auto colours = [&](float opacity) {
+        frame([&] {
+            ImGui::PushStyleVar(ImGuiStyleVar_Alpha, opacity);
+            styled_button("", "Create & open", primary, NAN);
+            ImGui::PopStyleVar();
+        });
+        std::set<ImU32> seen;
+        for (const ImDrawVert& vertex : ImGui::FindWindowByName("test")->DrawList->VtxBuffer) seen.insert(vertex.col);
+        return seen;
+    };
+    Rgba faded_fill = primary.fill;
+    faded_fill.a = static_cast<std::uint8_t>(std::lround(primary.fill.a * 0.4f));
+    EXPECT_TRUE(colours(1.0f).contains(primary.fill.packed()));
+    const std::set<ImU32> faded = colours(0.4f);
+    EXPECT_FALSE(faded.contains(primary.fill.packed()));
+    EXPECT_FALSE(faded.contains(primary.text.packed()));
+    EXPECT_TRUE(faded.contains(faded_fill.packed()));
+}
+
+// A field given a width keeps it, so a control beside it on the row stays
+// in the window; one given none fills the row.
+TEST_F(WidgetTest, TextEditTakesTheWidthSetForIt) {
+    std::string prefix;
+    std::string payload;
+    Response narrow;
+    Response full;
+    frame([&] {
+        ImGui::SetNextItemWidth(110.0f);
+        narrow = themed_text_edit(prefix, "Prefix");
+        full = themed_text_edit(payload, "Payload");
+    });
+    EXPECT_EQ(narrow.rect.width(), 110.0f);
+    EXPECT_NEAR(full.rect.width(), 400 - 2 * ImGui::GetStyle().WindowPadding.x, 1.0);
+}
+
 TEST_F(WidgetTest, SectionHeadingReportsItsIconButton) {
     bool clicked = false;
     Response label;

@@ -26,6 +26,7 @@ TEST(WorkspaceCheck, ClassifiesEachKindOfFolderWithItsTitle) {
     write_file(dir / "Many" / "Bar" / "Bar.toc", "");
     write_file(dir / "Many" / "deep" / "Deeper" / "Deeper.toc", "");
     write_file(dir / "a-file", "");
+    write_file(dir / "One" / "Solo" / "Solo.toc", "");
     const std::string missing = (dir / "nothing").string();
 
     struct Case {
@@ -43,6 +44,7 @@ TEST(WorkspaceCheck, ClassifiesEachKindOfFolderWithItsTitle) {
         {(dir / "Plain").string(), 4, "No Plain.toc found"},
         {"  " + addon.string() + " ", 5, "Found RaidNotes.toc"},
         {(dir / "Many").string(), 6, "A folder of 2 addons"},
+        {(dir / "One").string(), 6, "A folder of 1 addon"},
     };
     for (const Case& c : cases) {
         const WorkspaceCheck check = classify_workspace_folder(c.text, std::nullopt, false);
@@ -61,6 +63,34 @@ TEST(WorkspaceCheck, ClassifiesEachKindOfFolderWithItsTitle) {
     const auto many = classify_workspace_folder((dir / "Many").string(), std::nullopt, false);
     EXPECT_EQ(std::get<WorkspaceCheckFolderOfAddons>(many).names, (std::vector<std::string>{"Bar", "baz"}));
     EXPECT_EQ(workspace_check_detail(many), "Bar, baz");
+}
+
+// A folder named otherwise than its .toc (a download as Name-main) is told
+// what the game needs; the wizard, which has no template tab, sends no one
+// to it.
+TEST(WorkspaceCheck, NoTocDetailSaysWhatTheFolderNeeds) {
+    TempDir dir;
+    write_file(dir / "WinTest-main" / "WinTest.toc", "## Interface: 110005\n");
+    write_file(dir / "Plain" / "notes.txt", "");
+    struct Case {
+        std::string folder;
+        bool offers_template;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"WinTest-main", true,
+         "The game loads an addon only when its folder and its .toc share a name, and 'WinTest-main' holds "
+         "WinTest.toc: name the folder WinTest."},
+        {"Plain", true,
+         "There's no table-of-contents file at the root of Plain. Use \"New from template\" to scaffold an addon "
+         "here."},
+        {"Plain", false, "There's no table-of-contents file at the root of Plain."},
+    };
+    for (const Case& c : cases) {
+        const WorkspaceCheck check = classify_workspace_folder((dir / c.folder).string(), std::nullopt, false);
+        EXPECT_EQ(workspace_check_title(check), "No " + c.folder + ".toc found");
+        EXPECT_EQ(workspace_check_detail(check, c.offers_template), c.detail) << c.folder;
+    }
 }
 
 TEST(WorkspaceCheck, CountsLuaFilesDownToSixFolderLevels) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <limits>
 
 #include "event_recorder_fixture.h"
 #include "frame_loop/frame_windows.h"
 #include "headless_gui.h"
+#include "item_id_watch.h"
 #include "side_tabs/scenarios_tab/scenarios_tab.h"
 #include "skv/app/model/fake_player_actions.h"
 #include "skv/app/model/saved_variables_actions.h"
@@ -93,6 +95,41 @@ TEST_F(WorldActions, ScenariosHealthRowKeepsThePlayerAlive) {
     test::HeadlessGui::end_frame();
     context.apply();
     EXPECT_EQ(app_->world_state().player.health_pct, 1);
+}
+
+// The addon message goes out from the sender typed in the Chat section:
+// the Social sub-tab has one Sender-Realm value for both.
+TEST_F(WorldActions, AddonMessageTakesTheSenderTypedForChat) {
+    test::HeadlessGui gui;
+    test::ItemIdWatch watch;
+    ScenarioInputs inputs;
+    inputs.addon_prefix = "Demo";
+    inputs.chat_sender = "Bob-Realm";
+    const auto frame = [&](ImVec2 pointer, bool pressed) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = pressed;
+        test::HeadlessGui::begin_frame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({360, 2000});
+        ImGui::Begin("social");
+        test::ModelContext context(*app_);
+        scenarios::social_sub_tab(inputs, *context, app_->world_state());
+        ImGui::End();
+        test::HeadlessGui::end_frame();
+        context.apply();
+    };
+    frame({-FLT_MAX, -FLT_MAX}, false);
+    const std::optional<ImVec2> at = watch.centre_of("##action|Receive the addon message");
+    ASSERT_TRUE(at);
+    const std::size_t before = app_->messages.comms_log.size();
+    frame(*at, false);
+    frame(*at, true);
+    frame(*at, false);
+    ASSERT_EQ(app_->messages.comms_log.size(), before + 1);
+    EXPECT_EQ(app_->messages.comms_log.back().prefix, "Demo");
+    EXPECT_EQ(app_->messages.comms_log.back().sender, "Bob-Realm");
+    EXPECT_TRUE(watch.take_conflicts().empty());
 }
 
 TEST_F(WorldActions, CombatLogBurstWritesOneLine) {

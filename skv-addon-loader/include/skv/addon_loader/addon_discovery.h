@@ -78,6 +78,11 @@ Result<AddonRegistry, AddonLoaderError> scan_installed_addons(
 // when the install has no .toc for it.
 std::optional<AddonEntry> load_blizzard_toc(const AddonFileSource& source, std::string_view name);
 
+// For a folder with no .toc of its own name that holds one the client would
+// read in a folder named after it (a repository downloaded as Name-main):
+// why it is no addon and the name it needs, as a clause to follow a colon.
+std::optional<std::string> misnamed_addon_folder_notice(const std::filesystem::path& folder, GameType game);
+
 // The dev-log line that tells why a skipped folder is no addon.
 std::string skipped_folder_notice(const SkippedAddonFolder& skipped, GameType game);
 

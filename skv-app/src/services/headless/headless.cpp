@@ -13,7 +13,9 @@
 #include "skv/app/report/test_run.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/settings/record_files.h"
+#include "skv/addon_loader/addon_discovery.h"
 #include "skv/casc/install_discovery.h"
+#include "skv/core/game_type.h"
 #include "skv/core/utf8_path.h"
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/lua/world/world.h"
@@ -41,8 +43,13 @@ std::optional<std::string> missing_workspace_addon(const App& app) {
     if (app.workspace_path.empty()) {
         return std::string("No workspace addon: pass --workspace <addon folder>, or pick a workspace in SKV");
     }
-    const std::string why =
-        app.addon_scan_error ? *app.addon_scan_error : std::string("neither it nor any folder in it holds a .toc file");
+    std::string why = "neither it nor any folder in it holds a .toc file";
+    if (app.addon_scan_error) {
+        why = *app.addon_scan_error;
+    } else if (auto misnamed = misnamed_addon_folder_notice(path_from_utf8(app.workspace_path),
+                                                            game_type_of_key(app.client_target))) {
+        why = std::move(*misnamed);
+    }
     return fmt::format("The workspace '{}' holds no addon SKV can read: {}", app.workspace_path, why);
 }
 

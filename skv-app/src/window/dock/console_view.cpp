@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "theme/dock_paint.h"
+#include "dock/dock_rules.h"
 #include "dock/dock_views.h"
 #include "theme/styled_text.h"
 #include "shell/hosted_pieces.h"
@@ -15,6 +16,9 @@
 namespace skv::dock {
 
 namespace {
+
+// The lines of a row's text its hover box shows.
+constexpr std::size_t kHoverLines = 8;
 
 struct CategoryTag {
     const char* text;
@@ -121,7 +125,14 @@ std::optional<std::string> draw_console_row(const DevLogEntry& entry, const DevL
     if (hovered && more) {
         ImGui::BeginTooltip();
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 720);
-        themed_label(small, kCodeText, drawable_text(text), true);
+        const HoverLines hover = hover_lines(text, kHoverLines);
+        themed_label(small, kCodeText, drawable_text(hover.head), true);
+        if (hover.more > 0) {
+            themed_label(small, palette::kFaintText,
+                         fmt::format("\xE2\x80\xA6 {} more line{}", hover.more,
+                                     hover.more == 1 ? "" : "s"),
+                         true);
+        }
         if (repeat.count > 0) {
             themed_label(small, palette::kFaintText,
                          fmt::format("{} times, first at {}, last at {}", repeat.count + 1, entry.time,

@@ -44,6 +44,14 @@ const lua::CapturedCrash* captured_crash(lua::World* world) {
     return crash.error_message || !crash.frames.empty() ? &crash : nullptr;
 }
 
+// The captured crash's message, empty when it has none; nothing without a
+// crash.
+std::optional<std::string_view> crash_message(lua::World* world) {
+    const lua::CapturedCrash* crash = captured_crash(world);
+    if (crash == nullptr) return std::nullopt;
+    return crash->error_message ? std::string_view(*crash->error_message) : std::string_view();
+}
+
 // What "Fix with" hands the agent for the selection: the captured crash, or
 // the group's latest message with its count. Nothing when the selection
 // names neither.
@@ -163,10 +171,10 @@ public:
     ErrorsPanel() : look_(dock_tab_look(BottomTab::StacktraceLocals, "Errors", icon_)) {}
 
     const PanelLook& look() const override { return look_; }
-    // The rows the list shows: the captured crash and each distinct error,
-    // however often it came.
+    // Each distinct error, however often it came, and a captured crash that
+    // is none of them: the status bar's count.
     std::optional<std::string> badge(const App& model) const override {
-        const std::size_t rows = listed_rows(model);
+        const std::uint64_t rows = listed_rows(model);
         if (rows == 0) return std::nullopt;
         return std::to_string(rows);
     }
@@ -230,8 +238,8 @@ public:
     ErrorsState& state() { return state_; }
 
 private:
-    static std::size_t listed_rows(const App& model) {
-        return model.dev_log.errors.rows.size() + (captured_crash(model.world.get()) != nullptr ? 1 : 0);
+    static std::uint64_t listed_rows(const App& model) {
+        return listed_error_count(model.dev_log, crash_message(model.world.get()));
     }
 
     std::string icon_ = glyph(0xE5F4);
@@ -409,7 +417,7 @@ StatusBarInputs status_bar_inputs(const App& model, const EditorState& editor) {
         in.load_stage = LoadStageView{label->title, label->detail, label->fraction};
     }
     in.install_status = model.install.mount_status;
-    in.errors = model.dev_log.errors.rows.size();
+    in.errors = listed_error_count(model.dev_log, crash_message(model.world.get()));
     in.warnings = dev_log_addon_warnings(model.dev_log);
     in.vm_generation = model.world ? model.world->vm_generation() : 1;
     // Test results belong to the Lua world they ran in; a later load

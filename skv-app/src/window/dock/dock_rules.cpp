@@ -14,8 +14,34 @@
 
 namespace skv::dock {
 
-std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings) {
+HoverLines hover_lines(std::string_view text, std::size_t lines) {
+    std::size_t end = 0;
+    for (std::size_t taken = 0; taken < std::max<std::size_t>(lines, 1); ++taken) {
+        const std::size_t next = text.find('\n', end);
+        if (next == std::string_view::npos) return {text, 0};
+        end = next + 1;
+    }
+    std::string_view rest = text.substr(end);
+    while (rest.ends_with('\n')) rest.remove_suffix(1);
+    const std::string_view head = text.substr(0, end - 1);
+    if (rest.empty()) return {head, 0};
+    return {head, static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1};
+}
+
+std::uint64_t listed_error_count(const DevLog& log, std::optional<std::string_view> crash) {
     const std::uint64_t errors = log.errors.rows.size();
+    if (!crash) return errors;
+    // A load error is logged with what it was loading before the message
+    // the crash holds.
+    const bool logged = !crash->empty() && std::any_of(log.errors.rows.begin(), log.errors.rows.end(),
+                                                       [&](const ErrorRow& row) {
+                                                           return row.text.find(*crash) != std::string::npos;
+                                                       });
+    return errors + (logged ? 0 : 1);
+}
+
+std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings) {
+    const std::uint64_t errors = listed_error_count(log, std::nullopt);
     return {
         {BottomTab::DevLogConsole, "Console", glyph(0xEAE8), log.entries.size(), BadgeStyle::Neutral},
         {BottomTab::StacktraceLocals, "Errors", glyph(0xE5F4), errors, errors > 0 ? BadgeStyle::Red : BadgeStyle::None},

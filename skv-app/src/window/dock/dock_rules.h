@@ -37,6 +37,22 @@ struct DockTab {
 
 // The five tabs in order, each with its count and badge: the Errors tab
 // counts its distinct errors, not their occurrences.
+// What a console row's hover box shows of its text: the first `lines`
+// lines, and how many more the text has. A traceback runs to dozens of
+// lines, which a hover box would take down past the window and up over the
+// console's filters; the Errors tab shows it whole.
+struct HoverLines {
+    std::string_view head;
+    std::size_t more = 0;
+};
+HoverLines hover_lines(std::string_view text, std::size_t lines);
+
+// The Lua errors the window counts, the Errors tab's badge and the status
+// bar alike: each distinct error once, however often it came, and the
+// captured crash (`crash`, its message, empty when it has none) unless it
+// is the crash of one of them.
+std::uint64_t listed_error_count(const DevLog& log, std::optional<std::string_view> crash);
+
 std::vector<DockTab> dock_tabs(const DevLog& log, std::size_t comms_records, std::size_t conflict_findings);
 
 // ---- the console --------------------------------------------------------------

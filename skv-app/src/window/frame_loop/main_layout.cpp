@@ -89,7 +89,36 @@ PanelContents center_view(App& app, const PanelRegistry& panels, PanelIntents& i
     };
 }
 
+// How much of `wanted` (the panels' sizes together) the panels may take
+// when `free` is shared with a central area of at least `central`: a share
+// of each, kept above the floors while the floors fit.
+float yielded_share(float free, float central, float wanted) {
+    if (wanted <= 0.0f) return 1.0f;
+    return std::clamp((free - central) / wanted, 0.0f, 1.0f);
+}
+
 }  // namespace
+
+PanelRooms yielded_panel_rooms(ImVec2 view, float dock, float side_panel, float inspector) {
+    PanelRooms rooms;
+    const float free_height = std::max(0.0f, view.y - kTopBarHeight - kStatusBarHeight);
+    rooms.dock = std::max(std::min(dock, kMinDockHeight), free_height - kMinCentralHeight);
+
+    // Each panel may take what the central area and the other panel leave;
+    // where that is less than both sizes, both yield by one share.
+    const float free_width = std::max(0.0f, view.x - kActivityBarWidth);
+    const float share = yielded_share(free_width, kMinCentralWidth, side_panel + inspector);
+    const float side_shown = std::max(std::min(side_panel, kSidePanelFloor), std::floor(side_panel * share));
+    const float inspector_shown = std::max(std::min(inspector, kInspectorFloor), std::floor(inspector * share));
+    if (share < 1.0f) {
+        rooms.side_panel = side_shown;
+        rooms.inspector = inspector_shown;
+    } else {
+        rooms.side_panel = free_width - kMinCentralWidth - inspector;
+        rooms.inspector = free_width - kMinCentralWidth - side_panel;
+    }
+    return rooms;
+}
 
 CenterSplit split_center_area(const PanelRect& area, bool stacked) {
     if (stacked) {
@@ -113,30 +142,44 @@ void layout_main_window(App& app, const PanelRegistry& panels, PanelIntents& int
 
     layout.add_side_panel(kTopBar, contents_of(app, panels.window(), panels.only_in(PanelPlace::TopBar), intents, shown));
     layout.add_side_panel(kStatusBar, contents_of(app, panels.window(), panels.only_in(PanelPlace::StatusBar), intents, shown));
+    // The sizes the panels keep are the user's; the room they get this
+    // frame leaves the game screen its least usable area first.
+    SidePanel dock{kBottomDockPanel, PanelEdge::Bottom, 0.0f, kMinDockHeight, kMaxDockHeight, true, {kBarFill}};
+    dock.default_size = std::isfinite(prefs.bottom_dock_height)
+                            ? std::clamp(prefs.bottom_dock_height, kMinDockHeight, kMaxDockHeight)
+                            : kMinDockHeight;
+    const PanelRooms rooms =
+        yielded_panel_rooms(display, prefs.bottom_dock_open ? PanelLayout::kept_size(dock) : 0.0f,
+                            prefs.side_panel_open ? PanelLayout::kept_size(kSidePanelStrip) : 0.0f,
+                            prefs.inspector_open ? PanelLayout::kept_size(kInspector) : 0.0f);
     if (prefs.bottom_dock_open) {
         // The frame inspector left the dock for a window of its own, so a
         // stored choice of it shows the dev log instead.
         if (prefs.active_bottom_tab == BottomTab::FrameInspector) prefs.active_bottom_tab = BottomTab::DevLogConsole;
-        SidePanel dock{kBottomDockPanel, PanelEdge::Bottom, 0.0f, kMinDockHeight, kMaxDockHeight, true, {kBarFill}};
-        dock.default_size = std::isfinite(prefs.bottom_dock_height)
-                                ? std::clamp(prefs.bottom_dock_height, kMinDockHeight, kMaxDockHeight)
-                                : kMinDockHeight;
-        const PanelRect rect = layout.add_side_panel(dock, [&](const PanelRect& area) {
-            ModelLiveWorld live(app);
-            PanelContext context{app, panels.window(), app.world.get(), intents, area, &live, shown};
-            dock::show_bottom_dock(context, panels);
-        });
+        layout.add_side_panel(
+            dock,
+            [&](const PanelRect& area) {
+                ModelLiveWorld live(app);
+                PanelContext context{app, panels.window(), app.world.get(), intents, area, &live, shown};
+                dock::show_bottom_dock(context, panels);
+            },
+            rooms.dock);
         // A drag in progress keeps the stored height; it is taken once the
         // button is up. A window too short for the dock squeezes it only for
-        // as long as it stays short.
-        if (!any_pointer_button_down()) {
-            prefs.bottom_dock_height = std::clamp(std::round(rect.height()), kMinDockHeight, kMaxDockHeight);
-        }
+        // as long as it stays short: the setting keeps the height it yielded.
+        if (!any_pointer_button_down()) prefs.bottom_dock_height = std::round(PanelLayout::kept_size(dock));
     }
     layout.add_side_panel(kActivityBar, [&](const PanelRect& area) { shell::activity_bar(app, panels, intents, area); });
-    if (prefs.side_panel_open) layout.add_side_panel(kSidePanelStrip, [&](const PanelRect& area) { shell::side_panel(app, app.world.get(), panels, intents, area); });
-    if (prefs.inspector_open)
-        layout.add_side_panel(kInspector, contents_of(app, panels.window(), panels.only_in(PanelPlace::Inspector), intents, shown));
+    if (prefs.side_panel_open) {
+        layout.add_side_panel(
+            kSidePanelStrip, [&](const PanelRect& area) { shell::side_panel(app, app.world.get(), panels, intents, area); },
+            rooms.side_panel);
+    }
+    if (prefs.inspector_open) {
+        layout.add_side_panel(
+            kInspector, contents_of(app, panels.window(), panels.only_in(PanelPlace::Inspector), intents, shown),
+            rooms.inspector);
+    }
     layout.add_central_panel(kCentralPanel, {kCentralFill}, center_view(app, panels, intents, shown));
 }
 

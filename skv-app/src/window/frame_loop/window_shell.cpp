@@ -26,6 +26,7 @@
 #include "theme/glyphs_on_demand.h"
 #include "frame_loop/gl_game_screen.h"
 #include "frame_loop/key_taps.h"
+#include "frame_loop/main_layout.h"
 #include "frame_loop/presented_frame.h"
 #include "frame_loop/window_panel_list.h"
 #include "frame_loop/window_placement.h"
@@ -204,7 +205,8 @@ public:
     void apply_zoom() const {
         float scale_x = 1, scale_y = 1;
         glfwGetWindowContentScale(window_, &scale_x, &scale_y);
-        scale_toolkit_view(ImGui::GetIO(), zoom_ * scale_x);
+        ImGuiIO& io = ImGui::GetIO();
+        scale_toolkit_view(io, fitted_view_scale(io.DisplaySize.x, io.DisplaySize.y, zoom_ * scale_x));
     }
 
 private:
@@ -429,6 +431,12 @@ int framebuffer_extent(float points, float pixels_per_point) {
 }
 
 }  // namespace
+
+float fitted_view_scale(float width, float height, float scale) {
+    if (!std::isfinite(scale) || scale <= 0) return scale;
+    const float fitted = std::min({scale, width / kSmallestViewWidth, height / kSmallestViewHeight});
+    return std::max(fitted, std::min(scale, 1.0f));
+}
 
 void scale_toolkit_view(ImGuiIO& io, float scale) {
     if (!std::isfinite(scale) || scale <= 0 || scale == 1) return;

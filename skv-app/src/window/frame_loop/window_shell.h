@@ -31,4 +31,9 @@ Result<void, std::string> run_window(const std::optional<std::string>& workspace
 // scale): fewer points on the same pixels. An absent pointer stays absent.
 void scale_toolkit_view(ImGuiIO& io, float scale);
 
+// The pixels per point a window of `width` by `height` pixels is drawn at for the wanted
+// `scale`: less where the wanted scale would leave the layout fewer points
+// than its smallest view, never less than one pixel per point for that.
+float fitted_view_scale(float width, float height, float scale);
+
 }  // namespace skv

@@ -128,37 +128,55 @@ void draw_panel(const char* id, const PanelRect& rect, const PanelFrame& frame, 
 
 PanelLayout::PanelLayout(PanelRect window) : remaining_(window) {}
 
-PanelRect PanelLayout::add_side_panel(const SidePanel& panel, const PanelContents& contents) {
-    // The sizes live in the storage of the toolkit's implicit top-level
-    // window, which lasts as long as the toolkit's context.
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    ImGui::PushID(panel.id);
-    const ImGuiID size_key = ImGui::GetID("size");
-    const ImGuiID drag_key = ImGui::GetID("dragging");
-    ImGui::PopID();
+namespace {
 
-    const float available = extent_along(remaining_, panel.edge);
-    float size = fit_size(panel, storage->GetFloat(size_key, panel.default_size), available);
+struct PanelKeys {
+    ImGuiID size;
+    ImGuiID dragging;
+};
+
+// The sizes live in the storage of the toolkit's implicit top-level window,
+// which lasts as long as the toolkit's context.
+PanelKeys keys_of(const SidePanel& panel) {
+    ImGui::PushID(panel.id);
+    const PanelKeys keys{ImGui::GetID("size"), ImGui::GetID("dragging")};
+    ImGui::PopID();
+    return keys;
+}
+
+}  // namespace
+
+float PanelLayout::kept_size(const SidePanel& panel) {
+    return fit_size(panel, ImGui::GetStateStorage()->GetFloat(keys_of(panel).size, panel.default_size), FLT_MAX);
+}
+
+PanelRect PanelLayout::add_side_panel(const SidePanel& panel, const PanelContents& contents, float room) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const PanelKeys keys = keys_of(panel);
+    const float available = std::min(extent_along(remaining_, panel.edge), std::max(room, 0.0f));
+    float kept = fit_size(panel, storage->GetFloat(keys.size, panel.default_size), FLT_MAX);
+    float size = std::min(kept, available);
     ImGuiCol separator_colour = ImGuiCol_Separator;
     if (panel.resizable) {
         const ImVec2 pointer = ImGui::GetIO().MousePos;
         const bool hovered = pointer_on_edge(remaining_, panel.edge, size, pointer);
-        bool dragging = storage->GetBool(drag_key, false);
+        bool dragging = storage->GetBool(keys.dragging, false);
         if (!dragging && hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsAnyItemActive()) {
             dragging = true;
         }
         if (dragging && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) dragging = false;
         if (dragging && ImGui::IsMousePosValid(&pointer)) {
-            size = fit_size(panel, size_at_pointer(remaining_, panel.edge, pointer), available);
+            kept = fit_size(panel, size_at_pointer(remaining_, panel.edge, pointer), available);
+            size = kept;
         }
-        storage->SetBool(drag_key, dragging);
+        storage->SetBool(keys.dragging, dragging);
         if (hovered || dragging) {
             ImGui::SetMouseCursor(is_horizontal_strip(panel.edge) ? ImGuiMouseCursor_ResizeNS
                                                                   : ImGuiMouseCursor_ResizeEW);
             separator_colour = dragging ? ImGuiCol_SeparatorActive : ImGuiCol_SeparatorHovered;
         }
     }
-    storage->SetFloat(size_key, size);
+    storage->SetFloat(keys.size, kept);
 
     const PanelRect rect = take_strip(remaining_, panel.edge, size);
     draw_panel(panel.id, rect, panel.frame, contents, &panel.edge, separator_colour);

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 
@@ -56,8 +57,14 @@ public:
 
     // Takes the panel's strip from the remaining area, draws its frame, its
     // separator line on the inner edge (also the drag handle when it can be
-    // resized) and its contents. Answers the panel's rect.
-    PanelRect add_side_panel(const SidePanel& panel, const PanelContents& contents);
+    // resized) and its contents. Answers the panel's rect. A panel given
+    // less `room` than its size is drawn that narrow for this frame and
+    // keeps its size for the frames that have room again.
+    PanelRect add_side_panel(const SidePanel& panel, const PanelContents& contents, float room = FLT_MAX);
+
+    // The size the toolkit keeps for the panel (its default before any),
+    // within its limits, whatever room it was last given.
+    static float kept_size(const SidePanel& panel);
 
     // The whole remaining area.
     PanelRect add_central_panel(const char* id, const PanelFrame& frame, const PanelContents& contents);

@@ -201,8 +201,9 @@ void show_workspace_step(WizardUi& ui) {
                                   existing_client_addons_dir(app.chosen_install_path, app.client_target),
                                   app.client_target == "forever");
     ui.shown.text(workspace_check_title(check));
-    ui.shown.text(workspace_check_detail(check));
-    show_workspace_check(check);
+    // The wizard has no "New from template" beside the card.
+    ui.shown.text(workspace_check_detail(check, false));
+    show_workspace_check(check, false);
 
     bool watch = app.prefs.auto_watch_workspace;
     const Response box = styled_checkbox(watch, "Hot-reload on save");

@@ -112,20 +112,7 @@ std::string toc_text(std::string_view name, NewAddonTemplate template_kind, std:
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-// What the writer made, in the order it made it, so a failure can take it
-// back: files first, then the folders from the deepest up.
-struct MadeEntries {
-    std::vector<fs::path> files;
-    std::vector<fs::path> folders;
-
-    void take_back() const {
-        std::error_code ignored;
-        for (const fs::path& file : files) fs::remove(file, ignored);
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it) fs::remove(*it, ignored);
-    }
-};
-
-Result<void, std::string> make_folders(const fs::path& folder, MadeEntries& made) {
+Result<void, std::string> make_folders(const fs::path& folder) {
     std::vector<fs::path> missing;
     for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
         std::error_code ec;
@@ -137,7 +124,6 @@ Result<void, std::string> make_folders(const fs::path& folder, MadeEntries& made
         std::error_code ec;
         fs::create_directory(*it, ec);
         if (ec) return unexpected(fmt::format("{}: {}", display_path(folder), ec.message()));
-        made.folders.push_back(*it);
     }
     return {};
 }
@@ -186,19 +172,12 @@ Result<void, std::string> write_new_addon_files(const fs::path& folder, const st
             return unexpected(fmt::format("{} already exists and isn't empty", display_path(folder)));
         }
     }
-    MadeEntries made;
+    // The first failure stops the writing; what was written before it stays,
+    // for the developer to see how far it got.
     for (const NewAddonFile& file : files) {
         const fs::path target = folder / path_from_utf8(file.path).make_preferred();
-        if (auto folders = make_folders(target.parent_path(), made); !folders) {
-            made.take_back();
-            return folders;
-        }
-        const bool existed = fs::exists(target, ec);
-        if (auto written = write_addon_file(target, file.text); !written) {
-            made.take_back();
-            return written;
-        }
-        if (!existed) made.files.push_back(target);
+        if (auto folders = make_folders(target.parent_path()); !folders) return folders;
+        if (auto written = write_addon_file(target, file.text); !written) return written;
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "skv/app/model/app.h"
 #include "theme/themed_widgets.h"
 #include "theme/icons.h"
+#include "shell/top_bar.h"
 
 namespace skv::shell {
 
@@ -26,6 +28,7 @@ constexpr FontId kIconFont{FontFamily::Proportional, 20.0f};
 constexpr FontId kBadgeFont{FontFamily::Monospace, 9.5f};
 
 constexpr std::string_view kCloseIcon = "\xEE\x84\xA8";  // caret-double-left
+constexpr std::string_view kMoreIcon = "\xEE\x87\xBE";   // dots-three
 
 void paint_badge(ImDrawList* painter, ImVec2 button_min, const std::string& text) {
     const ImVec2 size = text_size(kBadgeFont, text);
@@ -81,17 +84,68 @@ void activity_bar_button(const App& app, const Panel& panel, PanelIntents& inten
     }
 }
 
+ActivityBarFit fit_activity_bar(float height, std::size_t top, std::size_t bottom) {
+    const float room = height - kBarTopSpace - kBarBottomSpace - static_cast<float>(bottom) * kButtonHeight;
+    const auto places = static_cast<std::size_t>(std::max(0.0f, std::floor(room / kButtonHeight)));
+    if (top <= places) return {top, false};
+    return {places > 0 ? places - 1 : 0, true};
+}
+
+namespace {
+
+// The More button and its menu of the tabs the bar had no room for. The
+// button shows as active while one of them is the open tab.
+void activity_more_button(const App& app, const std::vector<const Panel*>& hidden, PanelIntents& intents) {
+    const bool clicked = ImGui::InvisibleButton("##activity_more", ImVec2(kButtonWidth, kButtonHeight));
+    const bool hovered = ImGui::IsItemHovered();
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const bool active = app.prefs.side_panel_open &&
+                        std::any_of(hidden.begin(), hidden.end(), [&app](const Panel* panel) {
+                            return *panel->look().side_tab == app.prefs.activity;
+                        });
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    if (active) painter->AddRectFilled(min, ImVec2(min.x + 2, min.y + kButtonHeight), palette::kAccent.packed());
+    const Rgba colour = active ? palette::kText : hovered ? palette::kMutedText : palette::kFaintText;
+    const ImVec2 icon = text_size(kIconFont, kMoreIcon);
+    paint_text(painter, {min.x + (kButtonWidth - icon.x) / 2, min.y + (kButtonHeight - icon.y) / 2}, kIconFont, colour,
+               kMoreIcon);
+    if (hovered) {
+        ImGui::SetTooltip("More tabs");
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    toggle_popup_on_click(kActivityMoreMenu, clicked);
+    ImGui::SetNextWindowPos(ImVec2(min.x + kButtonWidth, min.y));
+    if (ImGui::BeginPopup(kActivityMoreMenu, ImGuiWindowFlags_NoMove)) {
+        ImGui::Dummy(ImVec2(180, 0));
+        for (const Panel* panel : hidden) {
+            if (menu_item(panel->look().icon, panel->look().title).clicked) {
+                intents.show_side_tab(*panel->look().side_tab);
+                ImGui::CloseCurrentPopup();
+            }
+        }
+        ImGui::EndPopup();
+    }
+    remember_popup_state(kActivityMoreMenu);
+}
+
+}  // namespace
+
 void activity_bar(const App& app, const PanelRegistry& panels, PanelIntents& intents, const PanelRect& area) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+    std::vector<const Panel*> top;
+    std::vector<const Panel*> bottom;
+    for (const Panel* panel : panels.in_place(PanelPlace::SideTab)) {
+        (panel->look().at_bar_bottom ? bottom : top).push_back(panel);
+    }
+    // A short bar keeps every tab in reach: those below the last place
+    // move into the More button's menu rather than under the bottom ones.
+    const ActivityBarFit fit = fit_activity_bar(area.height(), top.size(), bottom.size());
     ImGui::SetCursorScreenPos(ImVec2(area.min.x, area.min.y + kBarTopSpace));
-    const std::vector<Panel*> tabs = panels.in_place(PanelPlace::SideTab);
-    for (const Panel* panel : tabs) {
-        if (!panel->look().at_bar_bottom) activity_bar_button(app, *panel, intents);
-    }
-    ImGui::SetCursorScreenPos(ImVec2(area.min.x, area.max.y - kBarBottomSpace - kButtonHeight));
-    for (const Panel* panel : tabs) {
-        if (panel->look().at_bar_bottom) activity_bar_button(app, *panel, intents);
-    }
+    for (std::size_t i = 0; i < fit.shown; ++i) activity_bar_button(app, *top[i], intents);
+    if (fit.more) activity_more_button(app, {top.begin() + static_cast<std::ptrdiff_t>(fit.shown), top.end()}, intents);
+    ImGui::SetCursorScreenPos(
+        ImVec2(area.min.x, area.max.y - kBarBottomSpace - static_cast<float>(bottom.size()) * kButtonHeight));
+    for (const Panel* panel : bottom) activity_bar_button(app, *panel, intents);
     ImGui::PopStyleVar();
 }
 

@@ -115,9 +115,12 @@ WorkspaceCheck classify_workspace_folder(std::string_view text, const std::optio
     }
     std::error_code ec;
     fs::directory_iterator listing(folder, ec);
-    if (ec) return WorkspaceCheckNoToc{std::move(folder_name)};
+    if (ec) return WorkspaceCheckNoToc{std::move(folder_name), {}};
     std::vector<std::string> names = collect_addon_subfolders(folder, forever);
-    if (names.empty()) return WorkspaceCheckNoToc{std::move(folder_name)};
+    if (names.empty()) {
+        return WorkspaceCheckNoToc{std::move(folder_name),
+                                   misnamed_addon_folder_notice(folder, game_of_flag(forever)).value_or("")};
+    }
     return WorkspaceCheckFolderOfAddons{std::move(names)};
 }
 
@@ -153,14 +156,15 @@ std::string workspace_check_title(const WorkspaceCheck& check) {
             return fmt::format("Found {}", c.toc_file);
         }
         std::string operator()(const WorkspaceCheckFolderOfAddons& c) const {
-            return fmt::format("A folder of {} addons", c.names.size());
+            return fmt::format("A folder of {} addon{}", c.names.size(), c.names.size() == 1 ? "" : "s");
         }
     };
     return std::visit(Titles{}, check);
 }
 
-std::string workspace_check_detail(const WorkspaceCheck& check) {
+std::string workspace_check_detail(const WorkspaceCheck& check, bool offers_template) {
     struct Details {
+        bool offers_template;
         std::string operator()(const WorkspaceCheckEmpty&) const {
             return "Paste a path or pick a folder. SKV looks for a .toc file at the folder root.";
         }
@@ -173,6 +177,12 @@ std::string workspace_check_detail(const WorkspaceCheck& check) {
         }
         std::string operator()(const WorkspaceCheckNotFound&) const { return "Nothing exists at that path."; }
         std::string operator()(const WorkspaceCheckNoToc& c) const {
+            if (!c.misnamed.empty()) {
+                return fmt::format("{}{}.", ascii::to_upper(c.misnamed[0]), std::string_view(c.misnamed).substr(1));
+            }
+            if (!offers_template) {
+                return fmt::format("There's no table-of-contents file at the root of {}.", c.folder_name);
+            }
             return fmt::format("There's no table-of-contents file at the root of {}. Use \"New from template\" to "
                                "scaffold an addon here.",
                                c.folder_name);
@@ -186,10 +196,10 @@ std::string workspace_check_detail(const WorkspaceCheck& check) {
         }
         std::string operator()(const WorkspaceCheckFolderOfAddons& c) const { return unicode::join(c.names, ", "); }
     };
-    return std::visit(Details{}, check);
+    return std::visit(Details{offers_template}, check);
 }
 
-void show_workspace_check(const WorkspaceCheck& check) {
+void show_workspace_check(const WorkspaceCheck& check, bool offers_template) {
     const CardLook look = look_of(check);
     constexpr float kCardMargin = 14.0f;
     // The card spans the width available; its text wraps and its tiles start
@@ -202,7 +212,7 @@ void show_workspace_check(const WorkspaceCheck& check) {
     ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x + ImGui::GetScrollX());
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6.0f));
     themed_label({FontFamily::PlexSansMedium, 13.0f}, look.colour, workspace_check_title(check).c_str());
-    themed_label({FontFamily::Proportional, 12.0f}, palette::kMutedText, workspace_check_detail(check).c_str());
+    themed_label({FontFamily::Proportional, 12.0f}, palette::kMutedText, workspace_check_detail(check, offers_template).c_str());
     if (const auto* found = std::get_if<WorkspaceCheckFound>(&check)) {
         const std::pair<const char*, std::string> tiles[] = {
             {"TOC", found->toc_file},

@@ -22,6 +22,9 @@ struct WorkspaceCheckNotAbsolute {};
 struct WorkspaceCheckNotFound {};
 struct WorkspaceCheckNoToc {
     std::string folder_name;
+    // Why a .toc at its root names another addon, and the name the folder
+    // needs for it; empty when it holds none.
+    std::string misnamed;
 };
 struct WorkspaceCheckFound {
     std::string toc_file;
@@ -51,11 +54,13 @@ std::uint64_t count_lua_files(const std::filesystem::path& folder);
 // lower-cased names.
 std::vector<std::string> collect_addon_subfolders(const std::filesystem::path& folder, bool forever);
 
-// The card's title and one-line explanation.
+// The card's title and one-line explanation. Where no "New from template"
+// stands beside the card (`offers_template` off), a folder without a .toc
+// is not sent to it.
 std::string workspace_check_title(const WorkspaceCheck& check);
-std::string workspace_check_detail(const WorkspaceCheck& check);
+std::string workspace_check_detail(const WorkspaceCheck& check, bool offers_template = true);
 
 // Draws the card, full width, in the current layout.
-void show_workspace_check(const WorkspaceCheck& check);
+void show_workspace_check(const WorkspaceCheck& check, bool offers_template = true);
 
 }  // namespace skv

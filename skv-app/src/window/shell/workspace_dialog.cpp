@@ -67,11 +67,12 @@ ButtonStyle quiet_look(Rgba text, Rgba hover_text, Rgba border, float height, fl
 
 // A text field of a fixed size: the themed edit takes the width of the
 // area it is drawn in, so it gets an area of its own.
+// The field fills its 34-point row, as the Browse button beside it does.
 void sized_text_edit(const char* id, std::string& text, std::string_view hint, float width) {
-    ImGui::BeginChild(id, ImVec2(width, 34.0f), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-    ImGui::SetCursorPosY(5.0f);
-    themed_text_edit(text, hint);
-    ImGui::EndChild();
+    ImGui::PushID(id);
+    ImGui::SetNextItemWidth(width);
+    themed_text_edit(text, hint, 34.0f);
+    ImGui::PopID();
 }
 
 std::optional<fs::path> pick_dialog_folder(WorkspaceDialog& dialog, const App& app, PanelIntents& intents,

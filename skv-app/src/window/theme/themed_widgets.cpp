@@ -55,14 +55,29 @@ void paint_section(ImDrawList* painter, Vec2 at, const TextSection& section, ImU
         painter->AddText(font, section.font.size, iv(at), colour, s, end);
         return;
     }
+    // The toolkit puts each text it draws on a whole point, which a zoom
+    // makes several pixels: letters drawn one at a time would stand at
+    // uneven gaps ("Skarv el"). Each glyph is placed on the nearest pixel of
+    // its exact position instead.
     const float scale = section.font.size / font->FontSize;
+    const float pixels = ImGui::GetIO().DisplayFramebufferScale.x > 0 ? ImGui::GetIO().DisplayFramebufferScale.x : 1.0f;
+    const auto on_pixel = [pixels](float value) { return std::round(value * pixels) / pixels; };
+    const float top = on_pixel(at.y);
+    painter->PushTextureID(font->ContainerAtlas->TexID);
     while (s < end) {
         unsigned int c = 0;
-        const char* next = s + ImTextCharFromUtf8(&c, s, end);
-        painter->AddText(font, section.font.size, iv(at), colour, s, next);
-        at.x += font->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale + section.letter_spacing;
-        s = next;
+        s += ImTextCharFromUtf8(&c, s, end);
+        const ImWchar letter = static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD);
+        if (const ImFontGlyph* glyph = font->FindGlyph(letter); glyph != nullptr && glyph->Visible) {
+            const float left = on_pixel(at.x);
+            painter->PrimReserve(6, 4);
+            painter->PrimRectUV(ImVec2(left + glyph->X0 * scale, top + glyph->Y0 * scale),
+                                ImVec2(left + glyph->X1 * scale, top + glyph->Y1 * scale), ImVec2(glyph->U0, glyph->V0),
+                                ImVec2(glyph->U1, glyph->V1), colour);
+        }
+        at.x += font->GetCharAdvance(letter) * scale + section.letter_spacing;
     }
+    painter->PopTextureID();
 }
 
 void paint_inside_border(ImDrawList* painter, Rect rect, Rgba colour, float rounding) {
@@ -270,14 +285,21 @@ Response styled_button(std::string_view icon, std::string_view label, const Butt
     show_hand_when_hovered(response.hovered);
 
     if (ImGui::IsItemVisible()) {
+        // The button paints its own colours, so it fades them by the
+        // style's opacity itself: a disabled button looks disabled.
+        const float opacity = std::clamp(ImGui::GetStyle().Alpha, 0.0f, 1.0f);
+        const auto seen = [opacity](Rgba colour) {
+            colour.a = static_cast<std::uint8_t>(std::lround(colour.a * opacity));
+            return colour;
+        };
         ImDrawList* painter = ImGui::GetWindowDrawList();
         const Rect& r = response.rect;
         const float rounding = static_cast<float>(style.corner_radius);
-        const Rgba fill = response.hovered ? style.hover_fill : style.fill;
+        const Rgba fill = seen(response.hovered ? style.hover_fill : style.fill);
         if (fill.a != 0) painter->AddRectFilled(iv(r.min), iv(r.max), fill.packed(), rounding);
-        paint_inside_border(painter, r, response.hovered ? style.hover_border : style.border, rounding);
+        paint_inside_border(painter, r, seen(response.hovered ? style.hover_border : style.border), rounding);
         const Vec2 at{r.min.x + (r.width() - content.x) / 2, r.min.y + (r.height() - content.y) / 2};
-        paint_text_job(painter, at, job, response.hovered ? style.hover_text : style.text);
+        paint_text_job(painter, at, job, seen(response.hovered ? style.hover_text : style.text));
     }
     return response;
 }
@@ -423,13 +445,17 @@ Response segmented_control(const std::vector<Segment>& segments, std::optional<s
     return draw_segments(segments, selected, label_font, icon_font, widths);
 }
 
-Response themed_text_edit(std::string& text, std::string_view hint) {
+Response themed_text_edit(std::string& text, std::string_view hint, float height) {
     const std::string hint_text(hint);
     ImGui::PushID(&text);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, 5));
+    const float padding = height > 0 ? std::max(0.0f, (height - ImGui::GetFontSize()) / 2) : 5.0f;
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, padding));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, palette::kDeepest.packed());
-    ImGui::SetNextItemWidth(-FLT_MIN);
+    // A width the caller set for the field stands; without one it fills the row.
+    if ((ImGui::GetCurrentContext()->NextItemData.Flags & ImGuiNextItemDataFlags_HasWidth) == 0) {
+        ImGui::SetNextItemWidth(-FLT_MIN);
+    }
     Response response;
     response.changed = ImGui::InputTextWithHint("##edit", hint_text.c_str(), text.data(), text.capacity() + 1,
                                                 ImGuiInputTextFlags_CallbackResize, resize_string, &text);

@@ -94,7 +94,9 @@ Response segmented_control_fill(const std::vector<Segment>& segments, std::optio
 Response segmented_control(const std::vector<Segment>& segments, std::optional<std::size_t>& selected,
                            FontId label_font, FontId icon_font, float segment_width);
 
-Response themed_text_edit(std::string& text, std::string_view hint);
+// A text field the width set for the next item, else the rest of the row;
+// `height` points high when given, else the font's height and its margin.
+Response themed_text_edit(std::string& text, std::string_view hint, float height = 0);
 
 // A number field that drags as the toolkit's drag field does, and that a
 // click without a drag opens for typing, as a text field would (the

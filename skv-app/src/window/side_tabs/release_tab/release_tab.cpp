@@ -23,6 +23,7 @@
 #include "skv/app/package/package_tab.h"
 #include "skv/app/report/report_helpers.h"
 #include "skv/app/settings/user_prefs.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "theme/button_looks.h"
 #include "theme/icons.h"
@@ -407,10 +408,15 @@ void ReleasePanel::draw(PanelContext& context) {
     if (folder_picker_error_) error_line(*folder_picker_error_);
 
     vertical_space(8);
-    const Response package = shell::enabled_button(!check_is_running(tab) && !tab.fetch_job, icons::kPackage,
-                                                   "Package", primary_button_style(), 0);
+    // Without a version, which git may not give, the packager could only
+    // refuse: the button waits for one to be typed.
+    const bool has_version = !unicode::trim(tab.version_text).empty();
+    const Response package = shell::enabled_button(!check_is_running(tab) && !tab.fetch_job && has_version,
+                                                   icons::kPackage, "Package", primary_button_style(), 0);
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-        ImGui::SetTooltip("Builds the zip from the addon's files on disk, fetching the externals its folder doesn't have");
+        ImGui::SetTooltip(has_version ? "Builds the zip from the addon's files on disk, fetching the externals its "
+                                        "folder doesn't have"
+                                      : "Type the version of the zip first");
     }
     if (package.clicked) intents.window_command([](App& app, WindowState& window) { start_package(app, window.package); });
     if (tab.fetch_job) {

@@ -35,8 +35,6 @@ struct ScenarioInputs {
     std::string chat_message;
     std::string addon_prefix;
     std::string addon_payload;
-    // A field of its own: a text edit's id is its text's address.
-    std::string addon_sender;
     // Combat.
     std::string encounter_search;
     std::uint32_t encounter_id = 0;

@@ -65,9 +65,13 @@ void addon_message_section(ScenarioInputs& inputs, PanelContext& context) {
         ImGui::SameLine();
         chat_type_combo("##addon_channel", inputs.chat_type);
         themed_text_edit(inputs.addon_payload, "Payload");
-        themed_text_edit(inputs.addon_sender, "Sender-Realm");
+        // The Chat section's sender, in a field of this section's own id (a
+        // text edit's id is its text's address).
+        ImGui::PushID("addon_sender");
+        themed_text_edit(inputs.chat_sender, "Sender-Realm");
+        ImGui::PopID();
     });
-    const std::string sender = trimmed(inputs.addon_sender);
+    const std::string sender = trimmed(inputs.chat_sender);
     if (event_action_row("\xEE\x83\xB2", palette::kHyperlink, "Receive the addon message", "CHAT_MSG_ADDON",
                          !inputs.addon_prefix.empty() && !sender.empty(),
                          "Delivered only if an addon registered the prefix, like the client; the Comms tab shows it "
