@@ -236,7 +236,10 @@ std::optional<std::string> misnamed_addon_folder_notice(const std::filesystem::p
     for (const std::string& toc : tocs) {
         const std::string_view stem = std::string_view(toc).substr(0, toc.size() - 4);
         const std::string_view name = strip_flavour_suffix(stem, game);
-        // Only a file the client would read, once the folder bears its name.
+        // Only a file the client would read, once the folder bears its name:
+        // another flavour's file it reads under no name.
+        const GameType other = game == GameType::Forever ? GameType::Mainline : GameType::Forever;
+        if (name == stem && strip_flavour_suffix(stem, other) != stem) continue;
         if (name.empty() || !find_toc_for_base(folder, name, game)) continue;
         return fmt::format("the game loads an addon only when its folder and its .toc share a name, and '{}' holds "
                            "{}: name the folder {}",

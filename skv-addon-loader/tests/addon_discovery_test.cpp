@@ -48,11 +48,12 @@ TEST(AddonDiscovery, MisnamedFolderNoticeNamesTheTocAndTheFolderItNeeds) {
         {{"WinTest.toc", "main.lua"}, "WinTest-main", GameType::Mainline,
          "the game loads an addon only when its folder and its .toc share a name, and 'WinTest-main' holds "
          "WinTest.toc: name the folder WinTest"},
-        {{"Raid_Mainline.toc", "Raid_Vanilla.toc"}, "raid-1.2", GameType::Mainline,
+        {{"Raid_Mainline.toc", "Raid_Forever.toc"}, "raid-1.2", GameType::Mainline,
          "the game loads an addon only when its folder and its .toc share a name, and 'raid-1.2' holds "
          "Raid_Mainline.toc: name the folder Raid"},
         // Only another flavour's file: no name would make the client read it.
-        {{"Raid_Vanilla.toc"}, "raid-1.2", GameType::Mainline, ""},
+        {{"Raid_Forever.toc"}, "raid-1.2", GameType::Mainline, ""},
+        {{"Raid_Standard.toc"}, "raid-1.2", GameType::Forever, ""},
         {{"WinTest.toc"}, "WinTest", GameType::Mainline, ""},
         {{"readme.txt"}, "Docs", GameType::Mainline, ""},
     };
