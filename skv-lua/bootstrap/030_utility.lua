@@ -26,10 +26,23 @@ do
     string.byte, string.char, string.find, string.gmatch, string.gsub, string.len, string.lower, string.match,
     string.rep, string.reverse, string.sub, string.upper
 
+  -- Every class the client has, in its published colours: addons build
+  -- their own tables from this one at load (a boss mod colours its NPC
+  -- allies' names by class), and one missing class fails the whole file.
   RAID_CLASS_COLORS = {
-    PALADIN = { r = 0.96, g = 0.55, b = 0.73, colorStr = "fff48cba" },
-    MAGE = { r = 0.25, g = 0.78, b = 0.92, colorStr = "ff3fc7eb" },
     WARRIOR = { r = 0.78, g = 0.61, b = 0.43, colorStr = "ffc69b6d" },
+    PALADIN = { r = 0.96, g = 0.55, b = 0.73, colorStr = "fff48cba" },
+    HUNTER = { r = 0.67, g = 0.83, b = 0.45, colorStr = "ffaad372" },
+    ROGUE = { r = 1.0, g = 0.96, b = 0.41, colorStr = "fffff468" },
+    PRIEST = { r = 1.0, g = 1.0, b = 1.0, colorStr = "ffffffff" },
+    DEATHKNIGHT = { r = 0.77, g = 0.12, b = 0.23, colorStr = "ffc41e3a" },
+    SHAMAN = { r = 0.0, g = 0.44, b = 0.87, colorStr = "ff0070dd" },
+    MAGE = { r = 0.25, g = 0.78, b = 0.92, colorStr = "ff3fc7eb" },
+    WARLOCK = { r = 0.53, g = 0.53, b = 0.93, colorStr = "ff8788ee" },
+    MONK = { r = 0.0, g = 1.0, b = 0.59, colorStr = "ff00ff98" },
+    DRUID = { r = 1.0, g = 0.49, b = 0.04, colorStr = "ffff7c0a" },
+    DEMONHUNTER = { r = 0.64, g = 0.19, b = 0.79, colorStr = "ffa330c9" },
+    EVOKER = { r = 0.2, g = 0.58, b = 0.5, colorStr = "ff33937f" },
   }
 
   -- Mixins and callbacks.

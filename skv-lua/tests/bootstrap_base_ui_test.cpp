@@ -51,6 +51,10 @@ assert(color.r == 1 and color.g == 0 and math.abs(color.a - 128 / 255) < 1e-9, "
 assert(CreateColorFromHexString("red") == nil)
 local r, g, b, hex = GetClassColor("MAGE")
 assert(r == RAID_CLASS_COLORS.MAGE.r and hex == RAID_CLASS_COLORS.MAGE.colorStr)
+for _, class in ipairs({ "WARRIOR", "PALADIN", "HUNTER", "ROGUE", "PRIEST", "DEATHKNIGHT", "SHAMAN", "MAGE",
+                         "WARLOCK", "MONK", "DRUID", "DEMONHUNTER", "EVOKER" }) do
+  assert(RAID_CLASS_COLORS[class] and #RAID_CLASS_COLORS[class].colorStr == 8, class)
+end
 assert(select(4, GetClassColor("NOBODY")) == "ffffffff")
 assert(CreateAtlasMarkup("raidicon", 16, 14) == "|A:raidicon:14:16|a")
 assert(CreateTextureMarkup("Interface\\X", 64, 32, 16, 16, 0, 0.5, 0, 1) == "|TInterface\\X:16:16:0:0:64:32:0:32:0:32|t")
