@@ -297,6 +297,8 @@ TEST_F(PackageTest, NamesThatLeadOutOfTheAddonAreRefusedOrLeftOut) {
         {"manual-changelog climbs", "manual-changelog:\n  filename: ../secret.txt\n", nullptr,
          ".pkgmeta: line 2: manual-changelog names `../secret.txt`, outside the addon's folder: the file can't be "
          "absolute, or hold `\\`, `:` or `..`"},
+#ifndef _WIN32
+        // Wine makes no links; the Windows build skips the link cases, as its addon scan's tests do.
         {"links out of the addon", "manual-changelog: Changes.txt\n",
          [](const fs::path& addon, const fs::path& outside) {
              fs::create_symlink(outside / "secret.txt", addon / "passwd.lua");
@@ -318,7 +320,6 @@ TEST_F(PackageTest, NamesThatLeadOutOfTheAddonAreRefusedOrLeftOut) {
          },
          "",
          {"MyAddon/Alias.lua", "MyAddon/Core.lua", "MyAddon/Modules/A.lua", "MyAddon/Parts/A.lua"}},
-#ifndef _WIN32
         {"a backslash or colon in a name", "",
          [](const fs::path& addon, const fs::path&) {
              test::write_file(addon / "a\\..\\..\\evil.lua", "x");

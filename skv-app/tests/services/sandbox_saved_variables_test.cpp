@@ -45,7 +45,8 @@ TEST(SandboxSavedVariables, NamesThatDifferOnlyInCaseKeepTheirFilesAndTheOthersA
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().find("'MyDB' and 'mydb'"), std::string::npos) << written.error();
     EXPECT_EQ(read_file(dir / "MyDB.lua"), "MyDB = 0\n");
-    EXPECT_FALSE(fs::exists(dir / "mydb.lua"));
+    // By the names listed: where names ignore case, "mydb.lua" opens MyDB.lua.
+    for (const auto& entry : fs::directory_iterator(dir.path())) EXPECT_NE(entry.path().filename(), "mydb.lua");
     EXPECT_EQ(read_file(dir / "Other.lua"), "Other = 3\n");
     EXPECT_FALSE(fs::exists(dir / "Stale.lua"));
 }
