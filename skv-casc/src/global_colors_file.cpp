@@ -6,9 +6,8 @@
 #include <cmath>
 #include <optional>
 #include <utility>
-#include <unordered_map>
 
-#include "skv/casc/db2_writer.h"
+#include "lua_data_lines.h"
 #include "skv/core/name_rules.h"
 
 namespace skv {
@@ -18,12 +17,11 @@ namespace {
 constexpr std::uint32_t kGlobalColorLayoutHash = 0x6A1C0C35;
 constexpr const char* kColorChannelNames[] = {"red", "green", "blue", "alpha"};
 
-bool is_color_line_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_color_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view color_text_trimmed(std::string_view text) {
-    while (!text.empty() && is_color_line_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_color_line_blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_lua_data_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_lua_data_blank(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -31,7 +29,7 @@ struct GlobalColorsLineCursor {
     std::string_view rest;
 
     void skip_blanks() {
-        while (!rest.empty() && is_color_line_blank(rest.front())) rest.remove_prefix(1);
+        while (!rest.empty() && is_lua_data_blank(rest.front())) rest.remove_prefix(1);
     }
     bool take(std::string_view word) {
         skip_blanks();
@@ -120,10 +118,6 @@ Result<GlobalColorLine, std::string> parse_global_color_assignment(std::string_v
     return entry;
 }
 
-void put_global_color_u32(Bytes& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 }  // namespace
 
 std::string GlobalColorsFileError::text() const {
@@ -131,53 +125,26 @@ std::string GlobalColorsFileError::text() const {
 }
 
 Result<std::vector<GlobalColorLine>, GlobalColorsFileError> parse_global_colors_lua(std::string_view text) {
-    std::vector<GlobalColorLine> lines;
-    std::unordered_map<std::string, std::size_t> first_line_of_name;
-    std::size_t number = 0;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    while (!text.empty()) {
-        ++number;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        while (!line.empty() && is_color_line_blank(line.front())) line.remove_prefix(1);
-        while (!line.empty() && is_color_line_blank(line.back())) line.remove_suffix(1);
-        if (line.empty() || line.starts_with("--")) continue;
-        auto entry = parse_global_color_assignment(line);
-        if (!entry) return unexpected(GlobalColorsFileError{number, std::move(entry).error()});
-        auto [seen, inserted] = first_line_of_name.emplace(entry->name, number);
-        if (!inserted) {
-            return unexpected(GlobalColorsFileError{
-                number, fmt::format("the name '{}' was already given on line {}", entry->name, seen->second)});
-        }
-        lines.push_back(std::move(*entry));
-    }
-    return lines;
+    auto lines = read_lua_data_lines<GlobalColorLine>(
+        text, parse_global_color_assignment, [](const GlobalColorLine& line) { return line.name; },
+        [](const std::string& name, std::size_t first) {
+            return fmt::format("the name '{}' was already given on line {}", name, first);
+        });
+    if (!lines) return unexpected(GlobalColorsFileError{lines.error().first, std::move(lines.error().second)});
+    return std::move(*lines);
 }
 
 GlobalColorTable write_global_color_table(const std::vector<GlobalColorLine>& lines) {
-    // Sparse records, as the GlobalStrings table is written: each field
-    // whole, the names inline.
-    Db2FileSpec spec;
-    spec.format = '5';
-    spec.flags = 0x1;
-    spec.layout_hash = kGlobalColorLayoutHash;
-    spec.fields.resize(2);
-    Db2SectionSpec section;
-    std::uint32_t id = 0;
+    std::vector<Bytes> records;
     for (const GlobalColorLine& line : lines) {
-        Bytes record;
-        record.insert(record.end(), line.name.begin(), line.name.end());
+        Bytes record(line.name.begin(), line.name.end());
         record.push_back(0);
-        put_global_color_u32(record, line.color);
-        section.records.push_back(std::move(record));
-        section.offset_map_ids.push_back(++id);
+        append_le32(record, line.color);
+        records.push_back(std::move(record));
     }
-    spec.sections.push_back(std::move(section));
-
     GlobalColorTable table;
-    table.db2 = write_db2(spec);
+    // Sparse records, as the GlobalStrings table is written.
+    table.db2 = write_sparse_db2(kGlobalColorLayoutHash, 2, std::move(records));
     table.definition = fmt::format(
         "COLUMNS\nint ID\nstring LuaConstantName\nint Color\n\nLAYOUT {:08X}\n"
         "$noninline,id$ID<32>\nLuaConstantName\nColor<32>\n",

@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <unordered_map>
-
-#include "skv/casc/db2_writer.h"
+#include "lua_data_lines.h"
 #include "skv/core/name_rules.h"
 
 namespace skv {
@@ -16,14 +14,12 @@ namespace {
 constexpr std::uint32_t kGlobalStringFrameXml = 0x1;
 constexpr std::uint32_t kGlobalStringsLayoutHash = 0x5C0B1A7E;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 // A cursor over one line, for the few shapes an assignment may take.
 struct GlobalStringsLineCursor {
     std::string_view rest;
 
     void skip_blanks() {
-        while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+        while (!rest.empty() && is_lua_data_blank(rest.front())) rest.remove_prefix(1);
     }
     bool take(std::string_view word) {
         if (!rest.starts_with(word)) return false;
@@ -105,10 +101,6 @@ Result<GlobalStringLine, std::string> parse_global_string_assignment(std::string
     return entry;
 }
 
-void put_global_strings_u32(Bytes& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 }  // namespace
 
 std::string GlobalStringsFileError::text() const {
@@ -116,55 +108,27 @@ std::string GlobalStringsFileError::text() const {
 }
 
 Result<std::vector<GlobalStringLine>, GlobalStringsFileError> parse_global_strings_lua(std::string_view text) {
-    std::vector<GlobalStringLine> lines;
-    std::unordered_map<std::string, std::size_t> first_line_of_tag;
-    std::size_t number = 0;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    while (!text.empty()) {
-        ++number;
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
-        while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
-        if (line.empty() || line.starts_with("--")) continue;
-        auto entry = parse_global_string_assignment(line);
-        if (!entry) return unexpected(GlobalStringsFileError{number, std::move(entry).error()});
-        auto [seen, inserted] = first_line_of_tag.emplace(entry->tag, number);
-        if (!inserted) {
-            return unexpected(GlobalStringsFileError{
-                number, fmt::format("the tag '{}' was already set on line {}", entry->tag, seen->second)});
-        }
-        lines.push_back(std::move(*entry));
-    }
-    return lines;
+    auto lines = read_lua_data_lines<GlobalStringLine>(
+        text, parse_global_string_assignment, [](const GlobalStringLine& line) { return line.tag; },
+        [](const std::string& tag, std::size_t first) {
+            return fmt::format("the tag '{}' was already set on line {}", tag, first);
+        });
+    if (!lines) return unexpected(GlobalStringsFileError{lines.error().first, std::move(lines.error().second)});
+    return std::move(*lines);
 }
 
 GlobalStringsTable write_global_strings_table(const std::vector<GlobalStringLine>& lines) {
-    // Sparse records: each field whole, the texts inline, so no field
-    // storage is needed.
-    Db2FileSpec spec;
-    spec.format = '5';
-    spec.flags = 0x1;
-    spec.layout_hash = kGlobalStringsLayoutHash;
-    spec.fields.resize(3);
-    Db2SectionSpec section;
-    std::uint32_t id = 0;
+    std::vector<Bytes> records;
     for (const GlobalStringLine& line : lines) {
-        Bytes record;
-        record.insert(record.end(), line.tag.begin(), line.tag.end());
+        Bytes record(line.tag.begin(), line.tag.end());
         record.push_back(0);
         record.insert(record.end(), line.text.begin(), line.text.end());
         record.push_back(0);
-        put_global_strings_u32(record, kGlobalStringFrameXml);
-        section.records.push_back(std::move(record));
-        section.offset_map_ids.push_back(++id);
+        append_le32(record, kGlobalStringFrameXml);
+        records.push_back(std::move(record));
     }
-    spec.sections.push_back(std::move(section));
-
     GlobalStringsTable table;
-    table.db2 = write_db2(spec);
+    table.db2 = write_sparse_db2(kGlobalStringsLayoutHash, 3, std::move(records));
     table.definition = fmt::format(
         "COLUMNS\nint ID\nstring BaseTag\nlocstring TagText_lang\nint Flags\n\nLAYOUT {:08X}\n"
         "$noninline,id$ID<32>\nBaseTag\nTagText_lang\nFlags<32>\n",
