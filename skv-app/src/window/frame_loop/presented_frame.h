@@ -1,7 +1,7 @@
 #pragma once
 // The last frame sent to the screen, kept so that a frame drawing exactly
 // the same is not drawn again. A world whose handlers run every tick asks
-// for a frame at the display's rate while what it shows rarely changes, and
+// for many frames a second while what it shows rarely changes, and
 // drawing the whole window (in software, where there is no graphics card)
 // costs far more than comparing what it would draw.
 
