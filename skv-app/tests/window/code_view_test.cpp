@@ -14,6 +14,7 @@
 #include "headless_gui.h"
 #include "frame_loop/main_layout.h"
 #include "skv/app/agent/agent.h"
+#include "skv/app/common/palette.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
@@ -331,6 +332,54 @@ TEST(CodeView, GotoLineScrollsTheLineToTheFourthRow) {
         EXPECT_EQ(window.editor.cursor_column, 1u);
         EXPECT_TRUE(view.panel().editor_focused());
     }
+}
+
+// The body's child window: the one that scrolls.
+const ImGuiWindow* code_body() {
+    const ImGuiWindow* body = nullptr;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (std::string_view(window->Name).starts_with("code/") && window->ScrollMax.y > 0) body = window;
+    }
+    return body;
+}
+
+// How many of the body's vertices are drawn in the line numbers' colour
+// within the gutter's columns of the view.
+int gutter_number_vertices(const ImGuiWindow& body) {
+    int count = 0;
+    const ImU32 colour = palette::kFaintText.packed();
+    for (const ImDrawVert& vertex : body.DrawList->VtxBuffer) {
+        if (vertex.col == colour && vertex.pos.x >= body.Pos.x && vertex.pos.x <= body.Pos.x + 50.0f) ++count;
+    }
+    return count;
+}
+
+// A long line typed scrolls the text sideways under the gutter, whose line
+// numbers stay where they are; a jump to a line brings its start back.
+TEST(CodeView, GutterStaysWhileTheTextScrollsSidewaysAndAJumpShowsTheLinesStart) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line\n";
+    OpenedCodeView opened({{"Long.lua", text}});
+    CodeViewDriver& view = opened.view;
+    view.frame();
+    view.click(0, 0);
+    view.type(std::string(400, 'x'));
+    view.frame();
+    const ImGuiWindow* body = code_body();
+    ASSERT_NE(body, nullptr);
+    ASSERT_GT(body->Scroll.x, 200.0f) << "the caret at the long line's end scrolls the view";
+    EXPECT_GT(gutter_number_vertices(*body), 0) << "the line numbers scrolled away";
+
+    opened.window.editor.goto_line = 27;
+    view.frame();
+    view.frame();
+    body = code_body();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->Scroll.x, 0.0f);
+    EXPECT_EQ(body->Scroll.y, 23 * kRowHeight);
+    EXPECT_EQ(opened.window.editor.cursor_line, 27u);
+    EXPECT_EQ(opened.window.editor.cursor_column, 1u);
+    EXPECT_GT(gutter_number_vertices(*body), 0);
 }
 
 TEST(CodeView, MouseSelectsByDragShiftClickWordAndLine) {

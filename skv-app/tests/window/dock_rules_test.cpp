@@ -89,7 +89,9 @@ TEST(StatusBar, RightGroupFrameRateReloadTimeAndCombat) {
 
 // The frame rate and Lua memory stand still between refreshes, and a
 // refresh shows the mean frame time of the frames since the last one.
-TEST(StatusBar, SteadyReadingsRefreshTwiceASecondWithTheMeanFrameTime) {
+// Refreshes come on the first frame of each second of the clock, so that
+// every steady reading of the window changes on the same frame.
+TEST(StatusBar, SteadyReadingsRefreshOnceASecondWithTheMeanFrameTime) {
     struct Frame {
         double now;
         double delta;
@@ -98,12 +100,12 @@ TEST(StatusBar, SteadyReadingsRefreshTwiceASecondWithTheMeanFrameTime) {
         double shown_memory_kb;
     };
     const Frame frames[] = {
-        {10.0, 0.010, 100, 0.010, 100},  // the first frame is shown at once
-        {10.1, 0.020, 200, 0.010, 100},
-        {10.4, 0.030, 300, 0.010, 100},
-        {10.5, 0.040, 400, 0.030, 400},  // mean of 0.020, 0.030 and 0.040
-        {10.6, std::numeric_limits<double>::quiet_NaN(), 500, 0.030, 400},
-        {11.0, 0.020, 600, 0.010, 600},  // a NaN counts as a frame of no time
+        {10.5, 0.010, 100, 0.010, 100},  // the first frame is shown at once
+        {10.6, 0.020, 200, 0.010, 100},
+        {10.9, 0.030, 300, 0.010, 100},
+        {11.0, 0.040, 400, 0.030, 400},  // mean of 0.020, 0.030 and 0.040
+        {11.6, std::numeric_limits<double>::quiet_NaN(), 500, 0.030, 400},
+        {12.0, 0.020, 600, 0.010, 600},  // a NaN counts as a frame of no time
         {5.0, 0.050, 700, 0.050, 700},   // a clock that went back refreshes
     };
     SteadyReadings readings;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "headless_gui.h"
+#include "skv/app/editor/editor_state.h"
 #include "skv/app/model/app.h"
+#include "temp_folder.h"
 #include "window_panels_fixture.h"
 #include "skv/core/unicode_text.h"
 
@@ -153,6 +155,32 @@ TEST(FrameInspector, ClickingAChildInspectsItFromTheNextFrame) {
     EXPECT_EQ(app.dev_log.entries.back().text, "Selected frame 'MyFrame.Texture1' in Frame Inspector.");
     const std::string text = draw_inspector(app, window, layout);
     EXPECT_EQ(text.rfind("MyFrame.Texture1", 0), 0u) << text;
+}
+
+// The source line names the file and line that created the frame; a click
+// on it opens the code view there, as the Errors tab's locations do.
+TEST(FrameInspector, ClickingTheSourceOpensTheCodeViewAtItsLine) {
+    testing::TempFolder temp;
+    std::string lines;
+    for (int i = 1; i <= 20; ++i) lines += "local line" + std::to_string(i) + " = true\n";
+    const std::filesystem::path core = temp.write("MyAddon/Core.lua", lines);
+    test::HeadlessGui gui;
+    App app;
+    app.workspace_path = (temp.path() / "MyAddon").string();
+    WindowState window;
+    add_frame(app).source = "Interface/AddOns/MyAddon/Core.lua:12";
+    window.selected_frame = "MyFrame";
+    const LayoutResult layout;
+    for (float y = 2.0f; y < 120.0f && window.editor.tabs.empty(); y += 2.0f) {
+        draw_inspector(app, window, layout, {{30.0f, y}, false});
+        draw_inspector(app, window, layout, {{30.0f, y}, true});
+        draw_inspector(app, window, layout, {{30.0f, y}, false});
+        // Only the source line opens a file: the rows above it don't.
+        if (window.editor.tabs.empty()) EXPECT_FALSE(window.editor.goto_line) << y;
+    }
+    ASSERT_EQ(window.editor.tabs.size(), 1u);
+    EXPECT_TRUE(std::filesystem::equivalent(window.editor.tabs.front().path, core));
+    EXPECT_EQ(window.editor.goto_line, std::optional<std::uint64_t>(12));
 }
 
 }  // namespace

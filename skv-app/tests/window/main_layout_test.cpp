@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
+#include "frame_loop/presented_frame.h"
 #include "frame_loop/window_shell.h"
 #include "headless_gui.h"
 #include "shell/side_panel.h"
+#include "theme/theme.h"
 #include "window_panels_fixture.h"
 #include "skv/app/model/app.h"
 #include "skv/app/common/palette.h"
@@ -241,6 +244,41 @@ TEST(MainLayout, UnfinishedSetupShowsOnlyTheWizardOverTheWholeWindow) {
     for (const char* panel : {kTopBarPanel, kStatusBarPanel, kBottomDockPanel, kActivityBarPanel, kSidePanel,
                               kInspectorPanel, kCentralPanel}) {
         EXPECT_EQ(HeadlessGui::drawn_window(panel), nullptr) << panel;
+    }
+}
+
+// An idle window draws one picture: once a size has settled, the next
+// frame draws exactly what the last one did, so the window stops drawing.
+// A layout that alternates between two states (a group placed from its
+// width of the frame before, which its place changes) never settles and
+// keeps the software renderer drawing frame after frame. The sizes are the
+// window's pixels at the settings' zoom, with the theme's fonts.
+TEST(MainLayout, AnIdleWindowSettlesOnOnePictureAtEverySize) {
+    struct Size { int width, height; };
+    std::vector<Size> sizes = {{1780, 1040}, {1800, 1040}, {1840, 1040}, {1900, 1040}, {1800, 980},
+                               {2560, 1369}, {1680, 980},  {1880, 1040}, {1910, 1040}, {1920, 1009}};
+    for (int width = 1024; width <= 2560; width += 37) sizes.push_back({width, 900});
+    HeadlessGui gui;
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    setup_theme(ImGui::GetCurrentContext());
+    unsigned char* pixels = nullptr;
+    int atlas_width = 0, atlas_height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &atlas_width, &atlas_height);
+    App app;
+    completed_setup(app);
+    test::WindowPanels panels(app);
+    const float zoom = app.prefs.ui_zoom_factor;
+    for (const Size& size : sizes) {
+        io.DisplaySize = {static_cast<float>(size.width) / zoom, static_cast<float>(size.height) / zoom};
+        PresentedFrame presented;
+        // A new size takes a few frames to settle; a flip never does.
+        bool settled = false;
+        for (int frame = 0; frame < 12 && !settled; ++frame) {
+            panels.frame();
+            settled = !presented.must_present(*ImGui::GetDrawData(), 0);
+        }
+        EXPECT_TRUE(settled) << size.width << " x " << size.height;
     }
 }
 

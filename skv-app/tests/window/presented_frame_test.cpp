@@ -30,11 +30,12 @@ void blend(const ImDrawList*, const ImDrawCmd*) {}
 void other_blend(const ImDrawList*, const ImDrawCmd*) {}
 
 // Presents `paint`'s frame until its repeats are skipped, as the window
-// does after a change: true when that took exactly two presentations.
+// does after a change: true when that took exactly one presentation, the
+// frame after it agreeing.
 bool present_until_settled(PresentedFrame& presented, const std::function<void(ImDrawList&)>& paint) {
     int presentations = 0;
     while (presented.must_present(frame(paint), 0) && presentations < 5) ++presentations;
-    return presentations == 2 && presented.settled();
+    return presentations == 1 && presented.settled();
 }
 
 // Every way a frame can differ from the one on the screen is drawn; only a
@@ -75,7 +76,7 @@ TEST(PresentedFrame, SkipsOnlyAFrameEqualInEveryPart) {
         ASSERT_TRUE(present_until_settled(presented, white)) << c.name;
         if (c.forget_first) presented.forget();
         EXPECT_EQ(presented.must_present(frame(c.paint), c.picture_changes), c.presented) << c.name;
-        // A presented change is not settled until it was presented twice.
+        // A presented change is not settled until a frame after it agreed.
         EXPECT_EQ(presented.settled(), !c.presented) << c.name;
     }
 }

@@ -444,6 +444,40 @@ TEST(ShellWorkspaceTab, CountsTheFilesAndWritesTheAgentNotesOnceFromItsButton) {
     EXPECT_EQ(shell::files_tile_text(std::nullopt), "\xE2\x80\x93");
 }
 
+// A busy addon's CPU and memory change on every tick; the card reads them
+// once a second, with the status bar's readings, so that between readings
+// a window that ticks draws the same card.
+TEST(ShellWorkspaceTab, CardReadsTheAddonsFiguresOnceASecond) {
+    test::TempDir dir;
+    const fs::path addon = dir / "ws" / "Busy";
+    test::write_file(addon / "Busy.toc", "## Interface: 110005\n## Title: Busy\nCore.lua\n");
+    test::write_file(addon / "Core.lua", "BusyLoaded = true\n");
+    HeadlessGui gui{{1280.0f, 1000.0f}};
+    auto app = new_app_state(dir / "data", std::nullopt, addon.string());
+    ASSERT_TRUE(app->world);
+    ASSERT_TRUE(lua::run_lua_text(app->world->vm(),
+                                  "UsageReads = 0 GetAddOnMemoryUsage = function() UsageReads = UsageReads + 1 "
+                                  "return UsageReads * 100 end",
+                                  "=test", 0));
+    test::WindowPanels panels(*app);
+    app->prefs.setup_complete = true;
+    app->prefs.side_panel_open = true;
+    app->prefs.activity = SidePanelTab::Workspace;
+    const auto reads = [&] {
+        auto ran = lua::run_lua_text(app->world->vm(), "return UsageReads", "=test", 1);
+        return ran && !ran->empty() && ran->front().is_number() ? ran->front().as_number() : -1.0;
+    };
+    // The headless frames are a sixtieth of a second apart, the first at
+    // the clock's start: the second reading comes with the status bar's
+    // refresh, on the first frame of the next second.
+    panels.frame();
+    EXPECT_EQ(reads(), 1.0);
+    for (int frame = 0; frame < 50; ++frame) panels.frame();
+    EXPECT_EQ(reads(), 1.0);
+    for (int frame = 0; frame < 20; ++frame) panels.frame();
+    EXPECT_EQ(reads(), 2.0);
+}
+
 TEST(ShellWorkspaceTab, BrowsePicksTheWorkspaceAndScansItAndCancelKeepsIt) {
     test::TempDir dir;
     const fs::path first = dir / "ws" / "First";

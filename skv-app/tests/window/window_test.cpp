@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -594,6 +595,60 @@ std::optional<WindowGeometry> read_window_geometry(const fs::path& file) {
     }
     if (geometry.width <= 0 || geometry.height <= 0) return std::nullopt;
     return geometry;
+}
+
+// The processor time a process has used so far, in seconds.
+std::optional<double> process_cpu_seconds(long pid) {
+    const std::string stat = test::read_file(fs::path("/proc") / std::to_string(pid) / "stat");
+    // The fields after the program's name, which ends at the last ')':
+    // state is the first, user and system time the 12th and 13th.
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return std::nullopt;
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i >= 12) ticks += std::atof(field.c_str());
+    }
+    if (!fields) return std::nullopt;
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// An idle window sleeps at every size. At some widths (1780, 1800, 1840 and
+// 1900 pixels) the top bar's centre group once started half a point off,
+// measured itself a point wider and moved back on the next frame: the
+// window drew frame after frame, more than a core of the software
+// renderer. The bound is loose: the alternating window used many seconds
+// in these few even on a busy machine, the sleeping one next to none.
+TEST(Window, AnIdleWindowSleepsAtWidthsWhereItsLayoutOnceAlternated) {
+    SKV_REQUIRE_TOOLS("Xvfb", "xdotool");
+    test::TempDir dir;
+    write_fill_addon(dir.path());
+    DrivenWindow window(dir.path(), dir / "data");
+    ASSERT_TRUE(window.error().empty()) << window.error();
+    ASSERT_TRUE(window.wait_for([](const LiveScreen& screen) { return filled_with(screen, kMagenta); }))
+        << test::read_file(dir / "app.log");
+    const fs::path pid_file = dir / "pid.txt";
+    ASSERT_TRUE(window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowpid > '" + pid_file.string() + "'"));
+    const long pid = std::atol(test::read_file(pid_file).c_str());
+    ASSERT_GT(pid, 0) << test::read_file(pid_file);
+    for (const int width : {1900, 1780}) {
+        ASSERT_TRUE(window.run(fmt::format("xdotool search --name 'Skarvel \\(SKV\\)' windowsize {} 1040", width)));
+        const fs::path geometry_file = dir / "geometry.txt";
+        ASSERT_TRUE(window.run("xdotool search --name 'Skarvel \\(SKV\\)' getwindowgeometry --shell > '" +
+                               geometry_file.string() + "'"));
+        const std::optional<WindowGeometry> geometry = read_window_geometry(geometry_file);
+        ASSERT_TRUE(geometry.has_value()) << test::read_file(geometry_file);
+        EXPECT_EQ(geometry->width, width);
+        // The frames of the new size, and what the start still does (the
+        // agent probe, the update check), end meanwhile.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const std::optional<double> before = process_cpu_seconds(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const std::optional<double> after = process_cpu_seconds(pid);
+        ASSERT_TRUE(before && after);
+        EXPECT_LT(*after - *before, 1.5) << "at " << width << " pixels";
+    }
 }
 
 // "/fstack" typed twice into the console's input line: two Engine rows

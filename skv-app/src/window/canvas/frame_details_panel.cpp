@@ -10,16 +10,20 @@
 #include <vector>
 
 #include "canvas/game_screen_lookups.h"
+#include "dock/dock_views.h"
 #include "skv/app/common/palette.h"
 #include "skv/app/agent/acp.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/agent/agent_context.h"
 #include "skv/app/common/texture_ref.h"
+#include "skv/app/editor/editor_files.h"
+#include "skv/app/editor/source_highlight.h"
 #include "skv/app/model/app.h"
 #include "panel/window_state.h"
 #include "panel/panel.h"
 #include "theme/themed_widgets.h"
 #include "skv/core/unicode_text.h"
+#include "skv/core/utf8_path.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/frame_engine/text_markup.h"
 #include "skv/lua/world/world_operations.h"
@@ -137,8 +141,10 @@ bool drag_float(const char* id, float& value, float speed, float min, float max,
                                min < max ? &max : nullptr, format, flags);
 }
 
-// The header's lines; true when the ask button was clicked.
-bool header(const App& app, const FrameRecord& record, std::optional<std::string>& pending) {
+// The header's lines; true when the ask button was clicked. A source that
+// names a Lua or XML file and line is a link to it, as the Errors tab's are.
+bool header(const App& app, const FrameRecord& record, std::optional<std::string>& pending,
+            std::optional<ErrorLocation>& open_source) {
     text_in({FontFamily::PlexMonoMedium, 14.0f}, kIdColour, record.name);
     chip(frame_type_name(record.frame_type), proportional(11.0f), kChipText, kChipFill, {6.0f, 1.0f});
     if (record.parent) {
@@ -147,7 +153,16 @@ bool header(const App& app, const FrameRecord& record, std::optional<std::string
         ImGui::SameLine();
         if (link_label(proportional(11.5f), kBright, *record.parent, "Inspect the parent")) pending = *record.parent;
     }
-    if (!record.source.empty()) text_in(proportional(11.0f), kSource, record.source);
+    if (!record.source.empty()) {
+        const std::vector<ErrorLocation> locations = find_error_locations(record.source);
+        if (locations.empty()) {
+            text_in(proportional(11.0f), kSource, record.source);
+        } else if (link_label(proportional(11.0f), kSource, record.source,
+                              fmt::format("Open {}:{} in the code view", locations.front().path,
+                                          locations.front().line))) {
+            open_source = locations.front();
+        }
+    }
     if (record.addon) text_in(proportional(11.5f), kQuiet, "Created by " + *record.addon);
     ButtonStyle style = primary_button_style();
     style.icon_font = proportional(14.0f);
@@ -310,7 +325,8 @@ void show_frame_inspector(PanelContext& context, const LayoutResult& last_layout
     // A copy: the actions below change the store.
     const FrameRecord record = *found;
     std::optional<std::string> pending;
-    const bool ask = header(app, record, pending);
+    std::optional<ErrorLocation> open_source;
+    const bool ask = header(app, record, pending, open_source);
     const InspectorEdit shown = inspector_edit_of(app.frames, record, last_layout);
     InspectorEdit edit = shown;
     const bool changed = edit_sections(record, edit);
@@ -339,6 +355,13 @@ void show_frame_inspector(PanelContext& context, const LayoutResult& last_layout
     }
     if (pending) context.intents.select_frame(*pending);
     if (ask) send_frame_to_agent(context, record.name, last_layout);
+    if (open_source) {
+        context.intents.window_command([location = std::move(*open_source)](App& model, WindowState& window) {
+            const std::filesystem::path file =
+                dock::workspace_file_of_location(location.path, path_from_utf8(model.workspace_path));
+            show_file_line_in_code_view(model, window.editor, file, location.line);
+        });
+    }
 }
 
 }  // namespace skv

@@ -38,6 +38,9 @@ constexpr float kHeaderHeight = 34.0f;
 constexpr float kBreadcrumbHeight = 24.0f;
 constexpr float kReadOnlyStripHeight = 24.0f;
 constexpr float kMarginLeft = 62.0f;
+// The gutter (markers, line numbers, the agent's bars) holds still while
+// the text scrolls sideways under it; the text shows only right of it.
+constexpr float kGutterWidth = 58.0f;
 constexpr float kMarginRight = 32.0f;
 constexpr float kMarginTop = 6.0f;
 constexpr float kMarginBottom = 120.0f;
@@ -646,9 +649,13 @@ void CodeViewPanel::draw(PanelContext& context) {
     if (goto_line) {
         const std::uint64_t rows_above = *goto_line > 4 ? *goto_line - 4 : 0;
         ImGui::SetScrollY(static_cast<float>(rows_above) * row_height);
+        // The line's start, its first column, comes into view.
+        ImGui::SetScrollX(0.0f);
     }
     ImDrawList* body = ImGui::GetWindowDrawList();
     const ImVec2 content_origin = ImGui::GetCursorScreenPos();
+    const float gutter_left = ImGui::GetWindowPos().x;
+    const float gutter_right = gutter_left + kGutterWidth;
     const float text_left = content_origin.x + kMarginLeft;
     const float text_top = content_origin.y + kMarginTop;
 
@@ -657,7 +664,7 @@ void CodeViewPanel::draw(PanelContext& context) {
     const std::vector<GutterMarker>& markers = markers_for(app, state, *tab, text);
     // The markers' squares, centred 10 into the gutter on their rows.
     auto marker_centre = [&](const GutterMarker& marker) {
-        return ImVec2(content_origin.x + 10.0f, text_top + (static_cast<float>(marker.line) - 0.5f) * row_height);
+        return ImVec2(gutter_left + 10.0f, text_top + (static_cast<float>(marker.line) - 0.5f) * row_height);
     };
     auto marker_under = [&](ImVec2 pointer) -> const GutterMarker* {
         for (const GutterMarker& marker : markers) {
@@ -675,7 +682,8 @@ void CodeViewPanel::draw(PanelContext& context) {
         const float row = std::floor((pointer.y - text_top) / row_height);
         const std::size_t line = static_cast<std::size_t>(std::clamp(row, 0.0f, static_cast<float>(line_count - 1)));
         const std::string_view content(text.data() + starts[line], line_end_of(text, starts, line) - starts[line]);
-        const float column = std::max(0.0f, (pointer.x - text_left) / char_width);
+        // The gutter covers the columns scrolled under it.
+        const float column = std::max(0.0f, (std::max(pointer.x, gutter_right) - text_left) / char_width);
         return starts[line] + offset_at_visual_column(content, column, under);
     };
     if (ImGui::IsMouseClicked(0) && hovered_marker != nullptr) {
@@ -723,15 +731,16 @@ void CodeViewPanel::draw(PanelContext& context) {
         return text_left + static_cast<float>(visual_column(content, offset - starts[line])) * char_width;
     };
 
+    // Row highlights span the view, gutter included, wherever it scrolled.
+    const float view_right = gutter_left + ImGui::GetWindowWidth();
     for (const GutterMarker& marker : markers) {
         if (!marker.is_error || marker.line == 0 || marker.line > line_count) continue;
         const float top = row_top(static_cast<std::size_t>(marker.line - 1));
-        body->AddRectFilled(ImVec2(content_origin.x, top), ImVec2(content_origin.x + content_width, top + row_height),
-                            rgb(0xE5574F, 20).packed());
+        body->AddRectFilled(ImVec2(gutter_left, top), ImVec2(view_right, top + row_height), rgb(0xE5574F, 20).packed());
     }
-    body->AddRectFilled(ImVec2(content_origin.x, row_top(caret_line)),
-                        ImVec2(content_origin.x + content_width, row_top(caret_line) + row_height),
+    body->AddRectFilled(ImVec2(gutter_left, row_top(caret_line)), ImVec2(view_right, row_top(caret_line) + row_height),
                         rgb(0xECE6DA, 11).packed());
+    body->PushClipRect(ImVec2(gutter_right, body->GetClipRectMin().y), body->GetClipRectMax(), true);
     for (std::size_t line = first_row; line < last_row; ++line) {
         const std::size_t begin = starts[line];
         const std::size_t end = line_end_of(text, starts, line);
@@ -744,9 +753,17 @@ void CodeViewPanel::draw(PanelContext& context) {
         }
         const float text_y = row_top(line) + (row_height - kEditorFont.size) / 2.0f;
         paint_line(body, font, ImVec2(text_left, text_y), char_width, text, begin, end, file.colours->runs);
+    }
+    if (focused_) {
+        const float caret_x = x_of(caret_line, cursor.caret);
+        body->AddLine(ImVec2(caret_x, row_top(caret_line)), ImVec2(caret_x, row_top(caret_line) + row_height),
+                      palette::kText.packed(), 1.5f);
+    }
+    body->PopClipRect();
+    for (std::size_t line = first_row; line < last_row; ++line) {
         const std::string number = std::to_string(line + 1);
         const ImVec2 number_size = text_size(kLineNumberFont, number);
-        paint_text(body, ImVec2(content_origin.x + 44.0f - number_size.x, row_top(line) + (row_height - number_size.y) / 2.0f),
+        paint_text(body, ImVec2(gutter_left + 44.0f - number_size.x, row_top(line) + (row_height - number_size.y) / 2.0f),
                    kLineNumberFont, line == caret_line ? palette::kText : palette::kFaintText, number);
     }
     // The agent's added lines show only while the buffer is the file on disk.
@@ -769,10 +786,10 @@ void CodeViewPanel::draw(PanelContext& context) {
         for (std::uint64_t line : file.agent_lines) {
             if (line == 0 || line > line_count) continue;
             const float top = row_top(static_cast<std::size_t>(line - 1));
-            body->AddRectFilled(ImVec2(content_origin.x + 52.0f, top), ImVec2(content_origin.x + 55.0f, top + row_height),
+            body->AddRectFilled(ImVec2(gutter_left + 52.0f, top), ImVec2(gutter_left + 55.0f, top + row_height),
                                 palette::kSuccess.packed());
             const ImVec2 pointer = io.MousePos;
-            if (hovered && pointer.x >= content_origin.x + 50.0f && pointer.x <= content_origin.x + 57.0f &&
+            if (hovered && pointer.x >= gutter_left + 50.0f && pointer.x <= gutter_left + 57.0f &&
                 pointer.y >= top && pointer.y < top + row_height) {
                 ImGui::SetTooltip("%s", fmt::format("Changed by {}: the Agent panel lists the change", agent_name(app)).c_str());
             }
@@ -790,11 +807,6 @@ void CodeViewPanel::draw(PanelContext& context) {
             ImGui::SetTooltip("%s", fmt::format("{}\n\nClick to send it to {} in the Agent panel, to fix", marker.message,
                                                 agent_name(app)).c_str());
         }
-    }
-    if (focused_) {
-        const float caret_x = x_of(caret_line, cursor.caret);
-        body->AddLine(ImVec2(caret_x, row_top(caret_line)), ImVec2(caret_x, row_top(caret_line) + row_height),
-                      palette::kText.packed(), 1.5f);
     }
     if (caret_moved && !goto_line) {
         const float caret_top = row_top(caret_line) - content_origin.y;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "dock/dock_glyphs.h"
@@ -119,12 +120,17 @@ std::string frame_rate_text(double frame_delta_seconds) {
     return fmt::format("{:.0f} fps", 1.0 / delta);
 }
 
+bool steady_refresh_due(std::optional<double> last, double now) {
+    // A clock that went back refreshes at once rather than never again.
+    if (!last || now < *last) return true;
+    return std::floor(now / SteadyReadings::kRefreshSeconds) != std::floor(*last / SteadyReadings::kRefreshSeconds);
+}
+
 void SteadyReadings::observe(double now, double frame_delta_seconds, double lua_memory_kb) {
     // A NaN delta counts as none; the frame still counts.
     if (frame_delta_seconds > 0) summed_delta_ += frame_delta_seconds;
     ++frames_;
-    // A clock that went back refreshes at once rather than never again.
-    if (refreshed_at_ && now >= *refreshed_at_ && now - *refreshed_at_ < kRefreshSeconds) return;
+    if (!steady_refresh_due(refreshed_at_, now)) return;
     shown_delta_ = summed_delta_ / static_cast<double>(frames_);
     shown_memory_kb_ = lua_memory_kb;
     refreshed_at_ = now;

@@ -117,13 +117,21 @@ std::string indentation_label(std::string_view text);
 // 1 / max(delta, 0.001), no decimals.
 std::string frame_rate_text(double frame_delta_seconds);
 
+// Whether readings last refreshed at `last` (the toolkit's clock, seconds)
+// refresh at `now`: on the first frame of each refresh period counted from
+// the clock's zero, so that every steady reading of the window changes on
+// the same frame. The first reading and a clock that went back refresh at
+// once.
+bool steady_refresh_due(std::optional<double> last, double now);
+
 // The frame rate and the Lua memory change at every frame. Shown as they
-// stood at the last refresh, twice a second, they can be read, and a bar
+// stood at the last refresh, once a second, they can be read, and a bar
 // that stays the same lets an idle window skip drawing frames that show
-// nothing new.
+// nothing new: a window whose handlers run every tick draws (in software,
+// the whole window) once a second rather than at every frame.
 class SteadyReadings {
 public:
-    static constexpr double kRefreshSeconds = 0.5;
+    static constexpr double kRefreshSeconds = 1.0;
 
     // One frame's figures at `now` (seconds): the first frame and each one
     // a refresh period after the last refresh take the mean frame time of

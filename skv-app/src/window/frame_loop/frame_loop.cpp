@@ -46,10 +46,11 @@ constexpr double kJobRepaintSeconds = 0.1;
 constexpr double kFrameSlackSeconds = 0.033;
 // One slow frame advances a world that runs every tick by at most this.
 constexpr double kMaxTickSeconds = 1.0;
-// A world that runs every tick is drawn at the display's rate only while
-// someone works in the window. Behind other windows it ticks at the slower
-// rate a game client keeps in the background, and minimized slower still:
-// its handlers run as before, each given the longer time since the last.
+// A world that runs every tick gets its frames one frame interval plus
+// the slack apart while someone works in the window. Behind other windows
+// it ticks at the slower rate a game client keeps in the background, and
+// minimized slower still: its handlers run as before, each given the
+// longer time since the last.
 constexpr double kBackgroundTickSeconds = 0.2;
 constexpr double kMinimizedTickSeconds = 0.5;
 constexpr float kZoomStep = 0.1f;
@@ -217,20 +218,19 @@ void draw_window(App& app, const PanelRegistry& panels, PanelIntents& intents, W
     if (app.saved_variables.close_write_error) show_close_write_error(app);
 }
 
-// The time from one ticking frame to the next.
-double ticking_frame_interval(const WindowShell& shell) {
-    const double interval = shell.predicted_frame_interval();
-    if (shell.window_minimized()) return std::max(interval, kMinimizedTickSeconds);
-    if (!shell.window_focused()) return std::max(interval, kBackgroundTickSeconds);
-    return interval;
+// The wait from the end of one ticking frame to the next: a frame interval
+// and the slack, so that the handlers' frames leave the processor time
+// between them, or the longer waits of a window not in use.
+double ticking_frame_wait(const WindowShell& shell) {
+    const double wait = shell.predicted_frame_interval() + kFrameSlackSeconds;
+    if (shell.window_minimized()) return std::max(wait, kMinimizedTickSeconds);
+    if (!shell.window_focused()) return std::max(wait, kBackgroundTickSeconds);
+    return wait;
 }
 
 // Asks for the frame at which the world next has something to do: an idle
-// window sleeps until the next timer or due addon message. A world that
-// runs every tick gets its next frame one frame interval after this one
-// began, so ticking frames keep the display's rate and the time a frame
-// took is not added to the wait after it.
-void schedule_next_frame(App& app, WindowShell& shell, SteadyClock::time_point frame_began) {
+// window sleeps until the next timer or due addon message.
+void schedule_next_frame(App& app, WindowShell& shell) {
     if (app.prefs.setup_complete && app.world_state().in_combat_lockdown) {
         shell.request_repaint_after(kCombatPulseSeconds);
     }
@@ -239,8 +239,7 @@ void schedule_next_frame(App& app, WindowShell& shell, SteadyClock::time_point f
     if (speed == SimulationClockSpeed::Paused) return;
     const double interval = shell.predicted_frame_interval();
     if (app.scheduled_work.every_tick) {
-        const double spent = std::chrono::duration<double>(SteadyClock::now() - frame_began).count();
-        shell.request_repaint_after(std::max(0.0, ticking_frame_interval(shell) - spent));
+        shell.request_repaint_after(ticking_frame_wait(shell));
         return;
     }
     std::optional<double> wait = app.scheduled_work.next_due;
@@ -257,7 +256,6 @@ void schedule_next_frame(App& app, WindowShell& shell, SteadyClock::time_point f
 }  // namespace
 
 void update(App& app, PanelRegistry& panels, WindowShell& shell) {
-    const SteadyClock::time_point frame_began = SteadyClock::now();
     shell.set_zoom_factor(app.prefs.ui_zoom_factor);
     save_app_prefs(app);
 
@@ -306,7 +304,7 @@ void update(App& app, PanelRegistry& panels, WindowShell& shell) {
         shell.request_repaint_after(*screen->repaint_after);
         screen->repaint_after.reset();
     }
-    schedule_next_frame(app, shell, frame_began);
+    schedule_next_frame(app, shell);
 }
 
 }  // namespace skv

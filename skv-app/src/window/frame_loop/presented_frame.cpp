@@ -63,16 +63,16 @@ void write_frame(const ImDrawData& data, std::uint64_t picture_changes, std::vec
 
 bool PresentedFrame::must_present(const ImDrawData& data, std::uint64_t picture_changes) {
     write_frame(data, picture_changes, scratch_);
-    const bool same = presentations_ > 0 && scratch_.size() == presented_.size() &&
+    const bool same = on_screen_ && scratch_.size() == presented_.size() &&
                       std::memcmp(scratch_.data(), presented_.data(), scratch_.size()) == 0;
     if (!same) {
         presented_.swap(scratch_);
-        presentations_ = 1;
+        on_screen_ = true;
+        agreed_ = false;
         return true;
     }
-    if (presentations_ >= 2) return false;
-    ++presentations_;
-    return true;
+    agreed_ = true;
+    return false;
 }
 
 }  // namespace skv

@@ -1,7 +1,7 @@
 #pragma once
 // The last frame sent to the screen, kept so that a frame drawing exactly
 // the same is not drawn again. A world whose handlers run every tick asks
-// for a frame at the display's rate while what it shows rarely changes, and
+// for many frames a second while what it shows rarely changes, and
 // drawing the whole window (in software, where there is no graphics card)
 // costs far more than comparing what it would draw.
 
@@ -25,11 +25,11 @@ private:
     std::uint64_t count_ = 0;
 };
 
-// Each picture is presented twice before its repeats are skipped: the
-// frame after a change is drawn whatever it shows, so that a layout still
-// settling (a window sizing itself, a zoom taking effect) gets the frames
-// it needs until two in a row agree, and both of the display's buffers
-// hold the last picture.
+// A new picture is presented once, and the frame after it is built at once
+// and compared: a layout still settling (a window sizing itself, a zoom
+// taking effect) gets the frames it needs until two in a row agree, and the
+// one that agrees is not drawn again. Every presentation draws the whole
+// window, so what the display's other buffer held never shows.
 class PresentedFrame {
 public:
     // Whether `data` with the picture count must be drawn and presented;
@@ -39,17 +39,19 @@ public:
     // The screen's pixels are gone (the window was exposed, resized,
     // minimized, or the frame was read back): the next frame is drawn
     // whatever it holds.
-    void forget() { presentations_ = 0; }
+    void forget() { on_screen_ = false; }
 
-    // False after a new picture was presented once: the next frame must
-    // come without waiting for input, to show whether it stands.
-    bool settled() const { return presentations_ >= 2; }
+    // False after a new picture was presented: the next frame must come
+    // without waiting for input, to show whether it stands.
+    bool settled() const { return on_screen_ && agreed_; }
 
 private:
     std::vector<std::uint8_t> presented_;
     std::vector<std::uint8_t> scratch_;
-    // How often the remembered picture was presented in a row, up to two.
-    int presentations_ = 0;
+    // Whether `presented_` is on the screen, and whether a frame after its
+    // presentation drew the same.
+    bool on_screen_ = false;
+    bool agreed_ = false;
 };
 
 }  // namespace skv

@@ -177,7 +177,7 @@ public:
     bool take_exposed() { return std::exchange(exposed_, false); }
     // A frame that isn't presented doesn't wait for the display the way a
     // swap does; the next frame drawn back to back waits for it instead, so
-    // that ticking frames keep the display's rate.
+    // that frames owed one after another keep the display's rate.
     void frame_not_presented() { paced_until_ = frame_time_ + frame_interval_; }
     void owe_frames(int frames) { owed_frames_ = std::max(owed_frames_, frames); }
 

@@ -408,9 +408,12 @@ void top_bar(const App& app, PanelIntents& intents, const PanelRect& area) {
     painter->ChannelsSetCurrent(0);
 
     // Placed from the width it used last frame, so the bar is laid out once.
+    // It starts on a whole point: its items snap to whole points, so from a
+    // start with a fraction the group measures a point more or less, starts
+    // half a point away on the next frame, and the bar never settles.
     const ImGuiID width_key = ImGui::GetID(kActionsWidthKey);
     const float last_width = storage->GetFloat(width_key, 0.0f);
-    const float x0 = std::max((left_end + right_start - last_width) / 2, left_end + kCentreMinOffset);
+    const float x0 = std::round(std::max((left_end + right_start - last_width) / 2, left_end + kCentreMinOffset));
     ImGui::PushClipRect(ImVec2(x0, area.min.y), ImVec2(std::max(right_start, x0 + last_width), area.max.y), true);
     const float centre_width = centre_group(app, intents, BarCursor(x0, centre_y), compact);
     storage->SetFloat(width_key, centre_width);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "dock/status_bar_rules.h"
 #include "platform/folder_picker.h"
 #include "shell/side_panel.h"
 #include "shell/workspace_dialog_parts.h"
@@ -73,14 +74,21 @@ struct CardActions {
     bool rescan = false;
 };
 
-CardActions workspace_card(const WorkspaceTabState& state, PanelContext& context, const AddonEntry* addon) {
+CardActions workspace_card(WorkspaceTabState& state, PanelContext& context, const AddonEntry* addon) {
     const App& app = context.model;
-    // Asked every frame while the tab shows: the name travels as a Lua
-    // value, so an addon name can never become code in the world.
+    // Asked while the tab shows, when the status bar's readings refresh:
+    // the name travels as a Lua value, so an addon name can never become
+    // code in the world.
     lua::AddonUsage usage;
     if (addon != nullptr && context.world != nullptr) {
-        usage = lua::read_addon_cpu_and_memory(*context.world, addon->name);
-        context.intents.pump_world();
+        std::optional<WorkspaceTabState::UsageReading>& shown = state.usage;
+        const double now = ImGui::GetTime();
+        if (!shown || shown->addon != addon->name || dock::steady_refresh_due(shown->read_at, now)) {
+            const lua::AddonUsage read = lua::read_addon_cpu_and_memory(*context.world, addon->name);
+            shown = WorkspaceTabState::UsageReading{addon->name, now, read.cpu_ms, read.memory_kb};
+            context.intents.pump_world();
+        }
+        usage = {shown->cpu_ms, shown->memory_kb};
     }
 
     // The card's height is known only once its content is laid out, so the

@@ -37,6 +37,17 @@ namespace skv {
 // What the Workspace tab keeps between frames; none of it is saved.
 struct WorkspaceTabState {
     std::optional<WorkspaceFileIndex> file_index;
+    // The card's CPU and memory as last read, and when (the toolkit's
+    // clock). A busy addon's figures change on every tick: shown as they
+    // stood at the status bar's last refresh, they can be read, and a
+    // window whose handlers run every tick draws the same card in between.
+    struct UsageReading {
+        std::string addon;
+        double read_at = 0;
+        double cpu_ms = 0;
+        double memory_kb = 0;
+    };
+    std::optional<UsageReading> usage;
     // What the last "Add agent notes" click came to.
     std::optional<std::string> agent_notes_message;
     // Why the last Browse could show no picker, until a pick.
