@@ -68,6 +68,7 @@ function(skv_tests name)
     file(GLOB tests CONFIGURE_DEPENDS ${tests_dir}/*_test.cpp)
     if(tests)
       add_executable(${name}_tests ${tests})
+      skv_windows_runtime(${name}_tests)
       target_include_directories(${name}_tests PRIVATE ${ARG_INCLUDES} ${tests_dir})
       # The test sources' own code is compiled for a short build rather than
       # for speed: most of their time went to optimising it, while the
@@ -196,4 +197,16 @@ function(skv_windows_program_resources target description)
   target_sources(${target} PRIVATE "${folder}/${target}.rc")
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                "${PROJECT_SOURCE_DIR}/skv-app/include/skv/app/common/app_version.h")
+endfunction()
+
+# Each Windows program lists folders past 260 characters: it is given the C
+# runtime's folder listing of skv-core/windows/long_folder_listing.cpp,
+# which the linker takes before MinGW's own. Elsewhere it does nothing.
+function(skv_windows_runtime target)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(listing "${PROJECT_SOURCE_DIR}/skv-core/windows/long_folder_listing.cpp")
+  target_sources(${target} PRIVATE "${listing}")
+  set_source_files_properties("${listing}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -133,6 +133,25 @@ TEST_F(ScanFixture, AWorkspaceTypedInAnotherCaseIsNamedAsOnDisk) {
     EXPECT_EQ(parent->addons.begin()->first, "Child");
 }
 
+// Windows' C runtime once listed no folder whose path ran past 260
+// characters, so a workspace there held no addon and its tests none.
+TEST_F(ScanFixture, AWorkspacePastTwoHundredAndSixtyCharactersIsListed) {
+    const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e');
+    add("Deep/" + deep + "/Work/Edge/Edge.toc", "## Title: E");
+    add("Deep/" + deep + "/Work/Edge/skv_tests/a_test.lua", "");
+    const fs::path work = temp.path() / "Deep" / std::string(120, 'd') / std::string(120, 'e') / "Work";
+    ASSERT_GT(work.native().size(), 260u);
+    auto registry = scan_installed_addons(std::nullopt, work, GameType::Mainline);
+    ASSERT_TRUE(registry.has_value());
+    ASSERT_EQ(registry->addons.size(), 1u);
+    EXPECT_EQ(registry->addons.begin()->first, "Edge");
+    std::vector<std::string> tests;
+    for (const auto& entry : fs::directory_iterator(work / "Edge" / "skv_tests")) {
+        tests.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(tests, std::vector<std::string>{"a_test.lua"});
+}
+
 TEST_F(ScanFixture, WorkspaceThatIsOneAddon) {
     add("AddOns/Work/Work.toc");
     add("Work/Work.toc", "## Title: Root");
