@@ -217,21 +217,26 @@ void write_fixture(const fs::path& dir) {
 constexpr Rgba kGreen = test::kFixtureGreen;
 constexpr Rgba kRed = test::kFixtureRed;
 
+// Runs the window on the fixture addon of `dir` on a screen of `screen`
+// until it has saved its third frame into `dir / "frame.png"`.
+void save_fixture_frame(const fs::path& dir, const char* screen) {
+    write_fixture(dir);
+    const test::VirtualDisplay display(screen);
+    ASSERT_TRUE(display.error().empty()) << display.error();
+    const auto run = platform::run_child(test::built_program("skv-app").string(), {}, dir.string(),
+                                         {{"DISPLAY", display.name()},
+                                          {"SKV_SANDBOX_DIR", (dir / "data").string()},
+                                          {"SKV_SAVE_FRAME", (dir / "frame.png").string()}});
+    ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+}
+
 TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
     SKV_REQUIRE_TOOLS("Xvfb");
     test::TempDir dir;
-    write_fixture(dir.path());
-    const fs::path png = dir / "frame.png";
-
-    const test::VirtualDisplay display("1920x1080x24");
-    ASSERT_TRUE(display.error().empty()) << display.error();
-    const auto run = platform::run_child(test::built_program("skv-app").string(), {}, dir.path().string(),
-                                         {{"DISPLAY", display.name()},
-                                          {"SKV_SANDBOX_DIR", (dir / "data").string()},
-                                          {"SKV_SAVE_FRAME", png.string()}});
-    ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
-    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    const SavedFrame saved(png);
+    save_fixture_frame(dir.path(), "1920x1080x24");
+    if (HasFatalFailure()) return;
+    const SavedFrame saved(dir / "frame.png");
     ASSERT_TRUE(saved.loaded()) << stbi_failure_reason();
     EXPECT_EQ(test::fixture_addon_faults(saved), std::vector<std::string>{});
 }
@@ -242,17 +247,9 @@ TEST(Window, PaintsTheWorkspaceAddonOnTheGameScreen) {
 TEST(Window, TheFirstWindowFitsASmallScreen) {
     SKV_REQUIRE_TOOLS("Xvfb");
     test::TempDir dir;
-    write_fixture(dir.path());
-    const fs::path png = dir / "frame.png";
-    const test::VirtualDisplay display("1366x768x24");
-    ASSERT_TRUE(display.error().empty()) << display.error();
-    const auto run = platform::run_child(test::built_program("skv-app").string(), {}, dir.path().string(),
-                                         {{"DISPLAY", display.name()},
-                                          {"SKV_SANDBOX_DIR", (dir / "data").string()},
-                                          {"SKV_SAVE_FRAME", png.string()}});
-    ASSERT_EQ(run.start, platform::ChildOutcome::Start::Started) << run.start_error;
-    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    const SavedFrame saved(png);
+    save_fixture_frame(dir.path(), "1366x768x24");
+    if (HasFatalFailure()) return;
+    const SavedFrame saved(dir / "frame.png");
     ASSERT_TRUE(saved.loaded()) << stbi_failure_reason();
     EXPECT_EQ(saved.width(), 1366);
     EXPECT_EQ(saved.height(), 768);
