@@ -1,4 +1,5 @@
 #include "skv/addon_loader/addon_discovery.h"
+#include "skv/core/long_paths.h"
 #include "skv/core/utf8_path.h"
 #include "addon_text.h"
 
@@ -77,7 +78,7 @@ bool is_folder(const std::filesystem::directory_entry& entry) {
 Result<std::vector<std::filesystem::path>, AddonLoaderError> sub_folders(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error);
-    if (error) return unexpected(AddonLoaderError::io(error.message()));
+    if (error) return unexpected(AddonLoaderError::io(path_error_message(folder, error)));
     std::vector<std::filesystem::path> folders;
     for (std::filesystem::directory_iterator end; it != end; it.increment(error)) {
         if (error) return unexpected(AddonLoaderError::io(error.message()));

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "skv/core/files.h"
+#include "skv/core/long_paths.h"
 #include "skv/core/unicode_text.h"
 
 namespace skv {
@@ -120,6 +121,10 @@ std::optional<std::string> CaseInsensitivePaths::read_text(const std::filesystem
     while (text.substr(marks).starts_with(kByteOrderMark)) marks += kByteOrderMark.size();
     if (marks > 0) bytes->erase(0, marks);
     return std::move(*bytes);
+}
+
+std::string CaseInsensitivePaths::unreadable_reason(const std::filesystem::path& path) const {
+    return path_too_long_text(path).value_or(std::string());
 }
 
 bool CaseInsensitivePaths::exists(const std::filesystem::path& path) const {

@@ -78,7 +78,9 @@ public:
         }
         std::optional<std::string> text = source_.read_text(path);
         if (!text) {
-            plan_.missing.emplace_back(std::string(origin), fmt::format("Couldn't open {}", label));
+            const std::string why = source_.unreadable_reason(path);
+            plan_.missing.emplace_back(std::string(origin), why.empty() ? fmt::format("Couldn't open {}", label)
+                                                                        : fmt::format("Couldn't open {}: {}", label, why));
             return;
         }
         const std::string extension = lower_extension(path);
@@ -179,8 +181,19 @@ void add_test_files(const AddonEntry& entry, const AddonFileSource& source, Addo
     const fs::path folder = source.resolve(entry.folder, "skv_tests");
     std::vector<fs::path> files;
     std::error_code error;
+    // A tests folder the system can't reach for its length is said so, not
+    // taken for a workspace without tests.
+    const auto refuse_long = [&](const fs::path& path) {
+        const std::string why = source.unreadable_reason(path);
+        if (why.empty()) return false;
+        plan.errors.push_back(fmt::format("Couldn't open {}: {}", addon_file_label(entry, path), why));
+        return true;
+    };
     fs::directory_iterator it(folder, error);
-    if (error) return;
+    if (error) {
+        refuse_long(folder);
+        return;
+    }
     for (fs::directory_iterator end; it != end; it.increment(error)) {
         if (error) break;
         std::error_code type_error;
@@ -188,7 +201,9 @@ void add_test_files(const AddonEntry& entry, const AddonFileSource& source, Addo
         if (lower_extension(it->path()) == "lua") files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) walk_addon_file(entry, source, file, plan, 0, "skv_tests");
+    for (const fs::path& file : files) {
+        if (!refuse_long(file)) walk_addon_file(entry, source, file, plan, 0, "skv_tests");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <time.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 
@@ -209,6 +213,44 @@ TEST(LoadPlan, TakesExtensionsInAnyCaseAndReportsUnreadableFiles) {
     ASSERT_EQ(plan.missing.size(), 1u);
     EXPECT_EQ(plan.missing[0], (std::pair<std::string, std::string>{"MyAddon/MyAddon.toc",
                                                                     "Couldn't open MyAddon/missing.txt"}));
+}
+
+// A file the system can't reach for its path's length read as missing, and
+// a tests folder so deep that its files couldn't be reached as none at all.
+TEST(LoadPlan, SaysWhereAPathIsTooLongForTheSystem) {
+    TempFolder root;
+    const std::string long_name = std::string(300, 'n') + ".lua";
+    AddonLoadPlan plan = plan_of(disk_entry(root, "MyAddon", long_name + "\n"));
+    ASSERT_EQ(plan.missing.size(), 1u);
+    EXPECT_EQ(plan.missing[0].second.rfind("Couldn't open MyAddon/" + long_name + ": the path is too long (", 0), 0u)
+        << plan.missing[0].second;
+#ifndef _WIN32
+    // The addon's folder just short of the limit: its .toc is read, its
+    // tests' files are past it.
+    const std::size_t want = 4065 - root.path().native().size() - std::string("//MyAddon").size();
+    std::string relative;
+    while (relative.size() + 201 < want) relative += std::string(200, 'd') + "/";
+    relative += std::string(want - relative.size(), 'e');
+    root.write(relative + "/MyAddon/MyAddon.toc", "## Interface: 110200\n");
+    fs::create_directories(root.path() / relative / "MyAddon" / "skv_tests");
+    auto toc = read_addon_toc(root.path() / relative / "MyAddon" / "MyAddon.toc", GameType::Mainline);
+    ASSERT_TRUE(toc);
+    AddonEntry deep;
+    static_cast<AddonToc&>(deep) = std::move(*toc);
+    deep.origin = AddonOrigin::Workspace;
+    const int folder = ::open((root.path() / relative / "MyAddon" / "skv_tests").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    const int file = ::openat(folder, "a_long_test_file_name.lua", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    AddonLoadPlan tests = plan_of(deep);
+    ::unlinkat(folder, "a_long_test_file_name.lua", 0);
+    ::close(folder);
+    ASSERT_EQ(tests.errors.size(), 1u);
+    EXPECT_EQ(tests.errors[0].rfind("Couldn't open MyAddon/skv_tests/a_long_test_file_name.lua: the path is too long (", 0),
+              0u)
+        << tests.errors[0];
+#endif
 }
 
 TEST(LoadPlan, LoadsNoFileThroughALinkThatLeadsOutOfTheAddon) {

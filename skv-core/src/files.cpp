@@ -1,4 +1,5 @@
 #include "skv/core/files.h"
+#include "skv/core/long_paths.h"
 #include "skv/core/utf8_path.h"
 
 #include <fcntl.h>
@@ -25,11 +26,12 @@ namespace {
 #ifdef _WIN32
 // The C runtime's wide calls: the narrow ones read a path in the active code
 // page. 'N' and _O_NOINHERIT keep the handle out of child processes.
-std::FILE* open_for_reading(const std::filesystem::path& path) { return ::_wfopen(path.c_str(), L"rbN"); }
+std::FILE* open_for_reading(const std::filesystem::path& path) { return ::_wfopen(system_form(path).c_str(), L"rbN"); }
 int open_for_writing(const std::filesystem::path& path, bool owner_only) {
     // A file's access on Windows follows its folder's; owner_only has no
     // mode bits to narrow here.
-    return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return ::_wopen(system_form(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
 }
 int write_some(int fd, const char* data, std::size_t size) {
     return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
@@ -38,7 +40,7 @@ int flush_to_disk(int fd) { return ::_commit(fd); }
 int close_file(int fd) { return ::_close(fd); }
 int narrow_to_owner(int) { return 0; }
 std::FILE* open_stream_for_writing(const std::filesystem::path& path, bool create_new) {
-    const int fd = ::_wopen(path.c_str(),
+    const int fd = ::_wopen(system_form(path).c_str(),
                             _O_WRONLY | _O_CREAT | (create_new ? _O_EXCL : _O_TRUNC) | _O_BINARY | _O_NOINHERIT,
                             _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
@@ -65,6 +67,11 @@ std::string system_message(int error) { return std::generic_category().message(e
 std::error_code system_error(int error) { return {error != 0 ? error : EIO, std::generic_category()}; }
 
 FileReadError read_error(const std::filesystem::path& path, int error) {
+    // A path the system refuses for its length reads as missing on Windows;
+    // it is neither missing nor any other file's fault.
+    if (path_too_long_text(path)) {
+        return FileReadError{FileReadErrorKind::Read, path, std::make_error_code(std::errc::filename_too_long)};
+    }
     const FileReadErrorKind kind = error == ENOENT ? FileReadErrorKind::NotFound : FileReadErrorKind::Read;
     return FileReadError{kind, path, system_error(error)};
 }
@@ -97,7 +104,7 @@ std::string FileReadError::text() const {
             return fmt::format("The file '{}' is larger than {} bytes.", utf8_of_path(path), limit);
         case FileReadErrorKind::Read: break;
     }
-    return fmt::format("Couldn't read '{}': {}.", utf8_of_path(path), code.message());
+    return fmt::format("Couldn't read '{}': {}.", utf8_of_path(path), path_error_message(path, code));
 }
 
 Result<std::string, FileReadError> read_file_at_most(const std::filesystem::path& path, std::uintmax_t limit) {
@@ -205,7 +212,10 @@ Result<void, FileReplaceError> replace_file_bytes(const std::filesystem::path& p
         temporary += ".tmp";
     }
     const int fd = open_for_writing(temporary, options.owner_only);
-    if (fd < 0) return unexpected(FileReplaceError{FileReplaceStep::Write, system_message(errno)});
+    if (fd < 0) {
+        const int error = errno;
+        return unexpected(FileReplaceError{FileReplaceStep::Write, path_error_message(temporary, system_error(error))});
+    }
     int error = 0;
     if (options.owner_only && narrow_to_owner(fd) != 0) error = errno;
     if (error == 0) error = write_all(fd, bytes);
@@ -217,10 +227,10 @@ Result<void, FileReplaceError> replace_file_bytes(const std::filesystem::path& p
         return unexpected(FileReplaceError{FileReplaceStep::Write, system_message(error)});
     }
     std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
+    std::filesystem::rename(system_form(temporary), system_form(path), ec);
     if (ec) {
-        std::filesystem::remove(temporary, ignored);
-        return unexpected(FileReplaceError{FileReplaceStep::Rename, ec.message()});
+        std::filesystem::remove(system_form(temporary), ignored);
+        return unexpected(FileReplaceError{FileReplaceStep::Rename, path_error_message(path, ec)});
     }
     return {};
 }

@@ -1,7 +1,10 @@
 #include "skv/core/files.h"
+#include "skv/core/long_paths.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -10,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -162,6 +166,74 @@ TEST_F(Files, OpensForWritingAnyNameAndCreatesNewOnlyWhenAsked) {
     EXPECT_EQ(std::fclose(created), 0);
     EXPECT_EQ(read(root_ / "fresh.txt"), "line\n");
 }
+
+// A path the system refuses for its length once read as a missing file, and
+// a write to it failed with the system's bare "No such file or directory".
+TEST_F(Files, APathTooLongForTheSystemIsSaidSo) {
+    using ::testing::HasSubstr;
+    const fs::path long_name = root_ / (std::string(300, 'n') + ".lua");
+    auto read = read_file_at_most(long_name, 100);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, FileReadErrorKind::Read);
+    EXPECT_THAT(read.error().text(), HasSubstr("': the path is too long ("));
+    auto written = replace_file_bytes(long_name, "x");
+    ASSERT_FALSE(written);
+    EXPECT_THAT(written.error().message, HasSubstr("the path is too long ("));
+    EXPECT_THAT(path_error_message(long_name, std::make_error_code(std::errc::no_such_file_or_directory)),
+                HasSubstr("the path is too long ("));
+
+    const fs::path absent = root_ / "absent.lua";
+    EXPECT_FALSE(path_too_long_text(absent));
+    EXPECT_EQ(read_file_at_most(absent, 100).error().kind, FileReadErrorKind::NotFound);
+    EXPECT_EQ(path_error_message(absent, std::make_error_code(std::errc::no_such_file_or_directory)),
+              std::make_error_code(std::errc::no_such_file_or_directory).message());
+}
+
+TEST_F(Files, AFileDeeperThanTwoHundredAndSixtyCharactersIsWrittenAndRead) {
+    const fs::path folder = root_ / std::string(150, 'a') / std::string(150, 'b');
+    fs::create_directories(folder);
+    const fs::path file = folder / "c.lua";
+    ASSERT_GT(file.native().size(), 260u);
+    ASSERT_TRUE(replace_file_bytes(file, "one"));
+    ASSERT_TRUE(replace_file_bytes(file, "two"));
+    auto read = read_file_at_most(file, 100);
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_EQ(*read, "two");
+    EXPECT_FALSE(path_too_long_text(file));
+#ifdef _WIN32
+    EXPECT_EQ(system_form(file).native().rfind(L"\\\\?\\", 0), 0u);
+    EXPECT_EQ(system_form(root_ / "short.lua"), root_ / "short.lua");
+#else
+    EXPECT_EQ(system_form(file), file);
+#endif
+}
+
+#ifndef _WIN32
+// Folders made one inside the other until the path passes the system's
+// limit, which no call taking the whole path reaches.
+TEST_F(Files, APathPastTheSystemsLimitIsSaidToBeTooLong) {
+    const std::string name(200, 'd');
+    std::vector<int> folders{::open(root_.c_str(), O_RDONLY | O_DIRECTORY)};
+    ASSERT_GE(folders.back(), 0);
+    fs::path deep = root_;
+    while (deep.native().size() < 4200) {
+        ASSERT_EQ(::mkdirat(folders.back(), name.c_str(), 0755), 0);
+        folders.push_back(::openat(folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(folders.back(), 0);
+        deep /= name;
+    }
+    EXPECT_THAT(path_too_long_text(deep).value_or(""), ::testing::StartsWith("the path is too long (4,"));
+    EXPECT_THAT(read_file_at_most(deep / "x.lua", 100).error().text(), ::testing::HasSubstr("the path is too long"));
+    // Removed from the inside out through the open folders, since no call
+    // reaches the deepest one by its whole path.
+    ::close(folders.back());
+    folders.pop_back();
+    for (; !folders.empty(); folders.pop_back()) {
+        EXPECT_EQ(::unlinkat(folders.back(), name.c_str(), AT_REMOVEDIR), 0);
+        ::close(folders.back());
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace skv

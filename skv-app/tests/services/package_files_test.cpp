@@ -1,6 +1,10 @@
 #include "skv/app/package/package_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "test_support.h"
 
@@ -32,6 +36,34 @@ TEST(PackageFilesTest, ListingAMissingFolderFails) {
     std::vector<std::string> out;
     EXPECT_FALSE(list_addon_files("/nonexistent-skv", "/nonexistent-skv", out).has_value());
 }
+
+#ifndef _WIN32
+// A file whose path passed the system's limit was left out of the package
+// without a word.
+TEST(PackageFilesTest, AFilePastTheSystemsPathLimitFailsTheListing) {
+    test::TempDir dir;
+    test::write_file(dir / "a.lua", "x");
+    const std::string name(200, 'd');
+    std::vector<int> folders{::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)};
+    std::size_t length = dir.path().native().size();
+    while (length < 4200) {
+        ASSERT_EQ(::mkdirat(folders.back(), name.c_str(), 0755), 0);
+        folders.push_back(::openat(folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(folders.back(), 0);
+        length += name.size() + 1;
+    }
+    std::vector<std::string> out;
+    auto listed = list_addon_files(dir.path(), dir.path(), out);
+    ASSERT_FALSE(listed);
+    EXPECT_NE(listed.error().find(" can't be read: the path is too long ("), std::string::npos) << listed.error();
+    ::close(folders.back());
+    folders.pop_back();
+    for (; !folders.empty(); folders.pop_back()) {
+        ::unlinkat(folders.back(), name.c_str(), AT_REMOVEDIR);
+        ::close(folders.back());
+    }
+}
+#endif
 
 TEST(PackageFilesTest, PatternsMatchLikeThePackagerExpects) {
     struct Case {

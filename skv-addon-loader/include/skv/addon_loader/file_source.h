@@ -43,6 +43,9 @@ public:
     // can't be read. The bytes need not be UTF-8: the game compiles Lua from
     // bytes, so each reader decides what text that isn't UTF-8 means to it.
     virtual std::optional<std::string> read_text(const std::filesystem::path& path) const = 0;
+    // Why read_text gave nothing, where that is more than the file's
+    // absence (a path too long for the system); empty otherwise.
+    virtual std::string unreadable_reason(const std::filesystem::path&) const { return {}; }
     virtual bool exists(const std::filesystem::path& path) const = 0;
     // Whether a path below the addon's folder is, or goes through, a link
     // that leads out of that folder. Such a file is not the addon's to load.
@@ -74,6 +77,7 @@ public:
     std::string debug_description() const override;
     std::filesystem::path resolve(const std::filesystem::path& root, std::string_view relative) const override;
     std::optional<std::string> read_text(const std::filesystem::path& path) const override;
+    std::string unreadable_reason(const std::filesystem::path& path) const override;
     bool exists(const std::filesystem::path& path) const override;
     bool leads_outside(const std::filesystem::path& folder, const std::filesystem::path& path) const override;
     GameType game_type() const override { return GameType::Mainline; }

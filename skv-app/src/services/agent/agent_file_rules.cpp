@@ -7,6 +7,7 @@
 #include "skv/app/agent/agent_prompts.h"
 #include "platform/path_rules.h"
 #include "skv/core/ascii_text.h"
+#include "skv/core/long_paths.h"
 #include "skv/core/utf8_path.h"
 
 namespace fs = std::filesystem;
@@ -84,7 +85,7 @@ Result<fs::path, std::string> check_agent_file_access(const fs::path& folder, st
 
     std::error_code ec;
     const fs::path canonical_folder = fs::canonical(folder, ec);
-    if (ec) return unexpected("SKV couldn't read the addon's folder: " + ec.message());
+    if (ec) return unexpected("SKV couldn't read the addon's folder: " + path_error_message(folder, ec));
 
     const fs::path given = path_from_utf8(file_text);
     const fs::path requested = given.is_absolute() ? given : canonical_folder / given;

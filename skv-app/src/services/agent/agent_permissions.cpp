@@ -13,6 +13,7 @@
 #include "skv/app/agent/claude_launch.h"
 #include "skv/app/agent/skv_tools.h"
 #include "skv/app/settings/record_files.h"
+#include "skv/core/long_paths.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
@@ -92,11 +93,11 @@ Result<JsonValue, std::string> read_for_agent(const AgentState& state, const age
     if (!state.session_folder) return unexpected(std::string("SKV has no workspace for this session."));
     std::error_code ec;
     const fs::path folder = fs::canonical(*state.session_folder, ec);
-    if (ec) return unexpected("SKV couldn't read the addon's folder: " + ec.message());
+    if (ec) return unexpected("SKV couldn't read the addon's folder: " + path_error_message(*state.session_folder, ec));
     const fs::path given = path_from_utf8(request.path);
     const fs::path requested = given.is_absolute() ? given : folder / given;
     const fs::path canonical = fs::canonical(requested, ec);
-    if (ec) return unexpected("SKV couldn't read " + request.path + ": " + ec.message());
+    if (ec) return unexpected("SKV couldn't read " + request.path + ": " + path_error_message(requested, ec));
     if (!path_is_inside(canonical, folder))
         return unexpected("SKV's Agent panel only reads files in the addon's folder (" +
                           utf8_of_path(*state.session_folder) + "); " + request.path + " isn't in it.");

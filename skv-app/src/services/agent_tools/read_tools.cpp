@@ -16,6 +16,7 @@
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/app/devlog/profiler_order.h"
 #include "skv/app/settings/record_files.h"
+#include "skv/core/long_paths.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
@@ -60,7 +61,10 @@ Result<WorkspaceFile, std::string> resolve_workspace_file(std::string_view works
     }
     std::error_code error;
     const fs::path folder = fs::canonical(path_from_utf8(folder_text), error);
-    if (error) return unexpected(fmt::format("The workspace folder {} can't be read: {}", folder_text, error.message()));
+    if (error) {
+        return unexpected(fmt::format("The workspace folder {} can't be read: {}", folder_text,
+                                      path_error_message(path_from_utf8(folder_text), error)));
+    }
     std::string relative_text(path);
     std::replace(relative_text.begin(), relative_text.end(), '\\', '/');
     const fs::path file = fs::canonical(folder / path_from_utf8(relative_text), error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "skv/core/long_paths.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/utf8_path.h"
@@ -202,7 +203,7 @@ Result<void, std::string> list_folder(Listing& listing, const fs::path& folder) 
     }
     ec.clear();
     fs::directory_iterator it(folder, ec);
-    if (ec) return unexpected(ec.message());
+    if (ec) return unexpected(path_error_message(folder, ec));
     std::vector<fs::directory_entry> entries;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
@@ -217,6 +218,13 @@ Result<void, std::string> list_folder(Listing& listing, const fs::path& folder) 
         if (listing.skip && same_path(entry.path(), *listing.skip)) continue;
         std::error_code type_ec;
         const bool folder_entry = fs::is_directory(entry.path(), type_ec);
+        // A file the system can't reach for its path's length would be left
+        // out of the package without a word.
+        if (type_ec) {
+            if (auto too_long = path_too_long_text(entry.path())) {
+                return unexpected(fmt::format("{} can't be read: {}", relative_text(listing.root, entry.path()), *too_long));
+            }
+        }
         // A link is followed only while it stays inside the root: one that
         // leads elsewhere (a system folder, a file of another project) would
         // put what it reaches into a package that nobody meant to ship.
