@@ -15,15 +15,7 @@ inline std::string addon_text_as_utf8(std::string text) {
     if (unicode::is_valid_utf8(text)) return text;
     std::string converted;
     converted.reserve(text.size() + text.size() / 4);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            converted += c;
-        } else {
-            converted += static_cast<char>(0xC0 | (byte >> 6));
-            converted += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
+    for (const char c : text) unicode::append_code_point(converted, static_cast<unsigned char>(c));
     return converted;
 }
 

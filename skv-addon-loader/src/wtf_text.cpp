@@ -11,16 +11,13 @@ namespace skv::wtf_text {
 
 namespace {
 
-// Decodes the character at offset within a window of at most four bytes, so
-// that ICU's 32-bit offsets never see a whole file's length. Answers the code
-// point (negative for an invalid sequence) and advances offset past it.
+// Decodes the character at offset: the code point, negative for an invalid
+// sequence, which is stepped over as one character as next_char_offset steps
+// it. Offset moves past it.
 UChar32 next_char(std::string_view text, std::size_t& offset) {
-    std::string_view window = text.substr(offset, 4);
-    int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(window.data()), i, static_cast<int32_t>(window.size()), c);
-    offset += static_cast<std::size_t>(i);
-    return c;
+    const std::optional<char32_t> c = unicode::next_utf8(text, offset).second;
+    offset = unicode::next_char_offset(text, offset);
+    return c ? static_cast<UChar32>(*c) : -1;
 }
 
 bool is_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }

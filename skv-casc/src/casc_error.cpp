@@ -1,4 +1,5 @@
 #include "skv/casc/casc_error.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
 #include <fmt/format.h>
@@ -96,12 +97,7 @@ CascError CascError::unsupported_block_mode(std::uint8_t mode) {
     // The mode byte is shown as the character of that code point, so bytes
     // above 0x7F become their two-byte UTF-8 form.
     std::string shown;
-    if (mode < 0x80) {
-        shown.push_back(static_cast<char>(mode));
-    } else {
-        shown.push_back(static_cast<char>(0xC0 | (mode >> 6)));
-        shown.push_back(static_cast<char>(0x80 | (mode & 0x3F)));
-    }
+    unicode::append_code_point(shown, mode);
     return make(CascErrorKind::UnsupportedBlockMode, std::move(shown));
 }
 

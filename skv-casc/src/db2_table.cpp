@@ -175,8 +175,8 @@ Result<std::string, CascError> string_at(const Db2Context& context, std::uint64_
     const std::string_view block(context.strings);
     std::string_view text = block.substr(static_cast<std::size_t>(at));
     text = text.substr(0, text.find('\0'));
-    const bool starts_a_character = text.empty() || (static_cast<unsigned char>(text.front()) & 0xC0) != 0x80;
-    std::string made = context.strings_valid && starts_a_character ? std::string(text) : unicode::utf8_lossy(text);
+    std::string made =
+        context.strings_valid && unicode::is_char_start(text, 0) ? std::string(text) : unicode::utf8_lossy(text);
     context.texts_at.emplace(at, made);
     return made;
 }

@@ -210,6 +210,33 @@ std::size_t next_char_offset(std::string_view text, std::size_t offset) {
     return offset + length;
 }
 
+std::pair<std::size_t, std::optional<char32_t>> previous_utf8(std::string_view text, std::size_t end) {
+    // A well-formed sequence is at most four bytes, its first no
+    // continuation byte.
+    std::size_t begin = end - 1;
+    while (begin > 0 && end - begin < 4 && !is_char_start(text, begin)) --begin;
+    const auto [length, character] = next_utf8(text, begin);
+    if (character && begin + length == end) return {length, character};
+    return {1, std::nullopt};
+}
+
+std::size_t char_start_at_or_before(std::string_view text, std::size_t offset) {
+    if (offset >= text.size()) return text.size();
+    while (offset > 0 && !is_char_start(text, offset)) --offset;
+    return offset;
+}
+
+std::size_t char_start_at_or_after(std::string_view text, std::size_t offset) {
+    while (!is_char_start(text, offset)) ++offset;
+    return std::min(offset, text.size());
+}
+
+std::size_t first_chars_length(std::string_view text, std::size_t count) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < count && offset < text.size(); ++i) offset = next_char_offset(text, offset);
+    return offset;
+}
+
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 std::string replace_all(std::string_view text, std::string_view find, std::string_view with) {

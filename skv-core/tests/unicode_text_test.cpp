@@ -28,7 +28,7 @@ TEST(UnicodeText, ReplacesEachBrokenSequenceWithOneReplacementCharacter) {
         EXPECT_EQ(unicode::is_valid_utf8(c.input), c.valid);
     }
     EXPECT_EQ(unicode::first_invalid_utf8("abcdefghijklmnop\xFF"), 16u);
-    EXPECT_EQ(unicode::first_invalid_utf8("abcdefg\xC3\xA9xyz\xFFabcdefgh"), 12u);
+    EXPECT_EQ(unicode::first_invalid_utf8("abcdefg\xC3\xA9xyz\xFF" "abcdefgh"), 12u);
     EXPECT_EQ(unicode::first_invalid_utf8("abcdefghabcdefgh"), std::nullopt);
 }
 
@@ -90,6 +90,114 @@ TEST(UnicodeText, ReadsEachUtf8SequenceAsItsLeadByteAnnounces) {
         const auto [length, character] = unicode::next_utf8(c.input, 0);
         EXPECT_EQ(length, c.well_formed ? c.length : 1) << c.input;
         EXPECT_EQ(character, c.well_formed ? std::optional<char32_t>(c.bits) : std::nullopt) << c.input;
+    }
+}
+
+TEST(UnicodeText, ReadsTheWellFormedSequenceBeforeAnOffset) {
+    struct Case {
+        std::string_view input;
+        std::size_t end;
+        std::size_t length;
+        std::optional<char32_t> character;
+    };
+    const Case cases[] = {
+        {"A", 1, 1, U'A'},
+        {"a\xC3\xA9", 3, 2, 0xE9},
+        {"a\xC3\xA9", 2, 1, std::nullopt},
+        {"\xE2\x82\xAC", 3, 3, 0x20AC},
+        {"\xE2\x82\xAC", 2, 1, std::nullopt},
+        {"\xE2\x82\xAC", 1, 1, std::nullopt},
+        {"\xF0\x9F\x98\x80", 4, 4, 0x1F600},
+        {"\xF0\x9F\x98\x80", 3, 1, std::nullopt},
+        {"\xF0\x9F\x98\x80", 2, 1, std::nullopt},
+        {"\xF0\x9F\x98\x80", 1, 1, std::nullopt},
+        // Continuation bytes in front of a character are not part of it.
+        {"\x80\x80\x80\xC3\xA9", 5, 2, 0xE9},
+        // A stray continuation byte, a cut sequence, an overlong form, a
+        // surrogate, and more continuation bytes than any sequence has.
+        {"\x80", 1, 1, std::nullopt},
+        {"\xC3\xA9\x80", 3, 1, std::nullopt},
+        {"a\xE2\x82", 3, 1, std::nullopt},
+        {"\xC0\xAF", 2, 1, std::nullopt},
+        {"\xED\xA0\x80", 3, 1, std::nullopt},
+        {"\xF0\x9F\x98\x80\x80", 5, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto [length, character] = unicode::previous_utf8(c.input, c.end);
+        EXPECT_EQ(length, c.length) << c.input << " at " << c.end;
+        EXPECT_EQ(character, c.character) << c.input << " at " << c.end;
+    }
+}
+
+TEST(UnicodeText, FindsTheCharacterStartsAroundAnOffset) {
+    struct Case {
+        std::string_view input;
+        std::size_t offset;
+        bool is_start;
+        std::size_t at_or_before;
+        std::size_t at_or_after;
+    };
+    const Case cases[] = {
+        {"", 0, true, 0, 0},
+        {"", 5, true, 0, 0},
+        {"ab", 1, true, 1, 1},
+        {"ab", 2, true, 2, 2},
+        {"ab", 9, true, 2, 2},
+        {"a\xC3\xA9" "b", 1, true, 1, 1},
+        {"a\xC3\xA9" "b", 2, false, 1, 3},
+        {"a\xC3\xA9" "b", 3, true, 3, 3},
+        {"\xE2\x82\xAC", 0, true, 0, 0},
+        {"\xE2\x82\xAC", 1, false, 0, 3},
+        {"\xE2\x82\xAC", 2, false, 0, 3},
+        {"\xE2\x82\xAC", 3, true, 3, 3},
+        {"\xF0\x9F\x98\x80!", 1, false, 0, 4},
+        {"\xF0\x9F\x98\x80!", 2, false, 0, 4},
+        {"\xF0\x9F\x98\x80!", 3, false, 0, 4},
+        {"\xF0\x9F\x98\x80!", 4, true, 4, 4},
+        // A stray continuation byte belongs to the character before it; at
+        // the text's start it belongs to none, and the start stays a cut.
+        {"\x80\x80" "a", 0, false, 0, 2},
+        {"\x80\x80" "a", 1, false, 0, 2},
+        {"a\x80\x80", 2, false, 0, 3},
+        {"\xC3\xA9\x80\x80", 3, false, 0, 4},
+        // A cut sequence is a character of the bytes that are there.
+        {"a\xE2\x82", 2, false, 1, 3},
+        {"\xE2\x82" "A", 2, true, 2, 2},
+        {"\xFF\xFE", 1, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unicode::is_char_start(c.input, c.offset), c.is_start) << c.input << " at " << c.offset;
+        EXPECT_EQ(unicode::char_start_at_or_before(c.input, c.offset), c.at_or_before) << c.input << " at " << c.offset;
+        EXPECT_EQ(unicode::char_start_at_or_after(c.input, c.offset), c.at_or_after) << c.input << " at " << c.offset;
+    }
+}
+
+TEST(UnicodeText, MeasuresTheFirstCharactersInBytes) {
+    struct Case {
+        std::string_view input;
+        std::size_t count;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"", 3, 0},
+        {"abc", 0, 0},
+        {"abc", 2, 2},
+        {"abc", 9, 3},
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 1, 1},
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 2, 3},
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 3, 6},
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 4, 10},
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 5, 10},
+        // Broken UTF-8 counts as next_char_offset steps it: a cut sequence
+        // is one character, each byte that begins none another.
+        {"\xE2\x82" "A", 1, 2},
+        {"\xE2\x82" "A", 2, 3},
+        {"\x80\x80", 1, 1},
+        {"\xFF\xFE" "A", 2, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(unicode::first_chars_length(c.input, c.count), c.length) << c.input << " first " << c.count;
     }
 }
 

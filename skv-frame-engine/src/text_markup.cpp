@@ -154,9 +154,7 @@ private:
         }
         // |cAARRGGBB: the alpha pair is not examined.
         if (text_.size() - pos < 10) return std::nullopt;
-        if (pos + 10 < text_.size() && !utf8::begins_char(static_cast<unsigned char>(text_[pos + 10]))) {
-            return std::nullopt;
-        }
+        if (!unicode::is_char_start(text_, pos + 10)) return std::nullopt;
         for (std::size_t i = 4; i < 10; ++i) {
             if (static_cast<unsigned char>(text_[pos + i]) >= 0x80) return std::nullopt;
         }

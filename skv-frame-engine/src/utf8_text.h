@@ -15,7 +15,4 @@ char32_t decode_next(std::string_view text, std::size_t& offset);
 
 void append(std::string& out, char32_t ch);
 
-// Whether the byte begins a character (is not a continuation byte).
-inline bool begins_char(unsigned char byte) { return (byte & 0xC0) != 0x80; }
-
 }  // namespace skv::utf8

@@ -108,6 +108,25 @@ TEST(ReportRedaction, ListedNamesAreReplacedAsWholeWords) {
     EXPECT_EQ(redact_report_text("Tovald in WTF", {}), "Tovald in WTF");
 }
 
+TEST(ReportRedaction, BrokenUtf8BesideANameOrTagIsNoWordCharacter) {
+    std::vector<Redaction> list;
+    add_redaction(list, "Zo\xC3\xAB", "<character>");
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"\x80Tov#1234", "\x80<BattleTag>"},
+        {"\xC3Tov#1234", "\xC3<BattleTag>"},
+        {"Tov#1234\xC3", "<BattleTag>\xC3"},
+        {"Zo\xC3\xAB\xFF", "<character>\xFF"},
+        {"\xFFZo\xC3\xAB", "\xFF<character>"},
+        // A continuation byte after the name would end it inside a character.
+        {"Zo\xC3\xAB\xAB", "Zo\xC3\xAB\xAB"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redact_report_text(c.in, list), c.out) << c.in;
+}
+
 TEST(ReportRedaction, PassesRunInOrderOverEachOthersOutput) {
     std::vector<Redaction> list;
     add_redaction(list, "Example", "<account>");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "skv/core/name_rules.h"
+#include "skv/core/unicode_text.h"
 #include "skv/lua/vm/addon_chunk_names.h"
 #include "skv/lua/vm/compiled_chunk.h"
 #include "skv/lua/vm/host_args.h"
@@ -465,10 +466,7 @@ constexpr int kErrorTableEntriesShown = 4;
 
 // `text` cut to at most `limit` bytes at a character boundary.
 std::string_view cut_at_character(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
+    return text.substr(0, unicode::char_start_at_or_before(text, limit));
 }
 
 // A string as one line in double quotes, its controls escaped, cut to

@@ -123,10 +123,7 @@ bool error_tail_done(const AgentChild& child) {
 void append_to_error_tail(std::string& tail, std::string_view piece, std::size_t limit) {
     tail.append(piece);
     if (tail.size() <= limit) return;
-    std::size_t cut = tail.size() - limit;
-    // Continuation bytes of UTF-8 are 10xxxxxx: move forward to a lead byte.
-    while (cut < tail.size() && (static_cast<unsigned char>(tail[cut]) & 0xC0) == 0x80) ++cut;
-    tail.erase(0, cut);
+    tail.erase(0, unicode::char_start_at_or_after(tail, tail.size() - limit));
 }
 
 AgentChild::AgentChild() = default;

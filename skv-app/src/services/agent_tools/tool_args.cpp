@@ -10,20 +10,9 @@ namespace {
 
 // The next code point of valid UTF-8 text at offset; offset moves past it.
 std::uint32_t decode_at(std::string_view text, std::size_t& offset) {
-    const std::size_t next = unicode::next_char_offset(text, offset);
-    const auto lead = static_cast<unsigned char>(text[offset]);
-    std::uint32_t code = 0;
-    const std::size_t length = next - offset;
-    if (length == 1) {
-        code = lead;
-    } else {
-        code = lead & (0xFF >> (length + 1));
-        for (std::size_t i = 1; i < length; ++i) {
-            code = (code << 6) | (static_cast<unsigned char>(text[offset + i]) & 0x3F);
-        }
-    }
-    offset = next;
-    return code;
+    const auto [length, code] = unicode::next_utf8(text, offset);
+    offset += length;
+    return code.value_or(0xFFFD);
 }
 
 bool is_printable(std::uint32_t code) {
@@ -100,11 +89,7 @@ std::string quoted_text(std::string_view raw) {
 std::string trimmed(std::string_view text) { return std::string(unicode::trim(text)); }
 
 std::string first_chars(std::string_view text, std::uint64_t count) {
-    std::size_t offset = 0;
-    for (std::uint64_t i = 0; i < count && offset < text.size(); ++i) {
-        offset = unicode::next_char_offset(text, offset);
-    }
-    return std::string(text.substr(0, offset));
+    return std::string(text.substr(0, unicode::first_chars_length(text, static_cast<std::size_t>(count))));
 }
 
 std::uint64_t char_count(std::string_view text) {

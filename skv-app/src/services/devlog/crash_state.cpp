@@ -20,6 +20,7 @@
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/fatal.h"
+#include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 
 namespace skv {
@@ -54,16 +55,10 @@ std::uint64_t unix_time_now() {
 
 // Keeps the first `limit` characters (not bytes) and marks the cut.
 std::string shorten_chars(std::string text, std::size_t limit) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (chars == limit) {
-            text.resize(i);
-            text += "…";
-            return text;
-        }
-        ++chars;
-    }
+    const std::size_t kept = unicode::first_chars_length(text, limit);
+    if (kept == text.size()) return text;
+    text.resize(kept);
+    text += "…";
     return text;
 }
 

@@ -261,12 +261,9 @@ void highlight_toc(std::string_view text, RunWriter& out) {
 
 // Whether the character before `at` ends a path's search backwards.
 bool stops_path(std::string_view text, std::size_t at) {
-    std::size_t start = at - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const Char before = char_at(text, start);
-    if (start + before.length != at) return false;
-    if (is_space(before)) return true;
-    return before.length == 1 && std::string_view("\"'(,<>[]").find(text[start]) != std::string_view::npos;
+    const auto [length, code] = unicode::previous_utf8(text, at);
+    if (is_space(Char{length, code})) return true;
+    return length == 1 && std::string_view("\"'(,<>[]").find(text[at - 1]) != std::string_view::npos;
 }
 
 void find_locations_of(std::string_view text, std::string_view marker, std::vector<ErrorLocation>& found) {
@@ -280,8 +277,7 @@ void find_locations_of(std::string_view text, std::string_view marker, std::vect
         if (digits_end == from) continue;
         std::size_t start = hit;
         while (start > 0 && !stops_path(text, start)) {
-            --start;
-            while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+            start = unicode::char_start_at_or_before(text, start - 1);
         }
         std::uint64_t line = 0;
         bool fits = true;

@@ -8,10 +8,6 @@ namespace skv {
 
 namespace {
 
-bool continuation(std::string_view text, std::size_t offset) {
-    return offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80;
-}
-
 // A complete sequence is one character; any other byte counts alone, so
 // that text pasted from elsewhere can still be walked.
 std::size_t next_char(std::string_view text, std::size_t offset) {
@@ -100,9 +96,9 @@ void change(std::string& text, EditorMemory& memory, std::size_t begin, std::siz
 std::size_t char_boundary_at_or_before(std::string_view text, std::size_t offset) {
     if (offset >= text.size()) return text.size();
     // At most three continuation bytes follow a lead byte.
-    for (std::size_t back = 1; back <= 3 && back <= offset && continuation(text, offset); ++back) {
+    for (std::size_t back = 1; back <= 3 && back <= offset && !unicode::is_char_start(text, offset); ++back) {
         const std::size_t lead = offset - back;
-        if (continuation(text, lead)) continue;
+        if (!unicode::is_char_start(text, lead)) continue;
         return next_char(text, lead) > offset ? lead : offset;
     }
     return offset;

@@ -1,7 +1,6 @@
 #include "skv/app/package/file_name_filters.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "skv/core/unicode_text.h"
 
@@ -21,16 +20,14 @@ bool keeps_in_loadout_name(UChar32 c) {
 std::string filter_loadout_name_chars(std::string_view input) {
     const std::string text = unicode::utf8_lossy(input);
     std::string out;
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        const int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, length, c);
-        if (c >= 0 && keeps_in_loadout_name(c)) {
-            out.append(text, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [length, c] = unicode::next_utf8(text, i);
+        if (c && keeps_in_loadout_name(static_cast<UChar32>(*c))) {
+            out.append(text, i, length);
         } else {
             out += '_';
         }
+        i += length;
     }
     return out;
 }

@@ -16,16 +16,12 @@ namespace {
 
 // Decodes UTF-8 into code points; invalid bytes become U+FFFD.
 std::u32string code_points(std::string_view text) {
-    std::string valid = unicode::utf8_lossy(text, unicode::Utf8Repair::EachBrokenRun);
+    const std::string valid = unicode::utf8_lossy(text, unicode::Utf8Repair::EachBrokenRun);
     std::u32string out;
     for (std::size_t i = 0; i < valid.size();) {
-        unsigned char c = static_cast<unsigned char>(valid[i]);
-        std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (std::size_t k = 1; k < n && i + k < valid.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += n;
+        const auto [length, code] = unicode::next_utf8(valid, i);
+        out.push_back(code.value_or(U'\uFFFD'));
+        i += length;
     }
     return out;
 }

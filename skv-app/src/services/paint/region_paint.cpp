@@ -9,6 +9,7 @@
 #include "skv/app/paint/texture_library.h"
 #include "skv/app/paint/texture_mask.h"
 #include "skv/casc/game_catalog_lookups.h"
+#include "skv/core/unicode_text.h"
 #include "skv/frame_engine/draw_list.h"
 
 namespace skv {
@@ -231,9 +232,8 @@ bool highlight_layer_visible(const FrameLayoutDag& store, const FrameRecord& rec
 
 float caret_x(RegionDelegate& delegate, std::string_view text, const TextStyle& style, float left, float right,
               std::size_t byte_index, float scale) {
-    std::size_t index = std::min(byte_index, text.size());
     // Never inside a multi-byte character: back to the byte that starts it.
-    while (index > 0 && index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80) --index;
+    const std::size_t index = unicode::char_start_at_or_before(text, byte_index);
     const float whole = delegate.measure_font_string(text, style, scale).x;
     const float before = delegate.measure_font_string(text.substr(0, index), style, scale).x;
     const float available = right - left;

@@ -192,16 +192,6 @@ constexpr std::size_t kPreviewChars = 10'000;
 constexpr std::size_t kSummaryDescriptionChars = 400;
 constexpr double kScreenshotWaitSeconds = 1.0;
 
-// The first `count` code points of valid UTF-8 text, as a byte length.
-std::size_t code_point_prefix(std::string_view text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t seen = 0; at < text.size() && seen < count; ++seen) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return at;
-}
-
 }  // namespace
 
 void open_problem_report(App& app, const ReportSource& source, const ReportOpening& opening) {
@@ -462,7 +452,7 @@ std::string report_preview_text(const std::vector<ReportFile>& files, std::strin
                            screenshot ? screenshot->height : 0, format_byte_size(file->bytes.size()));
     }
     std::string text = unicode::is_valid_utf8(file->bytes) ? file->bytes : unicode::utf8_lossy(file->bytes);
-    const std::size_t kept = code_point_prefix(text, kPreviewChars);
+    const std::size_t kept = unicode::first_chars_length(text, kPreviewChars);
     if (kept == text.size()) return text;
     // The rest is counted in the file's bytes, after the part shown.
     const std::size_t kept_bytes = std::min(kept, file->bytes.size());
@@ -494,7 +484,7 @@ std::string build_report_summary_text(const App& app, std::uint64_t unix_seconds
                                    kSkvVersion, app.install.mount_status, report_system_text());
     const std::string_view description = ascii::trim(report.options.description);
     if (!description.empty()) {
-        const std::size_t kept = code_point_prefix(description, kSummaryDescriptionChars);
+        const std::size_t kept = unicode::first_chars_length(description, kSummaryDescriptionChars);
         text += description.substr(0, kept);
         if (kept < description.size()) text += "\u2026";
         text += "\n";

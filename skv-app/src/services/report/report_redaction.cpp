@@ -24,41 +24,14 @@ struct Decoded {
 };
 
 Decoded decode_at(std::string_view text, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) return {b0, 1};
-    std::size_t size = 0;
-    UChar32 c = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        size = 2;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        size = 3;
-        c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        size = 4;
-        c = b0 & 0x07;
-    } else {
-        return {};
-    }
-    if (text.size() - i < size) return {};
-    for (std::size_t k = 1; k < size; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) return {};
-        c = (c << 6) | (b & 0x3F);
-    }
-    if ((size == 3 && c < 0x800) || (c >= 0xD800 && c <= 0xDFFF) || (size == 4 && (c < 0x10000 || c > 0x10FFFF))) {
-        return {};
-    }
-    return {c, size};
+    const auto [size, c] = unicode::next_utf8(text, i);
+    return {c ? static_cast<UChar32>(*c) : -1, size};
 }
 
 // The character that ends just before `end` (end > 0), and where it begins.
 std::pair<UChar32, std::size_t> decode_before(std::string_view text, std::size_t end) {
-    std::size_t begin = end - 1;
-    while (begin > 0 && end - begin < 4 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
-    const Decoded d = decode_at(text, begin);
-    if (d.c >= 0 && begin + d.size == end) return {d.c, begin};
-    return {-1, end - 1};
+    const auto [size, c] = unicode::previous_utf8(text, end);
+    return {c ? static_cast<UChar32>(*c) : -1, end - size};
 }
 
 bool is_ascii_letter(UChar32 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -228,7 +201,7 @@ std::string redact_listed_names(std::string_view in, const std::vector<Redaction
                 const std::string& name = list[index].name;
                 const std::size_t end = i + name.size();
                 if (end > in.size()) continue;
-                if (end < in.size() && (static_cast<unsigned char>(in[end]) & 0xC0) == 0x80) continue;
+                if (!unicode::is_char_start(in, end)) continue;
                 if (!ascii::equals_ignoring_case(in.substr(i, name.size()), name)) continue;
                 if (end < in.size() && is_word_char(decode_at(in, end).c)) continue;
                 match = &list[index];

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "skv/app/paint/region_paint.h"
+#include "skv/core/unicode_text.h"
 #include "skv/frame_engine/font_store.h"
 #include "skv/frame_engine/frame_store.h"
 #include "skv/frame_engine/text_markup.h"
@@ -22,8 +23,6 @@ namespace {
 // How far up a font string's parents propagate its hyperlinks.
 constexpr int kMaxHyperlinkClimb = 16;
 constexpr float kMinScale = 0.000001f;
-
-bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -178,7 +177,7 @@ std::size_t nearest_caret_offset(std::string_view text, float pointer_x,
                                  const std::function<float(std::size_t offset)>& caret_x_of) {
     std::vector<std::size_t> offsets;
     for (std::size_t offset = 0; offset <= text.size(); ++offset) {
-        if (offset < text.size() && is_utf8_continuation(text[offset])) continue;
+        if (!unicode::is_char_start(text, offset)) continue;
         offsets.push_back(offset);
     }
     // Each caret is measured over the whole text before it, so trying every

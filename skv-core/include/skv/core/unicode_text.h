@@ -121,6 +121,34 @@ inline std::pair<std::size_t, std::optional<char32_t>> next_utf8(std::string_vie
     return {sequence.length, sequence.bits};
 }
 
+// The same for the sequence that ends just before `end` (0 < end <= the
+// text's size): its length and character when the bytes before `end` end a
+// well-formed sequence, else the one byte before `end`, as no character.
+std::pair<std::size_t, std::optional<char32_t>> previous_utf8(std::string_view text, std::size_t end);
+
+// Where text is cut, shown or counted by bytes, a character begins at every
+// byte but a continuation byte (10xxxxxx): a stray continuation byte belongs
+// to the character before it, as in a broken run that
+// Utf8Repair::EachBrokenRun repairs whole.
+
+// Whether a character begins at `offset`; the end of the text is a start.
+inline bool is_char_start(std::string_view text, std::size_t offset) {
+    return offset >= text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+
+// The start of the character that holds `offset`, or `offset` when one
+// begins there: the longest prefix of at most `offset` bytes that cuts no
+// character ends there. An offset past the end gives the text's size.
+std::size_t char_start_at_or_before(std::string_view text, std::size_t offset);
+
+// The first character start at or after `offset`: the longest suffix that
+// begins at or after `offset` and cuts no character begins there.
+std::size_t char_start_at_or_after(std::string_view text, std::size_t offset);
+
+// The length in bytes of the text's first `count` characters, stepped as
+// next_char_offset steps them; the whole text's size when it has fewer.
+std::size_t first_chars_length(std::string_view text, std::size_t count);
+
 bool contains(std::string_view text, std::string_view part);
 inline bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 inline bool ends_with(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
