@@ -26,6 +26,7 @@
 #include "skv/app/report/run_report.h"
 #include "skv/app/report/test_run_state.h"
 #include "skv/app/settings/user_prefs.h"
+#include "skv/app/loading/workspace_reload_rule.h"
 #include "skv/app/loading/workspace_watcher.h"
 #include "skv/app/update/update_state.h"
 #include "skv/app/loading/wtf_import.h"
@@ -77,13 +78,6 @@ struct FakePlayerInboxEntry {
     std::string reply;
 };
 
-
-// A file the code view wrote itself, and when: the watcher's report of that
-// write is not a change from outside.
-struct OwnSave {
-    std::filesystem::path path;
-    std::chrono::steady_clock::time_point saved_at;
-};
 
 // One way to answer a loot roll: the roll type the game numbers it by, and
 // the label the window shows for it.
