@@ -11,7 +11,7 @@
 #include "skv/addon_loader/blizzard_ui_set.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
 #include "skv/casc/global_colors_file.h"
 #include "skv/casc/global_strings_file.h"
 #include "skv/casc/interface_manifest.h"

@@ -21,7 +21,7 @@
 #include "skv/app/model/window_link.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/editor/editor_state.h"
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
 #include "skv/core/character_record.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/vm/lua_vm.h"

@@ -20,7 +20,7 @@
 #include "shell/side_panel.h"
 #include "shell/top_bar.h"
 #include "skv/app/report/png_encoder.h"
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
 #include "side_tabs/workspace_tab/workspace_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"

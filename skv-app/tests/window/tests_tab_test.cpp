@@ -10,7 +10,7 @@
 #include "side_tabs/tests_tab/tests_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"

@@ -32,7 +32,8 @@ HandoverHost update_handover_host(App& app) {
 void save_unsaved_tabs_for_update(App& app) {
     if (app.window == nullptr) return;
     std::vector<std::pair<DevLogCategory, std::string>> lines;
-    for (EditorTab& tab : app.window->documents().tabs) {
+    EditorState& documents = app.window->documents();
+    for (EditorTab& tab : documents.tabs) {
         if (!tab_is_unsaved(tab)) continue;
         auto written = replace_file_bytes(tab.path, tab.text);
         if (!written) {
@@ -42,7 +43,7 @@ void save_unsaved_tabs_for_update(App& app) {
         }
         tab.saved_text = tab.text;
         tab.changed_on_disk = false;
-        app.recent_own_saves.push_back({tab.path, std::chrono::steady_clock::now()});
+        documents.recent_own_saves.push_back({tab.path, std::chrono::steady_clock::now()});
         lines.emplace_back(DevLogCategory{DevLogCategory::Workspace{}}, fmt::format("Saved {}.", tab.title));
     }
     for (auto& [category, text] : lines) push_dev_log(app, std::move(category), std::move(text));

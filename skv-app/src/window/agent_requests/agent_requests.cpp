@@ -16,7 +16,7 @@
 #include "skv/app/model/app.h"
 #include "panel/window_state.h"
 #include "skv/app/model/app_commands.h"
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_writer.h"
 #include "skv/lua/vm/encoding.h"

@@ -63,7 +63,7 @@ constexpr std::string_view kActivityDrawing = "drawing a frame";
 // Once a frame: open tabs follow the disk whether or not a change reloads.
 void follow_workspace_watcher(App& app, EditorState& documents) {
     if (!app.workspace_watcher) return;
-    WorkspaceChanges changes = take_workspace_changes(app.workspace_watcher->receiver, app.recent_own_saves,
+    WorkspaceChanges changes = take_workspace_changes(app.workspace_watcher->receiver, documents.recent_own_saves,
                                                       app.prefs.auto_watch_workspace, SteadyClock::now());
     for (const fs::path& path : changes.changed) check_file_changed_on_disk(documents, path);
     if (changes.reload_reason) request_reload(app, std::move(*changes.reload_reason));

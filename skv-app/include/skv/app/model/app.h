@@ -26,7 +26,6 @@
 #include "skv/app/report/run_report.h"
 #include "skv/app/report/test_run_state.h"
 #include "skv/app/settings/user_prefs.h"
-#include "skv/app/loading/workspace_reload_rule.h"
 #include "skv/app/loading/workspace_watcher.h"
 #include "skv/app/update/update_state.h"
 #include "skv/app/loading/wtf_import.h"
@@ -234,10 +233,6 @@ struct App {
     // The game screen's textures, emptied by every load and every applied
     // install; none until the window gives it a way to upload them.
     std::unique_ptr<TextureLibrary> textures;
-
-    // The code view's own recent writes, which the code view adds as it
-    // saves and the frame loop prunes.
-    std::vector<OwnSave> recent_own_saves;
 
     // The system's folder picker; tests put one that answers from a queue.
     std::shared_ptr<platform::FolderPicker> folder_picker;

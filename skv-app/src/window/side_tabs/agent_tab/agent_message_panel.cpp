@@ -215,7 +215,8 @@ std::string_view item_icon(ContextItem::Kind kind) {
 // A chip per item; a click leaves the item out of the next message.
 void context_chips(const App& app, const WindowState& window, std::string_view short_name,
                    MessagePanelRequests& requests) {
-    const std::vector<ContextItem> items = collect_context_items(app, window.editor, window.selected_frame);
+    const std::vector<ContextItem> items =
+        collect_context_items(context_sources_of(app), window.editor, window.selected_frame);
     if (items.empty()) return;
     const ButtonStyle style = chip_style();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));
