@@ -15,6 +15,7 @@
 #include "skv/app/headless/headless.h"
 #include "skv/app/headless/command_line.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/app_views.h"
 #include "skv/app/report/png_encoder.h"
 #include "skv/app/report/problem_report.h"

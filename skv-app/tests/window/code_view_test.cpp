@@ -19,6 +19,7 @@
 #include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/core/unicode_text.h"
 #include "temp_folder.h"
 #include "window_panels_fixture.h"

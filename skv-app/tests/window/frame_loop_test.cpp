@@ -24,6 +24,7 @@
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "shell/workspace_dialog.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/console_queries.h"

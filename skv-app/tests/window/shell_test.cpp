@@ -24,6 +24,8 @@
 #include "side_tabs/workspace_tab/workspace_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/fake_player_actions.h"
 #include "skv/app/package/package_records.h"
 #include "skv/lua/vm/lua_calls.h"

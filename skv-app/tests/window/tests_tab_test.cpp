@@ -10,6 +10,8 @@
 #include "side_tabs/tests_tab/tests_tab.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/test_run_actions.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"

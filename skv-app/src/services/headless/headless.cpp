@@ -10,6 +10,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_views.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/report/problem_report.h"
 #include "skv/app/model/test_run_actions.h"
 #include "skv/app/settings/app_records.h"

@@ -1,7 +1,7 @@
 #include "skv/app/model/app_views.h"
 
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 
 namespace skv {
 

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "skv/app/loading/loading.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/test_world/test_runner.h"

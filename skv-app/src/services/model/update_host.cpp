@@ -12,6 +12,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/model/window_link.h"
 #include "skv/core/files.h"
 #include "skv/core/utf8_path.h"

@@ -15,7 +15,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "panel/window_state.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/model/test_run_actions.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/core/json_writer.h"

@@ -17,7 +17,7 @@
 #include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "panel/window_state.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/update_host.h"
 #include "skv/lua/world/world.h"
 #include "skv/core/utf8_path.h"

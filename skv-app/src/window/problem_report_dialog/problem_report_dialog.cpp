@@ -20,7 +20,7 @@
 #include "skv/app/common/byte_size.h"
 #include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/report/problem_report.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"

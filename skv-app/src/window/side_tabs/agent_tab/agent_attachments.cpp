@@ -9,7 +9,7 @@
 #include "skv/app/common/texture_ref.h"
 #include "skv/app/editor/editor_state.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"

@@ -18,7 +18,7 @@
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/agent/agent_prompts.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
