@@ -95,14 +95,19 @@ struct ContextApp {
         editor.selection = EditorSelection{editor.tabs[tab].path, start, end};
     }
 
+    ContextSources sources() const {
+        return ContextSources{app->dev_log.errors, app->frames, app->agent.get(), app->prefs.inspector_open};
+    }
+
     std::vector<std::string> labels(std::string_view frame = "") {
         std::vector<std::string> out;
-        for (const ContextItem& item : collect_context_items(*app, editor, frame)) out.push_back(context_item_label(item));
+        for (const ContextItem& item : collect_context_items(sources(), editor, frame))
+            out.push_back(context_item_label(item));
         return out;
     }
 
     std::optional<std::string> text_of(const ContextItem& item, const lua::CapturedCrash* crash = nullptr) {
-        std::optional<Attachment> attachment = context_item_attachment(*app, editor, crash, nullptr, item);
+        std::optional<Attachment> attachment = context_item_attachment(sources(), editor, crash, nullptr, item);
         if (!attachment) return std::nullopt;
         EXPECT_EQ(attachment->label, context_item_label(item));
         return attachment->text;
@@ -122,34 +127,46 @@ TEST(AgentContextItems, ItemsComeFileFrameThenPinnedLessTheUsedOnes) {
         {"a selection", [](ContextApp& t) { t.select(0, 12, 24); }, "", {"Core.lua:2"}},
         {"a selection over lines", [](ContextApp& t) { t.select(0, 0, 24); }, "", {"Core.lua:1-2"}},
         {"an empty selection", [](ContextApp& t) { t.select(0, 5, 5); }, "", {"Core.lua"}},
-        {"a selection in another file", [](ContextApp& t) { t.editor.selection = EditorSelection{t.editor.tabs[1].path, 0, 3}; },
-         "", {"Core.lua"}},
-        {"the inspected frame", [](ContextApp& t) { t.app->prefs.inspector_open = true; }, "UIParent",
+        {"a selection in another file",
+         [](ContextApp& t) {
+             t.editor.selection = EditorSelection{t.editor.tabs[1].path, 0, 3};
+         },
+         "",
+         {"Core.lua"}},
+        {"the inspected frame",
+         [](ContextApp& t) { t.app->prefs.inspector_open = true; },
+         "UIParent",
          {"Core.lua", "UIParent"}},
         {"the inspector closed", [](ContextApp&) {}, "UIParent", {"Core.lua"}},
         {"an unknown frame", [](ContextApp& t) { t.app->prefs.inspector_open = true; }, "NoSuchFrame", {"Core.lua"}},
         {"a pinned error",
-         [](ContextApp& t) { pin_context_item(*t.app, {ContextItem::Kind::Error, "Core.lua:5: boom", std::nullopt}); },
-         "", {"Core.lua", "Core.lua:5: boom"}},
+         [](ContextApp& t) {
+             pin_context_item(t.app->agent.get(), {ContextItem::Kind::Error, "Core.lua:5: boom", std::nullopt});
+         },
+         "",
+         {"Core.lua", "Core.lua:5: boom"}},
         {"a pinned crash and the frame",
          [](ContextApp& t) {
              t.app->prefs.inspector_open = true;
-             pin_context_item(*t.app, {ContextItem::Kind::Crash, "", std::nullopt});
+             pin_context_item(t.app->agent.get(), {ContextItem::Kind::Crash, "", std::nullopt});
          },
-         "UIParent", {"Core.lua", "UIParent", "Captured crash"}},
+         "UIParent",
+         {"Core.lua", "UIParent", "Captured crash"}},
         {"the file sent once",
          [](ContextApp& t) {
              t.app->agent->used_context_items.insert(
                  context_item_identity({ContextItem::Kind::File, "Core.lua", std::nullopt}));
          },
-         "", {}},
+         "",
+         {}},
         {"lines of the file sent once",
          [](ContextApp& t) {
              t.app->agent->used_context_items.insert(
                  context_item_identity({ContextItem::Kind::File, "Core.lua", std::nullopt}));
              t.select(0, 12, 24);
          },
-         "", {"Core.lua:2"}},
+         "",
+         {"Core.lua:2"}},
     };
     ContextApp scene;
     for (const Case& c : cases) {
@@ -163,11 +180,11 @@ TEST(AgentContextItems, PinningAgainOffersAnItemLeftOutAndANewChatOffersEveryIte
     ContextApp scene;
     std::unique_ptr<App>& app = scene.app;
     const ContextItem error{ContextItem::Kind::Error, "Core.lua:5: boom", std::nullopt};
-    pin_context_item(*app, error);
+    pin_context_item(app->agent.get(), error);
     app->agent->used_context_items.insert(context_item_identity(error));
     app->agent->used_context_items.insert(context_item_identity({ContextItem::Kind::File, "Core.lua", std::nullopt}));
     EXPECT_TRUE(scene.labels().empty());
-    pin_context_item(*app, error);
+    pin_context_item(app->agent.get(), error);
     EXPECT_EQ(scene.labels(), (std::vector<std::string>{"Core.lua:5: boom"}));
     start_new_chat(*app->agent);
     EXPECT_EQ(scene.labels(), (std::vector<std::string>{"Core.lua", "Core.lua:5: boom"}));
@@ -232,7 +249,7 @@ TEST(AgentContextItems, EachItemHandsTheAgentItsText) {
                   format_crash_locals(crash.error_message, crash.frames));
     const std::optional<std::string> frame_text = scene.text_of({ContextItem::Kind::Frame, "UIParent", std::nullopt});
     ASSERT_TRUE(frame_text.has_value());
-    EXPECT_EQ(*frame_text, frame_for_message(*app, nullptr, "UIParent")->second);
+    EXPECT_EQ(*frame_text, frame_for_message(app->frames, nullptr, "UIParent")->second);
     EXPECT_NE(frame_text->find("UIParent"), std::string::npos);
 }
 

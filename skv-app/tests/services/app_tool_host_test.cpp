@@ -9,6 +9,7 @@
 
 #include "../../../skv-casc/tests/mini_client.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/install_actions.h"
 #include "skv/app/agent_tools/tool_dispatch.h"
 #include "skv/core/json_text_reader.h"
 #include "skv/lua/callbacks/api_docs.h"

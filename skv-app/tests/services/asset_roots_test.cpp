@@ -5,6 +5,7 @@
 #include "canvas_fixture.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/casc/casc_builder.h"
 #include "skv/casc/casc_storage.h"
 #include "skv/lua/world/world.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "temp_folder.h"
 
@@ -25,12 +26,12 @@ TEST(EditorFiles, OpensUtf8FilesUpToFourMegabytesAndRefusesWhatCantBeRead) {
     App app;
     EditorState editor;
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, editor, fits);
+    open_file_in_editor(code_view_host(app), editor, fits);
     ASSERT_EQ(editor.tabs.size(), 1u);
     EXPECT_EQ(editor.tabs[0].title, "fits.lua");
     EXPECT_FALSE(editor.tabs[0].read_only_reason);
     for (const fs::path& refused : {folder, temp.path() / "missing.lua"}) {
-        open_file_in_editor(app, editor, refused);
+        open_file_in_editor(code_view_host(app), editor, refused);
         EXPECT_EQ(last_log_line(app), refused.string() + " isn't a text file SKV can open (UTF-8, under 4 MB).");
         EXPECT_EQ(editor.tabs.size(), 1u);
         EXPECT_EQ(editor.current_tab, 0u);
@@ -66,15 +67,15 @@ TEST(EditorFiles, OpensWhatTheGameLoadsButCantBeEditedReadOnly) {
         App app;
         EditorState editor;
         app.workspace_path = temp.path().string();
-        open_file_in_editor(app, editor, other);
-        open_file_in_editor(app, editor, file);
+        open_file_in_editor(code_view_host(app), editor, other);
+        open_file_in_editor(code_view_host(app), editor, file);
         ASSERT_EQ(editor.tabs.size(), 2u) << c.name;
         EXPECT_EQ(editor.current_tab, 1u) << c.name;
         const EditorTab& tab = editor.tabs[1];
         EXPECT_EQ(tab.text, c.text) << c.name;
         EXPECT_FALSE(tab_is_unsaved(tab)) << c.name;
         EXPECT_EQ(tab.read_only_reason.value_or(""), c.reason) << c.name;
-        EXPECT_FALSE(save_current_tab(app, editor)) << c.name;
+        EXPECT_FALSE(save_current_tab(code_view_host(app), editor)) << c.name;
         EXPECT_EQ(last_log_line(app), std::string("Could not save ") + c.name + ": it is open read-only.");
         EXPECT_EQ(read_file(file), c.bytes) << c.name;
     }
@@ -87,15 +88,15 @@ TEST(EditorFiles, OpeningShowsTheCodeViewAndReusesAnOpenTab) {
     App app;
     EditorState editor;
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, editor, temp.path() / "missing.lua");
+    open_file_in_editor(code_view_host(app), editor, temp.path() / "missing.lua");
     EXPECT_EQ(app.prefs.center_view, CenterView::Split);
     app.prefs.center_view = CenterView::Code;
-    open_file_in_editor(app, editor, core);
-    open_file_in_editor(app, editor, other);
+    open_file_in_editor(code_view_host(app), editor, core);
+    open_file_in_editor(code_view_host(app), editor, other);
     EXPECT_EQ(app.prefs.center_view, CenterView::Code);
     editor.tabs[0].text = "x = 2\n";
     fs::remove(core);
-    open_file_in_editor(app, editor, core);
+    open_file_in_editor(code_view_host(app), editor, core);
     ASSERT_EQ(editor.tabs.size(), 2u);
     EXPECT_EQ(editor.current_tab, 0u);
     EXPECT_EQ(editor.tabs[0].text, "x = 2\n");
@@ -109,7 +110,7 @@ TEST(EditorFiles, TitleOfAFileOutsideTheWorkspaceIsItsWholePath) {
     App app;
     EditorState editor;
     app.workspace_path = (temp.path() / "workspace").string();
-    open_file_in_editor(app, editor, outside);
+    open_file_in_editor(code_view_host(app), editor, outside);
     ASSERT_EQ(editor.tabs.size(), 1u);
     EXPECT_EQ(editor.tabs[0].title, outside.generic_string());
 }
@@ -120,16 +121,16 @@ TEST(EditorFiles, SaveWritesTheBufferByteForByteAndRemembersTheOwnWrite) {
     App app;
     EditorState editor;
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, editor, core);
+    open_file_in_editor(code_view_host(app), editor, core);
     editor.tabs[0].text = "a = 10\r\nb = 2\r\n";
     editor.tabs[0].changed_on_disk = true;
-    ASSERT_TRUE(save_current_tab(app, editor));
+    ASSERT_TRUE(save_current_tab(code_view_host(app), editor));
     EXPECT_EQ(read_file(core), "a = 10\r\nb = 2\r\n");
     EXPECT_FALSE(tab_is_unsaved(editor.tabs[0]));
     EXPECT_FALSE(editor.tabs[0].changed_on_disk);
     EXPECT_EQ(last_log_line(app), "Saved Core.lua.");
-    ASSERT_EQ(app.recent_own_saves.size(), 1u);
-    EXPECT_EQ(app.recent_own_saves[0].path, core);
+    ASSERT_EQ(editor.recent_own_saves.size(), 1u);
+    EXPECT_EQ(editor.recent_own_saves[0].path, core);
 }
 
 TEST(EditorFiles, FailedSaveKeepsTheTabUnsavedAndLogsAnError) {
@@ -137,16 +138,16 @@ TEST(EditorFiles, FailedSaveKeepsTheTabUnsavedAndLogsAnError) {
     const fs::path core = temp.write("Foo/Core.lua", "a = 1\n");
     App app;
     EditorState editor;
-    open_file_in_editor(app, editor, core);
+    open_file_in_editor(code_view_host(app), editor, core);
     editor.tabs[0].text = "a = 2\n";
     // Replacing the file needs its folder; a file in its place refuses it.
     fs::remove_all(temp.path() / "Foo");
     temp.write("Foo", "not a folder");
-    EXPECT_FALSE(save_current_tab(app, editor));
+    EXPECT_FALSE(save_current_tab(code_view_host(app), editor));
     EXPECT_TRUE(tab_is_unsaved(editor.tabs[0]));
     EXPECT_TRUE(last_log_line(app).starts_with("Could not save " + core.string() + ": ")) << last_log_line(app);
     EXPECT_TRUE(std::holds_alternative<DevLogCategory::LuaError>(app.dev_log.entries.back().category.value));
-    EXPECT_TRUE(app.recent_own_saves.empty());
+    EXPECT_TRUE(editor.recent_own_saves.empty());
 }
 
 TEST(EditorFiles, ClosingMovesTheCurrentTab) {
@@ -188,8 +189,8 @@ TEST(EditorFiles, FollowsTheDiskOnlyForTabsWithoutUnsavedEdits) {
     const fs::path edited = temp.write("Edited.lua", "old");
     App app;
     EditorState editor;
-    open_file_in_editor(app, editor, saved);
-    open_file_in_editor(app, editor, edited);
+    open_file_in_editor(code_view_host(app), editor, saved);
+    open_file_in_editor(code_view_host(app), editor, edited);
     editor.tabs[1].text = "mine";
     temp.write("Saved.lua", "new");
     temp.write("Edited.lua", "new");
@@ -219,14 +220,16 @@ TEST(EditorFiles, ShowingALineOpensTheWorkspaceFileAndAsksForTheLine) {
     EditorState editor;
     app.run_mode.windowed = true;
     app.workspace_path = temp.path().string();
-    EXPECT_EQ(show_file_line_in_code_view(app, editor, frames, 3), false);
+    EXPECT_EQ(show_file_line_in_code_view(code_view_host(app), editor, frames, 3), false);
     EXPECT_EQ(editor.goto_line, 3u);
     editor.tabs[0].text = "<Ui/>\n\n";
     editor.goto_line.reset();
-    EXPECT_EQ(show_file_line_in_code_view(app, editor, temp.path() / "UI" / ".." / "UI" / "Frames.xml", std::nullopt), true);
+    EXPECT_EQ(show_file_line_in_code_view(code_view_host(app), editor, temp.path() / "UI" / ".." / "UI" / "Frames.xml",
+                                          std::nullopt),
+              true);
     EXPECT_EQ(editor.tabs.size(), 1u);
     EXPECT_FALSE(editor.goto_line);
-    EXPECT_EQ(show_file_line_in_code_view(app, editor, temp.path() / "missing.lua", 2), std::nullopt);
+    EXPECT_EQ(show_file_line_in_code_view(code_view_host(app), editor, temp.path() / "missing.lua", 2), std::nullopt);
     EXPECT_FALSE(editor.goto_line);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/agent_tools/app_tool_host.h"
 #include "skv/app/agent_tools/json_rpc.h"
 #include "skv/app/agent_tools/mcp_progress.h"

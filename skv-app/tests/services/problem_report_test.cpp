@@ -15,6 +15,8 @@
 #include "skv/app/headless/headless.h"
 #include "skv/app/headless/command_line.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/simulation_actions.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/report/png_encoder.h"
 #include "skv/app/report/problem_report.h"
 #include "test_support.h"
@@ -101,7 +103,7 @@ TEST(BugReport, WithoutAPathNothingIsWrittenOrPrinted) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
     std::FILE* out = std::tmpfile();
-    EXPECT_TRUE(write_bug_report_zip(std::nullopt, *app, out).has_value());
+    EXPECT_TRUE(write_bug_report_zip(std::nullopt, report_sources(*app), out).has_value());
     EXPECT_EQ(captured(out), "");
     std::fclose(out);
 }
@@ -117,7 +119,7 @@ TEST(BugReport, StoredApiKeysBecomeAPlaceholderInEveryTextFile) {
 
     const fs::path zip_path = dir / "r.zip";
     std::FILE* out = std::tmpfile();
-    ASSERT_TRUE(write_bug_report_zip(zip_path, *app, out).has_value());
+    ASSERT_TRUE(write_bug_report_zip(zip_path, report_sources(*app), out).has_value());
     std::fclose(out);
     auto members = read_zip_members(test::read_file(zip_path));
     ASSERT_TRUE(members.has_value()) << members.error();
@@ -133,7 +135,7 @@ TEST(BugReport, AFolderInTheWayIsTheErrorAndNoFileIsLeft) {
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
     test::write_file(dir / "blocker", "a file where a folder should be");
     std::FILE* out = std::tmpfile();
-    const auto written = write_bug_report_zip(dir / "blocker" / "r.zip", *app, out);
+    const auto written = write_bug_report_zip(dir / "blocker" / "r.zip", report_sources(*app), out);
     EXPECT_FALSE(written.has_value());
     EXPECT_EQ(captured(out), "");
     std::fclose(out);
@@ -178,14 +180,15 @@ TEST(ProblemReport, SummaryKeepsNamesWhenAskedAndSaysSo) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
     app->prefs.character = "Anna-Silver Hollow";
-    const std::vector<Redaction> redactions = collect_redactions(*app);
+    const std::vector<Redaction> redactions = collect_redactions(report_sources(*app));
     EXPECT_NE(std::find(redactions.begin(), redactions.end(), Redaction{"Anna", "<character>"}), redactions.end());
     EXPECT_NE(std::find(redactions.begin(), redactions.end(), Redaction{"SilverHollow", "<realm>"}), redactions.end());
 
     ReportOptions options;
     options.description = "  \n ";
     options.redact = false;
-    const ReportFile kept = write_report_summary(*app, options, "R-00000001", {{"dev_log.txt", "abc"}}, redactions);
+    const ReportFile kept =
+        write_report_summary(report_sources(*app), options, "R-00000001", {{"dev_log.txt", "abc"}}, redactions);
     EXPECT_EQ(kept.name, "report.md");
     EXPECT_NE(kept.bytes.find("## What happened\n\n(no description)\n"), std::string::npos);
     EXPECT_NE(kept.bytes.find("- dev_log.txt: 3 B\n"), std::string::npos);
@@ -214,7 +217,7 @@ TEST(ProblemReport, SummaryCountsDistinctErrorsAndWarnings) {
         push_dev_log(app->dev_log, Category{Category::UnimplementedApiWarning{"GetFoo", "Foo/Core.lua:3", "nil"}},
                      "GetFoo is not implemented");
     }
-    const ReportFile summary = write_report_summary(*app, ReportOptions{}, "R-00000001", {}, {});
+    const ReportFile summary = write_report_summary(report_sources(*app), ReportOptions{}, "R-00000001", {}, {});
     EXPECT_NE(summary.bytes.find("## Counts\n\n- Errors: 1 (50 occurrences)\n- Warnings: 2\n"
                                  "- Blizzard UI errors: 1 (3 occurrences)\n- Blizzard UI warnings: 1\n"),
               std::string::npos)
@@ -233,7 +236,8 @@ TEST(ProblemReport, PreviewCutsLongFilesAfter10000Characters) {
 TEST(ProblemReport, SummaryCutsTheDescriptionAt400AndNamesThePlannedFile) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
-    open_problem_report(*app, {ReportSource::Kind::ErrorPicked, "b error"}, ReportOpening{800, 600, 1, std::nullopt});
+    open_problem_report(app->problem_report, report_sources(*app), {ReportSource::Kind::ErrorPicked, "b error"},
+                        ReportOpening{800, 600, 1, std::nullopt});
     EXPECT_TRUE(app->problem_report.open);
     app->problem_report.options.picked_errors.insert("a error");
     struct Case {
@@ -242,7 +246,7 @@ TEST(ProblemReport, SummaryCutsTheDescriptionAt400AndNamesThePlannedFile) {
     };
     for (const Case& c : {Case{401, std::string(400, 'd') + "\u2026\n"}, Case{400, std::string(400, 'd') + "\n"}}) {
         app->problem_report.options.description = std::string(c.length, 'd');
-        const std::string text = build_report_summary_text(*app, 0);
+        const std::string text = build_report_summary_text(app->problem_report, report_sources(*app), 0);
         EXPECT_TRUE(text.starts_with("**SKV problem report " + app->problem_report.report_id + "**\nSKV 0.15.0 \u00B7 "));
         EXPECT_NE(text.find(c.ending + "Error: `a error`\nFile: SKV-report-0.15.0-19700101-000000.zip (attached)\n"),
                   std::string::npos)
@@ -254,10 +258,12 @@ TEST(ProblemReport, CrashPromptReportAttachesTheCrashFileAndLeavesTheRestOut) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
     test::write_file(dir / "crash.txt", "SKV panicked: boom\n");
-    open_problem_report(*app, {ReportSource::Kind::CrashPrompt, (dir / "crash.txt").string()},
+    open_problem_report(app->problem_report, report_sources(*app),
+                        {ReportSource::Kind::CrashPrompt, (dir / "crash.txt").string()},
                         ReportOpening{800, 600, 1, std::nullopt});
     std::vector<std::string> names;
-    for (const ReportFile& file : collect_report_files(*app, app->problem_report)) names.push_back(file.name);
+    for (const ReportFile& file : collect_report_files(report_sources(*app), app->problem_report))
+        names.push_back(file.name);
     EXPECT_EQ(names, (std::vector<std::string>{"report.md", "skv_crash.txt"}));
 }
 
@@ -265,18 +271,21 @@ TEST(ProblemReport, ScreenshotWaitOpensTheDialogWithThePictureOrAfterASecond) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
     const auto asked = std::chrono::steady_clock::now();
-    open_problem_report(*app, {}, ReportOpening{800, 600, 1, asked});
+    open_problem_report(app->problem_report, report_sources(*app), {}, ReportOpening{800, 600, 1, asked});
     EXPECT_FALSE(app->problem_report.open);
-    EXPECT_TRUE(follow_report_screenshot(*app, nullptr, CropRect{0, 0, 2, 2}, asked + std::chrono::milliseconds(300)));
+    EXPECT_TRUE(follow_report_screenshot(app->problem_report, nullptr, CropRect{0, 0, 2, 2},
+                                         asked + std::chrono::milliseconds(300)));
     const CapturedImage picture{4, 4, std::vector<std::uint8_t>(64, 200)};
-    EXPECT_FALSE(follow_report_screenshot(*app, &picture, CropRect{1, 1, 3, 3}, asked + std::chrono::milliseconds(400)));
+    EXPECT_FALSE(follow_report_screenshot(app->problem_report, &picture, CropRect{1, 1, 3, 3},
+                                          asked + std::chrono::milliseconds(400)));
     EXPECT_TRUE(app->problem_report.open);
     ASSERT_TRUE(app->problem_report.screenshot);
     EXPECT_EQ(app->problem_report.screenshot->width, 2u);
     EXPECT_TRUE(app->problem_report.options.include_screenshot);
 
-    open_problem_report(*app, {}, ReportOpening{800, 600, 1, asked});
-    EXPECT_FALSE(follow_report_screenshot(*app, nullptr, CropRect{0, 0, 2, 2}, asked + std::chrono::seconds(1)));
+    open_problem_report(app->problem_report, report_sources(*app), {}, ReportOpening{800, 600, 1, asked});
+    EXPECT_FALSE(
+        follow_report_screenshot(app->problem_report, nullptr, CropRect{0, 0, 2, 2}, asked + std::chrono::seconds(1)));
     EXPECT_TRUE(app->problem_report.open);
     EXPECT_FALSE(app->problem_report.options.include_screenshot);
 }
@@ -284,10 +293,11 @@ TEST(ProblemReport, ScreenshotWaitOpensTheDialogWithThePictureOrAfterASecond) {
 TEST(ProblemReport, TheDialogsChoicesShapeTheFilesAndClosingKeepsTheReport) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
-    open_problem_report(*app, {}, ReportOpening{800, 600, 1, std::nullopt});
+    open_problem_report(app->problem_report, report_sources(*app), {}, ReportOpening{800, 600, 1, std::nullopt});
     const auto names = [&] {
         std::vector<std::string> out;
-        for (const ReportFile& file : collect_report_files(*app, app->problem_report)) out.push_back(file.name);
+        for (const ReportFile& file : collect_report_files(report_sources(*app), app->problem_report))
+            out.push_back(file.name);
         return out;
     };
     const auto has = [](const std::vector<std::string>& list, std::string_view name) {
@@ -314,9 +324,10 @@ TEST(ProblemReport, TheDialogsChoicesShapeTheFilesAndClosingKeepsTheReport) {
 TEST(ProblemReport, SaveWritesIntoExportsAndLogsIt) {
     test::TempDir dir;
     std::unique_ptr<App> app = new_app_state(dir / "data", std::nullopt, std::nullopt);
-    open_problem_report(*app, {}, ReportOpening{800, 600, 1, std::nullopt});
+    open_problem_report(app->problem_report, report_sources(*app), {}, ReportOpening{800, 600, 1, std::nullopt});
     std::vector<fs::path> shown;
-    save_problem_report(*app, collect_report_files(*app, app->problem_report), 1'700'000'000,
+    save_problem_report(app->problem_report, app->dev_log, report_sources(*app),
+                        collect_report_files(report_sources(*app), app->problem_report), 1'700'000'000,
                         [&](const fs::path& path) { shown.push_back(path); });
     ASSERT_TRUE(app->problem_report.last_save);
     EXPECT_FALSE(app->problem_report.last_save->error);

@@ -8,7 +8,6 @@
 
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
 #include "skv/app/model/fake_player_actions.h"
 #include "skv/app/model/loadouts.h"
 #include "skv/app/model/world_actions.h"

@@ -10,6 +10,8 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
+#include "skv/app/model/workspace_actions.h"
 #include "skv/app/editor/editor_state.h"
 #include "skv/app/model/settings_actions.h"
 #include "skv/app/model/loadouts.h"

@@ -265,7 +265,8 @@ TEST_F(AgentApp, MentionsBecomeAttachmentsOrSayWhyNot) {
 TEST_F(AgentApp, TheInspectedFrameIsOfferedUntilSentOrLeftOut) {
     app->prefs.inspector_open = true;
     window->selected_frame = "UIParent";
-    const std::vector<ContextItem> items = collect_context_items(*app, window->editor, window->selected_frame);
+    const std::vector<ContextItem> items =
+        collect_context_items(context_sources_of(*app), window->editor, window->selected_frame);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(context_item_label(items[0]), "UIParent");
     const GatheredAttachments gathered =
@@ -274,10 +275,10 @@ TEST_F(AgentApp, TheInspectedFrameIsOfferedUntilSentOrLeftOut) {
     EXPECT_EQ(gathered.attachments[0].label, "UIParent");
     EXPECT_EQ(gathered.sent_items, (std::vector<std::string>{context_item_identity(items[0])}));
     app->agent->used_context_items.insert(context_item_identity(items[0]));
-    EXPECT_TRUE(collect_context_items(*app, window->editor, window->selected_frame).empty());
+    EXPECT_TRUE(collect_context_items(context_sources_of(*app), window->editor, window->selected_frame).empty());
     // Selecting the frame again offers it again.
     select_frame(*app, *window, "UIParent");
-    EXPECT_EQ(collect_context_items(*app, window->editor, window->selected_frame).size(), 1u);
+    EXPECT_EQ(collect_context_items(context_sources_of(*app), window->editor, window->selected_frame).size(), 1u);
 }
 
 TEST_F(AgentApp, AFileMentionCarriesTheCodeViewsUnsavedText) {
@@ -420,7 +421,7 @@ TEST_F(AgentTab, AChipShowsEachItemAndClickingOneLeavesItOutOfTheMessage) {
     window->editor.tabs.push_back({workspace / "Addon.lua", "Addon.lua", "print('hi')\n", "print('hi')\n"});
     window->editor.current_tab = 0;
     push_dev_log(*app, kLuaErrorLine, "Addon.lua:1: boom\nstack traceback:");
-    agent_panel::pin_context_item(*app, {ContextItem::Kind::Error, "Addon.lua:1: boom", std::nullopt});
+    agent_panel::pin_context_item(app->agent.get(), {ContextItem::Kind::Error, "Addon.lua:1: boom", std::nullopt});
     test::ItemIdWatch watch;
     frame();
     frame();

@@ -12,6 +12,7 @@
 #include "../../../skv-casc/tests/mini_client.h"
 #include "frame_loop/job_results.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/install_actions.h"
 #include "skv/app/common/background_job.h"
 #include "frame_loop/frame_loop.h"
 #include "skv/app/package/package_tab.h"

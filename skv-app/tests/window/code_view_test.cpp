@@ -16,8 +16,10 @@
 #include "skv/app/agent/agent.h"
 #include "skv/app/common/palette.h"
 #include "skv/app/editor/editor_files.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/core/unicode_text.h"
 #include "temp_folder.h"
 #include "window_panels_fixture.h"
@@ -134,7 +136,7 @@ struct OpenedCodeView {
         for (const auto& [name, text] : named) files.push_back(temp.write(name, std::string(text)));
         window.attach(app);
         app.workspace_path = temp.path().string();
-        for (const fs::path& file : files) open_file_in_editor(app, window.editor, file);
+        for (const fs::path& file : files) open_file_in_editor(code_view_host(app), window.editor, file);
     }
 };
 
@@ -270,7 +272,7 @@ TEST(CodeView, GutterMarkersFollowEditsAndLeaveWithAFixedError) {
     const std::unique_ptr<App> app = new_app_state(temp.path() / "data", std::nullopt, (temp.path() / "ws" / "Demo").string());
     WindowState window;
     window.attach(*app);
-    open_file_in_editor(*app, window.editor, core);
+    open_file_in_editor(code_view_host(*app), window.editor, core);
     CodeViewDriver view(*app, window);
     view.frame();
     // Whether the gutter holds a marker on the line: a click on one hands
@@ -311,7 +313,7 @@ TEST(CodeView, GotoLineScrollsTheLineToTheFourthRow) {
     App app;
     WindowState window;
     window.attach(app);
-    open_file_in_editor(app, window.editor, long_file);
+    open_file_in_editor(code_view_host(app), window.editor, long_file);
     CodeViewDriver view(app, window);
     struct Case {
         std::uint64_t line;
@@ -389,7 +391,7 @@ TEST(CodeView, MouseSelectsByDragShiftClickWordAndLine) {
     App app;
     WindowState window;
     window.attach(app);
-    open_file_in_editor(app, window.editor, core);
+    open_file_in_editor(code_view_host(app), window.editor, core);
     CodeViewDriver view(app, window);
     view.frame();
     struct Case {
@@ -437,8 +439,8 @@ TEST(CodeView, CloseQuestionsKeepTabsWhoseSaveFailed) {
     App app;
     WindowState window;
     window.attach(app);
-    open_file_in_editor(app, window.editor, kept);
-    open_file_in_editor(app, window.editor, other);
+    open_file_in_editor(code_view_host(app), window.editor, kept);
+    open_file_in_editor(code_view_host(app), window.editor, other);
     for (EditorTab& tab : window.editor.tabs) tab.text += "-- edited\n";
     // Replacing the file needs its folder; a file in its place refuses it.
     fs::remove_all(temp.path() / "Foo");
@@ -518,7 +520,7 @@ TEST(CodeView, AgentAddedLinesShowOnlyWhileTheTabIsSaved) {
     WindowState window;
     window.attach(app);
     app.agent->edits.push_back({core, std::string("a\nb\n")});
-    open_file_in_editor(app, window.editor, core);
+    open_file_in_editor(code_view_host(app), window.editor, core);
     CodeViewDriver view(app, window);
     view.frame();
     EXPECT_TRUE(drew_colour(palette::kSuccess));

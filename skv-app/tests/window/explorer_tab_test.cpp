@@ -7,6 +7,7 @@
 
 #include "headless_gui.h"
 #include "skv/app/editor/editor_files.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "temp_folder.h"
 #include "window_panels_fixture.h"
@@ -110,7 +111,7 @@ TEST(ExplorerTab, OpeningADeepFileExpandsTheFoldersAboveAndClickingAFolderCollap
     App app;
     WindowState window;
     app.workspace_path = temp.path().string();
-    open_file_in_editor(app, window.editor, deep);
+    open_file_in_editor(code_view_host(app), window.editor, deep);
     std::unique_ptr<Panel> explorer = make_explorer_tab_panel(app);
     auto frame = [&](ImVec2 pointer, bool down) {
         ImGuiIO& io = ImGui::GetIO();

@@ -24,6 +24,7 @@
 #include "skv/app/game_cache/mount_job.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "shell/workspace_dialog.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/console_queries.h"
@@ -486,18 +487,19 @@ TEST_F(FrameLoop, WatcherAsksForOneReloadNamedAfterTheFirstChangedFile) {
 TEST_F(FrameLoop, CodeViewsOwnRecentSaveGivesNoReload) {
     const fs::path file = dir_ / "ws" / "Demo" / "Core.lua";
     const auto now = std::chrono::steady_clock::now();
-    app_->recent_own_saves = {{file, now - std::chrono::seconds(1)}, {dir_ / "old.lua", now - std::chrono::seconds(4)}};
+    std::vector<OwnSave>& own_saves = panels_.window().editor.recent_own_saves;
+    own_saves = {{file, now - std::chrono::seconds(1)}, {dir_ / "old.lua", now - std::chrono::seconds(4)}};
     sender_->send(file);
     frame();
     EXPECT_FALSE(app_->load->job);
-    ASSERT_EQ(app_->recent_own_saves.size(), 1u);
+    ASSERT_EQ(own_saves.size(), 1u);
 
-    app_->recent_own_saves.front().saved_at = now - std::chrono::seconds(3);
+    own_saves.front().saved_at = now - std::chrono::seconds(3);
     sender_->send(file);
     frame();
     finish_load();
     EXPECT_EQ(hot_reload_lines().size(), 1u);
-    EXPECT_TRUE(app_->recent_own_saves.empty());
+    EXPECT_TRUE(own_saves.empty());
 }
 
 TEST_F(FrameLoop, LoadFramesHoldTheSimulatedClockAndAskForTheNextFrameAtOnce) {

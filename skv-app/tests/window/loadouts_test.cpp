@@ -14,6 +14,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/editor/editor_state.h"
 #include "skv/app/settings/app_records.h"
 #include "test_support.h"

@@ -20,6 +20,8 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
+#include "skv/app/model/workspace_actions.h"
 #include "shell/workspace_dialog.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"

@@ -15,7 +15,6 @@
 #include "headless_gui.h"
 #include "side_tabs/scenarios_tab/scenarios_tab.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"

@@ -14,6 +14,8 @@
 #include "setup/setup_wizard.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/install_actions.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/settings/user_prefs.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"

@@ -13,6 +13,7 @@
 #include "skv/app/agent_tools/tool_host.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "test_support.h"
 
 namespace skv {

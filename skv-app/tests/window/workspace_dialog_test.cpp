@@ -11,6 +11,7 @@
 #include "shell/workspace_menu.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/workspace_actions.h"
 #include "skv/app/model/live_addons.h"
 #include "test_support.h"
 #include "window_panels_fixture.h"

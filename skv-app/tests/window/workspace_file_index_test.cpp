@@ -7,6 +7,7 @@
 
 #include "frame_loop/window_panel_list.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/lua/world/world.h"
 #include "test_support.h"
 

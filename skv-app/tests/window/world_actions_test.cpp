@@ -18,7 +18,7 @@
 #include "skv/lua/world/world_operations.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/core/world_state.h"
 #include "skv/lua/vm/lua_calls.h"
 #include "skv/lua/world/world.h"

@@ -7,7 +7,6 @@
 #include "skv/app/common/texture_ref.h"
 #include "skv/app/devlog/error_rows.h"
 #include "skv/app/editor/editor_state.h"
-#include "skv/app/model/app.h"
 #include "skv/core/unicode_text.h"
 #include "skv/frame_engine/anchor_layout.h"
 #include "skv/frame_engine/frame_store.h"
@@ -64,8 +63,8 @@ std::optional<std::string> file_item_text(const EditorState& editor, const Conte
                             language, tab->text);
 }
 
-std::optional<std::string> error_item_text(const App& app, const ContextItem& item) {
-    const ErrorRow* error = find_error_row(app.dev_log.errors, item.text);
+std::optional<std::string> error_item_text(const ErrorRows& errors, const ContextItem& item) {
+    const ErrorRow* error = find_error_row(errors, item.text);
     if (error == nullptr) return std::nullopt;
     const std::string times =
         error->occurrences >= 2 ? " (it happened " + std::to_string(error->occurrences) + " times)" : "";
@@ -114,7 +113,7 @@ std::optional<std::string> editor_selection_text(const EditorState& editor) {
     return tab->text.substr(bytes->first, bytes->second - bytes->first);
 }
 
-std::vector<ContextItem> collect_context_items(const App& app, const EditorState& editor,
+std::vector<ContextItem> collect_context_items(const ContextSources& sources, const EditorState& editor,
                                                std::string_view inspected_frame) {
     std::vector<ContextItem> items;
     if (const EditorTab* tab = current_editor_tab(editor)) {
@@ -123,19 +122,20 @@ std::vector<ContextItem> collect_context_items(const App& app, const EditorState
             file.lines = selection_lines(tab->text, editor.selection->start, editor.selection->end);
         items.push_back(std::move(file));
     }
-    if (app.prefs.inspector_open && app.frames.find(inspected_frame) != nullptr)
+    if (sources.inspector_open && sources.frames.find(inspected_frame) != nullptr)
         items.push_back(ContextItem{ContextItem::Kind::Frame, std::string(inspected_frame), std::nullopt});
-    if (app.agent && app.agent->pinned_context_item) items.push_back(*app.agent->pinned_context_item);
-    if (app.agent) {
-        const std::set<std::string>& used = app.agent->used_context_items;
+    if (sources.agent && sources.agent->pinned_context_item) items.push_back(*sources.agent->pinned_context_item);
+    if (sources.agent) {
+        const std::set<std::string>& used = sources.agent->used_context_items;
         std::erase_if(items, [&](const ContextItem& item) { return used.contains(context_item_identity(item)); });
     }
     return items;
 }
 
-std::optional<std::pair<std::string, std::string>> frame_for_message(const App& app, const LayoutResult* layout,
+std::optional<std::pair<std::string, std::string>> frame_for_message(const FrameLayoutDag& frames,
+                                                                     const LayoutResult* layout,
                                                                      std::string_view name) {
-    const FrameRecord* record = app.frames.find(name);
+    const FrameRecord* record = frames.find(name);
     if (record == nullptr) return std::nullopt;
     std::optional<ScreenRect> solved;
     if (layout != nullptr) {
@@ -145,41 +145,41 @@ std::optional<std::pair<std::string, std::string>> frame_for_message(const App& 
     std::optional<std::string> texture;
     if (record->texture) texture = describe_texture_ref(*record->texture);
     std::vector<std::string> children;
-    for (const FrameRecord* child : frame_children(app.frames, name)) children.push_back(child->name);
+    for (const FrameRecord* child : frame_children(frames, name)) children.push_back(child->name);
     return std::make_pair(std::string(name),
                           std::string(unicode::trim_end(describe_frame_for_agent(*record, solved, texture, children))));
 }
 
-std::optional<Attachment> context_item_attachment(const App& app, const EditorState& editor,
+std::optional<Attachment> context_item_attachment(const ContextSources& sources, const EditorState& editor,
                                                   const lua::CapturedCrash* crash, const LayoutResult* layout,
                                                   const ContextItem& item) {
     std::optional<std::string> text;
     switch (item.kind) {
     case ContextItem::Kind::File: text = file_item_text(editor, item); break;
-    case ContextItem::Kind::Error: text = error_item_text(app, item); break;
+    case ContextItem::Kind::Error: text = error_item_text(sources.errors, item); break;
     case ContextItem::Kind::Crash:
         if (crash != nullptr)
             text = "This crash SKV captured, with its stack and each frame's locals:\n" +
                    format_crash_locals(crash->error_message, crash->frames);
         break;
     case ContextItem::Kind::Frame:
-        if (auto frame = frame_for_message(app, layout, item.text)) text = std::move(frame->second);
+        if (auto frame = frame_for_message(sources.frames, layout, item.text)) text = std::move(frame->second);
         break;
     }
     if (!text) return std::nullopt;
     return Attachment{context_item_label(item), std::move(*text)};
 }
 
-const lua::CapturedCrash* held_captured_crash(const App& app) {
-    if (!app.world) return nullptr;
-    const lua::CapturedCrash& crash = app.world->last_crash();
+const lua::CapturedCrash* held_captured_crash(lua::World* world) {
+    if (world == nullptr) return nullptr;
+    const lua::CapturedCrash& crash = world->last_crash();
     return crash.error_message || !crash.frames.empty() ? &crash : nullptr;
 }
 
-void pin_context_item(App& app, ContextItem item) {
-    if (!app.agent) return;
-    app.agent->used_context_items.erase(context_item_identity(item));
-    app.agent->pinned_context_item = std::move(item);
+void pin_context_item(AgentState* agent, ContextItem item) {
+    if (agent == nullptr) return;
+    agent->used_context_items.erase(context_item_identity(item));
+    agent->pinned_context_item = std::move(item);
 }
 
 }  // namespace skv::agent_panel

@@ -6,12 +6,16 @@
 #include "skv/app/agent/agent_guide.h"
 #include "skv/app/agent_tools/api_docs_tool.h"
 #include "skv/app/editor/editor_files.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/window_link.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/install_actions.h"
+#include "skv/app/model/reload_actions.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/agent_tools/frame_info_tool.h"
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
 #include "skv/app/settings/app_records_json.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/json_record.h"
@@ -302,7 +306,7 @@ public:
     std::optional<bool> show_file_line_in_code_view(const std::filesystem::path& file,
                                                     std::optional<std::uint64_t> line) override {
         if (!app_.run_mode.windowed || app_.window == nullptr) return std::nullopt;
-        return skv::show_file_line_in_code_view(app_, app_.window->documents(), file, line);
+        return skv::show_file_line_in_code_view(code_view_host(app_), app_.window->documents(), file, line);
     }
 
 private:

@@ -8,8 +8,7 @@
 
 #include "skv/addon_loader/file_source.h"
 #include "skv/app/agent/agent_file_rules.h"
-#include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/devlog/devlog.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
@@ -133,21 +132,21 @@ Result<std::string, std::string> read_editor_file(const fs::path& path) {
     return std::move(*bytes);
 }
 
-void open_file_in_editor(App& app, EditorState& state, const fs::path& path) {
-    if (app.prefs.center_view == CenterView::GameUi) app.prefs.center_view = CenterView::Split;
+void open_file_in_editor(const CodeViewHost& host, EditorState& state, const fs::path& path) {
+    if (host.center_view == CenterView::GameUi) host.center_view = CenterView::Split;
     for (std::size_t i = 0; i < state.tabs.size(); ++i) {
         if (paths_equal(state.tabs[i].path, path)) {
             state.current_tab = i;
             return;
         }
     }
-    const std::string title = tab_title(path, app.workspace_path);
+    const std::string title = tab_title(path, host.workspace_path);
     auto text = read_tab_text(path, title);
     if (!text) {
-        push_dev_log(app, kEngineLine, text.error());
+        push_dev_log(host.dev_log, kEngineLine, text.error());
         return;
     }
-    if (text->read_only_reason) push_dev_log(app, kEngineLine, *text->read_only_reason);
+    if (text->read_only_reason) push_dev_log(host.dev_log, kEngineLine, *text->read_only_reason);
     EditorTab tab;
     tab.path = path;
     tab.title = title;
@@ -161,16 +160,16 @@ void open_file_in_editor(App& app, EditorState& state, const fs::path& path) {
     state.cursor_column = 1;
 }
 
-std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, const fs::path& path,
+std::optional<bool> show_file_line_in_code_view(const CodeViewHost& host, EditorState& state, const fs::path& path,
                                                 std::optional<std::uint64_t> line) {
     const fs::path absolute = absolute_or_given(path);
     fs::path target = path;
     std::error_code error;
-    const fs::path workspace = fs::absolute(path_from_utf8(app.workspace_path), error);
+    const fs::path workspace = fs::absolute(path_from_utf8(host.workspace_path), error);
     std::optional<fs::path> below;
-    if (!error && !app.workspace_path.empty()) below = below_folder(absolute, workspace.lexically_normal());
+    if (!error && !host.workspace_path.empty()) below = below_folder(absolute, workspace.lexically_normal());
     if (below) {
-        target = path_from_utf8(app.workspace_path) / *below;
+        target = path_from_utf8(host.workspace_path) / *below;
     } else {
         std::string given = utf8_of_path(path);
         if (given.starts_with("\\\\?\\")) given.erase(0, 4);
@@ -182,35 +181,35 @@ std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, co
             break;
         }
     }
-    open_file_in_editor(app, state, target);
+    open_file_in_editor(host, state, target);
     const EditorTab* current = current_editor_tab(state);
     if (current == nullptr || !paths_equal(current->path, target)) return std::nullopt;
     if (line) state.goto_line = line;
     return tab_is_unsaved(*current);
 }
 
-bool save_current_tab(App& app, EditorState& state) {
+bool save_current_tab(const CodeViewHost& host, EditorState& state) {
     EditorTab* tab = current_editor_tab(state);
     if (tab == nullptr) return false;
     // Its buffer is the game's reading of the file, not the file's bytes.
     if (tab->read_only_reason) {
-        push_dev_log(app, kLuaErrorLine, fmt::format("Could not save {}: it is open read-only.", tab->title));
+        push_dev_log(host.dev_log, kLuaErrorLine, fmt::format("Could not save {}: it is open read-only.", tab->title));
         return false;
     }
     // Through a temporary file and a rename, so a crash mid-save never
     // leaves half a file.
     auto written = replace_file_bytes(tab->path, tab->text);
     if (!written) {
-        push_dev_log(app, kLuaErrorLine,
+        push_dev_log(host.dev_log, kLuaErrorLine,
                      fmt::format("Could not save {}: {}", utf8_of_path(tab->path), written.error().message));
         return false;
     }
     tab->saved_text = tab->text;
     tab->changed_on_disk = false;
-    app.recent_own_saves.push_back({tab->path, std::chrono::steady_clock::now()});
+    state.recent_own_saves.push_back({tab->path, std::chrono::steady_clock::now()});
     const std::string title = tab->title;
-    push_dev_log(app, kWorkspaceLine, fmt::format("Saved {}.", title));
-    if (app.world && app.load) request_reload(app, fmt::format("Saved {} in the editor", title));
+    push_dev_log(host.dev_log, kWorkspaceLine, fmt::format("Saved {}.", title));
+    if (host.request_reload) host.request_reload(fmt::format("Saved {} in the editor", title));
     return true;
 }
 

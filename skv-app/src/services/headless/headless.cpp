@@ -8,9 +8,11 @@
 #include "skv/app/agent_tools/app_tool_host.h"
 #include "skv/app/agent_tools/mcp_server.h"
 #include "skv/app/loading/loading.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/report/problem_report.h"
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/addon_loader/addon_discovery.h"
@@ -118,7 +120,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
     print_line(out, "Client: " + app->install.mount_status);
     print_addon_copies(out, *app);
     const RunReport report = run_ci_tests(*app, options.filter, TestProgress{});
-    SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
+    SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out));
 
     print_line(out, fmt::format("Loadout: {} ({} addon(s) loaded)", report.loadout, report.loaded_addons.size()));
     for (const NotLoadingPair& pair : report.not_loading) {
@@ -165,7 +167,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     forget_dev_log_merges(app->dev_log);
     const std::uint64_t mark = dev_log_mark(app->dev_log);
     request_check_reload(*app, "Headless Verification Check");
-    SKV_TRY(write_bug_report_zip(bug_report_path(options), *app, out));
+    SKV_TRY(write_bug_report_zip(bug_report_path(options), report_sources(*app), out));
     // The check reports load errors without failing on them; but a workspace
     // with no addon it could read has nothing to check, and saying OK there
     // would hide the very fault the check exists to find.

@@ -6,6 +6,8 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/install_actions.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/model/loadouts.h"
 #include "skv/app/model/window_link.h"
 #include "skv/app/paint/asset_roots.h"

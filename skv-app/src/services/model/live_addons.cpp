@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "platform/path_rules.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/install_actions.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"

@@ -9,7 +9,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/loading/lookup_callbacks.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/settings/app_records.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"

@@ -9,7 +9,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/loading/sandbox_saved_variables.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/vm/lua_snippet.h"

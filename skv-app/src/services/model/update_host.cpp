@@ -12,6 +12,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/model/window_link.h"
 #include "skv/core/files.h"
 #include "skv/core/utf8_path.h"
@@ -32,7 +33,8 @@ HandoverHost update_handover_host(App& app) {
 void save_unsaved_tabs_for_update(App& app) {
     if (app.window == nullptr) return;
     std::vector<std::pair<DevLogCategory, std::string>> lines;
-    for (EditorTab& tab : app.window->documents().tabs) {
+    EditorState& documents = app.window->documents();
+    for (EditorTab& tab : documents.tabs) {
         if (!tab_is_unsaved(tab)) continue;
         auto written = replace_file_bytes(tab.path, tab.text);
         if (!written) {
@@ -42,7 +44,7 @@ void save_unsaved_tabs_for_update(App& app) {
         }
         tab.saved_text = tab.text;
         tab.changed_on_disk = false;
-        app.recent_own_saves.push_back({tab.path, std::chrono::steady_clock::now()});
+        documents.recent_own_saves.push_back({tab.path, std::chrono::steady_clock::now()});
         lines.emplace_back(DevLogCategory{DevLogCategory::Workspace{}}, fmt::format("Saved {}.", tab.title));
     }
     for (auto& [category, text] : lines) push_dev_log(app, std::move(category), std::move(text));

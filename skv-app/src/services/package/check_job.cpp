@@ -12,7 +12,7 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/common/ui_wake.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/package/package_tab.h"
 #include "skv/core/utf8_path.h"
 

@@ -12,7 +12,7 @@
 #include "skv/app/common/background_job.h"
 #include "skv/app/common/byte_size.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/package/package.h"
 #include "skv/app/settings/record_files.h"
 #include "skv/core/files.h"

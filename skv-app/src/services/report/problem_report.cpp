@@ -15,12 +15,13 @@
 #include "skv/app/agent/provider_keys.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/common/byte_size.h"
+#include "skv/app/companion/companion_import.h"
+#include "skv/app/companion/companion_judgement.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
 #include "skv/app/report/png_encoder.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/app/settings/record_files.h"
+#include "skv/app/settings/user_prefs.h"
 #include "skv/casc/install_discovery.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
@@ -53,15 +54,15 @@ std::string redacted_if(bool redact, std::string text, const std::vector<Redacti
     return redact_report_text(text, redactions);
 }
 
-std::string errors_markdown(const App& app, const ReportOptions& options) {
+std::string errors_markdown(const ReportSources& sources, const ReportOptions& options) {
     std::string body;
-    if (options.include_captured_crash && app.world) {
-        const lua::CapturedCrash& crash = app.world->last_crash();
+    if (options.include_captured_crash && sources.world) {
+        const lua::CapturedCrash& crash = sources.world->last_crash();
         if (crash.error_message || !crash.frames.empty()) {
             body += format_captured_crash_markdown(crash.error_message, crash.frames);
         }
     }
-    for (const ErrorRow* error : error_rows_newest_first(app.dev_log.errors)) {
+    for (const ErrorRow* error : error_rows_newest_first(sources.dev_log.errors)) {
         if (!options.picked_errors.contains(error->first_line)) continue;
         body += fmt::format("\n## {}{}\n\nHappened {} time(s), last at {}.\n\n```\n{}\n```\n", error->first_line,
                             is_blizzard_error(*error) ? " (Blizzard UI)" : "", error->occurrences, error->last_at,
@@ -194,7 +195,8 @@ constexpr double kScreenshotWaitSeconds = 1.0;
 
 }  // namespace
 
-void open_problem_report(App& app, const ReportSource& source, const ReportOpening& opening) {
+void open_problem_report(ProblemReport& problem_report, const ReportSources& sources, const ReportSource& source,
+                         const ReportOpening& opening) {
     ProblemReport report;
     switch (source.kind) {
         case ReportSource::Kind::Plain: break;
@@ -209,7 +211,7 @@ void open_problem_report(App& app, const ReportSource& source, const ReportOpeni
             break;
     }
     report.report_id = new_report_id();
-    report.redactions = collect_redactions(app);
+    report.redactions = collect_redactions(sources);
     if (opening.width > 0 && opening.height > 0) {
         report.window_description = fmt::format("{:.0f}x{:.0f} points at {:.2f} pixels per point", opening.width,
                                                 opening.height, opening.pixels_per_point);
@@ -219,12 +221,11 @@ void open_problem_report(App& app, const ReportSource& source, const ReportOpeni
         report.options.include_screenshot = false;
         report.open = true;
     }
-    app.problem_report = std::move(report);
+    problem_report = std::move(report);
 }
 
-bool follow_report_screenshot(App& app, const CapturedImage* picture, const std::optional<CropRect>& canvas_pixels,
-                              std::chrono::steady_clock::time_point now) {
-    ProblemReport& report = app.problem_report;
+bool follow_report_screenshot(ProblemReport& report, const CapturedImage* picture,
+                              const std::optional<CropRect>& canvas_pixels, std::chrono::steady_clock::time_point now) {
     if (!report.screenshot_requested_at) return false;
     if (picture != nullptr && canvas_pixels) {
         if (auto png = encode_png(*picture, *canvas_pixels)) {
@@ -239,20 +240,20 @@ bool follow_report_screenshot(App& app, const CapturedImage* picture, const std:
     return false;
 }
 
-std::vector<Redaction> collect_redactions(const App& app) {
+std::vector<Redaction> collect_redactions(const ReportSources& sources) {
     std::vector<Redaction> list;
     if (auto home = platform::home_folder_text()) add_redaction(list, *home, "%USERPROFILE%");
-    const EngineWorldState* state = app.load ? &app.load->world_state : nullptr;
+    const EngineWorldState* state = sources.load ? &sources.load->world_state : nullptr;
     if (state && state->character) {
         add_redaction(list, state->character->name, kCharacter);
         add_redaction(list, state->character->realm, kRealm);
     }
-    for (const CharacterRecord& character : app.companion.recorded_characters) {
+    for (const CharacterRecord& character : sources.recorded_characters) {
         add_redaction(list, character.name, kCharacter);
         add_redaction(list, character.realm, kRealm);
     }
-    if (app.prefs.character) {
-        const std::string& named = *app.prefs.character;
+    if (sources.prefs.character) {
+        const std::string& named = *sources.prefs.character;
         const std::size_t dash = named.find('-');
         add_redaction(list, named.substr(0, dash), kCharacter);
         if (dash != std::string::npos) add_redaction(list, named.substr(dash + 1), kRealm);
@@ -266,9 +267,9 @@ std::vector<Redaction> collect_redactions(const App& app) {
             add_redaction(list, player.realm, kRealm);
         }
     }
-    if (!app.install_path.empty()) {
-        if (auto folder = client_folder_and_product(app.client_target)) {
-            add_wtf_redactions(list, path_from_utf8(app.install_path) / folder->first);
+    if (!sources.install_path.empty()) {
+        if (auto folder = client_folder_and_product(sources.client_target)) {
+            add_wtf_redactions(list, path_from_utf8(sources.install_path) / folder->first);
         }
     }
     return list;
@@ -302,7 +303,7 @@ std::string report_dev_log_text(const DevLog& log, const ReportOptions& options)
     return text;
 }
 
-std::vector<ReportFile> collect_report_attachments(const App& app, const ReportOptions& options,
+std::vector<ReportFile> collect_report_attachments(const ReportSources& sources, const ReportOptions& options,
                                                    const std::optional<fs::path>& crash_file,
                                                    const std::optional<ReportScreenshot>& screenshot,
                                                    const std::vector<Redaction>& redactions) {
@@ -310,33 +311,35 @@ std::vector<ReportFile> collect_report_attachments(const App& app, const ReportO
     const auto add_text = [&](std::string name, std::string text) {
         files.push_back({std::move(name), redacted_if(options.redact, std::move(text), redactions)});
     };
-    if (std::string errors = errors_markdown(app, options); !errors.empty()) add_text("errors.md", std::move(errors));
+    if (std::string errors = errors_markdown(sources, options); !errors.empty())
+        add_text("errors.md", std::move(errors));
     if (options.dev_log_scope != DevLogScope::None) {
-        std::string text = report_dev_log_text(app.dev_log, options);
+        std::string text = report_dev_log_text(sources.dev_log, options);
         add_text("dev_log.txt", text.empty() ? std::string("(No dev log rows in this scope.)") : std::move(text));
     }
     if (screenshot && options.include_screenshot) files.push_back({"screenshot.png", screenshot->png});
-    if (options.include_world_state && app.load) add_text("world_state.json", engine_world_state_json(app.load->world_state));
+    if (options.include_world_state && sources.load)
+        add_text("world_state.json", engine_world_state_json(sources.load->world_state));
     if (crash_file && options.include_crash_file) {
         if (auto text = read_text_file(*crash_file)) add_text("skv_crash.txt", std::move(*text));
     }
     if (options.include_install_log) {
-        if (auto path = find_install_log(app.data_dir)) {
+        if (auto path = find_install_log(sources.data_dir)) {
             if (auto bytes = read_report_file_bytes(*path)) add_text("install.log", unicode::utf8_lossy(*bytes));
         }
     }
-    if (options.include_agent_chat && app.agent && !app.agent->transcript.empty()) {
-        add_text("agent_chat.md", export_chat_markdown(app.agent->transcript));
+    if (options.include_agent_chat && sources.agent && !sources.agent->transcript.empty()) {
+        add_text("agent_chat.md", export_chat_markdown(sources.agent->transcript));
     }
     return files;
 }
 
 std::string report_system_text() { return platform::operating_system_text(); }
 
-ReportFile write_report_summary(const App& app, const ReportOptions& options, std::string_view report_id,
+ReportFile write_report_summary(const ReportSources& sources, const ReportOptions& options, std::string_view report_id,
                                 const std::vector<ReportFile>& attachments, const std::vector<Redaction>& redactions,
                                 const std::optional<std::string>& window) {
-    const UserPrefs& prefs = app.prefs;
+    const UserPrefs& prefs = sources.prefs;
     std::string text = fmt::format("# SKV problem report {}\n\n## What happened\n\n", report_id);
     const std::string_view description = ascii::trim(options.description);
     text += description.empty() ? std::string_view("(no description)") : description;
@@ -345,16 +348,16 @@ ReportFile write_report_summary(const App& app, const ReportOptions& options, st
                         is_source_checkout() ? "a source checkout" : "installed",
                         prefs.update_channel == UpdateChannel::Preview ? "Preview" : "Stable");
     text += fmt::format("- System: {}\n", report_system_text());
-    text += fmt::format("- Graphics: {}\n", app.found_at_start.graphics_description.value_or("not known (a CLI run)"));
+    text += fmt::format("- Graphics: {}\n", sources.graphics_description.value_or("not known (a CLI run)"));
     if (window) text += fmt::format("- Window: {}\n", *window);
 
     text += "\n## Client\n\n";
-    text += fmt::format("- {} ({}; client target `{}`)\n", app.install.storage ? "mounted" : "not mounted",
-                        app.install.mount_status, app.client_target);
+    text += fmt::format("- {} ({}; client target `{}`)\n", sources.install_mounted ? "mounted" : "not mounted",
+                        sources.mount_status, sources.client_target);
     text += fmt::format("- Install path: {}\n", prefs.retail_install_path.empty() ? "none" : prefs.retail_install_path);
 
     text += "\n## Settings\n\n";
-    const EngineWorldState* state = app.load ? &app.load->world_state : nullptr;
+    const EngineWorldState* state = sources.load ? &sources.load->world_state : nullptr;
     text += fmt::format("- Blizzard UI: {}\n", on_off(prefs.load_blizzard_ui));
     text += fmt::format("- Simulation speed: {}\n",
                         clock_speed_name(state ? state->simulation_clock_speed : SimulationClockSpeed::Normal));
@@ -363,18 +366,18 @@ ReportFile write_report_summary(const App& app, const ReportOptions& options, st
                         prefs.display_follows_game ? ", following the game's" : "");
     text += fmt::format("- Blizzard's Lua error frame: {}\n", on_off(prefs.show_blizzard_error_frame));
     text += fmt::format("- Addon loadout: {}\n",
-                        loadout_label(app.load ? app.load->loadout_choice : LoadoutChoice::workspace()));
+                        loadout_label(sources.load ? sources.load->loadout_choice : LoadoutChoice::workspace()));
 
     text += "\n## Addons\n\n";
-    if (const AddonEntry* addon = first_workspace_addon(app)) {
+    if (const AddonEntry* addon = workspace_addon(sources.load->registry)) {
         text += fmt::format("Workspace addon: **{}** {}\n\n", addon->name, addon->version);
     } else {
         text += "No workspace addon.\n\n";
     }
     std::size_t blizzard_loaded = 0;
-    if (app.load) {
-        text += addon_table(app.load->registry);
-        for (const auto& [name, addon] : app.load->registry.addons) {
+    if (sources.load) {
+        text += addon_table(sources.load->registry);
+        for (const auto& [name, addon] : sources.load->registry.addons) {
             if (addon.origin == AddonOrigin::Blizzard && addon.enabled) ++blizzard_loaded;
         }
     } else {
@@ -393,22 +396,25 @@ ReportFile write_report_summary(const App& app, const ReportOptions& options, st
     text += fmt::format("- In combat: {}\n", state && state->in_combat_lockdown ? "yes" : "no");
 
     text += "\n## Companion addon\n\n";
-    text += companion_section(app.companion.import_status);
+    text += companion_section(sources.companion_import);
 
     text += "\n## Last load\n\n";
-    text += app.load && !app.load->last_summary.empty() ? app.load->last_summary : std::string("No load yet.");
+    text +=
+        sources.load && !sources.load->last_summary.empty() ? sources.load->last_summary : std::string("No load yet.");
     text += "\n";
     text += fmt::format("\nLoad errors: {} ({} in the workspace addon); Blizzard UI load errors: {}\n",
-                        app.load ? app.load->load_errors.size() : 0, app.load ? app.load->workspace_error_count : 0,
-                        app.load ? app.load->blizzard_ui_errors.size() : 0);
+                        sources.load ? sources.load->load_errors.size() : 0,
+                        sources.load ? sources.load->workspace_error_count : 0,
+                        sources.load ? sources.load->blizzard_ui_errors.size() : 0);
 
-    const LogCounts counts = count_log_rows(app.dev_log);
+    const LogCounts counts = count_log_rows(sources.dev_log);
     text += "\n## Counts\n\n";
     text += fmt::format("- Errors: {} ({} occurrences)\n- Warnings: {}\n", counts.errors, counts.error_occurrences,
                         counts.warnings);
     text += fmt::format("- Blizzard UI errors: {} ({} occurrences)\n- Blizzard UI warnings: {}\n",
                         counts.blizzard_errors, counts.blizzard_error_occurrences, counts.blizzard_warnings);
-    text += fmt::format("- Dev log rows: {} ({} older ones dropped)\n", app.dev_log.entries.size(), app.dev_log.dropped);
+    text += fmt::format("- Dev log rows: {} ({} older ones dropped)\n", sources.dev_log.entries.size(),
+                        sources.dev_log.dropped);
 
     text += "\n## In this report\n\n- report.md: this summary\n";
     for (const ReportFile& file : attachments) {
@@ -434,10 +440,10 @@ Result<void, std::string> write_report_zip_file(const fs::path& path, const std:
     return {};
 }
 
-std::vector<ReportFile> collect_report_files(const App& app, const ProblemReport& report) {
+std::vector<ReportFile> collect_report_files(const ReportSources& sources, const ProblemReport& report) {
     std::vector<ReportFile> attachments =
-        collect_report_attachments(app, report.options, report.crash_file, report.screenshot, report.redactions);
-    std::vector<ReportFile> files{write_report_summary(app, report.options, report.report_id, attachments,
+        collect_report_attachments(sources, report.options, report.crash_file, report.screenshot, report.redactions);
+    std::vector<ReportFile> files{write_report_summary(sources, report.options, report.report_id, attachments,
                                                        report.redactions, report.window_description)};
     for (ReportFile& file : attachments) files.push_back(std::move(file));
     return files;
@@ -460,28 +466,28 @@ std::string report_preview_text(const std::vector<ReportFile>& files, std::strin
     return fmt::format("{}\n\u2026 ({} more in the file)", text, format_byte_size(file->bytes.size() - kept_bytes));
 }
 
-void save_problem_report(App& app, std::vector<ReportFile> files, std::uint64_t unix_seconds,
+void save_problem_report(ProblemReport& report, DevLog& dev_log, const ReportSources& sources,
+                         std::vector<ReportFile> files, std::uint64_t unix_seconds,
                          const std::function<void(const fs::path&)>& show) {
-    ProblemReport& report = app.problem_report;
-    const fs::path path = app.data_dir / "exports" / report_zip_file_name(unix_seconds);
-    if (app.agent) redact_report_api_keys(files, collect_stored_api_keys(*app.agent));
+    const fs::path path = sources.data_dir / "exports" / report_zip_file_name(unix_seconds);
+    if (sources.agent) redact_report_api_keys(files, collect_stored_api_keys(*sources.agent));
     if (auto written = write_report_zip_file(path, files, unix_seconds); !written) {
         report.last_save = ReportSave{path, written.error()};
         return;
     }
-    push_dev_log(app, kWorkspaceLine,
+    push_dev_log(dev_log, kWorkspaceLine,
                  fmt::format("Saved problem report {} to {}.", report.report_id, utf8_of_path(path)));
     show(path);
     report.last_save = ReportSave{path, std::nullopt};
 }
 
-std::string build_report_summary_text(const App& app, std::uint64_t unix_seconds) {
-    const ProblemReport& report = app.problem_report;
+std::string build_report_summary_text(const ProblemReport& report, const ReportSources& sources,
+                                      std::uint64_t unix_seconds) {
     const std::string file_name = report.last_save && !report.last_save->error
                                       ? utf8_of_path(report.last_save->path.filename())
                                       : report_zip_file_name(unix_seconds);
     std::string text = fmt::format("**SKV problem report {}**\nSKV {} \u00B7 {} \u00B7 {}\n", report.report_id,
-                                   kSkvVersion, app.install.mount_status, report_system_text());
+                                   kSkvVersion, sources.mount_status, report_system_text());
     const std::string_view description = ascii::trim(report.options.description);
     if (!description.empty()) {
         const std::size_t kept = unicode::first_chars_length(description, kSummaryDescriptionChars);
@@ -493,27 +499,29 @@ std::string build_report_summary_text(const App& app, std::uint64_t unix_seconds
         text += fmt::format("Error: `{}`\n", *report.options.picked_errors.begin());
     }
     text += fmt::format("File: {} (attached)\n", file_name);
-    if (app.agent) text = redact_api_keys(std::move(text), collect_stored_api_keys(*app.agent));
+    if (sources.agent) text = redact_api_keys(std::move(text), collect_stored_api_keys(*sources.agent));
     if (report.options.redact) text = redact_report_text(text, report.redactions);
     return text;
 }
 
-Result<void, std::string> write_bug_report_zip(const std::optional<fs::path>& path, const App& app, std::FILE* out) {
+Result<void, std::string> write_bug_report_zip(const std::optional<fs::path>& path, const ReportSources& sources,
+                                               std::FILE* out) {
     if (!path) return {};
     const std::string report_id = new_report_id();
     ReportOptions options;
-    for (const ErrorRow& error : app.dev_log.errors.rows) options.picked_errors.insert(error.first_line);
+    for (const ErrorRow& error : sources.dev_log.errors.rows) options.picked_errors.insert(error.first_line);
     options.include_captured_crash = true;
     options.include_blizzard_rows = true;
     options.include_screenshot = false;
     options.include_world_state = true;
     options.dev_log_scope = DevLogScope::All;
 
-    const std::vector<Redaction> redactions = collect_redactions(app);
-    std::vector<ReportFile> attachments = collect_report_attachments(app, options, std::nullopt, std::nullopt, redactions);
-    std::vector<ReportFile> files{write_report_summary(app, options, report_id, attachments, redactions)};
+    const std::vector<Redaction> redactions = collect_redactions(sources);
+    std::vector<ReportFile> attachments =
+        collect_report_attachments(sources, options, std::nullopt, std::nullopt, redactions);
+    std::vector<ReportFile> files{write_report_summary(sources, options, report_id, attachments, redactions)};
     for (ReportFile& file : attachments) files.push_back(std::move(file));
-    if (app.agent) redact_report_api_keys(files, collect_stored_api_keys(*app.agent));
+    if (sources.agent) redact_report_api_keys(files, collect_stored_api_keys(*sources.agent));
 
     SKV_TRY(write_report_zip_file(*path, files, unix_seconds_now()));
     print_line(out, fmt::format("Wrote problem report {} to {}", report_id, utf8_of_path(*path)));

@@ -18,6 +18,7 @@
 #include "skv/app/common/texture_ref.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/editor/source_highlight.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "panel/window_state.h"
 #include "panel/panel.h"
@@ -359,7 +360,7 @@ void show_frame_inspector(PanelContext& context, const LayoutResult& last_layout
         context.intents.window_command([location = std::move(*open_source)](App& model, WindowState& window) {
             const std::filesystem::path file =
                 dock::workspace_file_of_location(location.path, path_from_utf8(model.workspace_path));
-            show_file_line_in_code_view(model, window.editor, file, location.line);
+            show_file_line_in_code_view(code_view_host(model), window.editor, file, location.line);
         });
     }
 }

@@ -15,7 +15,6 @@
 #include "theme/dialog_frames.h"
 #include "canvas/canvas_view.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
 #include "panel/panel.h"
 #include "skv/app/common/palette.h"
 #include "theme/theme.h"

@@ -20,6 +20,7 @@
 #include "skv/app/agent/agent_context.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/editor/editor_files.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "skv/app/report/report_helpers.h"
 #include "skv/core/unicode_text.h"
@@ -574,7 +575,8 @@ void CodeViewPanel::draw(PanelContext& context) {
     ImGuiIO& io = ImGui::GetIO();
     if ((io.KeyCtrl || io.KeySuper) && key_pressed(GLFW_KEY_S)) {
         consume_key_press(GLFW_KEY_S);
-        intents.window_command([](App& model, WindowState& window) { save_current_tab(model, window.editor); });
+        intents.window_command(
+            [](App& model, WindowState& window) { save_current_tab(code_view_host(model), window.editor); });
     }
 
     draw_breadcrumb(*tab, ImVec2(origin.x, origin.y + kHeaderHeight), width);
@@ -859,7 +861,7 @@ void answer_tab_close_question(App& app, EditorState& editor, const fs::path& pa
     if (choice == UnsavedEditsChoice::Save) {
         editor.current_tab = closing;
         // A failed write keeps the tab, so its edits are not lost.
-        if (!save_current_tab(app, editor)) return;
+        if (!save_current_tab(code_view_host(app), editor)) return;
     }
     close_tab(editor, closing);
 }
@@ -873,7 +875,7 @@ void answer_window_close_question(App& app, EditorState& editor, UnsavedEditsCho
         for (std::size_t i = 0; i < editor.tabs.size(); ++i) {
             if (!tab_is_unsaved(editor.tabs[i])) continue;
             editor.current_tab = i;
-            all_saved = save_current_tab(app, editor) && all_saved;
+            all_saved = save_current_tab(code_view_host(app), editor) && all_saved;
         }
         editor.current_tab = current;
         if (!all_saved) return;

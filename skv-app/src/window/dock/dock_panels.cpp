@@ -14,9 +14,10 @@
 #include "skv/app/editor/editor_files.h"
 #include "side_tabs/agent_tab/agent_sending.h"
 #include "skv/app/loading/loading.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "panel/window_state.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/update_host.h"
 #include "skv/lua/world/world.h"
 #include "skv/core/utf8_path.h"
@@ -194,7 +195,8 @@ public:
             if (const auto* group = std::get_if<ErrorsSelection::Group>(&requests.picked->value))
                 item = ContextItem{ContextItem::Kind::Error, group->key, std::nullopt};
             if (!std::holds_alternative<std::monostate>(requests.picked->value))
-                context.intents.command([item = std::move(item)](App& app) { agent_panel::pin_context_item(app, item); });
+                context.intents.command(
+                    [item = std::move(item)](App& app) { agent_panel::pin_context_item(app.agent.get(), item); });
         }
         if (requests.report) {
             ReportSource source;
@@ -206,14 +208,14 @@ public:
             const bool picture = model.prefs.center_view != CenterView::Code &&
                                  request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
             context.intents.command([source, opening = current_report_opening(picture)](App& app) {
-                open_problem_report(app, source, opening);
+                open_problem_report(app.problem_report, report_sources(app), source, opening);
             });
         }
         if (requests.open_location) {
             context.intents.window_command([location = *requests.open_location](App& app, WindowState& window) {
                 const std::filesystem::path file =
                     workspace_file_of_location(location.path, path_from_utf8(app.workspace_path));
-                show_file_line_in_code_view(app, window.editor, file, location.line);
+                show_file_line_in_code_view(code_view_host(app), window.editor, file, location.line);
             });
         }
         if (!requests.fix) return;

@@ -20,16 +20,17 @@
 #include "platform/window_keys.h"
 #include "shell/workspace_dialog.h"
 #include "skv/app/agent/agent.h"
-#include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/devlog/crash_state.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/loading/loading.h"
+#include "skv/app/loading/workspace_reload_rule.h"
 #include "skv/app/model/app.h"
 #include "skv/app/model/app_commands.h"
+#include "skv/app/model/install_actions.h"
+#include "skv/app/model/reload_actions.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/update_host.h"
 #include "skv/app/update/update_handover.h"
-#include "skv/core/unicode_text.h"
-#include "skv/core/utf8_path.h"
 #include "skv/lua/world/simulation_tick.h"
 #include "skv/lua/world/world.h"
 
@@ -57,44 +58,18 @@ constexpr float kZoomStep = 0.1f;
 // The top bar's combat pill pulses; it needs frames even when nothing else
 // changes.
 constexpr double kCombatPulseSeconds = 0.05;
-// The code view's own saves are forgotten once their age in whole seconds
-// passes this: the watcher reports a write well within it.
-constexpr std::chrono::seconds kOwnSaveMemory{2};
 
 constexpr std::string_view kActivityMounting = "mounting the install (on a background thread) and drawing a frame";
 constexpr std::string_view kActivityLoading = "loading addons";
 constexpr std::string_view kActivityDrawing = "drawing a frame";
 
-std::string changed_file_name(const fs::path& path) {
-    const std::string name = utf8_of_path(path.filename());
-    if (name.empty() || !unicode::is_valid_utf8(name)) return "file.lua";
-    return name;
-}
-
-// Drains the watcher, drops what the code view wrote itself and asks for
-// one hot reload however many files changed.
+// Once a frame: open tabs follow the disk whether or not a change reloads.
 void follow_workspace_watcher(App& app, EditorState& documents) {
     if (!app.workspace_watcher) return;
-    std::vector<fs::path> changed;
-    for (;;) {
-        ChangedPathsReceiver::Take taken = app.workspace_watcher->receiver.try_take();
-        auto* path = std::get_if<fs::path>(&taken);
-        if (path == nullptr) break;
-        if (std::find(changed.begin(), changed.end(), *path) == changed.end()) changed.push_back(std::move(*path));
-    }
-
-    const SteadyClock::time_point now = SteadyClock::now();
-    std::erase_if(app.recent_own_saves, [now](const OwnSave& save) {
-        return std::chrono::duration_cast<std::chrono::seconds>(now - save.saved_at) > kOwnSaveMemory;
-    });
-    std::erase_if(changed, [&app](const fs::path& path) {
-        return std::any_of(app.recent_own_saves.begin(), app.recent_own_saves.end(),
-                           [&path](const OwnSave& save) { return paths_equal(save.path, path); });
-    });
-    // Open tabs follow the disk whether or not a change reloads.
-    for (const fs::path& path : changed) check_file_changed_on_disk(documents, path);
-    if (changed.empty() || !app.prefs.auto_watch_workspace) return;
-    request_reload(app, "Watcher detected save in " + changed_file_name(changed.front()));
+    WorkspaceChanges changes = take_workspace_changes(app.workspace_watcher->receiver, documents.recent_own_saves,
+                                                      app.prefs.auto_watch_workspace, SteadyClock::now());
+    for (const fs::path& path : changes.changed) check_file_changed_on_disk(documents, path);
+    if (changes.reload_reason) request_reload(app, std::move(*changes.reload_reason));
 }
 
 // The agent's file tools refuse files with unsaved edits in the code view.

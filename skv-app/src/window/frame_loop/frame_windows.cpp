@@ -13,6 +13,7 @@
 #include "panel/window_state.h"
 #include "patch_report_window/patch_report_window.h"
 #include "skv/app/devlog/crash_state.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "skv/app/report/png_encoder.h"
 #include "skv/app/settings/record_files.h"
@@ -129,13 +130,14 @@ void apply_crash_dialog_answer(App& app, WindowState& window, CrashDialogAnswer 
     app.found_at_start.last_crash.reset();
     if (answer == CrashDialogAnswer::Report) {
         // A crash file is no picture of the window: the report opens at once.
-        open_problem_report(app, {ReportSource::Kind::CrashPrompt, utf8_of_path(crash_file)},
-                            current_report_opening(false));
+        open_problem_report(app.problem_report, report_sources(app),
+                            {ReportSource::Kind::CrashPrompt, utf8_of_path(crash_file)}, current_report_opening(false));
     } else if (answer == CrashDialogAnswer::AskAgent) {
         const std::string text = read_text_file(crash_file).value_or(std::string());
         app.prefs.activity = SidePanelTab::Agent;
         app.prefs.side_panel_open = true;
-        window.agent_message_box.replace(crash_fix_message(redact_report_text(text, collect_redactions(app))));
+        window.agent_message_box.replace(
+            crash_fix_message(redact_report_text(text, collect_redactions(report_sources(app)))));
     }
 }
 
@@ -155,7 +157,7 @@ void follow_problem_report_screenshot(App& app, const PanelRegistry& panels, Win
     // Waiting for the picture draws again at once; so does the frame that
     // opens the dialog, whose window sizes itself in that frame and shows in
     // the next, which must not wait for input.
-    follow_report_screenshot(app, picture.get(), canvas, std::chrono::steady_clock::now());
+    follow_report_screenshot(app.problem_report, picture.get(), canvas, std::chrono::steady_clock::now());
     shell.request_repaint();
 }
 

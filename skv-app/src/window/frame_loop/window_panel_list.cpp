@@ -4,7 +4,8 @@
 #include <type_traits>
 
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
+#include "skv/app/model/workspace_actions.h"
 #include "shell/workspace_dialog.h"
 
 // Every panel, one line each. A panel's file defines its maker,

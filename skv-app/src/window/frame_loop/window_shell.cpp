@@ -36,7 +36,7 @@
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
 #include "panel/window_state.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "frame_loop/frame_loop.h"
 #include "frame_loop/window_startup.h"
 #include "skv/app/report/png_encoder.h"

@@ -11,7 +11,7 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/common/ui_wake.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/patch_report/patch_report_writers.h"
 #include "skv/app/report/report_helpers.h"
 #include "skv/app/settings/record_files.h"

@@ -18,8 +18,9 @@
 #include "shell/hosted_pieces.h"
 #include "skv/app/agent/agent.h"
 #include "skv/app/common/byte_size.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/report/problem_report.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
@@ -146,7 +147,7 @@ private:
                            find_install_log(model.data_dir).has_value(),
                            report.options.include_agent_chat && model.agent ? model.agent->transcript.size() : 0};
         if (!files_key_ || !(*files_key_ == key)) {
-            files_ = collect_report_files(model, report);
+            files_ = collect_report_files(report_sources(model), report);
             files_key_ = std::move(key);
         }
         return files_;
@@ -343,10 +344,14 @@ private:
                  PanelIntents& intents) {
         switch (action) {
             case ReportDialogAction::Save:
-                intents.command([files](App& app) { save_problem_report(app, files, unix_seconds_now()); });
+                intents.command([files](App& app) {
+                    save_problem_report(app.problem_report, app.dev_log, report_sources(app), files,
+                                        unix_seconds_now());
+                });
                 break;
             case ReportDialogAction::CopySummary:
-                ImGui::SetClipboardText(build_report_summary_text(model, unix_seconds_now()).c_str());
+                ImGui::SetClipboardText(
+                    build_report_summary_text(model.problem_report, report_sources(model), unix_seconds_now()).c_str());
                 break;
             case ReportDialogAction::OpenBugChannel: platform::open_in_browser(kBugChannelLink); break;
             case ReportDialogAction::ShowSaved:

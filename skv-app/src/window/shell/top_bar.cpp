@@ -20,11 +20,13 @@
 #include "skv/app/agent/agent_guide.h"
 #include "skv/app/devlog/devlog.h"
 #include "skv/app/loading/loading.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
+#include "skv/app/model/simulation_actions.h"
 #include "panel/panel.h"
 #include "skv/app/report/problem_report.h"
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
 #include "shell/workspace_dialog.h"
 #include "skv/lua/load/login_sequence.h"
 #include "skv/lua/world/world.h"
@@ -279,7 +281,7 @@ float right_group(const App& app, PanelIntents& intents, BarCursor cursor, bool 
         const bool picture = app.prefs.center_view != CenterView::Code &&
                              request_window_screenshot(*ImGui::GetCurrentContext(), std::string(kReportScreenshotTag));
         intents.command([opening = current_report_opening(picture)](App& model) {
-            open_problem_report(model, ReportSource{}, opening);
+            open_problem_report(model.problem_report, report_sources(model), ReportSource{}, opening);
         });
     }
     cursor.set(help.rect.min.x - kRightGap - 10);

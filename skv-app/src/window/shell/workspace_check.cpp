@@ -10,7 +10,7 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/addon_loader/toc_reader.h"
 #include "skv/app/common/palette.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/app.h"
 #include "skv/core/ascii_text.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"

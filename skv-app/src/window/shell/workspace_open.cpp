@@ -9,7 +9,10 @@
 #include "shell/workspace_dialog_parts.h"
 #include "skv/app/editor/editor_files.h"
 #include "skv/app/loading/loading.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/app_views.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/reload_actions.h"
+#include "skv/app/model/workspace_actions.h"
 #include "skv/app/settings/data_folder.h"
 #include "skv/casc/client_install.h"
 #include "skv/core/unicode_text.h"
@@ -103,7 +106,7 @@ bool create_new_addon(WorkspaceDialog& dialog, const App& app, PanelIntents& int
             intents.open_workspace(folder_text, true, false);
             // After the workspace opens, so the tab's title is relative to it.
             intents.window_command([core = folder / "Core.lua"](App& model, WindowState& window) {
-                open_file_in_editor(model, window.editor, core);
+                open_file_in_editor(code_view_host(model), window.editor, core);
             });
             return true;
         }

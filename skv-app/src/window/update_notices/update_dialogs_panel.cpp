@@ -12,7 +12,6 @@
 
 #include "theme/shell_paint.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
 #include "skv/app/model/update_host.h"
 #include "panel/panel.h"
 #include "panel/window_state.h"

@@ -8,7 +8,6 @@
 
 #include "theme/shell_paint.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
 #include "skv/app/model/update_host.h"
 #include "panel/panel.h"
 #include "update_notices/update_pieces.h"

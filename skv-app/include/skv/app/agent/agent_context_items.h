@@ -15,13 +15,16 @@
 
 namespace skv {
 
-struct App;
+struct AgentState;
 struct Attachment;
 struct EditorState;
+struct ErrorRows;
+class FrameLayoutDag;
 struct LayoutResult;
 namespace lua {
 struct CapturedCrash;
-}
+class World;
+}  // namespace lua
 
 namespace agent_panel {
 
@@ -33,6 +36,16 @@ struct ContextItem {
     // The first and last selected lines of a file, 1-based.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> lines;
     bool operator==(const ContextItem&) const = default;
+};
+
+// What the items are read from: the dev log's errors, the frame store, the
+// agent panel's state (none while the panel has none) and whether the
+// inspector is open.
+struct ContextSources {
+    const ErrorRows& errors;
+    const FrameLayoutDag& frames;
+    const AgentState* agent = nullptr;
+    bool inspector_open = false;
 };
 
 // Differs whenever a field differs.
@@ -50,27 +63,28 @@ std::optional<std::string> editor_selection_text(const EditorState& editor);
 // The items for the next message: the code view's current file, the
 // inspected frame, the pinned item; less those in the agent state's
 // `used_context_items`.
-std::vector<ContextItem> collect_context_items(const App& app, const EditorState& editor,
+std::vector<ContextItem> collect_context_items(const ContextSources& sources, const EditorState& editor,
                                                std::string_view inspected_frame);
 
 // The frame's name and its description for the agent; none when the frame
 // store has no frame of exactly that name.
-std::optional<std::pair<std::string, std::string>> frame_for_message(const App& app, const LayoutResult* layout,
-                                                                     std::string_view name);
+std::optional<std::pair<std::string, std::string>> frame_for_message(const FrameLayoutDag& frames,
+                                                                     const LayoutResult* layout, std::string_view name);
 
 // The attachment an item gives now; none when its source is gone (the file
 // closed, the error left the dev log, no crash is held, no such frame).
 // `crash` is the world's captured crash, or null.
-std::optional<Attachment> context_item_attachment(const App& app, const EditorState& editor,
+std::optional<Attachment> context_item_attachment(const ContextSources& sources, const EditorState& editor,
                                                   const lua::CapturedCrash* crash, const LayoutResult* layout,
                                                   const ContextItem& item);
 
-// The world's captured crash, or null when it holds none.
-const lua::CapturedCrash* held_captured_crash(const App& app);
+// The world's captured crash, or null when it holds none or there is no
+// world.
+const lua::CapturedCrash* held_captured_crash(lua::World* world);
 
 // Offers the error or the crash with the next message, even when it was
-// sent or left out before.
-void pin_context_item(App& app, ContextItem item);
+// sent or left out before; nothing without the agent panel's state.
+void pin_context_item(AgentState* agent, ContextItem item);
 
 }  // namespace agent_panel
 }  // namespace skv

@@ -4,16 +4,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "skv/app/editor/editor_state.h"
+#include "skv/app/settings/settings_enums.h"
 #include "skv/core/result.h"
 
 namespace skv {
 
-struct App;
+struct DevLog;
+
+// What the code view's files reach beyond its tabs: the dev log that takes
+// their failures and saves, the centre view that shows the code view when a
+// file opens, the workspace folder (UTF-8) that titles and given paths are
+// taken relative to, and the hot reload a save asks for.
+struct CodeViewHost {
+    DevLog& dev_log;
+    CenterView& center_view;
+    const std::string& workspace_path;
+    std::function<void(std::string reason)> request_reload;
+};
 
 // Files the code view opens: valid UTF-8 and at most this many bytes.
 inline constexpr std::uintmax_t kMaxEditorFileBytes = std::uintmax_t{4} << 20;
@@ -26,18 +39,18 @@ Result<std::string, std::string> read_editor_file(const std::filesystem::path& p
 // opens read-only, decoded as the game shows its text; a file that can't be
 // read at all is logged. Shows the code view when only the game screen
 // shows.
-void open_file_in_editor(App& app, EditorState& state, const std::filesystem::path& path);
+void open_file_in_editor(const CodeViewHost& host, EditorState& state, const std::filesystem::path& path);
 
 // Opens a file and, with a line, asks the code view to show that line.
 // Answers whether the current tab now shows the file, and if so whether it
 // holds unsaved edits.
-std::optional<bool> show_file_line_in_code_view(App& app, EditorState& state, const std::filesystem::path& path,
-                                                std::optional<std::uint64_t> line);
+std::optional<bool> show_file_line_in_code_view(const CodeViewHost& host, EditorState& state,
+                                                const std::filesystem::path& path, std::optional<std::uint64_t> line);
 
 // Writes the current tab's buffer to its file, byte for byte, and asks for
 // one hot reload; a read-only tab is never written. Answers whether it was
 // written.
-bool save_current_tab(App& app, EditorState& state);
+bool save_current_tab(const CodeViewHost& host, EditorState& state);
 
 // Closes the tab, or asks the unsaved-changes question first.
 void request_close_tab(EditorState& state, std::size_t index);

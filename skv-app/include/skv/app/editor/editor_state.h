@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "skv/app/editor/source_highlight.h"
+#include "skv/app/loading/workspace_reload_rule.h"
 
 namespace skv {
 
@@ -61,6 +62,9 @@ struct EditorState {
     // load or a reload): the gutter marks the lines of the errors logged
     // since, so a fixed error leaves its line at the reload.
     std::uint64_t errors_from = 0;
+    // The code view's own recent writes, which it adds as it saves and the
+    // workspace watcher's rule prunes.
+    std::vector<OwnSave> recent_own_saves;
 };
 
 // Whether any tab holds unsaved edits, and how many do.

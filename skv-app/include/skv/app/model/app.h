@@ -78,13 +78,6 @@ struct FakePlayerInboxEntry {
 };
 
 
-// A file the code view wrote itself, and when: the watcher's report of that
-// write is not a change from outside.
-struct OwnSave {
-    std::filesystem::path path;
-    std::chrono::steady_clock::time_point saved_at;
-};
-
 // One way to answer a loot roll: the roll type the game numbers it by, and
 // the label the window shows for it.
 struct LootRollChoice {
@@ -240,10 +233,6 @@ struct App {
     // The game screen's textures, emptied by every load and every applied
     // install; none until the window gives it a way to upload them.
     std::unique_ptr<TextureLibrary> textures;
-
-    // The code view's own recent writes, which the code view adds as it
-    // saves and the frame loop prunes.
-    std::vector<OwnSave> recent_own_saves;
 
     // The system's folder picker; tests put one that answers from a queue.
     std::shared_ptr<platform::FolderPicker> folder_picker;

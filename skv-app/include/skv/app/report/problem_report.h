@@ -23,7 +23,37 @@
 
 namespace skv {
 
-struct App;
+struct AgentState;
+struct AppLoadState;
+struct CharacterRecord;
+struct CompanionImportStatus;
+struct UserPrefs;
+namespace lua {
+class World;
+}
+
+// What a report reads of the program: its settings, dev log, folders, the
+// install's mount, the companion's records and the window's renderer, and
+// the world, the load and the agent panel's state where there are some.
+// The references outlive each call that takes them.
+struct ReportSources {
+    const UserPrefs& prefs;
+    const DevLog& dev_log;
+    const std::filesystem::path& data_dir;
+    const std::string& install_path;
+    const std::string& client_target;
+    const std::string& mount_status;
+    bool install_mounted = false;
+    const std::vector<CharacterRecord>& recorded_characters;
+    const CompanionImportStatus& companion_import;
+    // The OpenGL renderer's description; none in a CLI run.
+    const std::optional<std::string>& graphics_description;
+    // The report reads the world's captured crash, which only a mutable
+    // world hands out.
+    lua::World* world = nullptr;
+    const AppLoadState* load = nullptr;
+    const AgentState* agent = nullptr;
+};
 
 // Which dev-log rows dev_log.txt holds; None leaves the file out.
 enum class DevLogScope : std::uint8_t { All, ErrorsAndWarnings, None };
@@ -102,7 +132,8 @@ ReportOpening current_report_opening(bool picture_requested);
 
 // Starts a new report from the source, dropping the earlier one. Without a
 // picture on its way the dialog opens at once.
-void open_problem_report(App& app, const ReportSource& source, const ReportOpening& opening);
+void open_problem_report(ProblemReport& problem_report, const ReportSources& sources, const ReportSource& source,
+                         const ReportOpening& opening);
 
 // The wait for the window's picture, once per frame before the dialog: the
 // picture (when it came) cropped to the canvas (in pixels) as PNG, then the
@@ -110,13 +141,13 @@ void open_problem_report(App& app, const ReportSource& source, const ReportOpeni
 // while it still waits.
 struct CapturedImage;
 struct CropRect;
-bool follow_report_screenshot(App& app, const CapturedImage* picture, const std::optional<CropRect>& canvas_pixels,
-                              std::chrono::steady_clock::time_point now);
+bool follow_report_screenshot(ProblemReport& report, const CapturedImage* picture,
+                              const std::optional<CropRect>& canvas_pixels, std::chrono::steady_clock::time_point now);
 
 // The names the report redacts: the home folder, the characters, realms
-// and fake players the App knows, and the WTF folders of the current
+// and fake players the program knows, and the WTF folders of the current
 // client.
-std::vector<Redaction> collect_redactions(const App& app);
+std::vector<Redaction> collect_redactions(const ReportSources& sources);
 
 // The updates folder's install.log, when it exists.
 std::optional<std::filesystem::path> find_install_log(const std::filesystem::path& data_folder);
@@ -125,7 +156,7 @@ std::string report_dev_log_text(const DevLog& log, const ReportOptions& options)
 
 // The report's files other than report.md, in the report's order; each text
 // redacted when the options say so.
-std::vector<ReportFile> collect_report_attachments(const App& app, const ReportOptions& options,
+std::vector<ReportFile> collect_report_attachments(const ReportSources& sources, const ReportOptions& options,
                                                    const std::optional<std::filesystem::path>& crash_file,
                                                    const std::optional<ReportScreenshot>& screenshot,
                                                    const std::vector<Redaction>& redactions);
@@ -135,7 +166,7 @@ std::vector<ReportFile> collect_report_attachments(const App& app, const ReportO
 std::string report_system_text();
 
 // report.md. `window` is the window's description, when a window recorded one.
-ReportFile write_report_summary(const App& app, const ReportOptions& options, std::string_view report_id,
+ReportFile write_report_summary(const ReportSources& sources, const ReportOptions& options, std::string_view report_id,
                                 const std::vector<ReportFile>& attachments, const std::vector<Redaction>& redactions,
                                 const std::optional<std::string>& window = std::nullopt);
 
@@ -149,7 +180,7 @@ Result<void, std::string> write_report_zip_file(const std::filesystem::path& pat
                                                 const std::vector<ReportFile>& files, std::uint64_t unix_seconds);
 
 // The full file list: report.md, then the attachments.
-std::vector<ReportFile> collect_report_files(const App& app, const ProblemReport& report);
+std::vector<ReportFile> collect_report_files(const ReportSources& sources, const ProblemReport& report);
 
 // What the dialog previews of the named file: a PNG's size, or the text, cut
 // after 10,000 characters with a note of how much is left.
@@ -158,19 +189,21 @@ std::string report_preview_text(const std::vector<ReportFile>& files, std::strin
 
 // Save report: exports/<report_zip_file_name> in the data folder; logs and
 // shows the file (through `show`, the file manager unless a test records
-// it), or keeps why it failed.
-void save_problem_report(App& app, std::vector<ReportFile> files, std::uint64_t unix_seconds,
+// it), or keeps in the report why it failed. The dev log takes the line.
+void save_problem_report(ProblemReport& report, DevLog& dev_log, const ReportSources& sources,
+                         std::vector<ReportFile> files, std::uint64_t unix_seconds,
                          const std::function<void(const std::filesystem::path&)>& show = show_in_explorer);
 
 // Copy summary's text: the report id, versions, the description's first
 // 400 characters, the first picked error and the file's name.
-std::string build_report_summary_text(const App& app, std::uint64_t unix_seconds);
+std::string build_report_summary_text(const ProblemReport& report, const ReportSources& sources,
+                                      std::uint64_t unix_seconds);
 
 // The problem report of a headless run (`--bug-report <zip>`): every error
 // group, the whole dev log, the world state, names redacted. Without a path
 // it does nothing; on success it prints "Wrote problem report <id> to
 // <path>" to `out`.
-Result<void, std::string> write_bug_report_zip(const std::optional<std::filesystem::path>& path, const App& app,
-                                               std::FILE* out);
+Result<void, std::string> write_bug_report_zip(const std::optional<std::filesystem::path>& path,
+                                               const ReportSources& sources, std::FILE* out);
 
 }  // namespace skv

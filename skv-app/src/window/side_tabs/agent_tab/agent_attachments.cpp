@@ -9,7 +9,7 @@
 #include "skv/app/common/texture_ref.h"
 #include "skv/app/editor/editor_state.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/core/files.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
@@ -71,7 +71,7 @@ Result<std::string, std::string> frame_mention(const App& app, const LayoutResul
             }
         }
     }
-    auto found = name.empty() ? std::nullopt : frame_for_message(app, layout, name);
+    auto found = name.empty() ? std::nullopt : frame_for_message(app.frames, layout, name);
     if (!found) return unexpected("SKV has no frame " + value);
     return found->second;
 }
@@ -100,12 +100,17 @@ Result<std::string, std::string> sv_mention(const App& app, lua::World* world, c
 
 }  // namespace
 
+ContextSources context_sources_of(const App& app) {
+    return ContextSources{app.dev_log.errors, app.frames, app.agent.get(), app.prefs.inspector_open};
+}
+
 GatheredAttachments gather_attachments(const App& app, const EditorState& editor, const std::string& selected_frame,
                                        lua::World* world, const LayoutResult* layout, const std::string& message) {
     GatheredAttachments gathered;
-    const lua::CapturedCrash* crash = held_captured_crash(app);
-    for (const ContextItem& item : collect_context_items(app, editor, selected_frame)) {
-        std::optional<Attachment> attachment = context_item_attachment(app, editor, crash, layout, item);
+    const lua::CapturedCrash* crash = held_captured_crash(app.world.get());
+    const ContextSources sources = context_sources_of(app);
+    for (const ContextItem& item : collect_context_items(sources, editor, selected_frame)) {
+        std::optional<Attachment> attachment = context_item_attachment(sources, editor, crash, layout, item);
         if (!attachment) continue;
         gathered.attachments.push_back(std::move(*attachment));
         gathered.sent_items.push_back(context_item_identity(item));

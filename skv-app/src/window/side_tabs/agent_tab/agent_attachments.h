@@ -32,6 +32,9 @@ struct GatheredAttachments {
     // The identities of the items that gave an attachment.
     std::vector<std::string> sent_items;
 };
+// The App's sources of the context items.
+ContextSources context_sources_of(const App& app);
+
 // The items' attachments first, then the mentions' (a mention whose text an
 // attachment already carries is dropped).
 GatheredAttachments gather_attachments(const App& app, const EditorState& editor, const std::string& selected_frame,

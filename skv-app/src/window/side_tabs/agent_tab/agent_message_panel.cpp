@@ -18,7 +18,7 @@
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/agent/agent_prompts.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "skv/lua/world/world.h"
@@ -215,7 +215,8 @@ std::string_view item_icon(ContextItem::Kind kind) {
 // A chip per item; a click leaves the item out of the next message.
 void context_chips(const App& app, const WindowState& window, std::string_view short_name,
                    MessagePanelRequests& requests) {
-    const std::vector<ContextItem> items = collect_context_items(app, window.editor, window.selected_frame);
+    const std::vector<ContextItem> items =
+        collect_context_items(context_sources_of(app), window.editor, window.selected_frame);
     if (items.empty()) return;
     const ButtonStyle style = chip_style();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, 4));

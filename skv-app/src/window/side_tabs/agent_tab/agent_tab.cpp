@@ -24,6 +24,7 @@
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/agent/agent_prompts.h"
 #include "skv/app/editor/editor_files.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "skv/app/settings/user_prefs.h"
 #include "skv/core/unicode_text.h"
@@ -95,7 +96,7 @@ void carry_out_edit(App& app, WindowState& window, const EditAction& action, con
         }
         break;
     case EditAction::Kind::Open:
-        show_file_line_in_code_view(app, window.editor, action.path, requests.open_line);
+        show_file_line_in_code_view(code_view_host(app), window.editor, action.path, requests.open_line);
         break;
     case EditAction::Kind::ToggleDiff:
     case EditAction::Kind::UndoAnyway:

@@ -13,7 +13,9 @@
 #include "shell/side_panel.h"
 #include "skv/app/agent/agent_file_rules.h"
 #include "skv/app/editor/editor_files.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/app_views.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/workspace_actions.h"
 #include "skv/core/unicode_text.h"
 #include "skv/core/utf8_path.h"
 #include "theme/shell_paint.h"
@@ -402,7 +404,7 @@ public:
 
         if (to_open) {
             intents.window_command([path = *to_open](App& model, WindowState& window) {
-                open_file_in_editor(model, window.editor, path);
+                open_file_in_editor(code_view_host(model), window.editor, path);
             });
         }
         if (to_close) {

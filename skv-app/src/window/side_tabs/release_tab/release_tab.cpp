@@ -19,7 +19,7 @@
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/common/byte_size.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/app/package/package_tab.h"
 #include "skv/app/report/report_helpers.h"
 #include "skv/app/settings/user_prefs.h"

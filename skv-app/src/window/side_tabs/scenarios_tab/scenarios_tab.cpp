@@ -14,7 +14,7 @@
 #include "shell/side_panel.h"
 #include "skv/app/loading/loading.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/world_actions.h"
 #include "skv/core/character_record.h"
 #include "skv/lua/world/world.h"

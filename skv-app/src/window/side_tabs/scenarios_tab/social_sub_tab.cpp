@@ -9,7 +9,7 @@
 #include "theme/shell_paint.h"
 #include "skv/addon_loader/addon_discovery.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/simulation_actions.h"
 #include "skv/app/model/world_actions.h"
 #include "skv/lua/world/world.h"
 

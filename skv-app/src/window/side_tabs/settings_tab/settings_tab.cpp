@@ -16,7 +16,7 @@
 #include "shell/side_panel.h"
 #include "skv/app/common/app_version.h"
 #include "skv/app/model/app.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/install_actions.h"
 #include "skv/app/model/settings_actions.h"
 #include "skv/app/model/update_host.h"
 #include "theme/icons.h"

@@ -20,9 +20,10 @@
 #include "skv/core/utf8_path.h"
 #include "shell/hosted_pieces.h"
 #include "shell/side_panel.h"
+#include "skv/app/model/app_views.h"
 #include "skv/app/model/app.h"
 #include "panel/panel.h"
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
 #include "theme/icons.h"
 #include "theme/themed_widgets.h"
 #include "skv/lua/world/world.h"
@@ -174,7 +175,7 @@ public:
                 context.intents.window_command([location = std::move(*clicked)](App& app, WindowState& window) {
                     const std::filesystem::path file =
                         dock::workspace_file_of_location(location.path, path_from_utf8(app.workspace_path));
-                    show_file_line_in_code_view(app, window.editor, file, location.line);
+                    show_file_line_in_code_view(code_view_host(app), window.editor, file, location.line);
                 });
             }
             ImGui::PopID();

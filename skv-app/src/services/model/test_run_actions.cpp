@@ -1,4 +1,5 @@
-#include "skv/app/report/test_run.h"
+#include "skv/app/model/test_run_actions.h"
+
 #include "common/cli_support.h"
 
 #include <fmt/format.h>
@@ -6,7 +7,8 @@
 #include <algorithm>
 
 #include "skv/app/loading/loading.h"
-#include "skv/app/model/app_commands.h"
+#include "skv/app/model/app.h"
+#include "skv/app/model/reload_actions.h"
 #include "skv/core/name_rules.h"
 #include "skv/core/unicode_text.h"
 #include "skv/lua/test_world/test_runner.h"
@@ -46,33 +48,6 @@ std::vector<TestResult> run_in_loaded_world(App& app, const std::optional<std::v
     for (auto& result : results) converted.push_back(to_report_result(std::move(result)));
     return converted;
 }
-
-}  // namespace
-
-std::size_t failed_test_count(const TestRunState& run) {
-    return static_cast<std::size_t>(
-        std::count_if(run.results.begin(), run.results.end(), [](const TestResult& result) { return !result.passed; }));
-}
-
-std::size_t passed_test_count(const TestRunState& run) { return run.results.size() - failed_test_count(run); }
-
-std::vector<std::string> failed_test_names(const TestRunState& run) {
-    std::vector<std::string> names;
-    for (const TestResult& result : run.results) {
-        if (!result.passed) names.push_back(result.name);
-    }
-    return names;
-}
-
-void merge_rerun_results(std::vector<TestResult>& results, std::vector<TestResult> rerun) {
-    for (TestResult& fresh : rerun) {
-        const auto old = std::find_if(results.begin(), results.end(),
-                                      [&](const TestResult& result) { return result.name == fresh.name; });
-        if (old != results.end()) *old = std::move(fresh);
-    }
-}
-
-namespace {
 
 // What a report takes from the loaded world and its load, with the dev-log
 // rows from `mark` on; no tests.
