@@ -1,7 +1,8 @@
 #pragma once
 // The bootstrap program that rebuilds the game's Lua environment in every
-// fresh Lua state: the files of skv-lua/bootstrap/ joined in file-name order
-// at build time, run by the World as the one chunk "SKV_Bootstrap.lua".
+// fresh Lua state: the files that skv-lua/bootstrap/manifest.txt lists,
+// joined in its order at build time, run by the World as the one chunk
+// "SKV_Bootstrap.lua".
 
 #include <string_view>
 
