@@ -10,7 +10,8 @@
 # in the manifest's order, a line feed after each, as one text (written to
 # JOIN_DIR first, as name.txt). Beside it, name.lines maps the text back to
 # its files: one line per file, the joined line where the file starts, a
-# space and the file's path relative to the folder.
+# space and the file's path relative to the folder. That map is embedded too,
+# as `nameLines`.
 # FORM table: the namespace gets `kEmbedded`, (name, (begin, end)) pairs of
 # BYTE_TYPE pointers, and `kEmbeddedCount`.
 # Each file's SHA-256 is written beside it, so that a changed file changes
@@ -22,6 +23,7 @@ set(asm "")
 set(declarations "")
 set(definitions "")
 set(index 0)
+set(embedded "")
 foreach(entry IN LISTS ENTRIES)
   string(FIND "${entry}" "=" eq)
   string(SUBSTRING "${entry}" 0 ${eq} name)
@@ -50,7 +52,20 @@ foreach(entry IN LISTS ENTRIES)
     file(COPY_FILE "${JOIN_DIR}/${name}.txt.tmp" "${JOIN_DIR}/${name}.txt" ONLY_IF_DIFFERENT)
     file(REMOVE "${JOIN_DIR}/${name}.txt.tmp")
     set(path "${JOIN_DIR}/${name}.txt")
+    list(APPEND embedded "${name}=${path}")
+    if(FORM STREQUAL "text")
+      list(APPEND embedded "${name}Lines=${JOIN_DIR}/${name}.lines")
+    endif()
+  else()
+    list(APPEND embedded "${name}=${path}")
   endif()
+endforeach()
+
+foreach(entry IN LISTS embedded)
+  string(FIND "${entry}" "=" eq)
+  string(SUBSTRING "${entry}" 0 ${eq} name)
+  math(EXPR path_start "${eq} + 1")
+  string(SUBSTRING "${entry}" ${path_start} -1 path)
   file(SHA256 "${path}" hash)
   file(SIZE "${path}" size)
   set(label "${SYMBOL}_${index}")
