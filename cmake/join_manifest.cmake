@@ -14,10 +14,12 @@ function(skv_read_join_manifest folder out_var)
   if(NOT EXISTS "${manifest}")
     message(FATAL_ERROR "The joined folder '${folder}' has no manifest.txt listing its files in order.")
   endif()
-  # Split by hand, so blank lines count in the line numbers; a semicolon or
-  # bracket (which a list would read) can only be in a comment, which goes.
+  # Split by hand, so blank lines count in the line numbers. A semicolon,
+  # bracket or backslash, which a list would read, can only be in a comment
+  # (which goes) or in a path (which the check below then refuses).
   file(READ "${manifest}" text)
   string(REGEX REPLACE "[][;]" "_" text "${text}")
+  string(REPLACE "\\" "_" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")
   set(files "")
   set(relative "")
