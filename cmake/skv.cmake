@@ -107,10 +107,14 @@ function(skv_tests name)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/join_manifest.cmake)
+
 # Files compiled into a target through cmake/embed.cmake, which writes a
 # source that pulls them in with the assembler's .incbin at build time. Each
-# entry is name=absolute/path; a path naming a folder stands for its .lua
-# files, joined in file-name order.
+# entry is name=absolute/path; a path naming a folder stands for the files its
+# manifest.txt lists, joined in the manifest's order. The manifest and its
+# files are checked here, and a change to the manifest, or a .lua file added
+# to the folder, configures again.
 function(skv_embed target output form namespace symbol byte_type)
   set(depends "")
   foreach(entry IN LISTS ARGN)
@@ -118,8 +122,12 @@ function(skv_embed target output form namespace symbol byte_type)
     math(EXPR path_start "${eq} + 1")
     string(SUBSTRING "${entry}" ${path_start} -1 path)
     if(IS_DIRECTORY "${path}")
-      file(GLOB parts CONFIGURE_DEPENDS "${path}/*.lua")
-      list(APPEND depends ${parts})
+      skv_read_join_manifest("${path}" parts)
+      # Only for its CONFIGURE_DEPENDS: a .lua file added to the folder
+      # configures again, where the manifest check above asks for it.
+      file(GLOB_RECURSE present CONFIGURE_DEPENDS "${path}/*.lua")
+      set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}/manifest.txt")
+      list(APPEND depends "${path}/manifest.txt" ${parts} ${PROJECT_SOURCE_DIR}/cmake/join_manifest.cmake)
     else()
       list(APPEND depends "${path}")
     endif()
@@ -140,8 +148,8 @@ endfunction()
 
 # Embeds text files into `target`: each entry is symbol=relative/path, and the
 # symbol becomes an `extern const std::string_view` in `namespace`. A path
-# naming a folder embeds its .lua files joined in file-name order, a line
-# feed after each.
+# naming a folder embeds the files its manifest.txt lists, joined in that
+# order, a line feed after each.
 function(skv_embed_text target namespace)
   set(entries "")
   foreach(entry IN LISTS ARGN)

@@ -18,6 +18,7 @@
 #include "skv/lua/vm/compiled_chunk.h"
 #include "skv/lua/vm/host_args.h"
 #include "skv/lua/vm/host_function.h"
+#include "skv/lua/world/bootstrap.h"
 #include "skv/lua/world/world.h"
 
 namespace skv::lua {
@@ -51,6 +52,8 @@ HostBody log_function(QueueStore<VmLogRecord> queue, DevLogCategory::Value categ
 // The stack of the latest error a message handler took, until the
 // bootstrap hands the error on to the log with its number.
 struct ErrorFramesSlot {
+    // Set once, before any Lua runs: the state runs the built bootstrap.
+    bool built_bootstrap = false;
     std::mutex mutex;
     double number = 0;
     std::shared_ptr<const std::vector<CapturedFrame>> frames;
@@ -637,8 +640,10 @@ std::vector<CapturedVariable> error_upvalues(lua_State* L, int dag_key) {
 // was raised, innermost first: the program's own frames named and marked,
 // the addon's with their locals and upvalues. The key "_dagId" sits on the
 // stack at `dag_key`, and the stack has room for a few more values: nothing
-// here makes a Lua value, so nothing here can raise.
-std::vector<CapturedFrame> capture_error_frames(lua_State* L, int level, int dag_key, std::string_view message) {
+// here makes a Lua value, so nothing here can raise. In the built
+// bootstrap's chunk, each frame names the file and line it comes from.
+std::vector<CapturedFrame> capture_error_frames(lua_State* L, int level, int dag_key, std::string_view message,
+                                                bool built_bootstrap) {
     std::vector<CapturedFrame> frames;
     std::size_t with_variables = 0;
     lua_Debug info;
@@ -660,6 +665,11 @@ std::vector<CapturedFrame> capture_error_frames(lua_State* L, int level, int dag
             frame.source = source.starts_with('@') ? short_file_labels(source.substr(1)) : std::string(info.short_src);
             frame.line = std::max(0, info.currentline);
             frame.own = source.find("SKV_Bootstrap") != std::string_view::npos || is_own_source(source, "");
+            if (built_bootstrap && source == kBootstrapChunkName) {
+                if (const auto place = bootstrap_place(frame.line)) {
+                    frame.bootstrap_place = std::string(place->file) + ":" + std::to_string(place->line);
+                }
+            }
         }
         frame.function_name = info.name ? info.name : (what == "main" ? "main chunk" : "anonymous");
         if (!frame.own && with_variables < kErrorFramesWithVariables) {
@@ -697,7 +707,7 @@ HostBody error_traceback(std::shared_ptr<ErrorFramesSlot> slot) {
         }
         // The host function's own frame is level 0 and counts in `level`,
         // as debug.traceback counts from its caller.
-        auto frames = std::make_shared<const std::vector<CapturedFrame>>(capture_error_frames(L, level, dag_key, message));
+        auto frames = std::make_shared<const std::vector<CapturedFrame>>(capture_error_frames(L, level, dag_key, message, slot->built_bootstrap));
         double number = 0;
         {
             std::lock_guard lock(slot->mutex);
@@ -943,12 +953,13 @@ HostBody precise_ms(std::chrono::steady_clock::time_point clock_origin) {
 }  // namespace
 
 void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
-                                   std::chrono::steady_clock::time_point clock_origin) {
+                                   std::chrono::steady_clock::time_point clock_origin, bool built_bootstrap) {
     register_host_function(L, "__host_c_skv_log", log_function(queues.log_records, DevLogCategory::CSkvLog{}));
     register_host_function(L, "__host_wow_print", print_to_chat(queues.printed_lines, queues.log_records));
     register_host_function(L, "__host_addon_message", record_addon_message(queues.addon_messages));
     // The stack a message handler captures waits here for the error's log line.
     auto error_frames = std::make_shared<ErrorFramesSlot>();
+    error_frames->built_bootstrap = built_bootstrap;
     register_host_function(L, "__host_lua_error", log_lua_error(queues.log_records, error_frames));
     register_host_function(L, "__host_unimplemented_api_warn", warn_unimplemented_api(queues.log_records));
     register_host_function(L, "__host_ui_warn", warn_ui_definition(queues.log_records));

@@ -65,7 +65,8 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
     if (auto encoding = register_encoding_functions(L); !encoding) {
         std::cerr << "C_EncodingUtil's callbacks failed to register: " << encoding.error() << '\n';
     }
-    register_diagnostic_functions(L, stores.queues, clock_origin);
+    const bool built_bootstrap = bootstrap_source == lua::bootstrap_source();
+    register_diagnostic_functions(L, stores.queues, clock_origin, built_bootstrap);
     register_doc_callbacks(L, stores);
     register_recorded_callbacks(L, stores);
     register_on_demand_callbacks(L, stores, chunk_cache);
@@ -79,12 +80,12 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);
 
-    auto compiled = run_named_chunk(L, chunk_cache, "SKV_Bootstrap.lua", bootstrap_source);
+    auto compiled = run_named_chunk(L, chunk_cache, std::string(kBootstrapChunkName), bootstrap_source);
     if (!compiled) fatal("SKV_Bootstrap.lua failed to execute: " + compiled.error().text());
     ScriptDeadline deadline(vm);
     auto ran = protected_call(L, 0, 0);
     if (!ran) fatal("SKV_Bootstrap.lua failed to execute: " + ran.error().text());
-    if (bootstrap_source == lua::bootstrap_source()) note_own_bridge_functions(L);
+    if (built_bootstrap) note_own_bridge_functions(L);
 }
 
 // The write counts of the stores a bootstrap run may read, summed: a state

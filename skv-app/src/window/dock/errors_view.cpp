@@ -160,8 +160,10 @@ void captured_frame_card(const lua::CapturedFrame& frame, std::size_t position, 
         ImGui::SameLine();
         ImGui::BeginGroup();
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 1));
-        const std::string place = frame.line > 0 ? fmt::format("{}:{}", drawable_text(frame.source), frame.line)
-                                                 : drawable_text(frame.source);
+        std::string place = frame.line > 0 ? fmt::format("{}:{}", drawable_text(frame.source), frame.line)
+                                           : drawable_text(frame.source);
+        // A line of the bootstrap's one chunk says little: its file and line say where to look.
+        if (!frame.bootstrap_place.empty()) place += "  \xC2\xB7 " + drawable_text(frame.bootstrap_place);
         show_styled_runs({{drawable_text(frame.function_name), {FontFamily::Monospace, 12}, palette::kText},
                           {"  ", {FontFamily::Monospace, 12}, palette::kText},
                           {place, {FontFamily::Monospace, 12}, location ? palette::kAccent : palette::kFaintText}});

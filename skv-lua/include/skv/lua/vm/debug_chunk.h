@@ -36,6 +36,9 @@ struct CapturedFrame {
     // The program's own code (the bootstrap, a C function, a tail call):
     // it says nothing about the addon, so views fold it away.
     bool own = false;
+    // For a line of the built bootstrap's one chunk, the file and line of
+    // skv-lua/bootstrap/ it comes from ("frames/frames.lua:301"); else empty.
+    std::string bootstrap_place;
 };
 
 // The last captured crash of a world.

@@ -60,9 +60,12 @@ struct DiagnosticQueues {
 // __host_ui_warn, __host_record_conflict, __host_setglobal_sites,
 // __host_taint_blocked_warn, __host_protected_call_warn,
 // __host_secure_action_log, __host_precise_ms. Each captures copies of the
-// queue handles it pushes to; the clock counts from `clock_origin`.
+// queue handles it pushes to; the clock counts from `clock_origin`. With
+// `built_bootstrap` (the state runs the program's own bootstrap, not one a
+// test gave), a captured frame in the bootstrap's chunk names the file and
+// line it comes from.
 void register_diagnostic_functions(lua_State* L, const DiagnosticQueues& queues,
-                                   std::chrono::steady_clock::time_point clock_origin);
+                                   std::chrono::steady_clock::time_point clock_origin, bool built_bootstrap = false);
 
 // Puts the error of a call the host made into Lua (`what` names the
 // function or the value) on the dev log as a Lua error, with the host's

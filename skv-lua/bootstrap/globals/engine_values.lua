@@ -59,7 +59,7 @@ do
         return recorded
       end
       if carriedEnumsSettled[name] or applyingDocumentation then return nil end
-      local carried = __SKV_CarriedEnum(name)
+      local carried = __SKV_SURFACE.carriedEnum(name)
       if carried then
         carriedEnumsSettled[name] = true
         rawset(tbl, name, carried)

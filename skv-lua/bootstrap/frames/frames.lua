@@ -247,7 +247,7 @@ do
       end
     end
     -- Methods the client has that its documentation leaves out.
-    if __SKV_CarriedWidgetMethod(lower, key) then
+    if __SKV_SURFACE.carriedWidgetMethod(lower, key) then
       return own or __SKV_MakeWidgetStub(stubNames[lower] or lower, key, {})
     end
     if __SKV_UNDOCUMENTED_WIDGET_TYPES[lower] then

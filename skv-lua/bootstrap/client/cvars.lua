@@ -33,7 +33,7 @@ do
     local key = keyOf(name)
     local recorded = callHost("__host_recorded_cvar_default", key)
     if recorded ~= nil then return recorded end
-    local carried = __SKV_CarriedCVar(key)
+    local carried = __SKV_SURFACE.carriedCVar(key)
     if carried then return carried.default end
     return registeredDefaults[key]
   end
@@ -64,7 +64,7 @@ do
   function cvar.GetCVarInfo(name)
     local value = valueOf(name)
     if value == nil then return nil end
-    local carried = __SKV_CarriedCVar(name)
+    local carried = __SKV_SURFACE.carriedCVar(name)
     if carried then
       return value, defaultOf(name) or "", carried.account, carried.character, false, carried.secure, false
     end
@@ -260,7 +260,7 @@ do
   local eventUtils = rawget(_G, "C_EventUtils") or {}
   C_EventUtils = eventUtils
   function eventUtils.IsEventValid(event)
-    return __SKV_IsKnownEvent(event)
+    return __SKV_SURFACE.isKnownEvent(event)
   end
 
   -- Tutorials seen in this Lua state.

@@ -97,7 +97,7 @@ do
     return tostring(text)
   end
 
-  local carriedAnswer = __SKV_CarriedAnswer
+  local carriedAnswer = __SKV_SURFACE.carriedAnswer
   local function defaultsFor(namespace, name)
     local full = namespace and (namespace .. "." .. name) or name
     local defaults = docDefaults[full]
@@ -170,7 +170,7 @@ do
   -- With authoritative documentation a function exists when it or the
   -- carried lists name it. Without it every name is a stub: the carried lists
   -- are an older client's, and a name they lack may be a newer client's.
-  local carriedFunction = __SKV_CarriedFunction
+  local carriedFunction = __SKV_SURFACE.carriedFunction
   namespaceIndex = function(namespace, documentedOnly)
     local stubs, blizzardStubs = {}, {}
     return function(_, key)
@@ -212,9 +212,9 @@ do
     if not documentsDecide then return true end
     if entry.namespace then
       local full = entry.namespace .. "." .. entry.name
-      return callHost("__host_doc_defaults", full) ~= nil or __SKV_CarriedFunction(full) == true
+      return callHost("__host_doc_defaults", full) ~= nil or __SKV_SURFACE.carriedFunction(full) == true
     end
-    return callHost("__host_doc_global_defaults", entry.name) ~= nil or __SKV_CarriedFunction(entry.name) == true
+    return callHost("__host_doc_global_defaults", entry.name) ~= nil or __SKV_SURFACE.carriedFunction(entry.name) == true
   end
   -- Only this registry's own functions are put in or taken out: a value the
   -- addon set, or a recorded answer wrapped around one, stays as it is when

@@ -12,7 +12,7 @@ do
     -- would give another value get theirs back at its end.
     local earlier = {}
     for name, value in pairs(_G) do earlier[name] = value end
-    local carried = rawget(_G, "__SKV_CarriedConstant")
+    local carried = __SKV_SURFACE.carriedConstant
     for name, value in pairs(data.constants) do
       -- The engine's constants keep the engine's answer.
       if rawget(_G, name) == nil and not (carried and carried(name)) then rawset(_G, name, value) end

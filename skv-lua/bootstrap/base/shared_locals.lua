@@ -1,6 +1,6 @@
 -- SKV_Bootstrap.lua: rebuilds the game's Lua environment in a fresh state.
--- Each file of this folder is one section, run in file-name order inside one
--- chunk and kept in its own do ... end scope (Lua 5.1 allows 200 locals per
+-- Each file of skv-lua/bootstrap/ is one section, run in manifest.txt's order
+-- inside one chunk, in its own do ... end scope (Lua 5.1 allows 200 locals per
 -- function). The locals below are the ones that one section shares with a
 -- later one; the sections assign them.
 local __debug, BOOTSTRAP_SOURCE, isSkvSource

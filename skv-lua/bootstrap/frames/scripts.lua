@@ -100,7 +100,7 @@ do
   local function noteUnknownEvent(event)
     -- Blizzard's UI registers thousands of events in a load: the carried
     -- list answers nearly all before the stack is looked at.
-    if type(event) ~= "string" or registeredByBlizzard[event] or __SKV_CarriedEvent(event) then return end
+    if type(event) ~= "string" or registeredByBlizzard[event] or __SKV_SURFACE.carriedEvent(event) then return end
     local location = __SKV_CallerLocation("")
     if location:sub(1, 9) == "Blizzard_" then
       registeredByBlizzard[event] = true
@@ -115,7 +115,7 @@ do
       reported = {}
       reportedUnknown[addon] = reported
     end
-    if reported[event] or __SKV_IsKnownEvent(event) then return end
+    if reported[event] or __SKV_SURFACE.isKnownEvent(event) then return end
     reported[event] = true
     __host_ui_warn(location, addon .. " registered the event " .. event
       .. ", which this client's documentation does not list")

@@ -418,7 +418,7 @@ do
     if type(key) ~= "string" then return nil end
     local stub = fontStubs[key]
     if stub == nil then
-      stub = __SKV_CarriedWidgetMethod("Font", key) and __SKV_MakeWidgetStub("Font", key, {}) or false
+      stub = __SKV_SURFACE.carriedWidgetMethod("Font", key) and __SKV_MakeWidgetStub("Font", key, {}) or false
       fontStubs[key] = stub
     end
     if not stub then return nil end

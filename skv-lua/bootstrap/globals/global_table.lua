@@ -13,7 +13,7 @@ do
   local secureEnvironment, blizzardGlobals = __SKV_SECURE_ENVIRONMENT, __SKV_BLIZZARD_GLOBALS
   local docDefaults = __SKV_DOC_DEFAULTS
   local carriedConstant, carriedNamespace, carriedFunction =
-    __SKV_CarriedConstant, __SKV_CarriedNamespace, __SKV_CarriedFunction
+    __SKV_SURFACE.carriedConstant, __SKV_SURFACE.carriedNamespace, __SKV_SURFACE.carriedFunction
   local globalStubs = {}
   local undocumented = {}
   function __SKV_ResetGlobalStubMisses()

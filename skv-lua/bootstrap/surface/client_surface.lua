@@ -5,7 +5,9 @@
 -- recordings answer first; the carried lists only add what else exists and
 -- never take away a stub: they are an older client's than the one addons are
 -- written for. The lists are the retail client's: on other flavours nothing
--- is carried and the look-ups answer nil.
+-- is carried and the look-ups answer nil. The look-ups are the fields of
+-- __SKV_SURFACE, which later sections call.
+__SKV_SURFACE = {}
 do
   local data = rawget(_G, "__SKV_CLIENT_SURFACE_DATA")
   __SKV_CLIENT_SURFACE_DATA = nil
@@ -92,13 +94,13 @@ do
 
   -- Whether the client has the function (a global name, or a namespace and a
   -- function joined by a dot); nil when nothing is carried.
-  function __SKV_CarriedFunction(fullName)
+  function __SKV_SURFACE.carriedFunction(fullName)
     local s = load()
     if not s then return nil end
     return type(fullName) == "string" and listed(s, "functions", fullName)
   end
   -- Whether the client has a namespace of that name; nil when nothing is carried.
-  function __SKV_CarriedNamespace(name)
+  function __SKV_SURFACE.carriedNamespace(name)
     local s = load()
     if not s then return nil end
     if type(name) ~= "string" then return false end
@@ -111,7 +113,7 @@ do
   end
   -- Whether the client's widget type has the method, inherited ones included;
   -- nil when nothing is carried or the type is not among the client's lists.
-  function __SKV_CarriedWidgetMethod(typeName, method)
+  function __SKV_SURFACE.carriedWidgetMethod(typeName, method)
     local s = load()
     if not s then return nil end
     local key = lower(tostring(typeName))
@@ -120,7 +122,7 @@ do
     return methods[method] == true
   end
   -- The engine constant's number, or nil.
-  function __SKV_CarriedConstant(name)
+  function __SKV_SURFACE.carriedConstant(name)
     local s = load()
     if not s or type(name) ~= "string" then return nil end
     local answer = s.answers.constants[name]
@@ -133,7 +135,7 @@ do
   end
   -- The client's CVar (name, default, category, account, character, secure),
   -- matched without case, or nil.
-  function __SKV_CarriedCVar(name)
+  function __SKV_SURFACE.carriedCVar(name)
     local s = load()
     if not s then return nil end
     local key = lower(tostring(name))
@@ -158,7 +160,7 @@ do
     return answer or nil
   end
   -- A fresh table of the client's enumeration (field to number), or nil.
-  function __SKV_CarriedEnum(name)
+  function __SKV_SURFACE.carriedEnum(name)
     local s = load()
     if not s or type(name) ~= "string" or not s.enums then return nil end
     local answers = s.answers.enums
@@ -177,7 +179,7 @@ do
   -- a function joined by a dot, or a global name), as the documentation's
   -- defaults are given: a list of one expression text; nil when none is
   -- carried.
-  function __SKV_CarriedAnswer(fullName)
+  function __SKV_SURFACE.carriedAnswer(fullName)
     local s = load()
     if not s or type(fullName) ~= "string" or type(s.calls) ~= "string" then return nil end
     local answers = s.answers.calls
@@ -190,7 +192,7 @@ do
     return answer or nil
   end
   -- Whether the client knows the event; nil when nothing is carried.
-  function __SKV_CarriedEvent(name)
+  function __SKV_SURFACE.carriedEvent(name)
     local s = load()
     if not s then return nil end
     return type(name) == "string" and listed(s, "events", name)
@@ -200,9 +202,9 @@ end
 -- Whether the client knows an event: the carried list or the documentation
 -- names it. Without carried lists (another flavour) the documentation alone
 -- decides, and without documented events every name counts.
-function __SKV_IsKnownEvent(event)
+function __SKV_SURFACE.isKnownEvent(event)
   if type(event) ~= "string" then return false end
-  local carried = __SKV_CarriedEvent(event)
+  local carried = __SKV_SURFACE.carriedEvent(event)
   if carried then return true end
   local callHost = __SKV_CallHost
   if callHost("__host_event_is_valid", event) ~= true then return false end
