@@ -31,7 +31,10 @@ TEST(WorkspaceReloadRule, AsksForOneReloadNamedAfterTheFirstChangedFile) {
          true,
          {dir / "Core.lua", dir / "UI.xml", dir / "Demo.toc"},
          "Watcher detected save in Core.lua"},
+#ifndef _WIN32
+        // A name that isn't UTF-8, which only POSIX file systems hold.
         {{dir / "\xFF\xFE.lua"}, true, {dir / "\xFF\xFE.lua"}, "Watcher detected save in file.lua"},
+#endif
         {{dir / "Core.lua", dir / "Core.lua"}, false, {dir / "Core.lua"}, std::nullopt},
         {{}, true, {}, std::nullopt},
     };
