@@ -19,7 +19,7 @@ do
   function __SKV_DefineFunction(fullName, fn)
     local namespace, name = splitFullName(fullName)
     if namespace then
-      rawset(__SKV_Namespace(namespace), name, fn)
+      rawset(__SKV_WORLD.namespace(namespace), name, fn)
     else
       rawset(_G, fullName, fn)
     end

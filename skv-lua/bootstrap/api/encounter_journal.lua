@@ -3,7 +3,7 @@
 -- (tier, instance, boss, difficulty, loot filter) is engine state, kept per
 -- Lua world.
 do
-  local EJ = __SKV_Namespace("C_EncounterJournal")
+  local EJ = __SKV_WORLD.namespace("C_EncounterJournal")
 
   local LINK_FORMAT = "|cff66bbff|Hjournal:%d:%d:%d|h[%s]|h|r"
   local LINK_INSTANCE, LINK_BOSS, LINK_SECTION = 0, 1, 2
@@ -292,7 +292,7 @@ do
     if leftOut > 0 or lootClass ~= 0 then
       local text = tostring(#list) .. " (" .. leftOut .. " left out behind a world state expression"
       if lootClass ~= 0 then text = text .. "; the class filter isn't applied)" else text = text .. ")" end
-      __SKV_ReportAnswer("EJ_GetNumLoot", "", text)
+      __SKV_WORLD.reportAnswer("EJ_GetNumLoot", "", text)
     end
     return #list
   end

@@ -109,7 +109,7 @@ do
 
   __SKV_DefineFunction("PlayerGetTimerunningSeasonID", function()
     if PlayerIsTimerunning() == true then
-      __SKV_ReportAnswer("PlayerGetTimerunningSeasonID", "",
+      __SKV_WORLD.reportAnswer("PlayerGetTimerunningSeasonID", "",
         "nil (the character's season isn't recorded: log in with the companion addon)")
     end
     return nil
@@ -119,7 +119,7 @@ do
     local rules = callHost("__host_recorded_enum", "GameRule")
     local rule = type(rules) == "table" and rules.PersonalResourceDisplayDisabled or nil
     if type(rule) ~= "number" then
-      __SKV_ReportAnswer("C_GameRules.IsPersonalResourceDisplayEnabled", "",
+      __SKV_WORLD.reportAnswer("C_GameRules.IsPersonalResourceDisplayEnabled", "",
         "false (Enum.GameRule isn't recorded: log in with the companion addon)")
       return false
     end
@@ -148,7 +148,7 @@ do
   end)
   __SKV_DefineFunction("C_NamePlate.GetNamePlateSize", function()
     if plateSize then return plateSize[1], plateSize[2] end
-    __SKV_ReportAnswer("C_NamePlate.GetNamePlateSize", "", "0, 0 (never set; the client's default isn't documented)")
+    __SKV_WORLD.reportAnswer("C_NamePlate.GetNamePlateSize", "", "0, 0 (never set; the client's default isn't documented)")
     return 0, 0
   end)
   __SKV_DefineFunction("C_NamePlateManager.SetNamePlateHitTestInsets", function(plateType, left, right, top, bottom)
@@ -157,7 +157,7 @@ do
   __SKV_DefineFunction("C_NamePlateManager.GetNamePlateHitTestInsets", function(plateType)
     local insets = plateInsets[tostring(plateType)]
     if insets then return insets[1], insets[2], insets[3], insets[4] end
-    __SKV_ReportAnswer("C_NamePlateManager.GetNamePlateHitTestInsets", tostring(plateType),
+    __SKV_WORLD.reportAnswer("C_NamePlateManager.GetNamePlateHitTestInsets", tostring(plateType),
       "0, 0, 0, 0 (never set; the client's default isn't documented)")
     return 0, 0, 0, 0
   end)

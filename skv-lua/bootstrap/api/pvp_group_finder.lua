@@ -115,7 +115,7 @@ do
   local function crossFactionRule(apiName, reason)
     return function(argument)
       if (tonumber(__SKV_WORLD_STATE.groupSize) or 1) > 1 then
-        __SKV_ReportAnswer(apiName, tostring(argument), "false (" .. reason .. ")")
+        __SKV_WORLD.reportAnswer(apiName, tostring(argument), "false (" .. reason .. ")")
       end
       return false
     end
@@ -133,7 +133,7 @@ do
     return function(...)
       local recording = __host_recorded_spell_diminish()
       if type(recording) ~= "table" then
-        __SKV_ReportAnswer(apiName, __SKV_StubArguments(...), unrecordedText .. unrecordedSuffix)
+        __SKV_WORLD.reportAnswer(apiName, __SKV_StubArguments(...), unrecordedText .. unrecordedSuffix)
         return unrecorded()
       end
       if not recording.available then return end
@@ -150,7 +150,7 @@ do
     return __SKV_EnumName("SpellDiminishRuleset", ruleset) or tostring(ruleset)
   end
 
-  C_SpellDiminish = __SKV_Namespace("C_SpellDiminish")
+  C_SpellDiminish = __SKV_WORLD.namespace("C_SpellDiminish")
   C_SpellDiminish.IsSystemSupported = diminishing("C_SpellDiminish.IsSystemSupported", "false",
     function() return false end,
     function(recording) return recording.supported == true end)
@@ -169,7 +169,7 @@ do
       end
       local numbers = (recording.rulesets or {})[rulesetName(ruleset)]
       if type(numbers) ~= "table" then
-        __SKV_ReportAnswer("C_SpellDiminish.GetAllSpellDiminishCategories", __SKV_StubArguments(ruleset),
+        __SKV_WORLD.reportAnswer("C_SpellDiminish.GetAllSpellDiminishCategories", __SKV_StubArguments(ruleset),
           "{}" .. unrecordedSuffix)
         return unrecorded()
       end
@@ -184,7 +184,7 @@ do
     function(recording, unrecorded, category, ruleset)
       local numbers = (recording.tracked or {})[rulesetName(ruleset)]
       if type(numbers) ~= "table" then
-        __SKV_ReportAnswer("C_SpellDiminish.ShouldTrackSpellDiminishCategory",
+        __SKV_WORLD.reportAnswer("C_SpellDiminish.ShouldTrackSpellDiminishCategory",
           __SKV_StubArguments(category, ruleset), "false" .. unrecordedSuffix)
         return unrecorded()
       end

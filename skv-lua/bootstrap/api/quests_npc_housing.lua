@@ -140,7 +140,7 @@ do
   -- listener drops its waiting callbacks on the false result.
   __SKV_DefineFunction("C_QuestLog.RequestLoadQuestByID", function(questID)
     if type(questID) ~= "number" then
-      __SKV_ReportAnswer("C_QuestLog.RequestLoadQuestByID", __SKV_StubArguments(questID),
+      __SKV_WORLD.reportAnswer("C_QuestLog.RequestLoadQuestByID", __SKV_StubArguments(questID),
         "nothing (not a quest ID, so no QUEST_DATA_LOAD_RESULT)")
       return
     end
@@ -152,7 +152,7 @@ do
   local function questFlaggedCompleted(apiName)
     return function(questID)
       if __SKV_WORLD_STATE.characterCalls ~= nil then
-        __SKV_ReportAnswer(apiName, tostring(questID), "false")
+        __SKV_WORLD.reportAnswer(apiName, tostring(questID), "false")
       end
       return false
     end
@@ -181,7 +181,7 @@ do
   __SKV_DefineFunction("C_Housing.GetMaxHouseLevel", function()
     local level = __host_max_house_level()
     if level ~= nil then return level end
-    __SKV_ReportAnswer("C_Housing.GetMaxHouseLevel", "", "0")
+    __SKV_WORLD.reportAnswer("C_Housing.GetMaxHouseLevel", "", "0")
     return 0
   end)
 
@@ -202,7 +202,7 @@ do
       if type(params) ~= "table" then params = {} end
       if params.withStoredEntriesOnly then return {} end
       if params.editorModeContext ~= nil then
-        __SKV_ReportAnswer("C_HousingCatalog." .. apiName, "editorModeContext=" .. tostring(params.editorModeContext),
+        __SKV_WORLD.reportAnswer("C_HousingCatalog." .. apiName, "editorModeContext=" .. tostring(params.editorModeContext),
           "every " .. noun)
       end
       local ids = __host_decor_ids(subcategories)

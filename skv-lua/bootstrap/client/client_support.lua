@@ -40,7 +40,7 @@ do
   local function placeOf(fullName)
     local namespace, name = splitFullName(fullName)
     if not namespace then return _G, fullName end
-    return __SKV_Namespace(namespace), name
+    return __SKV_WORLD.namespace(namespace), name
   end
 
   -- The documented-only registry is set up by a later section; definitions
