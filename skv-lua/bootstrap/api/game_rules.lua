@@ -9,7 +9,7 @@ do
   -- Decided once per Lua world, from what the client and its recordings say
   -- when the bootstrap runs.
   if __SKV_CLIENT_FLAVOR == "retail" then
-    __SKV_DefineAnswers({ { "C_GameRules.IsStandard", "true" } })
+    __SKV_API.defineAnswers({ { "C_GameRules.IsStandard", "true" } })
     local modes = callHost("__host_recorded_enum", "GameMode")
     local standard = type(modes) == "table" and modes.Standard or nil
     if type(standard) == "number" then
@@ -28,7 +28,7 @@ do
     if major and major >= 1 then return major - 1 end
     return nil
   end
-  __SKV_CurrentExpansionLevel = currentExpansionLevel
+  __SKV_API.currentExpansionLevel = currentExpansionLevel
   if retail then
     -- Retail runs the newest expansion, so every expansion up to it counts.
     __SKV_DefineWhereDocumented("ClassicExpansionAtLeast", function(expansionLevel)
@@ -55,7 +55,7 @@ do
     __SKV_DefineFunction("IsPublicTestClient", function() return testBuild end)
   end
 
-  __SKV_DefineAnswers({
+  __SKV_API.defineAnswers({
     { { "C_GameRules.IsPlunderstorm", "C_GameRules.IsWoWHack" }, "false" },
     { { "IsMacClient", "C_UI.ShouldUIParentAvoidNotch", "InClickBindingMode" }, "false" },
 

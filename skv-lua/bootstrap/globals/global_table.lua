@@ -46,7 +46,7 @@ do
       "nil (the engine's project ID isn't in the install; record it with the companion addon)")
     return nil
   end
-  local currentExpansionLevel = __SKV_CurrentExpansionLevel
+  local currentExpansionLevel = __SKV_API.currentExpansionLevel
   -- The engine numbers its expansions the same on every client; the install's
   -- expansion names set these too, and without them (an install without its
   -- global strings) each expansion up to the client's current one still has

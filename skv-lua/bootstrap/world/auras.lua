@@ -212,7 +212,7 @@ do
       return
     end
     local known = record ~= nil
-    __SKV_FireNextTick("SPELL_DATA_LOAD_RESULT", id, known)
+    __SKV_API.fireNextTick("SPELL_DATA_LOAD_RESULT", id, known)
   end
   local function no() return false end
   C_Spell.TargetSpellChecksItemCondition, C_Spell.TargetSpellIsEnchanting = no, no

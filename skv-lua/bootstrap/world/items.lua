@@ -114,7 +114,7 @@ do
     local id = itemIdOf(item)
     if id == nil then return end
     local known = knownItem(id) ~= nil
-    __SKV_FireNextTick("ITEM_DATA_LOAD_RESULT", id, known)
+    __SKV_API.fireNextTick("ITEM_DATA_LOAD_RESULT", id, known)
   end
   function C_Item.GetItemInventorySlotInfo(inventoryType)
     local text = rawget(_G, equipLocation(tonumber(inventoryType)))

@@ -133,7 +133,7 @@ do
   end
   function CheckInbox()
     if not mailboxOpen() then return end
-    __SKV_FireNextTick("MAIL_INBOX_UPDATE")
+    __SKV_API.fireNextTick("MAIL_INBOX_UPDATE")
   end
   function CloseMail()
     if not mailboxOpen() then return end
