@@ -4,7 +4,7 @@
 -- after the client-UI services because it adds to their namespaces
 -- (C_PetBattles among them).
 do
-  local callHost = __SKV_CallHost
+  local callHost = __SKV_BASE.callHost
 
   -- Decided once per Lua world, from what the client and its recordings say
   -- when the bootstrap runs.

@@ -7,7 +7,7 @@ do
   local support = rawget(_G, "__SKV_CLIENT_UI") or {}
   __SKV_CLIENT_UI = support
 
-  support.callHost = __SKV_CallHost
+  support.callHost = __SKV_BASE.callHost
 
   function support.argumentsText(...)
     local parts = {}
