@@ -38,7 +38,7 @@ do
   end
 
   function __SKV_MarkAddOnLoaded(name, isLoaded)
-    __SKV_KeepPrintsInConsole()
+    __SKV_BASE.keepPrintsInConsole()
     local entry = __SKV_ADDON_REGISTRY[name]
     if not entry then
       __SKV_RegisterAddOnMeta(name, name, "1.0.0", "", false, true, isLoaded == true)
@@ -56,7 +56,7 @@ do
   -- Modules: what addon files returned, for import.
   local modules = {}
   local function moduleKey(chunkName)
-    local key = tostring(__SKV_ShortFileLabels(chunkName)):gsub("^[@=]", "")
+    local key = tostring(__SKV_BASE.shortFileLabels(chunkName)):gsub("^[@=]", "")
     if key:lower():sub(-4) == ".lua" then key = key:sub(1, -5) end
     return (key:gsub("[/\\]", ".")):lower()
   end

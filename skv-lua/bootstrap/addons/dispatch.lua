@@ -44,7 +44,7 @@ do
   local function captureTraceback(err)
     local traceback, origin, frames = errorTraceback(3, err)
     lastErrorTraceback, lastErrorFrames = traceback, frames
-    lastErrorOrigin = origin and __SKV_ShortFileLabels(origin)
+    lastErrorOrigin = origin and __SKV_BASE.shortFileLabels(origin)
     lastErrorValue = err
     return err
   end
@@ -101,7 +101,7 @@ do
   -- "<Addon>/<path>" (the install's files are named from Interface/AddOns),
   -- not Blizzard's and not this program's.
   local function isAddonFileLabel(name)
-    local label = __SKV_ShortFileLabels(name)
+    local label = __SKV_BASE.shortFileLabels(name)
     return label:find("/", 1, true) ~= nil and label:find("^Blizzard_") == nil and label:find("^middleclass/") == nil
       and label:find("^%[") == nil
   end
@@ -133,7 +133,7 @@ do
         end
       end
     end
-    local text = __SKV_ShortFileLabels((blizzard and "[Blizzard UI] " or "") ..
+    local text = __SKV_BASE.shortFileLabels((blizzard and "[Blizzard UI] " or "") ..
       __SKV_WholeFileNames(message, files) .. traceback)
     if not recent then
       if recentErrorCount >= kRecentErrorTexts then recentErrorTexts, recentErrorCount = {}, 0 end

@@ -4,7 +4,7 @@
 do
   local HIDDEN_UNTIL_COMPLETED, GUILD, STATISTIC = 0x800, 0x4000, 0x1
   local CRITERION_HIDDEN = 0x2
-  local hasFlag = __SKV_HasFlag
+  local hasFlag = __SKV_API.hasFlag
 
   -- Read once per world, at the first call that needs them.
   local categories, categoryByID, guildRoot, statisticsRoot
@@ -259,7 +259,7 @@ do
     return recorded ~= nil and type(recorded.completed) == "table" and next(recorded.completed) ~= nil
   end
 
-  __SKV_DefineAnswers({
+  __SKV_API.defineAnswers({
     { "CanShowAchievementUI", "true" },
     { { "GetTotalAchievementPoints", "GetCategoryAchievementPoints" }, "0" },
     { "SetFocusedAchievement", "" },

@@ -19,7 +19,7 @@ do
   function __SKV_DefineFunction(fullName, fn)
     local namespace, name = splitFullName(fullName)
     if namespace then
-      rawset(__SKV_Namespace(namespace), name, fn)
+      rawset(__SKV_WORLD.namespace(namespace), name, fn)
     else
       rawset(_G, fullName, fn)
     end
@@ -27,7 +27,7 @@ do
 
   -- rows: { names, answer }, names one name or a list of them, answer an
   -- expression list ("" for no value at all) or a function.
-  function __SKV_DefineAnswers(rows)
+  function __SKV_API.defineAnswers(rows)
     for _, row in ipairs(rows) do
       local fn = answerFunction(row[2])
       local names = row[1]
@@ -36,14 +36,14 @@ do
     end
   end
 
-  function __SKV_StubArguments(...)
+  function __SKV_API.stubArguments(...)
     local parts = {}
     for i = 1, select("#", ...) do parts[i] = __SKV_FormatValue((select(i, ...))) end
     return table.concat(parts, ", ")
   end
 
   -- What the server answers later arrives on the next tick.
-  function __SKV_FireNextTick(event, ...)
+  function __SKV_API.fireNextTick(event, ...)
     local n, args = select("#", ...), { ... }
     C_Timer.After(0, function() __SKV_FireEvent(event, unpack(args, 1, n)) end)
   end
@@ -51,14 +51,14 @@ do
   -- An argument as the 32-bit record ID the install's tables are keyed by,
   -- nil when it can name no record (NaN among them), so a look-up answers
   -- as for an unknown record instead of with the callbacks' conversion error.
-  function __SKV_RecordId(id)
+  function __SKV_API.recordId(id)
     id = tonumber(id)
     if id == nil or not (id >= 0 and id <= 4294967295) then return nil end
     return id
   end
 
   -- Whether flag (a power of two) is set in flags; a missing value is 0.
-  function __SKV_HasFlag(flags, flag)
+  function __SKV_API.hasFlag(flags, flag)
     return math.floor((tonumber(flags) or 0) / flag) % 2 == 1
   end
 end

@@ -3,7 +3,7 @@
 -- answer on a later tick, like the server. The player has no auctions and
 -- no bids; posting, buying and bidding stay documented noisy stubs.
 do
-  local AH = __SKV_Namespace("C_AuctionHouse")
+  local AH = __SKV_WORLD.namespace("C_AuctionHouse")
 
   local browseResults = {}  -- the last browse's results
   local searched = {}       -- item ID -> true
@@ -44,7 +44,7 @@ do
   end
 
   local function report(argumentsText, answerText)
-    __SKV_ReportAnswer("C_AuctionHouse.SendBrowseQuery", argumentsText, answerText)
+    __SKV_WORLD.reportAnswer("C_AuctionHouse.SendBrowseQuery", argumentsText, answerText)
   end
 
   local function matches(result, test)
@@ -146,7 +146,7 @@ do
       browseResults[i] = { itemKey = keyOfResult(result), totalQuantity = tonumber(result.totalQuantity) or 0,
         minPrice = tonumber(result.minPrice) or 0, containsOwnerItem = result.containsOwnerItem == true }
     end
-    __SKV_FireNextTick("AUCTION_HOUSE_BROWSE_RESULTS_UPDATED")
+    __SKV_API.fireNextTick("AUCTION_HOUSE_BROWSE_RESULTS_UPDATED")
   end
 
   function AH.SendBrowseQuery(query)
@@ -170,7 +170,7 @@ do
     local item = knownItem(itemKey.itemID)
     if not item then return nil end
     return { itemID = itemKey.itemID, battlePetSpeciesID = itemKey.battlePetSpeciesID or 0, itemName = item.name,
-      quality = item.quality, iconFileID = __SKV_ItemIcon(item), isPet = false,
+      quality = item.quality, iconFileID = __SKV_WORLD.itemIcon(item), isPet = false,
       isCommodity = (tonumber(item.stackCount) or 0) > 1, isEquipment = (tonumber(item.inventoryType) or 0) ~= 0 }
   end
   AH.GetItemKeyInfo = itemKeyInfo
@@ -194,7 +194,7 @@ do
   end
   function AH.GetAuctionItemSubClasses(classID)
     local ids = __host_item_subclass_ids(classID)
-    __SKV_ReportAnswer("C_AuctionHouse.GetAuctionItemSubClasses", __SKV_StubArguments(classID),
+    __SKV_WORLD.reportAnswer("C_AuctionHouse.GetAuctionItemSubClasses", __SKV_API.stubArguments(classID),
       listText(ids) .. " (the install's subclasses of the class, by ID (the client's choice of them isn't in the install))")
     return ids
   end
@@ -285,10 +285,10 @@ do
 
   -- The panel waits for these answers even though there is nothing in them.
   function AH.QueryOwnedAuctions()
-    if isOpen() then __SKV_FireNextTick("OWNED_AUCTIONS_UPDATED") end
+    if isOpen() then __SKV_API.fireNextTick("OWNED_AUCTIONS_UPDATED") end
   end
   function AH.QueryBids()
-    if isOpen() then __SKV_FireNextTick("BIDS_UPDATED") end
+    if isOpen() then __SKV_API.fireNextTick("BIDS_UPDATED") end
   end
 
   -- The player's own favourites are the server's, so they start empty.
@@ -310,7 +310,7 @@ do
     browse({ sorts = sorts }, function(result) return favorites[keyText(keyOfResult(result))] == true end)
   end
 
-  __SKV_DefineAnswers({
+  __SKV_API.defineAnswers({
     { { "C_AuctionHouse.HasFullBrowseResults", "C_AuctionHouse.IsThrottledMessageSystemReady",
         "C_AuctionHouse.RequestMoreItemSearchResults", "C_AuctionHouse.RequestMoreCommoditySearchResults",
         "C_AuctionHouse.HasFullItemSearchResults", "C_AuctionHouse.HasFullCommoditySearchResults",

@@ -3,7 +3,7 @@
 -- (tier, instance, boss, difficulty, loot filter) is engine state, kept per
 -- Lua world.
 do
-  local EJ = __SKV_Namespace("C_EncounterJournal")
+  local EJ = __SKV_WORLD.namespace("C_EncounterJournal")
 
   local LINK_FORMAT = "|cff66bbff|Hjournal:%d:%d:%d|h[%s]|h|r"
   local LINK_INSTANCE, LINK_BOSS, LINK_SECTION = 0, 1, 2
@@ -33,7 +33,7 @@ do
   end
   -- An argument that can name no record answers nothing, as the client
   -- does, instead of the callbacks' conversion error.
-  local recordID = __SKV_RecordId
+  local recordID = __SKV_API.recordId
   local function instance(id)
     id = recordID(id)
     return id and __host_ej_instance(id) or nil
@@ -262,7 +262,7 @@ do
     for _, boss in ipairs(bosses) do
       for _, row in ipairs(__host_ej_loot(boss.id)) do
         local mask = tonumber(row.factionMask) or -1
-        local taken = inDifficulty(row.difficulties) and (mask == -1 or (faction ~= 0 and __SKV_HasFlag(mask, faction)))
+        local taken = inDifficulty(row.difficulties) and (mask == -1 or (faction ~= 0 and __SKV_API.hasFlag(mask, faction)))
         if taken and slotFilter ~= nil and slotFilter ~= noFilter then
           local item = __host_item_info(row.itemID)
           taken = slotFilterOf(item and item.inventoryType or 0) == slotFilter
@@ -292,7 +292,7 @@ do
     if leftOut > 0 or lootClass ~= 0 then
       local text = tostring(#list) .. " (" .. leftOut .. " left out behind a world state expression"
       if lootClass ~= 0 then text = text .. "; the class filter isn't applied)" else text = text .. ")" end
-      __SKV_ReportAnswer("EJ_GetNumLoot", "", text)
+      __SKV_WORLD.reportAnswer("EJ_GetNumLoot", "", text)
     end
     return #list
   end
@@ -313,9 +313,9 @@ do
     local season = row.season
     if season == 0 then season = nil end
     local info = { itemID = row.itemID, encounterID = bossID, handError = false, weaponTypeError = false,
-      displayAsPerPlayerLoot = __SKV_HasFlag(row.flags, PER_PLAYER_LOOT),
-      displayAsVeryRare = __SKV_HasFlag(row.flags, VERY_RARE),
-      displayAsExtremelyRare = __SKV_HasFlag(row.flags, EXTREMELY_RARE), displaySeasonID = season }
+      displayAsPerPlayerLoot = __SKV_API.hasFlag(row.flags, PER_PLAYER_LOOT),
+      displayAsVeryRare = __SKV_API.hasFlag(row.flags, VERY_RARE),
+      displayAsExtremelyRare = __SKV_API.hasFlag(row.flags, EXTREMELY_RARE), displaySeasonID = season }
     local item = __host_item_info(row.itemID)
     if item then
       local name, itemLink, _, _, _, _, subclassName, _, _, icon = C_Item.GetItemInfo(row.itemID)

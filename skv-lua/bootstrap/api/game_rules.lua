@@ -4,12 +4,12 @@
 -- after the client-UI services because it adds to their namespaces
 -- (C_PetBattles among them).
 do
-  local callHost = __SKV_CallHost
+  local callHost = __SKV_BASE.callHost
 
   -- Decided once per Lua world, from what the client and its recordings say
   -- when the bootstrap runs.
   if __SKV_CLIENT_FLAVOR == "retail" then
-    __SKV_DefineAnswers({ { "C_GameRules.IsStandard", "true" } })
+    __SKV_API.defineAnswers({ { "C_GameRules.IsStandard", "true" } })
     local modes = callHost("__host_recorded_enum", "GameMode")
     local standard = type(modes) == "table" and modes.Standard or nil
     if type(standard) == "number" then
@@ -28,7 +28,7 @@ do
     if major and major >= 1 then return major - 1 end
     return nil
   end
-  __SKV_CurrentExpansionLevel = currentExpansionLevel
+  __SKV_API.currentExpansionLevel = currentExpansionLevel
   if retail then
     -- Retail runs the newest expansion, so every expansion up to it counts.
     __SKV_DefineWhereDocumented("ClassicExpansionAtLeast", function(expansionLevel)
@@ -55,7 +55,7 @@ do
     __SKV_DefineFunction("IsPublicTestClient", function() return testBuild end)
   end
 
-  __SKV_DefineAnswers({
+  __SKV_API.defineAnswers({
     { { "C_GameRules.IsPlunderstorm", "C_GameRules.IsWoWHack" }, "false" },
     { { "IsMacClient", "C_UI.ShouldUIParentAvoidNotch", "InClickBindingMode" }, "false" },
 
@@ -109,7 +109,7 @@ do
 
   __SKV_DefineFunction("PlayerGetTimerunningSeasonID", function()
     if PlayerIsTimerunning() == true then
-      __SKV_ReportAnswer("PlayerGetTimerunningSeasonID", "",
+      __SKV_WORLD.reportAnswer("PlayerGetTimerunningSeasonID", "",
         "nil (the character's season isn't recorded: log in with the companion addon)")
     end
     return nil
@@ -119,7 +119,7 @@ do
     local rules = callHost("__host_recorded_enum", "GameRule")
     local rule = type(rules) == "table" and rules.PersonalResourceDisplayDisabled or nil
     if type(rule) ~= "number" then
-      __SKV_ReportAnswer("C_GameRules.IsPersonalResourceDisplayEnabled", "",
+      __SKV_WORLD.reportAnswer("C_GameRules.IsPersonalResourceDisplayEnabled", "",
         "false (Enum.GameRule isn't recorded: log in with the companion addon)")
       return false
     end
@@ -148,7 +148,7 @@ do
   end)
   __SKV_DefineFunction("C_NamePlate.GetNamePlateSize", function()
     if plateSize then return plateSize[1], plateSize[2] end
-    __SKV_ReportAnswer("C_NamePlate.GetNamePlateSize", "", "0, 0 (never set; the client's default isn't documented)")
+    __SKV_WORLD.reportAnswer("C_NamePlate.GetNamePlateSize", "", "0, 0 (never set; the client's default isn't documented)")
     return 0, 0
   end)
   __SKV_DefineFunction("C_NamePlateManager.SetNamePlateHitTestInsets", function(plateType, left, right, top, bottom)
@@ -157,7 +157,7 @@ do
   __SKV_DefineFunction("C_NamePlateManager.GetNamePlateHitTestInsets", function(plateType)
     local insets = plateInsets[tostring(plateType)]
     if insets then return insets[1], insets[2], insets[3], insets[4] end
-    __SKV_ReportAnswer("C_NamePlateManager.GetNamePlateHitTestInsets", tostring(plateType),
+    __SKV_WORLD.reportAnswer("C_NamePlateManager.GetNamePlateHitTestInsets", tostring(plateType),
       "0, 0, 0, 0 (never set; the client's default isn't documented)")
     return 0, 0, 0, 0
   end)

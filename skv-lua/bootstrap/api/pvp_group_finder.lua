@@ -2,7 +2,7 @@
 -- group finder exists; requests get an empty answer on the next tick. The
 -- roles the player picks live in the character's CVars.
 do
-  __SKV_DefineAnswers({
+  __SKV_API.defineAnswers({
     -- PvP panel and matches.
     { { "C_PvP.IsActiveBattlefield", "C_PvP.IsMatchConsideredArena", "C_PvP.IsPVPMap", "C_PvP.IsMatchActive",
         "C_PvP.IsMatchComplete", "C_PvP.IsInBrawl", "HaveQuestRewardData" }, "false" },
@@ -63,11 +63,11 @@ do
   -- Blizzard's loops over the group finder's categories find no queue.
   NUM_LE_LFG_CATEGORYS = 0
 
-  __SKV_DefineFunction("RequestRatedInfo", function() __SKV_FireNextTick("PVP_RATED_STATS_UPDATE") end)
-  __SKV_DefineFunction("RequestPVPRewards", function() __SKV_FireNextTick("PVP_REWARDS_UPDATE") end)
+  __SKV_DefineFunction("RequestRatedInfo", function() __SKV_API.fireNextTick("PVP_RATED_STATS_UPDATE") end)
+  __SKV_DefineFunction("RequestPVPRewards", function() __SKV_API.fireNextTick("PVP_REWARDS_UPDATE") end)
   -- Wargames, rated battlegrounds, rated arenas, Solo Shuffle and Blitz are closed.
   __SKV_DefineFunction("RequestPVPOptionsEnabled", function()
-    __SKV_FireNextTick("PVP_TYPES_ENABLED", false, false, false, false, false)
+    __SKV_API.fireNextTick("PVP_TYPES_ENABLED", false, false, false, false, false)
   end)
 
   -- Role bits of the role CVars: leader 1, tank 2, healer 4, damage 8.
@@ -79,14 +79,14 @@ do
   end
   __SKV_DefineFunction("GetLFGRoles", function()
     local bits = roleBits("lfgSelectedRoles")
-    return __SKV_HasFlag(bits, 1), __SKV_HasFlag(bits, 2), __SKV_HasFlag(bits, 4), __SKV_HasFlag(bits, 8)
+    return __SKV_API.hasFlag(bits, 1), __SKV_API.hasFlag(bits, 2), __SKV_API.hasFlag(bits, 4), __SKV_API.hasFlag(bits, 8)
   end)
   __SKV_DefineFunction("SetLFGRoles", function(leader, tank, healer, dps)
     SetCVar("lfgSelectedRoles", bitValue(1, leader) + bitValue(2, tank) + bitValue(4, healer) + bitValue(8, dps))
   end)
   __SKV_DefineFunction("GetPVPRoles", function()
     local bits = roleBits("pvpSelectedRoles")
-    return __SKV_HasFlag(bits, 2), __SKV_HasFlag(bits, 4), __SKV_HasFlag(bits, 8)
+    return __SKV_API.hasFlag(bits, 2), __SKV_API.hasFlag(bits, 4), __SKV_API.hasFlag(bits, 8)
   end)
   __SKV_DefineFunction("SetPVPRoles", function(tank, healer, dps)
     SetCVar("pvpSelectedRoles", bitValue(2, tank) + bitValue(4, healer) + bitValue(8, dps))
@@ -115,7 +115,7 @@ do
   local function crossFactionRule(apiName, reason)
     return function(argument)
       if (tonumber(__SKV_WORLD_STATE.groupSize) or 1) > 1 then
-        __SKV_ReportAnswer(apiName, tostring(argument), "false (" .. reason .. ")")
+        __SKV_WORLD.reportAnswer(apiName, tostring(argument), "false (" .. reason .. ")")
       end
       return false
     end
@@ -133,7 +133,7 @@ do
     return function(...)
       local recording = __host_recorded_spell_diminish()
       if type(recording) ~= "table" then
-        __SKV_ReportAnswer(apiName, __SKV_StubArguments(...), unrecordedText .. unrecordedSuffix)
+        __SKV_WORLD.reportAnswer(apiName, __SKV_API.stubArguments(...), unrecordedText .. unrecordedSuffix)
         return unrecorded()
       end
       if not recording.available then return end
@@ -150,7 +150,7 @@ do
     return __SKV_EnumName("SpellDiminishRuleset", ruleset) or tostring(ruleset)
   end
 
-  C_SpellDiminish = __SKV_Namespace("C_SpellDiminish")
+  C_SpellDiminish = __SKV_WORLD.namespace("C_SpellDiminish")
   C_SpellDiminish.IsSystemSupported = diminishing("C_SpellDiminish.IsSystemSupported", "false",
     function() return false end,
     function(recording) return recording.supported == true end)
@@ -169,7 +169,7 @@ do
       end
       local numbers = (recording.rulesets or {})[rulesetName(ruleset)]
       if type(numbers) ~= "table" then
-        __SKV_ReportAnswer("C_SpellDiminish.GetAllSpellDiminishCategories", __SKV_StubArguments(ruleset),
+        __SKV_WORLD.reportAnswer("C_SpellDiminish.GetAllSpellDiminishCategories", __SKV_API.stubArguments(ruleset),
           "{}" .. unrecordedSuffix)
         return unrecorded()
       end
@@ -184,8 +184,8 @@ do
     function(recording, unrecorded, category, ruleset)
       local numbers = (recording.tracked or {})[rulesetName(ruleset)]
       if type(numbers) ~= "table" then
-        __SKV_ReportAnswer("C_SpellDiminish.ShouldTrackSpellDiminishCategory",
-          __SKV_StubArguments(category, ruleset), "false" .. unrecordedSuffix)
+        __SKV_WORLD.reportAnswer("C_SpellDiminish.ShouldTrackSpellDiminishCategory",
+          __SKV_API.stubArguments(category, ruleset), "false" .. unrecordedSuffix)
         return unrecorded()
       end
       for _, number in ipairs(numbers) do

@@ -2,7 +2,7 @@
 -- quests, NPCs, houses or server: every panel reads an empty world. A close
 -- call has nothing to close, so it fires no closing event.
 do
-  __SKV_DefineAnswers({
+  __SKV_API.defineAnswers({
     -- Quest log and the world map's engine calls.
     { { "SortQuestSortTypes", "SortQuests", "QuestPOIUpdateIcons", "GetAutoQuestPopUp", "GetProfessions",
         "ProcessQuestLogRewardFactions", "C_QuestLog.UpdateCampaignHeaders" }, "" },
@@ -140,11 +140,11 @@ do
   -- listener drops its waiting callbacks on the false result.
   __SKV_DefineFunction("C_QuestLog.RequestLoadQuestByID", function(questID)
     if type(questID) ~= "number" then
-      __SKV_ReportAnswer("C_QuestLog.RequestLoadQuestByID", __SKV_StubArguments(questID),
+      __SKV_WORLD.reportAnswer("C_QuestLog.RequestLoadQuestByID", __SKV_API.stubArguments(questID),
         "nothing (not a quest ID, so no QUEST_DATA_LOAD_RESULT)")
       return
     end
-    __SKV_FireNextTick("QUEST_DATA_LOAD_RESULT", questID, false)
+    __SKV_API.fireNextTick("QUEST_DATA_LOAD_RESULT", questID, false)
   end)
 
   -- A recorded character's recording holds only the quests Blizzard's housing
@@ -152,7 +152,7 @@ do
   local function questFlaggedCompleted(apiName)
     return function(questID)
       if __SKV_WORLD_STATE.characterCalls ~= nil then
-        __SKV_ReportAnswer(apiName, tostring(questID), "false")
+        __SKV_WORLD.reportAnswer(apiName, tostring(questID), "false")
       end
       return false
     end
@@ -172,16 +172,16 @@ do
   -- Blizzard's dropdown asks in its OnLoad, before the panel that waits for
   -- the answer has registered, so the answer comes a tick later.
   __SKV_DefineFunction("C_Housing.GetPlayerOwnedHouses", function()
-    __SKV_FireNextTick("PLAYER_HOUSE_LIST_UPDATED", {})
+    __SKV_API.fireNextTick("PLAYER_HOUSE_LIST_UPDATED", {})
   end)
   __SKV_DefineFunction("C_HousingBlueprint.RequestBlueprintCollection", function()
-    __SKV_FireNextTick("HOUSING_BLUEPRINT_COLLECTION_RECEIVED", { groups = {} })
+    __SKV_API.fireNextTick("HOUSING_BLUEPRINT_COLLECTION_RECEIVED", { groups = {} })
   end)
 
   __SKV_DefineFunction("C_Housing.GetMaxHouseLevel", function()
     local level = __host_max_house_level()
     if level ~= nil then return level end
-    __SKV_ReportAnswer("C_Housing.GetMaxHouseLevel", "", "0")
+    __SKV_WORLD.reportAnswer("C_Housing.GetMaxHouseLevel", "", "0")
     return 0
   end)
 
@@ -202,7 +202,7 @@ do
       if type(params) ~= "table" then params = {} end
       if params.withStoredEntriesOnly then return {} end
       if params.editorModeContext ~= nil then
-        __SKV_ReportAnswer("C_HousingCatalog." .. apiName, "editorModeContext=" .. tostring(params.editorModeContext),
+        __SKV_WORLD.reportAnswer("C_HousingCatalog." .. apiName, "editorModeContext=" .. tostring(params.editorModeContext),
           "every " .. noun)
       end
       local ids = __host_decor_ids(subcategories)

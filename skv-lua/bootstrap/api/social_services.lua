@@ -3,7 +3,7 @@
 -- calendar events and no chat channels; requests the server would answer
 -- get an empty answer on the next tick.
 do
-  __SKV_DefineAnswers({
+  __SKV_API.defineAnswers({
     -- Guild: none.
     { { "IsInGuild", "IsGuildLeader", "GetGuildRenameRequired", "CanGuildInvite", "CanSignPetition" }, "false" },
     { { "GetGuildLogoInfo", "GetGuildFactionGroup", "GetGuildInfo", "C_GuildInfo.GetGuildTabardInfo" }, "nil" },
@@ -69,10 +69,10 @@ do
   end)
 
   __SKV_DefineFunction("C_FriendList.ShowFriends", function()
-    __SKV_FireNextTick("FRIENDLIST_UPDATE")
+    __SKV_API.fireNextTick("FRIENDLIST_UPDATE")
   end)
   __SKV_DefineFunction("C_Calendar.OpenCalendar", function()
-    __SKV_FireNextTick("CALENDAR_UPDATE_EVENT_LIST")
+    __SKV_API.fireNextTick("CALENDAR_UPDATE_EVENT_LIST")
   end)
 
   local nextClubId

@@ -1,6 +1,10 @@
 -- C_StringUtil: number abbreviation, escaping control characters, and the
 -- seconds formatter (the defaults of Blizzard's own seconds-formatter mixin
 -- where the documentation gives none).
+-- What the api sections share with one another and with later sections (the
+-- fixed answers' makers, the next-tick events, the argument text of reports,
+-- the current expansion level) are the fields of __SKV_API.
+__SKV_API = {}
 do
   C_StringUtil = rawget(_G, "C_StringUtil") or {}
   C_StringUtil.AbbreviateNumbers = AbbreviateNumbers

@@ -8,14 +8,14 @@ do
 
   -- An argument that can name no map answers as an unknown map, not with
   -- the callbacks' conversion error.
-  local mapID = __SKV_RecordId
+  local mapID = __SKV_API.recordId
   local function mapInfo(id)
     id = mapID(id)
     return id and __host_ui_map(id) or nil
   end
   local function mapHasFlag(id, flag)
     local map = mapInfo(id)
-    return map ~= nil and __SKV_HasFlag(map.flags, flag)
+    return map ~= nil and __SKV_API.hasFlag(map.flags, flag)
   end
   local function mapArt(id)
     id = mapID(id)
@@ -24,7 +24,7 @@ do
     return art
   end
 
-  __SKV_DefineAnswers({
+  __SKV_API.defineAnswers({
     { { "C_Map.GetBestMapForUnit", "C_Map.GetPlayerMapPosition", "C_Map.GetUserWaypoint",
         "C_Map.GetUserWaypointPositionForMap", "C_Map.GetMapHighlightPulseInfo" }, "nil" },
     { { "C_Map.HasUserWaypoint", "C_Map.CanSetUserWaypointOnMap" }, "false" },
@@ -64,12 +64,12 @@ do
     { "C_TaxiMap.GetAllTaxiNodes", "{}" },
   })
 
-  local Map = __SKV_Namespace("C_Map")
+  local Map = __SKV_WORLD.namespace("C_Map")
 
   function Map.GetFallbackWorldMapID()
     local id = __host_fallback_world_map()
     if id ~= nil then return id end
-    __SKV_ReportAnswer("C_Map.GetFallbackWorldMapID", "", "0 (the install doesn't have exactly one World-type map)")
+    __SKV_WORLD.reportAnswer("C_Map.GetFallbackWorldMapID", "", "0 (the install doesn't have exactly one World-type map)")
     return 0
   end
   -- The client's flight map cannot draw without a map.
@@ -122,7 +122,7 @@ do
   function Map.GetMapDisplayInfo(uiMapID)
     local map = mapInfo(uiMapID)
     if map == nil then return end
-    return __SKV_HasFlag(map.flags, HIDE_ICONS)
+    return __SKV_API.hasFlag(map.flags, HIDE_ICONS)
   end
   function Map.GetMapGroupID(uiMapID)
     local id = mapID(uiMapID)
@@ -152,7 +152,7 @@ do
         local answer = highlight
           and "the first map link here (one has a player condition, which SKV doesn't evaluate)"
           or "nothing (SKV reads only the map's UiMapLink rows; this map has other children with highlight art)"
-        __SKV_ReportAnswer("C_Map.GetMapHighlightInfoAtPosition",
+        __SKV_WORLD.reportAnswer("C_Map.GetMapHighlightInfoAtPosition",
           table.concat({ tostring(uiMapID), tostring(x), tostring(y) }, ", "), answer)
       end
     end
@@ -163,7 +163,7 @@ do
   function Map.IsMapValidForNavBarDropdown(uiMapID)
     if mapHasFlag(uiMapID, FORCE_ON_NAV_BAR) then return true end
     if mapHasFlag(uiMapID, NOT_ON_NAV_BAR) then return false end
-    __SKV_ReportAnswer("C_Map.IsMapValidForNavBarDropdown", __SKV_StubArguments(uiMapID),
+    __SKV_WORLD.reportAnswer("C_Map.IsMapValidForNavBarDropdown", __SKV_API.stubArguments(uiMapID),
       "false (the engine's rule isn't in the install)")
     return false
   end
@@ -176,13 +176,13 @@ do
   end)
 
   -- The journal's map functions.
-  local EJ = __SKV_Namespace("C_EncounterJournal")
+  local EJ = __SKV_WORLD.namespace("C_EncounterJournal")
   function EJ.GetEncountersOnMap(uiMapID)
     local id = mapID(uiMapID)
     if id == nil then return {} end
     local pins, leftOut = __host_ui_map_encounters(id)
     if leftOut > 0 then
-      __SKV_ReportAnswer("C_EncounterJournal.GetEncountersOnMap", __SKV_StubArguments(uiMapID),
+      __SKV_WORLD.reportAnswer("C_EncounterJournal.GetEncountersOnMap", __SKV_API.stubArguments(uiMapID),
         "the bosses without a player condition (" .. leftOut .. " on this map have one, which SKV doesn't evaluate)")
     end
     return pins
@@ -191,7 +191,7 @@ do
     local id = mapID(gameMapID)
     local ids = id and __host_ej_instances_for_map(id) or {}
     if #ids > 1 then
-      __SKV_ReportAnswer("C_EncounterJournal.GetInstanceForGameMap", __SKV_StubArguments(gameMapID),
+      __SKV_WORLD.reportAnswer("C_EncounterJournal.GetInstanceForGameMap", __SKV_API.stubArguments(gameMapID),
         ids[1] .. " (the first of " .. #ids .. " journal instances on this map)")
     end
     return ids[1]
@@ -201,7 +201,7 @@ do
     if id == nil then return {} end
     local entrances, unplaced = __host_dungeon_entrances(id)
     if unplaced > 0 then
-      __SKV_ReportAnswer("C_EncounterJournal.GetDungeonEntrancesForMap", __SKV_StubArguments(uiMapID),
+      __SKV_WORLD.reportAnswer("C_EncounterJournal.GetDungeonEntrancesForMap", __SKV_API.stubArguments(uiMapID),
         "the entrances placed on this zone (" .. unplaced
           .. " more lie on this map, and the install doesn't say whether the client lists them)")
     end
@@ -230,7 +230,7 @@ do
     if not mapHasFlag(uiMapID, FORCE_ALL_OVERLAYS_EXPLORED) then return {} end
     local overlays, leftOut = __host_map_overlays(mapID(uiMapID))
     if leftOut > 0 then
-      __SKV_ReportAnswer("C_MapExplorationInfo.GetExploredMapTextures", __SKV_StubArguments(uiMapID),
+      __SKV_WORLD.reportAnswer("C_MapExplorationInfo.GetExploredMapTextures", __SKV_API.stubArguments(uiMapID),
         "the overlays without a player condition (" .. leftOut .. " on this map have one, which SKV doesn't evaluate)")
     end
     return overlays
@@ -240,7 +240,7 @@ do
     if id == nil then return nil end
     local fog, conditional = __host_map_fog(id)
     if conditional then
-      __SKV_ReportAnswer("C_FogOfWar.GetFogOfWarForMap", __SKV_StubArguments(uiMapID),
+      __SKV_WORLD.reportAnswer("C_FogOfWar.GetFogOfWarForMap", __SKV_API.stubArguments(uiMapID),
         tostring(fog) .. " (the map has fog behind a player condition, which SKV doesn't evaluate)")
     end
     return fog

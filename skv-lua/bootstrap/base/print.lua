@@ -42,7 +42,7 @@ do
   -- without Blizzard's UI. Called when each addon has loaded.
   local ownPrint = print
   local keptPrints = setmetatable({}, { __mode = "k" })
-  function __SKV_KeepPrintsInConsole()
+  function __SKV_BASE.keepPrintsInConsole()
     if not __SKV_BLIZZARD_UI then return end
     local replaced = rawget(_G, "print")
     if replaced == ownPrint or type(replaced) ~= "function" or keptPrints[replaced] then return end

@@ -113,7 +113,7 @@ do
   -- Addon files run under the game's chunk names; whatever this program
   -- shows or keys by a file names it by its short "<addon>/<path>" label.
   local shortFileLabels = __host_short_file_labels
-  function __SKV_ShortFileLabels(text)
+  function __SKV_BASE.shortFileLabels(text)
     if type(text) ~= "string" then return text end
     return shortFileLabels(text)
   end
@@ -144,7 +144,7 @@ do
   end
 
   function __SKV_SourceName(info)
-    local source = __SKV_ShortFileLabels(info.source or "")
+    local source = __SKV_BASE.shortFileLabels(info.source or "")
     local first = source:sub(1, 1)
     if first == "@" or first == "=" then return source:sub(2) end
     return info.short_src or source

@@ -3,6 +3,10 @@
 -- inside one chunk, in its own do ... end scope (Lua 5.1 allows 200 locals per
 -- function). The locals below are the ones that one section shares with a
 -- later one; the sections assign them.
+-- The base sections' own shared functions (the host call, the short file
+-- labels, the method formatter, the print and global-store notes) are the
+-- fields of __SKV_BASE.
+__SKV_BASE = {}
 local __debug, BOOTSTRAP_SOURCE, isSkvSource
 local activeHandlerAddon, runCharged, runAttributed, safeDispatch, reportScriptError
 local captureOnce

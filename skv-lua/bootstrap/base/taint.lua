@@ -35,7 +35,7 @@ do
 
   -- Code an addon loaded: "<Addon>/<file>", not Blizzard's and not our own.
   local function judgeAddonSource(source)
-    source = __SKV_ShortFileLabels(source)
+    source = __SKV_BASE.shortFileLabels(source)
     local first = source:sub(1, 1)
     if first ~= "@" and first ~= "=" then return false end
     if isSkvSource(source) then return false end
@@ -80,7 +80,7 @@ do
 
   -- The addon an addon source belongs to: the first part of "<Addon>/<file>".
   local function addonOfSource(source)
-    return __SKV_ShortFileLabels(source):sub(2):match("^([^/]+)/")
+    return __SKV_BASE.shortFileLabels(source):sub(2):match("^([^/]+)/")
   end
 
   -- Who taints execution from stack level `level` up, as issecure decides:
@@ -109,7 +109,7 @@ do
   -- already is changed without a store, so a function that an addon's file
   -- defined also counts as that addon's wherever it is kept.
   local taintedGlobals = {}
-  function __SKV_NoteGlobalStore(name)
+  function __SKV_BASE.noteGlobalStore(name)
     taintedGlobals[name] = taintAt(2)
   end
 

@@ -3,7 +3,7 @@ do
   -- Calls the global function of that name (a host function) when there is
   -- one; nil otherwise. Sections keep it in a local of their own, so an
   -- addon replacing the global later changes nothing for them.
-  function __SKV_CallHost(name, ...)
+  function __SKV_BASE.callHost(name, ...)
     local fn = rawget(_G, name)
     if type(fn) ~= "function" then return nil end
     return fn(...)
@@ -407,7 +407,7 @@ do
   -- A widget's formatted-text setter formats as string.format does; a bad
   -- argument is its caller's fault, so the error names the caller's line and
   -- the method rather than the setter's own code.
-  function __SKV_FormatForMethod(method, fmt, ...)
+  function __SKV_BASE.formatForMethod(method, fmt, ...)
     local ok, result = pcall(string.format, fmt, ...)
     if not ok then error((tostring(result):gsub("to 'format'", "to '" .. method .. "'", 1)), 3) end
     return result

@@ -7,7 +7,7 @@ do
   local support = rawget(_G, "__SKV_CLIENT_UI") or {}
   __SKV_CLIENT_UI = support
 
-  support.callHost = __SKV_CallHost
+  support.callHost = __SKV_BASE.callHost
 
   function support.argumentsText(...)
     local parts = {}
@@ -40,7 +40,7 @@ do
   local function placeOf(fullName)
     local namespace, name = splitFullName(fullName)
     if not namespace then return _G, fullName end
-    return __SKV_Namespace(namespace), name
+    return __SKV_WORLD.namespace(namespace), name
   end
 
   -- The documented-only registry is set up by a later section; definitions

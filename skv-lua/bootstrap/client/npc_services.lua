@@ -26,10 +26,10 @@ do
     { "C_Garrison.GetAvailableMissions", fn = emptied },
     { "C_Garrison.GetInProgressMissions", fn = emptied },
     { "C_Garrison.RequestGarrisonUpgradeable", fn = function()
-      __SKV_FireNextTick("GARRISON_UPGRADEABLE_RESULT", false)
+      __SKV_API.fireNextTick("GARRISON_UPGRADEABLE_RESULT", false)
     end },
     { "C_Garrison.RequestLandingPageShipmentInfo", fn = function()
-      __SKV_FireNextTick("GARRISON_LANDINGPAGE_SHIPMENTS")
+      __SKV_API.fireNextTick("GARRISON_LANDINGPAGE_SHIPMENTS")
     end },
 
     -- Covenants: none chosen, which Blizzard's checks read as none.

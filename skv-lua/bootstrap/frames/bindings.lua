@@ -9,7 +9,7 @@ do
   __SKV_BINDINGS = {}
   __SKV_OVERRIDE_BINDINGS = {}
 
-  local callHost = __SKV_CallHost
+  local callHost = __SKV_BASE.callHost
 
   local state = { order = {}, last = 0, set = ACCOUNT_BINDINGS, contextOf = {}, contexts = {} }
   __SKV_BINDING_STATE = state

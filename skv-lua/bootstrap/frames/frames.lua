@@ -231,7 +231,7 @@ do
   function __SKV_ResetWidgetStubCache()
     stubCache = {}
   end
-  local callHost = __SKV_CallHost
+  local callHost = __SKV_BASE.callHost
 
   local function findStub(lower, key)
     local whereDocumented = __SKV_WIDGET_WHERE_DOCUMENTED[lower]

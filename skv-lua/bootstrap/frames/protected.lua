@@ -79,7 +79,7 @@ do
       if issecure() and (tail or caller:sub(1, 9) == "Blizzard_") then
         local action = secureActions[name]
         if action then return action(...) end
-        __host_unimplemented_api_warn(name, caller, __SKV_StubArguments(...), "nothing (a secure call SKV doesn't simulate)")
+        __host_unimplemented_api_warn(name, caller, __SKV_API.stubArguments(...), "nothing (a secure call SKV doesn't simulate)")
         return
       end
       __host_protected_call_warn("ADDON_ACTION_FORBIDDEN", name, caller)

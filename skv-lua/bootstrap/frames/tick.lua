@@ -2,6 +2,7 @@
 -- simulation tick. These are the two roads by which events and time reach
 -- addon code; the host calls __SKV_FireEvent and __SKV_TickSimulation.
 do
+  local world = __SKV_WORLD
   local ON_UPDATE_DISABLED = 0
   local ON_UPDATE_WHEN_VISIBLE_ONCE = 2
   local ON_UPDATE_ONCE = 3
@@ -261,7 +262,7 @@ do
       __SKV_ANYWHERE_UPDATE_FRAMES = kept
     end
 
-    fired = fired + __SKV_TickTimers(timerCount)
+    fired = fired + world.tickTimers(timerCount)
 
     fired = fired + callCount("__SKV_TickSignalMaps")
     fired = fired + callCount("__SKV_TickAnimations", elapsed)

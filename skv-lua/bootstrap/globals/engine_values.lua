@@ -3,7 +3,7 @@
 -- then the client's carried lists; where none knows a value that exists, a placeholder that fails loudly
 -- stands in for it instead of a made-up number.
 do
-  local callHost = __SKV_CallHost
+  local callHost = __SKV_BASE.callHost
 
   local placeholders = {}
   local placeholderNames = setmetatable({}, { __mode = "k" })

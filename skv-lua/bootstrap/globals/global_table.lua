@@ -4,7 +4,7 @@
 -- audits the new globals an addon creates while its files load. It is set
 -- last so the bootstrap's own globals are never audited.
 do
-  local callHost = __SKV_CallHost
+  local callHost = __SKV_BASE.callHost
   -- Held here: putting back a `type` that addon code removed goes through
   -- the store, and asking for it again would look it up without end.
   local type = type
@@ -46,7 +46,7 @@ do
       "nil (the engine's project ID isn't in the install; record it with the companion addon)")
     return nil
   end
-  local currentExpansionLevel = __SKV_CurrentExpansionLevel
+  local currentExpansionLevel = __SKV_API.currentExpansionLevel
   -- The engine numbers its expansions the same on every client; the install's
   -- expansion names set these too, and without them (an install without its
   -- global strings) each expansion up to the client's current one still has
@@ -146,7 +146,7 @@ do
     return sites
   end
 
-  local noteGlobalStore = __SKV_NoteGlobalStore
+  local noteGlobalStore = __SKV_BASE.noteGlobalStore
   local function store(tbl, name, value)
     if type(name) == "string" then noteGlobalStore(name) end
     local addon = rawget(_G, "__SKV_CURRENT_LOADING_ADDON")

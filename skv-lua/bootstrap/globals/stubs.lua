@@ -54,7 +54,7 @@ do
   -- No pet is simulated.
   __SKV_BLIZZARD_GLOBALS.GetPetExperience = function() return 0, 0 end
 
-  local callHost = __SKV_CallHost
+  local callHost = __SKV_BASE.callHost
   local function authoritative()
     return callHost("__host_docs_authoritative") == true
   end

@@ -206,7 +206,7 @@ function __SKV_SURFACE.isKnownEvent(event)
   if type(event) ~= "string" then return false end
   local carried = __SKV_SURFACE.carriedEvent(event)
   if carried then return true end
-  local callHost = __SKV_CallHost
+  local callHost = __SKV_BASE.callHost
   if callHost("__host_event_is_valid", event) ~= true then return false end
   -- With no documented events the host counts every name as valid; the empty
   -- name, never an event, tells that case from a documented one.

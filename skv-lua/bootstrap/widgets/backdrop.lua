@@ -15,7 +15,7 @@ do
     "Interface\\Buttons\\UI-SliderBar-Border", 8, 3, 3, 6, 6)
 
   -- Nested tables copied once each, so shared parts stay shared.
-  local deepCopy = __SKV_DeepCopy
+  local deepCopy = __SKV_WORLD.deepCopy
   local function colour(r, g, b, a)
     local function one(v) return type(v) == "number" and v or 1 end
     return { one(r), one(g), one(b), one(a) }

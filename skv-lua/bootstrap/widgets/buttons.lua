@@ -3,6 +3,7 @@
 -- and the game screen's simulated input. State lives in "_" keys of the
 -- frame table; the widget snapshot reports it to the host.
 do
+  local formatForMethod = __SKV_BASE.formatForMethod
   -- Asked on every object the UI builds: upvalues, not look-ups in the
   -- global table, which Blizzard's UI fills with tens of thousands of names.
   local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
@@ -152,7 +153,7 @@ do
     label(self):SetText(self._text)
   end
   function buttonMethods.SetFormattedText(self, fmt, ...)
-    self:SetText(__SKV_FormatForMethod("SetFormattedText", fmt, ...))
+    self:SetText(formatForMethod("SetFormattedText", fmt, ...))
   end
   function buttonMethods.GetFontString(self) return rawget(self, "_fontString") end
   -- The game centres a button's font string that has no points of its

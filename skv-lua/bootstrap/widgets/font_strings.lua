@@ -3,6 +3,7 @@
 -- document laid out as stacked font strings) and MessageFrame (stacked
 -- messages that fade). Text is measured by the host with the real font.
 do
+  local formatForMethod = __SKV_BASE.formatForMethod
   -- Asked on every object the UI builds: upvalues, not look-ups in the
   -- global table, which Blizzard's UI fills with tens of thousands of names.
   local type, rawget, tonumber, tostring, pairs, ipairs = type, rawget, tonumber, tostring, pairs, ipairs
@@ -127,7 +128,7 @@ do
   end
   function stringMethods.SetFormattedText(self, fmt, ...)
     changedFrames[self] = true
-    self:SetText(__SKV_FormatForMethod("SetFormattedText", fmt, ...))
+    self:SetText(formatForMethod("SetFormattedText", fmt, ...))
   end
   function stringMethods.ClearText(self)
     changedFrames[self] = true

@@ -3,10 +3,10 @@
 -- it lacks is known only as one of the typed auras.
 do
   local QUESTION_MARK = 134400
-  local noisy, argumentsText, catalogId = __SKV_NoisyAnswer, __SKV_ArgumentsText, __SKV_CatalogId
+  local noisy, argumentsText, catalogId = __SKV_WORLD.noisyAnswer, __SKV_WORLD.argumentsText, __SKV_WORLD.catalogId
 
-  local warn = __SKV_ReportAnswer
-  local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
+  local warn = __SKV_WORLD.reportAnswer
+  local namespace, enumValue = __SKV_WORLD.namespace, __SKV_EnumValue
 
   -- Only the player and the target carry auras.
   local function aurasOf(unit)
@@ -212,7 +212,7 @@ do
       return
     end
     local known = record ~= nil
-    __SKV_FireNextTick("SPELL_DATA_LOAD_RESULT", id, known)
+    __SKV_API.fireNextTick("SPELL_DATA_LOAD_RESULT", id, known)
   end
   local function no() return false end
   C_Spell.TargetSpellChecksItemCondition, C_Spell.TargetSpellIsEnchanting = no, no
@@ -239,7 +239,7 @@ do
       warn(api, argumentsText(argument), "nil (SKV doesn't know the item)")
       return nil
     end
-    local hex = __SKV_QualityHex(item.quality or 1)
+    local hex = __SKV_WORLD.qualityHex(item.quality or 1)
     local r, g, b = tonumber(hex:sub(1, 2), 16) / 255, tonumber(hex:sub(3, 4), 16) / 255, tonumber(hex:sub(5, 6), 16) / 255
     local id = item.id or item.itemID or tonumber(tostring(argument):match("%d+"))
     warn(api, argumentsText(argument), "the item's name line only (its other lines aren't simulated)")

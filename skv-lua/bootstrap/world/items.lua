@@ -2,13 +2,13 @@
 -- scenario's loot-roll items as a fallback); bags are the simulated world's.
 do
   local QUESTION_MARK = 134400
-  local noisy, argumentsText = __SKV_NoisyAnswer, __SKV_ArgumentsText
+  local noisy, argumentsText = __SKV_WORLD.noisyAnswer, __SKV_WORLD.argumentsText
 
   local QUALITY_HEX = {
     [0] = "9d9d9d", [1] = "ffffff", [2] = "1eff00", [3] = "0070dd", [4] = "a335ee", [5] = "ff8000",
     [6] = "e6cc80", [7] = "00ccff", [8] = "00ccff",
   }
-  function __SKV_QualityHex(quality)
+  function __SKV_WORLD.qualityHex(quality)
     return QUALITY_HEX[quality] or "ffffff"
   end
 
@@ -30,7 +30,7 @@ do
     if n and n >= 0 and n < 4294967296 then return n - n % 1 end
     return nil
   end
-  __SKV_CatalogId = catalogId
+  __SKV_WORLD.catalogId = catalogId
   local function smallInteger(value)
     local n = tonumber(value)
     if n and n == n and n > -2147483649 and n < 2147483648 then return n end
@@ -56,7 +56,7 @@ do
     local record = catalog and __host_item_info(catalog)
     if record then
       record.id = catalog
-      record.link = "|cff" .. __SKV_QualityHex(record.quality) .. "|Hitem:" .. catalog .. "|h[" .. tostring(record.name)
+      record.link = "|cff" .. __SKV_WORLD.qualityHex(record.quality) .. "|Hitem:" .. catalog .. "|h[" .. tostring(record.name)
         .. "]|h|r"
       return record
     end
@@ -71,12 +71,12 @@ do
     if icon == nil or icon == 0 then return QUESTION_MARK end
     return icon
   end
-  __SKV_ItemIcon = iconOf
+  __SKV_WORLD.itemIcon = iconOf
   local function classNames(item)
     return __host_item_class_names(smallInteger(item.classID), smallInteger(item.subclassID))
   end
 
-  local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
+  local namespace, enumValue = __SKV_WORLD.namespace, __SKV_EnumValue
 
   C_Item = namespace("C_Item")
   function C_Item.GetItemInfo(item)
@@ -114,7 +114,7 @@ do
     local id = itemIdOf(item)
     if id == nil then return end
     local known = knownItem(id) ~= nil
-    __SKV_FireNextTick("ITEM_DATA_LOAD_RESULT", id, known)
+    __SKV_API.fireNextTick("ITEM_DATA_LOAD_RESULT", id, known)
   end
   function C_Item.GetItemInventorySlotInfo(inventoryType)
     local text = rawget(_G, equipLocation(tonumber(inventoryType)))

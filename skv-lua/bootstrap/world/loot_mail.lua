@@ -2,7 +2,7 @@
 -- What only a server does (taking attachments, sending mail) stays a
 -- documented stub.
 do
-  local namespace, enumValue = __SKV_Namespace, __SKV_EnumValue
+  local namespace, enumValue = __SKV_WORLD.namespace, __SKV_EnumValue
 
   local function rolls()
     local list = __SKV_WORLD_STATE.lootRolls
@@ -85,7 +85,7 @@ do
     if item and item.name ~= nil then return item end
     return nil
   end
-  local iconOf = __SKV_ItemIcon
+  local iconOf = __SKV_WORLD.itemIcon
 
   function HasNewMail()
     return #mails() > 0
@@ -133,7 +133,7 @@ do
   end
   function CheckInbox()
     if not mailboxOpen() then return end
-    __SKV_FireNextTick("MAIL_INBOX_UPDATE")
+    __SKV_API.fireNextTick("MAIL_INBOX_UPDATE")
   end
   function CloseMail()
     if not mailboxOpen() then return end

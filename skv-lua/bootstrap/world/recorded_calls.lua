@@ -208,7 +208,7 @@ do
   end
   -- A copy of the whole value: keys and values alike, shared parts and
   -- cycles kept as they are; metatables are not copied.
-  __SKV_DeepCopy = deepCopy
+  __SKV_WORLD.deepCopy = deepCopy
 
   local function colorObject(color)
     if type(color) ~= "table" then return color end

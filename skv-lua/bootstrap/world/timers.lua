@@ -48,7 +48,7 @@ do
   -- answers how many fired. Records appended by callbacks, or by anything
   -- else that ran since the tick began counting, wait for the next tick, so
   -- a timer that re-arms itself cannot keep the pass going.
-  function __SKV_TickTimers(limit)
+  function __SKV_WORLD.tickTimers(limit)
     local timers = __SKV_TIMERS
     local count = math.min(limit or #timers, #timers)
     local fired = 0

@@ -49,8 +49,8 @@ do
       tostring(answer) .. " (" .. reason .. ")")
     return answer
   end
-  __SKV_NoisyAnswer = noisy
-  __SKV_ArgumentsText = argumentsText
+  __SKV_WORLD.noisyAnswer = noisy
+  __SKV_WORLD.argumentsText = argumentsText
 
   -- The namespace table of that name, made when absent; one the bootstrap
   -- makes is a plain table, so the documented stubs fill what it lacks.
@@ -62,7 +62,7 @@ do
     end
     return ns
   end
-  __SKV_Namespace = namespace
+  __SKV_WORLD.namespace = namespace
   -- A value of an enumeration the client knows, else the fallback. A
   -- placeholder enumeration holds no raw values, so it gives the fallback.
   function __SKV_EnumValue(enumName, valueName, fallback)
@@ -81,7 +81,7 @@ do
     return nil
   end
   -- Reports an answer the simulated world cannot know as a noisy stub.
-  function __SKV_ReportAnswer(apiName, argumentsText, answerText)
+  function __SKV_WORLD.reportAnswer(apiName, argumentsText, answerText)
     __host_unimplemented_api_warn(apiName, __SKV_CallerLocation("Console:1"), argumentsText, answerText)
   end
 
