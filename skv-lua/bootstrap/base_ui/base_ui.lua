@@ -820,27 +820,9 @@ do
       portrait:ClearAllPoints()
       portrait:SetPoint("TOPLEFT", self, "TOPLEFT", offsetX, offsetY)
     end
-    local function childName(frame, suffix)
-      local name = rawget(frame, "_name")
-      if name == nil or name == "" then return nil end
-      return name .. suffix
-    end
+    local childName = __SKV_BASE_UI.childName
     local function buildPortraitFrame(frame, withCloseButton, withInset)
-      local bg = frame:CreateTexture(childName(frame, "Bg"), "BACKGROUND", nil, -1)
-      bg:SetPoint("TOPLEFT", frame, "TOPLEFT", 2, -21)
-      bg:SetPoint("BOTTOMRIGHT", frame, "BOTTOMRIGHT", -2, 2)
-      bg:SetColorTexture(0.1, 0.1, 0.1, 0.9)
-      frame.Bg = bg
-      local titleBar = CreateFrame("Frame", nil, frame)
-      titleBar:SetPoint("TOPLEFT", frame, "TOPLEFT", 58, -1)
-      titleBar:SetPoint("TOPRIGHT", frame, "TOPRIGHT", -24, -1)
-      titleBar:SetHeight(20)
-      frame.TitleContainer = titleBar
-      local title = titleBar:CreateFontString(childName(frame, "TitleText"), "OVERLAY", "GameFontNormal")
-      title:SetPoint("TOP", titleBar, "TOP", 0, -5)
-      title:SetPoint("LEFT", titleBar, "LEFT")
-      title:SetPoint("RIGHT", titleBar, "RIGHT")
-      titleBar.TitleText = title
+      __SKV_BASE_UI.buildTitledBackground(frame)
       local portraitContainer = CreateFrame("Frame", nil, frame)
       portraitContainer:SetSize(62, 62)
       portraitContainer:SetPoint("TOPLEFT", frame, "TOPLEFT", -5, 7)

@@ -171,7 +171,10 @@ do
       if name == nil or name == "" then return nil end
       return name .. suffix
     end
-    local function buildDefaultPanel(frame)
+    -- The background and title bar that the default panel and the portrait
+    -- frames share, their children named after the frame as the templates
+    -- name them.
+    local function buildTitledBackground(frame)
       local bg = frame:CreateTexture(childName(frame, "Bg"), "BACKGROUND", nil, -1)
       bg:SetPoint("TOPLEFT", frame, "TOPLEFT", 2, -21)
       bg:SetPoint("BOTTOMRIGHT", frame, "BOTTOMRIGHT", -2, 2)
@@ -187,6 +190,11 @@ do
       title:SetPoint("LEFT", titleBar, "LEFT")
       title:SetPoint("RIGHT", titleBar, "RIGHT")
       titleBar.TitleText = title
+    end
+    -- The base UI folder's shared builders.
+    __SKV_BASE_UI = { childName = childName, buildTitledBackground = buildTitledBackground }
+    local function buildDefaultPanel(frame)
+      buildTitledBackground(frame)
       local border = CreateFrame("Frame", nil, frame, __SKV_TEMPLATES.NineSlicePanelTemplate and "NineSlicePanelTemplate"
         or nil)
       border:SetAllPoints(frame)
