@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kAddOnsPrefix = "Interface\\AddOns\\";
+// The origin of the workspace's own test files, which the game never loads.
+constexpr std::string_view kTestsOrigin = "skv_tests";
 
 std::optional<std::string_view> attribute(const XmlElement& element, std::string_view name) {
     for (const auto& [key, value] : element.attributes) {
@@ -79,8 +81,18 @@ public:
         std::optional<std::string> text = source_.read_text(path);
         if (!text) {
             const std::string why = source_.unreadable_reason(path);
-            plan_.missing.emplace_back(std::string(origin), why.empty() ? fmt::format("Couldn't open {}", label)
-                                                                        : fmt::format("Couldn't open {}: {}", label, why));
+            if (why.empty()) {
+                plan_.missing.emplace_back(std::string(origin), fmt::format("Couldn't open {}", label));
+                return;
+            }
+            std::string refused = fmt::format("Couldn't open {}: {}", label, why);
+            // A test file the system refuses is an error of the run: without
+            // it the run would pass with its tests unrun.
+            if (origin == kTestsOrigin) {
+                plan_.errors.push_back(std::move(refused));
+            } else {
+                plan_.missing.emplace_back(std::string(origin), std::move(refused));
+            }
             return;
         }
         const std::string extension = lower_extension(path);
@@ -181,17 +193,12 @@ void add_test_files(const AddonEntry& entry, const AddonFileSource& source, Addo
     const fs::path folder = source.resolve(entry.folder, "skv_tests");
     std::vector<fs::path> files;
     std::error_code error;
-    // A tests folder the system can't reach for its length is said so, not
-    // taken for a workspace without tests.
-    const auto refuse_long = [&](const fs::path& path) {
-        const std::string why = source.unreadable_reason(path);
-        if (why.empty()) return false;
-        plan.errors.push_back(fmt::format("Couldn't open {}: {}", addon_file_label(entry, path), why));
-        return true;
-    };
     fs::directory_iterator it(folder, error);
     if (error) {
-        refuse_long(folder);
+        // A tests folder the system can't reach for its length is said so,
+        // not taken for a workspace without tests.
+        const std::string why = source.unreadable_reason(folder);
+        if (!why.empty()) plan.errors.push_back(fmt::format("Couldn't open {}: {}", addon_file_label(entry, folder), why));
         return;
     }
     for (fs::directory_iterator end; it != end; it.increment(error)) {
@@ -201,9 +208,7 @@ void add_test_files(const AddonEntry& entry, const AddonFileSource& source, Addo
         if (lower_extension(it->path()) == "lua") files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        if (!refuse_long(file)) walk_addon_file(entry, source, file, plan, 0, "skv_tests");
-    }
+    for (const fs::path& file : files) walk_addon_file(entry, source, file, plan, 0, kTestsOrigin);
 }
 
 }  // namespace

@@ -104,7 +104,10 @@ std::string FileReadError::text() const {
             return fmt::format("The file '{}' is larger than {} bytes.", utf8_of_path(path), limit);
         case FileReadErrorKind::Read: break;
     }
-    return fmt::format("Couldn't read '{}': {}.", utf8_of_path(path), path_error_message(path, code));
+    // read_error already found the length to be why; only its words are asked.
+    const std::string why = code == std::errc::filename_too_long ? path_too_long_text(path).value_or(code.message())
+                                                                  : code.message();
+    return fmt::format("Couldn't read '{}': {}.", utf8_of_path(path), why);
 }
 
 Result<std::string, FileReadError> read_file_at_most(const std::filesystem::path& path, std::uintmax_t limit) {
