@@ -80,25 +80,11 @@ TEST(BootstrapLineMap, ALineOutsideTheChunkMapsToNothing) {
     EXPECT_EQ(bootstrap_place(last)->file, listed_files().back());
 }
 
-// An error's captured stack names, beside each line of the bootstrap's
-// chunk, the file and line it comes from; an addon's frames name none.
-TEST(BootstrapLineMap, AnErrorsFramesInTheBootstrapNameTheirFileAndLine) {
-    World world{std::string(bootstrap_source())};
-    auto context = begin_addon_load(world, "MyAddon");
-    ASSERT_TRUE(context);
-    run_addon_lua_file(world, *context, "MyAddon/core.lua", R"(
-local f = CreateFrame("Frame")
-f:RegisterEvent("BAG_UPDATE")
-f:SetScript("OnEvent", function() local missing = nil; return missing.field end))");
-    finish_addon_load(world, std::move(*context));
-    run_lua(world, "C_SKV.FireEvent('BAG_UPDATE')");
-    std::shared_ptr<const std::vector<CapturedFrame>> frames;
-    for (auto& record : world.take_pending_log_records()) {
-        if (std::holds_alternative<DevLogCategory::LuaError>(record.category.value)) frames = record.frames;
-    }
-    ASSERT_TRUE(frames);
+// Checks that every frame in the bootstrap's chunk names the file and line
+// whose text is the chunk's line, and that an addon's frames name none.
+void expect_bootstrap_places(const std::vector<CapturedFrame>& frames) {
     std::size_t mapped = 0;
-    for (const CapturedFrame& frame : *frames) {
+    for (const CapturedFrame& frame : frames) {
         if (frame.source != "[string \"SKV_Bootstrap.lua\"]") {
             EXPECT_EQ(frame.bootstrap_place, "") << frame.source;
             continue;
@@ -112,6 +98,33 @@ f:SetScript("OnEvent", function() local missing = nil; return missing.field end)
             << frame.bootstrap_place;
     }
     EXPECT_GT(mapped, 0u);
+}
+
+// An error's captured stack names, beside each line of the bootstrap's
+// chunk, the file and line it comes from: both the stack a handler's error
+// captures and the one an addon file's load error leaves.
+TEST(BootstrapLineMap, AnErrorsFramesInTheBootstrapNameTheirFileAndLine) {
+    World world{std::string(bootstrap_source())};
+    auto context = begin_addon_load(world, "MyAddon");
+    ASSERT_TRUE(context);
+    run_addon_lua_file(world, *context, "MyAddon/core.lua", R"(
+local f = CreateFrame("Frame")
+f:RegisterEvent("BAG_UPDATE")
+f:SetScript("OnEvent", function() local missing = nil; return missing.field end))");
+    run_addon_lua_file(world, *context, "MyAddon/load.lua", R"(CreateFrame("Frame"):CreateTexture():SetTexCoord("x"))");
+    finish_addon_load(world, std::move(*context));
+    {
+        SCOPED_TRACE("a load error");
+        expect_bootstrap_places(world.last_crash().frames);
+    }
+    run_lua(world, "C_SKV.FireEvent('BAG_UPDATE')");
+    std::shared_ptr<const std::vector<CapturedFrame>> frames;
+    for (auto& record : world.take_pending_log_records()) {
+        if (std::holds_alternative<DevLogCategory::LuaError>(record.category.value)) frames = record.frames;
+    }
+    ASSERT_TRUE(frames);
+    SCOPED_TRACE("a handler's error");
+    expect_bootstrap_places(*frames);
 }
 
 }  // namespace

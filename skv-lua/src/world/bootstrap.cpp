@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace skv::lua {
@@ -58,6 +59,17 @@ std::optional<BootstrapPlace> bootstrap_place(std::int64_t joined_line) {
     if (after == starts.begin()) return std::nullopt;
     const FileStart& start = *std::prev(after);
     return BootstrapPlace{start.file, joined_line - start.line + 1};
+}
+
+std::string bootstrap_place_label(std::string_view chunk, std::int64_t joined_line) {
+    constexpr std::string_view kShortPrefix = "[string \"";
+    if (chunk.starts_with(kShortPrefix) && chunk.ends_with("\"]")) {
+        chunk = chunk.substr(kShortPrefix.size(), chunk.size() - kShortPrefix.size() - 2);
+    }
+    if (chunk != kBootstrapChunkName) return {};
+    const std::optional<BootstrapPlace> place = bootstrap_place(joined_line);
+    if (!place) return {};
+    return std::string(place->file) + ":" + std::to_string(place->line);
 }
 
 }  // namespace skv::lua

@@ -665,11 +665,7 @@ std::vector<CapturedFrame> capture_error_frames(lua_State* L, int level, int dag
             frame.source = source.starts_with('@') ? short_file_labels(source.substr(1)) : std::string(info.short_src);
             frame.line = std::max(0, info.currentline);
             frame.own = source.find("SKV_Bootstrap") != std::string_view::npos || is_own_source(source, "");
-            if (built_bootstrap && source == kBootstrapChunkName) {
-                if (const auto place = bootstrap_place(frame.line)) {
-                    frame.bootstrap_place = std::string(place->file) + ":" + std::to_string(place->line);
-                }
-            }
+            if (built_bootstrap) frame.bootstrap_place = bootstrap_place_label(source, frame.line);
         }
         frame.function_name = info.name ? info.name : (what == "main" ? "main chunk" : "anonymous");
         if (!frame.own && with_variables < kErrorFramesWithVariables) {

@@ -393,7 +393,14 @@ double World::adopt_ahead_world(World&& ahead) {
 
 std::optional<std::string> World::run_debug_chunk(std::string_view source, const std::string& chunk_name) {
     ScriptDeadline deadline(*vm_);
-    return lua::run_debug_chunk(*vm_, last_crash_, source, chunk_name);
+    std::optional<std::string> error = lua::run_debug_chunk(*vm_, last_crash_, source, chunk_name);
+    if (error) name_bootstrap_places(last_crash_.frames);
+    return error;
+}
+
+void World::name_bootstrap_places(std::vector<CapturedFrame>& frames) const {
+    if (bootstrap_source_ != lua::bootstrap_source()) return;
+    for (CapturedFrame& frame : frames) frame.bootstrap_place = bootstrap_place_label(frame.source, frame.line);
 }
 
 void World::collect_pending_conflicts() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace skv::lua {
@@ -29,5 +30,11 @@ struct BootstrapPlace {
 // outside the chunk. The line after a file's last, which the join adds, is
 // the file's line one past its last.
 std::optional<BootstrapPlace> bootstrap_place(std::int64_t joined_line);
+
+// "frames/frames.lua:301" for a line of the built bootstrap's chunk, the
+// chunk named as Lua's debug information names it ("SKV_Bootstrap.lua") or
+// as its short source does ([string "SKV_Bootstrap.lua"]); empty for any
+// other chunk or line.
+std::string bootstrap_place_label(std::string_view chunk, std::int64_t joined_line);
 
 }  // namespace skv::lua

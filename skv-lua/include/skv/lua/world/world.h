@@ -195,6 +195,9 @@ public:
     void set_game_type(GameType game) { game_type_ = game; }
 
     CapturedCrash& last_crash() { return last_crash_; }
+    // Names, beside each frame in the bootstrap's chunk, its file and line,
+    // where this world runs the built bootstrap: another has no such map.
+    void name_bootstrap_places(std::vector<CapturedFrame>& frames) const;
     std::vector<ConflictRecord>& conflicts() { return conflicts_; }
     std::unordered_map<std::string, std::int64_t>& per_state_values() { return per_state_values_; }
     CpuSamples& cpu_samples() { return cpu_samples_; }
