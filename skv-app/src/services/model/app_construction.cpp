@@ -15,7 +15,6 @@
 #include "skv/app/settings/data_folder.h"
 #include "skv/casc/catalog_build.h"
 #include "skv/casc/install_discovery.h"
-#include "skv/core/game_type.h"
 #include "skv/core/scenario_profiles.h"
 #include "skv/core/utf8_path.h"
 #include "skv/frame_engine/standard_ui.h"
@@ -155,16 +154,8 @@ std::unique_ptr<App> build_app(const fs::path& data_dir, const std::optional<std
     load.loadouts_folder = data_dir / "loadouts" / a.client_target;
     install_load_hooks(a);
 
-    const AddonScanFolders folders =
-        addon_scan_folders(prefs.retail_install_path, a.client_target, prefs.active_workspace_path);
-    const std::optional<fs::path>& workspace_folder = folders.workspace;
-    if (auto scanned =
-            scan_installed_addons(folders.client_addons, workspace_folder, game_type_of_key(a.client_target))) {
-        load.registry = std::move(scanned).value();
-        log_skipped_addon_folders(a);
-    } else {
-        a.addon_scan_error = scanned.error().text();
-    }
+    const std::optional<fs::path> workspace_folder =
+        scan_addon_folders(a, prefs.retail_install_path, prefs.active_workspace_path);
 
     update_asset_roots(asset_roots_of(a), a.textures.get(), a.world.get());
     a.frames = bootstrap_standard_ui();

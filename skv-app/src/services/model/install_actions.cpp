@@ -231,12 +231,32 @@ AddonScanFolders addon_scan_folders(const std::string& install_path, const std::
     return folders;
 }
 
+namespace {
+
+// One dev-log line for each folder of the last scan that holds .toc files
+// but none the client reads.
 void log_skipped_addon_folders(App& app) {
     const AddonRegistry& registry = app.load->registry;
     for (const SkippedAddonFolder& skipped : registry.skipped_folders) {
         push_dev_log(app, kWorkspaceLine, skipped_folder_notice(skipped, registry.game));
     }
     for (std::string& notice : addon_copy_notices(registry)) push_dev_log(app, kWorkspaceLine, std::move(notice));
+}
+
+}  // namespace
+
+std::optional<fs::path> scan_addon_folders(App& app, const std::string& install_path,
+                                           const std::string& workspace_path) {
+    const AddonScanFolders folders = addon_scan_folders(install_path, app.client_target, workspace_path);
+    if (auto scanned =
+            scan_installed_addons(folders.client_addons, folders.workspace, game_type_of_key(app.client_target))) {
+        app.load->registry = std::move(scanned).value();
+        app.addon_scan_error.reset();
+        log_skipped_addon_folders(app);
+    } else {
+        app.addon_scan_error = scanned.error().text();
+    }
+    return folders.workspace;
 }
 
 void rescan_directories(App& app) {
@@ -257,17 +277,10 @@ void rescan_directories(App& app) {
             mount_install_now(app);
         }
     }
-    const AddonScanFolders folders =
-        addon_scan_folders(app.chosen_install_path, app.client_target, app.chosen_workspace_path);
-    const std::optional<fs::path>& workspace_folder = folders.workspace;
-    if (auto scanned =
-            scan_installed_addons(folders.client_addons, workspace_folder, game_type_of_key(app.client_target))) {
-        app.load->registry = std::move(scanned).value();
-        app.addon_scan_error.reset();
-        log_skipped_addon_folders(app);
-    } else {
+    const std::optional<fs::path> workspace_folder =
+        scan_addon_folders(app, app.chosen_install_path, app.chosen_workspace_path);
+    if (app.addon_scan_error) {
         // The previous addon set stays; the developer hears why it wasn't replaced.
-        app.addon_scan_error = scanned.error().text();
         push_dev_log(app, DevLogCategory{DevLogCategory::Workspace{}},
                      "The addon folders couldn't be scanned again: " + *app.addon_scan_error);
     }

@@ -26,9 +26,11 @@ struct AddonScanFolders {
 AddonScanFolders addon_scan_folders(const std::string& install_path, const std::string& client_key,
                                     const std::string& workspace_path);
 
-// One dev-log line for each folder of the last scan that holds .toc files
-// but none the client reads.
-void log_skipped_addon_folders(App& app);
+// Scans those folders into the load's addon registry and logs the folders
+// it skipped. A failed scan keeps the previous addon set and leaves its text
+// in `addon_scan_error`. Answers the workspace folder the scan read, if any.
+std::optional<std::filesystem::path> scan_addon_folders(App& app, const std::string& install_path,
+                                                        const std::string& workspace_path);
 
 void rescan_directories(App& app);
 void switch_client_target(App& app, const std::string& key);
