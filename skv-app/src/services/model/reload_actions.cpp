@@ -71,24 +71,26 @@ void start_reload(App& app, LoadJob job) {
     }
 }
 
-}  // namespace
-
-LoadPoll step_load(App& app, bool run_to_completion) {
+// One step of the load, however it is bounded, with the App's notes around
+// it: a new run's error mark, the load log drained, and the news of its end.
+template <typename Step>
+LoadPoll step_load_noted(App& app, Step step) {
     note_load_start(app);
     const bool was_running = app.load->job.has_value();
-    const LoadPoll poll = load_addons(*app.load, run_to_completion);
+    const LoadPoll poll = step(*app.load);
     drain_load_log(app);
     note_load_end(app, was_running, poll);
     return poll;
 }
 
+}  // namespace
+
+LoadPoll step_load(App& app, bool run_to_completion) {
+    return step_load_noted(app, [&](AppLoadState& load) { return load_addons(load, run_to_completion); });
+}
+
 LoadPoll step_load_for_frame(App& app, std::chrono::nanoseconds budget) {
-    note_load_start(app);
-    const bool was_running = app.load->job.has_value();
-    const LoadPoll poll = step_load_within(*app.load, budget);
-    drain_load_log(app);
-    note_load_end(app, was_running, poll);
-    return poll;
+    return step_load_noted(app, [&](AppLoadState& load) { return step_load_within(load, budget); });
 }
 
 void set_up_reloads_ahead(App& app) {
