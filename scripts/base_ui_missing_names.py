@@ -6,7 +6,8 @@ every addon the retail client loads at start, in load order, and gathers
 each global that the addons' Lua assigns at its top level (a line that
 starts with `Name =` or `function Name(`) and each frame their XML names (a
 named frame that is not a template, its named children and the named
-children of the templates it inherits, `$parent` resolved). Then runs
+children of the templates it inherits, `$parent` resolved) and each font
+object it defines. Then runs
 skv-app with Blizzard's UI off and no install on a probe workspace that
 reads every such name from the global table, and prints the names that read
 nil, by addon, and the templates that CreateFrame does not know.
@@ -56,11 +57,12 @@ def main():
             for m in CLEARED.finditer(text):
                 cleared.add(m.group(1))
         frames, virtual = gen.named_frames(args.source, (addon,))
-        for name in frames:
+        fonts = gen.font_names(args.source, (addon,))
+        for name in frames + fonts:
             if name not in seen:
                 seen.add(name)
                 names.append(name)
-        templates.extend(t for t in virtual if t not in templates)
+        templates.extend(t for t in virtual if t not in templates and t not in fonts)
         globals_by_addon.append((addon, names))
 
     globals_by_addon = [(addon, [n for n in names if n not in cleared]) for addon, names in globals_by_addon]

@@ -60,7 +60,7 @@ def toc_path(folder, addon):
     return None
 
 
-def xml_files(path, out, seen):
+def xml_files(path, out, seen, addon_folder):
     """The files an XML file loads (its Script and Include files), in order, after itself."""
     out.append(path)
     try:
@@ -70,16 +70,21 @@ def xml_files(path, out, seen):
     for element in root.iter():
         tag = element.tag.split("}")[-1]
         if tag in ("Script", "Include") and element.get("file"):
-            listed_file(os.path.dirname(path), element.get("file"), out, seen)
+            listed_file(os.path.dirname(path), element.get("file"), out, seen, addon_folder)
 
 
-def listed_file(folder, name, out, seen):
-    path = os.path.normpath(os.path.join(folder, name.replace("\\", "/")))
+def listed_file(folder, name, out, seen, addon_folder=None):
+    """A listed file, relative to the folder of the file that lists it, else
+    (as the client also reads it) to the addon's folder."""
+    name = name.replace("\\", "/")
+    path = os.path.normpath(os.path.join(folder, name))
+    if not os.path.exists(path) and addon_folder is not None:
+        path = os.path.normpath(os.path.join(addon_folder, name))
     if path in seen or not os.path.exists(path):
         return
     seen.add(path)
     if path.endswith(".xml"):
-        xml_files(path, out, seen)
+        xml_files(path, out, seen, addon_folder or folder)
     elif path.endswith(".lua"):
         out.append(path)
 
@@ -101,7 +106,7 @@ def base_files(source, addons=BASE_ADDONS, ext=".lua"):
                 name = line.split()[0]
                 if OTHER_FLAVOURS.search(name.replace("\\", "/")):
                     continue
-                listed_file(folder, name, out, seen)
+                listed_file(folder, name, out, seen, folder)
     return [path for path in out if path.endswith(ext)]
 
 
@@ -234,6 +239,19 @@ def named_frames(source, addons):
                (e.get("name") for e in root.iter() if e.get("virtual") == "true" and e.get("name"))
                if "$" not in name]
     return names, virtual
+
+
+def font_names(source, addons):
+    """The names of the fonts and font families the addons' XML defines at a
+    file's top level: font objects, which are globals, not templates."""
+    names = []
+    for root in xml_roots(source, addons):
+        for element in root:
+            tag = element.tag.split("}")[-1] if isinstance(element.tag, str) else ""
+            name = element.get("name") or ""
+            if tag in ("Font", "FontFamily") and re.fullmatch(NAME, name) and name not in names:
+                names.append(name)
+    return names
 
 
 # Every template the gathered files define, kept across calls: an addon's
@@ -806,13 +824,113 @@ HEADER = """\
 --   name TAB t TAB methods          a table, with its functions' names;
 --   name TAB c TAB mixins|methods   a table made from mixins;
 --   name TAB a TAB other            another global's value;
---   name TAB e TAB methods TAB expression   what the expression gives then.
+--   name TAB e TAB methods TAB expression   what the expression gives then;
+--   name TAB o           a font object their XML defines.
+-- Their XML templates and fonts are the lines of base_ui_templates.txt,
+-- which the host carries: the lower-cased name of a template, or "@" and
+-- the name of a font, a tab, the file that defines it, a tab, and the
+-- element as a Lua constructor, {{ tag, {{ attribute = value … }}, child … }}
+-- (of its scripts only the handlers that name a global function). The
+-- intrinsic types among them are `intrinsics`, {{ name, base type }}, and
+-- the fonts' names, in the order they are defined, `fonts`.
 __SKV_BASE_UI_DATA = {{
   build = "{build}",
 """
 
 
-def write(out, build, constants, tables, order, aliases, addons, rows):
+def lua_string(text):
+    out = ['"']
+    for c in text:
+        if c in '"\\':
+            out.append("\\" + c)
+        elif c == "\n":
+            out.append("\\n")
+        elif ord(c) < 32:
+            out.append("\\%d" % ord(c))
+        else:
+            out.append(c)
+    out.append('"')
+    return "".join(out)
+
+
+LUA_WORDS = {"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in", "local",
+             "nil", "not", "or", "repeat", "return", "then", "true", "until", "while"}
+
+
+def element_text(element):
+    """The element as a Lua constructor on one line: its tag, its attributes
+    by lower-cased name and its children, without the templates defined
+    inside it (each is a template of its own). Of its scripts only the
+    handlers that name a global function are kept, never code."""
+    attrs = ",".join("%s=%s" % (key.lower() if re.fullmatch(NAME, key) and key.lower() not in LUA_WORDS
+                                else "[%s]" % lua_string(key.lower()), lua_string(value))
+                     for key, value in sorted(element.attrib.items()))
+    parts = [lua_string(element.tag.split("}")[-1]), "{" + attrs + "}"]
+    for child in element:
+        if not isinstance(child.tag, str):
+            continue
+        tag = child.tag.split("}")[-1]
+        if child.get("virtual") == "true":
+            continue
+        # A font family's font is its roman member's.
+        if tag == "Member" and child.get("alphabet", "").lower() != "roman":
+            continue
+        if tag == "Scripts":
+            handlers = [handler for handler in child if isinstance(handler.tag, str) and handler.get("function")
+                        and not (handler.text or "").strip()]
+            if handlers:
+                parts.append("{%s,{}%s}" % (lua_string("Scripts"), "".join(
+                    "," + element_text(handler) for handler in handlers)))
+            continue
+        parts.append(element_text(child))
+    return "{" + ",".join(parts) + "}"
+
+
+def startup_templates(source, addons):
+    """The lines of base_ui_templates.txt, the intrinsic types and the
+    fonts of the addons' XML: each frame, region or animation template (a
+    virtual or intrinsic element, at any depth, the first of a name winning
+    without regard to case) by its lower-cased name, and each font or font
+    family of a file's top level by "@" and its name; (name, base type) of
+    each intrinsic template; the fonts' names."""
+    root_folder = os.path.join(source, "Interface", "AddOns")
+    rows, seen, intrinsic, fonts = [], set(), {}, []
+    for path in base_files(source, addons, ".xml"):
+        try:
+            root = ET.parse(path).getroot()
+        except ET.ParseError:
+            continue
+        file = os.path.relpath(path, root_folder).replace(os.sep, "/")
+        for element in root.iter():
+            name = element.get("name")
+            tag = element.tag.split("}")[-1] if isinstance(element.tag, str) else ""
+            if not name or "$" in name:
+                continue
+            if tag in ("Font", "FontFamily"):
+                if element in root and re.fullmatch(NAME, name) and "@" + name not in seen:
+                    seen.add("@" + name)
+                    fonts.append(name)
+                    rows.append("\t".join(("@" + name, file, element_text(element))))
+                continue
+            if element.get("virtual") != "true" and element.get("intrinsic") != "true":
+                continue
+            if element.get("intrinsic") == "true":
+                intrinsic.setdefault(name, tag)
+            if name.lower() in seen:
+                continue
+            seen.add(name.lower())
+            rows.append("\t".join((name.lower(), file, element_text(element))))
+    bases = []
+    for name, tag in intrinsic.items():
+        depth = 0
+        while tag in intrinsic and tag not in FRAME_TYPES and depth < 8:
+            tag, depth = intrinsic[tag], depth + 1
+        bases.append((name, tag if tag in FRAME_TYPES else "Frame"))
+    return sorted(rows), bases, fonts
+
+
+def write(out, templates_out, build, constants, tables, order, aliases, addons, rows, templates, intrinsics,
+          fonts):
     lines = [HEADER.format(build=build)]
     # The literal values are lines too, made when first read: the value's
     # Lua text after the entries that are other entries of it.
@@ -838,11 +956,25 @@ def write(out, build, constants, tables, order, aliases, addons, rows):
     lines.append("    },\n    rows = [=[\n")
     for row in sorted(rows):
         lines.append(row + "\n")
-    lines.append("]=],\n  },\n}\n")
-    tmp = out + ".tmp"
+    lines.append("]=],\n    intrinsics = {\n")
+    for name, base in intrinsics:
+        lines.append("      { %s, %s },\n" % (quoted(name), quoted(base)))
+    lines.append("    },\n    fonts = {\n")
+    for start in range(0, len(fonts), 4):
+        lines.append("      %s,\n" % ", ".join(quoted(f) for f in fonts[start:start + 4]))
+    lines.append("    },\n  },\n}\n")
+    write_text(out, "".join(lines))
+    # No header: the host's binary search reads every line as a template's.
+    write_text(templates_out, "".join(row + "\n" for row in templates))
+
+
+
+
+def write_text(path, text):
+    tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8", newline="\n") as f:
-        f.write("".join(lines))
-    os.replace(tmp, out)
+        f.write(text)
+    os.replace(tmp, path)
 
 
 def main():
@@ -855,9 +987,14 @@ def main():
     frames = top_level_frames(args.source)
     addons = startup_addons(args.source)
     rows = startup_rows(args.source, addons, set(order), frames)
-    write(args.out, args.build, constants, tables, order, aliases, addons, rows)
-    print("%d constants, %d tables, %d frames, %d addons at start, %d more globals" % (
-        len(constants), len([n for n in order if n in tables]), len(frames), len(addons), len(rows)))
+    templates, intrinsics, fonts = startup_templates(args.source, addons)
+    taken = {row.split("\t")[0] for row in rows} | set(order)
+    rows += [name + "\to" for name in fonts if name not in taken]
+    write(args.out, os.path.join(os.path.dirname(args.out), "base_ui_templates.txt"), args.build, constants, tables,
+          order, aliases, addons, rows, templates, intrinsics, fonts)
+    print("%d constants, %d tables, %d frames, %d addons at start, %d more globals, %d templates" % (
+        len(constants), len([n for n in order if n in tables]), len(frames), len(addons), len(rows),
+        len(templates)))
 
 
 # The chat windows and loot roll frames are the world's own, with their

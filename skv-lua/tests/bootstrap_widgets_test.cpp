@@ -346,5 +346,31 @@ TEST_F(BootstrapWidgets, MessageFramesKeepWhatFitsTheirHeight) {
     });
 }
 
+// Without Blizzard's UI, whose code makes it, a scrolling message frame
+// keeps a history of lines to count, read, scroll through and trim.
+TEST_F(BootstrapWidgets, ScrollingMessageFramesKeepAHistoryToScroll) {
+    lua("SMF = CreateFrame('ScrollingMessageFrame', nil, UIParent) SMF:SetSize(300, 30)"
+        " SMF:SetFont('Fonts\\\\FRIZQT__.TTF', 12) SMF:SetMaxLines(5)"
+        " for i = 1, 8 do SMF:AddMessage('line ' .. i, 1, 0, 0, 'id' .. i) end");
+    expect_cases({
+        {"return SMF:GetNumMessages() .. ' ' .. SMF:GetMessageInfo(1) .. ' ' .. select(5, SMF:GetMessageInfo(5))",
+         "5 line 4 id8"},
+        {"return SMF:GetNumVisibleLines() .. ' ' .. SMF._messages[#SMF._messages].line:GetText()", "2 line 8"},
+        // Scrolling is the frame's to allow; back from the newest line.
+        {"SMF:ScrollUp() local before = SMF:GetScrollOffset() SMF:SetScrollAllowed(true) SMF:ScrollUp() SMF:ScrollUp()"
+         " return before .. ' ' .. SMF:GetScrollOffset() .. ' ' .. SMF._messages[#SMF._messages].line:GetText()",
+         "0 2 line 6"},
+        {"SMF:AddMessage('line 9') return SMF:GetScrollOffset() .. ' ' .. SMF._messages[#SMF._messages].line:GetText()",
+         "3 line 6"},
+        {"SMF:ScrollToTop() local top = SMF:GetScrollOffset() .. tostring(SMF:AtTop()) SMF:SetScrollOffset(99)"
+         " SMF:ScrollToBottom() return top .. ' ' .. SMF:GetScrollOffset() .. tostring(SMF:AtBottom())",
+         "4true 0true"},
+        {"SMF:RemoveMessagesByPredicate(function(text) return text == 'line 9' end)"
+         " local left = SMF:GetNumMessages() SMF:BackFillMessage('line 0') local filled = SMF:GetMessageInfo(1)"
+         " SMF:Clear() return left .. ' ' .. filled .. ' ' .. SMF:GetNumMessages() .. SMF:GetScrollOffset()",
+         "4 line 0 00"},
+    });
+}
+
 }  // namespace
 }  // namespace skv::lua

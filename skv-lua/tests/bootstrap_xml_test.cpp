@@ -567,5 +567,41 @@ TEST_F(BootstrapXml, AnAddonLoadCopiesItsFramesIntoTheFrameStore) {
     EXPECT_EQ(store.find("UIParent"), nullptr) << "only the frames of the load are copied";
 }
 
+// Without Blizzard's UI its start-up templates and fonts are still there to
+// inherit, as its XML gives them: parts by key and by $parent name, sizes,
+// mixins and the handlers of the world's own functions; the engine's own
+// frame types and the world's Lua templates stay its own.
+TEST_F(BootstrapXml, BlizzardsStartUpTemplatesAndFontsAreThereWhenItsUiIsOff) {
+    messages();
+    ASSERT_EQ(load_xml(R"(<Ui><CheckButton name="XPet" parent="UIParent" inherits="PetActionButtonTemplate"/></Ui>)"), "");
+    lua("XAction = CreateFrame('CheckButton', 'XAction', UIParent, 'ActionButtonTemplate')"
+        " XItem = CreateFrame('ItemButton', 'XItem', UIParent)"
+        " XHandler = CreateFrame('Frame', nil, UIParent, 'SecureHandlerStateTemplate')");
+    expect_cases({
+        {"return tostring(XAction.icon == XActionIcon) .. XAction:GetWidth() .. XAction.cooldown:GetObjectType()"
+         " .. tostring(XAction.SpellHighlightAnim ~= nil) .. tostring(XAction:GetNormalTexture() ~= nil)",
+         "true45Cooldowntruetrue"},
+        {"return tostring(XPet.icon == XPetIcon) .. tostring(XPet.cooldown == XPetCooldown) .. XPet:GetObjectType()",
+         "truetrueCheckButton"},
+        {"return XItem:GetObjectType() .. tostring(XItem.icon == XItemIconTexture) .. tostring(XItem.Count == XItemCount)",
+         "Buttontruetrue"},
+        {"XHandler:SetFrameRef('bar', UIParent) XHandler:Execute('') return type(XHandler.WrapScript)", "function"},
+        {"return NumberFontNormalSmallGray:GetObjectType() .. tostring(XAction.Name:GetFontObject() =="
+         " GameFontHighlightSmallOutline)",
+         "Fonttrue"},
+        // A carried font is listed before it is made.
+        {"local n = 0 for _, name in ipairs(GetFonts()) do if name == 'Game72Font' then n = n + 1 end end"
+         " return n .. tostring(rawget(_G, 'Game72Font') == nil) .. Game72Font:GetObjectType()",
+         "1trueFont"},
+        {"return tostring(DoesTemplateExist('actionbuttontemplate')) .. tostring(DoesTemplateExist('NoSuchTemplate'))"
+         " .. C_XMLUtil.GetTemplateInfo('ActionButtonTemplate').type",
+         "truefalseCheckButton"},
+        {"local m = CreateFrame('ScrollingMessageFrame', nil, UIParent) m:AddMessage('x') return m:GetNumMessages()", "1"},
+    });
+    const auto lines = messages();
+    EXPECT_FALSE(contains(lines, "isn't loaded")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(contains(lines, "doesn't exist")) << ::testing::PrintToString(lines);
+}
+
 }  // namespace
 }  // namespace skv::lua

@@ -47,7 +47,7 @@ do
     -- methods' names, and a frame is a plain one of its type.
     local startup = data.startup
     local rows = startup.rows
-    local lineStarting = __host_sorted_line_starting
+    local lineStarting, carriedLine = __host_sorted_line_starting, __host_carried_template
     local gmatch = string.gmatch
     -- The auto-stubs are defined after this section: one asked for before
     -- then is made at its first call.
@@ -61,6 +61,9 @@ do
       end
     end
     local building = {}
+    -- The carried functions' stubs, which a carried template's scripts
+    -- don't call: a template runs only the world's own functions.
+    local carriedStubs = setmetatable({}, { __mode = "k" })
     local function tableOf(name, mixins, methods)
       local t = {}
       for mixin in gmatch(mixins, "[^,]+") do
@@ -97,6 +100,10 @@ do
         end
       elseif kind == "f" then
         value = makeStub(nil, name)
+        carriedStubs[value] = true
+      elseif kind == "o" then
+        local fontLine = carriedLine("@" .. name)
+        if fontLine then value = __SKV_FRAME_MODEL.xml.defineCarriedFont(fontLine, name) end
       elseif kind == "t" then
         value = tableOf(name, "", rest)
       elseif kind == "c" then
@@ -133,6 +140,8 @@ do
       return generatedRow(name) ~= nil
     end
     __SKV_BASE_UI.buildGenerated = buildGenerated
+    __SKV_BASE_UI.readGlobal = readGlobal
+    __SKV_BASE_UI.fontNames = startup.fonts
 
     -- Until the global table's look-up is set (last of all), the rest of
     -- the bootstrap reads the carried values through this one.
@@ -1303,5 +1312,13 @@ do
     for name, value in pairs(earlier) do
       if rawget(_G, name) ~= value then rawset(_G, name, value) end
     end
+
+    -- Blizzard's XML templates of the start-up set, registered when first
+    -- named; set last, so that the templates the world writes in Lua above
+    -- stay its own.
+    __SKV_FRAME_MODEL.xml.carryTemplates(carriedLine, startup.intrinsics, function(name)
+      local value = rawget(_G, name)
+      return type(value) == "function" and not carriedStubs[value]
+    end)
   end
 end

@@ -15,7 +15,15 @@
 --   name TAB t TAB methods          a table, with its functions' names;
 --   name TAB c TAB mixins|methods   a table made from mixins;
 --   name TAB a TAB other            another global's value;
---   name TAB e TAB methods TAB expression   what the expression gives then.
+--   name TAB e TAB methods TAB expression   what the expression gives then;
+--   name TAB o           a font object their XML defines.
+-- Their XML templates and fonts are the lines of base_ui_templates.txt,
+-- which the host carries: the lower-cased name of a template, or "@" and
+-- the name of a font, a tab, the file that defines it, a tab, and the
+-- element as a Lua constructor, { tag, { attribute = value … }, child … }
+-- (of its scripts only the handlers that name a global function). The
+-- intrinsic types among them are `intrinsics`, { name, base type }, and
+-- the fonts' names, in the order they are defined, `fonts`.
 __SKV_BASE_UI_DATA = {
   build = "11.0.5 (57171)",
   startup = {
@@ -162,13 +170,19 @@ AccumulateOp	f
 AchievementAlertFrame_OnClick	f
 AchievementAlertFrame_SetUp	f
 AchievementAlertSystem	e		AlertFrame:AddQueuedAlertFrameSubSystem("AchievementAlertFrameTemplate", AchievementAlertFrame_SetUp, 2, 6)
+AchievementCriteriaFont	o
+AchievementDateFont	o
+AchievementDescriptionFont	o
 AchievementDisplayMixin	t	OnLoad,SetTitle,SetupBulletAnchoring,SetAchievements
 AchievementDisplayOverviewBulletMixin	t	Setup,SetUpCriteria,SetUpAchievement,OnEnter,OnLeave,OnMouseUp
+AchievementFont_Small	o
 AchievementFrame_LoadUI	f
 AchievementMicroButton	F	Button		1		32	40	AchievementMicroButtonMixin,MainMenuBarMicroButtonMixin,QuickKeybindButtonTemplateMixin	
 AchievementMicroButtonMixin	t	OnLoad,OnClick,UpdateMicroButton,OnEvent
 AchievementObjectiveTracker	F	Frame		0		260	10	AchievementObjectiveTrackerMixin,ObjectiveTrackerModuleMixin,POIButtonOwnerMixin	Header=Frame,ContentsFrame=Frame
 AchievementObjectiveTrackerMixin	c	ObjectiveTrackerModuleMixin,settings|OnEvent,OnBlockHeaderClick,UntrackAchievement,LayoutContents,AddAchievement
+AchievementPointsFont	o
+AchievementPointsFontSmall	o
 AchievementUtil	t	IsCriteriaAchievementEarned,IsCriteriaReputationGained,IsCategoryFeatOfStrength,IsFeatOfStrength
 ActionBarActionButtonMixin	t	OnLoad,UpdateHotkeys,UpdatePressAndHoldAction,OnAttributeChanged,UpdateAction,Update,UpdateHighlightMark,UpdateSpellHighlightMark,HasAction,UpdateState,UpdateUsable,EvaluateState,UpdateProfessionQuality,ClearProfessionQuality,UpdateCount,UpdateOverlayGlow,MatchesActiveButtonSpellID,RegisterActionBarButtonCheckFrames,UnregisterActionBarButtonCheckFrames,OnEvent,SetTooltip,CheckNeedsUpdate,OnUpdate,OnShow,OnHide,ClearReticle,ClearInterruptDisplay,PlaySpellCastAnim,PlayTargettingReticleAnim,StopTargettingReticleAnim,StopSpellCastAnim,PlaySpellInterruptedAnim,GetPagedID,UpdateFlash,ClearFlash,StartFlash,StopFlash,IsFlashing,UpdateFlyout,SetButtonStateOverride,OnClick,OnDragStart,OnReceiveDrag,OnEnter,OnLeave
 ActionBarActionEventsFrame	F	Frame		1		0	0	ActionBarActionEventsFrameMixin	
@@ -465,6 +479,8 @@ ArenaUnitFrameCcRemoverMixin	t	OnEvent,OnShow,OnHide,UpdateCooldown,SetSpellId,S
 ArenaUnitFrameCooldownMixin	t	OnHide,OnCooldownDone,UpdateText,StopUpdateTextTicker
 ArenaUnitFrameDebuffMixin	t	OnEvent,OnEnter,OnLeave,UpdateTooltip,SetUnit,Update,UpdateIcon,UpdateCooldown,SetIsInEditMode,UpdateShownState
 ArenaUtil	t	UnitExists,IsArenaUnit
+ArtifactAppearanceSetHighlightFont	o
+ArtifactAppearanceSetNormalFont	o
 ArtifactBarGetNumArtifactTraitsPurchasableFromXP	f
 ArtifactBarMixin	t	IsArtifactMaxed,Update,UpdateOverlayFrameText,AnimatedValueChangedCallback,OnLoad,OnEvent,OnShow,OnEnter,OnLeave,UpdateTick
 ArtifactFrame_LoadUI	f
@@ -818,6 +834,7 @@ BossBanner_OnUpdate	f
 BossBanner_Play	f
 BossBanner_SetAnimState	f
 BossBanner_Stop	f
+BossEmoteNormalHuge	o
 BossSpellBarMixin	c	TargetSpellBarMixin|AdjustPosition
 BossTargetFrameContainer	F	Frame	UIParent	1		0	0	BossTargetFrameContainerMixin,LayoutMixin,VerticalLayoutMixin,UIParentManagedFrameMixin,EditModeBossUnitFrameSystemMixin,EditModeUnitFrameSystemMixin,EditModeSystemMixin	
 BossTargetFrameContainerMixin	e	UpdateSize,OnShow,SetSmallSize,SetCastBarPosition	{ }
@@ -1209,6 +1226,7 @@ CharacterWristSlotCooldown	F	Cooldown	CharacterWristSlot	1		0	0
 CharacterWristSlotPopoutButton	F	Button	CharacterWristSlot	1		0	0		
 ChatAlertFrame	F	Frame		0		10	10	ChatAlertFrameMixin,AlertContainerMixin	
 ChatAlertFrameMixin	t	OnLoad,SetChatButtonSide
+ChatBubbleFont	o
 ChatChannelDropdown_PopOutChat	f
 ChatChannelDropdown_Show	f
 ChatChannelPasswordHandler	f
@@ -1354,6 +1372,8 @@ ChatEdit_TryInsertQuestLinkForQuestID	f
 ChatEdit_UnregisterForStickyFocus	f
 ChatEdit_UpdateHeader	f
 ChatEdit_UpdateNewcomerEditBoxHint	f
+ChatFontNormal	o
+ChatFontSmall	o
 ChatFrame10ButtonFrame	F	Frame	ChatFrame10	1		29	0		minimizeButton=@ChatFrame10ButtonFrameMinimizeButton
 ChatFrame10ButtonFrameMinimizeButton	F	Button	ChatFrame10ButtonFrame	1		32	32		
 ChatFrame10ClickAnywhereButton	F	Button	ChatFrame10	0		0	0		
@@ -1558,6 +1578,7 @@ CinematicFrame_OnKeyDown	f
 CinematicFrame_OnLoad	f
 CinematicFrame_UpdateLettboxForAspectRatio	f
 CircularBufferMixin	t	Clear,SetMaxNumElements,GetMaxNumElements,PushFront,PushBack,GetEntryAtIndex,RemoveIf,TransformIf,GetNumElements,IsFull,IsEmpty,OnLoad,CalculateElementIndex,CalculateElementIndexFromGlobalIndex,ReplaceElements
+CircularGiantItemButtonMixin	t	SetItemButtonQuality
 ClaimRaidFrame	f
 Clamp	f
 ClampDegrees	f
@@ -1634,6 +1655,8 @@ Class_TutorialBase	e	DebugLog,Name,initialize,_RegisterChild,AddExclusiveTutoria
 ClearAlternateTopLevelParent	f
 ClearChargeCooldown	f
 ClearClampedTextureRotation	f
+ClearItemButtonOverlay	f
+ClearItemCraftingQualityOverlay	f
 ClearNewActionHighlight	f
 ClearOnBarHighlightMarks	f
 ClickBindingFrame_LoadUI	f
@@ -1789,8 +1812,11 @@ CombatFeedback_Initialize	f
 CombatFeedback_OnCombatEvent	f
 CombatFeedback_OnUpdate	f
 CombatLogDefaultButton	F	Button	ChatConfigFrame	1		170	22	UIButtonFitToTextBehaviorMixin	
+CombatLogFont	o
 CombatLog_LoadUI	f
 CombatOverrides	t	CreateRaidSelfHighlightSetting,CreateFloatingCombatTextSetting,CreateOccludedSilhouettePlayerSetting,AdjustCombatSettings,RunSettingsCallback
+CombatTextFont	o
+CombatTextFontOutline	o
 ComboFrame	F	Frame	UIParent	0	MEDIUM	256	32		
 ComboFrame_OnEvent	f
 ComboFrame_OnLoad	f
@@ -1807,6 +1833,14 @@ ComboPoint8	F	Frame	ComboFrame	1		0	0
 ComboPoint9	F	Frame	ComboFrame	1		0	0		
 ComboPointShineFadeIn	f
 ComboPointShineFadeOut	f
+CommentatorCCFont	o
+CommentatorDampeningFont	o
+CommentatorFontMedium	o
+CommentatorFontSmall	o
+CommentatorTeamNameFont	o
+CommentatorTeamScoreFont	o
+CommentatorVictoryFanfare	o
+CommentatorVictoryFanfareTeam	o
 Commentator_LoadUI	f
 CommunitiesAddDialogBattleNetButton_OnClick	f
 CommunitiesAddDialogBattleNetButton_OnEnter	f
@@ -2126,6 +2160,8 @@ ConfirmRequestToJoinGroupDialogMixin	t	Setup,Confirm,Cancel
 ConfirmSurrenderArena	f
 ConfirmationEditBoxMatches	f
 ConfirmationStringMatches	f
+ConsoleFontNormal	o
+ConsoleFontSmall	o
 ConsolePrint	f
 ConsortiumMailFrame	F	Frame	OpenMailScrollChildFrame	1		0	0		CommissionReceivedDisplay=Frame,CommissionPaidDisplay=Frame
 ConstructPVPMatchTable	f
@@ -2227,6 +2263,7 @@ CooldownFrame_SetDisplayAsPercentage	f
 CopyTable	f
 CopyTransformedValuesAsKeys	f
 CopyValuesAsKeys	f
+CoreAbilityFont	o
 CountTable	f
 CounterBar_GetDigit	f
 CounterBar_GetNumberCoord	f
@@ -2479,6 +2516,9 @@ DelvesCompanionConfigurationFrameMixin	t	OnLoad,OnShow,OnEvent,Refresh,OnHide
 DelvesCompanionRoleDropdownMixin	t	OnLoad,Refresh
 DeselectableRadioButtonGroupMixin	c	RadioButtonGroupMixin|CanChangeSelection
 DestinyAllianceButton	F	Button	DestinyFrame	1		0	0		
+DestinyFontHuge	o
+DestinyFontLarge	o
+DestinyFontMed	o
 DestinyFrame	F	Frame		0	FULLSCREEN	0	0		allianceButton=@DestinyAllianceButton,hordeButton=@DestinyHordeButton
 DestinyFrame_OnEvent	f
 DestinyFrame_UpdateRecruitInfo	f
@@ -2492,6 +2532,8 @@ DeveloperConsoleAutoCompleteMixin	t	OnLoad,OnAvailableHeightChanged,SetText,Shou
 DeveloperConsoleMixin	t	OnLoad,RestoreMessageHistory,RestoreCommandHistory,OnEvent,AddMessage,AddMessageInternal,Clear,SetFontHeight,RefreshMessageFrame,CalculateAnchorOffset,UpdateAnchors,OnMouseWheel,Toggle,OnEscapePressed,ShouldEditBoxTakeFocus,OnEditBoxUpdate,ValidateHeight,StartDragResizing,StopDragResizing,SetExecuteCommandOverrideFunction,CheckExecuteOverrideCommand,ExecuteCommand,AddToCommandHistory,InsertLinkedCommand,OnEditBoxTextChanged,OnEditBoxCursorChanged,OnEditBoxArrowPressed,OnEditBoxPageUpPressed,OnEditBoxPageDownPressed,OnEditBoxTabPressed,OnUpdate,StepFilteringCoroutine,CheckFilterCoroutineYield,SetAutoCompleteText,FindBestEditCommandPositions,FindBestEditCommand,ResetCommandHistoryIndex,GetCommandHistoryIndex,SetCommandHistoryIndex,HasSetCommandHistoryIndex
 DeveloperConsole_GetLastCommand	f
 DeveloperConsole_RepeatLastCommand	f
+DialogButtonHighlightText	o
+DialogButtonNormalText	o
 DialogHeaderMixin	t	OnLoad,Setup,SetHeaderFont,UpdateWidth
 DifficultyUtil	t	GetDifficultyName,IsPrimaryRaid,GetNextPrimaryRaidDifficultyID,InStoryRaid,GetMaxPlayers
 DigsiteCompleteToastFrame_SetUp	f
@@ -2998,6 +3040,7 @@ EmbeddedItemTooltip_SetSpellByQuestReward	f
 EmbeddedItemTooltip_SetSpellWithTextureByID	f
 EmbeddedItemTooltip_UpdateSize	f
 EmoteList	l	{}	{"WAVE", "BOW", "DANCE", "APPLAUD", "BEG", "CHICKEN", "CRY", "EAT", "FLEX", "KISS", "LAUGH", "POINT", "ROAR", "RUDE", "SALUTE", "SHY", "TALK", "STAND", "SIT", "SLEEP", "KNEEL"}
+EnchantingItemButtonAnimMixin	t	OnLoad,OnShow,OnHide,OnEvent,SetItemLocationCallback,GetItemLocation
 EncounterBar	F	Frame	UIParent	1	MEDIUM	250	30	EncounterBarMixin,LayoutMixin,VerticalLayoutMixin,UIParentManagedFrameMixin,EditModeEncounterBarSystemMixin,EditModeSystemMixin	
 EncounterBarMixin	t	HasContentShowing
 EncounterJournalLinkButtonMixin	t	IsLinkDataAvailable,OnShow,OnEnter,OnClick
@@ -3043,6 +3086,7 @@ EquipmentManager_RunAction	f
 EquipmentManager_UnequipItemInSlot	f
 EquipmentManager_UnpackLocation	f
 EquipmentManager_UpdateFreeBagSpace	f
+ErrorFont	o
 EssencePlayerFrame	F	Frame		1		126	24	EssencePowerBar,ClassPowerBar,ClassResourceBarMixin,LayoutMixin,HorizontalLayoutMixin,UIParentManagedFrameMixin	
 EssencePointButtonMixin	e	OnUpdate,AnimIn,AnimOut,SetEssennceFull	{ }
 EssencePowerBar	t	UpdatePower,UpdateChargedPowerPoints,SetupEvoker
@@ -3286,6 +3330,19 @@ FadingFrame_SetFadeInTime	f
 FadingFrame_SetFadeOutTime	f
 FadingFrame_SetHoldTime	f
 FadingFrame_Show	f
+Fancy12Font	o
+Fancy14Font	o
+Fancy16Font	o
+Fancy18Font	o
+Fancy20Font	o
+Fancy22Font	o
+Fancy24Font	o
+Fancy27Font	o
+Fancy30Font	o
+Fancy32Font	o
+Fancy36Font	o
+Fancy40Font	o
+Fancy48Font	o
 FauxScrollFrame_GetChildFrames	f
 FauxScrollFrame_GetOffset	f
 FauxScrollFrame_OnVerticalScroll	f
@@ -3347,6 +3404,7 @@ FlowContainer_SetMaxPerLine	f
 FlowContainer_SetOrientation	f
 FlowContainer_SetStartingOffset	f
 FlowContainer_SetVerticalSpacing	f
+FocusFontSmall	o
 FocusFrame	F	Button		1	LOW	232	100	FocusFrameMixin,TargetFrameMixin,PingableType_UnitFrameMixin,EditModeUnitFrameSystemMixin,EditModeSystemMixin	powerBarAlt=@FocusFramePowerBarAlt,TargetFrameContainer=Frame,TargetFrameContent=Frame
 FocusFrameMixin	t	IsLocked,SetLock,SetSmallSize
 FocusFramePowerBarAlt	F	Frame	FocusFrame	1		0	0		counterBar=@FocusFramePowerBarAltCounterBar,statusFrame=@FocusFramePowerBarAltStatusFrame
@@ -3381,6 +3439,11 @@ FramerateFrame	F	Frame	WorldFrame	0		12	12	FramerateFrameMixin,ResizeLayoutMixin
 FramerateFrameMixin	t	OnLoad,OnUpdate,OnShow,Toggle,BeginBenchmark,EndBenchmark,GetMicroMenuRelativeAnchoring,UpdatePosition
 FreeTimerTrackerTimer	f
 FriendsBroadcastFrameMixin	t	OnLoad,ShowFrame,HideFrame,ToggleFrame,UpdateBroadcast,SetBroadcast
+FriendsFont_11	o
+FriendsFont_Large	o
+FriendsFont_Normal	o
+FriendsFont_Small	o
+FriendsFont_UserText	o
 FriendsFrame	F	Frame		0		338	424	PortraitFrameMixin	FriendsTabHeader=@FriendsTabHeader,Inset=@FriendsFrameInset,CloseButton=@FriendsFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 FriendsFrameAddFriendButton	F	Button	FriendsListFrame	1		0	0	UIButtonFitToTextBehaviorMixin	
 FriendsFrameAddFriendButton_OnClick	f
@@ -3513,6 +3576,71 @@ GUILD_CHALLENGE_ORDER	e		{ 1, 4, 2, 3 }
 GUILD_EVENT_TEXTURES	e		{ [Enum.CalendarEventType.PvP] = "Interface\\Calendar\\UI-Calendar-Event-PVP", [Enum.CalendarEventType.Meeting] = "Interface\\Calendar\\MeetingIcon", [Enum.CalendarEventType.Other] = "Interface\\Calendar\\UI-Calendar-Event-Other", }
 G_GameMenuFrameContextKey	e		"GameMenuFrame"
 GainFlareAnimationMixin	t	OnPlay,OnFinished
+Game10Font_o1	o
+Game11Font	o
+Game11Font_Shadow	o
+Game11Font_o1	o
+Game120Font	o
+Game12Font	o
+Game12Font_o1	o
+Game13Font	o
+Game13FontShadow	o
+Game13Font_o1	o
+Game15Font	o
+Game15Font_Shadow	o
+Game15Font_o1	o
+Game16Font	o
+Game17Font_Shadow	o
+Game18Font	o
+Game19Font	o
+Game20Font	o
+Game21Font	o
+Game22Font	o
+Game24Font	o
+Game27Font	o
+Game30Font	o
+Game32Font	o
+Game32Font_Shadow2	o
+Game36Font	o
+Game36Font_Shadow2	o
+Game40Font	o
+Game40Font_Shadow2	o
+Game42Font	o
+Game46Font	o
+Game46Font_Shadow2	o
+Game48Font	o
+Game48FontShadow	o
+Game52Font_Shadow2	o
+Game58Font_Shadow2	o
+Game60Font	o
+Game69Font_Shadow2	o
+Game72Font	o
+Game72Font_Shadow	o
+GameFontDarkGraySmall	o
+GameFontGreenLarge	o
+GameFontGreenSmall	o
+GameFontHighlightExtraSmall	o
+GameFontHighlightExtraSmallLeft	o
+GameFontHighlightExtraSmallLeftTop	o
+GameFontHighlightSmallLeftTop	o
+GameFontHighlightSmallOutline	o
+GameFontHighlightSmallRight	o
+GameFontNormalGraySmall	o
+GameFontNormalHugeBlack	o
+GameFontNormalLargeLeft	o
+GameFontNormalLargeLeftTop	o
+GameFontNormalLeftBottom	o
+GameFontNormalLeftGreen	o
+GameFontNormalLeftGrey	o
+GameFontNormalLeftLightGreen	o
+GameFontNormalLeftOrange	o
+GameFontNormalLeftRed	o
+GameFontNormalLeftYellow	o
+GameFontNormalRight	o
+GameFontNormalSmallBattleNetBlueLeft	o
+GameFontRedSmall	o
+GameFontWhiteSmall	o
+GameFont_Gigantic	o
 GameLimitedMode_GetLevelLimit	f
 GameLimitedMode_IsActive	f
 GameLimitedMode_IsBankedXPActive	f
@@ -3520,6 +3648,7 @@ GameMenuFrame	F	Frame	UIParent	0	DIALOG	260	1	GameMenuFrameMixin,MainMenuFrameMi
 GameMenuFrameMixin	t	OnLoad,OnShow,OnHide,OnEvent,OnStoreFrameClosed,OnUIPanelHidden,InitButtons,SetRatingsButtonShown,GetRatingsButtonShown
 GameNoHeaderTooltip	F	GameTooltip		0	TOOLTIP	0	0	GameTooltipDataMixin	StatusBar=@GameNoHeaderTooltipStatusBar,NineSlice=Frame
 GameNoHeaderTooltipStatusBar	F	StatusBar	GameNoHeaderTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+GameNormalNumberFont	o
 GameSmallHeaderTooltip	F	GameTooltip	UIParent	0	TOOLTIP	0	0	GameTooltipDataMixin	StatusBar=@GameSmallHeaderTooltipStatusBar,NineSlice=Frame
 GameSmallHeaderTooltipStatusBar	F	StatusBar	GameSmallHeaderTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
 GameTimeFrame	F	Button	MinimapCluster	1		19	18		
@@ -3541,6 +3670,7 @@ GameTooltip	F	GameTooltip	UIParent	0	TOOLTIP	0	0	GameTooltipDataMixin	ItemToolti
 GameTooltipDataMixin	c	TooltipDataHandlerMixin|OnLoad,RefreshData,RefreshDataNextUpdate,OnEvent,SetWorldCursor,GetItem,GetSpell,GetUnit
 GameTooltipDefaultContainer	F	Frame	UIParent	0	LOW	250	150	EditModeSystemMixin	
 GameTooltipGarrisonFollowerTooltip	F	Frame	GameTooltip	1		0	0		PortraitFrame=Frame
+GameTooltipHeader	o
 GameTooltipStatusBar	F	StatusBar	GameTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
 GameTooltipTooltip	F	GameTooltip	GameTooltip	1		0	0	GameTooltipDataMixin	StatusBar=@GameTooltipTooltipStatusBar,NineSlice=Frame
 GameTooltipTooltipStatusBar	F	StatusBar	GameTooltipTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
@@ -3713,6 +3843,7 @@ GetFactionColor	f
 GetFinalAtlasFromTextureKitIfExists	f
 GetFinalNameFromTextureKit	f
 GetFixedLink	f
+GetFormattedItemQuantity	f
 GetFrameHandle	f
 GetFrameHandleFrame	f
 GetGMLink	f
@@ -3724,6 +3855,8 @@ GetHighlightedNumberDifferenceString	f
 GetIconForRole	f
 GetIconForRoleEnum	f
 GetIsPVPInactive	f
+GetItemButtonBackgroundTexture	f
+GetItemButtonCount	f
 GetItemInfoFromHyperlink	f
 GetKeysArray	f
 GetKeysArraySortedByValue	f
@@ -3931,6 +4064,7 @@ HUNTER_PET_BONUS	l	{}	{["PET_BONUS_RAP_TO_AP"] = 0.22, ["PET_BONUS_RAP_TO_SPELLD
 HUNTER_TRACKING	l	{}	1
 HandleLuaError	f
 HandleLuaWarning	f
+HandleModifiedItemClick	f
 HandlePendingInviteConfirmation	f
 HandlePendingInviteConfirmation_QuestSession	f
 HandlePendingInviteConfirmation_StaticPopup	f
@@ -4121,6 +4255,10 @@ InstanceDifficultyMixin	e	OnLoad,OnEvent,SetIsGuildGroup,IsGuildGroup,IsInDelve,
 InterfaceOverrides	t	CreateLargerNameplateSetting,AdjustNameplateSettings,AdjustDisplaySettings,CreateRaidFrameSettings,CreatePvpFrameSettings,ShowTutorialsOnButtonClick,RunSettingsCallback,CreateQuestSettings
 InterpolatorMixin	t	Interpolate,GetInterpolateTo,Cancel
 InterpolatorUtil	t	InterpolateLinear,InterpolateEaseOut
+InvoiceFont_Med	o
+InvoiceFont_Small	o
+InvoiceTextFontNormal	o
+InvoiceTextFontSmall	o
 IsActivePlayerGuide	f
 IsActivePlayerNewcomer	f
 IsAnyBagOpen	f
@@ -4171,6 +4309,8 @@ IslandsPartyPose_LoadUI	f
 IslandsQueue_LoadUI	f
 Item	t	
 ItemAlertFrameMixin	t	SetUpDisplay
+ItemButtonConstants	e		{ ContextMatch = { Standard = 1, RuneForging = 2, }, }
+ItemButtonMixin	t	OnItemContextChanged,PostOnShow,PostOnHide,PostOnEvent,SetMatchesSearch,GetMatchesSearch,UpdateItemContextMatching,UpdateCraftedProfessionsQualityShown,GetItemContextOverlayMode,UpdateItemContextOverlay,UpdateItemContextOverlayTextures,Reset,SetItemSource,SetItemLocation,SetItem,SetItemInternal,GetItemInfo,GetItemID,GetItem,GetItemLink,GetItemLocation,SetItemButtonCount,SetItemButtonAnchorPoint,SetItemButtonScale,GetItemButtonCount,SetAlpha,SetBagID,GetBagID,GetSlotAndBagID,OnUpdateItemContextMatching,RegisterBagButtonUpdateItemContextMatching,SetItemButtonQuality,SetItemButtonBorderVertexColor,SetItemButtonTextureVertexColor,SetItemButtonTexture,GetItemButtonIconTexture,GetItemButtonBackgroundTexture
 ItemButtonUtil	t	RegisterCallback,UnregisterCallback,TriggerEvent,GetItemContext,OpenAndFilterBags,OpenAndFilterCharacterFrame,CloseFilteredBags,HasItemContext,GetItemContextMatchResultForItem,GetItemContextMatchResultForContainer,GetItemContextMatchResultForPaperDollFrame
 ItemEventListener	e		CreateListener(AsyncCallbackAPIType.ASYNC_ITEM)
 ItemInteraction_LoadUI	f
@@ -4183,6 +4323,7 @@ ItemRefTooltip	F	GameTooltip	UIParent	0	TOOLTIP	128	64	ItemRefTooltipMixin,GameT
 ItemRefTooltipMixin	t	OnLoad,OnUpdate,OnDragStart,OnDragStop,OnEnter,OnLeave,ItemRefSetHyperlink,SetHyperlink
 ItemRefTooltipStatusBar	F	StatusBar	ItemRefTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
 ItemSocketingFrame_LoadUI	f
+ItemTextFontNormal	o
 ItemTextFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	Inset=@ItemTextFrameInset,CloseButton=@ItemTextFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 ItemTextFrameCloseButton	F	Button	ItemTextFrame	1		0	0		
 ItemTextFrameInset	F	Frame	ItemTextFrame	1		0	0		NineSlice=Frame
@@ -4866,6 +5007,7 @@ MageArcaneChargesFrame	F	Frame		1		125	21	MagePowerBar,ClassPowerBar,ClassResour
 MagePowerBar	t	UpdatePower
 MagicButton_OnLoad	f
 MagnetismPreviewLineMixin	t	Setup
+MailFont_Large	o
 MailFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	Inset=@MailFrameInset,CloseButton=@MailFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 MailFrameCloseButton	F	Button	MailFrame	1		0	0		
 MailFrameInset	F	Frame	MailFrame	1		0	0		NineSlice=Frame
@@ -4900,6 +5042,7 @@ MailItem6ExpireTime	F	Button	MailItem6	1		100	16
 MailItem7	F	Frame	InboxFrame	1		0	0		Button=@MailItem7Button
 MailItem7Button	F	CheckButton	MailItem7	0		37	37		
 MailItem7ExpireTime	F	Button	MailItem7	1		100	16		
+MailTextFontNormal	o
 MainActionBarDownButtonMixin	t	OnClick,OnLeave
 MainActionBarUpButtonMixin	t	OnClick,OnLeave
 MainMenuBar	F	Frame	UIParent	1		454	35	MainMenuBarMixin,EditModeActionBarMixin,ActionBarMixin,ResizeLayoutMixin,EditModeActionBarSystemMixin,EditModeSystemMixin	EndCaps=Frame,ActionBarPageNumber=Frame,VehicleLeaveButton=@MainMenuBarVehicleLeaveButton
@@ -5213,6 +5356,7 @@ MirrorTimerAtlas	e		{ EXHAUSTION = "ui-castingbar-filling-standard", BREATH = "u
 MirrorTimerContainer	F	Frame	UIParent	1		1	1	MirrorTimerContainerMixin,EditModeTimerBarsSystemMixin,EditModeSystemMixin,LayoutMixin,VerticalLayoutMixin	
 MirrorTimerContainerMixin	t	OnLoad,OnEvent,SetupTimer,ClearTimer,GetActiveTimer,GetAvailableTimer,ForceUpdateTimers,ShouldShow,SetIsInEditMode,HasAnyTimersShowing
 MirrorTimerMixin	t	OnUpdate,OnShow,OnHide,Setup,Clear,SetPaused,UpdateStatusBarValue,HasTimer,SetIsInEditModeInternal,SetIsInEditMode,ShouldShow,UpdateShownState
+MissionCombatTextFontOutline	o
 Mixin	f
 MixinUtil	t	CallMethodOnAllSafe,CallMethodSafe
 ModelControlButtonMixin	t	OnLoad,Init,OnMouseDown,OnMouseUp,OnClick,OnEnter,OnLeave
@@ -5700,6 +5844,7 @@ NewRecipeLearnedAlertSystem	e		AlertFrame:AddQueuedAlertFrameSubSystem("NewRecip
 NewRuneforgePowerAlertFrameMixin	c	ItemAlertFrameMixin,RuneforgePowerBaseMixin|SetUp,OnPowerSet,OnEnter,OnLeave,OnClick
 NewRuneforgePowerAlertSystem_SetUp	f
 NewSettings	t	
+NewSubSpellFont	o
 NewToyAlertFrameMixin	c	ItemAlertFrameMixin|SetUp,OnClick
 NewToyAlertFrame_SetUp	f
 NineSliceCheckButtonMixin	t	OnLoad,OnEnter,OnLeave,OnMouseDown,OnMouseUp,SetCheckedOverride,SetButtonStateOverride
@@ -5708,6 +5853,46 @@ NineSliceUtil	t	ApplyUniqueCornersLayout,ApplyIdenticalCornersLayout,ApplyLayout
 NoCameraControlModelSceneMixin	c	ModelSceneMixin|OnMouseDown,OnMouseUp,OnMouseWheel
 NoZoomModelSceneMixin	c	ModelSceneMixin|OnMouseWheel
 NormalizeLegacyDifficultyID	f
+Number11Font	o
+Number11FontWhite	o
+Number12Font	o
+Number12FontOutline	o
+Number12Font_o1	o
+Number13Font	o
+Number13FontGray	o
+Number13FontRed	o
+Number13FontWhite	o
+Number13FontYellow	o
+Number14FontGray	o
+Number14FontGreen	o
+Number14FontRed	o
+Number14FontWhite	o
+Number15Font	o
+Number15FontWhite	o
+Number16Font	o
+Number18Font	o
+Number18FontWhite	o
+NumberFontNormalGray	o
+NumberFontNormalHuge	o
+NumberFontNormalLargeYellow	o
+NumberFontNormalRightGreen	o
+NumberFontNormalSmall	o
+NumberFontNormalSmallGray	o
+NumberFontNormalYellow	o
+NumberFontSmallBattleNetBlueLeft	o
+NumberFontSmallWhiteLeft	o
+NumberFontSmallYellowLeft	o
+NumberFont_GameNormal	o
+NumberFont_Normal_Med	o
+NumberFont_OutlineThick_Mono_Small	o
+NumberFont_Outline_Huge	o
+NumberFont_Outline_Large	o
+NumberFont_Outline_Med	o
+NumberFont_Shadow_Large	o
+NumberFont_Shadow_Med	o
+NumberFont_Shadow_Small	o
+NumberFont_Shadow_Tiny	o
+NumberFont_Small	o
 NumericInputBoxMixin	t	OnTextChanged,OnEditFocusLost,SetOnValueChangedCallback,SetOnValueFinalizedCallback
 NumericInputSpinnerMixin	t	SetValue,SetMinMaxValues,GetValue,SetOnValueChangedCallback,Increment,Decrement,SetEnabled,Enable,Disable,OnTextChanged,StartIncrement,EndIncrement,StartDecrement,EndDecrement,OnUpdate
 OBJECTIVE_DASH_STYLE_HIDE	e		2
@@ -5727,6 +5912,7 @@ ORBIT_CAMERA_MOUSE_PAN_HORIZONTAL	l	{}	7
 ORBIT_CAMERA_MOUSE_PAN_VERTICAL	l	{}	8
 Object	e	initialize,__tostring	_createClass("Object", nil)
 ObjectCache_Create	f
+ObjectiveFont	o
 ObjectiveTrackerAnimBlockMixin	c	ObjectiveTrackerBlockMixin|OnLayout,HasActiveAnim,OnAnimFinished,OnAnimStopped,PlayAddAnimation,PlayTurnInAnimation,PlayRemoveAnimation,Free,TryPlayAnim,SetExtraAddAnimation
 ObjectiveTrackerAnimLineMixin	c	ObjectiveTrackerLineMixin|OnGlowAnimFinished,OnFadeOutAnimFinished,SetState,SetNoIcon,OnFree
 ObjectiveTrackerAnimLineState	e		EnumUtil.MakeEnum( "Adding", "Present", "Completing", "Completed", "Fading", "Faded" )
@@ -5734,8 +5920,21 @@ ObjectiveTrackerBlockHeaderMixin	e	OnLoad,OnClick,OnEnter,OnLeave	{ }
 ObjectiveTrackerBlockMixin	c	ObjectiveTrackerSlidingMixin|Init,Reset,Free,OnAddedRegion,GetLine,GetExistingLine,FreeUnusedLines,FreeLine,ForEachUsedLine,SetStringText,SetHeader,AddObjective,AddCustomRegion,AddTimerBar,AddProgressBar,OnHeaderClick,OnHeaderEnter,OnHeaderLeave,UpdateHighlight,AdjustSlideAnchor,AdjustRightEdgeOffset,AddRightEdgeFrame
 ObjectiveTrackerContainerHeaderMixin	t	OnLoad,OnToggle,SetCollapsed
 ObjectiveTrackerContainerMixin	c	DirtiableMixin,settings|OnSizeChanged,OnShow,OnAdded,Init,GetAvailableHeight,Update,AddModule,RemoveModule,HasModule,GetHeightToModule,SetBackgroundAlpha,ToggleCollapsed,SetCollapsed,IsCollapsed,UpdateHeight,ForceExpand,ForEachModule
+ObjectiveTrackerFont12	o
+ObjectiveTrackerFont13	o
+ObjectiveTrackerFont14	o
+ObjectiveTrackerFont15	o
+ObjectiveTrackerFont16	o
+ObjectiveTrackerFont17	o
+ObjectiveTrackerFont18	o
+ObjectiveTrackerFont19	o
+ObjectiveTrackerFont20	o
+ObjectiveTrackerFont21	o
+ObjectiveTrackerFont22	o
 ObjectiveTrackerFrame	F	Frame		1	LOW	260	32	ObjectiveTrackerFrameMixin,UIParentManagedFrameMixin,EditModeObjectiveTrackerSystemMixin,EditModeSystemMixin,ObjectiveTrackerContainerMixin	Header=Frame,NineSlice=Frame
 ObjectiveTrackerFrameMixin	e	OnLoad,OnEvent	{ }
+ObjectiveTrackerHeaderFont	o
+ObjectiveTrackerLineFont	o
 ObjectiveTrackerLineMixin	t	OnLoad,OnHyperlinkClick,UpdateModule
 ObjectiveTrackerManager	e	AssignModulesOrder,AddContainer,UpdateAll,UpdateModule,GetContainerForModule,SetModuleContainer,AcquireFrame,ReleaseFrame,SetOpacity,SetTextSize,ShowRewardsToast,HideRewardsToast,HasRewardsToastForBlock,UpdatePOIEnabled,OnVariablesLoaded,OnCVarChanged,CanShowPOIs,OnPlayerEnteringWorld	{ containers = { }, moduleToContainerMap = { }, backgroundAlpha = 0, }
 ObjectiveTrackerModuleHeaderMixin	t	OnLoad,PlayAddAnimation,OnToggle,SetCollapsed
@@ -5836,6 +6035,12 @@ OpenMail_Update	f
 OpenProfessionUIToSkillLine	f
 OpenQuestLog	f
 OpenWorldMap	f
+OptionsFontHighlight	o
+OptionsFontHighlightSmall	o
+OptionsFontLarge	o
+OptionsFontLeft	o
+OptionsFontSmall	o
+OptionsFontSmallLeft	o
 OptionsListButtonToggle_OnClick	f
 OptionsListButton_OnClick	f
 OptionsListButton_OnEnter	f
@@ -5844,6 +6049,7 @@ OptionsListButton_OnLoad	f
 OrbitCameraMixin	c	CameraBaseMixin|GetCameraType,ApplyFromModelSceneCameraInfo,SetTarget,GetTarget,SetYaw,GetYaw,SetPitch,GetPitch,SetRoll,GetRoll,GetZoomPercent,SetZoomPercent,ZoomByPercent,SetMaxZoomDistance,GetMaxZoomDistance,SetMinZoomDistance,GetMinZoomDistance,SetZoomDistance,CalculateZoomPercentFromDistance,CalculateZoomDistanceFromPercent,GetZoomDistance,ZoomBy,SetTargetSpline,GetTargetSpline,SetOrientationSpline,GetOrientationSpline,SetZoomSpline,GetZoomSpline,GetDerivedTarget,GetDerivedOrientation,GetDerivedZoomDistance,SetAlignLightToOrbitDelta,ShouldAlignLightToOrbitDelta,SetYawInterpolationAmount,GetYawInterpolationAmount,SetPitchInterpolationAmount,GetPitchInterpolationAmount,SetRollInterpolationAmount,GetRollInterpolationAmount,SetTargetInterpolationAmount,GetTargetInterpolationAmount,SetZoomInterpolationAmount,GetZoomInterpolationAmount,GetInterpolatedTarget,GetInterpolatedOrientation,GetInterpolatedZoomDistance,SnapToTargetInterpolationYaw,SnapToTargetInterpolationPitch,SnapToTargetInterpolationRoll,SnapToTargetInterpolationZoom,SnapToTargetInterpolationTarget,SnapAllInterpolatedValues,SetLeftMouseButtonXMode,GetLeftMouseButtonXMode,SetLeftMouseButtonYMode,GetLeftYMouseButtonYMode,SetRightMouseButtonXMode,GetRightMouseButtonXMode,SetRightMouseButtonYMode,GetRightMouseButtonYMode,SetMouseWheelMode,GetMouseWheelMode,HandleMouseMovement,ResetDefaultInputModes,OnAdded,GetDeltaModifierForCameraMode,OnUpdate,SynchronizeCamera,UpdateInterpolationTargets,UpdateCameraOrientationAndPosition,UpdateLight,CalculatePositionByDistanceFromTarget,CalculateTransitionalValues,OnMouseWheel,AdjustYaw
 OrderHallMissionFrame_EscapePressed	f
 OrderHallTalentFrame_EscapePressed	f
+OrderHallTalentRowFont	o
 OrderHall_CheckCommandBar	f
 OrderHall_LoadUI	f
 OribosScrollBarButtonScriptsMixin	c	ButtonStateBehaviorMixin|OnLoad,OnButtonStateChanged
@@ -5998,6 +6204,7 @@ PVPHonorXPBar_OnLoad	f
 PVPHonorXPBar_SetNextAvailable	f
 PVPHonorXPBar_Unlock	f
 PVPHonorXPBar_Update	f
+PVPInfoTextFont	o
 PVPLootMixin	c	LootItemExtendedMixin|Init,OnEnter,OnLeave
 PVPMatchResults	F	Frame	UIParent	0	HIGH	1024	620	PVPMatchResultsMixin	overlay=Frame,Score=Frame,CloseButton=Button,content=Frame,buttonContainer=Frame
 PVPMatchResultsCurrencyRewardMixin	t	OnLoad,OnEnter,OnLeave
@@ -6427,6 +6634,12 @@ PredictedSettingBaseMixin	t	SetUp,Clear,Get
 PredictedSettingMixin	c	PredictedSettingBaseMixin|Set
 PredictedToggleMixin	c	PredictedSettingBaseMixin|SetUp,Toggle,UpdateCurrentValue
 PrestigeLevelUpBanner	F	Frame		0	DIALOG	128	128		
+PriceFont	o
+PriceFontGray	o
+PriceFontGreen	o
+PriceFontRed	o
+PriceFontWhite	o
+PriceFontYellow	o
 PrimaryChatFrameMixin	t	OnLoad,OnEvent
 PrintLootSpecialization	f
 PrintToDebugWindow	f
@@ -6478,7 +6691,28 @@ QuestDetailScrollChildFrame	F	Frame	QuestDetailScrollFrame	1		300	403
 QuestDetailScrollFrame	F	ScrollFrame	QuestFrameDetailPanel	1		0	0		
 QuestDifficultyColors	l	{}	{["impossible"] = {r = 1.00, g = 0.10, b = 0.10, font = "QuestDifficulty_Impossible"}, ["verydifficult"] = {r = 1.00, g = 0.50, b = 0.25, font = "QuestDifficulty_VeryDifficult"}, ["difficult"] = {r = 1.00, g = 0.82, b = 0.00, font = "QuestDifficulty_Difficult"}, ["standard"] = {r = 0.25, g = 0.75, b = 0.25, font = "QuestDifficulty_Standard"}, ["trivial"] = {r = 0.50, g = 0.50, b = 0.50, font = "QuestDifficulty_Trivial"}, ["header"] = {r = 0.70, g = 0.70, b = 0.70, font = "QuestDifficulty_Header"}, ["disabled"] = {r = 0.498, g = 0.498, b = 0.498, font = "QuestDifficulty_Impossible"}}
 QuestDifficultyHighlightColors	l	{}	{["impossible"] = {r = 1.00, g = 0.40, b = 0.40, font = "QuestDifficulty_Impossible"}, ["verydifficult"] = {r = 1.00, g = 0.75, b = 0.44, font = "QuestDifficulty_VeryDifficult"}, ["difficult"] = {r = 1.00, g = 1.00, b = 0.10, font = "QuestDifficulty_Difficult"}, ["standard"] = {r = 0.43, g = 0.93, b = 0.43, font = "QuestDifficulty_Standard"}, ["trivial"] = {r = 0.70, g = 0.70, b = 0.70, font = "QuestDifficulty_Trivial"}, ["header"] = {r = 1.00, g = 1.00, b = 1.00, font = "QuestDifficulty_Header"}, ["disabled"] = {r = 0.60, g = 0.60, b = 0.60, font = "QuestDifficulty_Impossible"}}
+QuestDifficulty_Difficult	o
+QuestDifficulty_Header	o
+QuestDifficulty_Impossible	o
+QuestDifficulty_Standard	o
+QuestDifficulty_Trivial	o
+QuestDifficulty_VeryDifficult	o
 QuestEventListener	e		CreateListener(AsyncCallbackAPIType.ASYNC_QUEST)
+QuestFont	o
+QuestFontLeft	o
+QuestFontNormalSmall	o
+QuestFont_30	o
+QuestFont_39	o
+QuestFont_Enormous	o
+QuestFont_Huge	o
+QuestFont_Large	o
+QuestFont_Outline_Huge	o
+QuestFont_Shadow_Enormous	o
+QuestFont_Shadow_Huge	o
+QuestFont_Shadow_Small	o
+QuestFont_Shadow_Super_Huge	o
+QuestFont_Super_Huge	o
+QuestFont_Super_Huge_Outline	o
 QuestFrame	F	Frame	UIParent	0		338	496	PortraitFrameMixin	FriendshipStatusBar=StatusBar,Inset=@QuestFrameInset,CloseButton=@QuestFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 QuestFrameAcceptButton	F	Button	QuestFrameDetailPanel	1		77	22	UIButtonFitToTextBehaviorMixin	
 QuestFrameCloseButton	F	Button	QuestFrame	1		0	0		
@@ -6627,6 +6861,7 @@ QuestMapLog_GetCampaignTooltip	f
 QuestMapQuestOptions_AbandonQuest	f
 QuestMapQuestOptions_ShareQuest	f
 QuestMapQuestOptions_TrackQuest	f
+QuestMapRewardsFont	o
 QuestModelScene	F	ModelScene		0		198	240	PanningModelSceneMixin,ModelSceneMixin	ModelTextFrame=Frame
 QuestNPCModelFrameMixin	c	ModelFrameMixin|OnLoad
 QuestNPCModelNameTooltipFrame	F	Frame	QuestModelScene	1		0	0		
@@ -6686,6 +6921,8 @@ QuestSuperTracking_ShouldHighlightWorldQuestsElite	f
 QuestTextPreviewMixin	e	OnShow,UpdatePreview	{ }
 QuestTimeRemainingFormatter	c	SecondsFormatterMixin|GetDesiredUnitCount,GetMinInterval
 QuestTitleButton_OnClick	f
+QuestTitleFont	o
+QuestTitleFontBlackShadow	o
 QuestUtil	t	GetWorldQuestAtlasInfo,GetQuestIconOffer,ApplyQuestIconOfferToTexture,GetQuestIconActive,ApplyQuestIconActiveToTexture,ShouldQuestIconsUseCampaignAppearance,GetQuestIconOfferForQuestID,ApplyQuestIconOfferToTextureForQuestID,GetQuestIconActiveForQuestID,ApplyQuestIconActiveToTextureForQuestID,IsQuestActiveButNotComplete,SetupWorldQuestButton,QuestTextContrastEnabled,QuestTextContrastUseLightText,ShouldQuestTextContrastSettingUseLightText,GetDefaultQuestBackgroundTexture,GetQuestBackgroundAtlas,GetDefaultQuestMapBackgroundTexture,IsShowingQuestDetails,OpenQuestDetails,ShareQuest,GetThreatPOIIcon,QuestShowsItemByIndex,CanCreateQuestGroup,TrackWorldQuest,UntrackWorldQuest,IsQuestTrackableTask,AllowAutoSuperTrackQuest,CheckAutoSuperTrackQuest,GetQuestClassificationInfo,GetQuestClassificationDetails,GetQuestClassificationString,GetQuestTypeDetails,GetAccountQuestText,GetQuestLegendStrings,SetQuestLegendToFontString,SetQuestLegendToTooltip,IsFrequencyRecurring,GetAvailableQuestIconAlpha
 QuestUtils_AddQuestCurrencyRewardsToTooltip	f
 QuestUtils_AddQuestRewardsToTooltip	f
@@ -7019,6 +7256,7 @@ ReputationBarBonusIconMixin	t	OnEnter,OnLeave
 ReputationBarMixin	t	UpdateBarValues,UpdateBarColor,UpdateBarProgressText,UpdateReputationStandingText,TryShowBarProgressText,TryShowReputationStandingText
 ReputationBarParagonIconMixin	t	OnUpdate
 ReputationDetailAtWarCheckboxMixin	t	OnClick,OnEnter,OnLeave
+ReputationDetailFont	o
 ReputationDetailFrameMixin	c	CallbackRegistryMixin|OnLoad,OnShow,OnHide,Refresh,ClearSelectedFaction
 ReputationDetailInactiveCheckboxMixin	t	OnClick,OnEnter,OnLeave
 ReputationDetailViewRenownButtonMixin	t	Refresh,OnClick
@@ -7411,6 +7649,22 @@ SetDressUpBackground	f
 SetFrameLock	f
 SetGamepadBindingStrings	f
 SetGuildTabardTextures	f
+SetItemButtonBorder	f
+SetItemButtonBorderVertexColor	f
+SetItemButtonBorder_Base	f
+SetItemButtonCount	f
+SetItemButtonDesaturated	f
+SetItemButtonNameFrameVertexColor	f
+SetItemButtonNormalTextureVertexColor	f
+SetItemButtonOverlay	f
+SetItemButtonQuality	f
+SetItemButtonReagentCount	f
+SetItemButtonSlotVertexColor	f
+SetItemButtonStock	f
+SetItemButtonTexture	f
+SetItemButtonTextureVertexColor	f
+SetItemCraftingQualityOverlay	f
+SetItemCraftingQualityOverlayOverride	f
 SetItemRef	f
 SetKioskTooltip	f
 SetLargeGuildTabardTextures	f
@@ -7595,12 +7849,14 @@ SpellFlyout_OnShow	f
 SpellFlyout_SetBorderColor	f
 SpellFlyout_SetBorderSize	f
 SpellFlyout_Toggle	f
+SpellFont_Small	o
 SpellMixin	t	SetSpellID,GetSpellID,Clear,IsSpellEmpty,IsSpellDataCached,IsDataEvictable,GetSpellName,GetSpellTexture,GetSpellSubtext,GetSpellDescription,ContinueOnSpellLoad,ContinueWithCancelOnSpellLoad,ContinueWithCancelOnRecordLoad,IsRecordDataCached
 SpinnerMixin	t	OnShow,OnHide,SetDesaturated
 SpinnerWithShadowMixin	t	SpinnerWithShadow_OnShow,SpinnerWithShadow_OnHide,OnSizeChanged,UpdateShadowSize,SetDesaturated
 SplashFeatureFrameMixin	e	Setup	{ }
 SplashFrame	F	Frame	UIParent	0	DIALOG	882	584	SplashFrameMixin	BottomCloseButton=Button,TopCloseButton=Button,TopLeftFeature=Frame,BottomLeftFeature=Frame,RightFeature=Frame
 SplashFrameMixin	e	OnLoad,OnShow,OnHide,OnEvent,SetupFrame,OpenQuestDialog,Close	{ }
+SplashHeaderFont	o
 SplashRightFeatureFrameMixin	e	GetQuestID,ShouldShowQuestButton,Setup,SetStartQuestButtonDisplay	{ }
 SplashSingleBuyButton_OnEnter	f
 SplashSingleBuyButton_OnLeave	f
@@ -7756,6 +8012,7 @@ StaticPopup4MoneyInputFrameGold	F	EditBox	StaticPopup4MoneyInputFrame	1		70	20
 StaticPopup4MoneyInputFrameSilver	F	EditBox	StaticPopup4MoneyInputFrame	1		48	20		
 StaticPopupDialogs	e		{ }
 StaticPopupItemFrameMixin	t	OnLoad,OnEvent,OnEnter,OnLeave,SetCustomOnEnter,RetrieveInfo,DisplayInfo
+StaticPopupSpecialMixin	e		{ }
 StaticPopupSpecial_Hide	f
 StaticPopupSpecial_Replace	f
 StaticPopupSpecial_Show	f
@@ -7971,6 +8228,8 @@ StreamingIcon_UpdateIcon	f
 StringSplitIntoTable	f
 StringToBoolean	f
 StripWoWAccountLicenseInfo	f
+SubSpellFont	o
+SubZoneTextFont	o
 SubZoneTextFrame	F	Frame	UIParent	1	LOW	128	128		
 SubZoneText_OnLoad	f
 SubscriptionInterstitial_LoadUI	f
@@ -7983,6 +8242,63 @@ SuperTrackedFrameMixin	t	OnLoad,OnEvent,OnUpdate,UpdateClampedState,PingNavFrame
 SwapTableEntries	f
 SwapToGlobalEnvironment	f
 SyncedAnimGroupMixin	t	GetTimeSinceSyncTimeForKey,PlaySynced
+System15Font	o
+SystemFont16_Shadow_ThickOutline	o
+SystemFont18_Shadow_ThickOutline	o
+SystemFont22_Outline	o
+SystemFont22_Shadow_Outline	o
+SystemFont22_Shadow_ThickOutline	o
+SystemFont_Huge1	o
+SystemFont_Huge1_Outline	o
+SystemFont_Huge2	o
+SystemFont_Huge4	o
+SystemFont_InverseShadow_Small	o
+SystemFont_Large	o
+SystemFont_Large2	o
+SystemFont_LargeNamePlate	o
+SystemFont_LargeNamePlateFixed	o
+SystemFont_Med1	o
+SystemFont_Med2	o
+SystemFont_Med3	o
+SystemFont_NamePlate	o
+SystemFont_NamePlateCastBar	o
+SystemFont_NamePlateFixed	o
+SystemFont_Outline	o
+SystemFont_OutlineThick_Huge2	o
+SystemFont_OutlineThick_Huge4	o
+SystemFont_OutlineThick_WTF	o
+SystemFont_Outline_Small	o
+SystemFont_Outline_WTF2	o
+SystemFont_Shadow_Huge1	o
+SystemFont_Shadow_Huge1_Outline	o
+SystemFont_Shadow_Huge2	o
+SystemFont_Shadow_Huge2_Outline	o
+SystemFont_Shadow_Huge3	o
+SystemFont_Shadow_Huge4	o
+SystemFont_Shadow_Huge4_Outline	o
+SystemFont_Shadow_Large	o
+SystemFont_Shadow_Large2	o
+SystemFont_Shadow_Large2_Outline	o
+SystemFont_Shadow_Large_Outline	o
+SystemFont_Shadow_Med1	o
+SystemFont_Shadow_Med1_Outline	o
+SystemFont_Shadow_Med2	o
+SystemFont_Shadow_Med2_Outline	o
+SystemFont_Shadow_Med3	o
+SystemFont_Shadow_Med3_Outline	o
+SystemFont_Shadow_Outline_Huge3	o
+SystemFont_Shadow_Small	o
+SystemFont_Shadow_Small2	o
+SystemFont_Shadow_Small2_Outline	o
+SystemFont_Shadow_Small_Outline	o
+SystemFont_Small	o
+SystemFont_Small2	o
+SystemFont_Tiny	o
+SystemFont_Tiny2	o
+SystemFont_WTF2	o
+SystemFont_World	o
+SystemFont_World_ThickOutline	o
+System_IME	o
 TALENTS_TAB	l	{}	2
 TALENT_ACTIVATION_SPELLS	l	{}	{63645, 63644}
 TALENT_SORT_ORDER	l	{}	{"spec1", "spec2"}
@@ -8151,6 +8467,8 @@ TextEditButton_OnClick	f
 TextEmoteSpeechList	l	{}	{"HELPME", "INCOMING", "CHARGE", "FLEE", "ATTACKMYTARGET", "OOM", "FOLLOW", "WAIT", "HEALME", "CHEER", "OPENFIRE", "RASP", "HELLO", "BYE", "NOD", "NO", "THANK", "WELCOME", "CONGRATULATE", "FLIRT", "JOKE", "TRAIN"}
 TextStatusBarMixin	t	InitializeTextStatusBar,SetBarText,TextStatusBarOnEvent,UpdateTextString,UpdateTextStringWithValues,OnStatusBarEnter,OnStatusBarLeave,OnStatusBarValueChanged,OnStatusBarMinMaxChanged,SetBarTextPrefix,SetBarTextZeroText,ShowStatusBarText,HideStatusBarText
 TextStatusBarSparkMixin	t	Initialize,SetVisuals,GetIsActive,OnBarValuesUpdated,UpdateShown,UpdateSize
+TextStatusBarText	o
+TextStatusBarTextLarge	o
 TextToSpeechButton	F	Button	TextToSpeechButtonFrame	1		0	0	TextToSpeechButtonMixin,VoiceToggleButtonMixin,PropertyBindingMixin,PropertyButtonMixin	
 TextToSpeechButtonFrame	F	Button	UIParent	1	LOW	26	26		Button=@TextToSpeechButton
 TextToSpeechButtonFrame_OnLoad	f
@@ -8307,6 +8625,8 @@ TooltipDataProcessor	e	AddTooltipPreCall,AddTooltipPostCall,AddLinePreCall,AddLi
 TooltipDataRules	e	UnitName,GemSocket,UnitThreat,LearnableSpell,AzeriteEssencePower,AzeriteEssenceSlot,QuestObjective,LeftOffsetPowerDescription,GemSocketEnchantment,HealthBar,SellPrice,FinalizeItemTooltip,BattlePet,Separator	{ }
 TooltipSetLFGCompletionReward	f
 TooltipUtil	t	ShouldDoItemComparison,GetDisplayedItem,GetDisplayedSpell,GetDisplayedUnit,FindLinesFromGetter,FindLinesFromData,DebugCopyGameTooltip
+Tooltip_Med	o
+Tooltip_Small	o
 TopBannerManager_BannerFinished	f
 TopBannerManager_IsIdle	f
 TopBannerManager_LoadingScreenDisabled	f
@@ -9071,6 +9391,7 @@ Vector4D_ScaleBy	f
 Vector4D_ScaleVector	f
 Vector4D_Subtract	f
 Vector4D_SubtractVector	f
+VehicleMenuBarStatusBarText	o
 VehicleSeatIndicator	F	Frame		0		128	128	VehicleSeatIndicatorMixin,UIParentManagedFrameMixin,EditModeVehicleSeatIndicatorSystemMixin,EditModeSystemMixin	
 VehicleSeatIndicatorButtonMixin	t	OnLoad,OnClick,OnEnter,OnLeave,Pulse
 VehicleSeatIndicatorMixin	t	OnLoad,OnEvent,Update,HideButtons,GetButton,SetupVehicle,UnloadTextures,SetIsInEditMode,UpdateShownState
@@ -9175,6 +9496,7 @@ WeeklyRewardMixin	t	OnMouseUp,HasUnlockedRewards,GetMaxNumRewards,GetNumUnlocked
 WeeklyRewardsUtil	e	GetNextMythicLevel,GetLowestLevelInTopDungeonRuns,GetActivitiesProgress,HasUnlockedRewards,GetMaxNumRewards,GetNumUnlockedRewards	{ HeroicLevel = -1, MythicLevel = 0, }
 WeeklyRewards_LoadUI	f
 WeeklyRewards_ShowUI	f
+WhiteNormalNumberFont	o
 WhoFrame	F	Frame	FriendsFrame	0		0	0		ScrollBox=Frame,ScrollBar=EventFrame
 WhoFrameAddFriendButton	F	Button	WhoFrame	1		120	22	UIButtonFitToTextBehaviorMixin	
 WhoFrameColumnHeader1	F	Button	WhoFrame	1		0	0		
@@ -9223,6 +9545,7 @@ WorldMapPing_StopPing	f
 WorldMapPing_UpdatePing	f
 WorldMapShowLegendButtonMixin	e	OnLoad,OnShow,OnHide,OnMouseDown,OnMouseUp,OnClick,OnEnter,Refresh,SetActive	{ }
 WorldMapSidePanelToggleMixin	e	OnClick,Refresh	{ }
+WorldMapTextFont	o
 WorldMapThreatEyeMixin	e	OnShow,OnEnter,OnMouseDown	{ }
 WorldMapThreatFrameMixin	t	OnLoad,OnShow,OnHide,OnEvent,Refresh,RefreshModels,SetNextMapForThreat
 WorldMapTrackingOptionsButtonMixin	c	WowDropdownFilterBehaviorMixin|OnLoad,OnShow,SetupMenu,BuildFilterTable,GetWorldMapFilters,GetWorldMapFilter,OnEnter,OnMouseDown,OnMouseUp,Refresh,RefreshAccountCompletedQuestFilterTutorial,ShouldShowWorldQuestFilters
@@ -9290,6 +9613,7 @@ ZoneAbilityFrameUpdater	t	AddDirtyFrame,Clean
 ZoneFadeInDuration	e		0.5
 ZoneFadeOutDuration	e		2.0
 ZoneHoldDuration	e		1.0
+ZoneTextFont	o
 ZoneTextFrame	F	Frame	UIParent	1	LOW	128	128		
 ZoneText_Clear	f
 ZoneText_OnEvent	f
@@ -9329,5 +9653,91 @@ tInvert	f
 tUnorderedRemove	f
 tostringall	f
 ]=],
+    intrinsics = {
+      { "DropdownButton", "Button" },
+      { "EventFrame", "Frame" },
+      { "EventButton", "Button" },
+      { "EventScrollFrame", "ScrollFrame" },
+      { "EventEditBox", "EditBox" },
+      { "ScrollingMessageFrame", "Frame" },
+      { "DropDownToggleButton", "Button" },
+      { "ContainedAlertFrame", "Button" },
+      { "ItemButton", "Button" },
+    },
+    fonts = {
+      "SystemFont_Tiny2", "SystemFont_Tiny", "SystemFont_Shadow_Small", "Game10Font_o1",
+      "SystemFont_Small", "SystemFont_Small2", "SystemFont_Shadow_Small2", "SystemFont_Shadow_Small_Outline",
+      "SystemFont_Shadow_Small2_Outline", "SystemFont_Shadow_Med1_Outline", "SystemFont_Shadow_Med1", "SystemFont_Med2",
+      "SystemFont_Med3", "SystemFont_Shadow_Med3", "SystemFont_Shadow_Med3_Outline", "QuestFont_Large",
+      "QuestFont_Huge", "QuestFont_30", "QuestFont_39", "SystemFont_Large",
+      "SystemFont_Shadow_Large_Outline", "SystemFont_Shadow_Med2", "SystemFont_Shadow_Med2_Outline", "SystemFont_Shadow_Large",
+      "SystemFont_Large2", "SystemFont_Shadow_Large2", "SystemFont_Shadow_Large2_Outline", "Game17Font_Shadow",
+      "SystemFont_Shadow_Huge1", "SystemFont_Shadow_Huge1_Outline", "SystemFont_Huge2", "SystemFont_Shadow_Huge2",
+      "SystemFont_Shadow_Huge2_Outline", "SystemFont_Shadow_Huge3", "SystemFont_Shadow_Outline_Huge3", "SystemFont_Huge4",
+      "SystemFont_Shadow_Huge4", "SystemFont_Shadow_Huge4_Outline", "SystemFont_World", "SystemFont_World_ThickOutline",
+      "SystemFont22_Outline", "SystemFont22_Shadow_Outline", "SystemFont16_Shadow_ThickOutline", "SystemFont18_Shadow_ThickOutline",
+      "SystemFont22_Shadow_ThickOutline", "SystemFont_Med1", "SystemFont_WTF2", "SystemFont_Outline_WTF2",
+      "GameTooltipHeader", "System_IME", "NumberFont_Shadow_Tiny", "NumberFont_Shadow_Small",
+      "NumberFont_Shadow_Med", "NumberFont_Shadow_Large", "ChatFontNormal", "ChatFontSmall",
+      "ConsoleFontNormal", "ConsoleFontSmall", "Tooltip_Med", "Tooltip_Small",
+      "System15Font", "Game16Font", "Game30Font", "Game32Font_Shadow2",
+      "Game36Font_Shadow2", "Game40Font_Shadow2", "Game46Font_Shadow2", "Game52Font_Shadow2",
+      "Game58Font_Shadow2", "Game69Font_Shadow2", "Game72Font", "Game72Font_Shadow",
+      "FriendsFont_Normal", "FriendsFont_11", "FriendsFont_Small", "FriendsFont_Large",
+      "FriendsFont_UserText", "NumberFont_Outline_Med", "NumberFont_Outline_Large", "SystemFont_Outline_Small",
+      "SystemFont_Outline", "SystemFont_InverseShadow_Small", "SystemFont_Huge1", "SystemFont_Huge1_Outline",
+      "SystemFont_OutlineThick_Huge2", "SystemFont_OutlineThick_Huge4", "SystemFont_OutlineThick_WTF", "NumberFont_GameNormal",
+      "NumberFont_OutlineThick_Mono_Small", "Number12Font_o1", "NumberFont_Small", "Number11Font",
+      "Number12Font", "Number12FontOutline", "Number13Font", "PriceFont",
+      "Number15Font", "Number16Font", "Number18Font", "NumberFont_Normal_Med",
+      "NumberFont_Outline_Huge", "Fancy22Font", "QuestFont_Shadow_Huge", "QuestFont_Outline_Huge",
+      "QuestFont_Super_Huge", "QuestFont_Shadow_Super_Huge", "QuestFont_Super_Huge_Outline", "SplashHeaderFont",
+      "Game11Font_Shadow", "Game11Font", "Game12Font", "Game13Font",
+      "Game13FontShadow", "Game15Font", "Game15Font_Shadow", "Game18Font",
+      "Game20Font", "Game24Font", "Game27Font", "Game32Font",
+      "Game36Font", "Game40Font", "Game42Font", "Game46Font",
+      "Game48Font", "Game48FontShadow", "Game60Font", "Game120Font",
+      "Game11Font_o1", "Game12Font_o1", "Game13Font_o1", "Game15Font_o1",
+      "QuestFont_Enormous", "QuestFont_Shadow_Enormous", "DestinyFontMed", "DestinyFontLarge",
+      "CoreAbilityFont", "OrderHallTalentRowFont", "DestinyFontHuge", "QuestFont_Shadow_Small",
+      "MailFont_Large", "SpellFont_Small", "InvoiceFont_Med", "InvoiceFont_Small",
+      "AchievementFont_Small", "ReputationDetailFont", "GameFont_Gigantic", "ChatBubbleFont",
+      "Fancy12Font", "Fancy14Font", "Fancy16Font", "Fancy18Font",
+      "Fancy20Font", "Fancy24Font", "Fancy27Font", "Fancy30Font",
+      "Fancy32Font", "Fancy36Font", "Fancy40Font", "Fancy48Font",
+      "SystemFont_NamePlateFixed", "SystemFont_LargeNamePlateFixed", "SystemFont_NamePlate", "SystemFont_LargeNamePlate",
+      "SystemFont_NamePlateCastBar", "Game19Font", "Game21Font", "Game22Font",
+      "GameFontNormalLeftBottom", "GameFontNormalLeftGreen", "GameFontNormalLeftYellow", "GameFontNormalLeftOrange",
+      "GameFontNormalLeftLightGreen", "GameFontNormalLeftGrey", "GameFontNormalLeftRed", "GameFontNormalRight",
+      "GameFontWhiteSmall", "GameFontHighlightSmallLeftTop", "GameFontHighlightSmallRight", "GameFontHighlightExtraSmall",
+      "GameFontHighlightExtraSmallLeft", "GameFontHighlightExtraSmallLeftTop", "GameFontDarkGraySmall", "GameFontNormalGraySmall",
+      "GameFontGreenSmall", "GameFontRedSmall", "GameFontHighlightSmallOutline", "GameFontNormalLargeLeft",
+      "GameFontNormalLargeLeftTop", "GameFontGreenLarge", "GameFontNormalHugeBlack", "BossEmoteNormalHuge",
+      "NumberFontNormalRightGreen", "NumberFontNormalYellow", "NumberFontNormalSmall", "NumberFontNormalSmallGray",
+      "NumberFontNormalGray", "NumberFontNormalLargeYellow", "NumberFontNormalHuge", "NumberFontSmallYellowLeft",
+      "NumberFontSmallWhiteLeft", "NumberFontSmallBattleNetBlueLeft", "GameFontNormalSmallBattleNetBlueLeft", "Number11FontWhite",
+      "Number13FontWhite", "Number13FontYellow", "Number13FontGray", "Number13FontRed",
+      "PriceFontWhite", "PriceFontYellow", "PriceFontGray", "PriceFontRed",
+      "PriceFontGreen", "Number14FontWhite", "Number14FontGray", "Number14FontGreen",
+      "Number14FontRed", "Number15FontWhite", "Number18FontWhite", "QuestTitleFont",
+      "QuestTitleFontBlackShadow", "QuestFont", "QuestFontLeft", "QuestFontNormalSmall",
+      "QuestDifficulty_Impossible", "QuestDifficulty_VeryDifficult", "QuestDifficulty_Difficult", "QuestDifficulty_Standard",
+      "QuestDifficulty_Trivial", "QuestDifficulty_Header", "ItemTextFontNormal", "MailTextFontNormal",
+      "SubSpellFont", "NewSubSpellFont", "DialogButtonNormalText", "DialogButtonHighlightText",
+      "ZoneTextFont", "SubZoneTextFont", "PVPInfoTextFont", "ErrorFont",
+      "TextStatusBarText", "GameNormalNumberFont", "WhiteNormalNumberFont", "TextStatusBarTextLarge",
+      "CombatLogFont", "WorldMapTextFont", "InvoiceTextFontNormal", "InvoiceTextFontSmall",
+      "CombatTextFont", "CombatTextFontOutline", "MissionCombatTextFontOutline", "AchievementPointsFont",
+      "AchievementPointsFontSmall", "AchievementDescriptionFont", "AchievementCriteriaFont", "AchievementDateFont",
+      "VehicleMenuBarStatusBarText", "FocusFontSmall", "ObjectiveFont", "ArtifactAppearanceSetNormalFont",
+      "ArtifactAppearanceSetHighlightFont", "CommentatorTeamScoreFont", "CommentatorDampeningFont", "CommentatorTeamNameFont",
+      "CommentatorCCFont", "CommentatorFontSmall", "CommentatorFontMedium", "CommentatorVictoryFanfare",
+      "CommentatorVictoryFanfareTeam", "OptionsFontSmall", "OptionsFontSmallLeft", "OptionsFontHighlightSmall",
+      "OptionsFontHighlight", "OptionsFontLarge", "OptionsFontLeft", "QuestMapRewardsFont",
+      "ObjectiveTrackerFont12", "ObjectiveTrackerFont13", "ObjectiveTrackerFont14", "ObjectiveTrackerFont15",
+      "ObjectiveTrackerFont16", "ObjectiveTrackerFont17", "ObjectiveTrackerFont18", "ObjectiveTrackerFont19",
+      "ObjectiveTrackerFont20", "ObjectiveTrackerFont21", "ObjectiveTrackerFont22", "ObjectiveTrackerLineFont",
+      "ObjectiveTrackerHeaderFont",
+    },
   },
 }

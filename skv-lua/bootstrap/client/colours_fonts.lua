@@ -450,10 +450,25 @@ do
     end
     return font
   end
-  function GetFonts() return { unpack(namedFonts) } end
+  -- The names of the fonts made so far, after those of Blizzard's start-up
+  -- UI that its stand-in carries, each made when first read.
+  function GetFonts()
+    local names, listed = {}, {}
+    local baseUi = rawget(_G, "__SKV_BASE_UI")
+    local carried = type(baseUi) == "table" and baseUi.fontNames or {}
+    for _, list in ipairs({ carried, namedFonts }) do
+      for _, name in ipairs(list) do
+        if not listed[name] then
+          listed[name] = true
+          names[#names + 1] = name
+        end
+      end
+    end
+    return names
+  end
 
   function GetFontInfo(font)
-    if type(font) == "string" then font = rawget(_G, font) end
+    if type(font) == "string" then font = __SKV_FRAME_MODEL.namedGlobal(font) end
     if not isFont(font) then return nil end
     local c = font._color
     local info = { color = CreateColor(c[1], c[2], c[3], c[4]), height = font._font[2], outline = font._font[3] or "",

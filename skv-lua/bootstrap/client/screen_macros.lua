@@ -372,5 +372,15 @@ do
       rows[#rows + 1] = { name, n = 0, warn = STATE_DRIVER_TEXT }
     end
     ui.defineRows(rows)
+    -- The secure handler templates' OnLoad gives the frame its methods,
+    -- each the handler function of the same work.
+    function SecureHandler_OnLoad(self)
+      self.Execute = function(frame, body) return SecureHandlerExecute(frame, body) end
+      self.WrapScript = function(frame, target, script, preBody, postBody)
+        return SecureHandlerWrapScript(target, script, frame, preBody, postBody)
+      end
+      self.UnwrapScript = function(_, target, script) return SecureHandlerUnwrapScript(target, script) end
+      self.SetFrameRef = function(frame, id, ref) return SecureHandlerSetFrameRef(frame, id, ref) end
+    end
   end
 end

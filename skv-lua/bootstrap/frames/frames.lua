@@ -97,13 +97,18 @@ do
   model.isRegion = isRegion
 
   -- Template names match ignoring case; the first spelling stored is kept.
-  local function caseInsensitiveMap()
+  -- onMiss, when given, is asked for a name the map doesn't hold: it may
+  -- store one then (the carried templates of Blizzard's start-up UI).
+  local function caseInsensitiveMap(onMiss)
     local values, spellings = {}, {}
     return setmetatable({}, {
       __index = function(_, key)
         if type(key) ~= "string" then return nil end
         local spelling = spellings[lowered(key)]
-        if spelling == nil then return nil end
+        if spelling == nil then
+          if onMiss then return onMiss(key) end
+          return nil
+        end
         return values[spelling]
       end,
       __newindex = function(_, key, value)
@@ -115,7 +120,24 @@ do
     })
   end
   __SKV_TEMPLATES = caseInsensitiveMap()
-  __SKV_XML_TEMPLATES = caseInsensitiveMap()
+  -- A global the engine looks up by name (a font object's, a template's
+  -- mixin): one that Blizzard's start-up UI defines and its stand-in
+  -- carries is made at this first read, as a read through the global table
+  -- would make it.
+  function model.namedGlobal(name)
+    local value = rawget(_G, name)
+    if value ~= nil or type(name) ~= "string" then return value end
+    local baseUi = rawget(_G, "__SKV_BASE_UI")
+    if type(baseUi) ~= "table" or not baseUi.generatedGlobal or not baseUi.generatedGlobal(name) then return nil end
+    return baseUi.readGlobal(name)
+  end
+  -- The stand-in for Blizzard's UI sets model.carriedTemplate: its
+  -- templates are registered when first named.
+  __SKV_XML_TEMPLATES = caseInsensitiveMap(function(name)
+    local carried = model.carriedTemplate
+    if carried then return carried(name) end
+    return nil
+  end)
   __SKV_XML_INTRINSICS = {}
   -- The engine's own check, asked before CreateFrame with an optional
   -- template: XML and Lua templates alike count.

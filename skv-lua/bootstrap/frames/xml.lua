@@ -180,6 +180,73 @@ do
   end
   xml.registerTemplate = registerTemplate
 
+  -- The templates of Blizzard's start-up UI, carried for its stand-in when
+  -- Blizzard's UI is off: lineOf answers a lower-cased name with the
+  -- defining file and the element as a constructor, { tag, attrs, child … },
+  -- and the template is registered as that file's XML would register it.
+  -- Its script handlers name global functions; those the world doesn't
+  -- define itself (worldFunction) are left out, since their stand-ins do
+  -- nothing but report each call. The engine's own types and the world's
+  -- Lua templates stay the world's.
+  local function carriedElement(node, depth, worldFunction)
+    local el = { tag = node[1], attrs = node[2], text = "" }
+    if depth < 64 then
+      local scripts = node[1] == "Scripts"
+      for i = 3, #node do
+        local child = node[i]
+        if not scripts or worldFunction(child[2]["function"]) then
+          el[#el + 1] = carriedElement(child, depth + 1, worldFunction)
+        end
+      end
+    end
+    return el
+  end
+  -- The element and file of a carried line; nil for a line that doesn't read.
+  local function carriedLine(line, worldFunction)
+    local file, text = line:match("^([^\t]*)\t(.*)$")
+    local chunk = text and loadstring("return " .. text, "=" .. file)
+    if not chunk then return nil end
+    local ok, node = pcall(chunk)
+    if not ok or type(node) ~= "table" then return nil end
+    return carriedElement(node, 0, worldFunction), file
+  end
+  -- A carried font or font family, defined as its file would define it.
+  function xml.defineCarriedFont(line, name)
+    local el, file = carriedLine(line, function() return false end)
+    if not el then return nil end
+    local ctx = xml.newContext(file)
+    if lower(el.tag) == "fontfamily" then
+      for i = 1, #el do
+        local member = el[i]
+        for j = 1, #member do xml.defineFont(member[j], ctx, name) end
+      end
+    else
+      xml.defineFont(el, ctx, name)
+    end
+    return rawget(_G, name)
+  end
+  function xml.carryTemplates(lineOf, intrinsics, worldFunction)
+    local lowerAscii = string.lower
+    model.carriedTemplate = function(name)
+      local key = lowerAscii(name)
+      if frameTags[key] or __SKV_TEMPLATES[name] ~= nil then return nil end
+      local line = lineOf(key)
+      local el, file
+      if line then el, file = carriedLine(line, worldFunction) end
+      if not el then return nil end
+      local template = { el = el, file = file }
+      __SKV_XML_TEMPLATES[attrOf(el, "name") or name] = template
+      return template
+    end
+    for _, entry in ipairs(intrinsics) do
+      local name, base = entry[1], entry[2]
+      local key = lowerAscii(name)
+      if not frameTags[key] and __SKV_XML_INTRINSICS[key] == nil and __SKV_TEMPLATES[name] == nil then
+        __SKV_XML_INTRINSICS[key] = { base = base, template = name }
+      end
+    end
+  end
+
   -- parent, parentKey, parentArray: the element's own, else the last
   -- template of its inherits list that gives one.
   -- Inherits lists may name a template twice at every level; the budget
@@ -445,7 +512,7 @@ do
       elseif name then
         local reportCtx, reportEl = ctx, el
         if step.file then reportCtx, reportEl = { file = step.file }, step.el end
-        local fontObject = rawget(_G, name)
+        local fontObject = model.namedGlobal(name)
         if step.loops then
           warn(reportCtx, reportEl, "Template '" .. name .. "' inherits itself")
         elseif rawget(object, "_type") == "FontString" and isFontObject(fontObject) then
@@ -468,13 +535,9 @@ do
   function xml.applyMixins(object, names, ctx, el)
     if names == nil then return end
     for name in eachName(names) do
-      local mixin = rawget(_G, name)
       -- A mixin of Blizzard's start-up code that the base UI carries is
       -- made at its first read.
-      local baseUi = rawget(_G, "__SKV_BASE_UI")
-      if mixin == nil and type(baseUi) == "table" and baseUi.generatedGlobal and baseUi.generatedGlobal(name) then
-        mixin = _G[name]
-      end
+      local mixin = model.namedGlobal(name)
       if type(mixin) == "table" then
         Mixin(object, mixin)
       else

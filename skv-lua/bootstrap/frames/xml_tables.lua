@@ -327,7 +327,7 @@ do
     xml.reportUnknownAttributes(ctx, el, fontAttributes)
     local inherits = attrOf(el, "inherits")
     if inherits ~= nil then
-      local fontObject = rawget(_G, inherits)
+      local fontObject = model.namedGlobal(inherits)
       if xml.isFontObject(fontObject) then
         if type(target.SetFontObject) == "function" then target:SetFontObject(fontObject) end
         local scaled = rawget(fontObject, "_canBeUserScaled")
@@ -672,7 +672,7 @@ do
     disabledfont = "SetDisabledFontObject" }) do
     C[tag] = function(object, el, ctx)
       local style = attrOf(el, "style")
-      local fontObject = style and rawget(_G, style)
+      local fontObject = style and model.namedGlobal(style)
       if xml.isFontObject(fontObject) then
         call(object, method, fontObject)
       else

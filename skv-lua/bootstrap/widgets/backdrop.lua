@@ -129,4 +129,40 @@ do
       end,
     }
   end
+
+  -- Without Blizzard's UI and before the install's nine-slice code runs
+  -- (without an install, for good), the panel mixin of the nine-slice
+  -- templates is this one: it lays out the panel its own or its parent's
+  -- layout names.
+  if not __SKV_BLIZZARD_UI then
+    local pieces = { "TopLeftCorner", "TopRightCorner", "BottomLeftCorner", "BottomRightCorner", "TopEdge",
+      "BottomEdge", "LeftEdge", "RightEdge" }
+    local panel = {}
+    function panel:GetFrameLayoutType()
+      return self.layoutType or self:GetParent().layoutType
+    end
+    function panel:GetFrameLayoutTextureKit()
+      return self.layoutTextureKit or self:GetParent()[self.atlasKey or "layoutTextureKit"]
+    end
+    function panel:OnLoad()
+      local layout = NineSliceUtil.GetLayout(self:GetFrameLayoutType())
+      if layout then NineSliceUtil.ApplyLayout(self, layout, self:GetFrameLayoutTextureKit()) end
+    end
+    function panel:SetCenterColor(r, g, b, a)
+      if self.Center then self.Center:SetVertexColor(r, g, b, a or 1) end
+    end
+    function panel:GetCenterColor()
+      if self.Center then return self.Center:GetVertexColor() end
+    end
+    function panel:SetBorderColor(r, g, b, a)
+      for _, piece in ipairs(pieces) do
+        if self[piece] then self[piece]:SetVertexColor(r, g, b, a or 1) end
+      end
+    end
+    function panel:GetBorderColor()
+      if self.TopLeftCorner then return self.TopLeftCorner:GetVertexColor() end
+    end
+    NineSlicePanelMixin = panel
+    __SKV_RegisterNineSliceTemplates()
+  end
 end

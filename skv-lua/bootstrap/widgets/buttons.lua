@@ -131,7 +131,7 @@ do
     end
     local fontKey = stateFontKey(state)
     methods["Set" .. state .. "FontObject"] = function(self, font)
-      if type(font) == "string" then font = rawget(_G, font) end
+      if type(font) == "string" then font = model.namedGlobal(font) end
       self[fontKey] = font
       updateTextures(self)
     end

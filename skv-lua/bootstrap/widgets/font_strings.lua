@@ -37,7 +37,7 @@ do
   widgets.copyFontObjectLook = copyFontObjectLook
   function fontMethods.SetFontObject(self, font)
     changedFrames[self] = true
-    if type(font) == "string" then font = rawget(_G, font) end
+    if type(font) == "string" then font = model.namedGlobal(font) end
     self._fontObject = font
     if type(font) == "table" then copyFontObjectLook(self, font) end
   end
@@ -454,7 +454,7 @@ do
     changedFrames[self] = true
     setStyle(self, pack(...), function(style, a)
       local font = a[1]
-      if type(font) == "string" then font = rawget(_G, font) end
+      if type(font) == "string" then font = model.namedGlobal(font) end
       style.fontObject = font
       if type(font) ~= "table" then return end
       local look = {}
@@ -751,6 +751,137 @@ do
   end
   local messageTypeMethods = merge(merge({}, fontMethods), messageMethods)
   __SKV_WIDGET_TYPES.MessageFrame = { methods = messageTypeMethods }
+
+  -- Blizzard's UI makes the scrolling message frame of its own code; without
+  -- it the frame is a message frame with a history: the last lines added
+  -- (120 unless set), a scroll offset into them counted from the newest,
+  -- and the lines from that offset on shown as a message frame shows its
+  -- own.
+  if not rawget(_G, "__SKV_BLIZZARD_UI") then
+    local smf = merge({}, messageTypeMethods)
+    local function historyOf(self)
+      local history = rawget(self, "_history")
+      if history == nil then
+        history = {}
+        self._history = history
+      end
+      return history
+    end
+    local function maxLinesOf(self) return rawget(self, "_maxLines") or 120 end
+    local function offsetOf(self) return rawget(self, "_scrollOffset") or 0 end
+    -- The shown lines: the history up to the scroll offset, each keeping
+    -- the time it was added, so that it fades when it would have.
+    local function redisplay(self)
+      messageMethods.Clear(self)
+      local history = historyOf(self)
+      local last = #history - offsetOf(self)
+      -- No more lines than the frame's height holds at its font's size are
+      -- laid out; a frame without a height shows its newest line.
+      local height = tonumber(self:GetHeight()) or 0
+      local font = rawget(self, "_font")
+      local size = type(font) == "table" and tonumber(font[2]) or 12
+      if not size or size <= 0 then size = 12 end
+      local shown = height > 0 and math.ceil(height / size) + 1 or 1
+      local first = math.max(1, last - shown + 1)
+      for i = first, last do
+        local entry = history[i]
+        messageMethods.AddMessage(self, entry.text, entry.r, entry.g, entry.b)
+        local messages = messagesOf(self)
+        if messages[#messages] then messages[#messages].shownAt = entry.shownAt end
+      end
+      layoutMessages(self)
+    end
+    local function setOffset(self, offset)
+      local range = math.max(#historyOf(self) - 1, 0)
+      offset = math.max(0, math.min(range, math.floor(num(offset, 0))))
+      if offset == offsetOf(self) then return end
+      self._scrollOffset = offset
+      redisplay(self)
+      local callback = rawget(self, "_onScrollChanged")
+      if type(callback) == "function" then callback(self, offset) end
+    end
+    local function trim(self)
+      local history = historyOf(self)
+      while #history > maxLinesOf(self) do table.remove(history, 1) end
+      if offsetOf(self) > math.max(#history - 1, 0) then self._scrollOffset = math.max(#history - 1, 0) end
+    end
+    local function entryOf(text, r, g, b, ...)
+      return { text = text, r = r, g = g, b = b, shownAt = GetTime(), extra = { n = select("#", ...), ... } }
+    end
+    local function unpacked(entry)
+      return entry.text, entry.r, entry.g, entry.b, unpack(entry.extra, 1, entry.extra.n)
+    end
+    function smf.AddMessage(self, text, r, g, b, ...)
+      local history = historyOf(self)
+      history[#history + 1] = entryOf(text, r, g, b, ...)
+      trim(self)
+      -- A frame scrolled back stays on the lines it shows.
+      if offsetOf(self) ~= 0 then
+        self._scrollOffset = math.min(offsetOf(self) + 1, math.max(#history - 1, 0))
+      end
+      redisplay(self)
+    end
+    function smf.BackFillMessage(self, text, r, g, b, ...)
+      local history = historyOf(self)
+      if #history >= maxLinesOf(self) then return end
+      table.insert(history, 1, entryOf(text, r, g, b, ...))
+      redisplay(self)
+    end
+    function smf.GetNumMessages(self) return #historyOf(self) end
+    function smf.GetMessageInfo(self, index)
+      local entry = historyOf(self)[tonumber(index) or 0]
+      if entry then return unpacked(entry) end
+      return nil
+    end
+    function smf.RemoveMessagesByPredicate(self, predicate)
+      local history, kept = historyOf(self), {}
+      for _, entry in ipairs(history) do
+        if not predicate(unpacked(entry)) then kept[#kept + 1] = entry end
+      end
+      self._history = kept
+      trim(self)
+      redisplay(self)
+    end
+    function smf.Clear(self)
+      self._history = {}
+      self._scrollOffset = 0
+      messageMethods.Clear(self)
+    end
+    function smf.SetMaxLines(self, maxLines)
+      self._maxLines = math.max(1, math.floor(num(maxLines, 120)))
+      trim(self)
+      redisplay(self)
+    end
+    function smf.GetMaxLines(self) return maxLinesOf(self) end
+    function smf.SetScrollOffset(self, offset) setOffset(self, offset) end
+    function smf.GetScrollOffset(self) return offsetOf(self) end
+    function smf.GetMaxScrollRange(self) return math.max(#historyOf(self) - 1, 0) end
+    function smf.SetScrollAllowed(self, allowed) self._scrollAllowed = allowed and true or false end
+    function smf.IsScrollAllowed(self) return rawget(self, "_scrollAllowed") == true end
+    function smf.GetNumVisibleLines(self) return #messagesOf(self) end
+    function smf.GetPagingScrollAmount(self) return math.max(#messagesOf(self) - 1, 1) end
+    function smf.ScrollByAmount(self, amount)
+      if smf.IsScrollAllowed(self) then setOffset(self, offsetOf(self) + num(amount, 0)) end
+    end
+    function smf.ScrollUp(self) smf.ScrollByAmount(self, 1) end
+    function smf.ScrollDown(self) smf.ScrollByAmount(self, -1) end
+    function smf.PageUp(self) smf.ScrollByAmount(self, smf.GetPagingScrollAmount(self)) end
+    function smf.PageDown(self) smf.ScrollByAmount(self, -smf.GetPagingScrollAmount(self)) end
+    function smf.ScrollToTop(self) setOffset(self, smf.GetMaxScrollRange(self)) end
+    function smf.ScrollToBottom(self) setOffset(self, 0) end
+    function smf.AtTop(self) return offsetOf(self) == smf.GetMaxScrollRange(self) end
+    function smf.AtBottom(self) return offsetOf(self) == 0 end
+    function smf.SetOnScrollChangedCallback(self, callback) self._onScrollChanged = callback end
+    function smf.GetOnScrollChangedCallback(self) return rawget(self, "_onScrollChanged") end
+    -- Its insert modes are numbers as well as the message frame's words.
+    function smf.SetInsertMode(self, mode)
+      messageMethods.SetInsertMode(self, (mode == 1 or (type(mode) == "string" and mode:upper() == "TOP")) and "TOP"
+        or "BOTTOM")
+    end
+    function smf.SetTextCopyable(self, copyable) self._textCopyable = copyable and true or false end
+    function smf.IsTextCopyable(self) return rawget(self, "_textCopyable") == true end
+    __SKV_WIDGET_TYPES.ScrollingMessageFrame = { methods = smf }
+  end
 
   function __SKV_TickMessageFrames()
     local frames = {}

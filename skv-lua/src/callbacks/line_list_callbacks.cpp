@@ -15,6 +15,10 @@
 
 namespace skv::lua {
 
+// The XML templates of Blizzard's start-up UI that the stand-in for it
+// carries: one sorted line each, by lower-cased name.
+extern const std::string_view kCarriedTemplates;
+
 namespace {
 
 // One list's text and its lines in byte order. The text is the bootstrap's
@@ -148,6 +152,24 @@ void register_line_list_callbacks(lua_State* L) {
         }
         const lua_Integer number = lua_tointeger(L, 1);
         lua_pushboolean(L, number >= 0 && line_listed(static_cast<std::size_t>(number), string_at(L, 2)) ? 1 : 0);
+        return 1;
+    });
+    register_host_function(L, "__host_carried_template", [](lua_State* L) -> HostResult {
+        if (lua_type(L, 1) != LUA_TSTRING) {
+            return unexpected(std::string("__host_carried_template takes a template's lower-cased name"));
+        }
+        const std::string_view name = string_at(L, 1);
+        // A name with a line break or tab would match across the fields.
+        std::optional<std::string_view> line;
+        if (name.find_first_of("\t\n") == std::string_view::npos) {
+            line = sorted_line_starting(kCarriedTemplates, std::string(name) + '\t');
+        }
+        if (line) {
+            const std::string_view rest = line->substr(name.size() + 1);
+            lua_pushlstring(L, rest.data(), rest.size());
+        } else {
+            lua_pushnil(L);
+        }
         return 1;
     });
     register_host_function(L, "__host_sorted_line_starting", [](lua_State* L) -> HostResult {

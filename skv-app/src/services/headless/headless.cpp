@@ -74,6 +74,16 @@ Result<void, std::string> write_report_file(const std::string& file, const RunRe
     return {};
 }
 
+// Blizzard's own rows, counted apart: those of its UI from the install, or
+// of the templates its stand-in carries when that UI is off.
+void print_blizzard_rows(std::FILE* out, const App& app, const RunReport& report) {
+    if (report.blizzard_ui_errors + report.blizzard_ui_warnings == 0) return;
+    print_line(out, fmt::format("  Blizzard UI ({}): {} error(s) and {} warning(s) in Blizzard's own code, not "
+                                "counted against the addon",
+                                app.world->blizzard_ui() ? "from the install" : "its stand-in's templates",
+                                report.blizzard_ui_errors, report.blizzard_ui_warnings));
+}
+
 }  // namespace
 
 Result<std::unique_ptr<App>, std::string> run_headless(const fs::path& data_dir, const HeadlessOptions& options,
@@ -137,11 +147,7 @@ Result<void, std::string> run_tests_mode(const fs::path& data_dir, const CliOpti
                                 "unimplemented API call site(s), {} UI definition warning(s))",
                                 report.passed, report.failed, report.vm_generation, report.vm_reload_ms,
                                 report.unimplemented_api_warnings.size(), report.ui_definition_warnings.size()));
-    if (report.blizzard_ui_errors + report.blizzard_ui_warnings > 0) {
-        print_line(out, fmt::format("  Blizzard UI (from the install): {} error(s) and {} warning(s) in Blizzard's "
-                                    "own code, not counted against the addon",
-                                    report.blizzard_ui_errors, report.blizzard_ui_warnings));
-    }
+    print_blizzard_rows(out, *app, report);
 
     if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, out));
 
@@ -189,11 +195,7 @@ Result<void, std::string> run_headless_check_mode(const fs::path& data_dir, cons
     print_line(out, fmt::format("{}: {} frames topologically sorted, {} addons loaded, VM Gen #{} ({:.2f}ms)", verdict,
                                 laid_out->size(), count_enabled_addons(app->load->registry),
                                 app->world->vm_generation(), app->world->vm_reload_ms()));
-    if (report.blizzard_ui_errors + report.blizzard_ui_warnings > 0) {
-        print_line(out, fmt::format("  Blizzard UI (from the install): {} error(s) and {} warning(s) in Blizzard's "
-                                    "own code, not counted against the addon",
-                                    report.blizzard_ui_errors, report.blizzard_ui_warnings));
-    }
+    print_blizzard_rows(out, *app, report);
     if (options.report_json) SKV_TRY(write_report_file(*options.report_json, report, out));
     return {};
 }
