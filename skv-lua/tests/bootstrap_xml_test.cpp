@@ -594,8 +594,9 @@ TEST_F(BootstrapXml, BlizzardsStartUpTemplatesAndFontsAreThereWhenItsUiIsOff) {
          " return n .. tostring(rawget(_G, 'Game72Font') == nil) .. Game72Font:GetObjectType()",
          "1trueFont"},
         {"return tostring(DoesTemplateExist('actionbuttontemplate')) .. tostring(DoesTemplateExist('NoSuchTemplate'))"
+         " .. tostring(DoesTemplateExist('@Game72Font'))"
          " .. C_XMLUtil.GetTemplateInfo('ActionButtonTemplate').type",
-         "truefalseCheckButton"},
+         "truefalsefalseCheckButton"},
         {"local m = CreateFrame('ScrollingMessageFrame', nil, UIParent) m:AddMessage('x') return m:GetNumMessages()", "1"},
     });
     const auto lines = messages();

@@ -229,7 +229,8 @@ do
     local lowerAscii = string.lower
     model.carriedTemplate = function(name)
       local key = lowerAscii(name)
-      if frameTags[key] or __SKV_TEMPLATES[name] ~= nil then return nil end
+      -- "@" starts the carried fonts' lines, which are no templates.
+      if frameTags[key] or key:sub(1, 1) == "@" or __SKV_TEMPLATES[name] ~= nil then return nil end
       local line = lineOf(key)
       local el, file
       if line then el, file = carriedLine(line, worldFunction) end
