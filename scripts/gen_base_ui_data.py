@@ -127,8 +127,9 @@ def game_types(text):
 def startup_addons(source):
     """The addons the retail client loads at start, in load order: those whose
     .toc allows the game (not the login screen alone) and the mainline client
-    and don't load on demand; the ones marked to load first go first, and each
-    after the addons it depends on, else in folder order."""
+    and don't load on demand, and the ones they depend on, which load with
+    them even when they load on demand; the ones marked to load first go
+    first, and each after the addons it depends on, else in folder order."""
     root = os.path.join(source, "Interface", "AddOns")
     entries = {}
     for folder in sorted(os.listdir(root), key=str.lower):
@@ -136,7 +137,7 @@ def startup_addons(source):
         if toc is None:
             continue
         fields = toc_fields(toc)
-        if fields.get("AllowLoad", "").lower() == "glue" or fields.get("LoadOnDemand", "0") == "1":
+        if fields.get("AllowLoad", "").lower() == "glue":
             continue
         if fields.get("OnlyBetaAndPTR", "0") == "1":
             continue
@@ -147,7 +148,7 @@ def startup_addons(source):
             continue
         deps = [d.strip() for key in ("Dependencies", "RequiredDep", "RequiredDeps", "Dep", "Deps")
                 for d in fields.get(key, "").split(",") if d.strip()]
-        entries[folder] = (fields.get("LoadFirst", "0") == "1", deps)
+        entries[folder] = (fields.get("LoadFirst", "0") == "1", deps, fields.get("LoadOnDemand", "0") == "1")
     order, placed = [], set()
 
     def place(name, depth=0):
@@ -158,7 +159,8 @@ def startup_addons(source):
             place(dep, depth + 1)
         order.append(name)
 
-    for name in [n for n in entries if entries[n][0]] + [n for n in entries if not entries[n][0]]:
+    roots = [n for n in entries if not entries[n][2]]
+    for name in [n for n in roots if entries[n][0]] + [n for n in roots if not entries[n][0]]:
         place(name)
     return order
 

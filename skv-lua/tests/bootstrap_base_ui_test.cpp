@@ -214,6 +214,11 @@ TEST_F(BootstrapBaseUi, StartUpSetNamesAreThereWhenBlizzardsUiIsOff) {
         {"StaticPopup1:GetObjectType()", "string"},
         {"select(2, C_AddOns.IsAddOnLoaded('Blizzard_Communities')) or nil", "boolean"},
         {"C_AddOns.IsAddOnLoaded('Blizzard_ClassTrial') or nil", "boolean"},
+        // The load-on-demand addons the set depends on load with it.
+        {"C_AddOns.IsAddOnLoaded('Blizzard_MapCanvas') or nil", "boolean"},
+        {"GameFontNormalMed2:GetObjectType()", "string"},
+        // A value its code gives methods is a table, though a stub made it.
+        {"AreaPOIPinMixin.OnAcquired", "function"},
         // The world's chat frames stay its own.
         {"ChatFrame1 == DEFAULT_CHAT_FRAME or nil", "boolean"},
         {"rawget(_G, 'ChatFrame9')", "nil"},

@@ -117,6 +117,9 @@ do
         local ok, result = false, nil
         if chunk then ok, result = pcall(chunk) end
         if ok then value = result end
+        -- Its code defines methods on the value: a table, though the
+        -- expression (a stub's call) gave none.
+        if value == nil and methods ~= "" then value = {} end
         if type(value) == "table" and methods ~= "" then
           for method in gmatch(methods, "[^,]+") do
             if value[method] == nil then value[method] = makeStub(name, method) end

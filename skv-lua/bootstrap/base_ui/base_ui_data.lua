@@ -30,34 +30,35 @@ __SKV_BASE_UI_DATA = {
     addons = {
       "Blizzard_PrintHandler", "Blizzard_SharedXMLBase", "Blizzard_Menu", "Blizzard_SharedXML",
       "Blizzard_AuthChallengeUI", "Blizzard_ClassTrialSecure", "Blizzard_LoadLocale", "Blizzard_Fonts_Shared",
-      "Blizzard_Fonts_Frame", "Blizzard_FontStyles_Frame", "Blizzard_ItemButton", "Blizzard_StaticPopup",
-      "Blizzard_Settings_Shared", "Blizzard_TextStatusBar", "Blizzard_SettingsDefinitions_Shared", "Blizzard_SettingsDefinitions_Frame",
-      "Blizzard_QuickKeybind", "Blizzard_SharedXMLGame", "Blizzard_FrameXMLBase", "Blizzard_ObjectAPI",
-      "Blizzard_UIParent", "Blizzard_UIPanelTemplates", "Blizzard_EditMode", "Blizzard_UIParentPanelManager",
-      "Blizzard_FrameXMLUtil", "Blizzard_GarrisonBase", "Blizzard_GameTooltip", "Blizzard_MoneyFrame",
-      "Blizzard_FrameXML", "Blizzard_POIButton", "Blizzard_UIPanels_Game", "Blizzard_ActionBar",
-      "Blizzard_Minimap", "Blizzard_ClassTrial", "Blizzard_CommunitiesSecure", "Blizzard_BuffFrame",
-      "Blizzard_UnitFrame", "Blizzard_AutoComplete", "Blizzard_TimerunningUtil", "Blizzard_ChatFrameBase",
-      "Blizzard_VoiceToggleButton", "Blizzard_ChatFrame", "Blizzard_EnvironmentCleanup", "Blizzard_PingUI",
-      "Blizzard_PrivateAurasUI", "Blizzard_SecureTransferUI", "Blizzard_StoreUI", "Blizzard_WowTokenUI",
-      "Blizzard_OverrideActionBar", "Blizzard_ActionBarController", "Blizzard_ActionStatus", "Blizzard_AddOnList",
-      "Blizzard_SocialToast", "Blizzard_BNet", "Blizzard_Channels", "Blizzard_ChatFrameUtil",
-      "Blizzard_ClassMenu", "Blizzard_ClientSavedVariables", "Blizzard_Communities", "Blizzard_FriendsFrame",
-      "Blizzard_RaidFrame", "Blizzard_CompactRaidFrames", "Blizzard_Console", "Blizzard_UIFrameManager",
-      "Blizzard_MawBuffs", "Blizzard_ObjectiveTracker", "Blizzard_ContentTracking", "Blizzard_CovenantToasts",
-      "Blizzard_CUFProfiles", "Blizzard_DeclensionFrame", "Blizzard_SharedTalentUI", "Blizzard_PagedContent",
-      "Blizzard_DelvesCompanionConfiguration", "Blizzard_Deprecated", "Blizzard_Deprecated_ArenaUI", "Blizzard_DeprecatedCurrencyScript",
-      "Blizzard_DeprecatedGlue", "Blizzard_DeprecatedGuildScript", "Blizzard_DeprecatedItemScript", "Blizzard_DeprecatedPvpScript",
-      "Blizzard_DeprecatedSoundScript", "Blizzard_DeprecatedSpecialization", "Blizzard_DeprecatedSpellScript", "Blizzard_DurabilityFrame",
-      "Blizzard_ExpansionLandingPage", "Blizzard_FrameEffects", "Blizzard_FramerateFrame", "Blizzard_FrameStack",
-      "Blizzard_GameMenu", "Blizzard_GlobalFXModelScenes", "Blizzard_GroupFinder", "Blizzard_HelpFrame",
-      "Blizzard_IME", "Blizzard_MailFrame", "Blizzard_MirrorTimer", "Blizzard_MoneyReceipt",
-      "Blizzard_NamePlates", "Blizzard_PetBattleUI", "Blizzard_UIWidgets", "Blizzard_PVPMatch",
-      "Blizzard_QuestNavigation", "Blizzard_QueueStatusFrame", "Blizzard_QuickJoin", "Blizzard_RecruitAFriend",
-      "Blizzard_ReportFrameShared", "Blizzard_ReportFrame", "Blizzard_SharedWidgetFrames", "Blizzard_StableUI",
-      "Blizzard_StaticPopup_Frame", "Blizzard_Subtitles", "Blizzard_TokenUI", "Blizzard_TutorialManager",
+      "Blizzard_Fonts_Frame", "Blizzard_FontStyles_Shared", "Blizzard_FontStyles_Frame", "Blizzard_ItemButton",
+      "Blizzard_StaticPopup", "Blizzard_Settings_Shared", "Blizzard_TextStatusBar", "Blizzard_SettingsDefinitions_Shared",
+      "Blizzard_SettingsDefinitions_Frame", "Blizzard_QuickKeybind", "Blizzard_SharedXMLGame", "Blizzard_FrameXMLBase",
+      "Blizzard_ObjectAPI", "Blizzard_UIParent", "Blizzard_UIPanelTemplates", "Blizzard_EditMode",
+      "Blizzard_UIParentPanelManager", "Blizzard_FrameXMLUtil", "Blizzard_GarrisonBase", "Blizzard_GameTooltip",
+      "Blizzard_MoneyFrame", "Blizzard_FrameXML", "Blizzard_POIButton", "Blizzard_UIPanels_Game",
+      "Blizzard_ActionBar", "Blizzard_Minimap", "Blizzard_ClassTrial", "Blizzard_CommunitiesSecure",
+      "Blizzard_BuffFrame", "Blizzard_UnitFrame", "Blizzard_AutoComplete", "Blizzard_TimerunningUtil",
+      "Blizzard_ChatFrameBase", "Blizzard_VoiceToggleButton", "Blizzard_ChatFrame", "Blizzard_EnvironmentCleanup",
+      "Blizzard_PingUI", "Blizzard_PrivateAurasUI", "Blizzard_SecureTransferUI", "Blizzard_StoreUI",
+      "Blizzard_WowTokenUI", "Blizzard_OverrideActionBar", "Blizzard_ActionBarController", "Blizzard_ActionStatus",
+      "Blizzard_AddOnList", "Blizzard_SocialToast", "Blizzard_BNet", "Blizzard_Channels",
+      "Blizzard_ChatFrameUtil", "Blizzard_ClassMenu", "Blizzard_ClientSavedVariables", "Blizzard_GuildControlUI",
+      "Blizzard_Communities", "Blizzard_FriendsFrame", "Blizzard_RaidFrame", "Blizzard_CompactRaidFrames",
+      "Blizzard_Console", "Blizzard_UIFrameManager", "Blizzard_MawBuffs", "Blizzard_ObjectiveTracker",
+      "Blizzard_ContentTracking", "Blizzard_CovenantToasts", "Blizzard_CUFProfiles", "Blizzard_DeclensionFrame",
+      "Blizzard_SpellSearch", "Blizzard_SharedTalentUI", "Blizzard_PagedContent", "Blizzard_DelvesCompanionConfiguration",
+      "Blizzard_Deprecated", "Blizzard_Deprecated_ArenaUI", "Blizzard_DeprecatedCurrencyScript", "Blizzard_DeprecatedGlue",
+      "Blizzard_DeprecatedGuildScript", "Blizzard_DeprecatedItemScript", "Blizzard_DeprecatedPvpScript", "Blizzard_DeprecatedSoundScript",
+      "Blizzard_DeprecatedSpecialization", "Blizzard_DeprecatedSpellScript", "Blizzard_DurabilityFrame", "Blizzard_ExpansionLandingPage",
+      "Blizzard_FrameEffects", "Blizzard_FramerateFrame", "Blizzard_FrameStack", "Blizzard_GameMenu",
+      "Blizzard_GlobalFXModelScenes", "Blizzard_GroupFinder", "Blizzard_HelpFrame", "Blizzard_IME",
+      "Blizzard_MailFrame", "Blizzard_MirrorTimer", "Blizzard_MoneyReceipt", "Blizzard_NamePlates",
+      "Blizzard_PetBattleUI", "Blizzard_UIWidgets", "Blizzard_PVPMatch", "Blizzard_QuestNavigation",
+      "Blizzard_QueueStatusFrame", "Blizzard_QuickJoin", "Blizzard_RecruitAFriend", "Blizzard_ReportFrameShared",
+      "Blizzard_ReportFrame", "Blizzard_SharedWidgetFrames", "Blizzard_StableUI", "Blizzard_StaticPopup_Frame",
+      "Blizzard_Subtitles", "Blizzard_TokenUI", "Blizzard_Dispatcher", "Blizzard_TutorialManager",
       "Blizzard_Tutorials", "Blizzard_UnitPopupShared", "Blizzard_UnitPopup", "Blizzard_WeeklyRewardsUtil",
-      "Blizzard_WorldMap", "Blizzard_ZoneAbility",
+      "Blizzard_MapCanvas", "Blizzard_SharedMapDataProviders", "Blizzard_WorldMap", "Blizzard_ZoneAbility",
     },
     tables = {
       "MathUtil", "TextureKitConstants", "PLAYER_FACTION_GROUP", "FACTION_LOGO_TEXTURES",
@@ -127,6 +128,12 @@ ALT_POWER_TYPE_COUNTER	l	{}	4
 ALT_POWER_TYPE_HORIZONTAL	l	{}	0
 ALT_POWER_TYPE_PILL	l	{}	3
 ALT_POWER_TYPE_VERTICAL	l	{}	1
+AM_PIN_ALPHA_STYLE_ALWAYS_VISIBLE	e		3
+AM_PIN_ALPHA_STYLE_VISIBLE_WHEN_ZOOMED_IN	e		1
+AM_PIN_ALPHA_STYLE_VISIBLE_WHEN_ZOOMED_OUT	e		2
+AM_PIN_SCALE_STYLE_VISIBLE_WHEN_ZOOMED_IN	e		1
+AM_PIN_SCALE_STYLE_VISIBLE_WHEN_ZOOMED_OUT	e		2
+AM_PIN_SCALE_STYLE_WITH_TERRAIN	e		3
 ANIMAL_FORMS	e		{ [DRUID_CAT_FORM] = {actorTag = "druid-cat-form"}; [DRUID_TREE_FORM] = {actorTag = "animal-form"}; [DRUID_TRAVEL_FORM] = {actorTag = "druid-travel-form"}; [DRUID_ACQUATIC_FORM] = {actorTag = "druid-acquatic-form"}; [DRUID_BEAR_FORM] = {actorTag = "druid-bear-form"}; [SHAMAN_GHOST_WOLF_FORM] = {actorTag = "animal-form"}; [DRUID_FLIGHT_FORM] = {actorTag = "druid-flight-form"}; [DRUID_MOONKIN_FORM_1] = {actorTag = "druid-moonkin-form"}; [DRUID_MOONKIN_FORM_2] = {actorTag = "druid-moonkin-form"}; }
 APIDocumentation_LoadUI	f
 ATTACHMENTS_MAX	e		16
@@ -385,6 +392,12 @@ AreColorsEqual	f
 AreVector2DEqual	f
 AreVector3DEqual	f
 AreVector4DEqual	f
+AreaLabelDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnSetAreaLabel,OnClearAreaLabel,OnRemoved,GetOffsetY,SetOffsetY,RemoveAllData
+AreaLabelFrameMixin	e	OnLoad,OnUpdate,SetLabel,ClearLabel,ClearAllLabels,GetHighestPriorityLabelInfo,IsDirty,EvaluateLabels	{ }
+AreaPOIDataProviderMixin	c	MapCanvasDataProviderMixin|GetPinTemplate,OnAdded,OnRemoved,SetBounty,GetBountyInfo,OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
+AreaPOIEventDataProviderMixin	c	MapCanvasDataProviderMixin|GetPinTemplate,OnAdded,OnShow,OnHide,OnEvent,GetBountyInfo,RemoveAllData,RefreshAllData
+AreaPOIEventPinMixin	e	OnAcquired,OnMouseClickAction,DisableInheritedMotionScriptsWarning,SetTexture,IsSuperTrackingExternallyHandled	AreaPOIPinMixin:CreateSubPin("PIN_FRAME_LEVEL_AREA_POI_EVENT")
+AreaPOIPinMixin	e	GetCustomMouseHandler,UpdateCustomMouseHandlers,ShouldMouseButtonBePassthrough,OnAcquired,OnMouseClickAction,SetupHoverInfo,GetHighlightType,OnMouseEnter,AddCustomTooltipData,TryShowTooltip,OnMouseLeave	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_AREA_POI")
 ArenaEnemyFramesContainer	F	Frame		1		0	0	ArenaEnemyFramesContainerMixin,ResizeLayoutMixin,UIParentManagedFrameMixin	
 ArenaEnemyFramesContainerMixin	t	Update,UpdateShownState
 ArenaEnemyMatchFrame1	F	Button	ArenaEnemyMatchFramesContainer	1		0	0	ArenaEnemyMatchFrameMixin,ArenaEnemyPrepFrameMixin,PingableType_UnitFrameMixin	petFrame=@ArenaEnemyMatchFrame1PetFrame,CC=Frame,CastingBar=@ArenaEnemyMatchFrame1CastingBar
@@ -571,6 +584,8 @@ BAG_FILTER_LABELS	e		{ [Enum.BagSlotFlags.ClassEquipment] = BAG_FILTER_EQUIPMENT
 BAG_ITEM_QUALITY_COLORS	e		{ [Enum.ItemQuality.Common] = COMMON_GRAY_COLOR, [Enum.ItemQuality.Uncommon] = UNCOMMON_GREEN_COLOR, [Enum.ItemQuality.Rare] = RARE_BLUE_COLOR, [Enum.ItemQuality.Epic] = EPIC_PURPLE_COLOR, [Enum.ItemQuality.Legendary] = LEGENDARY_ORANGE_COLOR, [Enum.ItemQuality.Artifact] = ARTIFACT_GOLD_COLOR, [Enum.ItemQuality.Heirloom] = HEIRLOOM_BLUE_COLOR, [Enum.ItemQuality.WoWToken] = HEIRLOOM_BLUE_COLOR, }
 BANK_CONTAINER	e		Enum.BagIndex.Bank
 BANK_CONTAINER_INVENTORY_OFFSET	l	{}	39
+BANK_TAB_HEIGHT	e		BANK_TAB_OFFSET + 73
+BANK_TAB_OFFSET	e		4
 BASE_ENEMY_DODGE_CHANCE	l	{}	{[0] = -4.5, [1] = -3.0, [2] = -1.5, [3] = 0.0}
 BASE_ENEMY_PARRY_CHANCE	l	{}	{[0] = -1.5, [1] = 0.0, [2] = 1.5, [3] = 3.0}
 BASE_MISS_CHANCE_PHYSICAL	l	{}	{[0] = -4.5, [1] = -3.0, [2] = -1.5, [3] = 0.0}
@@ -700,6 +715,7 @@ BankSlotsFrameCooldown	F	Cooldown	BankSlotsFrame	1		0	0
 BankSlotsFrame_OnLoad	f
 BankTabDepositSettingsMenuMixin	t	OnLoad,OnShow
 BankUtil_IsAccountBankDepositRefundable	f
+BannerDataProvider	c	MapCanvasDataProviderMixin|RemoveAllData,RefreshAllData,AddBanner
 BarberShopFrame_LoadUI	f
 BaseActionButtonMixin	t	BaseActionButtonMixin_OnLoad,GetShowGrid,SetShowGrid,UpdateButtonArt
 BaseBagSlotButtonMixin	t	BagSlotOnLoad,OnLoadInternal,BagSlotOnEvent,BagSlotOnShow,BagSlotOnHide,BagSlotOnClick,PutItemInBag,BagSlotOnDragStart,BagSlotOnReceiveDrag,BagSlotOnEnter,OnEnterInternal,BagSlotOnLeave,UpdateBagMatchesSearch,UpdateBagButtonHighlight,GetItemContextMatchResult,GetIsBarExpanded,GetBagID,HasBagEquipped,IsBackpack,GetSlotAtlases,UpdateItemContextOverlayTextures,UpdateTextures,SetItemButtonTexture,SetItemButtonQuality,SetBarExpanded
@@ -708,11 +724,13 @@ BaseContainerFrameMixin	t	GetBagSize,SetBagSize,IsExtended,IsCombinedBagContaine
 BaseExpandableDialogMixin	t	SetupTextureKit,OnCloseClick
 BaseExpandableDialogMixin_OnCloseClick	f
 BaseLayoutMixin	t	OnShow,IsLayoutFrame,IgnoreLayoutIndex,MarkIgnoreInLayout,AddLayoutChildren,GetLayoutChildren,GetAdditionalRegions,Layout,OnUpdate,MarkDirty,ShouldClearOnUpdateAfterClean,MarkClean,IsDirty,OnCleaned,SetFixedWidth,SetFixedHeight,SetFixedSize,ClearFixedSize,GetFixedWidth,GetFixedHeight,GetFixedSize,SetHeightPadding,GetHeightPadding,GetWidthPadding
+BaseMapPoiPinMixin	c	MapCanvasPinMixin|OnLoad,SetTexture,GetTextureSizeInfo,OnAcquired,GetPoiInfo,UseSetAreaLabel,UseMapLegend,UseTooltip,GetFallbackName,GetTooltipInstructions,CheckSetAreaLabel,CheckClearAreaLabel,CheckMapLegendMouseEnter,CheckMapLegendMouseLeave,CheckShowTooltip,CheckHideTooltip,OnMouseEnter,OnMouseLeave,GetBestNameAndDescription
 BaseNineSliceDialogMixin	t	OnLoad,Display,OnCloseClick
 BaseNineSliceDialog_OnCloseClick	f
 BasePagedGridContentFrameMixin	c	PagedContentFrameBaseMixin|InitializeElementSplit,GetTotalViewSpace,GetViewSpaceNeededForElement,GetViewSpaceNeededForSpacer,WillElementUseTrackedViewSpace,OnElementSpaceTakenFromView,OnElementAddedToView,ApplyLayout
 BasePagedListContentFrameMixin	c	PagedContentFrameBaseMixin|InitializeElementSplit,WillElementUseTrackedViewSpace,ProcessSpacerFrame,ProcessElementFrame,ApplyLayout
 BaseScrollBoxEvents	l	{}	{"OnAllowScrollChanged", "OnSizeChanged", "OnScroll", "OnLayout"}
+BaseSpellSearchFilterMixin	t	Init,SetEnabled,GetIsEnabled,GetIsActive,GetIsActiveAndEnabled,SetSearchParams,UpdateSearchResults,ClearSearchResults,GetAggregateMatchResults,GetMatchTypeForSourceTypeEntry,GetDefaultResultSorter,GetSearchSourceByType,GetAllSourceDataEntriesByType,InternalGetMatchTypeForTrait,InternalGetMatchTypeForPvPTalent,InternalGetMatchTypeForSpellBookItem,InternalSearchTraits,InternalSearchPvPTalents,InternalSearchSpellBookItems,DerivedGetMatchTypeForTraitNode,DerivedGetMatchTypeForTraitNodeEntry,DerivedGetMatchTypeForPvPTalent,DerivedGetMatchTypeForSpellBookItem
 BaseTextTimerMixin	t	StartTimer,StopTimer,UpdateTimerText,OnUpdate
 BasicMessageDialog	F	Frame		0	DIALOG	384	128		Border=Frame
 BasicMessageDialogButton	F	Button	BasicMessageDialog	1		128	32		
@@ -726,6 +744,8 @@ BattlePetTooltipTemplate_SetBattlePet	f
 BattlePetTooltip_OnLoad	f
 BattleTagInviteFrame	F	Frame	UIParent	0	DIALOG	357	150		Border=Frame
 BattleTagInviteFrame_Show	f
+BattlefieldFlagDataProviderMixin	c	MapCanvasDataProviderMixin|OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
+BattlefieldFlagMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired,Refresh,OnUpdate
 BattlefieldMap_LoadUI	f
 BattlegroundChatFilters	F	Frame		1		0	0	BattlegroundChatFiltersMixin	
 BattlegroundChatFiltersMixin	t	OnLoad,OnEvent,OnUpdate,StartBGChatFilter,StopBGChatFilter,FilterChatMsgSystem
@@ -741,6 +761,8 @@ BlackMarket_LoadUI	f
 BlizzardConsoleMessageFrame_OnHyperlinkClick	f
 Blizzard_Console_SavedVars	e		Blizzard_Console_SavedVars or nil
 BonusObjectiveBlockMixin	c	ObjectiveTrackerQuestPOIBlockMixin|OnEnter,OnLeave,OnMouseUp,OnRemoveAnimFinished,TryShowRewardsTooltip
+BonusObjectiveDataProviderMixin	c	MapCanvasDataProviderMixin|RemoveAllData,CancelCallbacks,OnAdded,SetBounty,GetBountyInfo,OnSetFocusedQuestID,OnClearFocusedQuestID,OnRemoved,OnEvent,GetPinTemplateFromTask,RefreshAllData,OnHide
+BonusObjectivePinMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired,GetPOIButtonStyle,GetHighlightType,DisableInheritedMotionScriptsWarning,OnMouseEnter,OnMouseLeave,OnMouseDownAction,OnMouseUpAction,OnMouseClickAction
 BonusObjectiveTracker	F	Frame		0		260	10	BonusObjectiveTrackerMixin,ObjectiveTrackerModuleMixin,POIButtonOwnerMixin	Header=Frame,ContentsFrame=Frame
 BonusObjectiveTrackerMixin	c	ObjectiveTrackerModuleMixin,settings|OnFreeBlock,OnBlockHeaderEnter,OnBlockHeaderLeave,OnBlockHeaderClick,OnEvent,OnQuestAccepted,OnQuestTurnedIn,OnQuestRemoved,ShowRewardsToast,OnShowRewardsToastDone,ProcessScenarioBonusObjectives,SetUpQuestBlock,AddQuest,LayoutContents
 BonusObjectiveTrackerProgressBarMixin	e	OnLoad,SetValue,OnGet,UpdateReward,PlayFlareAnim,OnFree,ResetAnimations	{ }
@@ -1067,6 +1089,7 @@ CUSTOM_GAMEPLAY_SETTINGS_ORDER	e		{ [CONTROLS_LABEL] = 7, [INTERFACE_LABEL] = 8,
 CUSTOM_GOSSIP_FRAME_EVENTS	l	{}	{"GOSSIP_SHOW", "GOSSIP_CLOSED"}
 CVarAccessorMixin	t	Init
 CVarCallbackRegistry	c	CallbackRegistryMixin|OnLoad,OnEvent,GetCVarValue,GetCVarValueBool,SetCVarCachable,RegisterCVarChangedCallback
+CVarMapCanvasDataProviderMixin	c	MapCanvasDataProviderMixin|Init,IsCVarSet,OnShow,OnHide,OnEvent
 CVarSettingMixin	c	SettingMixin|Init,TransformValue
 CalculateAngleBetween	f
 CalculateDistance	f
@@ -1653,6 +1676,9 @@ Class_StarterTalentWatcher_NPE	e	ShowStarterTalentsHelp,HideStarterTalentsHelp	c
 Class_TalentPoints	e	OnInitialize,HasReachedMaxClassTalentPoints,OnAdded,StartSelf,PLAYER_LEVEL_CHANGED,PLAYER_TALENT_UPDATE,ACTIVE_COMBAT_CONFIG_CHANGED,QUEST_TURNED_IN,CanBegin,OnBegin,ShowTalentButtonPointer,EvaluateTalentFrame,TalentsFrameTabSet,TalentTutorialFinished,OnInterrupt,UnregisterDispatcherEvents,OnComplete	class("TalentPoints", Class_TutorialBase)
 Class_TutorialBase	e	DebugLog,Name,initialize,_RegisterChild,AddExclusiveTutorial,ShowScreenTutorial,HideScreenTutorial,ShowMouseKeyboardTutorial,HideMouseKeyboardTutorial,ShowSingleKeyTutorial,HideSingleKeyTutorial,ShowWalkTutorial,HideWalkTutorial,ShowPointerTutorial,AddPointerTutorial,HidePointerTutorial,HidePointerTutorials,_DoBegin,_DoOnBegin,ForceBegin,Begin,_Shutdown,Complete,Interrupt,Enable,Disable,Suppress,Unsuppress,InterruptChildren,SuppressChildren,UnsuppressChildren,SetMaxLevel,SetExclusiveClass,PLAYER_LEVEL_UP,SetMaxCount,Suppresses,DelayWhileFrameVisible,Status	class("TutorialBase")
 ClearAlternateTopLevelParent	f
+ClearCachedActivitiesForPlayer	f
+ClearCachedAreaPOIsForPlayer	f
+ClearCachedQuestsForPlayer	f
 ClearChargeCooldown	f
 ClearClampedTextureRotation	f
 ClearItemButtonOverlay	f
@@ -1661,6 +1687,8 @@ ClearNewActionHighlight	f
 ClearOnBarHighlightMarks	f
 ClickBindingFrame_LoadUI	f
 ClickToDragMixin	t	OnLoad,OnDragStart,OnDragStop
+ClickToZoomDataProviderMixin	c	MapCanvasDataProviderMixin|OnZoneLabelFadeIn,OnZoneLabelFadeOut,OnAdded,OnRemoved,RemoveAllData,RefreshAllData,UpdateStyle,UpdateZoomStyle,OnMapChanged,OnCanvasScaleChanged,GetClickToZoomStyle,ShouldShowZoomOut
+ClickToZoomDataProvider_LabelMixin	t	Init,SetStyle,FadeIn,FadeOut,Refresh,Reset,GetMap
 CloseAllBags	f
 CloseAllWindows	f
 CloseAllWindows_WithExceptions	f
@@ -2250,9 +2278,13 @@ ContainerFrame_UpdateLockedItem	f
 ContainsIf	f
 ContentFrameMixin	t	SetContent
 ContentTrackingCheckmarkMixin	t	OnEnter,OnLeave
+ContentTrackingDataProviderMixin	e	GetPinTemplate,OnAdded,OnEvent,RemoveAllData,RefreshAllData,OnCanvasSizeChanged,AddTrackable	CreateAndInitFromMixin (CVarMapCanvasDataProviderMixin, "contentTrackingFilter")
 ContentTrackingElementMixin	t	OnHide,SetTrackable,AddTrackable,ClearTrackables,CheckTrackableClick,UpdateTrackingCheckmark,HasTrackableSource,SetTrackingCheckmarkShown
+ContentTrackingPinMixin	c	MapCanvasPinMixin|OnLoad,DisableInheritedMotionScriptsWarning,Init,OnMouseEnter,OnMouseLeave,OnMouseClickAction,OnMouseDownAction,OnMouseUpAction
 ContentTrackingUtil	t	IsContentTrackingEnabled,RegisterTrackableElement,UnregisterTrackableElement,ProcessChatLink,GetTrackingMapInfoByEncounterID,IsContentTrackedInEncounter,OpenMapToTrackable,DisplayTrackingError,MakeCombinedID,SplitCombinedID
 ContinuableContainer	t	AddContinuables,AddContinuable,ContinueOnLoad,GetNumOutstandingLoads,AreAnyLoadsOutstanding,Cancel,CheckIfSatisfied,RecheckEvictableContinuables
+ContributionCollectorDataProviderMixin	c	MapCanvasDataProviderMixin|RemoveAllData,RefreshAllData
+ContributionCollectorPinMixin	e	OnAcquired,OnMouseEnter,OnMouseLeave,AddContributionsToTooltip	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_CONTRIBUTION_COLLECTOR")
 ControlsOverrides	t	AdjustCameraSettings,SetupAutoDismountSetting,RunSettingsCallback
 ConvertPixelsToUI	f
 ConvertRGBtoColorString	f
@@ -2264,6 +2296,7 @@ CopyTable	f
 CopyTransformedValuesAsKeys	f
 CopyValuesAsKeys	f
 CoreAbilityFont	o
+CorpsePinMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired,OnMouseEnter,OnMouseLeave
 CountTable	f
 CounterBar_GetDigit	f
 CounterBar_GetNumberCoord	f
@@ -2451,6 +2484,7 @@ DEVTOOLS_USE_FUNCTION_CACHE	l	{}	true
 DEVTOOLS_USE_TABLE_CACHE	l	{}	true
 DEVTOOLS_USE_USERDATA_CACHE	l	{}	true
 DISABLE_MAP_ZOOM	l	{}	false
+DISPATCHER_VERSION	e		2.0
 DISPLAYED_COMMUNITIES_INVITATIONS	t	
 DISTANCE_THRESHOLD_SQUARED	l	{}	62500
 DOCKED_CHAT_FRAMES	t	
@@ -2470,7 +2504,9 @@ DataProviderMixin	c	CallbackRegistryMixin|Init,Enumerate,EnumerateEntireRange,Re
 DeadlyDebuffFrame	F	Frame	UIParent	0	DIALOG	400	300	DeadlyDebuffFrameMixin	Debuff=Button
 DeadlyDebuffFrameMixin	t	OnShow,OnEvent,OnHide,Setup
 DeathKnightResourceOverlayFrame	F	Frame		0		130	24	ClassNameplateBar,ClassNameplateBarDeathKnight,RuneFrameMixin,LayoutMixin,HorizontalLayoutMixin,UIParentManagedFrameMixin	Rune1=Frame,Rune2=Frame,Rune3=Frame,Rune4=Frame,Rune5=Frame,Rune6=Frame
+DeathMapDataProviderMixin	c	MapCanvasDataProviderMixin|RemoveAllData,RefreshAllData
 DeathRecap_LoadUI	f
+DeathReleasePinMixin	c	CorpsePinMixin|OnMouseEnter
 DebuffFrame	F	Frame	UIParent	1	LOW	0	0	DebuffFrameMixin,AuraFrameMixin,EditModeAuraFrameSystemMixin,EditModeSystemMixin	privateAuraAnchor1=Frame,privateAuraAnchor2=Frame,AuraContainer=Frame
 DebuffFrameMixin	e	OnLoad,Update,UpdateAuraButtons,UpdateAuras,UpdateDeadlyDebuffs,UpdateAuraContainerAnchor	{ }
 DebuffTypeColor	l	{{"","none"}}	{["none"] = {r = 0.80, g = 0, b = 0}, ["Magic"] = {r = 0.20, g = 0.60, b = 1.00}, ["Curse"] = {r = 0.60, g = 0.00, b = 1.00}, ["Disease"] = {r = 0.60, g = 0.40, b = 0}, ["Poison"] = {r = 0.00, g = 0.60, b = 0}}
@@ -2506,6 +2542,8 @@ DefaultWidgetLayout	f
 DefineGameSettingsMacOpenInputMonitoringDialog	f
 DefineGameSettingsMacOpenUniversalAccessDialog	f
 DeltaLerp	f
+DelveEntranceDataProviderMixin	c	CVarMapCanvasDataProviderMixin,AreaPOIDataProviderMixin|RemoveAllData,OnShow,OnHide,OnEvent,RefreshAllData
+DelveEntrancePinMixin	e	GetSuperTrackMarkerOffset	AreaPOIPinMixin:CreateSubPin("PIN_FRAME_LEVEL_DELVE_ENTRANCE")
 DelvesCompanionAbilityListFrame	F	Frame	UIParent	0		430	520	DelvesCompanionAbilityListFrameMixin,PortraitFrameMixin,TalentFrameBaseMixin	DelvesCompanionRoleDropdown=DropdownButton,DelvesCompanionAbilityListPagingControls=Frame,CloseButton=@DelvesCompanionAbilityListFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame,AnimationHolder=Frame,ButtonsParent=Frame,SelectionChoiceFrame=Frame,DisabledOverlay=Frame,CommitSpinner=Frame
 DelvesCompanionAbilityListFrameCloseButton	F	Button	DelvesCompanionAbilityListFrame	1		0	0		
 DelvesCompanionAbilityListFrameMixin	t	OnLoad,ClearButtons,OnShow,Refresh,UpdatePaginatedButtonDisplay,OnHide,OnEvent,OnUpdate,GetTemplateForTalentType,AddConditionsToTooltip,InstantiateTalentButton,OnMouseWheel
@@ -2536,10 +2574,13 @@ DialogButtonHighlightText	o
 DialogButtonNormalText	o
 DialogHeaderMixin	t	OnLoad,Setup,SetHeaderFont,UpdateWidth
 DifficultyUtil	t	GetDifficultyName,IsPrimaryRaid,GetNextPrimaryRaidDifficultyID,InStoryRaid,GetMaxPlayers
+DigSiteDataProviderMixin	c	CVarMapCanvasDataProviderMixin|RemoveAllData,RefreshAllData
+DigSitePinMixin	e	OnAcquired,GetSuperTrackData,GetSuperTrackMarkerOffset	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_DIG_SITE")
 DigsiteCompleteToastFrame_SetUp	f
 DirtiableMixin	t	SetDirtyMethod,MarkDirty
 DirtyFlagsMixin	c	FlagsMixin|OnLoad,MarkDirty,MarkClean,IsDirty
 DisabledTooltipButtonMixin	t	OnEnter,OnLeave,SetDisabledTooltip,GetDisabledTooltip,SetDisabledState
+Dispatcher	e	Initialize,OnSlash_Event,OnSlash_Verbose,FindKeyByValue,_CreateCallbackData,UnregisterAll,RegisterEvent,UnregisterEvent,UnregisterAllEvents,OnEvent,RegisterFunction,UnregisterFunction,UnregisterAllFunctions,OnSecureFunc,RegisterScript,UnregisterScript,UnregisterAllScripts,OnScript,RegisterDebugEvent,UnregisterDebugEvent,ToggleDebugEvent,DebugAllEvents,ClearDebugEvents,OnDebugEvent,DumpEvents	{ EventFrame = nil; DebugFrame = nil; DebugVerbose = false; NextEventID = 1; NextFunctionID = 1; NextScriptID = 1; Events = {}; Functions = {}; Scripts = {}; }
 DisplayDungeonScoreLink	f
 DisplayInterfaceActionBlockedMessage	f
 DisplayPvpRatingLink	f
@@ -2553,6 +2594,8 @@ DoublyLinkedListMixin	e	PushFront,PushBack,PopFront,PopBack,EnumerateNodes,Enume
 DragIntersectionArea	l	{}	{Below = 1, Above = 2, Inside = 3}
 DragonflightLandingOverlayMixin	t	IsOverlayUnlocked,GetMinimapDisplayInfo,GetMinimapAnimationEvents,GetUnlockEvents,CreateOverlay,TryCelebrateUnlock,HandleUnlockEvent,HandleMinimapAnimationEvent,OnLoad,OnShow,RefreshOverlay,RefreshMajorFactionList,SetUpMajorFactionList
 DragonridingPanelSkillsButtonMixin	c	CallbackRegistryMixin|OnLoad,OnShow,OnHide,OnEvent,OnClick,UpdateUnspentGlyphsAnimation
+DragonridingRaceDataProviderMixin	e	RemoveAllData,RefreshAllData	CreateAndInitFromMixin (CVarMapCanvasDataProviderMixin, "dragonRidingRacesFilter")
+DragonridingRacePinMixin	e	GetSuperTrackMarkerOffset	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_DRAGONRIDING_RACE")
 DragonridingUtil	t	IsDragonridingUnlocked,IsDragonridingTreeOpen,CanSpendDragonridingGlyphs
 DrawLine	f
 DrawOneHopLines	f
@@ -2634,6 +2677,8 @@ DungeonCompletionAlertFrameReward_SetRewardMoney	f
 DungeonCompletionAlertFrameReward_SetRewardXP	f
 DungeonCompletionAlertFrame_OnLoad	f
 DungeonCompletionAlertFrame_SetUp	f
+DungeonEntranceDataProviderMixin	c	CVarMapCanvasDataProviderMixin|OnShow,OnHide,OnSuperTrackingChanged,RemoveAllData,RefreshAllData
+DungeonEntrancePinMixin	e	OnLoad,OnAcquired,ShouldMouseButtonBePassthrough,UseTooltip,GetFallbackName,GetTooltipInstructions,OnMouseClickAction,GetHighlightType,UpdateSupertrackedHighlight,GetSuperTrackMarkerOffset	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_DUNGEON_ENTRANCE")
 DungeonScoreLinkAddDungeonsToTable	f
 DurabilityFrame	F	Frame	UIParent	1	LOW	60	75	DurabilityFrameMixin,EditModeDurabilityFrameSystemMixin,EditModeSystemMixin,UIParentManagedFrameMixin	
 DurabilityFrameMixin	t	OnLoad,OnEvent,OnEnter,OnLeave,SetAlerts,UpdateShownState
@@ -3043,8 +3088,11 @@ EmoteList	l	{}	{"WAVE", "BOW", "DANCE", "APPLAUD", "BEG", "CHICKEN", "CRY", "EAT
 EnchantingItemButtonAnimMixin	t	OnLoad,OnShow,OnHide,OnEvent,SetItemLocationCallback,GetItemLocation
 EncounterBar	F	Frame	UIParent	1	MEDIUM	250	30	EncounterBarMixin,LayoutMixin,VerticalLayoutMixin,UIParentManagedFrameMixin,EditModeEncounterBarSystemMixin,EditModeSystemMixin	
 EncounterBarMixin	t	HasContentShowing
+EncounterJournalDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData,CheckForContentTracking
 EncounterJournalLinkButtonMixin	t	IsLinkDataAvailable,OnShow,OnEnter,OnClick
+EncounterJournalPinMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired,Refresh,OnMouseEnter,OnMouseLeave,OnMouseClickAction
 EncounterJournal_LoadUI	f
+EncounterMapTrackingPinMixin	c	MapCanvasPinMixin|OnLoad,DisableInheritedMotionScriptsWarning,Init,OnMouseEnter,IsSuperTracked,OnMouseLeave,OnMouseClickAction
 EntitlementDeliveredAlertFrame_SetUp	f
 EntitlementDelivered_OnClick	f
 EnumUtil	t	MakeEnum,IsValid,GenerateNameTranslation
@@ -3359,6 +3407,8 @@ FlagsUtil	t	MakeFlags,IsSet,IsAnySet,Combine
 Flags_CreateMask	f
 Flags_CreateMaskFromTable	f
 FlightMap_LoadUI	f
+FlightPointDataProviderMixin	c	MapCanvasDataProviderMixin|RemoveAllData,RefreshAllData,OnShow,OnHide,OnEvent,ShouldShowTaxiNode
+FlightPointPinMixin	e	OnAcquired,SetTexture,GetSuperTrackData,GetSuperTrackMarkerOffset	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_FLIGHT_POINT")
 FloatingBattlePetTooltip	F	Frame		0	TOOLTIP	260	150	TooltipBackdropTemplateMixin	CloseButton=Button,JournalClick=Button,NineSlice=Frame
 FloatingBattlePet_Show	f
 FloatingBattlePet_Toggle	f
@@ -3418,7 +3468,9 @@ FocusFramePowerBarAltCounterBarDigit6	F	Frame	FocusFramePowerBarAltCounterBar	1	
 FocusFramePowerBarAltCounterBarDigit7	F	Frame	FocusFramePowerBarAltCounterBar	1		0	0		
 FocusFramePowerBarAltStatusFrame	F	StatusBar	FocusFramePowerBarAlt	1		10	10	TextStatusBarMixin	
 FocusFrame_OpenMenu	f
+FogOfWarDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnRemoved,RefreshAllData
 FogOfWarFrameMixin	t	OnLoad,OnEvent,SetFogOfWarID,OnUiMapChanged,UpdateFogOfWar,TryFindingBestFogOfWarID,OnShow
+FogOfWarPinMixin	c	MapCanvasPinMixin|OnLoad,OnCanvasScaleChanged,OnMapChanged
 FollowGuildCheckbox_OnClick	f
 FontableFrameMixin	t	SetFontObject,GetFontObject,HasFontObject,SetFont,GetFont,SetTextColor,GetTextColor,SetShadowColor,GetShadowColor,SetShadowOffset,GetShadowOffset,SetSpacing,GetSpacing,SetJustifyH,GetJustifyH,SetJustifyV,GetJustifyV,SetIndentedWordWrap,GetIndentedWordWrap,InitializeFontableFrame,OnFontObjectUpdated,MakeFontObjectCustom
 FormatBindingKeyIntoText	f
@@ -3537,6 +3589,7 @@ FriendsTooltip	F	Frame	FriendsFrame	0	TOOLTIP	200	200	TooltipBackdropTemplateMix
 FullResourcePulse	t	Initialize,SetMaxValue,StartAnimIfFull,RemoveAnims
 FullResourcePulse_OnEvent	f
 FullStoreCardMixin	c	StoreCardMixin|OnLoad,OnEnter,ShowTooltip,OnLeave,OnClick,GetCurrencyFormat,UpdateBannerText,ShowDiscount,SetupWoWToken,SetupDescription,ShouldModelShowShadows,InitMagnifier,SetDefaultCardTexture,GetTooltipOffsets,ShouldShowIcon,ShowIcon,Layout,SetStyle
+FyrakkFlightVignettePinMixin	c	VignettePinMixin|OnLoad,ApplyTextures,UpdateFogOfWar,SetFrameLevelType,UpdatePosition,Remove,UpdateSuperTrackTextureAnchors
 GAMETIME_AM	l	{}	true
 GAMETIME_PM	l	{}	false
 GAME_TOOLTIP_BACKDROP_STYLE_AZERITE_ITEM	l	{}	{layoutType = "TooltipAzeriteLayout", overlayAtlasTop = "AzeriteTooltip-Topper", overlayAtlasTopScale = .75, overlayAtlasTopYOffset = 1, overlayAtlasBottom = "AzeriteTooltip-Bottom", overlayAtlasBottomYOffset = 2, padding = {left = 6, right = 6, top = 6, bottom = 6}}
@@ -3551,6 +3604,7 @@ GARRISON_ALERT_CONTEXT_MISSION	e		{ [Enum.GarrisonFollowerType.FollowerType_6_0_
 GARRISON_FOLLOWER_QUALITY_TEXTURE_SUFFIXES	e		{ [Enum.ItemQuality.Uncommon] = "Uncommon", [Enum.ItemQuality.Epic] = "Epic", [Enum.ItemQuality.Rare] = "Rare", }
 GARRISON_FOLLOWER_TOOLTIP_FULL_XP_WIDTH	e		180
 GARRISON_HIGH_THREAT_VALUE	l	{}	300
+GLOW_HUB_QUESTS_ACKNOWLEDGED	t	
 GMChatFrame_LoadUI	f
 GMError	f
 GMTICKET_ASSIGNEDTOGM_STATUS_ASSIGNED	l	{}	1
@@ -3574,6 +3628,7 @@ GROUP_LANGUAGE_INDEPENDENT_STRINGS	l	{}	{"g1", "g2", "g3", "g4", "g5", "g6", "g7
 GROUP_TAG_LIST	l	{}	{["g1"] = 1, ["g2"] = 2, ["g3"] = 3, ["g4"] = 4, ["g5"] = 5, ["g6"] = 6, ["g7"] = 7, ["g8"] = 8}
 GUILD_CHALLENGE_ORDER	e		{ 1, 4, 2, 3 }
 GUILD_EVENT_TEXTURES	e		{ [Enum.CalendarEventType.PvP] = "Interface\\Calendar\\UI-Calendar-Event-PVP", [Enum.CalendarEventType.Meeting] = "Interface\\Calendar\\MeetingIcon", [Enum.CalendarEventType.Other] = "Interface\\Calendar\\UI-Calendar-Event-Other", }
+GUILD_OFFICER_PERMISSION_STRINGS	e		{ GUILD_OFFICER_PERMISSION_ACCESS_CHANNELS, GUILD_OFFICER_PERMISSION_REMOVE_FROM_VOICE, GUILD_OFFICER_PERMISSION_DELETE_MESSAGES, GUILD_OFFICER_PERMISSION_DELETE_EVENTS, GUILD_OFFICER_PERMISSION_OFFICER_NOTES, GUILD_OFFICER_PERMISSION_PUBLIC_NOTES, GUILD_OFFICER_PERMISSION_GUILD_INFO, GUILD_OFFICER_PERMISSION_MOTD, GUILD_OFFICER_PERMISSION_FINDER_LIST, GUILD_OFFICER_PERMISSION_INVITE_APPLICANTS, }
 G_GameMenuFrameContextKey	e		"GameMenuFrame"
 GainFlareAnimationMixin	t	OnPlay,OnFinished
 Game10Font_o1	o
@@ -3616,19 +3671,75 @@ Game60Font	o
 Game69Font_Shadow2	o
 Game72Font	o
 Game72Font_Shadow	o
+GameFont72Highlight	o
+GameFont72HighlightShadow	o
+GameFont72Normal	o
+GameFont72NormalShadow	o
+GameFontBlack	o
+GameFontBlackMedium	o
+GameFontBlackSmall	o
+GameFontBlackSmall2	o
+GameFontBlackTiny	o
+GameFontBlackTiny2	o
 GameFontDarkGraySmall	o
+GameFontDisable	o
+GameFontDisableHuge	o
+GameFontDisableLarge	o
+GameFontDisableLeft	o
+GameFontDisableMed2	o
+GameFontDisableMed3	o
+GameFontDisableOutline22	o
+GameFontDisableSmall	o
+GameFontDisableSmall2	o
+GameFontDisableSmallLeft	o
+GameFontDisableTiny	o
+GameFontDisableTiny2	o
+GameFontGreen	o
 GameFontGreenLarge	o
 GameFontGreenSmall	o
+GameFontHighlight	o
+GameFontHighlightCenter	o
 GameFontHighlightExtraSmall	o
 GameFontHighlightExtraSmallLeft	o
 GameFontHighlightExtraSmallLeftTop	o
+GameFontHighlightHuge	o
+GameFontHighlightHuge2	o
+GameFontHighlightLarge	o
+GameFontHighlightLarge2	o
+GameFontHighlightLeft	o
+GameFontHighlightMed2	o
+GameFontHighlightMed2Outline	o
+GameFontHighlightMedium	o
+GameFontHighlightOutline	o
+GameFontHighlightOutline22	o
+GameFontHighlightRight	o
+GameFontHighlightShadowHuge2	o
+GameFontHighlightShadowOutline22	o
+GameFontHighlightSmall	o
+GameFontHighlightSmall2	o
+GameFontHighlightSmallLeft	o
 GameFontHighlightSmallLeftTop	o
 GameFontHighlightSmallOutline	o
 GameFontHighlightSmallRight	o
+GameFontHighlight_NoShadow	o
+GameFontNormal	o
+GameFontNormalCenter	o
 GameFontNormalGraySmall	o
+GameFontNormalHuge	o
+GameFontNormalHuge2	o
+GameFontNormalHuge2Outline	o
+GameFontNormalHuge3	o
+GameFontNormalHuge3Outline	o
+GameFontNormalHuge4	o
+GameFontNormalHuge4Outline	o
 GameFontNormalHugeBlack	o
+GameFontNormalHugeOutline	o
+GameFontNormalLarge	o
+GameFontNormalLarge2	o
 GameFontNormalLargeLeft	o
 GameFontNormalLargeLeftTop	o
+GameFontNormalLargeOutline	o
+GameFontNormalLeft	o
 GameFontNormalLeftBottom	o
 GameFontNormalLeftGreen	o
 GameFontNormalLeftGrey	o
@@ -3636,10 +3747,33 @@ GameFontNormalLeftLightGreen	o
 GameFontNormalLeftOrange	o
 GameFontNormalLeftRed	o
 GameFontNormalLeftYellow	o
+GameFontNormalMed1	o
+GameFontNormalMed2	o
+GameFontNormalMed2Outline	o
+GameFontNormalMed3	o
+GameFontNormalMed3Outline	o
+GameFontNormalOutline	o
+GameFontNormalOutline22	o
 GameFontNormalRight	o
+GameFontNormalShadowHuge2	o
+GameFontNormalShadowOutline22	o
+GameFontNormalSmall	o
+GameFontNormalSmall2	o
 GameFontNormalSmallBattleNetBlueLeft	o
+GameFontNormalSmallLeft	o
+GameFontNormalSmallOutline	o
+GameFontNormalTiny	o
+GameFontNormalTiny2	o
+GameFontNormalWTF2	o
+GameFontNormalWTF2Outline	o
+GameFontNormal_NoShadow	o
+GameFontRed	o
+GameFontRedLarge	o
 GameFontRedSmall	o
+GameFontWhite	o
 GameFontWhiteSmall	o
+GameFontWhiteTiny	o
+GameFontWhiteTiny2	o
 GameFont_Gigantic	o
 GameLimitedMode_GetLevelLimit	f
 GameLimitedMode_IsActive	f
@@ -3671,7 +3805,10 @@ GameTooltipDataMixin	c	TooltipDataHandlerMixin|OnLoad,RefreshData,RefreshDataNex
 GameTooltipDefaultContainer	F	Frame	UIParent	0	LOW	250	150	EditModeSystemMixin	
 GameTooltipGarrisonFollowerTooltip	F	Frame	GameTooltip	1		0	0		PortraitFrame=Frame
 GameTooltipHeader	o
+GameTooltipHeaderText	o
 GameTooltipStatusBar	F	StatusBar	GameTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
+GameTooltipText	o
+GameTooltipTextSmall	o
 GameTooltipTooltip	F	GameTooltip	GameTooltip	1		0	0	GameTooltipDataMixin	StatusBar=@GameTooltipTooltipStatusBar,NineSlice=Frame
 GameTooltipTooltipStatusBar	F	StatusBar	GameTooltipTooltip	0		0	8	GameTooltipUnitHealthBarMixin	
 GameTooltipUnitHealthBarMixin	e	OnLoad,SetWatch,StopUpdates,ClearWatch,UpdateUnitHealth,OnUpdate	{ }
@@ -3764,6 +3901,8 @@ GarrisonMinimap_OnCallingsUpdated	f
 GarrisonMinimap_SetQueuedHelpTip	f
 GarrisonMinimap_ShowCovenantCallingsNotification	f
 GarrisonMissionAlertFrame_SetUp	f
+GarrisonPlotDataProviderMixin	c	MapCanvasDataProviderMixin|RemoveAllData,RefreshAllData
+GarrisonPlotPinMixin	e		BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_GARRISON_PLOT")
 GarrisonRandomMissionAlertFrame_SetUp	f
 GarrisonShipFollowerAlertFrame_SetUp	f
 GarrisonShipyardFollowerTooltip	F	Frame		1		260	122	TooltipBackdropTemplateMixin	Property1=Frame,Property2=Frame,Property3=Frame,Property4=Frame,NineSlice=Frame
@@ -3790,6 +3929,7 @@ GetAchievementInfoFromHyperlink	f
 GetActionButtonForID	f
 GetAppropriateTooltip	f
 GetAppropriateTopLevelParent	f
+GetAreaPOIsForPlayerByMapIDCached	f
 GetBNPlayerCommunityLink	f
 GetBNPlayerLink	f
 GetBackgroundForRole	f
@@ -3890,6 +4030,7 @@ GetPowerBarColor	f
 GetPrimaryGarrisonFollowerType	f
 GetPvpRatingLink	f
 GetQuestDifficultyColor	f
+GetQuestsOnMapCached	f
 GetRandomArrayEntry	f
 GetRandomTableValue	f
 GetReadonlyRestrictedTable	f
@@ -3909,6 +4050,7 @@ GetSocialColoredName	f
 GetSortedSelfResurrectOptions	f
 GetSpellNameColor	f
 GetTableColor	f
+GetTasksOnMapCached	f
 GetTexCoordsByGrid	f
 GetTexCoordsForOldRoleSmallCircle	f
 GetTexCoordsForOldRoleSmallCircleEnum	f
@@ -3939,6 +4081,7 @@ GlowEmitterMixin	t	OnLoad,Play
 GlueAddFriendAccept	f
 GossipActiveQuestButtonMixin	c	GossipSharedActiveQuestButtonMixin|Setup
 GossipAvailableQuestButtonMixin	c	GossipSharedAvailableQuestButtonMixin|Setup
+GossipDataProviderMixin	c	MapCanvasDataProviderMixin|OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
 GossipFrame	F	Frame	UIParent	0		338	496	GossipFrameMixin,PortraitFrameMixin	GreetingPanel=Frame,FriendshipStatusBar=StatusBar,Inset=@GossipFrameInset,CloseButton=@GossipFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 GossipFrameCloseButton	F	Button	GossipFrame	1		0	0		
 GossipFrameInset	F	Frame	GossipFrame	1		0	0		NineSlice=Frame
@@ -3947,6 +4090,7 @@ GossipFrameSharedMixin	t	AvailableQuestButtonInit,UpdateScrollBox,OnShow,OnHide,
 GossipGreetingTextMixin	e	Setup	{ }
 GossipOptionButtonMixin	e	Setup,OnClick	{ }
 GossipOptionSort	f
+GossipPinMixin	e		BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_GOSSIP")
 GossipQuestButtonMixin	c	GossipSharedQuestButtonMixin|UpdateTitleForQuest,OnHide,CancelCallback,AddCallbackForQuest
 GossipSharedActiveQuestButtonMixin	c	GossipSharedQuestButtonMixin|Setup,OnClick
 GossipSharedAvailableQuestButtonMixin	c	GossipSharedQuestButtonMixin|Setup,OnClick
@@ -4007,10 +4151,62 @@ GroupLootFrame_StartNeedAnimation	f
 GroupLootFrame_StopNeedAnimation	f
 GroupLootHistoryFrame	F	Frame	UIParent	0	HIGH	261	590	LootHistoryFrameMixin,DefaultPanelMixin	ClosePanelButton=Button,ScrollBox=Frame,ScrollBar=EventFrame,EncounterDropdown=DropdownButton,Timer=Frame,ResizeButton=Button,PerfectAnimFrame=Frame,Bg=@GroupLootHistoryFrameBg,TitleContainer=Frame,NineSlice=Frame
 GroupLootHistoryFrameBg	F	Frame	GroupLootHistoryFrame	1		0	0		
+GroupMembersDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnRemoved,OnMapChanged,RefreshAllData,SetUnitPinSize,EnumerateUnitPinSizes,ShouldShowUnit,GetUnitPinSizesTable
+GroupMembersPinMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired,OnShow,OnHide,OnUpdate,Refresh,OnMapChanged,UpdateShownUnits,SynchronizePinSizes,OnCanvasSizeChanged,OnCanvasScaleChanged,OnCanvasClicked
 GuildAchievementPointDisplayMixin	t	OnShow,OnEnter,OnMouseUp
 GuildBankFrame_LoadUI	f
 GuildChallengeAlertFrame_OnClick	f
 GuildChallengeAlertFrame_SetUp	f
+GuildControlRankBank_OnLoad	f
+GuildControlRankSettings_OnLoad	f
+GuildControlUI	F	Frame	UIParent	0	DIALOG	338	444		dropdown=@GuildControlUINavigationDropdown,orderFrame=@GuildControlUIRankOrderFrame,bankTabFrame=@GuildControlUIRankBankFrame,rankPermFrame=@GuildControlUIRankSettingsFrame
+GuildControlUICloseButton	F	Button	GuildControlUI	1		0	0		
+GuildControlUIHbar	F	Frame	GuildControlUI	1		0	3		
+GuildControlUINavigationDropdown	F	DropdownButton	GuildControlUI	1		0	0	WowStyle1DropdownMixin	
+GuildControlUIRankBankFrame	F	Frame	GuildControlUI	0		0	0		dropdown=@GuildControlUIRankBankFrameRankDropdown,inset=@GuildControlUIRankBankFrameInset
+GuildControlUIRankBankFrameInset	F	Frame	GuildControlUIRankBankFrame	1		290	310		scrollFrame=@GuildControlUIRankBankFrameInsetScrollFrame
+GuildControlUIRankBankFrameInsetScrollFrame	F	ScrollFrame	GuildControlUIRankBankFrameInset	1		0	0		
+GuildControlUIRankBankFrameRankDropdown	F	DropdownButton	GuildControlUIRankBankFrame	1		0	0	WowStyle1DropdownMixin	
+GuildControlUIRankDropdown_OnClick	f
+GuildControlUIRankOrderFrame	F	Frame	GuildControlUI	0		0	0		newButton=@GuildControlUIRankOrderFrameNewButton,dupButton=@GuildControlUIRankOrderFrameDupButton
+GuildControlUIRankOrderFrameDupButton	F	Button	GuildControlUIRankOrderFrame	0		110	22	UIButtonFitToTextBehaviorMixin	
+GuildControlUIRankOrderFrameNewButton	F	Button	GuildControlUIRankOrderFrame	1		110	22	UIButtonFitToTextBehaviorMixin	
+GuildControlUIRankOrderFrameRank1	F	Frame	GuildControlUIRankOrderFrame	1		0	0		nameBox=@GuildControlUIRankOrderFrameRank1NameEditBox,deleteButton=@GuildControlUIRankOrderFrameRank1DeleteButton,downButton=@GuildControlUIRankOrderFrameRank1ShiftDownButton,upButton=@GuildControlUIRankOrderFrameRank1ShiftUpButton
+GuildControlUIRankOrderFrameRank1DeleteButton	F	Button	GuildControlUIRankOrderFrameRank1	1		0	0		
+GuildControlUIRankOrderFrameRank1NameEditBox	F	EditBox	GuildControlUIRankOrderFrameRank1	1		132	32		
+GuildControlUIRankOrderFrameRank1ShiftDownButton	F	Button	GuildControlUIRankOrderFrameRank1	1		0	0		
+GuildControlUIRankOrderFrameRank1ShiftUpButton	F	Button	GuildControlUIRankOrderFrameRank1	1		0	0		
+GuildControlUIRankPermissions_HideGuildBankOptions	f
+GuildControlUIRankSettingsFrame	F	Frame	GuildControlUI	0		0	0		dropdown=@GuildControlUIRankSettingsFrameRankDropdown,OfficerCheckbox=@GuildControlUIRankSettingsFrameOfficerCheckbox,InviteCheckbox=@GuildControlUIRankSettingsFrameCheckbox5,goldBox=@GuildControlUIRankSettingsFrameGoldBox
+GuildControlUIRankSettingsFrameCheckbox15	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox16	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox18	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox18Tooltip	F	Frame	GuildControlUIRankSettingsFrame	1		0	20		
+GuildControlUIRankSettingsFrameCheckbox19	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox2	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox5	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox6	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox7	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameCheckbox8	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameGoldBox	F	EditBox	GuildControlUIRankSettingsFrame	1		60	28		mask=@GuildControlUIRankSettingsFrameGoldBoxMask
+GuildControlUIRankSettingsFrameGoldBoxMask	F	Frame	GuildControlUIRankSettingsFrameGoldBox	0		0	0		
+GuildControlUIRankSettingsFrameOfficerCheckbox	F	CheckButton	GuildControlUIRankSettingsFrame	1		0	0		
+GuildControlUIRankSettingsFrameRankDropdown	F	DropdownButton	GuildControlUIRankSettingsFrame	1		0	0	WowStyle1DropdownMixin	
+GuildControlUI_AddRankButton_OnClick	f
+GuildControlUI_BankFrame_OnLoad	f
+GuildControlUI_BankTabPermissions_Update	f
+GuildControlUI_CheckClicked	f
+GuildControlUI_DisableRankButtons	f
+GuildControlUI_OnEvent	f
+GuildControlUI_OnLoad	f
+GuildControlUI_RankOrder_Update	f
+GuildControlUI_RankPermissions_Update	f
+GuildControlUI_RemoveRankButton_OnClick	f
+GuildControlUI_SetBankTabChange	f
+GuildControlUI_SetBankTabWithdrawChange	f
+GuildControlUI_ShiftRankDownButton_OnClick	f
+GuildControlUI_ShiftRankUpButton_OnClick	f
+GuildControlUI_SubmitChanges	f
 GuildInstanceDifficultyMixin	e	OnEnter,OnLeave	{ }
 GuildInviteFrame	F	Frame	UIParent	0	DIALOG	310	188		Points=Frame
 GuildInviteFrameDeclineButton	F	Button	GuildInviteFrame	1		140	22	UIButtonFitToTextBehaviorMixin	
@@ -4155,6 +4351,8 @@ ICON_LIST	l	{}	{"|TInterface\\TargetingFrame\\UI-RaidTargetingIcon_1:", "|TInter
 ICON_TAG_LIST	e		{ [strlower(ICON_TAG_RAID_TARGET_STAR1)] = 1, [strlower(ICON_TAG_RAID_TARGET_STAR2)] = 1, [strlower(ICON_TAG_RAID_TARGET_STAR3)] = 1, [strlower(ICON_TAG_RAID_TARGET_CIRCLE1)] = 2, [strlower(ICON_TAG_RAID_TARGET_CIRCLE2)] = 2, [strlower(ICON_TAG_RAID_TARGET_CIRCLE3)] = 2, [strlower(ICON_TAG_RAID_TARGET_DIAMOND1)] = 3, [strlower(ICON_TAG_RAID_TARGET_DIAMOND2)] = 3, [strlower(ICON_TAG_RAID_TARGET_DIAMOND3)] = 3, [strlower(ICON_TAG_RAID_TARGET_TRIANGLE1)] = 4, [strlower(ICON_TAG_RAID_TARGET_TRIANGLE2)] = 4, [strlower(ICON_TAG_RAID_TARGET_TRIANGLE3)] = 4, [strlower(ICON_TAG_RAID_TARGET_MOON1)] = 5, [strlower(ICON_TAG_RAID_TARGET_MOON2)] = 5, [strlower(ICON_TAG_RAID_TARGET_MOON3)] = 5, [strlower(ICON_TAG_RAID_TARGET_SQUARE1)] = 6, [strlower(ICON_TAG_RAID_TARGET_SQUARE2)] = 6, [strlower(ICON_TAG_RAID_TARGET_SQUARE3)] = 6, [strlower(ICON_TAG_RAID_TARGET_CROSS1)] = 7, [strlower(ICON_TAG_RAID_TARGET_CROSS2)] = 7, [strlower(ICON_TAG_RAID_TARGET_CROSS3)] = 7, [strlower(ICON_TAG_RAID_TARGET_SKULL1)] = 8, [strlower(ICON_TAG_RAID_TARGET_SKULL2)] = 8, [strlower(ICON_TAG_RAID_TARGET_SKULL3)] = 8, [strlower(RAID_TARGET_1)] = 1, [strlower(RAID_TARGET_2)] = 2, [strlower(RAID_TARGET_3)] = 3, [strlower(RAID_TARGET_4)] = 4, [strlower(RAID_TARGET_5)] = 5, [strlower(RAID_TARGET_6)] = 6, [strlower(RAID_TARGET_7)] = 7, [strlower(RAID_TARGET_8)] = 8, }
 IGNORES_TO_DISPLAY	e		19
 IMECandidatesFrame	F	Frame	UIParent	0	TOOLTIP	0	0	TooltipBackdropTemplateMixin	c1=Frame,c2=Frame,c3=Frame,c4=Frame,c5=Frame,c6=Frame,c7=Frame,c8=Frame,c9=Frame,c10=Frame,NineSlice=Frame
+IMEHighlight	o
+IMENormal	o
 INBOXITEMS_TO_DISPLAY	e		7
 INLINE_DAMAGER_ICON	e		CreateAtlasMarkup(GetMicroIconForRole("DAMAGER"), 16, 16)
 INLINE_HEALER_ICON	e		CreateAtlasMarkup(GetMicroIconForRole("HEALER"), 16, 16)
@@ -4210,6 +4408,7 @@ IconSelectorEditBoxMixin	t	OnTextChanged,OnEnterPressed,OnEscapePressed,GetIconS
 IconSelectorPopupFrameIconFilterTypes	e		EnumUtil.MakeEnum( "All", "Spell", "Item" )
 IconSelectorPopupFrameModes	e		EnumUtil.MakeEnum( "New", "Edit" )
 IconSelectorPopupFrameTemplateMixin	t	OnLoad,OnShow,OnHide,Update,OnEvent,UpdateDropdown,UpdateStateFromCursorType,SetIconFromMouse,SetSelectedIconText,OkayButton_OnClick,CancelButton_OnClick,SetIconFilterInternal,SetIconFilter,GetIconFilter,GetIconByIndex,GetIndexOfIcon,GetNumIcons,GetSelectedIndex,ReevaluateSelectedIcon
+IconWithHeightIndicatorMapPinMixin	t	SetHeightIndicator
 IgnoreListButtonMixin	t	OnClick
 IgnoreListFrame	F	Frame	FriendsFrame	0		0	0		ScrollBox=Frame,ScrollBar=EventFrame
 IgnoreList_GetSelected	f
@@ -4255,6 +4454,8 @@ InstanceDifficultyMixin	e	OnLoad,OnEvent,SetIsGuildGroup,IsGuildGroup,IsInDelve,
 InterfaceOverrides	t	CreateLargerNameplateSetting,AdjustNameplateSettings,AdjustDisplaySettings,CreateRaidFrameSettings,CreatePvpFrameSettings,ShowTutorialsOnButtonClick,RunSettingsCallback,CreateQuestSettings
 InterpolatorMixin	t	Interpolate,GetInterpolateTo,Cancel
 InterpolatorUtil	t	InterpolateLinear,InterpolateEaseOut
+InvasionDataProviderMixin	c	MapCanvasDataProviderMixin|OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
+InvasionPinMixin	e	OnAcquired,OnMouseEnter,OnMouseLeave	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_INVASION")
 InvoiceFont_Med	o
 InvoiceFont_Small	o
 InvoiceTextFontNormal	o
@@ -4839,6 +5040,7 @@ LeaveInstanceGroupButtonMixin	t	OnLoad,OnShow,OnClick
 LeaveInstanceParty	f
 LeavePartyButtonMixin	t	OnClick
 LeaveWalkInParty	f
+LegendHighlightablePoiPinMixin	t	ShowMapLegendGlow,HideMapLegendGlow,OnLegendPinMouseEnter,OnLegendPinMouseLeave
 LegendaryItemAlertFrame_OnClick	f
 LegendaryItemAlertFrame_OnEnter	f
 LegendaryItemAlertFrame_OnLeave	f
@@ -4898,6 +5100,10 @@ MAIN_MENU_BAR_ADD_BUTTONS_TO_RIGHT	l	{}	true
 MAIN_MENU_BAR_MARGIN	l	{}	75
 MAIN_MENU_BAR_NUM_BUTTONS	l	{}	12
 MANA_PER_INTELLECT	l	{}	15
+MAP_AREA_LABEL_TYPE	e		{ INVASION = 1, AREA_POI_BANNER = 2, AREA_NAME = 3, POI = 4, }
+MAP_CANVAS_MOUSE_WHEEL_ZOOM_BEHAVIOR_FULL	e		2
+MAP_CANVAS_MOUSE_WHEEL_ZOOM_BEHAVIOR_NONE	e		3
+MAP_CANVAS_MOUSE_WHEEL_ZOOM_BEHAVIOR_SMOOTH	e		1
 MATCH_CONDITION_SUCCESS	l	{}	57
 MATCH_CONDITION_WRONG_ACHIEVEMENT	l	{}	34
 MATERIAL_TEXT_COLOR_TABLE	e		{ ["Default"] = DEFAULT_MATERIAL_TEXT_COLOR, ["Stone"] = STONE_MATERIAL_TEXT_COLOR, ["Parchment"] = PARCHMENT_MATERIAL_TEXT_COLOR, ["Marble"] = MARBLE_MATERIAL_TEXT_COLOR, ["Silver"] = SILVER_MATERIAL_TEXT_COLOR, ["Bronze"] = BRONZE_MATERIAL_TEXT_COLOR, ["ParchmentLarge"] = PARCHMENTLARGE_MATERIAL_TEXT_COLOR, ["Progenitor"] = PROGENITOR_MATERIAL_TEXT_COLOR, }
@@ -4919,6 +5125,7 @@ MAX_COMBO_POINTS	l	{}	5
 MAX_COUNTDOWN_SECONDS	l	{}	3600
 MAX_EQUIPMENT_SETS_PER_PLAYER	l	{}	10
 MAX_GUILDBANK_TABS	l	{}	8
+MAX_GUILDRANKS	e		10
 MAX_ITEM_COST	l	{}	3
 MAX_LFG_LIST_APPLICATIONS	e		5
 MAX_LFG_LIST_GROUP_DROPDOWN_ENTRIES	e		17
@@ -5074,9 +5281,29 @@ MajorFactions_LoadUI	f
 MakeForbidden	f
 ManagedLayoutFrameMixin	t	OnLoad,SetTemplate,SetContents,EnumerateActive
 ManagedScrollBarVisibilityBehaviorMixin	c	CallbackRegistryMixin|Init,GetScrollBox,GetScrollBar,EvaluateVisibility
+MapCanvasDataProviderMixin	t	OnAdded,OnRemoved,RemoveAllData,RefreshAllData,OnShow,OnHide,OnMapInsetSizeChanged,OnMapInsetMouseEnter,OnMapInsetMouseLeave,OnCanvasScaleChanged,OnCanvasPanChanged,OnCanvasSizeChanged,OnEvent,OnGlobalAlphaChanged,GetMap,OnMapChanged,RegisterEvent,UnregisterEvent,SignalEvent,HandleMouseAction
+MapCanvasDetailLayerMixin	t	OnLoad,SetMapAndLayer,GetLayerIndex,IsFullyLoaded,SetLayerAlpha,GetLayerAlpha,SetGlobalAlpha,GetGlobalAlpha,RefreshDetailTiles,OnUpdate,RefreshAlpha
+MapCanvasMixin	c	CallbackRegistryMixin|OnLoad,OnUpdate,SetMapID,OnFrameSizeChanged,GetMapID,SetMapInsetPool,GetMapInsetPool,OnShow,OnHide,OnEvent,AddDataProvider,RemoveDataProvider,AddDataProviderEvent,RemoveDataProviderEvent,SetPinNudgingDirty,SetPinTemplateType,RemoveAllPinsByTemplate,RemovePin,EnumeratePinsByTemplate,GetNumActivePinsByTemplate,ExecuteOnAllPins,AcquireAreaTrigger,SetAreaTriggerEnclosedCallback,SetAreaTriggerIntersectsCallback,SetAreaTriggerPredicate,ReleaseAreaTriggers,ReleaseAreaTrigger,UpdateAreaTriggers,CalculatePinNudging,UpdatePinNudging,TryRefreshingDebugAreaTriggers,RefreshDebugAreaTriggers,SetDebugAreaTriggersEnabled,ForceRefreshDetailLayers,RefreshDetailLayers,AreDetailLayersLoaded,AdjustDetailLayerAlpha,RefreshAllDataProviders,ResetInsets,RefreshInsets,AddInset,RefreshAll,SetPinPosition,ApplyPinPosition,GetGlobalPosition,GetCanvas,GetCanvasContainer,CallMethodOnPinsAndDataProviders,OnMapInsetSizeChanged,OnMapInsetMouseEnter,OnMapInsetMouseLeave,OnMapChanged,OnCanvasScaleChanged,OnCanvasPanChanged,OnCanvasSizeChanged,GetCanvasScale,GetCanvasZoomPercent,IsZoomingIn,IsZoomingOut,ZoomIn,ZoomOut,ResetZoom,InstantPanAndZoom,IsAtMaxZoom,IsAtMinZoom,PanTo,PanAndZoomTo,SetMouseWheelZoomMode,SetShouldZoomInOnClick,ShouldZoomInOnClick,SetShouldNavigateOnClick,ShouldNavigateOnClick,SetShouldNavigateIgnoreZoneMapPositionData,ShouldNavigateIgnoreZoneMapPositionData,SetShouldPanOnClick,ShouldPanOnClick,SetShouldZoomInstantly,ShouldZoomInstantly,GetViewRect,GetMaxZoomViewRect,GetMinZoomViewRect,GetScaleForMaxZoom,GetScaleForMinZoom,CalculateZoomScaleAndPositionForAreaInViewRect,NormalizeHorizontalSize,DenormalizeHorizontalSize,NormalizeVerticalSize,DenormalizeVerticalSize,GetNormalizedCursorPosition,IsCanvasMouseFocus,AddLockReason,RemoveLockReason,EvaluateLockReasons,GetPinFrameLevelsManager,ReapplyPinFrameLevels,NavigateToParentMap,NavigateToCursor,AddCanvasClickHandler,RemoveCanvasClickHandler,ProcessCanvasClickHandlers,AddGlobalPinMouseActionHandler,RemoveGlobalPinMouseActionHandler,ProcessGlobalPinMouseActionHandlers,AddCursorHandler,RemoveCursorHandler,ProcessCursorHandlers,GetGlobalPinScale,SetGlobalPinScale,GetGlobalAlpha,SetGlobalAlpha,SetMaskTexture,GetMaskTexture,SetUseMaskTexture,GetUseMaskTexture,AddMaskableTexture,RefreshMaskableTextures
+MapCanvasPinFrameLevelsManagerMixin	t	Initialize,ValidateContiguous,AddDefinition,AddFrameLevel,InsertFrameLevelAbove,InsertFrameLevelBelow,SetOverride,ClearOverride,GetFrameLevelStart,GetFrameLevelRange,GetValidFrameLevel
+MapCanvasPinMixin	t	OnLoad,OnAcquired,OnReleased,AddIconWidgets,OnClick,DisableInheritedMotionScriptsWarning,OnMouseEnter,OnMouseLeave,OnMouseDown,OnMouseUp,ShouldMouseButtonBePassthrough,CheckMouseButtonPassthrough,OnMapInsetSizeChanged,OnMapInsetMouseEnter,OnMapInsetMouseLeave,ClearNudgeSettings,SetNudgeTargetFactor,GetNudgeTargetFactor,SetNudgeSourceRadius,GetNudgeSourceRadius,SetNudgeSourceMagnitude,GetNudgeSourceZoomedOutMagnitude,GetNudgeSourceZoomedInMagnitude,SetNudgeZoomedInFactor,GetZoomedInNudgeFactor,SetNudgeZoomedOutFactor,GetZoomedOutNudgeFactor,IgnoresNudging,GetMap,GetNudgeVector,GetNudgeSourcePinZoomedOutNudgeFactor,GetNudgeSourcePinZoomedInNudgeFactor,SetNudgeVector,GetNudgeFactor,SetNudgeFactor,GetNudgeZoomFactor,SetPosition,GetPosition,GetGlobalPosition,PanTo,PanAndZoomTo,OnCanvasScaleChanged,OnCanvasPanChanged,OnCanvasSizeChanged,SetIgnoreGlobalPinScale,IsIgnoringGlobalPinScale,SetScalingLimits,SetScaleStyle,SetAlphaLimits,SetAlphaStyle,ApplyCurrentPosition,ApplyCurrentScale,ApplyCurrentAlpha,UseFrameLevelType,UseFrameLevelTypeFromRangeTop,GetFrameLevelType,ApplyFrameLevel,GetHighlightType,GetHighlightAnimType,GetDataProvider,SetDataProvider,GetDebugInspectionSystem
+MapCanvasScrollControllerMixin	t	OnLoad,OnMouseDown,WouldCursorPositionBeClick,FindBestLocationForClick,TryPanOrZoomOnClick,OnMouseUp,ShouldAdjustTargetPanOnMouseWheel,OnMouseWheel,OnHide,SetCanvasSize,RefreshCanvasScale,CalculateScaleExtents,CalculateScrollExtents,CalculateScrollExtentsAtScale,CalculateLerpScaling,SetScalingMode,ScalingMode,OnUpdate,MarkAreaTriggersDirty,MarkViewRectDirty,MarkCanvasDirty,GetViewRect,SetMapID,OnCanvasSizeChanged,CreateZoomLevels,GetZoomLevelIndexForScale,GetCurrentLayerIndex,AdjustDetailLayerAlpha,SetMouseWheelZoomMode,SetShouldZoomInOnClick,ShouldZoomInOnClick,SetShouldNavigateOnClick,ShouldNavigateOnClick,SetShouldNavigateIgnoreZoneMapPositionData,ShouldNavigateIgnoreZoneMapPositionData,SetShouldPanOnClick,ShouldPanOnClick,SetShouldZoomInstantly,ShouldZoomInstantly,GetMaxZoomViewRect,GetMinZoomViewRect,CalculateViewRect,CalculateZoomScaleAndPositionForAreaInViewRect,SetPanTarget,SetZoomTarget,ZoomIn,ZoomOut,ResetZoom,InstantPanAndZoom,IsZoomingIn,IsZoomingOut,IsAtMaxZoom,IsAtMinZoom,CanPan,GetMap,GetScaleForMaxZoom,GetScaleForMinZoom,GetCurrentZoomRange,IsPanning,GetCanvasScale,GetCurrentScrollX,GetCurrentScrollY,GetCanvasZoomPercent,SetNormalizedHorizontalScroll,GetNormalizedHorizontalScroll,SetNormalizedVerticalScroll,GetNormalizedVerticalScroll,NormalizeHorizontalSize,DenormalizeHorizontalSize,NormalizeVerticalSize,DenormalizeVerticalSize,GetCursorPosition,GetNormalizedMouseDelta,NormalizeUIPosition,GetNormalizedCursorPosition
+MapExplorationDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnRemoved,OnShow,OnHide,OnEvent,OnMapChanged,RemoveAllData,RefreshAllData,OnGlobalAlphaChanged,SetDrawLayer,GetDrawLayer
+MapExplorationPinMixin	c	MapCanvasPinMixin|OnAcquired,RemoveAllData,RefreshAlpha,OnUpdate,RefreshOverlays,OnCanvasScaleChanged,RefreshMouseOverOverlays,OnCanvasSizeChanged
+MapHighlightDataProviderMixin	c	MapCanvasDataProviderMixin|RefreshAllData,OnAdded,OnRemoved
+MapHighlightPinMixin	c	MapCanvasPinMixin|OnLoad,OnUpdate,Refresh,SetupHighlightPulse,OnCanvasSizeChanged
 MapLegendButtonMixin	e	OnEnter,OnLeave,InitilizeButton,HighlightSelfForPin,RemoveSelfHighlight,HighlightMapPins,MetaDataMatches,ClearHighlights	{ }
 MapLegendMixin	e	OnLoad,SetupCategories,OnBackClicked	{ }
 MapLegendScrollFrame	F	ScrollFrame	QuestMapFrame	1		0	0		
+MapLinkDataProviderMixin	c	MapCanvasDataProviderMixin|RemoveAllData,RefreshAllData
+MapLinkPinMixin	e	OnAcquired,GetLinkedUIMapID,UseTooltip,GetTooltipInstructions,OnMouseClickAction,ShouldMouseButtonBePassthrough	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_MAP_LINK")
+MapPinAnimatedHighlightMixin	t	SetPulseCount,SetMaxPulseCount,CheckEndPulses,EndBackgroundPulses,SetHighlightShown
+MapPinHighlightAnimType	e		EnumUtil.MakeEnum( "ExpandAndFade", "BackgroundPulse" )
+MapPinHighlightType	e		EnumUtil.MakeEnum( "None", "BountyRing", "SupertrackedHighlight", "DreamsurgeHighlight", "ImportantHubQuestHighlight" )
+MapPinHighlight_CheckHighlightPin	f
+MapPinHighlight_CreateAnimatedHighlightIfNeeded	f
+MapPinHighlight_UpdateAnimatedHighlight	f
+MapPinPingDriverAnimationMixin	t	OnFinished
+MapPinPingMixin	c	MapCanvasPinMixin|OnLoad,SetNumLoops,SetID,GetID,PlayAt,PlayLoop,HasLoopsLeft,Stop,Clear
 MapQuestInfoRewardsFrame	F	Frame		0		285	10		Header=Frame,XPFrame=Button,HonorFrame=Button,ArtifactXPFrame=Button,WarModeBonusFrame=Button,MoneyFrame=Button,SkillPointFrame=Button,TitleFrame=Button
 MapQuestInfoRewardsFrameQuestInfoItem1	F	Button	MapQuestInfoRewardsFrame	0		0	0	SmallQuestInfoRewardItemMixin	
 MapUtil	t	IsMapTypeZone,GetMapParentInfo,ShouldMapTypeShowQuests,ShouldShowTask,MapHasUnlockedBounties,MapHasEmissaries,FindBestAreaNameAtMouse,GetDisplayableMapForPlayer,GetBountySetMaps,GetMapCenterOnMap,IsChildMap,IsOribosMap,IsShadowlandsZoneMap,MapShouldShowWorldQuestFilters
@@ -5458,6 +5685,7 @@ MovieFrame_OnShow	f
 MovieFrame_OnUpdate	f
 MovieFrame_PlayMovie	f
 MovieFrame_StopMovie	f
+MovieSubtitleFont	o
 MultiActionBar_GetBarForPage	f
 MultiActionBar_HideAllGrids	f
 MultiActionBar_SetAllQuickKeybindModeEffectsShown	f
@@ -5790,6 +6018,7 @@ NUM_POSSESS_SLOTS	l	{}	2
 NUM_RAID_GROUPS	l	{}	8
 NUM_RAID_ICONS	e		8
 NUM_RAID_MARKERS	e		8
+NUM_RANK_FLAGS	e		20
 NUM_REAGENTBAG_FRAMES	e		Constants.InventoryConstants.NumReagentBagSlots
 NUM_REAGENTBAG_SLOTS	e		Constants.InventoryConstants.NumReagentBagSlots
 NUM_REMEMBERED_TELLS	l	{}	10
@@ -5872,10 +6101,20 @@ Number15FontWhite	o
 Number16Font	o
 Number18Font	o
 Number18FontWhite	o
+NumberFontNormal	o
 NumberFontNormalGray	o
 NumberFontNormalHuge	o
+NumberFontNormalLarge	o
+NumberFontNormalLargeRight	o
+NumberFontNormalLargeRightGray	o
+NumberFontNormalLargeRightRed	o
+NumberFontNormalLargeRightYellow	o
 NumberFontNormalLargeYellow	o
+NumberFontNormalRight	o
+NumberFontNormalRightGray	o
 NumberFontNormalRightGreen	o
+NumberFontNormalRightRed	o
+NumberFontNormalRightYellow	o
 NumberFontNormalSmall	o
 NumberFontNormalSmallGray	o
 NumberFontNormalYellow	o
@@ -6519,6 +6758,8 @@ PetFrameOtherHealPredictionBar	F	Frame	PetFrameHealthBar	1		0	0	StatusBarOverlay
 PetFrameTotalAbsorbBar	F	Frame	PetFrameHealthBar	1		0	0	StatusBarOverlaySegmentMixin	
 PetHealthBarMixin	t	OnLoad,OnSizeChanged
 PetManaBarMixin	t	OnLoad
+PetTamerDataProviderMixin	c	CVarMapCanvasDataProviderMixin|OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
+PetTamerPinMixin	e	GetTextureSizeInfo,GetSuperTrackMarkerOffset,OnAcquired	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_PET_TAMER")
 PetitionFrame	F	Frame	UIParent	0		338	424	PortraitFrameMixin	ScrollBar=EventFrame,Inset=@PetitionFrameInset,CloseButton=@PetitionFrameCloseButton,NineSlice=Frame,PortraitContainer=Frame,TitleContainer=Frame
 PetitionFrameCancelButton	F	Button	PetitionFrame	1		75	22	UIButtonFitToTextBehaviorMixin	
 PetitionFrameCloseButton	F	Button	PetitionFrame	1		0	0		
@@ -6617,6 +6858,10 @@ PlayerSpellsMicroButtonMixin	c	DirtiableMixin|OnLoad,CanPlayerUseHeroTalentSpecU
 PlayerSpellsUtil	t	OpenToClassTalentsTab,OpenToClassSpecializationsTab,OpenToSpellBookTab,OpenToSpellBookTabAtSpell,OpenToSpellBookTabAtCategory,ToggleSpellBookFrame,TogglePlayerSpellsFrame,InspectLoadout,SetPlayerSpellsFrameMinimizedOnNextShow,ToggleClassTalentFrame,ToggleClassTalentOrSpecFrame
 PlayerTitleButton_OnClick	f
 PlayerUtil	t	GetCurrentSpecID,GetSpecName,GetSpecNameBySpecID,GetSpecIconBySpecID,ShouldUseNativeFormInModelScene,GetClassID,GetClassName,GetClassInfo,GetClassFile,GetClassColor,CanUseClassTalents,HasFriendlyReaction
+PlunderstormCircleBasePinMixin	c	MapCanvasPinMixin|SetData,OnAcquired,GetRelativeScale,UpdatePosition,SetSizeAdjustedByScale,OnReleased
+PlunderstormCircleDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnEvent,RemoveAllData,RefreshAllData,SetLightningShown,IsLightningShown
+PlunderstormInnerCirclePinMixin	c	PlunderstormCircleBasePinMixin|OnLoad,Refresh,OnUpdate
+PlunderstormOuterCirclePinMixin	c	PlunderstormCircleBasePinMixin|OnLoad,OnAcquired,SetSizeAdjustedByScale,Refresh,OnUpdate
 Pool_HideAndClearAnchors	f
 PortraitFrameFlatBaseMixin	t	SetBackgroundColor
 PortraitFrameMixin	c	TitledPanelMixin|GetPortrait,SetBorder,SetPortraitToAsset,SetPortraitToUnit,SetPortraitToBag,SetPortraitTextureRaw,SetPortraitAtlasRaw,SetPortraitToClassIcon,SetPortraitTexCoord,SetPortraitShown,SetPortraitTextureSizeAndOffset
@@ -6666,6 +6911,7 @@ PropertySliderMixin	t	OnValueChanged,UpdateVisibleState
 ProxyConvertableMixin	t	Init,ToProxy
 ProxySettingMixin	c	SettingMixin|
 ProxyUtil	t	SetPrivateReference,ReleasePrivateReference,CreateProxy,CreateProxyDirectory
+PvPTalentsSearchSourceMixin	c	SpellSearchSourceMixin|Init,GetAllSourceDataEntries,GetSourceDataEntry
 PvpRoleButtonWithCountMixin	e	Setup	{ }
 PvpRolelessButtonMixin	e	OnLoad,Setup	{ }
 PvpTalentSlotMixin	t	OnLoad,OnShow,OnHide,OnEvent,GetSelectedTalent,SetSelectedTalent,SetUp,SetPendingTalentRemoval,IsPendingTalentRemoval,Update,OnEnter,OnClick,OnDragStart
@@ -6684,7 +6930,10 @@ QUEST_TYPE_DUNGEON	l	{}	81
 QUEST_TYPE_SCENARIO	l	{}	98
 QUICK_JOIN_NAME_SEPARATION	e		-1
 QueryCastSequence	f
+QuestBlobDataProviderMixin	c	MapCanvasDataProviderMixin|SetShowWorldQuests,IsShowingWorldQuests,OnAdded,OnRemoved,OnSetHighlightedQuestID,OnClearHighlightedQuestID,OnSetFocusedQuestID,OnClearFocusedQuestID,OnHighlightedQuestPOIChange,OnMapChanged
+QuestBlobPinMixin	c	MapCanvasPinMixin|OnLoad,OnShow,OnHide,OnEvent,OnCanvasSizeChanged,OnCanvasScaleChanged,MarkDirty,SetQuestID,OnUpdate,TryDrawQuest,Refresh,OnMapChanged,SetHighlightedQuestID,ClearHighlightedQuestID,SetFocusedQuestID,ClearFocusedQuestID,SetHighlightedQuestPOI,ClearHighlightedQuestPOI,UpdateTooltip,OnMouseEnter,OnMouseLeave
 QuestCache	e		ObjectCache_Create(QuestMixin)
+QuestDataProviderMixin	c	MapCanvasDataProviderMixin|GetPinTemplate,OnAdded,OnShow,OnHide,RegisterEvents,UnregisterEvents,OnHighlightedQuestPOIChange,OnPingQuestID,PingQuestID,SetBounty,GetBountyInfo,OnEvent,RemoveAllData,OnCVarUpdate,RefreshAllData,ShouldShowQuest,OnCanvasSizeChanged,AddQuest
 QuestDetailAcceptButton_OnClick	f
 QuestDetailDeclineButton_OnClick	f
 QuestDetailScrollChildFrame	F	Frame	QuestDetailScrollFrame	1		300	403		
@@ -6699,7 +6948,10 @@ QuestDifficulty_Trivial	o
 QuestDifficulty_VeryDifficult	o
 QuestEventListener	e		CreateListener(AsyncCallbackAPIType.ASYNC_QUEST)
 QuestFont	o
+QuestFontHighlightHuge	o
 QuestFontLeft	o
+QuestFontNormalHuge	o
+QuestFontNormalLarge	o
 QuestFontNormalSmall	o
 QuestFont_30	o
 QuestFont_39	o
@@ -6747,6 +6999,8 @@ QuestFrame_UpdatePortraitText	f
 QuestGoodbyeButton_OnClick	f
 QuestGreetingScrollChildFrame	F	Frame	QuestGreetingScrollFrame	1		300	403		
 QuestGreetingScrollFrame	F	ScrollFrame	QuestFrameGreetingPanel	1		0	0		
+QuestHubPinGlowMixin	t	OnMouseEnter,OnReleased,GetHighlightType,GetHighlightAnimType,AcknowledgeGlow
+QuestHubPinMixin	t	OnAcquired,ConsolidateRelatedQuests,UpdatePriorityQuestDisplay,GetRelatedQuests,ShouldMouseButtonBePassthrough,GetLinkedUIMapID,AddCustomTooltipData,AddRelatedQuestsToTooltip,OnMouseClickAction
 QuestInfoFrame	F	Frame		0		300	100		
 QuestInfoItemHighlight	F	Frame	QuestInfoRewardsFrame	0		256	64		
 QuestInfoItem_OnClick	f
@@ -6873,6 +7127,9 @@ QuestObjectiveItemButtonMixin	e	OnLoad,OnEvent,OnUpdate,OnShow,OnHide,OnEnter,On
 QuestObjectiveLineMixin	c	ObjectiveTrackerAnimLineMixin|OnGlowAnimFinished
 QuestObjectiveTracker	F	Frame		0		260	10	QuestObjectiveTrackerMixin,ObjectiveTrackerModuleMixin,POIButtonOwnerMixin	Header=Frame,ContentsFrame=Frame
 QuestObjectiveTrackerMixin	c	ObjectiveTrackerModuleMixin,settings,AutoQuestPopupTrackerMixin|InitModule,OnEvent,OnBlockHeaderClick,OnBlockHeaderEnter,OnBlockHeaderLeave,OnFreeBlock,GetDebugReportInfo,BuildQuestWatchInfos,EnumQuestWatchData,DoQuestObjectives,UpdateSingle,WatchMoney,LayoutContents,ShouldDisplayQuest
+QuestOfferDataProviderMixin	e	BuildPinSubTypeData,RemoveAllData,ResetQuestOffers,ResetQuestHubs,ResetSuppressor,GetQuestOffers,GetQuestHubs,IsQuestOfferAccountIgnored,ShouldAddQuestOffer,CheckAddQuestOffer,AddQuestLinesToQuestOffers,AddTaskInfoToQuestOffers,GetAllQuestOffersForMap,AddAllRelevantQuestOffers,AddAllRelevantQuestHubs,GetPinSuppressor,IsCityMap,IsSuppressionDisabled,IsQuestOfferSuppressed,CheckQuestIsRelatedToHub,RefreshRelatedQuests,CheckAddQuestOfferPins,CheckAddHubPins,CacheFilterSettings,ShouldShowLocalStories,RefreshAllData,OnShow,OnHide,OnMapChanged,OnEvent,RequestQuestLinesForMap,OnCanvasScaleChanged,CheckUpdateMaxZoom,IsAtMaxZoom,OnAdded,OnRemoved,SetBounty,GetBountyInfo	CreateFromMixins(CVarMapCanvasDataProviderMixin, { PIN_LEVEL_RANGE = GetMaxPinLevel(), })
+QuestOfferPinMixin	c	MapCanvasPinMixin,SuperTrackablePinMixin|OnLoad,OnAcquired,OnMouseEnter,OnMouseLeave,GetSuperTrackData,GetQuestClassification
+QuestPinMixin	c	MapCanvasPinMixin|OnLoad,DisableInheritedMotionScriptsWarning,OnMouseEnter,OnMouseLeave,OnMouseClickAction,OnMouseDownAction,OnMouseUpAction,GetHighlightType,IsEnabled
 QuestProgressCompleteButton_OnClick	f
 QuestProgressItem1	F	Button	QuestProgressScrollChildFrame	1		0	0		
 QuestProgressItem2	F	Button	QuestProgressScrollChildFrame	1		0	0		
@@ -6897,6 +7154,7 @@ QuestSessionCheckConvertToRaidDialogMixin	t	Setup,Confirm
 QuestSessionCheckLeavePartyDialogMixin	t	Setup,Confirm
 QuestSessionCheckStartDialogMixin	t	Setup,GetSessionCommand,Confirm
 QuestSessionCheckStopDialogMixin	t	Setup,GetSessionCommand,Confirm
+QuestSessionDataProviderMixin	c	MapCanvasDataProviderMixin|OnShow,OnHide,OnEvent
 QuestSessionDialogBodyMixin	t	AdjustTextWidthForAlignment,SetText,SetWarningText
 QuestSessionDialogButtonMixin	t	OnClick
 QuestSessionDialogMinimizeButtonMixin	t	OnClick
@@ -7385,7 +7643,9 @@ SafeUnpack	f
 Saturate	f
 SaveAllCustomBindings	f
 ScenarioAlertFrame_SetUp	f
+ScenarioBlobPinMixin	c	MapCanvasPinMixin|OnLoad,OnCanvasSizeChanged,OnCanvasScaleChanged,MarkDirty,OnUpdate,Refresh
 ScenarioChallengeModeAffixMixin	t	SetUp,OnEnter
+ScenarioDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,RemoveAllData,RefreshAllData,OnShow,OnHide,OnEvent
 ScenarioFinderFrame	F	Frame	GroupFinderFrame	0		338	428		NoScenariosCover=Frame,Inset=@ScenarioFinderFrameInset,Queue=@ScenarioQueueFrame
 ScenarioFinderFrameInset	F	Frame	ScenarioFinderFrame	1		0	0		NineSlice=Frame
 ScenarioFinderFrame_OnEvent	f
@@ -7400,6 +7660,7 @@ ScenarioObjectiveTrackerFindGroupButtonMixin	e	OnMouseDown,OnMouseUp,OnEnter,OnL
 ScenarioObjectiveTrackerMixin	c	ObjectiveTrackerModuleMixin,settings|InitModule,OnEvent,ShouldShowCriteria,SetShouldShowCriteria,CanUpdate,SetHasNewStage,MarkBlocksUnused,FreeUnusedBlocks,LayoutContents,LayoutWidgetBlock,SlideInContents,SetStageBlockModelScenesShown,SlideOutContents,OnEndSlide,UpdateCriteria,AddWeightedProgressObjective,AddSpells,UpdateSpellCooldowns
 ScenarioObjectiveTrackerProvingGroundsMixin	e	OnLoad,OnEvent,IsActive,Activate,UpdateTime,OnAnimFinished	{ }
 ScenarioObjectiveTrackerStageMixin	e	OnEnter,GetBGAtlases,UpdateStageBlock,UpdateFindGroupButton,ClearWidgetSet,UpdateWidgetRegistration,SetupStageTransition	{ }
+ScenarioPinMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired
 ScenarioQueueFrame	F	Frame	ScenarioFinderFrame	1		0	0		Dropdown=@ScenarioQueueFrameTypeDropdown,Random=@ScenarioQueueFrameRandom,Specific=@ScenarioQueueFrameSpecific,CooldownFrame=@ScenarioQueueFrameCooldownFrame
 ScenarioQueueFrameChoiceButton_OnEnter	f
 ScenarioQueueFrameChoiceEnableButton_OnClick	f
@@ -7566,6 +7827,8 @@ SecureUnitButton_OnClick	f
 SecureUnitButton_OnLoad	f
 SelectGossipOption	f
 SelectableButtonMixin	t	OnLoad,Reset,OnClick,CanChangeSelection,SetSelectionChangeInterrupt,IsSelected,SetSelected,OnSelected,SetSelectedState
+SelectableGraveyardDataProviderMixin	c	MapCanvasDataProviderMixin|OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
+SelectableGraveyardPinMixin	e	OnAcquired,SetTexture,OnMouseEnter,OnMouseLeave,OnMouseClickAction	BaseMapPoiPinMixin:CreateSubPin("PIN_FRAME_LEVEL_SELECTABLE_GRAVEYARD")
 SelectedIconButtonMixin	t	SetIconTexture,GetIconTexture,OnClick,GetIconSelectorPopupFrame,SetIconSelector
 SelectionBehaviorFlags	e		FlagsUtil.MakeFlags("Deselectable", "Intrusive")
 SelectionBehaviorMixin	c	CallbackRegistryMixin|IsIntrusiveSelected,IsElementDataIntrusiveSelected,IsSelected,IsElementDataSelected,Init,SetSelectionFlags,HasSelection,GetFirstSelectedElementData,GetSelectedElementData,IsFlagSet,DeselectByPredicate,DeselectSelectedElements,ClearSelections,ToggleSelectElementData,SelectFirstElementData,SelectNextElementData,SelectPreviousElementData,SelectOffsetElementData,SelectElementData,SelectElementDataByPredicate,SetElementDataSelected_Internal,Select,ToggleSelect
@@ -7826,6 +8089,7 @@ SpellActivationOverlayFadeOutAnimMixin	t	OnFinished
 SpellActivationOverlayFrame	F	Frame	UIParent	1		256	256	SpellActivationOverlayMixin	
 SpellActivationOverlayMixin	t	OnLoad,OnEvent,ShowAllOverlays,ShowOverlay,GetOverlay,HideOverlays,HideAllOverlays,ReleaseOverlay
 SpellActivationOverlayTextureMixin	t	OnShow
+SpellBookItemSearchSourceMixin	c	SpellSearchSourceMixin|Init,GetAllSourceDataEntries,GetSourceDataEntry
 SpellColor_OpenColorPicker	f
 SpellEventListener	e		CreateListener(AsyncCallbackAPIType.ASYNC_SPELL)
 SpellFlyout	F	Frame		0	DIALOG	1	1	ResizeLayoutMixin	Background=Frame
@@ -7851,6 +8115,15 @@ SpellFlyout_SetBorderSize	f
 SpellFlyout_Toggle	f
 SpellFont_Small	o
 SpellMixin	t	SetSpellID,GetSpellID,Clear,IsSpellEmpty,IsSpellDataCached,IsDataEvictable,GetSpellName,GetSpellTexture,GetSpellSubtext,GetSpellDescription,ContinueOnSpellLoad,ContinueWithCancelOnSpellLoad,ContinueWithCancelOnRecordLoad,IsRecordDataCached
+SpellSearchActionBarFilterMixin	c	BaseSpellSearchFilterMixin|Init,GetResultSorter,DerivedGetMatchTypeForTraitNode,DerivedGetMatchTypeForTraitNodeEntry,DerivedGetMatchTypeForPvPTalent,DerivedGetMatchTypeForSpellBookItem
+SpellSearchBoxMixin	t	OnLoad,OnTextChanged,OnKeyDown,OnEnterPressed,OnFocusLost,OnFocusGained,SetSearchText,EvaluateSearchText,UpdatePreviewResults,HidePreviewResults,UpdateFullResults,GetSearchFrame,GetSearchPreviewContainer
+SpellSearchControllerMixin	t	Init,IsInitialized,IsFilterEnabled,SetFilterDisabled,RunFilterOnce,ActivateSearchFilter,GetMatchTypeForSourceTypeEntry,UpdateEnabledSearchTypes,GetActiveSearchFilter,GetActiveSearchFilterType,UpdateActiveSearchResults,GetActiveSearchResults,ClearActiveSearchResults,GetActiveSearchResultsSorter,GetSearchSourceByType
+SpellSearchNameFilterMixin	c	BaseSpellSearchFilterMixin|SetSearchParams,ClearSearchResults,UpdateSearchResults,GetMatchTypeForName,DerivedGetMatchTypeForTraitNode,DerivedGetMatchTypeForTraitNodeEntry,DerivedGetMatchTypeForPvPTalent,DerivedGetMatchTypeForSpellBookItem,DerivedGetMatchTypeForFlyout
+SpellSearchPreviewContainerMixin	t	OnLoad,OnShow,SetDefaultResultButton,DisableDefaultResultButton,SetPreviewResults,UpdateResultsDisplay,ClearResults,HighlightPreviewResult,CycleHighlightedResultUp,CycleHighlightedResultDown,SelectHighlightedResult,SelectPreviewResult,OnDefaultResultButtonClicked,OnDefaultResultButtonEnter
+SpellSearchPreviewResultMixin	t	Init,SetHighlighted,OnClick,OnEnter,OnShow,GetIndex,GetResultID,GetResultType,GetResultInfo
+SpellSearchSourceMixin	t	Init,GetSourceType,GetAllSourceDataEntries,GetSourceDataEntry
+SpellSearchTextFilterMixin	c	BaseSpellSearchFilterMixin|SetSearchParams,ClearSearchResults,UpdateSearchResults,InternalGetExactSearchMatchDescription,GetMatchTypeForText,DerivedGetMatchTypeForTraitNode,DerivedGetMatchTypeForTraitNodeEntry,DerivedGetMatchTypeForPvPTalent,DerivedGetMatchTypeForSpellBookItem,DerivedGetMatchTypeForFlyout
+SpellSearchUtil	t	DoStringsMatch,DoesStringContain,GetTooltipForActionBarStatus,GetActionbarStatusForSpell,GetActionbarStatusForSpellBookItem,GetActionbarStatusForSpellBookItemInfo,GetActionBarStatusForTraitNode,GetActionBarStatusForTraitNodeEntry,IsActionBarMatchType
 SpinnerMixin	t	OnShow,OnHide,SetDesaturated
 SpinnerWithShadowMixin	t	SpinnerWithShadow_OnShow,SpinnerWithShadow_OnHide,OnSizeChanged,UpdateShadowSize,SetDesaturated
 SplashFeatureFrameMixin	e	Setup	{ }
@@ -7866,6 +8139,7 @@ Square	f
 SquareButton_SetIcon	f
 SquareExpandButtonMixin	t	InitButton,SetToggleCallback,SetExpandedState
 SquareIconButtonMixin	c	IconButtonMixin|OnMouseDown,OnMouseUp
+SquaredDistanceBetweenPoints	f
 StableActivePetButtonTemplateMixin	t	SetLocked,SetDesaturated,SetPet,Reset,OnLoad,OnPetSelected,OnHide,OnClick,RefreshTooltip,OnEnter,OnLeave,OnDragStart,OnReceiveDrag,TryAcceptPetSwap
 StableActivePetListMixin	t	GetPet,Refresh
 StableBeastMasterSecondaryPetButtonMixin	c	StableActivePetButtonTemplateMixin|OnShow,OnHide,OnEvent,Refresh
@@ -8237,6 +8511,9 @@ SubstituteChatMessageBeforeSend	f
 SubtitlesFrame	F	Frame		0		0	128	SubtitlesFrameMixin	
 SubtitlesFrameMixin	t	OnLoad,OnMovieCinematicPlay,OnMovieCinematicStop,AddSubtitle,HideSubtitles,OnEvent
 SummonButtonMixin	t	OnLoad,OnShow,OnClick,OnEnter,OnLeave
+SuperTrackablePinMixin	t	IsSuperTrackingExternallyHandled,IsSuperTrackAction,DoesMapTypeAllowSuperTrack,UpdateMousePropagation,OnAcquired,OnMouseClickAction,SuperTrack_OnShow,SuperTrack_OnHide,OnSuperTrackingChanged,UpdateSuperTrackedState,SetSuperTracked,IsSuperTracked,UpdateSuperTrackTextureAnchors,GetSuperTrackMarkerOffset,GetSuperTrackData,GetSuperTrackAccessorAPIName,GetSuperTrackMutatorAPIName,DoesSuperTrackDataMatch
+SuperTrackablePoiPinMixin	c	SuperTrackablePinMixin|OnAcquired,GetSuperTrackData
+SuperTrackableVignettePinMixin	c	SuperTrackablePinMixin|GetSuperTrackAccessorAPIName,GetSuperTrackMutatorAPIName,DoesSuperTrackDataMatch,GetSuperTrackData
 SuperTrackedFrame	F	Frame	UIParent	1	BACKGROUND	100	100	SuperTrackedFrameMixin	
 SuperTrackedFrameMixin	t	OnLoad,OnEvent,OnUpdate,UpdateClampedState,PingNavFrame,UpdateDistanceText,UpdateIconSize,UpdateIcon,InitializeNavigationFrame,SetEllipticalRadii,CheckInitializeNavigationFrame,ShutdownNavigationFrame
 SwapTableEntries	f
@@ -8530,6 +8807,7 @@ TextToSpeech_StartPlayNextQueuedMessageTimer	f
 TextToSpeech_StopAll	f
 TextureKitConstants	l	{}	{SetVisibility = true, DoNotSetVisibility = false, UseAtlasSize = true, IgnoreAtlasSize = false}
 TextureLoadingGroupMixin	t	AddTexture,RemoveTexture,Reset,EnumerateTextures,IsFullyLoaded
+ThreatObjectivePinMixin	c	BonusObjectivePinMixin|OnLoad,GetPOIButtonStyle
 ThreeSliceButtonMixin	c	UIButtonMixin|GetLeftAtlasName,GetRightAtlasName,GetCenterAtlasName,GetHighlightAtlasName,InitButton,UpdateScale,UpdateButton,OnMouseDown,OnMouseUp
 TicketStatusFrame	F	Frame	UIParent	0		208	75		
 TicketStatusFrameButton	F	Button	TicketStatusFrame	1		0	0	TooltipBackdropTemplateMixin	NineSlice=Frame
@@ -8707,6 +8985,7 @@ TradeRecipientMoneyFrameGoldButton	F	Button	TradeRecipientMoneyFrame	1		32	13
 TradeRecipientMoneyFrameSilverButton	F	Button	TradeRecipientMoneyFrame	1		32	13		
 TradeRecipientMoneyFrameTrialErrorButton	F	Frame	TradeRecipientMoneyFrame	0		13	13		
 TradeRecipientMoneyInset	F	Frame	TradeFrame	1		0	0		NineSlice=Frame
+TraitSearchSourceMixin	c	SpellSearchSourceMixin|Init,GetAllSourceDataEntries,GetSourceDataEntry,GetEntryDefinitionInfo,GetEntrySubTreeInfo
 TransferAccountCheckbox_OnClick	f
 TransferFactionCheckbox_OnClick	f
 TransmogAndMountDressupFrame	F	Frame		0		0	0	TransmogAndMountDressupFrameMixin	ShowMountCheckButton=CheckButton,ModelScene=ModelScene
@@ -9391,7 +9670,9 @@ Vector4D_ScaleBy	f
 Vector4D_ScaleVector	f
 Vector4D_Subtract	f
 Vector4D_SubtractVector	f
+VehicleDataProviderMixin	c	MapCanvasDataProviderMixin|OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData
 VehicleMenuBarStatusBarText	o
+VehiclePinMixin	c	MapCanvasPinMixin|OnLoad,GetVehicleIndex,OnAcquired,Refresh,OnUpdate,OnMouseEnter,OnMouseLeave
 VehicleSeatIndicator	F	Frame		0		128	128	VehicleSeatIndicatorMixin,UIParentManagedFrameMixin,EditModeVehicleSeatIndicatorSystemMixin,EditModeSystemMixin	
 VehicleSeatIndicatorButtonMixin	t	OnLoad,OnClick,OnEnter,OnLeave,Pulse
 VehicleSeatIndicatorMixin	t	OnLoad,OnEvent,Update,HideButtons,GetButton,SetupVehicle,UnloadTextures,SetIsInEditMode,UpdateShownState
@@ -9401,6 +9682,8 @@ VerticalLargeStoreCardMixin	c	StoreCardMixin|OnLoad,OnEnter,OnLeave,ShowDiscount
 VerticalLargeStoreCardWithBuyButtonMixin	c	VerticalLargeStoreCardMixin,ProductCardBuyButtonMixin,LargeProductCardBuyButtonMixin|OnLoad,UpdateBannerText,SetupDescription,OnEnter,Layout
 VerticalLayoutMixin	t	LayoutChildren
 ViewInDebugWindow	f
+VignetteDataProviderMixin	c	MapCanvasDataProviderMixin|GetPinTemplate,OnAdded,OnRemoved,SetBounty,ForceHighlightVignettePins,GetBountyInfo,OnShow,OnHide,OnEvent,RemoveAllData,InitializeAllTrackingTables,RefreshAllData,ShouldShowVignette,OnSuperTrackingChanged,OnMapChanged,UpdatePinPositions,AddUniquePin,RemoveUniquePin,GetPin
+VignettePinMixin	c	MapCanvasPinMixin,SuperTrackableVignettePinMixin|OnLoad,OnAcquired,ApplyTextures,SetFrameLevelType,IsUnique,GetVignetteID,GetVignetteGUID,GetObjectGUID,GetVignetteType,GetVignetteName,GetRewardQuestID,UpdateFogOfWar,OnCanvasScaleChanged,UpdatePosition,ShouldUseForcedHighlightType,GetHighlightType,UpdateSupertrackedHighlight,OnMouseEnter,OnMouseLeave,DisplayNormalTooltip,DisplayPvpBountyTooltip,DisplayTorghastTooltip,Remove
 VisibleWhilePlayingAnimGroupMixin	t	Show,Hide
 VoiceActivityManager	F	Frame	UIParent	1		0	0	VoiceActivityManagerMixin	
 VoiceActivityManagerMixin	t	OnLoad,OnEvent,OnVoiceChannelMemberSpeakingStateChanged,OnVoiceChatChannelMemberEnergyChanged,OnVoiceChatChannelTransmitChanged,OnVoiceChatCommunicationModeChanged,OnMemberRemoved,OnChannelRemoved,OnChannelDeactivated,CreateNotification,CheckForAlertOnAdd,CheckForAlertOnRemove,ShowNotifications,LinkFrameNotificationAndGuid,GetShowingInternalNotificationForGuid,ShowInternalNotifications,ShowExternalNotifications,ReleaseNotification,ReleaseNotifications,MemberHasExistingNotification,SetMemberHasExistingNotification,ClearMemberHasExistingNotification,ClearChannelExistingNotifications,StartReleaseTimer,ClearReleaseTimer,UpdateAlertNotificationVisibility,RegisterExternalNotificationTemplate,RegisterFrameForVoiceActivityNotifications,UnregisterFrameForVoiceActivityNotifications
@@ -9492,6 +9775,8 @@ WarfrontsPartyPose_LoadUI	f
 WarlockPowerBar	t	OnLoad,OnEvent,UpdatePower,UnitPower
 WarlockPowerFrame	F	Frame		1		110	25	WarlockPowerBar,ClassPowerBar,ClassResourceBarMixin,LayoutMixin,HorizontalLayoutMixin,UIParentManagedFrameMixin	
 WarlockShardMixin	t	Setup,OnRelease,Update,UpdateFullPowerVisuals,ResetVisuals
+WaypointLocationDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,OnRemoved,OnShow,OnHide,OnEvent,RemoveAllData,RefreshAllData,OnCanvasClickHandler,OnPinMouseActionHandler,HandleClick,OnWayPointLocationToggleUpdate,CanPlacePin
+WaypointLocationPinMixin	c	MapCanvasPinMixin|OnLoad,OnAcquired,OnMouseDownAction,OnMouseUpAction,OnMouseClickAction,OnMouseEnter,OnMouseLeave
 WeeklyRewardMixin	t	OnMouseUp,HasUnlockedRewards,GetMaxNumRewards,GetNumUnlockedRewards
 WeeklyRewardsUtil	e	GetNextMythicLevel,GetLowestLevelInTopDungeonRuns,GetActivitiesProgress,HasUnlockedRewards,GetMaxNumRewards,GetNumUnlockedRewards	{ HeroicLevel = -1, MythicLevel = 0, }
 WeeklyRewards_LoadUI	f
@@ -9533,7 +9818,7 @@ WorldMapActionButtonMixin	t	OnLoad,OnEvent,OnWorldQuestsUpdate,SetMapAreaID,SetH
 WorldMapActivityTrackerMixin	c	BountyFrameMixin|OnLoad,OnEvent,Refresh,TryShowingTutorials,SetLockType,OnClick,OnShow,OnEnter,ShowMapJumpTooltip,OnLeave,Clear,SetSelectedBounty,CalculateNumActiveTaskQuestsForSelectedBountyByMap,CalculateNumActiveAreaPOIsForSelectedBountyFactionByMap,CalculateNumActiveQuestsForSelectedBountyFactionByMap,CalculateNumActivitiesForSelectedBountyByMap
 WorldMapBountyBoardMixin	c	BountyFrameMixin|OnLoad,OnEvent,OnShow,SetMapAreaID,IsWorldQuestCriteriaForSelectedBounty,Clear,HideHelpTips,Refresh,SetLockedType,AnchorBountyTab,RefreshBountyTabs,RefreshSelectedBounty,RefreshSelectedBountyObjectives,ShowQuestObjectiveMarkers,CalculateBountySubObjectives,SetSelectedBountyIndex,GetSelectedBountyIndex,ShowBountyTooltip,SetTooltipOwner,ShowLockedByQuestTooltip,ShowLockedByNoBountiesTooltip,OnEnter,OnLeave,OnTabEnter,OnTabLeave,OnTabClick,CalculateNumActivitiesForSelectedBountyByMap,TryShowingIntroTutorial,TryShowingCompletionTutorial,AreBountiesAvailable
 WorldMapFloorNavigationFrameMixin	e	RefreshMenu,Refresh,ShouldShowTrackingIconOnFloor	{ }
-WorldMapFrame	F	Frame	UIParent	1		0	0	QuestLogOwnerMixin,WorldMapMixin	BlackoutFrame=Frame,BorderFrame=Frame,TitleCanvasSpacerFrame=Frame,ScrollContainer=ScrollFrame
+WorldMapFrame	F	Frame	UIParent	1		0	0	QuestLogOwnerMixin,WorldMapMixin,MapCanvasMixin	BlackoutFrame=Frame,BorderFrame=Frame,TitleCanvasSpacerFrame=Frame,ScrollContainer=ScrollFrame
 WorldMapFrameCloseButton	F	Button	WorldMapFrame	1		0	0		
 WorldMapMixin	t	SetupTitle,SynchronizeDisplayState,Minimize,Maximize,SetTutorialButtonShown,CheckAndShowTutorialTooltip,CheckAndHideTutorialHelpInfo,SetupMinimizeMaximizeButton,IsMaximized,OnLoad,OnEvent,AddStandardDataProviders,AddOverlayFrames,OnMapChanged,OnShow,OnHide,RefreshOverlayFrames,AddOverlayFrame,SetOverlayFrameLocation,UpdateMaximizedSize,UpdateSpacerFrameAnchoring,AttachQuestLog,SetHighlightedQuestID,ClearHighlightedQuestID,SetFocusedQuestID,ClearFocusedQuestID,PingQuestID
 WorldMapNavBarButtonMixin	e	GetDropdownList,OnClick	{ }
@@ -9566,8 +9851,11 @@ WorldMap_WorldQuestPinMixin	c	WorldQuestPinMixin|RefreshVisuals
 WorldQuestCompleteAlertFrame_Coalesce	f
 WorldQuestCompleteAlertFrame_GetIconForQuestID	f
 WorldQuestCompleteAlertFrame_SetUp	f
+WorldQuestDataProviderMixin	c	MapCanvasDataProviderMixin|SetMatchWorldMapFilters,IsMatchingWorldMapFilters,SetUsesSpellEffect,IsUsingSpellEffect,EvaluateSpellEffectPin,HandleClick,SetCheckBounties,IsCheckingBounties,EvaluateCheckBounties,OnSetFocusedQuestID,OnClearFocusedQuestID,OnPingQuestID,SetMarkActiveQuests,IsMarkingActiveQuests,OnAdded,OnRemoved,SetFocusedQuestID,ClearFocusedQuestID,SetBounty,ForceHighlightWorldQuestPins,GetBountyInfo,PingQuestID,OnEvent,RemoveAllData,OnShow,OnHide,DoesWorldQuestInfoPassFilters,ShouldOverrideShowQuest,RefreshAllData,OnSuperTrackingChanged,ShouldShowQuest,ShouldSupertrackHighlightInfo,GetPinTemplate,ShouldShowExpirationIcon,AddWorldQuest,SuppressQuest,IsQuestSuppressed
 WorldQuestObjectiveTracker	F	Frame		0		260	10	WorldQuestObjectiveTrackerMixin,ObjectiveTrackerModuleMixin,POIButtonOwnerMixin	Header=Frame,ContentsFrame=Frame
 WorldQuestObjectiveTrackerMixin	c	BonusObjectiveTrackerMixin,settings|OnEvent,TryAddingExpirationWarningLine,GetSortedWorldQuests,LayoutContents
+WorldQuestPinMixin	c	MapCanvasPinMixin|DisableInheritedMotionScriptsWarning,OnLoad,InitializeVisuals,RefreshVisuals,GetHighlightType,UpdateSupertrackedHighlight,OnMouseEnter,OnMouseLeave,OnMouseClickAction,OnMouseDownAction,OnMouseUpAction,GetDebugReportInfo
+WorldQuestSpellEffectPinMixin	c	MapCanvasPinMixin|OnLoad,TryCastSpell,CastSpell
 WorldQuestsSecondsFormatter	c	SecondsFormatterMixin|GetDesiredUnitCount,GetMinInterval
 WowDropdownFilterBehaviorMixin	t	OnLoad,OnShow,SetDefaultCallback,SetIsDefaultCallback,SetUpdateCallback,NotifyUpdate,Reset,ValidateResetState,OnMenuResponse,OnMenuAssigned
 WowFilterButtonMixin	c	WowDropdownFilterBehaviorMixin|OnMenuResponse,OnMenuAssigned
@@ -9613,6 +9901,7 @@ ZoneAbilityFrameUpdater	t	AddDirtyFrame,Clean
 ZoneFadeInDuration	e		0.5
 ZoneFadeOutDuration	e		2.0
 ZoneHoldDuration	e		1.0
+ZoneLabelDataProviderMixin	c	MapCanvasDataProviderMixin|OnAdded,RemoveAllData,RefreshAllData,OnCanvasPanChanged,MarkActiveAreasDirty,EvaluateBestAreaTrigger,OnFadeOutFinished,OnFadeInFinished,CalculateAnchorsForAreaTrigger,OnAreaEnclosedChanged,AddZone,AddTopLevelAreaTrigger
 ZoneTextFont	o
 ZoneTextFrame	F	Frame	UIParent	1	LOW	128	128		
 ZoneText_Clear	f
@@ -9707,37 +9996,61 @@ tostringall	f
       "Fancy32Font", "Fancy36Font", "Fancy40Font", "Fancy48Font",
       "SystemFont_NamePlateFixed", "SystemFont_LargeNamePlateFixed", "SystemFont_NamePlate", "SystemFont_LargeNamePlate",
       "SystemFont_NamePlateCastBar", "Game19Font", "Game21Font", "Game22Font",
-      "GameFontNormalLeftBottom", "GameFontNormalLeftGreen", "GameFontNormalLeftYellow", "GameFontNormalLeftOrange",
-      "GameFontNormalLeftLightGreen", "GameFontNormalLeftGrey", "GameFontNormalLeftRed", "GameFontNormalRight",
-      "GameFontWhiteSmall", "GameFontHighlightSmallLeftTop", "GameFontHighlightSmallRight", "GameFontHighlightExtraSmall",
-      "GameFontHighlightExtraSmallLeft", "GameFontHighlightExtraSmallLeftTop", "GameFontDarkGraySmall", "GameFontNormalGraySmall",
-      "GameFontGreenSmall", "GameFontRedSmall", "GameFontHighlightSmallOutline", "GameFontNormalLargeLeft",
-      "GameFontNormalLargeLeftTop", "GameFontGreenLarge", "GameFontNormalHugeBlack", "BossEmoteNormalHuge",
-      "NumberFontNormalRightGreen", "NumberFontNormalYellow", "NumberFontNormalSmall", "NumberFontNormalSmallGray",
-      "NumberFontNormalGray", "NumberFontNormalLargeYellow", "NumberFontNormalHuge", "NumberFontSmallYellowLeft",
-      "NumberFontSmallWhiteLeft", "NumberFontSmallBattleNetBlueLeft", "GameFontNormalSmallBattleNetBlueLeft", "Number11FontWhite",
-      "Number13FontWhite", "Number13FontYellow", "Number13FontGray", "Number13FontRed",
-      "PriceFontWhite", "PriceFontYellow", "PriceFontGray", "PriceFontRed",
-      "PriceFontGreen", "Number14FontWhite", "Number14FontGray", "Number14FontGreen",
-      "Number14FontRed", "Number15FontWhite", "Number18FontWhite", "QuestTitleFont",
-      "QuestTitleFontBlackShadow", "QuestFont", "QuestFontLeft", "QuestFontNormalSmall",
-      "QuestDifficulty_Impossible", "QuestDifficulty_VeryDifficult", "QuestDifficulty_Difficult", "QuestDifficulty_Standard",
-      "QuestDifficulty_Trivial", "QuestDifficulty_Header", "ItemTextFontNormal", "MailTextFontNormal",
-      "SubSpellFont", "NewSubSpellFont", "DialogButtonNormalText", "DialogButtonHighlightText",
-      "ZoneTextFont", "SubZoneTextFont", "PVPInfoTextFont", "ErrorFont",
-      "TextStatusBarText", "GameNormalNumberFont", "WhiteNormalNumberFont", "TextStatusBarTextLarge",
-      "CombatLogFont", "WorldMapTextFont", "InvoiceTextFontNormal", "InvoiceTextFontSmall",
-      "CombatTextFont", "CombatTextFontOutline", "MissionCombatTextFontOutline", "AchievementPointsFont",
-      "AchievementPointsFontSmall", "AchievementDescriptionFont", "AchievementCriteriaFont", "AchievementDateFont",
-      "VehicleMenuBarStatusBarText", "FocusFontSmall", "ObjectiveFont", "ArtifactAppearanceSetNormalFont",
-      "ArtifactAppearanceSetHighlightFont", "CommentatorTeamScoreFont", "CommentatorDampeningFont", "CommentatorTeamNameFont",
-      "CommentatorCCFont", "CommentatorFontSmall", "CommentatorFontMedium", "CommentatorVictoryFanfare",
-      "CommentatorVictoryFanfareTeam", "OptionsFontSmall", "OptionsFontSmallLeft", "OptionsFontHighlightSmall",
-      "OptionsFontHighlight", "OptionsFontLarge", "OptionsFontLeft", "QuestMapRewardsFont",
-      "ObjectiveTrackerFont12", "ObjectiveTrackerFont13", "ObjectiveTrackerFont14", "ObjectiveTrackerFont15",
-      "ObjectiveTrackerFont16", "ObjectiveTrackerFont17", "ObjectiveTrackerFont18", "ObjectiveTrackerFont19",
-      "ObjectiveTrackerFont20", "ObjectiveTrackerFont21", "ObjectiveTrackerFont22", "ObjectiveTrackerLineFont",
-      "ObjectiveTrackerHeaderFont",
+      "GameFontNormal", "GameFontNormal_NoShadow", "GameFontNormalCenter", "GameFontNormalLeft",
+      "GameFontDisable", "GameFontDisableLeft", "GameFontHighlight", "GameFontHighlight_NoShadow",
+      "GameFontHighlightLeft", "GameFontHighlightCenter", "GameFontHighlightRight", "GameFontNormalHuge",
+      "GameFontHighlightHuge", "GameFontDisableHuge", "GameFontNormalSmall", "GameFontNormalSmallOutline",
+      "GameFontNormalTiny", "GameFontWhiteTiny", "GameFontDisableTiny", "GameFontBlackTiny",
+      "GameFontNormalTiny2", "GameFontWhiteTiny2", "GameFontDisableTiny2", "GameFontBlackTiny2",
+      "GameFontNormalMed1", "GameFontNormalMed2", "GameFontNormalLarge", "GameFontNormalMed2Outline",
+      "GameFontNormalLargeOutline", "GameFontDisableSmall", "GameFontDisableSmall2", "GameFontNormalShadowOutline22",
+      "GameFontHighlightShadowOutline22", "GameFontNormalOutline", "GameFontHighlightOutline", "QuestFontNormalLarge",
+      "QuestFontNormalHuge", "QuestFontHighlightHuge", "GameFontHighlightMedium", "GameFontBlackMedium",
+      "GameFontBlackSmall", "GameFontRed", "GameFontRedLarge", "GameFontGreen",
+      "GameFontBlack", "GameFontWhite", "GameFontHighlightMed2", "GameFontHighlightMed2Outline",
+      "GameFontHighlightLarge", "GameFontNormalMed3", "GameFontNormalMed3Outline", "GameFontDisableMed3",
+      "GameFontDisableLarge", "GameFontDisableMed2", "GameFontHighlightSmall", "GameFontNormalSmallLeft",
+      "GameFontHighlightSmallLeft", "GameFontDisableSmallLeft", "GameFontHighlightSmall2", "GameFontBlackSmall2",
+      "GameFontNormalSmall2", "GameFontNormalLarge2", "GameFontHighlightLarge2", "GameFontNormalWTF2",
+      "GameFontNormalWTF2Outline", "GameFontNormalHuge2", "GameFontHighlightHuge2", "GameFontNormalHuge2Outline",
+      "GameFontNormalShadowHuge2", "GameFontHighlightShadowHuge2", "GameFontNormalOutline22", "GameFontHighlightOutline22",
+      "GameFontDisableOutline22", "GameFontNormalHugeOutline", "GameFontNormalHuge3", "GameFontNormalHuge3Outline",
+      "GameFontNormalHuge4", "GameFontNormalHuge4Outline", "GameFont72Normal", "GameFont72Highlight",
+      "GameFont72NormalShadow", "GameFont72HighlightShadow", "GameTooltipHeaderText", "GameTooltipText",
+      "GameTooltipTextSmall", "IMENormal", "IMEHighlight", "MovieSubtitleFont",
+      "NumberFontNormal", "NumberFontNormalRight", "NumberFontNormalRightRed", "NumberFontNormalRightYellow",
+      "NumberFontNormalRightGray", "NumberFontNormalLarge", "NumberFontNormalLargeRight", "NumberFontNormalLargeRightRed",
+      "NumberFontNormalLargeRightYellow", "NumberFontNormalLargeRightGray", "GameFontNormalLeftBottom", "GameFontNormalLeftGreen",
+      "GameFontNormalLeftYellow", "GameFontNormalLeftOrange", "GameFontNormalLeftLightGreen", "GameFontNormalLeftGrey",
+      "GameFontNormalLeftRed", "GameFontNormalRight", "GameFontWhiteSmall", "GameFontHighlightSmallLeftTop",
+      "GameFontHighlightSmallRight", "GameFontHighlightExtraSmall", "GameFontHighlightExtraSmallLeft", "GameFontHighlightExtraSmallLeftTop",
+      "GameFontDarkGraySmall", "GameFontNormalGraySmall", "GameFontGreenSmall", "GameFontRedSmall",
+      "GameFontHighlightSmallOutline", "GameFontNormalLargeLeft", "GameFontNormalLargeLeftTop", "GameFontGreenLarge",
+      "GameFontNormalHugeBlack", "BossEmoteNormalHuge", "NumberFontNormalRightGreen", "NumberFontNormalYellow",
+      "NumberFontNormalSmall", "NumberFontNormalSmallGray", "NumberFontNormalGray", "NumberFontNormalLargeYellow",
+      "NumberFontNormalHuge", "NumberFontSmallYellowLeft", "NumberFontSmallWhiteLeft", "NumberFontSmallBattleNetBlueLeft",
+      "GameFontNormalSmallBattleNetBlueLeft", "Number11FontWhite", "Number13FontWhite", "Number13FontYellow",
+      "Number13FontGray", "Number13FontRed", "PriceFontWhite", "PriceFontYellow",
+      "PriceFontGray", "PriceFontRed", "PriceFontGreen", "Number14FontWhite",
+      "Number14FontGray", "Number14FontGreen", "Number14FontRed", "Number15FontWhite",
+      "Number18FontWhite", "QuestTitleFont", "QuestTitleFontBlackShadow", "QuestFont",
+      "QuestFontLeft", "QuestFontNormalSmall", "QuestDifficulty_Impossible", "QuestDifficulty_VeryDifficult",
+      "QuestDifficulty_Difficult", "QuestDifficulty_Standard", "QuestDifficulty_Trivial", "QuestDifficulty_Header",
+      "ItemTextFontNormal", "MailTextFontNormal", "SubSpellFont", "NewSubSpellFont",
+      "DialogButtonNormalText", "DialogButtonHighlightText", "ZoneTextFont", "SubZoneTextFont",
+      "PVPInfoTextFont", "ErrorFont", "TextStatusBarText", "GameNormalNumberFont",
+      "WhiteNormalNumberFont", "TextStatusBarTextLarge", "CombatLogFont", "WorldMapTextFont",
+      "InvoiceTextFontNormal", "InvoiceTextFontSmall", "CombatTextFont", "CombatTextFontOutline",
+      "MissionCombatTextFontOutline", "AchievementPointsFont", "AchievementPointsFontSmall", "AchievementDescriptionFont",
+      "AchievementCriteriaFont", "AchievementDateFont", "VehicleMenuBarStatusBarText", "FocusFontSmall",
+      "ObjectiveFont", "ArtifactAppearanceSetNormalFont", "ArtifactAppearanceSetHighlightFont", "CommentatorTeamScoreFont",
+      "CommentatorDampeningFont", "CommentatorTeamNameFont", "CommentatorCCFont", "CommentatorFontSmall",
+      "CommentatorFontMedium", "CommentatorVictoryFanfare", "CommentatorVictoryFanfareTeam", "OptionsFontSmall",
+      "OptionsFontSmallLeft", "OptionsFontHighlightSmall", "OptionsFontHighlight", "OptionsFontLarge",
+      "OptionsFontLeft", "QuestMapRewardsFont", "ObjectiveTrackerFont12", "ObjectiveTrackerFont13",
+      "ObjectiveTrackerFont14", "ObjectiveTrackerFont15", "ObjectiveTrackerFont16", "ObjectiveTrackerFont17",
+      "ObjectiveTrackerFont18", "ObjectiveTrackerFont19", "ObjectiveTrackerFont20", "ObjectiveTrackerFont21",
+      "ObjectiveTrackerFont22", "ObjectiveTrackerLineFont", "ObjectiveTrackerHeaderFont",
     },
   },
 }
