@@ -230,5 +230,18 @@ TEST_F(BootstrapBaseUi, StartUpSetNamesAreThereWhenBlizzardsUiIsOff) {
     }
 }
 
+// Carried names are made at their first read, after addons ran: an addon
+// that takes the global loadstring away doesn't take them with it.
+TEST_F(BootstrapBaseUi, CarriedNamesAreMadeWithTheBootstrapsOwnFunctions) {
+    EXPECT_EQ(load_addon("Tiny", R"(
+loadstring = nil
+assert(type(FACTION_BAR_COLORS) == "table", "a value written as literals")
+assert(type(AreaPOIPinMixin) == "table", "a value of an expression")
+local button = CreateFrame("CheckButton", "TinyPetButton", UIParent, "PetActionButtonTemplate")
+assert(button.icon and button.icon == TinyPetButtonIcon, "a template")
+)"),
+              std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace skv::lua

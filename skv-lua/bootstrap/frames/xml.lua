@@ -202,6 +202,8 @@ do
     return el
   end
   -- The element and file of a carried line; nil for a line that doesn't read.
+  -- Its reader is the bootstrap's own, whatever an addon makes of the global.
+  local loadstring, pcall = loadstring, pcall
   local function carriedLine(line, worldFunction)
     local file, text = line:match("^([^\t]*)\t(.*)$")
     local chunk = text and loadstring("return " .. text, "=" .. file)
