@@ -336,8 +336,8 @@ TEST_F(BootstrapWidgets, MessageFramesKeepWhatFitsTheirHeight) {
         {"local f = CreateFrame('MessageFrame') f:SetSize(200, 40) f:SetFont('Fonts\\\\FRIZQT__.TTF', 14) f:SetTimeVisible(10)"
          " f:AddMessage('one') f:AddMessage('two') f:AddMessage('three') local out = {}"
          " for _, m in ipairs(f._messages) do out[#out + 1] = m.line:GetText() end"
-         " local _, relative = f._messages[1].line:GetPoint(1)"
-         " return table.concat(out, ',') .. ' ' .. tostring(relative == f._messages[2].line)",
+         " local _, relative, _, _, y = f._messages[1].line:GetPoint(1)"
+         " return table.concat(out, ',') .. ' ' .. tostring(relative == f and y == f._messages[2].line:GetStringHeight())",
          "two,three true"},
         {"local s = UIParent:CreateFontString() s:SetFont('Fonts\\\\FRIZQT__.TTF', 14) s:SetWidth(5)"
          " s:SetTextToFit('abcdefgh') local wide = UIParent:CreateFontString() wide:SetFont('Fonts\\\\FRIZQT__.TTF', 14)"

@@ -574,47 +574,60 @@ do
     local visible = rawget(frame, "_timeVisible")
     return visible ~= nil and visible ~= 0 and rawget(frame, "_fading") ~= false
   end
+  -- However tall the frame and small its font, at most this many lines are
+  -- laid out: each new message lays out those it keeps.
+  local maxShownLines = 400
   function model.layoutMessageFrame(frame)
     local now = GetTime()
     local height = tonumber(frame:GetHeight()) or 0
     local messages = messagesOf(frame)
-    local kept, used = {}, 0
+    local kept, used, heights = {}, 0, {}
+    -- A laid-out line's height is kept while the frame's width is the same:
+    -- measuring is the costly part of a layout, which every new message
+    -- makes. A line not yet anchored is measured again once it is.
+    local width = tonumber(frame:GetWidth()) or 0
     for i = #messages, 1, -1 do
       local message = messages[i]
       local alpha = alphaOf(frame, message, now)
-      local lineHeight = alpha > 0 and height > 0 and (message.line:GetStringHeight() or 0) or 0
-      if alpha <= 0 or (height > 0 and #kept > 0 and used + lineHeight > height) then
+      local lineHeight = 0
+      if alpha > 0 then
+        if message.heightFor ~= width then
+          local line = message.line
+          message.height = line:GetStringHeight() or 0
+          local points = rawget(line, "_points")
+          message.heightFor = type(points) == "table" and #points > 0 and width or nil
+        end
+        lineHeight = message.height
+      end
+      if alpha <= 0 or (height > 0 and #kept > 0 and used + lineHeight > height) or #kept >= maxShownLines then
         freeLine(message.line)
+        message.heightFor = nil
       else
         used = used + lineHeight
         message.line._alpha = alpha
         message.line._shown = true
         changedFrames[message.line] = true
         kept[#kept + 1] = message
+        heights[#kept] = lineHeight
       end
     end
     local ordered = {}
     for i = #kept, 1, -1 do ordered[#ordered + 1] = kept[i] end
     frame._messages = ordered
+    -- Each line hangs from the frame's edge by the heights of the newer
+    -- lines: anchored to the frame, not to the line before it, so that
+    -- resolving a line's rectangle never walks the whole stack.
     local top = rawget(frame, "_insertMode") == "TOP"
+    local edge = top and "TOP" or "BOTTOM"
+    local offset = 0
     for i, message in ipairs(kept) do
       local line = message.line
       line._points = {}
       changedFrames[line] = true
-      if i == 1 then
-        local edge = top and "TOP" or "BOTTOM"
-        line:SetPoint(edge .. "LEFT", frame, edge .. "LEFT", 0, 0)
-        line:SetPoint(edge .. "RIGHT", frame, edge .. "RIGHT", 0, 0)
-      else
-        local previous = kept[i - 1].line
-        if top then
-          line:SetPoint("TOPLEFT", previous, "BOTTOMLEFT", 0, 0)
-          line:SetPoint("TOPRIGHT", previous, "BOTTOMRIGHT", 0, 0)
-        else
-          line:SetPoint("BOTTOMLEFT", previous, "TOPLEFT", 0, 0)
-          line:SetPoint("BOTTOMRIGHT", previous, "TOPRIGHT", 0, 0)
-        end
-      end
+      local y = top and -offset or offset
+      line:SetPoint(edge .. "LEFT", frame, edge .. "LEFT", 0, y)
+      line:SetPoint(edge .. "RIGHT", frame, edge .. "RIGHT", 0, y)
+      offset = offset + heights[i]
     end
     if #kept > 0 and fades(frame) then
       __SKV_MESSAGE_FRAMES[frame] = true
@@ -624,7 +637,8 @@ do
   end
   local layoutMessages = model.layoutMessageFrame
 
-  function messageMethods.AddMessage(self, text, r, g, b, a, id)
+  -- A message put at the end of the list, not yet laid out.
+  local function addLine(self, text, r, g, b, a, id)
     changedFrames[self] = true
     local messages = messagesOf(self)
     local message
@@ -661,6 +675,11 @@ do
     end
     message.line._color = { part(r, 1, 1), part(g, 2, 1), part(b, 3, 1), part(a, 4, 1) }
     message.line:SetText(text)
+    message.heightFor = nil
+    return message
+  end
+  function messageMethods.AddMessage(self, text, r, g, b, a, id)
+    addLine(self, text, r, g, b, a, id)
     layoutMessages(self)
   end
   function messageMethods.Clear(self)
@@ -729,7 +748,10 @@ do
       else
         fn(self, ...)
       end
-      for _, message in ipairs(messagesOf(self)) do styleLine(self, message.line) end
+      for _, message in ipairs(messagesOf(self)) do
+        styleLine(self, message.line)
+        message.heightFor = nil
+      end
       layoutMessages(self)
     end
   end
@@ -759,41 +781,48 @@ do
   -- own.
   if not rawget(_G, "__SKV_BLIZZARD_UI") then
     local smf = merge({}, messageTypeMethods)
+    -- The history, oldest first: the entries from `head` to `tail`, so
+    -- that adding at either end and dropping the oldest cost the same at
+    -- any length.
+    local function newHistory() return { head = 1, tail = 0 } end
     local function historyOf(self)
       local history = rawget(self, "_history")
       if history == nil then
-        history = {}
+        history = newHistory()
         self._history = history
       end
       return history
     end
+    local function countOf(history) return history.tail - history.head + 1 end
+    -- The entry at an index counted from the oldest, 1 first.
+    local function entryAt(history, index)
+      if type(index) ~= "number" or index < 1 or index > countOf(history) or index % 1 ~= 0 then return nil end
+      return history[history.head + index - 1]
+    end
     local function maxLinesOf(self) return rawget(self, "_maxLines") or 120 end
     local function offsetOf(self) return rawget(self, "_scrollOffset") or 0 end
+    local function rangeOf(self) return math.max(countOf(historyOf(self)) - 1, 0) end
     -- The shown lines: the history up to the scroll offset, each keeping
     -- the time it was added, so that it fades when it would have.
     local function redisplay(self)
       messageMethods.Clear(self)
       local history = historyOf(self)
-      local last = #history - offsetOf(self)
+      local last = countOf(history) - offsetOf(self)
       -- No more lines than the frame's height holds at its font's size are
       -- laid out; a frame without a height shows its newest line.
       local height = tonumber(self:GetHeight()) or 0
       local font = rawget(self, "_font")
       local size = type(font) == "table" and tonumber(font[2]) or 12
       if not size or size <= 0 then size = 12 end
-      local shown = height > 0 and math.ceil(height / size) + 1 or 1
-      local first = math.max(1, last - shown + 1)
-      for i = first, last do
-        local entry = history[i]
-        messageMethods.AddMessage(self, entry.text, entry.r, entry.g, entry.b)
-        local messages = messagesOf(self)
-        if messages[#messages] then messages[#messages].shownAt = entry.shownAt end
+      local shown = height > 0 and math.min(math.ceil(height / size) + 1, maxShownLines) or 1
+      for i = math.max(1, last - shown + 1), last do
+        local entry = entryAt(history, i)
+        addLine(self, entry.text, entry.r, entry.g, entry.b).shownAt = entry.shownAt
       end
       layoutMessages(self)
     end
     local function setOffset(self, offset)
-      local range = math.max(#historyOf(self) - 1, 0)
-      offset = math.max(0, math.min(range, math.floor(num(offset, 0))))
+      offset = math.max(0, math.min(rangeOf(self), math.floor(num(offset, 0))))
       if offset == offsetOf(self) then return end
       self._scrollOffset = offset
       redisplay(self)
@@ -802,8 +831,11 @@ do
     end
     local function trim(self)
       local history = historyOf(self)
-      while #history > maxLinesOf(self) do table.remove(history, 1) end
-      if offsetOf(self) > math.max(#history - 1, 0) then self._scrollOffset = math.max(#history - 1, 0) end
+      while countOf(history) > maxLinesOf(self) do
+        history[history.head] = nil
+        history.head = history.head + 1
+      end
+      if offsetOf(self) > rangeOf(self) then self._scrollOffset = rangeOf(self) end
     end
     local function entryOf(text, r, g, b, ...)
       return { text = text, r = r, g = g, b = b, shownAt = GetTime(), extra = { n = select("#", ...), ... } }
@@ -811,39 +843,59 @@ do
     local function unpacked(entry)
       return entry.text, entry.r, entry.g, entry.b, unpack(entry.extra, 1, entry.extra.n)
     end
+    -- The index of the oldest line shown.
+    local function firstShown(self)
+      return countOf(historyOf(self)) - offsetOf(self) - #messagesOf(self) + 1
+    end
+    -- A new line is laid out as a message frame lays out its own; a frame
+    -- scrolled back stays on the lines it shows, and lays them out again
+    -- only when the oldest of them leaves the history.
     function smf.AddMessage(self, text, r, g, b, ...)
       local history = historyOf(self)
-      history[#history + 1] = entryOf(text, r, g, b, ...)
-      trim(self)
-      -- A frame scrolled back stays on the lines it shows.
-      if offsetOf(self) ~= 0 then
-        self._scrollOffset = math.min(offsetOf(self) + 1, math.max(#history - 1, 0))
+      local entry = entryOf(text, r, g, b, ...)
+      history.tail = history.tail + 1
+      history[history.tail] = entry
+      if offsetOf(self) == 0 then
+        trim(self)
+        addLine(self, text, r, g, b).shownAt = entry.shownAt
+        layoutMessages(self)
+        return
       end
-      redisplay(self)
+      local dropped = math.max(countOf(history) - maxLinesOf(self), 0)
+      local oldest = firstShown(self) - 1
+      self._scrollOffset = offsetOf(self) + 1
+      trim(self)
+      if dropped >= oldest then redisplay(self) end
     end
     function smf.BackFillMessage(self, text, r, g, b, ...)
       local history = historyOf(self)
-      if #history >= maxLinesOf(self) then return end
-      table.insert(history, 1, entryOf(text, r, g, b, ...))
-      redisplay(self)
+      if countOf(history) >= maxLinesOf(self) then return end
+      local showsOldest = firstShown(self) <= 1
+      history.head = history.head - 1
+      history[history.head] = entryOf(text, r, g, b, ...)
+      if showsOldest then redisplay(self) end
     end
-    function smf.GetNumMessages(self) return #historyOf(self) end
+    function smf.GetNumMessages(self) return countOf(historyOf(self)) end
     function smf.GetMessageInfo(self, index)
-      local entry = historyOf(self)[tonumber(index) or 0]
+      local entry = entryAt(historyOf(self), tonumber(index))
       if entry then return unpacked(entry) end
       return nil
     end
     function smf.RemoveMessagesByPredicate(self, predicate)
-      local history, kept = historyOf(self), {}
-      for _, entry in ipairs(history) do
-        if not predicate(unpacked(entry)) then kept[#kept + 1] = entry end
+      local history, kept = historyOf(self), newHistory()
+      for i = history.head, history.tail do
+        local entry = history[i]
+        if not predicate(unpacked(entry)) then
+          kept.tail = kept.tail + 1
+          kept[kept.tail] = entry
+        end
       end
       self._history = kept
       trim(self)
       redisplay(self)
     end
     function smf.Clear(self)
-      self._history = {}
+      self._history = newHistory()
       self._scrollOffset = 0
       messageMethods.Clear(self)
     end
@@ -855,7 +907,7 @@ do
     function smf.GetMaxLines(self) return maxLinesOf(self) end
     function smf.SetScrollOffset(self, offset) setOffset(self, offset) end
     function smf.GetScrollOffset(self) return offsetOf(self) end
-    function smf.GetMaxScrollRange(self) return math.max(#historyOf(self) - 1, 0) end
+    function smf.GetMaxScrollRange(self) return rangeOf(self) end
     function smf.SetScrollAllowed(self, allowed) self._scrollAllowed = allowed and true or false end
     function smf.IsScrollAllowed(self) return rawget(self, "_scrollAllowed") == true end
     function smf.GetNumVisibleLines(self) return #messagesOf(self) end
