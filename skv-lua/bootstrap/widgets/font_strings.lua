@@ -574,6 +574,16 @@ do
     local visible = rawget(frame, "_timeVisible")
     return visible ~= nil and visible ~= 0 and rawget(frame, "_fading") ~= false
   end
+  -- A line across the frame, the offset away from the edge its messages
+  -- start at.
+  local function anchorLine(frame, line, offset)
+    local top = rawget(frame, "_insertMode") == "TOP"
+    local edge = top and "TOP" or "BOTTOM"
+    line._points = {}
+    changedFrames[line] = true
+    line:SetPoint(edge .. "LEFT", frame, edge .. "LEFT", 0, top and -offset or offset)
+    line:SetPoint(edge .. "RIGHT", frame, edge .. "RIGHT", 0, top and -offset or offset)
+  end
   -- However tall the frame and small its font, at most this many lines are
   -- laid out: each new message lays out those it keeps.
   local maxShownLines = 400
@@ -584,7 +594,7 @@ do
     local kept, used, heights = {}, 0, {}
     -- A laid-out line's height is kept while the frame's width is the same:
     -- measuring is the costly part of a layout, which every new message
-    -- makes. A line not yet anchored is measured again once it is.
+    -- makes.
     local width = tonumber(frame:GetWidth()) or 0
     for i = #messages, 1, -1 do
       local message = messages[i]
@@ -592,10 +602,8 @@ do
       local lineHeight = 0
       if alpha > 0 then
         if message.heightFor ~= width then
-          local line = message.line
-          message.height = line:GetStringHeight() or 0
-          local points = rawget(line, "_points")
-          message.heightFor = type(points) == "table" and #points > 0 and width or nil
+          message.height = message.line:GetStringHeight() or 0
+          message.heightFor = width
         end
         lineHeight = message.height
       end
@@ -617,16 +625,9 @@ do
     -- Each line hangs from the frame's edge by the heights of the newer
     -- lines: anchored to the frame, not to the line before it, so that
     -- resolving a line's rectangle never walks the whole stack.
-    local top = rawget(frame, "_insertMode") == "TOP"
-    local edge = top and "TOP" or "BOTTOM"
     local offset = 0
     for i, message in ipairs(kept) do
-      local line = message.line
-      line._points = {}
-      changedFrames[line] = true
-      local y = top and -offset or offset
-      line:SetPoint(edge .. "LEFT", frame, edge .. "LEFT", 0, y)
-      line:SetPoint(edge .. "RIGHT", frame, edge .. "RIGHT", 0, y)
+      anchorLine(frame, message.line, offset)
       offset = offset + heights[i]
     end
     if #kept > 0 and fades(frame) then
@@ -675,6 +676,8 @@ do
     end
     message.line._color = { part(r, 1, 1), part(g, 2, 1), part(b, 3, 1), part(a, 4, 1) }
     message.line:SetText(text)
+    -- Measured across the frame, as it will be shown.
+    anchorLine(self, message.line, 0)
     message.heightFor = nil
     return message
   end
