@@ -339,6 +339,12 @@ TEST_F(BootstrapWidgets, MessageFramesKeepWhatFitsTheirHeight) {
          " local _, relative, _, _, y = f._messages[1].line:GetPoint(1)"
          " return table.concat(out, ',') .. ' ' .. tostring(relative == f and y == f._messages[2].line:GetStringHeight())",
          "two,three true"},
+        // A line that doesn't fit ends the stack: no older one shows above a gap.
+        {"local f = CreateFrame('MessageFrame') f:SetSize(200, 55) f:SetFont('Fonts\\\\FRIZQT__.TTF', 14)"
+         " f:AddMessage('old') f:AddMessage('two\\nrows') f:AddMessage('new\\nrows') local out = {}"
+         " for _, m in ipairs(f._messages) do out[#out + 1] = (m.line:GetText():gsub('\\n', '/')) end"
+         " return table.concat(out, ',')",
+         "new/rows"},
         {"local s = UIParent:CreateFontString() s:SetFont('Fonts\\\\FRIZQT__.TTF', 14) s:SetWidth(5)"
          " s:SetTextToFit('abcdefgh') local wide = UIParent:CreateFontString() wide:SetFont('Fonts\\\\FRIZQT__.TTF', 14)"
          " wide:SetText('abcdefgh') return tostring(s:GetWidth() == wide:GetStringWidth()) .. ' ' .. s:GetHeight()",

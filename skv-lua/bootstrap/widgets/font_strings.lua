@@ -591,7 +591,7 @@ do
     local now = GetTime()
     local height = tonumber(frame:GetHeight()) or 0
     local messages = messagesOf(frame)
-    local kept, used, heights = {}, 0, {}
+    local kept, used, heights, full = {}, 0, {}, false
     -- A laid-out line's height is kept while the frame's width is the same:
     -- measuring is the costly part of a layout, which every new message
     -- makes.
@@ -607,7 +607,12 @@ do
         end
         lineHeight = message.height
       end
-      if alpha <= 0 or (height > 0 and #kept > 0 and used + lineHeight > height) or #kept >= maxShownLines then
+      -- Once a line doesn't fit, no older one is shown above the gap.
+      if not full and alpha > 0 and ((height > 0 and #kept > 0 and used + lineHeight > height)
+          or #kept >= maxShownLines) then
+        full = true
+      end
+      if full or alpha <= 0 then
         freeLine(message.line)
         message.heightFor = nil
       else
