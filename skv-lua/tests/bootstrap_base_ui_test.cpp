@@ -230,6 +230,32 @@ TEST_F(BootstrapBaseUi, StartUpSetNamesAreThereWhenBlizzardsUiIsOff) {
     }
 }
 
+// The five addon globals are C_AddOns's functions themselves, so they give
+// the start-up set's answers too, with or without an install's API
+// documentation.
+constexpr const char* kAddonGlobalsAreCAddOns = R"(
+for _, name in ipairs({ "GetNumAddOns", "GetAddOnInfo", "IsAddOnLoaded", "GetAddOnMetadata", "LoadAddOn" }) do
+  assert(rawequal(_G[name], C_AddOns[name]), name .. " is not C_AddOns." .. name)
+end
+local loaded, finished = IsAddOnLoaded("Blizzard_ChatFrame")
+local expectedLoaded, expectedFinished = C_AddOns.IsAddOnLoaded("Blizzard_ChatFrame")
+assert(expectedLoaded == true and expectedFinished == true, "the start-up set loads Blizzard_ChatFrame")
+assert(loaded == expectedLoaded and finished == expectedFinished, "IsAddOnLoaded answers as C_AddOns does")
+)";
+
+TEST_F(BootstrapBaseUi, AddonGlobalsAreTheCAddOnsFunctionsWithoutAnInstall) {
+    EXPECT_EQ(load_addon("Tiny", kAddonGlobalsAreCAddOns), std::vector<std::string>{});
+}
+
+TEST_F(BootstrapBaseUi, AddonGlobalsAreTheCAddOnsFunctionsWithAnInstallsDocumentation) {
+    std::vector<DocumentedFunction> documented;
+    for (const char* name : {"GetNumAddOns", "GetAddOnInfo", "IsAddOnLoaded", "GetAddOnMetadata", "LoadAddOn"}) {
+        documented.push_back(DocumentedFunction{name, {"nil"}, std::string("C_AddOns")});
+    }
+    world.install_api_documentation(documented);
+    EXPECT_EQ(load_addon("Tiny", kAddonGlobalsAreCAddOns), std::vector<std::string>{});
+}
+
 // Carried names are made at their first read, after addons ran: an addon
 // that takes the global loadstring away doesn't take them with it.
 TEST_F(BootstrapBaseUi, CarriedNamesAreMadeWithTheBootstrapsOwnFunctions) {

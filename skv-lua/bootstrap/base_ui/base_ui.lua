@@ -1246,7 +1246,12 @@ do
       if not loaded and type(nameOrIndex) == "string" and atStart[nameOrIndex] then return true, true end
       return loaded, finished
     end
-    if IsAddOnLoaded == isLoaded then IsAddOnLoaded = C_AddOns.IsAddOnLoaded end
+    -- The global is C_AddOns's function itself, so it follows the wrapper,
+    -- and the section's end must not put the one it replaced back.
+    if rawequal(rawget(_G, "IsAddOnLoaded"), isLoaded) then
+      IsAddOnLoaded = C_AddOns.IsAddOnLoaded
+      earlier.IsAddOnLoaded = C_AddOns.IsAddOnLoaded
+    end
 
 
     -- The frames this section fills in are made now.
