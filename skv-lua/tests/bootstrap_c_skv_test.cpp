@@ -102,6 +102,26 @@ TEST_F(BootstrapCSkv, AdvanceTimeTicksInSteps) {
     EXPECT_EQ(evaluate(world, "#TICKS"), "3");
 }
 
+// Thirtieths summed onto the clock fall short of the target (1 s gave
+// 0.99999999999909051): the clock must read t0 + seconds itself, wherever
+// that sum is a number the clock can hold exactly.
+TEST_F(BootstrapCSkv, AdvanceTimeLandsOnTheTargetTimeItself) {
+    const std::vector<std::string> advances = {"1", "10", "0.5", "2.25", "0.75, 0.1", "3, 0.7", "100, 1 / 60"};
+    for (const std::string& advance : advances) {
+        EXPECT_EQ(run_lua(world, "local t0 = GetTime() C_SKV.AdvanceTime(" + advance + ") "
+                                 "local spent = GetTime() - t0 "
+                                 "if spent ~= " + advance.substr(0, advance.find(',')) + " then "
+                                 "error(string.format('%.17g', spent), 0) end"),
+                  "nil")
+            << advance;
+    }
+}
+
+TEST_F(BootstrapCSkv, TimerDueAtTheEndOfAnAdvanceFiresWithinIt) {
+    run_lua(world, "C_Timer.After(1, function() FIRED = GetTime() end) T0 = GetTime() C_SKV.AdvanceTime(1)");
+    EXPECT_EQ(evaluate(world, "FIRED == T0 + 1"), "true");
+}
+
 TEST_F(BootstrapCSkv, AdvanceTimeRefusesToNestAndAlwaysClearsItsFlag) {
     run_lua(world, "C_Timer.After(0, function() NESTED = select(2, pcall(C_SKV.AdvanceTime, 1)) end)");
     run_lua(world, "C_SKV.AdvanceTime(0.1)");

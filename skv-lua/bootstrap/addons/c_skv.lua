@@ -106,12 +106,18 @@ do
     return __SKV_ReceiveAddonMessage(prefix, text, channel, sender)
   end
 
+  -- The ticks are counted out from the seconds, but the last one lands on
+  -- the clock's target itself: a sum of steps such as thirtieths falls a
+  -- little short of it, so GetTime() would read below t0 + seconds and a
+  -- timer due at the target would wait for a tick that never comes.
   local function advance(seconds, step)
+    local target = __SKV_CLOCK_TIME + seconds
     local remaining = seconds
     while remaining > 1e-9 do
       local dt = math.min(step, remaining)
-      __SKV_TickSimulation(dt)
       remaining = remaining - dt
+      if remaining <= 1e-9 then dt = target - __SKV_CLOCK_TIME end
+      __SKV_TickSimulation(dt)
     end
   end
   function C_SKV.AdvanceTime(seconds, step)
