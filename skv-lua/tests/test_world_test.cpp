@@ -261,6 +261,18 @@ TEST_F(TestWorldTest, AnEndlessTestFailsAloneAndTheOthersKeepTheirResults) {
     EXPECT_EQ(evaluate(world, "tostring(__SKV_RUNNING_TEST)"), "nil");
 }
 
+TEST_F(TestWorldTest, ATestStoppedWhileAdvancingTimeLeavesTheClockFreeForTheNext) {
+    add_test("endless ticks", "C_Timer.NewTicker(0, function() end) C_SKV.AdvanceTime(1e6)");
+    add_test("advances", "C_SKV.AdvanceTime(1)");
+    auto results = run_registered_tests(world, std::nullopt, std::nullopt, std::nullopt, {},
+                                        std::chrono::milliseconds(300));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].passed);
+    EXPECT_NE(outcome(results[0]).find("time limit"), std::string::npos) << outcome(results[0]);
+    EXPECT_EQ(outcome(results[1]), "ok");
+    EXPECT_EQ(evaluate(world, "tostring(__SKV_ADVANCING_TIME)"), "nil");
+}
+
 TEST_F(TestWorldTest, AgentChangesApplyValuesOrScenariosAndAnswerTheEvents) {
     EngineWorldState state;
     auto changes = [](const char* json) { return ChangesValues{parse_json_text(json).value()}; };

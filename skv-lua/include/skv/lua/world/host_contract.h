@@ -90,14 +90,16 @@ inline constexpr std::array kTables = {
 };
 
 // Values the host sets before or around Lua code (nil in between, or
-// before the bootstrap runs).
+// before the bootstrap runs). C_SKV.AdvanceTime sets and clears its own
+// flag; the host clears it after a test that was stopped inside an advance.
+inline constexpr const char* kAdvancingTime = "__SKV_ADVANCING_TIME";
 inline constexpr const char* kBlizzardUi = "__SKV_BLIZZARD_UI";
 inline constexpr const char* kClientFlavor = "__SKV_CLIENT_FLAVOR";
 inline constexpr const char* kCurrentLoadingAddon = "__SKV_CURRENT_LOADING_ADDON";
 inline constexpr const char* kRunningTest = "__SKV_RUNNING_TEST";
 inline constexpr const char* kTestWorld = "__SKV_TEST_WORLD";
 inline constexpr std::array kHostSet = {
-    kBlizzardUi, kClientFlavor, kCurrentLoadingAddon, kRunningTest, kTestWorld
+    kAdvancingTime, kBlizzardUi, kClientFlavor, kCurrentLoadingAddon, kRunningTest, kTestWorld
 };
 
 // Values Lua code sets on request and the host takes (nil until then).
