@@ -233,6 +233,28 @@ function __SKV_PlacementOf(t) if t.boom then error("boom") end return t.place en
     EXPECT_TRUE(std::get<BarPlacement>(*bar.placement).reverse);
 }
 
+// UIParent's table says "UIParent" in `_parent` as every root's does; its
+// record names no parent, while the other roots' keep theirs.
+TEST(FrameBridge, ARecordNamesNoParentWhereTheTableNamesItself) {
+    World world(kFrameBootstrap);
+    FrameLayoutDag store;
+    read_expression(world, store, "{ _dagId = 'UIParent', _parent = 'UIParent', _points = { {} } }");
+    read_expression(world, store, "{ _dagId = 'Root', _parent = 'UIParent' }");
+    ASSERT_NE(store.find("UIParent"), nullptr);
+    EXPECT_EQ(store.find("UIParent")->parent, std::nullopt);
+    EXPECT_EQ(store.find("UIParent")->anchors.at(0).relative_to, "UIParent");
+    EXPECT_EQ(store.find("Root")->parent, "UIParent");
+
+    read_expression(world, store, "{ _dagId = 'UIParent', _parent = 'UIParent', _shown = false }", true);
+    EXPECT_EQ(store.find("UIParent")->parent, std::nullopt);
+
+    lua_State* L = world.state();
+    const int top = lua_gettop(L);
+    push_lua_value(world, "{ _dagId = 'UIParent', _parent = 'UIParent' }");
+    EXPECT_EQ(read_frame_geometry(L, lua_gettop(L), BridgeFunctions{}).parent, std::nullopt);
+    lua_settop(L, top);
+}
+
 TEST(FrameBridge, RereadReplacesFieldsButKeepsNameSourceAndAddon) {
     World world(kFrameBootstrap);
     FrameLayoutDag store;

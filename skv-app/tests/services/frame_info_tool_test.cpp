@@ -207,6 +207,14 @@ TEST_F(FrameInfo, NotesHowManyMatchedBeyondTheLimit) {
     }
 }
 
+// UIParent:GetParent() is nil: the root names no parent, while a frame made
+// without one still hangs from UIParent.
+TEST_F(FrameInfo, UIParentNamesNoParent) {
+    lua("CreateFrame('Frame', 'Parentless')");
+    EXPECT_EQ(key(ask("UIParent"), "parent"), JsonValue());
+    EXPECT_EQ(key(ask("Parentless"), "parent"), JsonValue("UIParent"));
+}
+
 TEST_F(FrameInfo, FailsWhenTheFoundFrameHasNoRecord) {
     lua("function __SKV_FrameDetailSyncSet(id) return {}, {} end");
     auto answer = frame_info_answer(world, store, "NotCopied", 50);

@@ -473,6 +473,9 @@ namespace {
 // the frame reads its text and text style later, so it asks for none here.
 void read_geometry_before_placement(lua_State* L, int table, FrameGeometry& geometry, bool with_text) {
     geometry.parent = string_field(L, table, kParent);
+    // A root's `_parent` still says "UIParent", and so does UIParent's own:
+    // no frame is its own parent, and the root of the UI names none.
+    if (geometry.parent && geometry.parent == string_field(L, table, kDagId)) geometry.parent.reset();
     geometry.anchors = read_points(L, table, geometry.parent);
     geometry.width = float_field(L, table, kWidth).value_or(0.0f);
     geometry.height = float_field(L, table, kHeight).value_or(0.0f);
