@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,17 @@ TEST_F(ConsoleQueries, RunsChunksAndRendersTheirResults) {
     EXPECT_EQ(formatted("error(false)"), "error: Boolean(false)");
     EXPECT_EQ(formatted("error()"), "error: Nil");
     EXPECT_NE(formatted("return +").find("SKV_Console"), std::string::npos);
+}
+
+TEST_F(ConsoleQueries, ALineStoppedWhileAdvancingTimeLeavesTheClockFree) {
+    {
+        // A guard of its own, shorter than the console's, stops the line soon.
+        ScriptDeadline deadline(world.vm(), std::chrono::milliseconds(300));
+        EXPECT_NE(formatted("C_Timer.NewTicker(0, function() end) C_SKV.AdvanceTime(1e6)").find("time limit"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(formatted("local t0 = GetTime() C_SKV.AdvanceTime(1) return GetTime() - t0"), "1");
+    EXPECT_EQ(evaluate(world, "tostring(__SKV_ADVANCING_TIME)"), "nil");
 }
 
 TEST_F(ConsoleQueries, ReadsGlobalsAlongRawPaths) {

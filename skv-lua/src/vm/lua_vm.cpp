@@ -310,6 +310,7 @@ LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handle
         // (often a runaway loop's gigabyte) stays allocated until a full
         // cycle, and the next run would meet the cap with it still there.
         if (lua_cpcall(L, collect_all_garbage, nullptr) != 0) lua_pop(L, 1);
+        if (vm->stop_reset_) vm->stop_reset_(L);
         vm->memory_limit_hit_ = false;
         vm->stopped_ = false;
     }

@@ -76,6 +76,13 @@ void set_up_bootstrap(LuaVm& vm, const WorldStores& stores, ChunkCache& chunk_ca
     register_client_store_callbacks(L, stores);
     register_line_list_callbacks(L);
     register_bit_word_callbacks(L);
+    // A script stopped inside C_SKV.AdvanceTime (a console line, an agent's
+    // chunk, a test) would otherwise leave the clock taken until a reload.
+    vm.set_stop_reset([](lua_State* state) {
+        lua_pushstring(state, bootstrap_global::kAdvancingTime);
+        lua_pushnil(state);
+        lua_rawset(state, LUA_GLOBALSINDEX);
+    });
 
     // The bootstrap removes the global; the host's inspectors keep it here.
     keep_debug_library(L);

@@ -166,6 +166,13 @@ public:
     const std::optional<std::string>& handler_overrun() const { return handler_overrun_; }
     void clear_handler_overrun() noexcept { handler_overrun_.reset(); }
 
+    // Run in the outermost protected call that a stop ended, once the stack
+    // has unwound: past a stop every instruction raises, so the host's Lua
+    // that marks a call of its under way (the test clock's advance) never
+    // reached the line that unmarks it.
+    using StopReset = void (*)(lua_State*);
+    void set_stop_reset(StopReset reset) { stop_reset_ = reset; }
+
 private:
     friend class ScriptDeadline;
     friend LuaResult<void> protected_call(lua_State* L, int nargs, int nresults, int handler);
@@ -217,6 +224,7 @@ private:
     // A stop was raised since the outermost protected call began.
     bool stopped_ = false;
     int protected_depth_ = 0;
+    StopReset stop_reset_ = nullptr;
 };
 
 // Arms the watchdog for the life of the guard: Lua code that runs past its
